@@ -357,6 +357,9 @@ int MovieRunner::run(std::string& failure)
             if (!open)
                 return false;
         }
+        // The screen is the View's, made on its first frame.
+        if (auto* gpu = dynamic_cast<render::GpuModeDisplayContext*>(m_session->screen()))
+            gpu->painter().setDrawsDefinitions(m_options.gpuShapes);
         tickBegan = std::chrono::steady_clock::now();
         return true;
     };

@@ -46,6 +46,7 @@ struct MovieRunOptions {
     bool window = false;                   // played in an SDL2 window in real time
     std::string renderMode;                // --render auto|cpu|direct|gpu: the descriptor's mode, with a headless view
     std::string depthAndStencil;           // --depth-and-stencil true|false: the descriptor's value (empty: none stated)
+    bool gpuShapes = false;                // --gpu-shapes: in render mode gpu the GPU renderer draws shape and morph definitions
     std::string audio;                     // --audio sdl|null|FILE.wav (AudioOption.h)
     std::string language;                  // --lang: the preferred language of device-font fallbacks
     bool framesGiven = false;              // --frames given (a window plays until it is closed otherwise)

@@ -29,6 +29,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "window", "", "play in an SDL2 window at the movie's rate (needs a display)" },
     { "render", "auto|cpu|direct|gpu", "MOVIE: the descriptor's render mode; the stage gets a view, so Stage3D requests are answered;"
                                       " headless, direct (and gpu, played as direct) draws through a GL screen on surfaceless EGL" },
+    { "gpu-shapes", "", "MOVIE, with --render gpu: the GPU renderer draws the movie's shapes and morph shapes itself (default: the rasteriser)" },
     { "depth-and-stencil", "true|false", "MOVIE, with --render direct: the descriptor's depthAndStencil (default: none stated)" },
     { "summary", "", "MOVIE: one summary line (frames, ms per frame) in place of the frame lines" },
     { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },
@@ -71,7 +72,7 @@ constexpr tools::ToolSpec kSpec {
     .maxArguments = 1,
 };
 
-constexpr const char* kMovieOnly[] = { "render", "depth-and-stencil", "summary", "workers", "lang", "piece", "trace", "header", "scene" };
+constexpr const char* kMovieOnly[] = { "render", "gpu-shapes", "depth-and-stencil", "summary", "workers", "lang", "piece", "trace", "header", "scene" };
 constexpr const char* kStageOnly[] = { "rate", "version", "start-ms", "size", "background" };
 
 bool onlyIn(const tools::ToolOptions& options, bool movieForm, int& status)
@@ -181,6 +182,7 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
         status = tools::usageError(kSpec.name, "--render takes auto, cpu, direct or gpu, not " + movie.renderMode);
         return false;
     }
+    movie.gpuShapes = options.has("gpu-shapes");
     movie.depthAndStencil = options.value("depth-and-stencil").value_or("");
     if (!movie.depthAndStencil.empty() && movie.depthAndStencil != "true" && movie.depthAndStencil != "false") {
         status = tools::usageError(kSpec.name, "--depth-and-stencil takes true or false, not " + movie.depthAndStencil);

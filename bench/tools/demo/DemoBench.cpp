@@ -26,6 +26,11 @@
 // draw on llvmpipe at each present; the gpu frame the same through the
 // renderer's frame (a whole-stage clear first), and around the bitmap the
 // renderer draws itself an upload and a copy of the layer and a read-back.
+// The fourth mode is gpu with the shapes drawn by the GPU renderer
+// (--gpu-shapes); at load 12.5: cpu 1.8, direct 6.1, gpu 13.3, gpu with
+// the shapes 24.7 ms per frame; at load 13.9: 1.63, 5.43, 9.87 and 15.1
+// (a four-sample layer's clear, resolve and draw and a read-back per run
+// of shapes).
 
 #include "scriptblocks/demo/DemoBlockIds.h"
 #include "bench/tools/demo/DemoSummary.h"
@@ -82,9 +87,11 @@ void DemoRenderModes(benchmark::State& state)
         const char* option;
         const char* screen;
         const char* label;
+        bool gpuShapes;
     };
-    static const Mode kModes[] = {{"cpu", "software", "render mode cpu (the anchor)"}, {"direct", "direct", "render mode direct"},
-        {"gpu", "gpu", "render mode gpu"}};
+    static const Mode kModes[] = {{"cpu", "software", "render mode cpu (the anchor)", false},
+        {"direct", "direct", "render mode direct", false}, {"gpu", "gpu", "render mode gpu", false},
+        {"gpu", "gpu", "render mode gpu, the shapes on the GPU", true}};
     const Mode& mode = kModes[state.range(0)];
     double total = 0;
     int runs = 0;
@@ -92,6 +99,7 @@ void DemoRenderModes(benchmark::State& state)
         coreplayer::MovieRunOptions options;
         options.renderWorkers = 0;
         options.renderMode = mode.option;
+        options.gpuShapes = mode.gpuShapes;
         std::string screen;
         const double ms = bench::demoMsPerFrame(options, &screen);
         if (ms < 0 || screen != mode.screen) {
@@ -105,6 +113,6 @@ void DemoRenderModes(benchmark::State& state)
     state.counters["budget_ms"] = kBudgetMs;
     state.SetLabel(mode.label);
 }
-BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -222,7 +222,10 @@ void SObject::updateForRender(RenderPass& pass, const TransformState& state, ren
     // The node's own shape, where it touches the dirty rectangles.
     const bool drawsItself = !pass.prePass && touches && flatPhase;
     if (drawsItself) {
-        if (!isFullyTransparent(state.colorTransform)) {
+        if (!isFullyTransparent(state.colorTransform) && !clip && state.blend.empty() && raster.takesDefinitions() && pass.drawer
+            && pass.drawer->drawnByRaster(this, state, raster)) {
+            // The raster drew the definition itself.
+        } else if (!isFullyTransparent(state.colorTransform)) {
             NodeShape shape = pass.shapeOf(this, state);
             if (aborted(m_player))
                 return;

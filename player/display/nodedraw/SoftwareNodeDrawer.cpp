@@ -212,6 +212,37 @@ const Scale9Mapping* SoftwareNodeDrawer::scale9For(SObject& node, const Transfor
     return prepareScale9(node, outer, storage, inherited);
 }
 
+bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& state, RenderRaster& raster)
+{
+    SCharacter* c = node->character();
+    const bool shape = node->characterType() == kCharShape;
+    if (!hasRecords(c) || (!shape && node->characterType() != kCharMorphShape) || c->tagCode == SCharacter::kRuntimeTagCode)
+        return false;
+    if (node->aux().clipDepth || (node->flags() & SObject::kIsMask) || (m_seam && m_seam->hasDrawingList(*node)))
+        return false;
+    const SObject* parent = node->parent();
+    if (parent && (parent->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps))
+        return false;
+    Scale9Mapping own, parentMapping;
+    if (scale9For(*node, state, own, parentMapping))
+        return false;
+    if (versions::collapsedAxisDrawsNothing(node->movieVersion()) && collapsesAxis(state.matrix))
+        return false;
+    DefinitionDraw d;
+    d.character = c;
+    d.movie = movieOf(*c);
+    d.state = &state;
+    d.bounds = node->drawnBounds;
+    d.morph = !shape;
+    d.ratio = node->aux().ratio;
+    d.colorsHaveAlpha = !shape || c->tagCode == kDefineShape3 || c->tagCode == kDefineShape4;
+    d.extendedLines = c->tagCode == kDefineShape4 || c->tagCode == kDefineMorphShape2;
+    auto* movieCharacter = dynamic_cast<MovieCharacter*>(c);
+    d.nonZeroRule = shape && movieCharacter && versions::shapesChooseWindingRule(node->movieVersion())
+        && (movieCharacter->shapeFlags & kWindingRuleFlag);
+    return raster.drawDefinition(d);
+}
+
 NodeShape SoftwareNodeDrawer::draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly)
 {
     render::EdgeDisplayState display;

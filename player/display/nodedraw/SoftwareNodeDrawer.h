@@ -76,6 +76,9 @@ public:
 
     NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) override;
     void freeCache(SObject* node) override;
+    // Shapes and morph shapes of a movie's definitions, outside nine-slice
+    // grids, masks and drawing lists.
+    bool drawnByRaster(SObject* node, const TransformState& state, RenderRaster& raster) override;
     bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
                     render::RColor* clip) override
     {

@@ -29,6 +29,13 @@ public:
     virtual NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) = 0;
     // Drops what draw built for the node.
     virtual void freeCache(SObject* node) = 0;
+    // Lets 'raster' draw the node's definition itself (the node neither
+    // clipped nor blended); true when it did, and no edges are needed.
+    virtual bool drawnByRaster(SObject* node, const TransformState& state, RenderRaster& raster)
+    {
+        (void)node, (void)state, (void)raster;
+        return false;
+    }
     // Draws a 2-D node from its own cached surface (under 'state', its
     // device state; 'parent' its parent's); false when the walk must draw
     // it directly.

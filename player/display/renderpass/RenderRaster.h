@@ -16,6 +16,24 @@ namespace render { class RColor; class RasterContext; struct REdge; }
 namespace coreplayer {
 
 class BlendStack;
+class SCharacter;
+class ScriptPlayer;
+struct TransformState;
+
+// A shape or morph definition of a movie, drawn from its records under a
+// node's state: neither clipped, blended, scaled by a nine-slice grid nor a
+// mask, and not a drawing list.
+struct DefinitionDraw {
+    SCharacter* character = nullptr;    // its data stands at the fill styles (a morph's at its end-edges offset)
+    ScriptPlayer* movie = nullptr;      // the bitmaps its fills name
+    const TransformState* state = nullptr;
+    SubsampleRect bounds;               // where the node draws
+    bool morph = false;
+    uint16_t ratio = 0;                 // a morph's, 0 to 65535
+    bool colorsHaveAlpha = false;
+    bool extendedLines = false;
+    bool nonZeroRule = false;
+};
 
 class RenderRaster {
 public:
@@ -39,6 +57,15 @@ public:
     // The context colour sources are built for (RColor::buildCache); null
     // when the raster does not paint.
     virtual render::RasterContext* rasterContext() { return nullptr; }
+    // Whether drawDefinition may draw (the walk asks before it builds one).
+    virtual bool takesDefinitions() const { return false; }
+    // Draws a definition itself instead of taking its edges; false (the
+    // default) when the edges must come.
+    virtual bool drawDefinition(const DefinitionDraw& draw)
+    {
+        (void)draw;
+        return false;
+    }
 };
 
 } // namespace coreplayer

@@ -99,6 +99,13 @@ void GLFramebufferChain::setSampleMode(int32_t level)
     m_level = level;
 }
 
+void GLFramebufferChain::setScreenSampleModes(bool on)
+{
+    if (on != m_screenModes)
+        markRebuild();
+    m_screenModes = on;
+}
+
 void GLFramebufferChain::setSingleSample(bool single)
 {
     if (single != m_appliedSingle)
@@ -155,7 +162,7 @@ bool GLFramebufferChain::build()
     m_stepCount = 0;
     int32_t framebuffers = 0;
     int32_t textures = 0;
-    const int32_t kind = m_screen ? kSampleScreen : kSampleOffscreen;
+    const int32_t kind = m_screen || m_screenModes ? kSampleScreen : kSampleOffscreen;
     const SampleMode mode = m_platform.sampleMode(m_single ? 0 : m_level, kind);
     const int32_t samples = mode.colorSamples;
     const int32_t coverage = mode.coverageSamples;

@@ -53,6 +53,9 @@ public:
     void setSize(int32_t width, int32_t height);
     void attachTexture(uint32_t texture, int32_t width, int32_t height, bool textureOnly);
     void setSampleMode(int32_t level);
+    // An off-screen chain sampled by the screen's table of modes (where the
+    // platform offers multisampling on the screen only).
+    void setScreenSampleModes(bool on);
     void setSingleSample(bool single);
     void setDepthStencilOption(bool on);
     void setRenderToTexture(bool on);
@@ -118,6 +121,7 @@ private:
     GLDisplayContext& m_display;
     bool m_rebuild = true;
     bool m_screen = false;
+    bool m_screenModes = false;
     bool m_textureOnly = false;
     bool m_renderToTexture = false;
     uint32_t m_attachedTexture = 0;

@@ -2,17 +2,20 @@
 
 #include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/gpu/display/DefinitionEntries.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuProgramKeys.h"
 #include "render/raster/bitmap/BitmapFill.h"
+#include "render/raster/blend/BlendMode.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace render {
 
@@ -52,6 +55,22 @@ bool nearAnyCorner(const SPOINT& point, const double (&corners)[4][2])
     return false;
 }
 
+// 'rect' less 'cut': at most four pieces into 'out'.
+void addPiecesOutside(const SRECT& rect, const SRECT& cut, std::vector<SRECT>& out)
+{
+    SRECT inside;
+    SRECT::intersect(inside, rect, cut);
+    if (inside.isEmpty()) {
+        out.push_back(rect);
+        return;
+    }
+    const SRECT pieces[] = {{rect.xmin, rect.xmax, rect.ymin, inside.ymin}, {rect.xmin, rect.xmax, inside.ymax, rect.ymax},
+        {rect.xmin, inside.xmin, inside.ymin, inside.ymax}, {inside.xmax, rect.xmax, inside.ymin, inside.ymax}};
+    for (const SRECT& piece : pieces)
+        if (piece.xmin < piece.xmax && piece.ymin < piece.ymax)
+            out.push_back(piece);
+}
+
 } // namespace
 
 void GpuFramePainter::attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias)
@@ -63,10 +82,24 @@ void GpuFramePainter::attach(LockablePixelStore& store, const SRECT& bounds, con
     std::copy_n(rects, m_rectCount, m_rects);
     m_antialias = std::max(antialias, 1);
     m_layerAhead = true;
+    // Translucent content drawn twice where two rectangles meet would blend
+    // twice: the definitions are drawn through pieces that do not overlap.
+    m_pieces.clear();
+    for (int32_t i = 0; i < m_rectCount; ++i) {
+        std::vector<SRECT> pieces {m_rects[i]};
+        for (int32_t j = 0; j < i; ++j) {
+            std::vector<SRECT> outside;
+            for (const SRECT& piece : pieces)
+                addPiecesOutside(piece, m_rects[j], outside);
+            pieces = std::move(outside);
+        }
+        m_pieces.insert(m_pieces.end(), pieces.begin(), pieces.end());
+    }
 }
 
 void GpuFramePainter::detach()
 {
+    finishDefinitions();
     if (m_inFrame) {
         if (gpu::GpuDisplayRenderer* renderer = m_context.renderer())
             renderer->endFrame();
@@ -78,12 +111,14 @@ void GpuFramePainter::detach()
 
 void GpuFramePainter::addClipEdges(REdge* edges)
 {
+    finishDefinitions();
     m_layerAhead = true;
     m_inner->addClipEdges(edges);
 }
 
 void GpuFramePainter::nextLayer(const coreplayer::BlendStack& blend)
 {
+    finishDefinitions();
     m_layerAhead = true;
     m_inner->nextLayer(blend);
 }
@@ -154,6 +189,7 @@ GpuFramePainter::GpuShape GpuFramePainter::classify(REdge* edges, RColor* colors
 
 bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend)
 {
+    finishDefinitions();
     SRECT area;
     GpuBitmapPlacement placement;
     const GpuShape kind = classify(edges, colors, clip, blend, area, placement);
@@ -182,6 +218,60 @@ bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, con
     }
     ++m_gpuDraws;
     return true;
+}
+
+bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
+{
+    auto* gpuRenderer = m_layer && m_drawsDefinitions ? gpu::GpuDisplayRenderer::from(m_context.getGpuRenderer()) : nullptr;
+    gpu::DefinitionEntry* entry = gpuRenderer ? gpu::DefinitionEntry::of(draw, *gpuRenderer) : nullptr;
+    gpu::GpuDisplayRenderer* renderer = entry && !m_definitionLayer ? startGpuDraw() : entry ? gpuRenderer : nullptr;
+    if (!renderer)
+        return false;
+    if (!m_definitionLayer) {
+        renderer->setLayerSamples(m_antialias, true);
+        const bool opened = renderer->beginLayer(&m_bounds);
+        renderer->setLayerSamples(renderer->antialiasSamples());
+        if (!opened)
+            return false;
+
+        m_definitionLayer = true;
+        m_definitionArea = SRECT();
+    }
+    // The node's matrix maps twips to the list's sub-samples.
+    const int32_t samples = renderer->antialiasSamples();
+    renderer->setSampleScale(m_antialias);
+    bool drawn = true;
+    for (size_t i = 0; i < m_pieces.size() && drawn; ++i) {
+        renderer->pushClipRect(m_pieces[i]);
+        drawn = entry->draw(*renderer, *draw.state, draw.ratio);
+        renderer->popClipRect();
+    }
+    renderer->setSampleScale(samples);
+    SRECT::unionRect(m_definitionArea, m_definitionArea, draw.bounds.r);
+    if (!drawn) {
+        // What the layer took of it goes to the screen; the layer over
+        // the screen covers it before the edges are painted.
+        finishDefinitions();
+        m_layerAhead = true;
+        return false;
+    }
+    ++m_gpuDraws;
+    return true;
+}
+
+bool GpuFramePainter::finishDefinitions()
+{
+    if (!m_definitionLayer)
+        return true;
+    m_definitionLayer = false;
+    gpu::GpuDisplayRenderer* renderer = m_context.renderer();
+    if (!renderer)
+        return false;
+    renderer->endLayer(kBlendNormal);
+    if (m_definitionArea.isEmpty() || readBack(m_definitionArea))
+        return true;
+    m_layerAhead = true;
+    return false;
 }
 
 gpu::GpuDisplayRenderer* GpuFramePainter::startGpuDraw()

@@ -11,12 +11,15 @@
 // screen; the renderer draws the shape into the screen, clipped to the
 // dirty rectangles, and what it drew is read back into the layer, so that
 // the rasteriser paints what comes later over it and the layer stays the
-// whole frame.
+// whole frame. Shape and morph definitions the render walk offers outside
+// clips and blend groups are drawn by the renderer from their tessellated
+// records in the same way.
 
 #include "player/display/list/DisplayPainter.h"
 #include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace render {
 
@@ -53,13 +56,32 @@ public:
     void addClipEdges(REdge* edges) override;
     void nextLayer(const coreplayer::BlendStack& blend) override;
     bool drawsThroughDisplay() const override { return m_inner->drawsThroughDisplay(); }
-    void paint() override { m_inner->paint(); }
+    void paint() override
+    {
+        finishDefinitions();
+        m_inner->paint();
+    }
     // Whoever asks for the context may write into the layer through it.
     RasterContext* rasterContext() override
     {
+        finishDefinitions();
         m_layerAhead = true;
         return m_inner->rasterContext();
     }
+
+    // A definition's tessellated entry under the node's state, clipped to
+    // the dirty rectangles and read back; false leaves it to the edges.
+    bool drawDefinition(const coreplayer::DefinitionDraw& draw) override;
+    bool takesDefinitions() const override { return m_drawsDefinitions && m_layer; }
+
+    // Whether definitions are offered to the renderer (off: the edges
+    // paint them). Off by default: on the one-sample screen the renderer's
+    // shapes, drawn through a four-sample layer, differ from the
+    // rasteriser's sixteen sub-samples at edges by more than a frame
+    // comparison allows, and the layer's resolve and read-back cost more
+    // than the rasteriser's paint.
+    void setDrawsDefinitions(bool on) { m_drawsDefinitions = on; }
+    bool drawsDefinitions() const { return m_drawsDefinitions; }
 
     // Shapes the renderer drew since the context was made.
     int64_t gpuDraws() const { return m_gpuDraws; }
@@ -77,6 +99,12 @@ private:
     // Reads 'area' (sub-samples) of the screen back into the layer; false
     // when it cannot be read.
     bool readBack(const SRECT& area);
+    // Consecutive definitions are drawn into one multisampled layer (the
+    // screen has one sample a pixel) over the dirty rectangles; before
+    // anything else is drawn it goes onto the screen and what it covered is
+    // read back. False when the read-back failed: those shapes are missing
+    // from this frame's layer.
+    bool finishDefinitions();
 
     GpuModeDisplayContext& m_context;
     coreplayer::DisplayPainter* m_inner = nullptr;
@@ -84,11 +112,17 @@ private:
     SRECT m_bounds;
     SRECT m_rects[3];
     int32_t m_rectCount = 0;
+    // The dirty rectangles as pieces that do not overlap.
+    std::vector<SRECT> m_pieces;
     int32_t m_antialias = 1;
     bool m_inFrame = false;
     // The layer holds what the screen does not: the rasteriser painted
     // since the layer last went onto the screen.
     bool m_layerAhead = true;
+    // The definitions' layer is open; what they cover (sub-samples).
+    bool m_drawsDefinitions = false;
+    bool m_definitionLayer = false;
+    SRECT m_definitionArea;
     int64_t m_gpuDraws = 0;
 };
 

@@ -70,6 +70,7 @@ public:
     void drawScreen() override { }
 
     gpu::GpuDisplayRenderer* renderer() const { return m_renderer.get(); }
+    GpuFramePainter& painter() { return m_painter; }
     GLTextureHost& textureHost() { return m_textures; }
     GLTexture* frameLayer() const { return m_layer.get(); }
     // Frames the renderer drew since the context was made, and the shapes

@@ -257,10 +257,21 @@ void GpuDisplayRenderer::resetGLState()
 int32_t GpuDisplayRenderer::setAntialiasSamples(int32_t samples)
 {
     m_context.setAntialiasLevel(samples, true);
+    setLayerSamples(samples);
+    return setSampleScale(samples);
+}
+
+void GpuDisplayRenderer::setLayerSamples(int32_t samples, bool screenModes)
+{
+    m_layerScreenModes = screenModes;
     int32_t level = samples < 2 ? 0 : (samples == 2 ? 1 : 2);
     if (const GlPlatformContext* platform = m_context.platformContext())
         level = std::min(level, platform->caps().highestLevel);
     m_antialiasLevel = level;
+}
+
+int32_t GpuDisplayRenderer::setSampleScale(int32_t samples)
+{
     m_antialiasSamples = samples;
     int32_t shift = 0;
     if (samples >= 2) {

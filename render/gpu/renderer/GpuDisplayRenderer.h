@@ -195,6 +195,13 @@ public:
 
     // Returns the antialias shift.
     int32_t setAntialiasSamples(int32_t samples);
+    // Sub-samples per pixel side of the matrices drawn under, leaving the
+    // screen's sample mode as it is; returns the antialias shift.
+    int32_t setSampleScale(int32_t samples);
+    // The sample mode of the offscreen layers taken from now on: the level
+    // of 'samples' per pixel side, as far as the platform goes, from the
+    // screen's modes when 'screenModes' (a platform may offer none off it).
+    void setLayerSamples(int32_t samples, bool screenModes = false);
     int32_t antialiasSamples() const { return m_antialiasSamples; }
     int32_t antialiasLevel() const { return m_antialiasLevel; }
     int32_t antialiasShift() const { return m_antialiasShift; }
@@ -378,6 +385,7 @@ private:
     int32_t m_blendStateId = -1;
     int32_t m_vertexColorBlend = 1;
     int32_t m_antialiasSamples = 0;
+    bool m_layerScreenModes = false;
     int32_t m_antialiasLevel = 0;
     int32_t m_antialiasShift = 0;
     bool m_drawingClipMask = false;

@@ -39,6 +39,7 @@ std::unique_ptr<GpuLayer> GpuDisplayRenderer::takeLayer(bool singleSample, int32
         layer->setSingleSample(singleSample);
     }
     layer->chain().setSampleMode(m_antialiasLevel);
+    layer->chain().setScreenSampleModes(m_layerScreenModes);
     return layer;
 }
 
@@ -86,6 +87,12 @@ void GpuDisplayRenderer::endLayer(int32_t blend)
     popTarget();
     layer->end();
     RenderTargetState* below = currentTarget();
+    // A multisampled layer's resolve binds its own framebuffers and drops
+    // the scissor behind the renderer's back.
+    if (below && layer->chain().stepCount() > 0) {
+        m_context.markStateDirty();
+        below->activate(*this);
+    }
     if (below && !(layer->dirtyBuffers & kClearColor)) {
         // Both rectangles in target pixels: the layer has the size of the
         // target it was opened on.

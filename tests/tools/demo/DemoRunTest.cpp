@@ -238,6 +238,45 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
 // the same player frame step plays the same frames, and each frame line
 // shows the dirty rectangles its display update drew (the spinner, the
 // curve and the counter change on every frame of the demo).
+// With --gpu-shapes the GPU renderer draws the demo's shapes and morphs
+// itself, from their tessellated records through a four-sample layer. Its
+// edges differ from the rasteriser's sixteen sub-samples by more than
+// framediff's edge bound (and a few interior pixels along its curves by
+// more than 2), so the run is held to what catches shapes drawn wrong or
+// not at all: every frame draws shapes on the GPU, and the pixels over
+// framediff's bounds stay a small share of the frame and of its edges.
+TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
+{
+    std::string errors;
+    long long drawn[2] = {};
+    for (int with : {0, 1}) {
+        const std::filesystem::path dir = m_dir / (with ? "gpu-shapes" : "gpu");
+        ASSERT_EQ(run(quoted(QX_DEMO) + " --frames 40 --workers 0 --png " + quoted(dir) + " --snapshots 1,30 --summary --render gpu" +
+                          (with ? " --gpu-shapes" : "") + " >" + quoted(m_dir / "out.txt"),
+                      errors),
+                  0)
+            << errors;
+        drawn[with] = summaryValue(readFile(m_dir / "out.txt"), "gpu-shapes");
+    }
+    ASSERT_EQ(run(quoted(QX_DEMO) + " --frames 40 --workers 0 --png " + quoted(m_dir / "cpu") + " --snapshots 1,30 --render cpu >" +
+                      quoted(m_dir / "out.txt"),
+                  errors),
+              0)
+        << errors;
+    EXPECT_GE(drawn[1], drawn[0] + 40);
+    for (int frame : {1, 30}) {
+        SCOPED_TRACE(frame);
+        const Picture cpu = readPng(m_dir / "cpu" / frameName(frame));
+        const Picture gpu = readPng(m_dir / "gpu-shapes" / frameName(frame));
+        const std::vector<uint32_t> a = wordsOf(cpu), b = wordsOf(gpu);
+        render::FrameComparison result;
+        std::string error;
+        ASSERT_TRUE(render::compareFrames({cpu.width, cpu.height, a}, {gpu.width, gpu.height, b}, 2, 64, result, error)) << error;
+        EXPECT_LE(result.interiorOver * 2000, result.pixels) << result.interiorOver << " interior pixels over";
+        EXPECT_LE(result.edgeOver * 50, result.edgePixels) << result.edgeOver << " of " << result.edgePixels << " edge pixels over";
+    }
+}
+
 TEST_F(DemoRun, TheBundlesMainMoviePlaysTheSameFramesThroughThePlayersStream)
 {
     ASSERT_EQ(headless(m_dir / "movie", "1,30,90"), 0);

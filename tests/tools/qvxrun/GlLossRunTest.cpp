@@ -2,17 +2,21 @@
 // the screen's GL context lets go of every GPU resource (the renderer,
 // the layer or screen texture, the drawable's storage) and comes back;
 // the next frame, made again at the size the view still asks, equals the
-// frame of an undisturbed run, in render modes gpu and direct.
+// frame of an undisturbed run, in render modes gpu (with the shapes drawn
+// by the GPU renderer too, whose entries are read again) and direct.
 
 #include "player/session/PlayerSession.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/display/GpuModeDisplayContext.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TestFolders.h"
 #include "tools/qvxrun/MovieRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,8 +27,9 @@ namespace fs = std::filesystem;
 
 // The run's frames 1 and 2 as PPM files in 'dir'; with 'loseAfter' the
 // GL context is lost and restored after that frame. The screen kind the
-// run had, -1 when it had none.
-int runFrames(const fs::path& dir, const char* mode, int loseAfter, bool& lost)
+// run had, -1 when it had none; 'gpuDraws' the shapes the GPU renderer
+// drew itself.
+int runFrames(const fs::path& dir, const char* mode, bool gpuShapes, int loseAfter, bool& lost, int64_t& gpuDraws)
 {
     coreplayer::MovieRunOptions options;
     options.path = QX_GPU_PICTURES;
@@ -32,6 +37,7 @@ int runFrames(const fs::path& dir, const char* mode, int loseAfter, bool& lost)
     options.framesGiven = true;
     options.renderWorkers = 0;
     options.renderMode = mode;
+    options.gpuShapes = gpuShapes;
     options.ppmDir = dir.string();
     options.snapshots = {1, 2};
     int kind = -1;
@@ -41,6 +47,8 @@ int runFrames(const fs::path& dir, const char* mode, int loseAfter, bool& lost)
         if (!screen)
             return;
         kind = int(screen->kind());
+        if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(screen))
+            gpuDraws = gpu->gpuDrawnShapes();
         auto* gl = dynamic_cast<render::GLDisplayContext*>(screen);
         if (frame != loseAfter || !gl)
             return;
@@ -60,19 +68,29 @@ TEST(GlLossRun, TheFrameAfterALossEqualsTheUndisturbedOne)
 {
     const fs::path root = qx::test::temporaryPath("frames");
     const struct {
+        const char* name;
         const char* mode;
+        bool gpuShapes;
         coreplayer::DisplayContextKind kind;
-    } cases[] = {{"gpu", coreplayer::DisplayContextKind::Gpu}, {"direct", coreplayer::DisplayContextKind::Direct}};
+    } cases[] = {{"gpu", "gpu", false, coreplayer::DisplayContextKind::Gpu},
+        {"gpu-shapes", "gpu", true, coreplayer::DisplayContextKind::Gpu},
+        {"direct", "direct", false, coreplayer::DisplayContextKind::Direct}};
+    int64_t drawnWithout = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.name);
         bool unused = false, lost = false;
-        ASSERT_EQ(runFrames(root / c.mode / "steady", c.mode, -1, unused), int(c.kind));
-        ASSERT_EQ(runFrames(root / c.mode / "lost", c.mode, 1, lost), int(c.kind));
+        int64_t steadyDraws = 0, lostDraws = 0;
+        ASSERT_EQ(runFrames(root / c.name / "steady", c.mode, c.gpuShapes, -1, unused, steadyDraws), int(c.kind));
+        ASSERT_EQ(runFrames(root / c.name / "lost", c.mode, c.gpuShapes, 1, lost, lostDraws), int(c.kind));
         EXPECT_TRUE(lost) << "the screen was emptied and the context restored";
+        if (!c.gpuShapes)
+            drawnWithout = std::max(drawnWithout, steadyDraws);
+        else
+            EXPECT_GT(lostDraws, drawnWithout) << "the picture's rectangles are shapes the GPU draws";
         for (const char* frame : {"frame-0001.ppm", "frame-0002.ppm"}) {
-            const std::string steady = qx::test::readFile(root / c.mode / "steady" / frame);
+            const std::string steady = qx::test::readFile(root / c.name / "steady" / frame);
             ASSERT_FALSE(steady.empty()) << frame;
-            EXPECT_TRUE(steady == qx::test::readFile(root / c.mode / "lost" / frame)) << frame << " differs after the loss";
+            EXPECT_TRUE(steady == qx::test::readFile(root / c.name / "lost" / frame)) << frame << " differs after the loss";
         }
     }
 }

@@ -4,6 +4,7 @@
 // edge pixels within 64. The software frame is painted by the scene
 // painter into a CPU store over the same background.
 
+#include "player/display/renderpass/TransformState.h"
 #include "render/gpu/context/FrameCompare.h"
 #include "tests/render/gpu/renderer/RendererStage.h"
 #include "tools/rasterscene/ScenePainter.h"
@@ -64,6 +65,16 @@ inline std::vector<uint32_t> softwareFrame(std::vector<rasterscene::Item> items)
         for (int32_t x = 0; x < kSize; ++x)
             out[size_t(y) * kSize + x] = painted.pixel(x, y);
     return out;
+}
+
+// Twips (20 a pixel) to 'samples' sub-samples a pixel, as a display
+// list's matrix maps them.
+inline coreplayer::TransformState twipsToSamples(int32_t samples)
+{
+    constexpr float kTwipsPerPixel = 20;
+    coreplayer::TransformState state = coreplayer::TransformState::identity(true);
+    MATRIX::setScaleFloat(float(samples) / kTwipsPerPixel, float(samples) / kTwipsPerPixel, state.matrix);
+    return state;
 }
 
 // A renderer in a frame over the background.

@@ -32,12 +32,7 @@ constexpr uint32_t kPaintArgb = 0xff6080a0u;
 constexpr qvx::Rgba kInk {0x58, 0x20, 0x80, 0xff};
 constexpr uint32_t kInkArgb = 0xff582080u;
 
-coreplayer::TransformState twipsToSubSamples()
-{
-    coreplayer::TransformState state = coreplayer::TransformState::identity(true);
-    MATRIX::setScaleFloat(float(kSamples) / kTwips, float(kSamples) / kTwips, state.matrix);
-    return state;
-}
+coreplayer::TransformState twipsToSubSamples() { return twipsToSamples(kSamples); }
 
 // A circle of four curves around (cx, cy) of radius r, in pixels,
 // clockwise or not, as records (the pen ends where it started).
