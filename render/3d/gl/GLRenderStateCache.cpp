@@ -51,6 +51,8 @@ void GLRenderStateCache::reset()
     std::fill(std::begin(m_scissor), std::end(m_scissor), kUnsetScissor);
     m_viewportWidth = m_viewportHeight = 0;
     m_program = 0;
+    m_framebuffer = 0;
+    std::fill(std::begin(m_textureUnits), std::end(m_textureUnits), 0u);
 }
 
 void GLRenderStateCache::invalidateViewportAndScissor()

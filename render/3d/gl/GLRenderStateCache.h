@@ -46,8 +46,16 @@ public:
     // What a target's first clear left set: full stencil and colour
     // writes, depth writes on.
     void noteWritesEnabled();
+    // Someone else set every colour channel writable.
+    void noteColourMaskAllOn() { m_colorMask = 15; }
     uint32_t currentProgram() const { return m_program; }
     void setCurrentProgram(uint32_t program) { m_program = program; }
+    // The framebuffer bound last (0 when unknown or the default one).
+    uint32_t currentFramebuffer() const { return m_framebuffer; }
+    void setCurrentFramebuffer(uint32_t framebuffer) { m_framebuffer = framebuffer; }
+    // The texture bound on a unit (0..31) last; 0 when unknown.
+    uint32_t textureUnit(int32_t unit) const { return m_textureUnits[unit]; }
+    void setTextureUnit(int32_t unit, uint32_t texture) { m_textureUnits[unit] = texture; }
 
 private:
     void applyStencil(const Context3DState& state, bool flipped);
@@ -71,6 +79,8 @@ private:
     int32_t m_viewportWidth = 0;
     int32_t m_viewportHeight = 0;
     uint32_t m_program = 0;
+    uint32_t m_framebuffer = 0;
+    uint32_t m_textureUnits[32] = {};
 };
 
 } // namespace render
