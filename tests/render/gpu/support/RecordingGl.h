@@ -6,6 +6,7 @@
 
 #include "platform/eagl/GlFunctions.h"
 
+#include <cstdint>
 #include <deque>
 #include <sstream>
 #include <string>
@@ -14,9 +15,9 @@
 
 namespace render::testing {
 
-// "name(a, b)": integers in decimal, floats as printed by a stream,
-// pointers as "p" (null "0"): how callTexts() shows a call, and how a test
-// writes the call it expects.
+// "name(a, b)": integers and pointers (offsets into buffers, often) in
+// decimal, floats as printed by a stream: how callTexts() shows a call,
+// and how a test writes the call it expects.
 template <class... Args>
 std::string glCallText(const char* name, Args... args)
 {
@@ -28,7 +29,7 @@ std::string glCallText(const char* name, Args... args)
         separator = ", ";
         using T = decltype(value);
         if constexpr (std::is_pointer_v<T>)
-            out << (value ? "p" : "0");
+            out << reinterpret_cast<uintptr_t>(value);
         else if constexpr (std::is_floating_point_v<T>)
             out << value;
         else
