@@ -52,10 +52,9 @@ bool GLRenderTarget3D::matches(int32_t width, int32_t height, int32_t antiAlias,
 {
     int32_t allocatedWidth = 0, allocatedHeight = 0;
     allocationSize(width, height, allocatedWidth, allocatedHeight);
-    return m_framebuffer != 0 || m_onScreen
-        ? allocatedWidth == m_allocatedWidth && allocatedHeight == m_allocatedHeight && antiAlias == m_antiAlias
-            && depthAndStencil == m_depthAndStencil && format == m_format
-        : false;
+    const bool hasStorage = m_framebuffer != 0 || m_onScreen;
+    return hasStorage && allocatedWidth == m_allocatedWidth && allocatedHeight == m_allocatedHeight
+        && antiAlias == m_antiAlias && depthAndStencil == m_depthAndStencil && format == m_format;
 }
 
 bool GLRenderTarget3D::configure(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format)

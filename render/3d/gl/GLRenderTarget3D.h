@@ -4,7 +4,8 @@
 // turn) and render-to-texture storage, with depth and stencil
 // renderbuffers, its first clear and the back buffer's read-back into
 // memory. The texture attachments of render to texture come with the GL
-// textures.
+// textures. Every operation, the destructor included, needs the host's GL
+// context current.
 
 #include "render/3d/gl/GpuDetection.h"
 

@@ -211,6 +211,42 @@ TEST_F(RenderTarget, ReadBackClipsToTheTargetAndOrdersBytesBlueFirst)
     EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0xAB; })) << "rows too short";
 }
 
+TEST_F(RenderTarget, EnsureAtLeastKeepsStorageThatIsLargeEnoughAndAlike)
+{
+    GLRenderTarget3D target(m_host, m_cache, m_capabilities, false);
+    ASSERT_TRUE(target.ensureAtLeast(128, 64, 0, false, 1));
+    const uint32_t first = target.framebuffer();
+    struct Step {
+        int32_t width, height, antiAlias;
+        bool depthAndStencil;
+        int32_t format;
+        bool recreated;
+        int32_t allocatedWidth;
+    };
+    const Step steps[] = {
+        {100, 50, 0, false, 1, false, 128}, // smaller: kept, visible size 100 x 50
+        {128, 64, 0, false, 1, false, 128},
+        {129, 64, 0, false, 1, true, 129},  // wider: new storage of the asked size
+        {64, 64, 0, true, 1, true, 64},     // depth asked and absent
+        {64, 64, 0, false, 1, false, 64},   // depth present and not asked: kept
+        {64, 64, 2, false, 1, true, 64},    // another antialias
+        {64, 64, 2, false, 10, true, 64},   // another format
+    };
+    uint32_t previous = first;
+    for (const Step& step : steps) {
+        m_recorder->clear();
+        ASSERT_TRUE(target.ensureAtLeast(step.width, step.height, step.antiAlias, step.depthAndStencil, step.format))
+            << step.width << "x" << step.height;
+        EXPECT_EQ(m_recorder->count("glGenFramebuffers") == 1, step.recreated) << step.width << "x" << step.height;
+        EXPECT_EQ(target.allocatedWidth(), step.allocatedWidth);
+        EXPECT_EQ(target.width(), step.width);
+        if (!step.recreated) {
+            EXPECT_EQ(target.framebuffer(), previous);
+        }
+        previous = target.framebuffer();
+    }
+}
+
 TEST_F(RenderTarget, SwapShowsTheBufferDrawnLast)
 {
     GLRenderTarget3D target(m_host, m_cache, m_capabilities, true);
