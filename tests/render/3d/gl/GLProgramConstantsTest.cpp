@@ -4,10 +4,10 @@
 // one call a register otherwise, nothing for unchanged ones, the y-flip
 // uniform by orientation, and the values GL then holds.
 
-#include "platform/eagl/EaglContext.h"
 #include "render/3d/gl/GLProgramConstants.h"
 #include "render/3d/tshl/GlslProgram.h"
 #include "tests/render/gpu/support/RecordingGl.h"
+#include "tests/render/3d/gl/LiveGlTest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,13 @@ using testing::glCallText;
 constexpr const char* kFragment = "precision mediump float; uniform vec4 fc0; uniform vec4 fc3;\n"
                                   "void main() { gl_FragColor = fc0 + fc3; }\n";
 
-class ProgramConstants : public ::testing::Test {
+class ProgramConstants : public test::LiveGlTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        m_context = eagl::EaglContext::create(error);
-        ASSERT_TRUE(m_context) << error;
-        ASSERT_TRUE(m_context->makeCurrent());
+        LiveGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
     }
 
     // Links 'vertex' with the two-constant fragment stage and makes it current.
@@ -62,7 +61,6 @@ protected:
         m_program.reset();
     }
 
-    std::unique_ptr<eagl::EaglContext> m_context;
     std::optional<GlslProgram> m_program;
     std::optional<testing::RecordingGl> m_recorder;
     Context3DState m_state;

@@ -5,10 +5,10 @@
 // over a long mixed sequence of states, targets and resets, GL's own state
 // read back after every draw against what the state record asks for.
 
-#include "platform/eagl/EaglContext.h"
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/gl/GLRenderStateCache.h"
 #include "tests/render/gpu/support/RecordingGl.h"
+#include "tests/render/3d/gl/LiveGlTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,13 @@ namespace {
 
 using testing::glCallText;
 
-class RenderStateCache : public ::testing::Test {
+class RenderStateCache : public test::LiveGlTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        m_context = eagl::EaglContext::create(error);
-        ASSERT_TRUE(m_context) << error;
-        ASSERT_TRUE(m_context->makeCurrent());
+        LiveGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // A framebuffer with stencil bits, or GL clamps the reference it reports to 0.
         const eagl::GlFunctions& gl = eagl::gl();
         gl.glGenFramebuffers(1, &m_framebuffer);
@@ -64,7 +63,6 @@ protected:
         }
     }
 
-    std::unique_ptr<eagl::EaglContext> m_context;
     GLuint m_framebuffer = 0;
     GLuint m_renderbuffers[2] = {};
     std::optional<testing::RecordingGl> m_recorder;

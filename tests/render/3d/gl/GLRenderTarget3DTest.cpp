@@ -4,11 +4,10 @@
 // byte order (with and without the BGRA read) and opaque alpha, and the
 // swap of the two colour buffers.
 
-#include "platform/eagl/EaglContext.h"
 #include "render/3d/gl/GLRenderStateCache.h"
 #include "render/3d/gl/GLRenderTarget3D.h"
-#include "render/3d/gl/GLRenderTargetHost.h"
 #include "tests/render/gpu/support/RecordingGl.h"
+#include "tests/render/3d/gl/LiveGlTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +19,14 @@ namespace {
 
 using testing::glCallText;
 
-class TargetHost final : public GLRenderTargetHost {
-public:
-    uint32_t textureTarget() const override { return GL_TEXTURE_2D; }
-    bool needsPowerOfTwo() const override { return powerOfTwo; }
-    bool hasExtension(const char* name) const override { return std::string_view(name) == "GL_OES_depth24" && depth24; }
-    bool drawsOnScreen() const override { return onScreen; }
-    bool configureFramebuffer(int32_t, int32_t, int32_t, bool) override { return false; }
-    bool bindFramebuffer() override { return false; }
-    void prepareDelete() override { ++deleteNotices; }
-    int32_t viewportX() const override { return 0; }
-    int32_t viewportY() const override { return 0; }
 
-    bool powerOfTwo = false;
-    bool depth24 = true;
-    bool onScreen = false;
-    int deleteNotices = 0;
-};
-
-class RenderTarget : public ::testing::Test {
+class RenderTarget : public test::LiveGlTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        m_context = eagl::EaglContext::create(error);
-        ASSERT_TRUE(m_context) << error;
-        ASSERT_TRUE(m_context->makeCurrent());
+        LiveGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         GlInfo info = readCurrentGlInfo(currentGlMajorVersion());
         m_capabilities = *detectGpu(info, -1);
         m_recorder.emplace();
@@ -60,10 +41,9 @@ protected:
         return format;
     }
 
-    std::unique_ptr<eagl::EaglContext> m_context;
     GpuCapabilities m_capabilities;
     std::optional<testing::RecordingGl> m_recorder;
-    TargetHost m_host;
+    test::OffscreenTargetHost m_host;
     GLRenderStateCache m_cache;
 };
 

@@ -5,9 +5,9 @@
 // a buffer without instances takes its attribute; GL's own attribute
 // state read back where it matters.
 
-#include "platform/eagl/EaglContext.h"
 #include "render/3d/gl/GLVertexStreams.h"
 #include "tests/render/gpu/support/RecordingGl.h"
+#include "tests/render/3d/gl/LiveGlTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,13 @@ namespace {
 
 using testing::glCallText;
 
-class VertexStreams : public ::testing::Test {
+class VertexStreams : public test::LiveGlTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        m_context = eagl::EaglContext::create(error);
-        ASSERT_TRUE(m_context) << error;
-        ASSERT_TRUE(m_context->makeCurrent());
+        LiveGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         eagl::gl().glGenBuffers(2, m_buffers);
         for (GLuint buffer : m_buffers) {
             eagl::gl().glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -58,7 +57,6 @@ protected:
         return value;
     }
 
-    std::unique_ptr<eagl::EaglContext> m_context;
     GLuint m_buffers[2] = {};
     uint8_t m_clientBytes[256] = {};
     GLStreamSource m_plain, m_instanced, m_client;

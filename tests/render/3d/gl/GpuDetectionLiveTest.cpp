@@ -3,27 +3,15 @@
 // and back-buffer limit chosen from it, as an ES 3 host and as a host that
 // reports ES 2.
 
-#include "platform/eagl/EaglContext.h"
-#include "platform/eagl/GlFunctions.h"
 #include "render/3d/gl/GpuDetection.h"
+#include "tests/render/3d/gl/LiveGlTest.h"
 
 #include <gtest/gtest.h>
 
 namespace render {
 namespace {
 
-class GpuDetectionLive : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        m_context = eagl::EaglContext::create(error);
-        ASSERT_TRUE(m_context) << error;
-        ASSERT_TRUE(m_context->makeCurrent());
-    }
-
-    std::unique_ptr<eagl::EaglContext> m_context;
-};
+using GpuDetectionLive = test::LiveGlTest;
 
 TEST_F(GpuDetectionLive, TheDriverReportsWhatDetectionIsBuiltFor)
 {

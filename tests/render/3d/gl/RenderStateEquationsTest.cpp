@@ -3,12 +3,10 @@
 // under a state the caches send, and the read-back pixels equal what the
 // test computes from GL's blend, depth, stencil, mask and scissor rules.
 
-#include "platform/eagl/EaglContext.h"
-#include "platform/eagl/GlFunctions.h"
 #include "render/3d/gl/GLRenderStateCache.h"
 #include "render/3d/gl/GLRenderTarget3D.h"
-#include "render/3d/gl/GLRenderTargetHost.h"
 #include "render/3d/gl/GLVertexStreams.h"
+#include "tests/render/3d/gl/LiveGlTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +18,6 @@
 namespace render {
 namespace {
 
-class OffscreenHost final : public GLRenderTargetHost {
-public:
-    uint32_t textureTarget() const override { return GL_TEXTURE_2D; }
-    bool needsPowerOfTwo() const override { return false; }
-    bool hasExtension(const char*) const override { return false; }
-    bool drawsOnScreen() const override { return false; }
-    bool configureFramebuffer(int32_t, int32_t, int32_t, bool) override { return false; }
-    bool bindFramebuffer() override { return false; }
-    void prepareDelete() override { }
-    int32_t viewportX() const override { return 0; }
-    int32_t viewportY() const override { return 0; }
-};
 
 constexpr int32_t kSize = 32;
 using Colour = std::array<float, 4>;
@@ -80,14 +66,13 @@ bool compare(int32_t mode, float incoming, float stored)
     }
 }
 
-class RenderStateEquations : public ::testing::Test {
+class RenderStateEquations : public test::LiveGlTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        m_context = eagl::EaglContext::create(error);
-        ASSERT_TRUE(m_context) << error;
-        ASSERT_TRUE(m_context->makeCurrent());
+        LiveGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_capabilities = *detectGpu(readCurrentGlInfo(currentGlMajorVersion()), -1);
         m_target.emplace(m_host, m_cache, m_capabilities, true);
         ASSERT_TRUE(m_target->configure(kSize, kSize, 0, true, 1));
@@ -178,8 +163,7 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<eagl::EaglContext> m_context;
-    OffscreenHost m_host;
+    test::OffscreenTargetHost m_host;
     GLRenderStateCache m_cache;
     GLVertexStreams m_streams {16};
     GpuCapabilities m_capabilities;
