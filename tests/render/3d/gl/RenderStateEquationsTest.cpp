@@ -115,9 +115,11 @@ protected:
         return linked != 0;
     }
 
-    // Clears to 'clear' (depth 0.5, stencil 0x35), draws the quad of 'colour'
-    // at window depth 'depth' under the case's state and reads the target.
-    std::vector<uint8_t> drawCase(const Case& c, const Colour& clear, const Colour& colour, float depth)
+    // Clears to 'clear' (depth 0.5, stencil 0x35; the buffers of
+    // 'clearMask'), draws the quad of 'colour' at window depth 'depth' under
+    // the case's state and reads the target.
+    std::vector<uint8_t> drawCase(const Case& c, const Colour& clear, const Colour& colour, float depth,
+                                  uint8_t clearMask = 7)
     {
         const eagl::GlFunctions& gl = eagl::gl();
         GLDrawTarget target;
@@ -126,7 +128,7 @@ protected:
         target.flipped = true;
         Context3DState state;
         state.currentTarget = {kSize, kSize, 1, 0, 1.0f, 1.0f};
-        state.clearMask = 7;
+        state.clearMask = clearMask;
         state.clearRed = clear[0];
         state.clearGreen = clear[1];
         state.clearBlue = clear[2];
@@ -230,6 +232,25 @@ TEST_F(RenderStateEquations, PixelsFollowTheGlEquations)
             }
         EXPECT_LE(worst, 1) << c.name;
     }
+}
+
+TEST_F(RenderStateEquations, TheFirstBindLeavesDepthZero)
+{
+    // A fresh target: its first bind cleared depth to 0, and the colour
+    // clear below leaves depth alone.
+    m_target.emplace(m_host, m_cache, m_capabilities, true);
+    ASSERT_TRUE(m_target->configure(kSize, kSize, 0, true, 1));
+    const Colour clear {0, 0, 1, 1};
+    const Colour colour {1, 0, 0, 1};
+    const Case less {"less", 1, 0, 2, true};
+    const Case greater {"greater", 1, 0, 6, false};
+    // Depth 0.001 fails "less" against 0 and passes "greater".
+    std::vector<uint8_t> pixels = drawCase(less, clear, colour, 0.001f, 1);
+    EXPECT_EQ(pixels[0], 255) << "blue: the clear colour stays";
+    EXPECT_EQ(pixels[2], 0);
+    pixels = drawCase(greater, clear, colour, 0.001f, 1);
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[2], 255) << "red: the quad passed";
 }
 
 } // namespace
