@@ -12,6 +12,7 @@
     X(const GLubyte*, glGetString, (GLenum name), (name)) \
     X(void, glGetFloatv, (GLenum pname, GLfloat* data), (pname, data)) \
     X(void, glGetIntegerv, (GLenum pname, GLint* data), (pname, data)) \
+    X(void, glGetBooleanv, (GLenum pname, GLboolean* data), (pname, data)) \
     X(void, glFlush, (), ()) \
     X(void, glFinish, (), ()) \
     X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param)) \
@@ -56,6 +57,7 @@
     X(void, glStencilMask, (GLuint mask), (mask)) \
     X(void, glStencilFunc, (GLenum func, GLint reference, GLuint mask), (func, reference, mask)) \
     X(void, glStencilOp, (GLenum fail, GLenum depthFail, GLenum pass), (fail, depthFail, pass)) \
+    X(void, glStencilFuncSeparate, (GLenum face, GLenum func, GLint reference, GLuint mask), (face, func, reference, mask)) \
     X(void, glStencilOpSeparate, (GLenum face, GLenum fail, GLenum depthFail, GLenum pass), (face, fail, depthFail, pass)) \
     X(GLboolean, glIsEnabled, (GLenum capability), (capability)) \
     X(void, glCullFace, (GLenum mode), (mode)) \
@@ -63,6 +65,9 @@
     X(void, glBindBuffer, (GLenum target, GLuint name), (target, name)) \
     X(void, glEnableVertexAttribArray, (GLuint index), (index)) \
     X(void, glDisableVertexAttribArray, (GLuint index), (index)) \
+    X(void, glVertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (index, x, y, z, w)) \
+    X(void, glVertexAttribDivisor, (GLuint index, GLuint divisor), (index, divisor)) \
+    X(void, glGetVertexAttribiv, (GLuint index, GLenum pname, GLint* value), (index, pname, value)) \
     X(void, glVertexAttribPointer, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer), (index, size, type, normalized, stride, pointer)) \
     X(GLuint, glCreateShader, (GLenum kind), (kind)) \
     X(void, glShaderSource, (GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths), (shader, count, strings, lengths)) \

@@ -4,13 +4,15 @@
 // then prints the usage summary; "link VERTEX FRAGMENT" validates both and
 // checks that they may be linked; "optimise FILE" validates, optimises and
 // prints the result's text form; "glsl FILE" validates, then prints the
-// GLSL source of the program's stage.
+// GLSL source of the program's stage; "caps" prints what GPU detection
+// makes of the driver at hand or of a described device.
 
 #include "base/commandline/ToolOptions.h"
 #include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/tshl/TshlErrorRecord.h"
 #include "render/3d/tshl/TshlProgramBytes.h"
 #include "tools/tshl/TshlAssembler.h"
+#include "tools/tshl/TshlCapsCommand.h"
 #include "tools/tshl/TshlCheck.h"
 #include "tools/tshl/TshlGlslCommand.h"
 #include "tools/tshl/TshlOptimiseCommand.h"
@@ -36,6 +38,8 @@ constexpr OptionSpec kOptions[] = {
     {"level", "2|3", "glsl: the GLSL level, 3 allowing GLSL ES 3.00 for version-2 programs (default 2)"},
     {"vendor", "V", "glsl: the GL vendor string the workarounds are chosen by"},
     {"renderer", "R", "glsl: the GL renderer string the workarounds are chosen by"},
+    {"gles", "2|3", "caps: the highest GL ES major version the host reports (default 3)"},
+    {"fake", "FILE", "caps: describe the device by a file of \"key value\" lines instead of the driver"},
 };
 
 constexpr std::string_view kExamples[] = {
@@ -44,19 +48,22 @@ constexpr std::string_view kExamples[] = {
     "tshltool summary tests/tools/tshl/programs/colour.txt --text --profile standard",
     "tshltool optimise tests/tools/tshl/programs/matrix-varying.txt --text --options 0x20001",
     "tshltool glsl tests/tools/tshl/programs/texture.txt --text --stage 1 --level 3",
+    "tshltool caps --gles 2",
+    "tshltool caps --fake fuzz/render/3d/gl/seeds/sgx543.txt",
 };
 
 constexpr ToolSpec kSpec {
     .name = "tshltool",
-    .arguments = "asm TEXT | validate FILE | summary FILE | link VERTEX FRAGMENT | optimise FILE | glsl FILE",
+    .arguments = "asm TEXT | validate FILE | summary FILE | link VERTEX FRAGMENT | optimise FILE | glsl FILE | caps",
     .about = "Assembles and checks TSHL programs. asm: writes the bytes of a text program. validate: prints \"ok\"\n"
              "or \"Error #<id>: <message>\". summary: validates, then prints the usage summary. link: validates\n"
              "both programs and checks that the pair may be linked. optimise: validates, optimises under the\n"
              "option words and prints the result as text. glsl: validates, then prints the GLSL source of the\n"
-             "program's stage.",
+             "program's stage. caps: prints the GL device's description and the profile, compressed formats,\n"
+             "limits and quirks GPU detection chooses for it (--profile: check that profile instead).",
     .examples = kExamples,
     .options = kOptions,
-    .minArguments = 2,
+    .minArguments = 1,
     .maxArguments = 3,
 };
 
@@ -152,6 +159,10 @@ int body(int argc, char** argv)
     if (!options)
         return status;
     const std::string command = options->arguments()[0];
+    if (command == "caps")
+        return tshltool::capsCommand(*options);
+    if (options->arguments().size() < 2)
+        return usageError(kSpec.name, command + " needs a FILE");
     if (command == "asm")
         return options->arguments().size() == 2 ? assemble(*options) : usageError(kSpec.name, "asm takes one TEXT");
     const std::string profileName = options->value("profile").value_or("standard");

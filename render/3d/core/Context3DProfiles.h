@@ -20,4 +20,8 @@ std::optional<int32_t> contextProfileCode(std::string_view name);
 // placeholder's -1 included, uses tier 1.
 int32_t contextProfileTier(int32_t profile);
 
+// The largest texture edge a profile allows: 2048 below "baselineExtended"
+// (the automatic choice -1 included), else 4096.
+constexpr uint32_t contextProfileMaxTextureSize(int32_t profile) { return profile < 2 ? 2048 : 4096; }
+
 } // namespace render

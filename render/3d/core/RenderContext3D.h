@@ -103,7 +103,7 @@ public:
     virtual bool isContextLost() const = 0;
     // The device's back-buffer limit.
     virtual uint32_t maxBackBufferSize() const { return 2048; }
-    virtual uint32_t profileMaxTextureSize() const { return m_profile < 2 ? 2048 : 4096; }
+    virtual uint32_t profileMaxTextureSize() const { return contextProfileMaxTextureSize(m_profile); }
     virtual uint32_t compressedFormatMask() const = 0;
     virtual RenderTarget3D* createRenderTarget(bool isBackBuffer) { return nullptr; }
 

@@ -122,6 +122,7 @@ const PathSlot kSlots[] = {
     { "tshltool", "summary {P} --text", Role::ReadsFile },
     { "tshltool", "optimise {P} --options 0x20001", Role::ReadsAnyFile },
     { "tshltool", "glsl {P}", Role::ReadsAnyFile },
+    { "tshltool", "caps --fake {P}", Role::ReadsFile },
     { "netprobe", "policy {P}", Role::ReadsFile },
     { "netprobe", "fetch http://127.0.0.1:1/ --ca-file {P}", Role::ReadsFile },
     { "netprobe", "fetch http://127.0.0.1:1/ --out {P}", Role::Writes },

@@ -8,11 +8,20 @@ namespace {
 
 RecordingGl* g_current = nullptr;
 
+// textOf(name)(arguments...): the call's text, so that the wrapper can
+// append its parenthesised argument list.
+auto textOf(const char* name)
+{
+    return [name](auto... arguments) { return glCallText(name, arguments...); };
+}
+
 #define RECORDING_GL_WRAPPER(ret, name, params, args)                                                                  \
     ret GL_APIENTRY record_##name params                                                                               \
     {                                                                                                                  \
-        if (g_current)                                                                                                 \
+        if (g_current) {                                                                                               \
             g_current->record(#name);                                                                                  \
+            g_current->recordText(textOf(#name) args);                                                       \
+        }                                                                                                              \
         return eagl::loadedGlFunctions().name args;                                                                    \
     }
 EAGL_GL_FUNCTIONS(RECORDING_GL_WRAPPER)
@@ -23,6 +32,7 @@ GLenum GL_APIENTRY injectedGetError()
     GLenum error = GL_NO_ERROR;
     if (g_current) {
         g_current->record("glGetError");
+        g_current->recordText("glGetError()");
         if (g_current->takeInjected(error))
             return error;
     }

@@ -1,0 +1,300 @@
+#include "render/3d/gl/GLRenderTarget3D.h"
+
+#include "platform/eagl/GlFunctions.h"
+#include "render/3d/gl/GLRenderStateCache.h"
+#include "render/3d/gl/GLRenderTargetHost.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace render {
+
+namespace {
+
+int32_t nextPowerOfTwo(int32_t value)
+{
+    int32_t power = 1;
+    while (power < value && power < (1 << 30))
+        power <<= 1;
+    return power;
+}
+
+int32_t roundUpTo32(int32_t value) { return (value + 31) & ~31; }
+
+} // namespace
+
+GLRenderTarget3D::GLRenderTarget3D(GLRenderTargetHost& host, GLRenderStateCache& cache,
+                                   const GpuCapabilities& capabilities, bool isBackBuffer)
+    : m_host(host)
+    , m_cache(cache)
+    , m_capabilities(capabilities)
+    , m_isBackBuffer(isBackBuffer)
+{
+}
+
+GLRenderTarget3D::~GLRenderTarget3D() { release(); }
+
+void GLRenderTarget3D::allocationSize(int32_t width, int32_t height, int32_t& allocatedWidth, int32_t& allocatedHeight) const
+{
+    allocatedWidth = width;
+    allocatedHeight = height;
+    if (m_host.needsPowerOfTwo()) {
+        allocatedWidth = nextPowerOfTwo(allocatedWidth);
+        allocatedHeight = nextPowerOfTwo(allocatedHeight);
+    }
+    if (!m_host.drawsOnScreen() && m_isBackBuffer) {
+        allocatedWidth = roundUpTo32(allocatedWidth);
+        allocatedHeight = roundUpTo32(allocatedHeight);
+    }
+}
+
+bool GLRenderTarget3D::matches(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format) const
+{
+    int32_t allocatedWidth = 0, allocatedHeight = 0;
+    allocationSize(width, height, allocatedWidth, allocatedHeight);
+    const bool hasStorage = m_framebuffer != 0 || m_onScreen;
+    return hasStorage && allocatedWidth == m_allocatedWidth && allocatedHeight == m_allocatedHeight
+        && antiAlias == m_antiAlias && depthAndStencil == m_depthAndStencil && format == m_format;
+}
+
+bool GLRenderTarget3D::configure(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format)
+{
+    if (matches(width, height, antiAlias, depthAndStencil, format)) {
+        m_width = width;
+        m_height = height;
+        return true;
+    }
+    int32_t allocatedWidth = 0, allocatedHeight = 0;
+    allocationSize(width, height, allocatedWidth, allocatedHeight);
+    if (!createStorage(allocatedWidth, allocatedHeight, antiAlias, depthAndStencil, format))
+        return false;
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+bool GLRenderTarget3D::ensureAtLeast(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format)
+{
+    const bool recreate = m_onScreen != m_host.drawsOnScreen() || m_allocatedWidth < width || m_allocatedHeight < height
+        || (depthAndStencil && !m_depthAndStencil) || antiAlias != m_antiAlias || format != m_format
+        || (!m_framebuffer && !m_onScreen);
+    if (recreate && !createStorage(width, height, antiAlias, depthAndStencil, format))
+        return false;
+    m_width = width;
+    m_height = height;
+    m_depthAndStencil = depthAndStencil || m_depthAndStencil;
+    return true;
+}
+
+uint32_t GLRenderTarget3D::makeColourTexture(int32_t width, int32_t height, int32_t internalFormat, int32_t format,
+                                             int32_t type) const
+{
+    const eagl::GlFunctions& gl = eagl::gl();
+    const GLenum target = m_host.textureTarget();
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(target, texture);
+    gl.glTexImage2D(target, 0, internalFormat, width, height, 0, GLenum(format), GLenum(type), nullptr);
+    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glBindTexture(target, 0);
+    return texture;
+}
+
+void GLRenderTarget3D::attachDepthAndStencil(int32_t width, int32_t height)
+{
+    const eagl::GlFunctions& gl = eagl::gl();
+    gl.glGenRenderbuffers(1, &m_packedDepthStencil);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, m_packedDepthStencil);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    if (gl.glGetError() == GL_NO_ERROR) {
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_packedDepthStencil);
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_packedDepthStencil);
+        return;
+    }
+    gl.glDeleteRenderbuffers(1, &m_packedDepthStencil);
+    m_packedDepthStencil = 0;
+
+    gl.glGenRenderbuffers(1, &m_depth);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+    bool depth24 = false;
+    if (m_host.hasExtension("GL_OES_depth24")) {
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        depth24 = gl.glGetError() == GL_NO_ERROR;
+    }
+    if (!depth24)
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+
+    gl.glGenRenderbuffers(1, &m_stencil);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, m_stencil);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_stencil);
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Some drivers take depth and stencil only together: depth alone then.
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl.glDeleteRenderbuffers(1, &m_stencil);
+        m_stencil = 0;
+    }
+}
+
+bool GLRenderTarget3D::createStorage(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format)
+{
+    release();
+    m_cache.invalidateViewportAndScissor();
+    const eagl::GlFunctions& gl = eagl::gl();
+    if (m_isBackBuffer && m_host.drawsOnScreen()) {
+        m_onScreen = true;
+        if (format != 1 || !m_host.configureFramebuffer(width, height, antiAlias, depthAndStencil) || !m_host.bindFramebuffer())
+            return false;
+    } else {
+        if (format < 0 || format >= kGlFormatRows || !m_capabilities.formatTable[size_t(format)].internalFormat)
+            return false;
+        gl.glGenFramebuffers(1, &m_framebuffer);
+        if (!m_framebuffer)
+            return false;
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        const GlFormatRow& row = m_capabilities.formatTable[size_t(format)];
+        m_colour[0] = makeColourTexture(width, height, row.internalFormat, row.format, row.type);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_host.textureTarget(), m_colour[0], 0);
+        if (depthAndStencil)
+            attachDepthAndStencil(width, height);
+        if (m_isBackBuffer) {
+            // The second buffer starts black and opaque, as the plane may show it first.
+            m_colour[1] = makeColourTexture(width, height, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_host.textureTarget(), m_colour[1], 0);
+            // Whatever a draw left enabled: the scissor test was
+            // invalidated above, the colour mask is noted below.
+            gl.glDisable(GL_SCISSOR_TEST);
+            gl.glClearColor(0, 0, 0, 1);
+            gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl.glClear(GL_COLOR_BUFFER_BIT);
+            m_cache.noteColourMaskAllOn();
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_host.textureTarget(), m_colour[0], 0);
+        }
+        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+    }
+    m_cache.setTextureUnit(0, 0);
+    m_cache.setCurrentFramebuffer(0);
+    m_cleared = false;
+    m_allocatedWidth = m_width = width;
+    m_allocatedHeight = m_height = height;
+    m_antiAlias = antiAlias;
+    m_depthAndStencil = depthAndStencil;
+    m_format = format;
+    return true;
+}
+
+bool GLRenderTarget3D::bindFramebufferCached()
+{
+    if (m_cache.currentFramebuffer() == m_framebuffer && !m_onScreen)
+        return true;
+    m_cache.setCurrentFramebuffer(m_framebuffer);
+    m_cache.invalidateViewportAndScissor();
+    if (m_onScreen)
+        return m_host.bindFramebuffer();
+    eagl::gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    return true;
+}
+
+bool GLRenderTarget3D::bind()
+{
+    if (!m_onScreen && !m_framebuffer)
+        return false;
+    if (!bindFramebufferCached())
+        return false;
+    if (!m_cleared && m_packedDepthStencil) {
+        const eagl::GlFunctions& gl = eagl::gl();
+        // A draw's scissor must not limit the first clear.
+        gl.glDisable(GL_SCISSOR_TEST);
+        m_cache.invalidateViewportAndScissor();
+        gl.glClearStencil(0);
+        gl.glStencilMask(255);
+        gl.glClearDepthf(0.0f);
+        gl.glDepthMask(GL_TRUE);
+        gl.glClearColor(0, 0, 0, 1);
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        m_cache.noteWritesEnabled();
+        m_cleared = true;
+    }
+    return true;
+}
+
+void GLRenderTarget3D::release()
+{
+    const bool any = m_framebuffer || m_colour[0] || m_colour[1] || m_packedDepthStencil || m_depth || m_stencil;
+    if (any) {
+        m_host.prepareDelete();
+        const eagl::GlFunctions& gl = eagl::gl();
+        for (uint32_t& texture : m_colour)
+            if (texture)
+                gl.glDeleteTextures(1, &texture);
+        for (uint32_t* renderbuffer : {&m_packedDepthStencil, &m_depth, &m_stencil})
+            if (*renderbuffer)
+                gl.glDeleteRenderbuffers(1, renderbuffer);
+        if (m_framebuffer) {
+            if (m_cache.currentFramebuffer() == m_framebuffer)
+                m_cache.setCurrentFramebuffer(0);
+            gl.glDeleteFramebuffers(1, &m_framebuffer);
+        }
+    }
+    m_framebuffer = m_colour[0] = m_colour[1] = m_packedDepthStencil = m_depth = m_stencil = 0;
+    m_attached = 0;
+    m_width = m_height = m_allocatedWidth = m_allocatedHeight = m_antiAlias = m_format = 0;
+    m_depthAndStencil = m_onScreen = m_cleared = false;
+}
+
+void GLRenderTarget3D::releaseBindingAfterPresent()
+{
+    if (m_cache.currentFramebuffer() == 0)
+        return;
+    m_cache.setCurrentFramebuffer(0);
+    if (m_host.drawsOnScreen())
+        m_host.bindFramebuffer();
+    else
+        eagl::gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GLRenderTarget3D::swapColourBuffers()
+{
+    if (!m_framebuffer || !m_colour[1])
+        return;
+    m_attached = 1 - m_attached;
+    bindFramebufferCached();
+    eagl::gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_host.textureTarget(), m_colour[m_attached], 0);
+}
+
+void GLRenderTarget3D::readPixels(uint8_t* destination, int32_t width, int32_t height, int32_t rowBytes, bool opaque)
+{
+    if (!destination || width <= 0 || height <= 0 || int64_t(width) * 4 > rowBytes)
+        return;
+    const int32_t columns = std::min(width, m_width);
+    const int32_t rows = std::min(height, m_height);
+    if (columns <= 0 || rows <= 0)
+        return;
+    if (m_framebuffer)
+        bindFramebufferCached();
+    const eagl::GlFunctions& gl = eagl::gl();
+    std::vector<uint8_t> block(size_t(columns) * size_t(rows) * 4);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glReadPixels(m_host.viewportX(), m_host.viewportY(), columns, rows, GL_BGRA_EXT, GL_UNSIGNED_BYTE, block.data());
+    const bool swapRedBlue = gl.glGetError() != GL_NO_ERROR;
+    if (swapRedBlue)
+        gl.glReadPixels(m_host.viewportX(), m_host.viewportY(), columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+    for (int32_t row = 0; row < rows; ++row) {
+        const uint8_t* from = block.data() + size_t(row) * size_t(columns) * 4;
+        uint8_t* to = destination + size_t(row) * size_t(rowBytes);
+        for (int32_t column = 0; column < columns; ++column, from += 4, to += 4) {
+            to[0] = swapRedBlue ? from[2] : from[0];
+            to[1] = from[1];
+            to[2] = swapRedBlue ? from[0] : from[2];
+            to[3] = opaque ? 0xFF : from[3];
+        }
+    }
+}
+
+} // namespace render
