@@ -2,6 +2,7 @@
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/decode/MediaSample.h"
 #include "platform/mediadecode/AacSoundDecoder.h"
+#include "tests/media/stream/decode/HostSetUp.h"
 #include "tests/platform/mediadecode/AvcReference.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
@@ -79,9 +80,6 @@ std::vector<float> decodeAacDirectly(const std::vector<VideoTag>& tags)
     return out;
 }
 
-struct ComponentRelease {
-    void operator()(AudioMediaComponent* c) const { c->release(); }
-};
 
 TEST(AacAudio, TheComponentGivesWhatLibavcodecGivesAndDropsRawPacketsBeforeTheConfiguration)
 {
@@ -92,7 +90,7 @@ TEST(AacAudio, TheComponentGivesWhatLibavcodecGivesAndDropsRawPacketsBeforeTheCo
     std::vector<VideoTag> stream = {tags[3], tags[4]};
     stream.insert(stream.end(), tags.begin(), tags.end());
 
-    std::unique_ptr<AudioMediaComponent, ComponentRelease> c(static_cast<AudioMediaComponent*>(makeAudioComponentWithAac(nullptr)));
+    std::unique_ptr<AudioMediaComponent, media::stream::test::ComponentRelease> c(static_cast<AudioMediaComponent*>(makeAudioComponentWithAac(nullptr)));
     MediaFormat input;
     input.codecId = media::stream::kNoVideo;
     input.outputKind = media::stream::kSoundFormatAac;

@@ -7,6 +7,7 @@
 #include "media/stream/decode/MediaSample.h"
 #include "tests/media/sound/MpegFixtures.h"
 #include "tests/media/stream/decode/HostFixtures.h"
+#include "tests/media/stream/decode/HostSetUp.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@
 namespace media::stream {
 namespace {
 
-struct ComponentRelease {
-    void operator()(AudioMediaComponent* c) const { c->release(); }
-};
-using ComponentRef = std::unique_ptr<AudioMediaComponent, ComponentRelease>;
+using ComponentRef = std::unique_ptr<AudioMediaComponent, test::ComponentRelease>;
 
 // The component for sound format 'code', asked for the given output.
 ComponentRef configured(uint32_t code, uint32_t rate, uint8_t channels, uint8_t bytes, MediaFormat* output = nullptr)

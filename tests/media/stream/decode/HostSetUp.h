@@ -22,6 +22,10 @@ struct HostRelease {
     void operator()(VideoDecoderHost* host) const { host->release(); }
 };
 using HostRef = std::unique_ptr<VideoDecoderHost, HostRelease>;
+// Releases a component its test made.
+struct ComponentRelease {
+    void operator()(MediaComponent* component) const { component->release(); }
+};
 
 // A host with the PCM stand-in as its audio decoder (for the tests that
 // count its reconfigurations and drains), or with the given factory.

@@ -15,9 +15,6 @@
 namespace media::stream {
 namespace {
 
-struct ComponentRelease {
-    void operator()(MediaComponent* c) const { c->release(); }
-};
 
 MediaSample* pcmPacket(uint8_t flags, const std::vector<uint8_t>& pcm, uint32_t time)
 {
@@ -31,7 +28,7 @@ MediaSample* pcmPacket(uint8_t flags, const std::vector<uint8_t>& pcm, uint32_t 
 // the clock 2000 units; paused or awaiting a resync it pulls nothing.
 TEST(StreamAudioSource, PullsTheComponentsPcmIntoTheClock)
 {
-    std::unique_ptr<AudioMediaComponent, ComponentRelease> c(new AudioMediaComponent);
+    std::unique_ptr<AudioMediaComponent, test::ComponentRelease> c(new AudioMediaComponent);
     MediaFormat input;
     input.codecId = kNoVideo;
     input.outputKind = 0;
