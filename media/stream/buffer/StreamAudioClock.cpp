@@ -68,6 +68,26 @@ int64_t StreamAudioClock::videoOnlyClock(int64_t nowMs) const
     return std::max<int64_t>(0, nowMs - m_start) + m_offset;
 }
 
+int64_t StreamAudioClock::now(const Reading& r)
+{
+    if (!r.hasAudio && !r.hasChannel && running() && r.maxBufferMs > 0 && r.maxBufferMs < r.bufferLengthMs)
+        catchUp(r.nowMs, r.catchUpInterval);
+    if (running() && !r.hasAudio)
+        return videoOnlyClock(r.nowMs);
+    if (running() && !r.resyncPending && r.hasChannel) {
+        double since = 0;
+        if ((!r.paused || !r.progressiveDownload) && r.lastMixAt != r.lastPositionAt)
+            since = double(r.nowMs - r.lastMixAt);
+        int64_t value = audioClock(r.channelPlayed, since);
+        if (r.playedOut)
+            return std::max(value, m_lastClock + (r.nowMs - m_lastClockAt));
+        m_lastClock = value;
+        m_lastClockAt = r.nowMs;
+        return value;
+    }
+    return std::llround(r.streamTime * 1000.0);
+}
+
 bool StreamAudioClock::catchUp(int64_t nowMs, int32_t interval)
 {
     if (interval <= 0 || nowMs - m_lastCatchUpAt < interval)

@@ -39,6 +39,34 @@ public:
     // 0 (no catch-up), or 16, 32 or 64 ms between 1 ms steps.
     static int32_t catchUpInterval(const Buffering& b);
 
+    // What the stream's time is read from, on the player's thread.
+    struct Reading {
+        int64_t nowMs = 0;
+        bool hasAudio = false;
+        bool hasChannel = false;
+        bool resyncPending = false;
+        bool paused = false;
+        bool progressiveDownload = false;
+        // The channel's played 44.1 kHz units, and the player times of its
+        // last mixing and of its last position report.
+        uint32_t channelPlayed = 0;
+        int64_t lastMixAt = 0;
+        int64_t lastPositionAt = 0;
+        // The input ended, the channel played out and no audio is queued.
+        bool playedOut = false;
+        // Catch-up of a stream without audio: the interval in force and the
+        // buffer against the maximum setting.
+        int32_t catchUpInterval = 0;
+        int32_t maxBufferMs = 0;
+        int32_t bufferLengthMs = 0;
+        // The stream's own time (s), when the clock does not run.
+        double streamTime = 0;
+    };
+    // The stream time (ms): the channel's played audio while audio drives
+    // the clock, the player clock for a stream without audio, the stream's
+    // own time otherwise.
+    int64_t now(const Reading& r);
+
     void stop();
     // Restarts the clock at 'offsetMs' as of player time 'nowMs'.
     void restart(int64_t nowMs, int64_t offsetMs);
@@ -66,6 +94,8 @@ private:
     int64_t m_start = -1;
     int64_t m_offset = 0;
     int64_t m_lastCatchUpAt = 0;
+    int64_t m_lastClock = 0;
+    int64_t m_lastClockAt = 0;
 };
 
 }

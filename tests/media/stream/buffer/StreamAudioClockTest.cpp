@@ -123,5 +123,66 @@ TEST(StreamAudioClock, ALiveVideoStreamCatchesUpOneMsPer16)
     EXPECT_EQ(StreamAudioClock::catchUpInterval(b), 0);
 }
 
+TEST(StreamAudioClock, TheTimeComesFromTheAudioThePlayerClockOrTheStream)
+{
+    StreamAudioClock clock;
+    StreamAudioClock::Reading r;
+    r.streamTime = 12.3456;
+    // Stopped: the stream's own time.
+    EXPECT_EQ(clock.now(r), 12346);
+    // Without audio: the player clock since the start, plus the offset.
+    clock.restart(1000, 250);
+    r.nowMs = 1800;
+    EXPECT_EQ(clock.now(r), 1050);
+    r.nowMs = 900;
+    EXPECT_EQ(clock.now(r), 250);
+    // With audio and a channel: what it played, plus the time since it last mixed.
+    r.hasAudio = true;
+    r.hasChannel = true;
+    r.channelPlayed = 44100;
+    r.nowMs = 2000;
+    r.lastMixAt = 1990;
+    r.lastPositionAt = 1980;
+    EXPECT_EQ(clock.now(r), 1000 + 250 + 10);
+    // A paused progressive download does not run on between mixes.
+    r.paused = true;
+    r.progressiveDownload = true;
+    EXPECT_EQ(clock.now(r), 1250);
+    r.paused = false;
+    r.progressiveDownload = false;
+    // Played out: it goes on from the last reading on the player clock.
+    EXPECT_EQ(clock.now(r), 1260);
+    r.playedOut = true;
+    r.nowMs = 2500;
+    r.lastMixAt = 2500;
+    EXPECT_EQ(clock.now(r), 1760);
+    // A pending resync or a missing channel falls back to the stream time.
+    r.playedOut = false;
+    r.resyncPending = true;
+    EXPECT_EQ(clock.now(r), 12346);
+    r.resyncPending = false;
+    r.hasChannel = false;
+    EXPECT_EQ(clock.now(r), 12346);
+}
+
+TEST(StreamAudioClock, ReadingTheClockOfALiveStreamWithoutAudioTakesTheCatchUpStep)
+{
+    StreamAudioClock clock;
+    clock.restart(0, 0);
+    StreamAudioClock::Reading r;
+    r.maxBufferMs = 1000;
+    r.bufferLengthMs = 3000;
+    r.catchUpInterval = 16;
+    int64_t last = 0;
+    for (r.nowMs = 0; r.nowMs <= 160; ++r.nowMs)
+        last = clock.now(r);
+    EXPECT_EQ(last, 160 + 10);
+    // Within the maximum, no step.
+    r.bufferLengthMs = 900;
+    for (; r.nowMs <= 320; ++r.nowMs)
+        last = clock.now(r);
+    EXPECT_EQ(last, 320 + 10);
+}
+
 } // namespace
 } // namespace media::stream
