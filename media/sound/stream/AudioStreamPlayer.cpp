@@ -583,30 +583,10 @@ int32_t AudioStreamPlayer::decodeAndQueue(SoundTransformNode* node, const Stream
 
 int32_t AudioStreamPlayer::speedUp(int16_t* samples, int32_t frames, int32_t speed)
 {
-    if (speed <= 0)
-        return frames;
-    const int32_t out = frames - frames / speed;
-    if (out == frames)
-        return frames;
     const uint32_t word = outputFormatWord();
     if (!SoundFormat::is16Bit(word))
         return frames;
-    if (!SoundFormat::isStereo(word)) {
-        linearStretch(samples, frames, out);
-        return out;
-    }
-    std::vector<int16_t> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-    for (int32_t i = 0; i < frames; ++i) {
-        left[size_t(i)] = samples[2 * i];
-        right[size_t(i)] = samples[2 * i + 1];
-    }
-    linearStretch(left.data(), frames, out);
-    linearStretch(right.data(), frames, out);
-    for (int32_t i = 0; i < out; ++i) {
-        samples[2 * i] = left[size_t(i)];
-        samples[2 * i + 1] = right[size_t(i)];
-    }
-    return out;
+    return m_adjuster.adjust(samples, frames, speed, frames * SoundFormat::frameSize(word), word);
 }
 
 void AudioStreamPlayer::applyTransform(int16_t* samples, int32_t frames, SoundTransformNode* node, const SoundXform* transform)

@@ -14,8 +14,8 @@
 //   go into a libspeexdsp jitter buffer and the output pulls 10 or 20 ms
 //   frames, concealing at most 5 missing frames in a row.
 //
-// The speed converter here is a stand-in: a frame at speed s loses 1/s of
-// its length through the linear stretch.
+// A frame at speed s loses every s-th frame (frame 0 included) through the
+// sample dropper.
 //
 // Threads and locks: tags arrive on the player's thread; the output's
 // thread pulls frames and hands played ones back. The player's lock guards
@@ -30,6 +30,7 @@
 #include "media/sound/decoders/SoundDecoder.h"
 #include "media/sound/decoders/SoundDecoderCache.h"
 #include "media/sound/stream/StreamAudioSupport.h"
+#include "media/video/audio/SampleDropper.h"
 #include "platform/audioqueue/StreamAudioOutput.h"
 
 #include <cstddef>
@@ -156,7 +157,7 @@ private:
         const SoundXform* transform, platform::StreamAudioFrame*& pushed, bool& startOutput);
     int32_t pullVoiceFrame(platform::StreamAudioFrame* frame);
     void applyTransform(int16_t* samples, int32_t frames, SoundTransformNode* node, const SoundXform* transform);
-    // The stand-in speed converter: drops 1/speed of the frames.
+    // Drops every speed-th frame of 16-bit samples.
     int32_t speedUp(int16_t* samples, int32_t frames, int32_t speed);
     void runOutputStep(OutputStep step);
 
@@ -180,6 +181,7 @@ private:
     bool m_live;
     bool m_speedConverter = false;
     int32_t m_lastSpeed = 0;
+    SampleDropper m_adjuster;
     SoundDecoderCache m_voiceDecoders;
     std::vector<int16_t> m_converted;
     std::vector<uint8_t> m_convertedTag;

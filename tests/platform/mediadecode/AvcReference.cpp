@@ -35,6 +35,11 @@ std::vector<uint8_t> rows(const uint8_t* plane, int stride, int width, int heigh
 
 std::vector<VideoTag> readVideoTags(const std::string& path)
 {
+    return readTags(path, media::stream::KmxTag::kVideo);
+}
+
+std::vector<VideoTag> readTags(const std::string& path, uint8_t kind)
+{
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<VideoTag> tags;
@@ -48,7 +53,7 @@ std::vector<VideoTag> readVideoTags(const std::string& path)
         const uint32_t time = be(h + 4, 3) | uint32_t(h[7]) << 24;
         if (at + 11 + size > file.size())
             break;
-        if ((h[0] & 0x1F) == media::stream::KmxTag::kVideo)
+        if ((h[0] & 0x1F) == kind)
             tags.push_back({ time, std::vector<uint8_t>(h + 11, h + 11 + size) });
         at += 11 + size + 4;
     }

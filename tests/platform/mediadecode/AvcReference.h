@@ -26,6 +26,9 @@ struct Picture {
 };
 
 std::vector<VideoTag> readVideoTags(const std::string& path);
+// The tags of one kind (8 audio, 9 video); their payloads start with the
+// flags or codec byte.
+std::vector<VideoTag> readTags(const std::string& path, uint8_t kind);
 // Empty when the stream has no configuration libavcodec opens. Without
 // 'keepPlanes' the pictures hold their times and sizes only.
 std::vector<Picture> decodeDirectly(const std::vector<VideoTag>& tags, bool keepPlanes = true);

@@ -273,7 +273,8 @@ TEST(AudioStreamPlayer, SpeedUpFollowsTheBufferedTimeOverTheTarget)
         }
         const int32_t expected = before > 2200 ? 16 : before > 1600 ? 32 : before > 1300 ? 64 : before > 1200 ? 128 : 0;
         EXPECT_EQ(player.lastSpeed(), expected) << "buffered " << before;
-        const int32_t frames = expected ? 4410 - 4410 / expected : 4410;
+        // Every expected-th frame goes, frame 0 included.
+        const int32_t frames = expected ? 4410 - (4410 + expected - 1) / expected : 4410;
         EXPECT_NEAR(player.bufferedMs() - before, frames * 1000.0 / 44100, 1e-9) << before;
         // 2 s over the 1 s target runs at the strongest speed.
         sawSixteen = sawSixteen || (before > 3000 - 100 && player.lastSpeed() == 16);

@@ -31,7 +31,7 @@ using test::HostRef;
 TEST(DecoderHostThreads, AudioAloneRunsNoVideoThread)
 {
     Stream stream;
-    HostRef host = test::makeHost(VideoDecoderHost::Threading::Threads);
+    HostRef host = test::makeStreamAudioHost(VideoDecoderHost::Threading::Threads);
     ASSERT_TRUE(host->configure(stream.description(kNoVideo, 48), nullptr));
     EXPECT_TRUE(host->audioLoopRunning());
     EXPECT_FALSE(host->videoLoopRunning());

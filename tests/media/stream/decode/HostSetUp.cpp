@@ -1,14 +1,20 @@
 #include "tests/media/stream/decode/HostSetUp.h"
 
+#include "media/stream/decode/AudioMediaComponent.h"
 #include "media/stream/decode/MediaSample.h"
 
 #include <algorithm>
 
 namespace media::stream::test {
 
-HostRef makeHost(VideoDecoderHost::Threading threading)
+HostRef makeHost(VideoDecoderHost::Threading threading, VideoDecoderHost::ComponentFactory audio)
 {
-    return HostRef(new VideoDecoderHost(nullptr, PcmAudioComponent::make, threading));
+    return HostRef(new VideoDecoderHost(nullptr, audio ? audio : PcmAudioComponent::make, threading));
+}
+
+HostRef makeStreamAudioHost(VideoDecoderHost::Threading threading)
+{
+    return makeHost(threading, AudioMediaComponent::make);
 }
 
 MediaFormat hostDescription(int32_t video, int32_t audio, MediaEventSink* listener, PlatformDecoderProvider* provider,

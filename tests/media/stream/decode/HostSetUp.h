@@ -2,8 +2,8 @@
 // What the decoder host's tests, fuzz target and benchmark set a host up
 // with: a holder that releases it, the description of a stream that
 // pulls pictures into the frame queue, and a stand-in audio decoder
-// component (the stream's own is not built yet) that decodes linear PCM
-// samples, a flags byte and then the PCM, into the host's pulls.
+// component that decodes linear PCM samples, a flags byte and then the
+// PCM, into the host's pulls and counts what the host asks of it.
 
 #include "media/stream/decode/MediaComponent.h"
 #include "media/stream/decode/MediaEventSink.h"
@@ -22,9 +22,16 @@ struct HostRelease {
     void operator()(VideoDecoderHost* host) const { host->release(); }
 };
 using HostRef = std::unique_ptr<VideoDecoderHost, HostRelease>;
+// Releases a component its test made.
+struct ComponentRelease {
+    void operator()(MediaComponent* component) const { component->release(); }
+};
 
-// A host with the PCM stand-in as its audio decoder.
-HostRef makeHost(VideoDecoderHost::Threading threading);
+// A host with the PCM stand-in as its audio decoder (for the tests that
+// count its reconfigurations and drains), or with the given factory.
+HostRef makeHost(VideoDecoderHost::Threading threading, VideoDecoderHost::ComponentFactory audio = nullptr);
+// A host decoding its audio through the stream's own audio component.
+HostRef makeStreamAudioHost(VideoDecoderHost::Threading threading);
 
 // Video 'video' (2048 none) and sound format 'audio' (2048 none), delivery mode 2.
 MediaFormat hostDescription(int32_t video, int32_t audio, MediaEventSink* listener, PlatformDecoderProvider* provider,
