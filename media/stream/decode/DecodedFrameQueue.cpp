@@ -1,5 +1,7 @@
 #include "media/stream/decode/DecodedFrameQueue.h"
 
+#include <array>
+
 namespace media::stream {
 
 DecodedFrameQueue::DecodedFrameQueue(FrameReleaser* releaser, uint32_t capacity)
@@ -36,12 +38,23 @@ void DecodedFrameQueue::recycle(DecodedFrame* record)
 bool DecodedFrameQueue::insert(const DecodedFrame& frame, int32_t now)
 {
     std::unique_lock<std::recursive_mutex> held(m_lock);
-    // 1. A frame earlier than queued ones (a seek, a decoder change) replaces them.
-    while (!m_frames.empty() && m_frames.back()->timestamp >= frame.timestamp) {
-        DecodedFrame* last = m_frames.back();
-        m_frames.pop_back();
-        m_releaser->releaseQueuedFrame(*last);
-        recycle(last);
+    // 1. A frame earlier than queued ones (a seek, a decoder change) replaces
+    // them. They go to the releaser outside the lock, as in releaseFirst, a
+    // few at a time so that no list is allocated.
+    const auto replacesLast = [&] { return !m_frames.empty() && m_frames.back()->timestamp >= frame.timestamp; };
+    while (replacesLast()) {
+        std::array<DecodedFrame*, 8> replaced;
+        size_t count = 0;
+        while (count < replaced.size() && replacesLast()) {
+            replaced[count++] = m_frames.back();
+            m_frames.pop_back();
+        }
+        held.unlock();
+        for (size_t i = 0; i < count; ++i)
+            m_releaser->releaseQueuedFrame(*replaced[i]);
+        held.lock();
+        for (size_t i = 0; i < count; ++i)
+            recycle(replaced[i]);
     }
     // 2. and 3. Room and a record.
     if (m_frames.size() > m_limit || m_free.empty())
