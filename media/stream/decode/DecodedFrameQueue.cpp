@@ -5,8 +5,7 @@
 namespace media::stream {
 
 DecodedFrameQueue::DecodedFrameQueue(FrameReleaser* releaser, uint32_t capacity)
-    : m_limit(capacity)
-    , m_releaser(releaser)
+    : m_releaser(releaser)
 {
     m_frames.reserve(8);
     m_free.reserve(8);
@@ -18,11 +17,9 @@ DecodedFrameQueue::DecodedFrameQueue(FrameReleaser* releaser, uint32_t capacity)
 
 DecodedFrameQueue::~DecodedFrameQueue()
 {
-    for (DecodedFrame* record : m_free) {
-        if (record->hasContent())
-            m_releaser->releaseQueuedFrame(*record);
+    // Free records hold nothing (recycle clears them).
+    for (DecodedFrame* record : m_free)
         delete record;
-    }
     for (DecodedFrame* record : m_frames) {
         m_releaser->releaseQueuedFrame(*record);
         delete record;
@@ -56,8 +53,8 @@ bool DecodedFrameQueue::insert(const DecodedFrame& frame, int32_t now)
         for (size_t i = 0; i < count; ++i)
             recycle(replaced[i]);
     }
-    // 2. and 3. Room and a record.
-    if (m_frames.size() > m_limit || m_free.empty())
+    // 2. and 3. Room and a record (queued and free records make the capacity).
+    if (m_free.empty())
         return false;
     DecodedFrame* record = m_free.back();
     m_free.pop_back();
@@ -123,7 +120,7 @@ void DecodedFrameQueue::clear()
 bool DecodedFrameQueue::hasFreeRecord() const
 {
     std::lock_guard<std::recursive_mutex> held(m_lock);
-    return !m_free.empty() && m_frames.size() <= m_limit;
+    return !m_free.empty();
 }
 
 uint32_t DecodedFrameQueue::queued() const
