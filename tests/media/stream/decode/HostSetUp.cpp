@@ -1,6 +1,7 @@
 #include "tests/media/stream/decode/HostSetUp.h"
 
 #include "media/stream/decode/MediaSample.h"
+#include "media/stream/tags/KmxTag.h"
 
 #include <algorithm>
 
@@ -9,6 +10,17 @@ namespace media::stream::test {
 HostRef makeHost(VideoDecoderHost::Threading threading)
 {
     return HostRef(new VideoDecoderHost(nullptr, PcmAudioComponent::make, threading));
+}
+
+MediaSample* sampleOverTag(uint8_t kind, uint32_t time, uint32_t sampleClass, const std::vector<uint8_t>& payload,
+    uint32_t headerBytes)
+{
+    auto tag = std::make_unique<KmxTag>(uint32_t(payload.size()));
+    tag->setKind(kind);
+    if (!payload.empty() && !tag->append(payload.data(), uint32_t(payload.size())))
+        return nullptr;
+    tag->setTimestamp(time);
+    return MediaSample::fromTag(std::move(tag), sampleClass, headerBytes);
 }
 
 MediaFormat hostDescription(int32_t video, int32_t audio, MediaEventSink* listener, PlatformDecoderProvider* provider,
