@@ -135,9 +135,6 @@ void construct(NativeCall& call, const DateArguments& args, int32_t version)
         call.result = call.heap.string(dateString(currentTime(version)));
         return;
     }
-    ScriptObject* self = call.thisObject;
-    if (!self || !(self->isPlainObject() || dateTimeOf(self)))
-        return;
     double t;
     if (args.count == 0)
         t = currentTime(version);
@@ -145,7 +142,8 @@ void construct(NativeCall& call, const DateArguments& args, int32_t version)
         t = args[0];
     else
         t = dateUtcFromLocal(dateMakeDateTime(componentFields(args)));
-    makeIntoDate(self, t);
+    // An object neither plain nor a date stays as it is.
+    makeIntoDate(call.thisObject, t);
 }
 
 } // namespace

@@ -75,6 +75,8 @@ std::string unescapeText(std::string_view text);
 double parseIntText(std::string_view text, bool radixGiven, int32_t radix);
 double parseFloatText(std::string_view text);
 std::string xmlEscapeText(std::string_view text);
+// The named reference of '"', '&', '\'', '<' or '>'; null for any other character.
+const char* xmlReferenceFor(char32_t c);
 // ASCII letters only; 'utf8' skips continuation bytes (version 6 on).
 std::string changeCase(std::string_view text, bool upper, bool utf8);
 

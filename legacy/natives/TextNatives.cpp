@@ -81,19 +81,27 @@ double parseFloatText(std::string_view text)
     return value;
 }
 
+const char* xmlReferenceFor(char32_t c)
+{
+    switch (c) {
+    case U'"': return "&quot;";
+    case U'&': return "&amp;";
+    case U'\'': return "&apos;";
+    case U'<': return "&lt;";
+    case U'>': return "&gt;";
+    default: return nullptr;
+    }
+}
+
 std::string xmlEscapeText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
+        if (const char* reference = xmlReferenceFor(uint8_t(c)))
+            out += reference;
+        else
+            out += c;
     }
     return out;
 }

@@ -1,6 +1,5 @@
 #include "legacy/natives/XMLNode.h"
 
-#include "gc/collector/DyingInSweep.h"
 #include "gc/collector/GC.h"
 #include "legacy/formats/XMLTokenizer16.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -25,14 +24,6 @@ void release(TV2XMLNode* node)
         node->decRef();
 }
 
-// A count given up by a node that goes: a referent dying in the same sweep
-// is only forgotten.
-void releaseFromDestructor(TV2XMLNode* node)
-{
-    if (node && !KKgc::isDyingInSweep(node))
-        node->decRef();
-}
-
 } // namespace
 
 TV2XMLNode* TV2XMLNode::make(ScriptHeap& heap, uint8_t type)
@@ -50,11 +41,11 @@ TV2XMLNode::~TV2XMLNode()
 {
     if (!releasesReferences())
         return;
-    releaseFromDestructor(m_parent);
-    releaseFromDestructor(m_previous);
-    releaseFromDestructor(m_next);
+    releaseUnlessDying(m_parent);
+    releaseUnlessDying(m_previous);
+    releaseUnlessDying(m_next);
     for (TV2XMLNode* child : m_children)
-        releaseFromDestructor(child);
+        releaseUnlessDying(child);
     m_attributes.release();
     m_childNodes.release();
     m_scriptObject.release();
@@ -72,8 +63,6 @@ bool TV2XMLNode::gcTrace(KKgc::GC* gc, size_t)
     RCScriptAtom::trace(gc, m_scriptObject);
     return false;
 }
-
-void TV2XMLNode::barrier() { KKgc::pageHeaderOf(this)->gc->markingBarrier(this); }
 
 void TV2XMLNode::setText(Text text, TextKind kind)
 {

@@ -99,9 +99,6 @@ public:
     ScriptObject* scriptObjectIfMade() const { return m_scriptObject.objectValue(); }
     void setScriptObject(ScriptObject* object);
 
-protected:
-    void barrier();
-
 private:
     TV2XMLNode* m_next = nullptr;
     TV2XMLNode* m_previous = nullptr;

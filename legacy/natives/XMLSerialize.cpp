@@ -1,11 +1,13 @@
 #include "legacy/natives/XMLText.h"
 
+#include "legacy/natives/GlobalNatives.h"
 #include "legacy/natives/Utf16Text.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
 
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,23 +16,11 @@ namespace legacy::xmltext {
 
 namespace {
 
-const char16_t* referenceFor(char16_t c)
-{
-    switch (c) {
-    case u'"': return u"&quot;";
-    case u'&': return u"&amp;";
-    case u'\'': return u"&apos;";
-    case u'<': return u"&lt;";
-    case u'>': return u"&gt;";
-    default: return nullptr;
-    }
-}
-
 void appendEscaped(std::u16string& out, std::u16string_view text)
 {
     for (char16_t c : text) {
-        if (const char16_t* reference = referenceFor(c))
-            out += reference;
+        if (const char* reference = xmlReferenceFor(c))
+            out.append(reference, reference + std::strlen(reference));
         else
             out += c;
     }
@@ -133,14 +123,6 @@ private:
 };
 
 } // namespace
-
-std::u16string escape(std::u16string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 2);
-    appendEscaped(out, text);
-    return out;
-}
 
 std::u16string serialize(ScriptHeap& heap, TV2XMLNode* node)
 {

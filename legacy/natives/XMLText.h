@@ -32,9 +32,6 @@ std::u16string serialize(ScriptHeap& heap, TV2XMLNode* node);
 // The declaration, the DOCTYPE, then the document's nodes.
 std::u16string documentToString(ScriptHeap& heap, TV2XMLDocument* document);
 
-// '"', '&', '\'', '<' and '>' as their named references.
-std::u16string escape(std::u16string_view text);
-
 // Whether white space alone between tags is dropped: the document's own
 // setting, else the value of "ignoreWhite" on its prototypes (the
 // member's own value: the document property there keeps it for them).

@@ -20,7 +20,13 @@ public:
 
     ScriptHeap& heap() const { return m_heap; }
 
+    // Gives up a count held on 'counted' (none when null), from a destructor:
+    // a referent dying in the same sweep is only forgotten.
+    static void releaseUnlessDying(KKgc::RCObject* counted);
+
 protected:
+    // The marking barrier for a store into this cell's words.
+    void barrier();
     // Whether the cell should give up the counts it holds when it goes:
     // not while its heap destroys what is left (the referents may be gone).
     bool releasesReferences() const;

@@ -1,8 +1,8 @@
 #include "legacy/objects/RCScriptAtom.h"
 
-#include "gc/collector/DyingInSweep.h"
 #include "gc/collector/RCObject.h"
 #include "legacy/objects/BoundValue.h"
+#include "legacy/objects/HeapCell.h"
 #include "legacy/objects/ScriptObject.h"
 
 namespace legacy {
@@ -55,8 +55,7 @@ void RCScriptAtom::release()
 {
     const uintptr_t old = m_word;
     m_word = kUndefinedWord;
-    if (KKgc::RCObject* counted = countedOf(old); counted && !KKgc::isDyingInSweep(counted))
-        counted->decRef();
+    HeapCell::releaseUnlessDying(countedOf(old));
 }
 
 void RCScriptAtom::trace(KKgc::GC* gc, const ScriptAtom& atom)

@@ -2,6 +2,7 @@
 
 #include "base/text/numbertext/NumberReading.h"
 #include "base/text/strings/CaseTables.h"
+#include "gc/collector/DyingInSweep.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "legacy/objects/BoundValue.h"
@@ -141,6 +142,17 @@ HeapCell::~HeapCell()
 bool HeapCell::releasesReferences() const
 {
     return !m_heap.m_tearingDown;
+}
+
+void HeapCell::releaseUnlessDying(KKgc::RCObject* counted)
+{
+    if (counted && !KKgc::isDyingInSweep(counted))
+        counted->decRef();
+}
+
+void HeapCell::barrier()
+{
+    KKgc::pageHeaderOf(this)->gc->markingBarrier(this);
 }
 
 size_t ScriptHeap::rootCount() const

@@ -1,6 +1,5 @@
 #include "legacy/objects/ScriptObject.h"
 
-#include "gc/collector/DyingInSweep.h"
 #include "gc/collector/GC.h"
 
 #include "legacy/objects/ClipMemberAnswers.h"
@@ -54,8 +53,7 @@ ScriptObject::~ScriptObject()
         m_handle->object = nullptr;
     if (!releasesReferences())
         return;
-    if (m_nativeCell && !KKgc::isDyingInSweep(m_nativeCell))
-        m_nativeCell->decRef();
+    releaseUnlessDying(m_nativeCell);
     for (uint32_t i = 0; i < m_count; ++i)
         m_slots[i].value.release();
     if (m_properties)
@@ -90,7 +88,7 @@ void ScriptObject::setNativeCell(uint8_t kind, HeapCell* cell)
             cell->incRef();
         HeapCell* old = m_nativeCell;
         m_nativeCell = cell;
-        KKgc::pageHeaderOf(this)->gc->markingBarrier(this);
+        barrier();
         // Last: the release may start a reap.
         if (old)
             old->decRef();

@@ -1,10 +1,11 @@
 #include "media/stream/decode/DecodedFrameQueue.h"
 
+#include <array>
+
 namespace media::stream {
 
 DecodedFrameQueue::DecodedFrameQueue(FrameReleaser* releaser, uint32_t capacity)
-    : m_limit(capacity)
-    , m_releaser(releaser)
+    : m_releaser(releaser)
 {
     m_frames.reserve(8);
     m_free.reserve(8);
@@ -16,11 +17,9 @@ DecodedFrameQueue::DecodedFrameQueue(FrameReleaser* releaser, uint32_t capacity)
 
 DecodedFrameQueue::~DecodedFrameQueue()
 {
-    for (DecodedFrame* record : m_free) {
-        if (record->hasContent())
-            m_releaser->releaseQueuedFrame(*record);
+    // Free records hold nothing (recycle clears them).
+    for (DecodedFrame* record : m_free)
         delete record;
-    }
     for (DecodedFrame* record : m_frames) {
         m_releaser->releaseQueuedFrame(*record);
         delete record;
@@ -36,15 +35,26 @@ void DecodedFrameQueue::recycle(DecodedFrame* record)
 bool DecodedFrameQueue::insert(const DecodedFrame& frame, int32_t now)
 {
     std::unique_lock<std::recursive_mutex> held(m_lock);
-    // 1. A frame earlier than queued ones (a seek, a decoder change) replaces them.
-    while (!m_frames.empty() && m_frames.back()->timestamp >= frame.timestamp) {
-        DecodedFrame* last = m_frames.back();
-        m_frames.pop_back();
-        m_releaser->releaseQueuedFrame(*last);
-        recycle(last);
+    // 1. A frame earlier than queued ones (a seek, a decoder change) replaces
+    // them. They go to the releaser outside the lock, as in releaseFirst, a
+    // few at a time so that no list is allocated.
+    const auto replacesLast = [&] { return !m_frames.empty() && m_frames.back()->timestamp >= frame.timestamp; };
+    while (replacesLast()) {
+        std::array<DecodedFrame*, 8> replaced;
+        size_t count = 0;
+        while (count < replaced.size() && replacesLast()) {
+            replaced[count++] = m_frames.back();
+            m_frames.pop_back();
+        }
+        held.unlock();
+        for (size_t i = 0; i < count; ++i)
+            m_releaser->releaseQueuedFrame(*replaced[i]);
+        held.lock();
+        for (size_t i = 0; i < count; ++i)
+            recycle(replaced[i]);
     }
-    // 2. and 3. Room and a record.
-    if (m_frames.size() > m_limit || m_free.empty())
+    // 2. and 3. Room and a record (queued and free records make the capacity).
+    if (m_free.empty())
         return false;
     DecodedFrame* record = m_free.back();
     m_free.pop_back();
@@ -110,7 +120,7 @@ void DecodedFrameQueue::clear()
 bool DecodedFrameQueue::hasFreeRecord() const
 {
     std::lock_guard<std::recursive_mutex> held(m_lock);
-    return !m_free.empty() && m_frames.size() <= m_limit;
+    return !m_free.empty();
 }
 
 uint32_t DecodedFrameQueue::queued() const

@@ -28,14 +28,14 @@ public:
 
     // 'capacity' records; none without a releaser.
     DecodedFrameQueue(FrameReleaser* releaser, uint32_t capacity);
-    // Every record, free or queued, is handed to the releaser first.
+    // Every queued frame is handed to the releaser first.
     ~DecodedFrameQueue();
     DecodedFrameQueue(const DecodedFrameQueue&) = delete;
     DecodedFrameQueue& operator=(const DecodedFrameQueue&) = delete;
 
     // Queues 'frame' at its time, first dropping every queued frame at or
-    // after that time. False when the queue is full or has no free record
-    // (the frame stays the caller's).
+    // after that time. False when the queue is full (no free record; the
+    // frame stays the caller's).
     bool insert(const DecodedFrame& frame, int32_t now);
     // Copies out the first frame when it is due at 'now' (or 'force', or
     // now is kTakeFirst); true when one was.
@@ -57,7 +57,6 @@ private:
     std::vector<DecodedFrame*> m_frames;
     std::vector<DecodedFrame*> m_free;
     mutable std::recursive_mutex m_lock;
-    uint32_t m_limit;
     FrameReleaser* m_releaser;
     int32_t m_lastDelivered = 0;
     int32_t m_dropped = 0;

@@ -22,6 +22,17 @@ struct World {
     explicit World(int32_t version = 10)
         : natives(path, random)
     {
+        start(version);
+    }
+    // The heap's objects go as 'collector' finds them.
+    World(KKgc::GC& collector, int32_t version)
+        : heap(collector)
+        , natives(path, random)
+    {
+        start(version);
+    }
+    void start(int32_t version)
+    {
         heap.setContentVersion(version);
         heap.setCaseSensitive(version >= 7);
         errors = natives.makeGlobalObjects(heap);

@@ -4,76 +4,49 @@
 // moves that would make a cycle, namespaces, and the trees on a collector
 // that frees them.
 
-#include "legacy/natives/LegacyNatives.h"
+#include "tests/legacy/natives/LegacyWorld.h"
 
-#include "base/fixedmath/FastRandom.h"
 #include "gc/collector/GCInternal.h"
-#include "legacy/natives/NativeCallPath.h"
 #include "legacy/natives/XMLNatives.h"
 #include "legacy/natives/XMLNode.h"
 #include "legacy/natives/XMLTree.h"
 #include "legacy/objects/ClipScriptObject.h"
-#include "legacy/objects/NativeCalls.h"
-#include "legacy/objects/ScriptHeap.h"
-#include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptObjectRoot.h"
-#include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/XmlPayloads.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace legacy::test {
 namespace {
 
-struct XMLWorld {
+struct XMLWorld : World {
     explicit XMLWorld(int32_t version = 10)
-        : heap(std::make_unique<ScriptHeap>())
-        , natives(path, random)
+        : World(version)
     {
-        start(version);
+        reportErrors();
     }
     XMLWorld(KKgc::GC& collector, int32_t version)
-        : heap(std::make_unique<ScriptHeap>(collector))
-        , natives(path, random)
+        : World(collector, version)
     {
-        start(version);
+        reportErrors();
     }
-    void start(int32_t version)
+    void reportErrors()
     {
-        heap->setContentVersion(version);
-        heap->setCaseSensitive(version >= 7);
-        for (const LibraryError& e : natives.makeGlobalObjects(*heap))
+        for (const LibraryError& e : errors)
             ADD_FAILURE() << "line " << e.line << ": " << e.message;
     }
 
-    ScriptAtom s(const char* text) { return heap->string(text); }
-    ScriptAtom n(double value) { return heap->number(value); }
-    ScriptObject* make(const char* className, std::vector<ScriptAtom> args = {})
-    {
-        return constructGlobalByName(*heap, className, heap->makeObject(), args);
-    }
+    ScriptAtom s(const char* text) { return heap.string(text); }
+    ScriptAtom n(double value) { return heap.number(value); }
     ScriptObject* xml(const char* text) { return make("XML", { s(text) }); }
-    ScriptAtom call(ScriptObject* self, const char* name, std::vector<ScriptAtom> args = {})
-    {
-        ScriptAtom result;
-        EXPECT_TRUE(callMethod(self, name, args, result)) << name;
-        return result;
-    }
     ScriptAtom get(ScriptObject* self, const char* name) { return self->getMember(name); }
     ScriptObject* node(ScriptObject* self, const char* name) { return get(self, name).objectValue(); }
-    std::string text(const ScriptAtom& value) { return atomToCString(value, heap->rules()); }
-    std::string str(ScriptObject* self) { return text(call(self, "toString")); }
-
-    std::unique_ptr<ScriptHeap> heap;
-    DirectCallPath path;
-    base::FastRandomState random;
-    LegacyNatives natives;
+    std::string str(ScriptObject* self) { return text(method(self, "toString")); }
 };
 
 TEST(XMLNatives, ConstructorsMethodsAndThePropertiesThroughThePrototypes)
@@ -111,33 +84,33 @@ TEST(XMLNatives, ConstructorsMethodsAndThePropertiesThroughThePrototypes)
     EXPECT_TRUE(w.get(x, "nodeName").isNull());
     EXPECT_TRUE(w.get(x, "nextSibling").isNull());
     EXPECT_EQ(w.node(x, "previousSibling"), c);
-    EXPECT_TRUE(w.call(a, "hasChildNodes").booleanValue());
-    EXPECT_FALSE(w.call(x, "hasChildNodes").booleanValue());
+    EXPECT_TRUE(w.method(a, "hasChildNodes").booleanValue());
+    EXPECT_FALSE(w.method(x, "hasChildNodes").booleanValue());
     // A node's text alone, without the declaration.
     EXPECT_EQ(w.str(a), R"(<a id="1" b="2"><c>t</c>x</a>)");
 
     // createElement, createTextNode, appendChild; childNodes follows.
-    ScriptObject* d = w.call(doc, "createElement", { w.s("d") }).objectValue();
-    ScriptObject* t = w.call(doc, "createTextNode", { w.s("<&>") }).objectValue();
+    ScriptObject* d = w.method(doc, "createElement", { w.s("d") }).objectValue();
+    ScriptObject* t = w.method(doc, "createTextNode", { w.s("<&>") }).objectValue();
     ASSERT_TRUE(d && t);
-    w.call(d, "appendChild", { ScriptAtom::object(t) });
-    w.call(a, "appendChild", { ScriptAtom::object(d) });
+    w.method(d, "appendChild", { ScriptAtom::object(t) });
+    w.method(a, "appendChild", { ScriptAtom::object(d) });
     EXPECT_EQ(childNodes->getLength(), 3u);
     EXPECT_EQ(childNodes->getElement(2).objectValue(), d);
     EXPECT_EQ(w.str(a), R"(<a id="1" b="2"><c>t</c>x<d>&lt;&amp;&gt;</d></a>)");
     // insertBefore leaves a child of this parent where it is, and moves a
     // node from another parent.
-    w.call(a, "insertBefore", { ScriptAtom::object(d), ScriptAtom::object(c) });
+    w.method(a, "insertBefore", { ScriptAtom::object(d), ScriptAtom::object(c) });
     EXPECT_EQ(w.node(a, "lastChild"), d);
-    ScriptObject* e = w.call(doc, "createElement", { w.s("e") }).objectValue();
-    w.call(d, "appendChild", { ScriptAtom::object(e) });
-    w.call(a, "insertBefore", { ScriptAtom::object(e), ScriptAtom::object(c) });
+    ScriptObject* e = w.method(doc, "createElement", { w.s("e") }).objectValue();
+    w.method(d, "appendChild", { ScriptAtom::object(e) });
+    w.method(a, "insertBefore", { ScriptAtom::object(e), ScriptAtom::object(c) });
     EXPECT_EQ(w.str(a), R"(<a id="1" b="2"><e /><c>t</c>x<d>&lt;&amp;&gt;</d></a>)");
     EXPECT_EQ(w.node(a, "firstChild"), e);
     EXPECT_EQ(w.node(c, "previousSibling"), e);
     EXPECT_EQ(w.str(d), "<d>&lt;&amp;&gt;</d>");
     // removeNode.
-    w.call(c, "removeNode");
+    w.method(c, "removeNode");
     EXPECT_TRUE(w.get(c, "parentNode").isNull());
     EXPECT_TRUE(w.get(c, "nextSibling").isNull());
     EXPECT_EQ(w.node(e, "nextSibling"), x);
@@ -146,8 +119,8 @@ TEST(XMLNatives, ConstructorsMethodsAndThePropertiesThroughThePrototypes)
     EXPECT_EQ(w.str(a), R"(<a id="1" b="2"><e />x<d>&lt;&amp;&gt;</d></a>)");
 
     // cloneNode: shallow keeps the attributes (copied), deep the children.
-    ScriptObject* shallow = w.call(a, "cloneNode", { ScriptAtom::boolean(false) }).objectValue();
-    ScriptObject* deep = w.call(a, "cloneNode", { ScriptAtom::boolean(true) }).objectValue();
+    ScriptObject* shallow = w.method(a, "cloneNode", { ScriptAtom::boolean(false) }).objectValue();
+    ScriptObject* deep = w.method(a, "cloneNode", { ScriptAtom::boolean(true) }).objectValue();
     ASSERT_TRUE(shallow && deep);
     EXPECT_EQ(w.str(shallow), R"(<a id="1" b="2" />)");
     EXPECT_EQ(w.str(deep), w.str(a));
@@ -157,7 +130,7 @@ TEST(XMLNatives, ConstructorsMethodsAndThePropertiesThroughThePrototypes)
 
     // parseXML replaces the tree and the declarations; the old nodes are
     // left detached.
-    w.call(doc, "parseXML", { w.s("<new/>") });
+    w.method(doc, "parseXML", { w.s("<new/>") });
     EXPECT_EQ(w.str(doc), "<new />");
     EXPECT_TRUE(w.get(a, "parentNode").isNull());
     EXPECT_EQ(w.text(w.get(w.node(doc, "firstChild"), "nodeName")), "new");
@@ -195,9 +168,9 @@ TEST(XMLNatives, WrongReceiversAndMissingArgumentsChangeNothing)
     ScriptObject* doc = w.xml("<a><b/></a>");
     ScriptObject* a = w.node(doc, "firstChild");
     ScriptObject* b = w.node(a, "firstChild");
-    ScriptObject* plain = w.heap->makeObject();
-    ScriptObject* nodeProto = w.node(w.heap->global()->getMember("XMLNode").objectValue(), "prototype");
-    ScriptObject* xmlProto = w.node(w.heap->global()->getMember("XML").objectValue(), "prototype");
+    ScriptObject* plain = w.heap.makeObject();
+    ScriptObject* nodeProto = w.node(w.heap.global()->getMember("XMLNode").objectValue(), "prototype");
+    ScriptObject* xmlProto = w.node(w.heap.global()->getMember("XML").objectValue(), "prototype");
     auto callOn = [&](ScriptObject* proto, const char* method, ScriptObject* self, std::vector<ScriptAtom> args) {
         ScriptAtom result;
         EXPECT_TRUE(callFunction(w.node(proto, method), self, args, result)) << method;
@@ -210,21 +183,21 @@ TEST(XMLNatives, WrongReceiversAndMissingArgumentsChangeNothing)
     EXPECT_TRUE(callOn(xmlProto, "createElement", a, { w.s("x") }).isUndefined());
     EXPECT_TRUE(callOn(xmlProto, "parseXML", a, { w.s("<x/>") }).isUndefined());
     // Missing arguments, and arguments that are not nodes.
-    EXPECT_TRUE(w.call(doc, "createElement").isUndefined());
-    w.call(doc, "parseXML", { ScriptAtom() });
-    w.call(a, "appendChild", { ScriptAtom::object(plain) });
-    w.call(a, "appendChild", { w.s("<c/>") });
-    w.call(a, "insertBefore", { ScriptAtom::object(b) });
+    EXPECT_TRUE(w.method(doc, "createElement").isUndefined());
+    w.method(doc, "parseXML", { ScriptAtom() });
+    w.method(a, "appendChild", { ScriptAtom::object(plain) });
+    w.method(a, "appendChild", { w.s("<c/>") });
+    w.method(a, "insertBefore", { ScriptAtom::object(b) });
     EXPECT_EQ(w.str(doc), "<a><b /></a>");
     // insertBefore: a null "before" does nothing, an undefined or non-node
     // one appends.
     ScriptObject* c = w.make("XMLNode", { w.n(1), w.s("c") });
-    w.call(a, "insertBefore", { ScriptAtom::object(c), ScriptAtom::null() });
+    w.method(a, "insertBefore", { ScriptAtom::object(c), ScriptAtom::null() });
     EXPECT_EQ(w.str(doc), "<a><b /></a>");
-    w.call(a, "insertBefore", { ScriptAtom::object(c), ScriptAtom() });
+    w.method(a, "insertBefore", { ScriptAtom::object(c), ScriptAtom() });
     EXPECT_EQ(w.str(doc), "<a><b /><c /></a>");
     ScriptObject* d = w.make("XMLNode", { w.n(1), w.s("d") });
-    w.call(a, "insertBefore", { ScriptAtom::object(d), w.n(0) });
+    w.method(a, "insertBefore", { ScriptAtom::object(d), w.n(0) });
     EXPECT_EQ(w.str(doc), "<a><b /><c /><d /></a>");
     // Properties without a setter ignore writes; setters ignore undefined.
     a->setMemberByName("nodeType", w.n(3));
@@ -234,10 +207,10 @@ TEST(XMLNatives, WrongReceiversAndMissingArgumentsChangeNothing)
     EXPECT_EQ(w.node(a, "firstChild"), b);
     EXPECT_EQ(w.text(w.get(a, "nodeName")), "a");
     // The load-variables constructor takes only plain objects.
-    ScriptObject* loader = w.heap->makeObject();
+    ScriptObject* loader = w.heap.makeObject();
     ScriptAtom ignored;
     ScriptAtom make13;
-    ASSERT_TRUE(makeNativeFunction(*w.heap, w.natives.table(), XMLNatives::kClassId, XMLNatives::kLoadVariablesConstructor, false, make13));
+    ASSERT_TRUE(makeNativeFunction(w.heap, w.natives.table(), XMLNatives::kClassId, XMLNatives::kLoadVariablesConstructor, false, make13));
     callFunction(make13.objectValue(), loader, {}, ignored);
     EXPECT_EQ(loader->kind(), XMLNatives::kLoadVariablesKind);
     callFunction(make13.objectValue(), a, {}, ignored);
@@ -256,21 +229,21 @@ TEST(XMLNatives, MovesThatWouldMakeACycleOrMoveNothingAreIgnored)
     ScriptObject* y = w.node(r, "lastChild");
     const std::string before = w.str(doc);
     // Into its own descendant, or itself; before a child of a descendant.
-    w.call(b, "appendChild", { ScriptAtom::object(a) });
-    w.call(a, "appendChild", { ScriptAtom::object(a) });
-    w.call(c, "appendChild", { ScriptAtom::object(r) });
-    w.call(b, "insertBefore", { ScriptAtom::object(a), ScriptAtom::object(c) });
+    w.method(b, "appendChild", { ScriptAtom::object(a) });
+    w.method(a, "appendChild", { ScriptAtom::object(a) });
+    w.method(c, "appendChild", { ScriptAtom::object(r) });
+    w.method(b, "insertBefore", { ScriptAtom::object(a), ScriptAtom::object(c) });
     // The last child appended again, an earlier child appended again: each
     // stays where it is; a "before" that is not this parent's child.
-    w.call(r, "appendChild", { ScriptAtom::object(y) });
-    w.call(r, "appendChild", { ScriptAtom::object(x) });
-    w.call(r, "insertBefore", { ScriptAtom::object(c), ScriptAtom::object(b) });
-    w.call(r, "insertBefore", { ScriptAtom::object(y), ScriptAtom::object(a) });
+    w.method(r, "appendChild", { ScriptAtom::object(y) });
+    w.method(r, "appendChild", { ScriptAtom::object(x) });
+    w.method(r, "insertBefore", { ScriptAtom::object(c), ScriptAtom::object(b) });
+    w.method(r, "insertBefore", { ScriptAtom::object(y), ScriptAtom::object(a) });
     EXPECT_EQ(w.str(doc), before);
     EXPECT_EQ(w.node(x, "previousSibling"), a);
     EXPECT_EQ(w.node(x, "nextSibling"), y);
     // A real move up the tree is fine.
-    w.call(r, "insertBefore", { ScriptAtom::object(c), ScriptAtom::object(x) });
+    w.method(r, "insertBefore", { ScriptAtom::object(c), ScriptAtom::object(x) });
     EXPECT_EQ(w.str(doc), "<r><a><b /></a><c /><x /><y /></r>");
 }
 
@@ -292,7 +265,7 @@ TEST(XMLNatives, IdsGoToTheDocumentBeforeVersionEightAndToIdMapFrom)
     XMLWorld w(8);
     ScriptObject* doc = w.make("XML");
     doc->setMemberByName("idMap", w.n(4));
-    w.call(doc, "parseXML", { w.s(R"(<a id="k"/>)") });
+    w.method(doc, "parseXML", { w.s(R"(<a id="k"/>)") });
     ASSERT_NE(w.node(doc, "idMap"), nullptr);
     EXPECT_EQ(w.node(w.node(doc, "idMap"), "k"), w.node(doc, "firstChild"));
 }
@@ -325,16 +298,16 @@ TEST(XMLNatives, NamesValuesAndNamespaces)
     }
     // The methods: null for an undeclared prefix, a URI nobody declares,
     // or no argument; the empty prefix for a default declaration.
-    EXPECT_TRUE(w.call(zc, "getNamespaceForPrefix", { w.s("z") }).isNull());
-    EXPECT_TRUE(w.call(zc, "getNamespaceForPrefix").isNull());
-    EXPECT_EQ(w.text(w.call(qb, "getNamespaceForPrefix", { w.s("q") })), "urn:q");
-    EXPECT_EQ(w.text(w.call(qb, "getNamespaceForPrefix", { w.s("p") })), "urn:p");
-    EXPECT_TRUE(w.call(pa, "getNamespaceForPrefix", { w.s("q") }).isNull());
-    EXPECT_EQ(w.text(w.call(qb, "getPrefixForNamespace", { w.s("urn:p") })), "p");
-    EXPECT_EQ(w.text(w.call(qb, "getPrefixForNamespace", { w.s("urn:default") })), "");
-    EXPECT_TRUE(w.call(qb, "getPrefixForNamespace", { w.s("urn:none") }).isNull());
+    EXPECT_TRUE(w.method(zc, "getNamespaceForPrefix", { w.s("z") }).isNull());
+    EXPECT_TRUE(w.method(zc, "getNamespaceForPrefix").isNull());
+    EXPECT_EQ(w.text(w.method(qb, "getNamespaceForPrefix", { w.s("q") })), "urn:q");
+    EXPECT_EQ(w.text(w.method(qb, "getNamespaceForPrefix", { w.s("p") })), "urn:p");
+    EXPECT_TRUE(w.method(pa, "getNamespaceForPrefix", { w.s("q") }).isNull());
+    EXPECT_EQ(w.text(w.method(qb, "getPrefixForNamespace", { w.s("urn:p") })), "p");
+    EXPECT_EQ(w.text(w.method(qb, "getPrefixForNamespace", { w.s("urn:default") })), "");
+    EXPECT_TRUE(w.method(qb, "getPrefixForNamespace", { w.s("urn:none") }).isNull());
     // Text nodes have no name parts.
-    ScriptObject* text = w.call(doc, "createTextNode", { w.s("t") }).objectValue();
+    ScriptObject* text = w.method(doc, "createTextNode", { w.s("t") }).objectValue();
     EXPECT_TRUE(w.get(text, "prefix").isNull());
     EXPECT_TRUE(w.get(text, "namespaceURI").isNull());
 
@@ -349,7 +322,7 @@ TEST(XMLNatives, NamesValuesAndNamespaces)
     EXPECT_EQ(w.text(w.get(pa, "nodeValue")), "v");
     EXPECT_EQ(w.str(pa), R"(<q:b xmlns:q="urn:q" /><z:c /><plain />)");
     // Attributes replaced by a copy of the object given.
-    ScriptObject* given = w.heap->makeObject();
+    ScriptObject* given = w.heap.makeObject();
     given->setMemberByName("k", w.s("1"));
     r->setMemberByName("attributes", ScriptAtom::object(given));
     EXPECT_NE(w.node(r, "attributes"), given);
@@ -376,7 +349,7 @@ TEST(XMLNatives, DocumentProperties)
     EXPECT_EQ(w.get(doc, "ignoreWhite"), ScriptAtom::boolean(false));
     doc->setMemberByName("ignoreWhite", w.s("yes"));
     EXPECT_EQ(w.get(doc, "ignoreWhite"), ScriptAtom::boolean(true));
-    w.call(doc, "parseXML", { w.s("<a> <b/> </a>") });
+    w.method(doc, "parseXML", { w.s("<a> <b/> </a>") });
     EXPECT_EQ(w.str(w.node(doc, "firstChild")), "<a><b /></a>");
     // A parse replaces the declarations, keeps the settings.
     EXPECT_TRUE(w.get(doc, "xmlDecl").isUndefined());
@@ -392,7 +365,7 @@ TEST(XMLNatives, SettingsOnThePrototypeReachDocumentsWithoutTheirOwn)
 {
     for (const bool documentFirst : { false, true }) {
         XMLWorld w;
-        ScriptObject* proto = w.node(w.heap->global()->getMember("XML").objectValue(), "prototype");
+        ScriptObject* proto = w.node(w.heap.global()->getMember("XML").objectValue(), "prototype");
         if (documentFirst)
             w.xml("<x/>");
         proto->setMemberByName("ignoreWhite", ScriptAtom::boolean(true));
@@ -402,12 +375,12 @@ TEST(XMLNatives, SettingsOnThePrototypeReachDocumentsWithoutTheirOwn)
         EXPECT_EQ(w.get(doc, "ignoreWhite"), ScriptAtom::boolean(true));
         // A document's own setting wins.
         doc->setMemberByName("ignoreWhite", ScriptAtom::boolean(false));
-        w.call(doc, "parseXML", { w.s("<a> <b/> </a>") });
+        w.method(doc, "parseXML", { w.s("<a> <b/> </a>") });
         EXPECT_EQ(w.str(doc), "<a> <b /> </a>");
     }
     for (const int32_t version : { 5, 6 }) {
         XMLWorld w(version);
-        ScriptObject* proto = w.node(w.heap->global()->getMember("XML").objectValue(), "prototype");
+        ScriptObject* proto = w.node(w.heap.global()->getMember("XML").objectValue(), "prototype");
         ScriptObject* doc = w.xml("<a/>");
         proto->setMemberByName("contentType", w.s("text/xml"));
         EXPECT_EQ(w.text(w.get(doc, "contentType")), version >= 6 ? "text/xml" : "application/x-www-form-urlencoded") << version;
@@ -487,7 +460,7 @@ namespace {
 // it); 'kept' holds the node with that link.
 __attribute__((noinline)) void leaveAStaleLink(XMLWorld& w, ScriptObjectRoot& kept)
 {
-    ScriptHeap& heap = *w.heap;
+    ScriptHeap& heap = w.heap;
     heap.setContentVersion(5);
     ScriptObject* doc = w.xml("<r><e/><?xml p?><c/></r>");
     TV2XMLNode* r = xmlNodeOf(doc)->firstChild();

@@ -2,10 +2,11 @@
 
 #include "media/stream/decode/MediaSample.h"
 #include "media/stream/tags/KmxTag.h"
+#include "tests/media/stream/decode/HostSetUp.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -123,15 +124,10 @@ std::vector<Picture> decodeDirectly(const std::vector<VideoTag>& tags, bool keep
 media::stream::MediaSample* sampleOf(const VideoTag& tag)
 {
     using media::stream::MediaSample;
-    auto kmx = std::make_unique<media::stream::KmxTag>(uint32_t(tag.payload.size()));
-    kmx->setKind(media::stream::KmxTag::kVideo);
-    if (!kmx->append(tag.payload.data(), uint32_t(tag.payload.size())))
-        return nullptr;
-    kmx->setTimestamp(tag.time);
     const bool configuration = tag.payload.size() > 1 && tag.payload[1] == 0;
     const bool key = !tag.payload.empty() && tag.payload[0] >> 4 == 1;
     const uint32_t sampleClass = configuration ? MediaSample::kConfiguration : key ? MediaSample::kKeyframe : MediaSample::kInterFrame;
-    return MediaSample::fromTag(std::move(kmx), sampleClass, 5);
+    return media::stream::test::sampleOverTag(media::stream::KmxTag::kVideo, tag.time, sampleClass, tag.payload, 5);
 }
 
 }

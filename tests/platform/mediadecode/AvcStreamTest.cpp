@@ -30,14 +30,13 @@ using test::VideoTag;
 struct AvcHost {
     std::recursive_mutex lock;
     StreamFrameAllocator allocator { lock, nullptr, nullptr, false };
-    media::stream::test::RecordingSink listener;
-    AvcDecoderProvider provider;
+    media::stream::test::Stream stream;
     media::stream::test::HostRef host;
 
     explicit AvcHost(VideoDecoderHost::Threading threading = VideoDecoderHost::Threading::Inline)
         : host(media::stream::test::makeHost(threading))
     {
-        EXPECT_TRUE(host->configure(media::stream::test::hostDescription(kCodecAvc, kNoAudio, &listener, &provider, &allocator), nullptr));
+        EXPECT_TRUE(host->configure(stream.description(kCodecAvc, kNoAudio, &allocator), nullptr));
         EXPECT_EQ(host->tableIndex(), 0);
     }
     // One pass of the video loop, then every picture it queued, taken and given back.
@@ -72,8 +71,8 @@ std::vector<Picture> decodeThroughHost(const std::vector<VideoTag>& tags, size_t
             if (frame.planar)
                 pictures.push_back(test::pictureOf(frame.timestamp, *frame.planar));
         });
-    EXPECT_EQ(avc.listener.failures, 0);
-    EXPECT_EQ(avc.listener.drainedVideo, 1);
+    EXPECT_EQ(avc.stream.listener.failures, 0);
+    EXPECT_EQ(avc.stream.listener.drainedVideo, 1);
     return pictures;
 }
 
@@ -127,7 +126,7 @@ TEST(AvcStream, AFlushMovesTheDecoderAndDropsEarlierPictures)
     avc.host->endOfStream();
     std::vector<int32_t> times;
     // Until the decoder drains, then the pictures it held.
-    for (int pass = 0; pass < 5000 && avc.listener.drainedVideo == 0; ++pass)
+    for (int pass = 0; pass < 5000 && avc.stream.listener.drainedVideo == 0; ++pass)
         avc.pass([&](const DecodedFrame& frame) { times.push_back(frame.timestamp); });
     for (int pass = 0; pass < 100; ++pass)
         avc.pass([&](const DecodedFrame& frame) { times.push_back(frame.timestamp); });
@@ -159,7 +158,7 @@ TEST(AvcStream, TheVideoThreadDecodesWhileTheCallerTakesPictures)
         EXPECT_EQ(pictures[i].time, direct[i].time) << "picture " << i;
         EXPECT_EQ(pictures[i].planes[0], direct[i].planes[0]) << "picture " << i;
     }
-    EXPECT_EQ(avc.listener.drainedVideo, 1);
+    EXPECT_EQ(avc.stream.listener.drainedVideo, 1);
 }
 
 }

@@ -55,6 +55,23 @@ TEST(DecodedFrameQueue, AnEarlierFrameReplacesEveryQueuedFrameAtOrAfterIt)
     }
     // The queue's end gives back what it still holds.
     EXPECT_EQ(releases.times, std::vector<int32_t> { 500 });
+
+    // More replaced frames than are released in one go: every one goes back,
+    // latest first, and every record is free again.
+    releases.times.clear();
+    DecodedFrameQueue many(&releases, 20);
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < 20; ++i) {
+        ASSERT_TRUE(many.insert(frameAt(10 + 40 * i), -1000));
+        expected.insert(expected.begin(), 10 + 40 * i);
+    }
+    EXPECT_FALSE(many.hasFreeRecord());
+    ASSERT_TRUE(many.insert(frameAt(0), -1000));
+    EXPECT_EQ(releases.times, expected);
+    EXPECT_EQ(many.queued(), 1u);
+    for (int32_t i = 1; i < 20; ++i)
+        ASSERT_TRUE(many.insert(frameAt(40 * i), -1000));
+    EXPECT_FALSE(many.hasFreeRecord());
 }
 
 TEST(DecodedFrameQueue, AFrameIsDueHalfWayFromTheLastDeliveredOne)

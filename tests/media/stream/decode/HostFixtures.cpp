@@ -5,19 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace media::stream::test {
 
 MediaSample* tagSample(uint8_t kind, uint32_t time, uint32_t sampleClass, const std::vector<uint8_t>& payload, uint32_t headerBytes)
 {
-    auto tag = std::make_unique<KmxTag>(uint32_t(payload.size()));
-    tag->setKind(kind);
-    if (!payload.empty()) {
-        EXPECT_TRUE(tag->append(payload.data(), uint32_t(payload.size())));
-    }
-    tag->setTimestamp(time);
-    return MediaSample::fromTag(std::move(tag), sampleClass, headerBytes);
+    MediaSample* sample = sampleOverTag(kind, time, sampleClass, payload, headerBytes);
+    EXPECT_NE(sample, nullptr);
+    return sample;
 }
 
 MediaSample* videoFrame(uint32_t time, uint32_t sampleClass)

@@ -66,7 +66,10 @@ struct Stream {
     RecordingSink listener;
     platform::AvcDecoderProvider provider;
 
-    MediaFormat description(int32_t video, int32_t audio) { return hostDescription(video, audio, &listener, &provider); }
+    MediaFormat description(int32_t video, int32_t audio, FrameAllocator* allocator = nullptr)
+    {
+        return hostDescription(video, audio, &listener, &provider, allocator);
+    }
 };
 
 // The current video decoder's description of itself; "none" without one.

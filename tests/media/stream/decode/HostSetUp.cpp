@@ -2,6 +2,7 @@
 
 #include "media/stream/decode/AudioMediaComponent.h"
 #include "media/stream/decode/MediaSample.h"
+#include "media/stream/tags/KmxTag.h"
 
 #include <algorithm>
 
@@ -15,6 +16,17 @@ HostRef makeHost(VideoDecoderHost::Threading threading, VideoDecoderHost::Compon
 HostRef makeStreamAudioHost(VideoDecoderHost::Threading threading)
 {
     return makeHost(threading, AudioMediaComponent::make);
+}
+
+MediaSample* sampleOverTag(uint8_t kind, uint32_t time, uint32_t sampleClass, const std::vector<uint8_t>& payload,
+    uint32_t headerBytes)
+{
+    auto tag = std::make_unique<KmxTag>(uint32_t(payload.size()));
+    tag->setKind(kind);
+    if (!payload.empty() && !tag->append(payload.data(), uint32_t(payload.size())))
+        return nullptr;
+    tag->setTimestamp(time);
+    return MediaSample::fromTag(std::move(tag), sampleClass, headerBytes);
 }
 
 MediaFormat hostDescription(int32_t video, int32_t audio, MediaEventSink* listener, PlatformDecoderProvider* provider,

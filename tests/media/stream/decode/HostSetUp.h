@@ -1,6 +1,7 @@
 #pragma once
 // What the decoder host's tests, fuzz target and benchmark set a host up
-// with: a holder that releases it, the description of a stream that
+// with: a holder that releases it, samples over real tags, the
+// description of a stream that
 // pulls pictures into the frame queue, and a stand-in audio decoder
 // component that decodes linear PCM samples, a flags byte and then the
 // PCM, into the host's pulls and counts what the host asks of it.
@@ -15,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace media::stream::test {
 
@@ -32,6 +34,11 @@ struct ComponentRelease {
 HostRef makeHost(VideoDecoderHost::Threading threading, VideoDecoderHost::ComponentFactory audio = nullptr);
 // A host decoding its audio through the stream's own audio component.
 HostRef makeStreamAudioHost(VideoDecoderHost::Threading threading);
+
+// A sample over a real tag of 'kind' at 'time' with 'payload'; null when
+// the tag cannot hold the payload.
+MediaSample* sampleOverTag(uint8_t kind, uint32_t time, uint32_t sampleClass, const std::vector<uint8_t>& payload,
+    uint32_t headerBytes);
 
 // Video 'video' (2048 none) and sound format 'audio' (2048 none), delivery mode 2.
 MediaFormat hostDescription(int32_t video, int32_t audio, MediaEventSink* listener, PlatformDecoderProvider* provider,
