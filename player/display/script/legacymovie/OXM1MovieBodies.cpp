@@ -12,6 +12,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/OxmObject.h"
@@ -47,11 +48,11 @@ OxmObject* callbackTable(script::Env env, OXM1MovieObject* self)
     return atomPointer<OxmObject>(table);
 }
 
-// The table's key for a name: a null name is the key "null", as a
-// property name written in script code would be.
+// The table's key for a name (interned, as the table's keys are): a null
+// name is the key "null", as script code indexing the table would make it.
 Atom nameKey(script::Env env, String* functionName)
 {
-    return script::toString(env, script::toAtom(env, functionName))->toAtom();
+    return CoreStrings::of(env.core()).internString(script::toString(env, script::toAtom(env, functionName)))->toAtom();
 }
 
 } // namespace
