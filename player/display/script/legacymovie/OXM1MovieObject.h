@@ -13,9 +13,18 @@ class String;
 
 namespace coreplayer {
 
+class PlayerToplevel;
+class SObject;
+
 class OXM1MovieObject final : public DisplayObject {
 public:
     using DisplayObject::DisplayObject;
+
+    // A new instance of the class of 'top' bound to 'node', the root node
+    // of a loaded legacy movie (whose previous script object the caller has
+    // unbound). The node is left pending only while the constructor runs;
+    // what the constructor raises reaches the caller.
+    static OXM1MovieObject* newForNode(PlayerToplevel* top, SObject* node);
 
     // ---- Natives ----
     bool get__interopAvailable() { return false; }

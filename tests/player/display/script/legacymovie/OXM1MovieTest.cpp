@@ -6,6 +6,9 @@
 #include "player/display/script/legacymovie/OXM1MovieObject.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/OXM1Movie.h"
+#include "scriptblocks/player/ids/ShapeIds.h"
+#include "player/display/script/objects/SpriteObject.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -162,6 +165,31 @@ TEST(OXM1Movie, EachInstanceHasItsOwnCallbackTable)
         });
         EXPECT_TRUE(raised.raised);
         EXPECT_EQ(raised.id, 2133);
+    });
+}
+
+// The node of a loaded legacy movie gets its instance: bound both ways, and
+// not left pending for the next display object made.
+TEST(OXM1Movie, AnInstanceMadeForANodeIsBoundToIt)
+{
+    Bridge run;
+    run.bound.enter([&] {
+        Thrown raised = run.bound.raisedBy([&] {
+            // A shape's node stands for the legacy movie's root.
+            auto* shape = atomPointer<ShapeObject>(run.construct(run.bound.toplevel()->playerClass(scriptblocks::player::classes::Shape::id)));
+            SObject* node = shape->node();
+            ASSERT_NE(node, nullptr);
+            shape->setSObject(nullptr);
+            OXM1MovieObject* made = OXM1MovieObject::newForNode(run.bound.toplevel(), node);
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->node(), node);
+            EXPECT_EQ(DisplayObject::ofNode(node), made);
+            EXPECT_EQ(run.bound.core()->pendingNode(), nullptr);
+            EXPECT_EQ(run.asText(run.get(made->atom(), "_interopAvailable")), "false");
+            auto* next = atomPointer<ShapeObject>(run.construct(run.bound.toplevel()->playerClass(scriptblocks::player::classes::Shape::id)));
+            EXPECT_NE(next->node(), node);
+        });
+        EXPECT_FALSE(raised.raised) << "raised #" << raised.id;
     });
 }
 
