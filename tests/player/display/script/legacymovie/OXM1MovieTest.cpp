@@ -3,6 +3,7 @@
 // the legacy side still finds its callback, runs it with the arguments read
 // from the byte array and writes the result back in their place.
 
+#include "gc/config/GCConfig.h"
 #include "player/display/script/legacymovie/OXM1MovieObject.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/OXM1Movie.h"
@@ -28,9 +29,14 @@ using Kind = tvxrun::Outcome::Kind;
 using movie = scriptblocks::player::classes::OXM1Movie;
 using Slots = scriptblocks::player::OXM1MovieSlots;
 
-TEST(OXM1Movie, TheBridgeIsUnavailableThroughTheProbe)
+class OXM1MovieProbe : public ::testing::TestWithParam<uint32_t> { };
+
+// In both collector modes: the constructor allocates the callback table
+// before the base constructor runs.
+TEST_P(OXM1MovieProbe, TheBridgeIsUnavailable)
 {
-    tvxprobe::test::expectPlayerOutcomes({
+    tvxprobe::Prober prober {tvxprobe::PlayerProbe {false, GetParam()}};
+    tvxprobe::test::expectOutcomes(prober, {
         {"new zolvo.display.OXM1Movie()._interopAvailable", Kind::Returned, "false"},
         {R"(new zolvo.display.OXM1Movie().call("f"))", Kind::Raised, "IllegalOperationError #2014"},
         {R"(new zolvo.display.OXM1Movie().call("f", 1, "a", [2]))", Kind::Raised, "IllegalOperationError #2014"},
@@ -45,6 +51,9 @@ TEST(OXM1Movie, TheBridgeIsUnavailableThroughTheProbe)
         {"new zolvo.display.OXM1Movie().parent", Kind::Returned, "null"},
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(CollectorModes, OXM1MovieProbe, ::testing::Values(0u, KKgc::GCConfig::kModeGreedy),
+    [](const ::testing::TestParamInfo<uint32_t>& info) { return info.param ? "Greedy" : "Default"; });
 
 class Bridge {
 public:
