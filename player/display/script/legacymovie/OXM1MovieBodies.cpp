@@ -39,11 +39,11 @@ void requireInterop(script::Env env, OXM1MovieObject* self)
         env.toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, coreplayer::kFeatureNotAvailable);
 }
 
-// The callback table; TypeError 1009 when script code emptied it.
+// The callback table; TypeError 1009 when there is none.
 OxmObject* callbackTable(script::Env env, OXM1MovieObject* self)
 {
     const Atom table = OXM1MovieSlots::get__callbackTable(self);
-    if (!isObjectAtom(table))
+    if (isNullOrUndefinedAtom(table) || !isObjectAtom(table))
         env.toplevel()->throwTypeError(kNullReference);
     return atomPointer<OxmObject>(table);
 }

@@ -130,11 +130,13 @@ TEST(OXM1Movie, ALegacyCallRaisesForAMissingCallbackOrUnreadableArguments)
         bool withData;
         double argument;   // written with writeObject when there is data
         int32_t error;
+        bool withTable = true;
     };
     const Case cases[] = {
         {"an entry holding null", false, true, 0, 2133},
         {"no byte array", true, false, 0, 1009},
         {"arguments that are no Array", true, true, 5, 1034},
+        {"no callback table", true, true, 0, 1009, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,6 +145,8 @@ TEST(OXM1Movie, ALegacyCallRaisesForAMissingCallbackOrUnreadableArguments)
             Thrown raised = run.bound.raisedBy([&] {
                 Atom self = run.newMovie();
                 run.registerCallback(self, "f", c.registered ? run.fromCharCode() : kNullObjectAtom);
+                if (!c.withTable)
+                    Slots::set__callbackTable(atomPointer<OxmObject>(self), kNullObjectAtom);
                 Atom data = kNullObjectAtom;
                 if (c.withData) {
                     data = run.newBytes();
