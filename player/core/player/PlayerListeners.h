@@ -2,9 +2,9 @@
 // The interfaces through which the player calls out to what registers with
 // it: listeners of its ticks and platform events, the targets of the
 // network detector's change, and the slots for its camera instances, file
-// references and network monitors that higher folders fill. A class that implements one
-// includes this, not CorePlayer.h (CorePlayer names them as its nested
-// EventListener, CameraInstances and FileReferences).
+// references and network monitors that higher folders fill. A class that
+// implements one includes this, not CorePlayer.h (CorePlayer names them as
+// its nested EventListener, CameraInstances, FileReferences and NetMonitors).
 
 namespace coreplayer {
 
