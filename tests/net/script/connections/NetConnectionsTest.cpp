@@ -9,6 +9,7 @@
 #include "net/script/connections/GroupspecText.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/NetGroupCore.h"
+#include "gc/collector/GC.h"
 #include "net/script/groups/NetMonitorNatives.h"
 #include "net/script/groups/NetMonitorRegistry.h"
 #include "player/core/security/PlayerSecurity.h"
@@ -845,6 +846,33 @@ TEST(NetMonitorScript, RegistryAddsAndRemovesInOrder)
         EXPECT_EQ(registry->liveMonitors(), (std::vector<NetMonitorObject*> {second}));
         registry->add(first);
         EXPECT_EQ(registry->liveMonitors(), (std::vector<NetMonitorObject*> {second, first}));
+    });
+}
+
+// The registry does not keep its monitors alive: those nobody holds go
+// with a collection, past the list's first block of entries, and the
+// streams made after it reach only the monitor that is still held.
+TEST(NetMonitorScript, MonitorsNobodyHoldsGoWithACollection)
+{
+    ConnectionsRun run("http://example.com/lab.qvx");
+    CorePlayer* player = run.bound.player();
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom kept = kUndefinedAtom;
+        run.make("monitor", {}, &kept);
+        run.bound.call("put", {run.bound.globalProperty("log"), run.text("kept"), kept});
+        for (uint32_t i = 0; i < NetMonitorRegistry::kInitialCapacity + 8; ++i)
+            run.bound.call("monitor");
+        NetMonitorRegistry& registry = NetMonitorRegistry::of(*player);
+        EXPECT_EQ(registry.liveMonitors().size(), NetMonitorRegistry::kInitialCapacity + 9);
+        player->gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        const std::vector<NetMonitorObject*> live = registry.liveMonitors();
+        ASSERT_EQ(live.size(), 1u);
+        EXPECT_EQ(live[0], static_cast<NetMonitorObject*>(atomPointer<OxmObject>(kept)));
+        run.bound.call("listen", {kept, run.text("netStreamCreate")});
+        Atom stream = kUndefinedAtom;
+        run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream);
+        EXPECT_EQ(run.events(), 1);
     });
 }
 
