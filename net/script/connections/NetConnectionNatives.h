@@ -68,7 +68,8 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
-    // Binds the stream to 'connection' (may be null) for 'peerID'.
+    // Binds the stream to 'connection' (may be null) for 'peerID' and
+    // announces it to the monitors that may see the running code.
     void ctor(NetConnectionObject* connection, qorex::String* peerID);
     // The server's answer to "createStream".
     void onResult(int32_t streamId);

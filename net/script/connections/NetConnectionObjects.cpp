@@ -1,5 +1,7 @@
 #include "net/script/connections/NetConnectionNatives.h"
 
+#include "net/script/groups/NetMonitorRegistry.h"
+#include "player/vm/caller/CallerContext.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/connections/GroupProtocol.h"
@@ -80,6 +82,8 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
 {
     m_connection = connection;
     m_peerID = peerID;
+    if (CorePlayer* player = corePlayerOf(core()))
+        announceStream(*player, this, callerSecurityContext(playerToplevel()));
 }
 
 void NetStreamObject::onResult(int32_t streamId) { m_streamId = streamId; }

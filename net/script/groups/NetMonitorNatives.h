@@ -1,11 +1,17 @@
 #pragma once
-// The native half of zolvo.net::NetMonitor. No stream engine runs in this
-// player yet, so it has no streams to list: listStreams answers an empty
+// The native half of zolvo.net::NetMonitor. A monitor joins its player's
+// registry as it is made and keeps the security context of the code that
+// made it: the streams made later by code that context may reach are
+// announced to it ("netStreamCreate"). No stream engine runs in this player
+// yet, so it has no streams to list: listStreams answers an empty
 // Vector.<Object> each time (a new one, so a caller that changes it changes
 // nothing here).
 
+#include "gc/barriers/GCMember.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "vm/core/classes/ClassClosure.h"
+
+namespace coreplayer { class SecurityContext; }
 
 namespace qorex {
 
@@ -16,8 +22,18 @@ public:
 
 class NetMonitorObject final : public coreplayer::EventDispatcherObject {
 public:
-    using EventDispatcherObject::EventDispatcherObject;
+    NetMonitorObject(DispatchTable* ivtable, OxmObject* delegate);
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
     OxmObject* listStreams();
+
+    // The context of the code that made the monitor; null when none ran.
+    coreplayer::SecurityContext* securityContext() const { return m_securityContext.get(); }
+
+private:
+    KKgc::GCMember<coreplayer::SecurityContext> m_securityContext;
 };
 
 } // namespace qorex
+
+namespace coreplayer { using qorex::NetMonitorObject; }

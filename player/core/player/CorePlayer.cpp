@@ -239,6 +239,8 @@ void CorePlayer::teardown()
             m_cameraInstances.reset();
             // Transfers hold roots of their file references.
             m_fileReferences.reset();
+            // The monitor list lives in the collector's root memory.
+            m_netMonitors.reset();
             // Microphone instances hold roots and legacy objects.
             if (m_microphones)
                 m_microphones->clear();

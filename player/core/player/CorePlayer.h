@@ -105,6 +105,7 @@ public:
     using EventListener = PlayerEventListener;
     using CameraInstances = PlayerCameraInstances;
     using FileReferences = FileReferenceSlot;
+    using NetMonitors = NetMonitorSlot;
 
     static constexpr const char* kVersionText = "IOS 21,0,0,157";
     static constexpr int kRootMaxCallDepth = 256;
@@ -295,6 +296,8 @@ public:
     void setCameraInstances(std::unique_ptr<CameraInstances> instances) { m_cameraInstances = std::move(instances); }
     FileReferences* fileReferences() const { return m_fileReferences.get(); }
     void setFileReferences(std::unique_ptr<FileReferences> references) { m_fileReferences = std::move(references); }
+    NetMonitors* netMonitors() const { return m_netMonitors.get(); }
+    void setNetMonitors(std::unique_ptr<NetMonitors> monitors) { m_netMonitors = std::move(monitors); }
     // The player's microphone instances (getMicrophone, names, the
     // re-enumeration the hardware scans run, the per-tick events).
     MicrophoneInstanceManager& microphones() { return *m_microphones; }
@@ -874,6 +877,7 @@ private:
     std::unique_ptr<PlatformObjectFactory> m_platformObjects;
     std::unique_ptr<CameraInstances> m_cameraInstances;
     std::unique_ptr<FileReferences> m_fileReferences;
+    std::unique_ptr<NetMonitors> m_netMonitors;
     // entry
     int m_entryDepth = 0;
     bool m_shutdownDone = false;

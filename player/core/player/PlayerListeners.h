@@ -1,10 +1,10 @@
 #pragma once
 // The interfaces through which the player calls out to what registers with
 // it: listeners of its ticks and platform events, the targets of the
-// network detector's change, and the slots for its camera instances and
-// file references that higher folders fill. A class that implements one
-// includes this, not CorePlayer.h (CorePlayer names them as its nested
-// EventListener, CameraInstances and FileReferences).
+// network detector's change, and the slots for its camera instances, file
+// references and network monitors that higher folders fill. A class that
+// implements one includes this, not CorePlayer.h (CorePlayer names them as
+// its nested EventListener, CameraInstances, FileReferences and NetMonitors).
 
 namespace coreplayer {
 
@@ -43,6 +43,14 @@ public:
 class FileReferenceSlot {
 public:
     virtual ~FileReferenceSlot() = default;
+};
+
+// The player's network monitors (net/script: the registry that tells them
+// of each new stream), made on the first monitor; it goes as the player
+// closes.
+class NetMonitorSlot {
+public:
+    virtual ~NetMonitorSlot() = default;
 };
 
 } // namespace coreplayer

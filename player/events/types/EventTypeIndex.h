@@ -9,6 +9,7 @@ namespace coreplayer::eventtype {
 
 enum : int32_t {
     kActivate = 1,
+    kNetStreamCreate = 3,
     kAdded = 7,
     kAddedToStage = 8,
     kComplete = 17,

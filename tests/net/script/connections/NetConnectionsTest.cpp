@@ -9,6 +9,12 @@
 #include "net/script/connections/GroupspecText.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/NetGroupCore.h"
+#include "gc/collector/GC.h"
+#include "net/script/groups/NetMonitorNatives.h"
+#include "net/script/groups/NetMonitorRegistry.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/system/script/ResponderNatives.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
@@ -43,16 +49,17 @@ std::string makeBody(const std::string& name, const std::string& cls, int argume
 std::string makeMethod(const std::string& name, int arguments) { return methodDeclaration(name, arguments); }
 
 // connection(), stream(c, peer), defaultStream(c), group(c, spec),
-// local(), specifier(name) make objects; listen(target, type) sends that
+// local(), specifier(name), monitor() make objects; listen(target, type) sends that
 // type's events to the log (heard); closer(event) closes the event's
 // target; responder() answers a Responder whose result function logs its
 // value and which has no status function; get, put and call0 ... call5 by name.
 const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 2) + makeMethod("defaultStream", 1)
-    + makeMethod("group", 2) + makeMethod("local", 0) + makeMethod("specifier", 1) + makeMethod("listen", 2)
+    + makeMethod("group", 2) + makeMethod("local", 0) + makeMethod("specifier", 1) + makeMethod("monitor", 0) + makeMethod("listen", 2)
     + makeMethod("heard", 1) + makeMethod("closer", 1) + makeMethod("responder", 0) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0) + lateCallMethod(1)
     + lateCallMethod(2) + lateCallMethod(3) + lateCallMethod(5) + makeMethod("init", 0)
     + makeBody("connection", "NetConnection", 0) + makeBody("stream", "NetStream", 2) + makeBody("defaultStream", "NetStream", 1)
     + makeBody("group", "NetGroup", 2) + makeBody("local", "LocalConnection", 0) + makeBody("specifier", "GroupSpecifier", 1)
+    + makeBody("monitor", "NetMonitor", 0)
     + R"(.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -86,6 +93,7 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     .trait method "group" group
     .trait method "local" local
     .trait method "specifier" specifier
+    .trait method "monitor" monitor
     .trait method "listen" listen
     .trait method "heard" heard
     .trait method "closer" closer
@@ -210,7 +218,7 @@ private:
 
 class ConnectionsRun {
 public:
-    ConnectionsRun() : bound(fixture) { }
+    explicit ConnectionsRun(const char* movieURL = "app:/lab.qvx") : bound(fixture, options(movieURL)) { }
 
     // Outlives the player: groups leave their session when they go.
     RecordingSession session;
@@ -293,6 +301,14 @@ public:
         make("group", {c, text(specifier("room", peerToPeerDisabled).c_str())}, &group);
         session.joined();
         return group;
+    }
+
+private:
+    static BoundPlayer::Options options(const char* movieURL)
+    {
+        BoundPlayer::Options o;
+        o.movieURL = movieURL;
+        return o;
     }
 };
 
@@ -731,6 +747,132 @@ TEST(NetGroupScript, ACloseFromAStatusListenerWaitsForTheServicePass)
         // Outside a callback a close takes effect at once.
         EXPECT_EQ(run.call(g, "close"), "undefined");
         EXPECT_EQ(session.joined(), "leave");
+    });
+}
+
+// A monitor made by movie code hears of each stream that code makes, with
+// the stream as the event's netStream.
+TEST(NetMonitorScript, HearsOfTheStreamsItsCodeMakes)
+{
+    ConnectionsRun run("http://example.com/lab.qvx");
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom monitor = kUndefinedAtom;
+        ASSERT_EQ(run.make("monitor", {}, &monitor), "[object NetMonitor]");
+        run.bound.call("listen", {monitor, run.text("netStreamCreate")});
+        EXPECT_EQ(run.events(), 0);
+        Atom stream = kUndefinedAtom;
+        ASSERT_EQ(run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream), "[object NetStream]");
+        ASSERT_EQ(run.events(), 1);
+        EXPECT_EQ(run.get(run.event(0), "type"), "netStreamCreate");
+        EXPECT_EQ(run.bound.call("get", {run.event(0), run.text("netStream")}), stream);
+        EXPECT_EQ(run.bound.call("get", {run.event(0), run.text("target")}), monitor);
+        ASSERT_EQ(run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream), "[object NetStream]");
+        EXPECT_EQ(run.events(), 2) << "each new stream is announced";
+    });
+}
+
+// Which creators of a stream a monitor of http://example.com hears of:
+// only code its context may reach.
+TEST(NetMonitorScript, OnlyStreamsOfReachableCodeAreAnnounced)
+{
+    ConnectionsRun run("http://example.com/lab.qvx");
+    CorePlayer* player = run.bound.player();
+    SecurityContextTable& contexts = player->security().securityContexts();
+    auto contextOf = [&](const char* url) {
+        return contexts.getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
+    };
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom monitorAtom = kUndefinedAtom;
+        ASSERT_EQ(run.make("monitor", {}, &monitorAtom), "[object NetMonitor]");
+        auto* monitor = static_cast<NetMonitorObject*>(atomPointer<OxmObject>(monitorAtom));
+        SecurityContext* own = monitor->securityContext();
+        ASSERT_NE(own, nullptr) << "the context of the code that made it";
+        EXPECT_EQ(own->getRealURL(), "http://example.com/lab.qvx");
+        run.bound.call("listen", {monitorAtom, run.text("netStreamCreate")});
+        Atom stream = kUndefinedAtom;
+        run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream);
+        const int heardAtStart = run.events();
+        ASSERT_EQ(heardAtStart, 1);
+
+        SecurityContext* granting = contextOf("http://granting.example.org/g.qvx");
+        granting->addPermission(UrlResolution("http://example.com"), false);
+        const struct {
+            const char* name;
+            SecurityContext* creator;
+            bool heard;
+        } cases[] = {
+            {"the monitor's own context", own, true},
+            {"another remote domain", contextOf("http://other.example.org/o.qvx"), false},
+            {"a domain that granted the monitor's", granting, true},
+            {"local content", contextOf("file:///home/lab/l.qvx"), false},
+            {"no code running", nullptr, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const int before = run.events();
+            EXPECT_EQ(announceStream(*player, ConnectionsRun::streamOf(stream), c.creator), c.heard ? 1 : 0);
+            EXPECT_EQ(run.events() - before, c.heard ? 1 : 0);
+        }
+
+        // Taken out of the registry, it hears of nothing more.
+        NetMonitorRegistry::of(*player).remove(monitor);
+        EXPECT_EQ(announceStream(*player, ConnectionsRun::streamOf(stream), own), 0);
+        run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream);
+        EXPECT_EQ(run.events(), heardAtStart + 2);
+    });
+}
+
+// The registry lists its monitors in the order they joined; a removal
+// takes out the one entry, a second removal does nothing.
+TEST(NetMonitorScript, RegistryAddsAndRemovesInOrder)
+{
+    ConnectionsRun run("http://example.com/lab.qvx");
+    CorePlayer* player = run.bound.player();
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        EXPECT_EQ(NetMonitorRegistry::existing(*player), nullptr) << "made with the first monitor";
+        Atom a = kUndefinedAtom, b = kUndefinedAtom;
+        run.make("monitor", {}, &a);
+        run.make("monitor", {}, &b);
+        auto* first = static_cast<NetMonitorObject*>(atomPointer<OxmObject>(a));
+        auto* second = static_cast<NetMonitorObject*>(atomPointer<OxmObject>(b));
+        NetMonitorRegistry* registry = NetMonitorRegistry::existing(*player);
+        ASSERT_NE(registry, nullptr);
+        EXPECT_EQ(registry->liveMonitors(), (std::vector<NetMonitorObject*> {first, second}));
+        registry->remove(first);
+        registry->remove(first);
+        EXPECT_EQ(registry->liveMonitors(), (std::vector<NetMonitorObject*> {second}));
+        registry->add(first);
+        EXPECT_EQ(registry->liveMonitors(), (std::vector<NetMonitorObject*> {second, first}));
+    });
+}
+
+// The registry does not keep its monitors alive: those nobody holds go
+// with a collection, past the list's first block of entries, and the
+// streams made after it reach only the monitor that is still held.
+TEST(NetMonitorScript, MonitorsNobodyHoldsGoWithACollection)
+{
+    ConnectionsRun run("http://example.com/lab.qvx");
+    CorePlayer* player = run.bound.player();
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom kept = kUndefinedAtom;
+        run.make("monitor", {}, &kept);
+        run.bound.call("put", {run.bound.globalProperty("log"), run.text("kept"), kept});
+        for (uint32_t i = 0; i < NetMonitorRegistry::kInitialCapacity + 8; ++i)
+            run.bound.call("monitor");
+        NetMonitorRegistry& registry = NetMonitorRegistry::of(*player);
+        EXPECT_EQ(registry.liveMonitors().size(), NetMonitorRegistry::kInitialCapacity + 9);
+        player->gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        const std::vector<NetMonitorObject*> live = registry.liveMonitors();
+        ASSERT_EQ(live.size(), 1u);
+        EXPECT_EQ(live[0], static_cast<NetMonitorObject*>(atomPointer<OxmObject>(kept)));
+        run.bound.call("listen", {kept, run.text("netStreamCreate")});
+        Atom stream = kUndefinedAtom;
+        run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream);
+        EXPECT_EQ(run.events(), 1);
     });
 }
 

@@ -1,0 +1,63 @@
+#pragma once
+// The player's network monitors: the NetMonitor objects made in it, held
+// weakly (a monitor that nobody else keeps goes with the next collection),
+// and the announcement of each new stream to those allowed to see it.
+//
+// Main thread only.
+
+#include "player/core/player/PlayerListeners.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace KKgc {
+class GC;
+template<class T> class WeakRefList;
+}
+
+namespace qorex {
+class NetMonitorObject;
+class OxmObject;
+}
+
+namespace coreplayer {
+
+using qorex::NetMonitorObject;
+class SecurityContext;
+
+class NetMonitorRegistry final : public NetMonitorSlot {
+public:
+    static constexpr uint32_t kInitialCapacity = 128;
+
+    NetMonitorRegistry(CorePlayer& player, KKgc::GC* gc);
+    ~NetMonitorRegistry() override;
+    NetMonitorRegistry(const NetMonitorRegistry&) = delete;
+    NetMonitorRegistry& operator=(const NetMonitorRegistry&) = delete;
+
+    // The player's registry, made on first need.
+    static NetMonitorRegistry& of(CorePlayer& player);
+    // Null until a monitor was made in the player.
+    static NetMonitorRegistry* existing(CorePlayer& player);
+
+    void add(NetMonitorObject* monitor);
+    // Takes out one entry of 'monitor' (nothing when it has none).
+    void remove(NetMonitorObject* monitor);
+    // The monitors not yet collected, in the order they were added.
+    std::vector<NetMonitorObject*> liveMonitors() const;
+
+    CorePlayer& player() const { return m_player; }
+
+private:
+    CorePlayer& m_player;
+    KKgc::GC* m_gc;
+    KKgc::WeakRefList<NetMonitorObject>* m_monitors;   // in the collector's root memory
+};
+
+// Sends "netStreamCreate" with 'stream' to each live monitor of 'player'
+// whose security context may reach 'creator', the context of the code that
+// made the stream. A monitor without a context, or a stream made with no
+// code running (null 'creator'), reaches no one. Returns how many monitors
+// were told.
+int announceStream(CorePlayer& player, qorex::OxmObject* stream, SecurityContext* creator);
+
+} // namespace coreplayer
