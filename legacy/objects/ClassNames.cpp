@@ -28,19 +28,28 @@ struct Holder {
     std::string name;
 };
 
-std::unordered_map<const ScriptObject*, Holder> holdersBelowGlobal(ScriptHeap& heap)
+// The holders found walking below `_global` until 'target' is found (or
+// everything was walked). An object's holder is fixed when it is first
+// found, and every holder up its chain was found before it, so the walk
+// can end there: the rest of it would change no entry of that chain.
+std::unordered_map<const ScriptObject*, Holder> holdersBelowGlobal(ScriptHeap& heap, const ScriptObject* target)
 {
     std::unordered_map<const ScriptObject*, Holder> holders;
     std::deque<ScriptObject*> pending { heap.global() };
     holders.emplace(heap.global(), Holder { nullptr, std::string() });
+    if (target == heap.global())
+        return holders;
     while (!pending.empty()) {
         ScriptObject* owner = pending.front();
         pending.pop_front();
         ScriptVariableIterator members(*owner);
         while (const ScriptVariable* member = members.next()) {
             ScriptObject* held = member->value.plain().objectValue();
-            if (held && holders.emplace(held, Holder { owner, member->name->text }).second)
-                pending.push_back(held);
+            if (!held || !holders.emplace(held, Holder { owner, member->name->text }).second)
+                continue;
+            if (held == target)
+                return holders;
+            pending.push_back(held);
         }
     }
     return holders;
@@ -67,7 +76,7 @@ std::string classNameOf(ScriptObject* object)
     ScriptObject* constructor = object->getMember("__constructor__").objectValue();
     if (!constructor)
         return "Object";
-    const std::unordered_map<const ScriptObject*, Holder> holders = holdersBelowGlobal(object->heap());
+    const std::unordered_map<const ScriptObject*, Holder> holders = holdersBelowGlobal(object->heap(), constructor);
     std::string path;
     // The walk ends at `_global` (no owner), or at a constructor nothing below it holds.
     for (auto it = holders.find(constructor); it != holders.end() && it->second.owner; it = holders.find(it->second.owner)) {

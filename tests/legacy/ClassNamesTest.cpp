@@ -71,6 +71,32 @@ TEST(ClassNames, APlainObjectIsNamedByWhereItsConstructorIsStored)
     EXPECT_EQ(classNameOf(nullptr), "Object");
 }
 
+TEST(ClassNames, TheNearestHolderNamesAConstructorStoredTwice)
+{
+    ScriptHeap heap;
+    Nothing handler;
+    ScriptObject* constructor = heap.makeNativeFunction(&handler, 1);
+    ScriptObject* deep = heap.makeObject();
+    ScriptObject* deeper = heap.makeObject();
+    // Stored first three levels down, then once more right below `_global`.
+    heap.global()->setMemberByName("deep", ScriptAtom::object(deep));
+    deep->setMemberByName("deeper", ScriptAtom::object(deeper));
+    deeper->setMemberByName("Far", ScriptAtom::object(constructor));
+    heap.global()->setMemberByName("Near", ScriptAtom::object(constructor));
+
+    ScriptObject* instance = heap.makeObject();
+    instance->setMemberByName("__constructor__", ScriptAtom::object(constructor));
+    EXPECT_EQ(classNameOf(instance), "Near");
+    // A second constructor found below the first one's holders, asked after it.
+    ScriptObject* other = heap.makeNativeFunction(&handler, 2);
+    deeper->setMemberByName("Other", ScriptAtom::object(other));
+    instance->setMemberByName("__constructor__", ScriptAtom::object(other));
+    EXPECT_EQ(classNameOf(instance), "deep.deeper.Other");
+    // `_global` itself as constructor has no path.
+    instance->setMemberByName("__constructor__", ScriptAtom::object(heap.global()));
+    EXPECT_EQ(classNameOf(instance), "Object");
+}
+
 TEST(XmlPayloads, AttachingSetsTheKindAndEachReaderTakesItsKinds)
 {
     ScriptHeap heap;
