@@ -199,12 +199,12 @@ bool GLRenderTexture::readPixels(uint8_t* destination, int32_t stride, int32_t x
     if (!beginRender(nullptr, 1))
         return false;
     const eagl::GlFunctions& g = gl();
-    std::vector<uint8_t> rows(size_t(w) * 4 * size_t(h));
+    m_glRows.resize(size_t(w) * 4 * size_t(h));
     g.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    g.glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    g.glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, m_glRows.data());
     if (host().glContext().checkGlError())
         return false;
-    flipRowsExchangingRedBlue(rows.data(), ptrdiff_t(w) * 4, destination, stride, w, h);
+    flipRowsExchangingRedBlue(m_glRows.data(), ptrdiff_t(w) * 4, destination, stride, w, h);
     return true;
 }
 
@@ -409,13 +409,13 @@ void GLRenderTexture::unmapPixels(bool discard)
     const int32_t rows = rect.y1 - rect.y0;
     if (!discard && host().glContext().makeCurrent()) {
         // First GL row first: the rectangle's last image row.
-        std::vector<uint8_t> flipped(size_t(w) * 4 * size_t(rows));
-        flipRowsExchangingRedBlue(m_lockBuffer, ptrdiff_t(w) * 4, flipped.data(), ptrdiff_t(w) * 4, w, rows);
+        m_glRows.resize(size_t(w) * 4 * size_t(rows));
+        flipRowsExchangingRedBlue(m_lockBuffer, ptrdiff_t(w) * 4, m_glRows.data(), ptrdiff_t(w) * 4, w, rows);
         const eagl::GlFunctions& g = gl();
         g.glActiveTexture(GL_TEXTURE0);
         g.glBindTexture(GL_TEXTURE_2D, attachableTexture());
         g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        g.glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x0, height() - rect.y1, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        g.glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x0, height() - rect.y1, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, m_glRows.data());
         g.glBindTexture(GL_TEXTURE_2D, 0);
         m_gpuNewer = true;
     }

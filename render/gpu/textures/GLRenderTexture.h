@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace render {
 
@@ -133,6 +134,9 @@ private:
     PixelRect m_targetRect {0, 0, 0, 0};
     std::array<float, 4> m_projection {};
     uint8_t* m_lockBuffer = nullptr;
+    // GL-ordered rows on their way in or out (reads and unmaps), kept
+    // between calls and grown to the largest rectangle seen.
+    std::vector<uint8_t> m_glRows;
 };
 
 } // namespace render
