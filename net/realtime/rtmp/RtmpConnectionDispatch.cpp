@@ -11,7 +11,6 @@
 #include "media/stream/tags/KmxTag.h"
 
 #include <cstring>
-#include <vector>
 
 namespace qnet {
 
@@ -165,10 +164,8 @@ void RtmpConnection::handleUserControl(const KmxTag& message)
     const uint8_t* bytes = message.data();
     const uint16_t type = uint16_t(bytes[0] << 8 | bytes[1]);
     if (type == kPingRequest) {
-        std::vector<uint8_t> answer(bytes, bytes + size);
-        answer[0] = 0;
-        answer[1] = kPingResponse;
-        m_engine->sendUserControl(answer.data(), size);
+        // The answer echoes the request's data.
+        m_engine->sendUserControl(kPingResponse, bytes + 2, size - 2);
         m_writerEvent.signal();
         return;
     }

@@ -323,12 +323,15 @@ void RtmpProtocolEngine::queueControlMessage(KmxTag* message)
     m_controlA.pushBack(std::unique_ptr<KmxTag>(message));
 }
 
-void RtmpProtocolEngine::sendUserControl(const uint8_t* bytes, uint32_t n)
+void RtmpProtocolEngine::sendUserControl(uint16_t type, const uint8_t* data, uint32_t n)
 {
-    auto* message = new KmxTag(n);
+    auto* message = new KmxTag(n + 2);
     message->setKind(4);
-    std::memcpy(message->data(), bytes, n);
-    message->setDataSize(n);
+    message->data()[0] = uint8_t(type >> 8);
+    message->data()[1] = uint8_t(type);
+    if (n)
+        std::memcpy(message->data() + 2, data, n);
+    message->setDataSize(n + 2);
     Hold hold(m_lock);
     m_controlB.pushBack(std::unique_ptr<KmxTag>(message));
 }

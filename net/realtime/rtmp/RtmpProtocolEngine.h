@@ -62,7 +62,8 @@ public:
     // Control queue A (Acknowledgement, Set Chunk Size, Abort, Window
     // Acknowledgement Size) and B (User Control), sent on chunk stream 2.
     void queueControlMessage(KmxTag* message);
-    void sendUserControl(const uint8_t* bytes, uint32_t n);
+    // A User Control event: its type, then the event's 'n' bytes of data.
+    void sendUserControl(uint16_t type, const uint8_t* data, uint32_t n);
     void sendSetChunkSize(uint32_t n);
     void sendWindowAckSize(uint32_t n);
     // Deletes both control queues' messages and forgets every pick.

@@ -411,7 +411,7 @@ TEST_F(RtmpChunkWriter, SetPeerBandwidthByLimitType)
 TEST_F(RtmpChunkWriter, UserControlGoesAfterTheOtherControlMessages)
 {
     const uint8_t ping[6] = { 0, 6, 1, 2, 3, 4 };
-    engine.sendUserControl(ping, 6);
+    engine.sendUserControl(6, ping + 2, 4);
     engine.sendWindowAckSize(2500000);
     engine.sendSetChunkSize(4096);
     pump();
@@ -424,7 +424,7 @@ TEST_F(RtmpChunkWriter, UserControlGoesAfterTheOtherControlMessages)
     EXPECT_EQ(output.writes[4][7], 4);
     EXPECT_EQ(output.writes[5], Bytes(ping, ping + 6));
     EXPECT_EQ(engine.outgoingChunkSize(), 4096u);
-    engine.sendUserControl(ping, 6);
+    engine.sendUserControl(6, ping + 2, 4);
     engine.clearControlQueues();
     output.clear();
     pump();
