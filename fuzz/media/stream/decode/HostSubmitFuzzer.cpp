@@ -19,14 +19,12 @@
 #include "media/stream/decode/MediaSample.h"
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/decode/VideoDecoderHost.h"
-#include "media/stream/tags/KmxTag.h"
 #include "platform/mediadecode/AvcDecoderComponent.h"
 #include "tests/media/stream/decode/HostSetUp.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 using namespace media::stream;
 
@@ -50,18 +48,13 @@ MediaSample* sampleOf(uint8_t kind, uint32_t time, const uint8_t* payload, uint3
         change->channels = length > 3 ? payload[3] | uint32_t(payload[3] & 3) << 8 : 0x202;
         return change;
     }
-    auto tag = std::make_unique<KmxTag>(length);
-    tag->setKind(kind);
-    if (length && !tag->append(payload, length))
-        return nullptr;
-    tag->setTimestamp(time);
     uint32_t sampleClass = MediaSample::kInterFrame;
     if (length > 1 && payload[1] == 0)
         sampleClass = MediaSample::kConfiguration;
     else if (length > 0 && payload[0] >> 4 == 1)
         sampleClass = MediaSample::kKeyframe;
     const uint32_t headerBytes = length > 0 && (payload[0] & 0x0F) == kCodecAvc ? 5 : 1;
-    return MediaSample::fromTag(std::move(tag), sampleClass, headerBytes);
+    return media::stream::test::sampleOverTag(kind, time, sampleClass, { payload, length }, headerBytes);
 }
 
 void takeFrames(VideoDecoderHost& host, int32_t time)

@@ -18,7 +18,7 @@ HostRef makeStreamAudioHost(VideoDecoderHost::Threading threading)
     return makeHost(threading, AudioMediaComponent::make);
 }
 
-MediaSample* sampleOverTag(uint8_t kind, uint32_t time, uint32_t sampleClass, const std::vector<uint8_t>& payload,
+MediaSample* sampleOverTag(uint8_t kind, uint32_t time, uint32_t sampleClass, std::span<const uint8_t> payload,
     uint32_t headerBytes)
 {
     auto tag = std::make_unique<KmxTag>(uint32_t(payload.size()));

@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace media::stream::test {
@@ -37,7 +38,7 @@ HostRef makeStreamAudioHost(VideoDecoderHost::Threading threading);
 
 // A sample over a real tag of 'kind' at 'time' with 'payload'; null when
 // the tag cannot hold the payload.
-MediaSample* sampleOverTag(uint8_t kind, uint32_t time, uint32_t sampleClass, const std::vector<uint8_t>& payload,
+MediaSample* sampleOverTag(uint8_t kind, uint32_t time, uint32_t sampleClass, std::span<const uint8_t> payload,
     uint32_t headerBytes);
 
 // Video 'video' (2048 none) and sound format 'audio' (2048 none), delivery mode 2.
