@@ -9,17 +9,8 @@
 // Exits 2 when the codec cannot be loaded.
 const fs = require('fs');
 const path = require('path');
-let AMF0;
-try {
-  require('reflect-metadata');
-  AMF0 = require('@astronautlabs/amf').AMF0;
-} catch (e) {
-  process.stderr.write('codec not installed: ' + e.message + '\n');
-  process.exit(2);
-}
-
-const hex = (s) => Buffer.from(s, 'utf8').toString('hex');
-const bits = (d) => { const b = Buffer.alloc(8); b.writeDoubleBE(d); return b.toString('hex'); };
+const { loadCodec, hex, bits } = require('../../support/amf_npm_codec');
+const AMF0 = loadCodec('AMF0');
 
 // Complex values in wire order, for references.
 function collect(v, table) {

@@ -7,17 +7,8 @@
 // Exits 2 when the codec cannot be loaded.
 const fs = require('fs');
 const path = require('path');
-let AMF3;
-try {
-  require('reflect-metadata');
-  AMF3 = require('@astronautlabs/amf').AMF3;
-} catch (e) {
-  process.stderr.write('codec not installed: ' + e.message + '\n');
-  process.exit(2);
-}
-
-const hex = (s) => Buffer.from(s, 'utf8').toString('hex');
-const bits = (d) => { const b = Buffer.alloc(8); b.writeDoubleBE(d); return b.toString('hex'); };
+const { loadCodec, hex, bits } = require('../../support/amf_npm_codec');
+const AMF3 = loadCodec('AMF3');
 
 class Resolver {
   constructor() { this.strings = []; this.objects = 0; }

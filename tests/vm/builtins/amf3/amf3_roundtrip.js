@@ -4,14 +4,8 @@
 // the codec's message. Exits 2 when the codec cannot be loaded.
 const fs = require('fs');
 const path = require('path');
-let AMF3;
-try {
-  require('reflect-metadata');
-  AMF3 = require('@astronautlabs/amf').AMF3;
-} catch (e) {
-  process.stderr.write('codec not installed: ' + e.message + '\n');
-  process.exit(2);
-}
+const { loadCodec } = require('../../../support/amf_npm_codec');
+const AMF3 = loadCodec('AMF3');
 const dir = process.argv[2];
 for (const name of fs.readdirSync(dir).filter(n => n.endsWith('.amf'))) {
   const base = path.join(dir, name.slice(0, -4));
