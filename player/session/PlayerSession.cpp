@@ -1,6 +1,7 @@
 #include "player/session/PlayerSession.h"
 
 #include "platform/threads/ProcessorCount.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/requests/PlayerRequests.h"
@@ -86,6 +87,11 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     }
     PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
     PlayerOxmCore& core = *p.core;
+    // Legacy code runs on the globals of its own movie's security context.
+    if (core.corePlayer() == &player)
+        p.legacyActions->setGlobalObjectsSource([&core](const void* context, int32_t version) {
+            return core.legacyGlobals().globalFor(context, version);
+        });
     core.setUncaughtObserver([this](qorex::Exception* e) {
         if (m_scriptError.empty())
             m_scriptError = describeError(*m_parts->core, e);
@@ -162,6 +168,7 @@ PlayerSession::~PlayerSession()
         // A host's core outlives the session: what reaches into it goes.
         p.core->setUncaughtObserver(nullptr);
         p.core->setHeadlessTraceSink(nullptr);
+        p.legacyActions->setGlobalObjectsSource(nullptr);
     }
     p.ownCore.reset();
     p.core = nullptr;

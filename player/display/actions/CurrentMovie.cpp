@@ -47,11 +47,21 @@ void CurrentMovieScope::save()
     m_active = true;
 }
 
+void CurrentMovieScope::enterGlobals(ScriptPlayer* movie)
+{
+    legacy::ScriptObject* global = movie ? m_runtime.globalObjectsOf(*movie) : nullptr;
+    if (!global)
+        return;
+    m_enteredGlobal = global;
+    m_global.emplace(m_runtime.heap(), global);
+}
+
 void CurrentMovieScope::enter(ScriptPlayer* movie)
 {
     save();
     m_runtime.rulesMovieSlot().reset(movie);
     m_runtime.codeMovieSlot().reset(movie);
+    enterGlobals(movie);
 }
 
 void CurrentMovieScope::enterForCode(ScriptPlayer* movie, const RunningCode* record, ScriptThread* codeTimeline)
@@ -80,6 +90,7 @@ void CurrentMovieScope::enterForCode(ScriptPlayer* movie, const RunningCode* rec
         }
     }
     m_runtime.codeMovieSlot().reset(holder);
+    enterGlobals(holder ? holder : movie);
 }
 
 void CurrentMovieScope::leave()
@@ -87,6 +98,8 @@ void CurrentMovieScope::leave()
     if (!m_active)
         return;
     m_active = false;
+    m_global.reset();
+    m_enteredGlobal = nullptr;
     ScriptPlayer* rules = m_savedRules.movie();
     m_runtime.rulesMovieSlot().reset(rules ? rules : m_runtime.rootMovie());
     m_runtime.codeMovieSlot().take(m_savedCode);

@@ -48,6 +48,13 @@ int32_t LegacyActions::rulesVersion() const
     return movie ? movie->version() : contentVersion();
 }
 
+legacy::ScriptObject* LegacyActions::globalObjectsOf(const ScriptPlayer& movie) const
+{
+    if (!m_globalObjects || !movie.movieSecurityContext())
+        return nullptr;
+    return m_globalObjects(movie.movieSecurityContext(), movie.version());
+}
+
 ScriptPlayer* LegacyActions::rootMovie() const
 {
     TimelineListIterator timelines(m_registry.timelines);

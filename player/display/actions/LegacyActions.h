@@ -114,6 +114,14 @@ public:
     using InputJudge = std::function<bool(const void* securityContext)>;
     void setInputRestriction(InputJudge judge) { m_inputJudge = std::move(judge); }
     bool restrictsInput() const { return bool(m_inputJudge); }
+    // Where the global objects of a security context come from (made on
+    // first ask for content of the given version); none: `_global` stays
+    // whatever the heap has.
+    using GlobalObjectsSource = std::function<legacy::ScriptObject*(const void* securityContext, int32_t contentVersion)>;
+    void setGlobalObjectsSource(GlobalObjectsSource source) { m_globalObjects = std::move(source); }
+    // The globals of the context of 'movie'; null without a source or for a
+    // movie without a context.
+    legacy::ScriptObject* globalObjectsOf(const ScriptPlayer& movie) const;
 
     // ---- The current movies (CurrentMovieScope sets them) ----
     CurrentMovieSlot& rulesMovieSlot() { return m_rulesMovie; }
@@ -258,6 +266,7 @@ private:
     bool m_busy = false;
     uint32_t m_platformState = 0;
     InputJudge m_inputJudge;
+    GlobalObjectsSource m_globalObjects;
     std::vector<DeferredCall> m_deferred;
     // The records runDeferredCalls is making (a timer removed meanwhile is
     // marked done there too).
