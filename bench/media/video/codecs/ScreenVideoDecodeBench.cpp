@@ -5,6 +5,7 @@
 // area rewritten now and then, and a key image every 20 packets. Alternated
 // runs of processor time; packets per second for both.
 
+#include "bench/media/video/codecs/LibavEncode.h"
 #include "bench/vm/core/PairedRatio.h"
 #include "media/video/codecs/screenvideo/ScreenVideoDecoder.h"
 
@@ -50,46 +51,19 @@ void paint(AVFrame* frame, int index)
 std::vector<Packet> makeStream(AVCodecID id, int codecId)
 {
     std::vector<Packet> packets;
-    const AVCodec* codec = avcodec_find_encoder(id);
-    if (!codec)
-        return packets;
-    AVCodecContext* enc = avcodec_alloc_context3(codec);
-    enc->width = kWidth;
-    enc->height = kHeight;
-    enc->pix_fmt = AV_PIX_FMT_BGR24;
-    enc->time_base = { 1, 10 };
-    enc->gop_size = 20;
-    if (avcodec_open2(enc, codec, nullptr) < 0) {
-        avcodec_free_context(&enc);
-        return packets;
-    }
-    AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_BGR24;
-    frame->width = kWidth;
-    frame->height = kHeight;
-    av_frame_get_buffer(frame, 32);
-    AVPacket* packet = av_packet_alloc();
-    auto drain = [&] {
-        while (avcodec_receive_packet(enc, packet) == 0) {
+    bench::encodeWithLibav(
+        id, AV_PIX_FMT_BGR24, kWidth, kHeight, kPackets,
+        [](AVCodecContext& enc) {
+            enc.time_base = { 1, 10 };
+            enc.gop_size = 20;
+        },
+        [](AVFrame& frame, int i) { paint(&frame, i); },
+        [&](const AVPacket& packet) {
             Packet p;
-            p.payload.push_back(uint8_t(((packet->flags & AV_PKT_FLAG_KEY) ? 1 : 2) << 4 | codecId));
-            p.payload.insert(p.payload.end(), packet->data, packet->data + packet->size);
+            p.payload.push_back(uint8_t(((packet.flags & AV_PKT_FLAG_KEY) ? 1 : 2) << 4 | codecId));
+            p.payload.insert(p.payload.end(), packet.data, packet.data + packet.size);
             packets.push_back(std::move(p));
-            av_packet_unref(packet);
-        }
-    };
-    for (int i = 0; i < kPackets; ++i) {
-        av_frame_make_writable(frame);
-        paint(frame, i);
-        frame->pts = i;
-        avcodec_send_frame(enc, frame);
-        drain();
-    }
-    avcodec_send_frame(enc, nullptr);
-    drain();
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&enc);
+        });
     return packets;
 }
 

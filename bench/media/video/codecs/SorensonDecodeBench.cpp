@@ -3,6 +3,7 @@
 // libswscale's conversion on the same stream (made by libavcodec's encoder),
 // in alternated runs of processor time; frames per second for both.
 
+#include "bench/media/video/codecs/LibavEncode.h"
 #include "bench/vm/core/PairedRatio.h"
 #include "media/video/codecs/PixelImage.h"
 #include "media/video/codecs/sorenson/SorensonDequant.h"
@@ -30,46 +31,23 @@ constexpr int kWidth = 640, kHeight = 480, kFrames = 60;
 std::vector<std::vector<uint8_t>> makeStream()
 {
     std::vector<std::vector<uint8_t>> packets;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FLV1);
-    AVCodecContext* enc = avcodec_alloc_context3(codec);
-    enc->width = kWidth;
-    enc->height = kHeight;
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
-    enc->time_base = { 1, 25 };
-    enc->gop_size = 30;
-    enc->bit_rate = 1500000;
-    if (avcodec_open2(enc, codec, nullptr) < 0)
-        return packets;
-    AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = kWidth;
-    frame->height = kHeight;
-    av_frame_get_buffer(frame, 32);
-    AVPacket* packet = av_packet_alloc();
-    auto drain = [&] {
-        while (avcodec_receive_packet(enc, packet) == 0) {
-            packets.emplace_back(packet->data, packet->data + packet->size);
-            av_packet_unref(packet);
-        }
-    };
-    for (int i = 0; i < kFrames; ++i) {
-        av_frame_make_writable(frame);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                frame->data[0][y * frame->linesize[0] + x] = uint8_t(128 + 100 * std::sin((x + 3 * i) * 0.05) * std::cos((y - 2 * i) * 0.04));
-        for (int p = 1; p <= 2; ++p)
-            for (int y = 0; y < kHeight / 2; ++y)
-                for (int x = 0; x < kWidth / 2; ++x)
-                    frame->data[p][y * frame->linesize[p] + x] = uint8_t(128 + 50 * std::sin((x * p + y + i) * 0.03));
-        frame->pts = i;
-        avcodec_send_frame(enc, frame);
-        drain();
-    }
-    avcodec_send_frame(enc, nullptr);
-    drain();
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&enc);
+    bench::encodeWithLibav(
+        AV_CODEC_ID_FLV1, AV_PIX_FMT_YUV420P, kWidth, kHeight, kFrames,
+        [](AVCodecContext& enc) {
+            enc.time_base = { 1, 25 };
+            enc.gop_size = 30;
+            enc.bit_rate = 1500000;
+        },
+        [](AVFrame& frame, int i) {
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    frame.data[0][y * frame.linesize[0] + x] = uint8_t(128 + 100 * std::sin((x + 3 * i) * 0.05) * std::cos((y - 2 * i) * 0.04));
+            for (int p = 1; p <= 2; ++p)
+                for (int y = 0; y < kHeight / 2; ++y)
+                    for (int x = 0; x < kWidth / 2; ++x)
+                        frame.data[p][y * frame.linesize[p] + x] = uint8_t(128 + 50 * std::sin((x * p + y + i) * 0.03));
+        },
+        [&](const AVPacket& packet) { packets.emplace_back(packet.data, packet.data + packet.size); });
     return packets;
 }
 

@@ -7,6 +7,7 @@
 // disposable picture after each reference) and a motion search at quality
 // 80 (libavcodec at the same quantiser, 7).
 
+#include "bench/media/video/codecs/LibavEncode.h"
 #include "bench/vm/core/PairedRatio.h"
 #include "media/capture/devices/SyntheticCameraSource.h"
 #include "media/video/codecs/PixelImage.h"
@@ -83,55 +84,36 @@ double oursOnce(const Pictures& pictures, const Setting& s, std::vector<uint8_t>
 double anchorOnce(const Pictures& pictures, const Setting& s, size_t& bytes)
 {
     const double start = processCpuNanos();
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FLV1);
-    AVCodecContext* enc = avcodec_alloc_context3(codec);
-    enc->width = kWidth;
-    enc->height = kHeight;
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
-    enc->time_base = { 1, 15 };
-    enc->gop_size = kKeyInterval;
-    enc->max_b_frames = 0;
-    if (s.targetBytes) {
-        enc->bit_rate = int64_t(s.targetBytes) * 8 * 15;
-    } else {
-        enc->flags |= AV_CODEC_FLAG_QSCALE;
-        enc->global_quality = FF_QP2LAMBDA * 7;
-    }
-    if (avcodec_open2(enc, codec, nullptr) < 0)
-        return 0;
-    AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = kWidth;
-    frame->height = kHeight;
-    av_frame_get_buffer(frame, 32);
-    AVPacket* packet = av_packet_alloc();
     bytes = 0;
     int packets = 0;
-    auto drain = [&] {
-        while (avcodec_receive_packet(enc, packet) == 0) {
-            bytes += size_t(packet->size);
+    const bool made = bench::encodeWithLibav(
+        AV_CODEC_ID_FLV1, AV_PIX_FMT_YUV420P, kWidth, kHeight, kFrames,
+        [&](AVCodecContext& enc) {
+            enc.time_base = { 1, 15 };
+            enc.gop_size = kKeyInterval;
+            enc.max_b_frames = 0;
+            if (s.targetBytes) {
+                enc.bit_rate = int64_t(s.targetBytes) * 8 * 15;
+            } else {
+                enc.flags |= AV_CODEC_FLAG_QSCALE;
+                enc.global_quality = FF_QP2LAMBDA * 7;
+            }
+        },
+        [&](AVFrame& frame, int i) {
+            const uint8_t* yuv = pictures.yuv[size_t(i)].data();
+            for (int plane = 0; plane < 3; ++plane) {
+                const int w = plane ? kWidth / 2 : kWidth, h = plane ? kHeight / 2 : kHeight;
+                const uint8_t* from = yuv + (plane == 0 ? 0 : plane == 1 ? kWidth * kHeight : kWidth * kHeight * 5 / 4);
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(frame.data[plane] + y * frame.linesize[plane], from + y * w, size_t(w));
+            }
+        },
+        [&](const AVPacket& packet) {
+            bytes += size_t(packet.size);
             ++packets;
-            av_packet_unref(packet);
-        }
-    };
-    for (int i = 0; i < kFrames; ++i) {
-        av_frame_make_writable(frame);
-        const uint8_t* yuv = pictures.yuv[size_t(i)].data();
-        for (int plane = 0; plane < 3; ++plane) {
-            const int w = plane ? kWidth / 2 : kWidth, h = plane ? kHeight / 2 : kHeight;
-            const uint8_t* from = yuv + (plane == 0 ? 0 : plane == 1 ? kWidth * kHeight : kWidth * kHeight * 5 / 4);
-            for (int y = 0; y < h; ++y)
-                std::memcpy(frame->data[plane] + y * frame->linesize[plane], from + y * w, size_t(w));
-        }
-        frame->pts = i;
-        avcodec_send_frame(enc, frame);
-        drain();
-    }
-    avcodec_send_frame(enc, nullptr);
-    drain();
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&enc);
+        });
+    if (!made)
+        return 0;
     return packets == kFrames ? processCpuNanos() - start : 0;
 }
 
