@@ -140,9 +140,13 @@ inline const std::string kProgram = R"(
     findproperty "log"
     newarray 0
     setproperty "log"
+    findproperty "kept"
+    newarray 0
+    setproperty "kept"
     returnvoid
 .script init
     .trait slot "log"
+    .trait slot "kept"
     .trait method "make" make
     .trait method "bare" bare
     .trait method "get" get
@@ -236,6 +240,15 @@ public:
             out.push_back(line);
         }
         return out;
+    }
+    // Inside an entry: 'value' stays reachable from the script's global
+    // "kept" until the run ends. An atom held only in a test fixture's
+    // member is not seen by a collection.
+    Atom keep(Atom value)
+    {
+        OxmObject* kept = atomPointer<OxmObject>(bound.globalProperty("kept"));
+        kept->setUintProperty(kept->getLengthProperty(), value);
+        return value;
     }
     // Runs the player's asynchronous messages until none is left.
     void serve()

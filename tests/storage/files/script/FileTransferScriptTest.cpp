@@ -41,7 +41,7 @@ protected:
         writeFile(run.root() + "/Documents/old.txt", "old");
         run.bound.enter([&] {
             ASSERT_TRUE(run.bound.load(kProgram, true));
-            record = run.bound.call("makeReference");
+            record = run.keep(run.bound.call("makeReference"));
             for (const char* type : kEventTypes)
                 run.bound.call("listen", {record, run.text(type)});
         });
@@ -282,7 +282,7 @@ protected:
             content[i] = char('a' + i % 26);
         writeFile(run.root() + "/Documents/up.txt", content);
         run.bound.enter([&] {
-            file = run.make(run.root() + "/Documents/up.txt");
+            file = run.keep(run.make(run.root() + "/Documents/up.txt"));
             for (const char* type : kEventTypes)
                 run.bound.call("listen", {file, run.text(type)});
         });
@@ -750,7 +750,7 @@ TEST_F(Uploads, TheFormReadsAsMultipartMail)
     writeFile(run.root() + "/Documents/big.bin", big);
     answerDialogs({run.root() + "/Documents/big.bin"});
     run.bound.enter([&] {
-        file = run.bound.call("makeReference");
+        file = run.keep(run.bound.call("makeReference"));
         for (const char* type : kEventTypes)
             run.bound.call("listen", {file, run.text(type)});
         EXPECT_EQ(run.call(file, "browse"), kTrueAtom);
