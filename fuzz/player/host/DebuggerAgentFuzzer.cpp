@@ -215,9 +215,9 @@ void FuzzPeer::runSuspendedLoop()
         switch (input->u8() % 12) {
         case 0: {
             agent->writeFrame(out, int8_t(input->u8()));
-            if (out.size() == 4)
+            if (out.length() == 4)
                 break;
-            if (out.size() < 8)
+            if (out.length() < 8)
                 std::abort();
             checkRecords(out, 8, ids, names);
             break;
