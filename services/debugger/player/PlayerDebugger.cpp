@@ -363,6 +363,8 @@ int32_t PlayerDebugger::registeredMovieCount()
 
 void PlayerDebugger::announceModules(int32_t first, int32_t count, bool)
 {
+    if (count <= 0)
+        return;
     // A new registration: the movie may say again that it is incomplete.
     m_notSyncedSent = false;
     if (!isConnected())

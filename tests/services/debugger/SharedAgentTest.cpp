@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace services::debugger {
@@ -215,6 +217,62 @@ TEST(SharedAgent, WorkersJoinTheRootsConnectionAndTalkInConcurrentMode)
     m = debugger.next();
     EXPECT_EQ(m.type, 5u);
     EXPECT_EQ(fieldText(m, 0), "back");
+}
+
+// Players of several threads come and go while the debugger switches
+// between them: every id is given once, a player that went cannot be
+// addressed, and each option keeps its last assignment once.
+TEST(SharedAgent, PlayersOfManyThreadsGetDistinctIdsAndOptionsKeepOneEntryEach)
+{
+    coreplayer::PlayerDebuggerAgent agent;
+    DebuggerEventQueue rootQueue;
+    const uint32_t rootId = agent.registerPlayer(&rootQueue);
+    EXPECT_EQ(agent.rootPlayer(), rootId);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 300;
+    std::vector<std::vector<uint32_t>> given(kThreads);
+    std::vector<int> refused(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            DebuggerEventQueue queue;
+            for (int round = 0; round < kRounds; ++round) {
+                const uint32_t id = agent.registerPlayer(&queue);
+                given[t].push_back(id);
+                refused[t] += agent.setActivePlayer(id) ? 0 : 1;
+                agent.storeOption("option" + std::to_string(round % 5), std::to_string(t) + ":" + std::to_string(round));
+                agent.unregisterPlayer(id);
+                refused[t] += agent.setActivePlayer(id) ? 1 : 0;
+            }
+        });
+    }
+    // The socket thread's switch, meanwhile.
+    for (int round = 0; round < kRounds; ++round)
+        (void)agent.setActivePlayer(rootId);
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::set<uint32_t> ids { rootId };
+    for (const std::vector<uint32_t>& ofThread : given)
+        ids.insert(ofThread.begin(), ofThread.end());
+    EXPECT_EQ(ids.size(), size_t(kThreads * kRounds + 1));
+    EXPECT_EQ(refused, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(agent.ids(), std::vector<uint32_t>{ rootId });
+    EXPECT_EQ(agent.rootPlayer(), rootId);
+    const uint32_t active = agent.activePlayer();
+    EXPECT_TRUE(active == rootId || active == 0) << active;
+    const std::vector<std::pair<std::string, std::string>> options = agent.storedOptions();
+    ASSERT_EQ(options.size(), 5u);
+    for (size_t i = 0; i < options.size(); ++i) {
+        SCOPED_TRACE(options[i].first);
+        const std::string& value = options[i].second;
+        const size_t colon = value.find(':');
+        ASSERT_NE(colon, std::string::npos);
+        // The value is one a thread wrote for that name.
+        const int round = std::stoi(value.substr(colon + 1));
+        EXPECT_EQ("option" + std::to_string(round % 5), options[i].first);
+        EXPECT_GE(round, kRounds - 5) << "a later assignment of a thread was lost";
+    }
 }
 
 } // namespace
