@@ -105,8 +105,6 @@ public:
     bool connect(bool promptAllowed);
     bool isConnected() const override;
     uint32_t playerId() const { return m_id; }
-    bool isRoot() const { return m_root; }
-    coreplayer::PlayerDebuggerAgent& agent() { return *m_agent; }
 
     // Handles what the debugger sent; whether there was anything.
     bool processEvents();
