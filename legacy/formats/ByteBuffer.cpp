@@ -98,6 +98,13 @@ void ByteBuffer::writeCString(const char* text)
     writeU8(0);
 }
 
+void ByteBuffer::writeCString(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    writeBytes(text.data(), text.size());
+    writeU8(0);
+}
+
 void ByteBuffer::writeUtf16String(std::u16string_view text)
 {
     const auto* units = reinterpret_cast<const uint16_t*>(text.data());

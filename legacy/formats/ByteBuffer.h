@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace legacy {
 
@@ -25,6 +26,8 @@ public:
     ByteBuffer& operator=(const ByteBuffer&) = delete;
 
     const uint8_t* data() const { return m_data.get(); }
+    // A copy of the bytes written.
+    std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(m_data.get(), m_data.get() + m_length); }
     uint64_t length() const { return m_length; }
     uint64_t capacity() const { return m_capacity; }
     bool failed() const { return m_failed; }
@@ -35,6 +38,9 @@ public:
     void writeBytes(const void* data, size_t n);
     // The text's bytes and a terminating zero; null writes the zero alone.
     void writeCString(const char* text);
+    // The text up to its first zero byte, then a zero: a text can never end
+    // a record early and shift the fields after it.
+    void writeCString(std::string_view text);
     // UTF-16 text as UTF-8 and a terminating zero (a high surrogate without
     // its partner becomes U+FFFD); empty text writes the zero alone.
     void writeUtf16String(std::u16string_view text);

@@ -82,7 +82,9 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     if (m_options.host.core) {
         p.core = m_options.host.core;
     } else {
-        p.ownCore.emplace(gc, &player, false);
+        // A debugged session's core debugs: its VM agent is the VM half of
+        // the player's debugger.
+        p.ownCore.emplace(gc, &player, m_options.debugger.has_value());
         p.core = &*p.ownCore;
     }
     PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
@@ -114,7 +116,10 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.hooks->setObjectAnswers(&*p.answers);
     p.seams->installLookups();
     if (m_options.debugger) {
-        p.debugger = std::make_unique<SessionDebugger>(player, *m_options.debugger, m_options.trace);
+        SessionDebugger::Links links { &core, &*p.legacyActions,
+                                       [this] { return m_parts->movie && m_parts->movie->isComplete(); } };
+        p.debugger = std::make_unique<SessionDebugger>(player, *m_options.debugger, m_options.trace, std::move(links),
+                                                       m_options.debuggerAgent);
         p.debugger->setRootUrl(m_options.url);
         p.seams->setDebugger(&p.debugger->debugger());
     }
@@ -132,6 +137,11 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     // Pointer input reaches the display objects; Sprite drags go through it.
     p.pointer.emplace(player);
     player.setFrameSession(this);
+}
+
+std::shared_ptr<PlayerDebuggerAgent> PlayerSession::debuggerAgent() const
+{
+    return m_parts->debugger ? m_parts->debugger->agent() : nullptr;
 }
 
 PlayerSession::~PlayerSession()

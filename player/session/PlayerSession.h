@@ -40,6 +40,7 @@ namespace coreplayer {
 class DisplayList;
 class EditTextObject;
 class CTPlayer;
+class PlayerDebuggerAgent;
 class PlayerOxmCore;
 class PlayerToplevel;
 class ScriptPlayer;
@@ -82,6 +83,9 @@ struct SessionOptions {
     // The player's debugger, connected or listening when the movie's
     // EnableDebugger tag asks; none: the tag does nothing.
     std::optional<services::debugger::DebuggerSetup> debugger;
+    // With 'debugger': the agent of the root whose worker this player is
+    // (its debugger joins the root's connection); null for a root.
+    std::shared_ptr<PlayerDebuggerAgent> debuggerAgent;
 };
 
 // How start() sets up the stage.
@@ -168,6 +172,11 @@ public:
     ScriptPlayer& movie() const;
     DisplayList& displayList() const;
     PlayerOxmCore& core() const;
+    // The debugger's shared agent (null without a debugger), for the
+    // session's workers.
+    std::shared_ptr<PlayerDebuggerAgent> debuggerAgent() const;
+    // The debugger's configuration (none without a debugger).
+    const std::optional<services::debugger::DebuggerSetup>& debuggerSetup() const { return m_options.debugger; }
     // The compatibility flags the root movie's code runs with (those its
     // code contexts carry); a movie without VM code has those of code of
     // no movie.

@@ -2,21 +2,28 @@
 
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/display/actions/LegacyActions.h"
 #include "services/debugger/connection/DebuggerListener.h"
 
 namespace coreplayer {
 
 using namespace services::debugger;
 
-SessionDebugger::SessionDebugger(CTPlayer& player, DebuggerSetup setup, LineSink log)
+SessionDebugger::SessionDebugger(CTPlayer& player, DebuggerSetup setup, LineSink log, Links links,
+                                 std::shared_ptr<PlayerDebuggerAgent> agent)
     : m_player(player)
     , m_setup(std::move(setup))
     , m_log(std::move(log))
+    , m_links(std::move(links))
+    , m_root(!agent)
+    , m_agent(agent ? std::move(agent) : std::make_shared<PlayerDebuggerAgent>())
 {
     m_player.writeDebuggerSettings(m_setup.settings);
-    m_debugger = std::make_unique<PlayerDebugger>(*this, m_players, true, m_setup.connectPort, m_setup.listenAddress);
+    m_debugger = std::make_unique<PlayerDebugger>(*this, m_agent, m_root, m_setup.connectPort, m_setup.listenAddress);
     m_player.setDebuggerConnection(m_debugger.get());
     m_player.addEventListener(m_debugger.get());
+    if (!m_root)
+        (void)m_debugger->connect(false);
 }
 
 SessionDebugger::~SessionDebugger()
@@ -24,6 +31,31 @@ SessionDebugger::~SessionDebugger()
     m_player.removeEventListener(m_debugger.get());
     m_player.setDebuggerConnection(nullptr);
     m_debugger.reset();
+}
+
+ScriptTime* SessionDebugger::scriptTime()
+{
+    return &m_player.scriptTime();
+}
+
+bool SessionDebugger::canTerminate()
+{
+    return m_links.core && m_player.supportsExitCode() == 1;
+}
+
+void SessionDebugger::exitApplication()
+{
+    m_player.exitApplication(0);
+}
+
+void SessionDebugger::setDebuggerHold(bool held)
+{
+    if (!m_links.actions)
+        return;
+    if (held)
+        m_links.actions->debuggerHoldActions();
+    else
+        m_links.actions->debuggerReleaseActions(false);
 }
 
 int32_t SessionDebugger::contentVersion()

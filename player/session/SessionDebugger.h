@@ -1,12 +1,17 @@
 #pragma once
 // The debugger of a session's player, when the host configured one: the
-// settings written into the player's store, the shared connection, the
-// player's PlayerDebugger, and the host hooks: the host prompt answers
-// "debuggerMachine" once (a second prompt in the same loop cancels), and
-// listening waits a minute of the player's clock with a count-down line a
-// second and the player's one-line alerts.
+// settings written into the player's store, the shared agent (made here for
+// a root player, the root's for a worker's), the player's PlayerDebugger,
+// and the host hooks: the host prompt answers "debuggerMachine" once (a
+// second prompt in the same loop cancels), listening waits a minute of the
+// player's clock with a count-down line a second and the player's one-line
+// alerts, the debugger hold is the legacy actions' hold, and the content can
+// be ended when the player takes an exit code.
+//
+// A worker's debugger joins the root's connection as soon as it is made
+// (when the connection is up; the root's EnableDebugger tag made it).
 
-#include "services/debugger/connection/DebuggerPlayers.h"
+#include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "services/debugger/player/PlayerDebugger.h"
 
@@ -18,16 +23,30 @@
 namespace coreplayer {
 
 class CTPlayer;
+class LegacyActions;
+class PlayerOxmCore;
 
 class SessionDebugger final : public services::debugger::PlayerDebuggerHost {
 public:
     using LineSink = std::function<void(std::string_view line)>;
 
+    // What of the session the debugger reaches (each may be absent).
+    struct Links {
+        PlayerOxmCore* core = nullptr;
+        LegacyActions* actions = nullptr;
+        std::function<bool()> movieComplete;
+    };
+
     // 'log' (may be empty) gets the listen wait's count-down lines.
-    SessionDebugger(CTPlayer& player, services::debugger::DebuggerSetup setup, LineSink log);
+    // 'agent' null: the player is a root and makes the agent; else the
+    // player is the agent's root's worker.
+    SessionDebugger(CTPlayer& player, services::debugger::DebuggerSetup setup, LineSink log, Links links,
+                    std::shared_ptr<PlayerDebuggerAgent> agent = nullptr);
     ~SessionDebugger() override;
 
     services::debugger::PlayerDebugger& debugger() { return *m_debugger; }
+    const std::shared_ptr<PlayerDebuggerAgent>& agent() const { return m_agent; }
+    const services::debugger::DebuggerSetup& setup() const { return m_setup; }
     void setRootUrl(std::string url) { m_rootUrl = std::move(url); }
 
     bool debuggingEnabled() override { return true; }
@@ -37,12 +56,20 @@ public:
     int listenForDebugger(const std::string& address, uint16_t port) override;
     int32_t contentVersion() override;
     std::string rootUrl() override { return m_rootUrl; }
+    PlayerOxmCore* scriptCore() override { return m_links.core; }
+    ScriptTime* scriptTime() override;
+    bool canTerminate() override;
+    void exitApplication() override;
+    void setDebuggerHold(bool held) override;
+    bool movieComplete() override { return !m_links.movieComplete || m_links.movieComplete(); }
 
 private:
     CTPlayer& m_player;
     services::debugger::DebuggerSetup m_setup;
     LineSink m_log;
-    services::debugger::DebuggerPlayers m_players;
+    Links m_links;
+    const bool m_root;
+    std::shared_ptr<PlayerDebuggerAgent> m_agent;
     std::unique_ptr<services::debugger::PlayerDebugger> m_debugger;
     std::string m_rootUrl;
     bool m_prompted = false;

@@ -29,8 +29,9 @@ constexpr int32_t kWorkerContentVersion = 9;
 class WorkerMovie final : public CTPlayerIsolate {
 public:
     WorkerMovie(CTGlobals& globals, std::vector<uint8_t> bytes, const std::string& url, const WorkerLineSink& lines,
-        const AppServices* parentServices)
-        : CTPlayerIsolate(globals, std::string()), m_bytes(std::move(bytes)), m_url(url), m_lines(lines), m_parentServices(parentServices)
+        const AppServices* parentServices, const WorkerMovieLauncher::Debugging& debugging)
+        : CTPlayerIsolate(globals, std::string()), m_bytes(std::move(bytes)), m_url(url), m_lines(lines), m_parentServices(parentServices),
+          m_debugging(debugging)
     {
     }
 
@@ -54,6 +55,10 @@ public:
         const std::string prefix = "worker " + std::to_string(worker.id()) + ": ";
         SessionOptions options;
         options.url = m_url;
+        if (m_debugging.agent) {
+            options.debugger = m_debugging.setup;
+            options.debuggerAgent = m_debugging.agent;
+        }
         if (m_lines) {
             options.trace = [this, prefix](std::string_view line) { m_lines(prefix + std::string(line)); };
             options.constructed = [this, prefix](const std::string& name) { m_lines(prefix + "construct: " + name); };
@@ -110,6 +115,7 @@ private:
     const std::string m_url;
     const WorkerLineSink m_lines;
     const AppServices* const m_parentServices;
+    const WorkerMovieLauncher::Debugging m_debugging;
     std::unique_ptr<PlayerSession> m_session;
     std::optional<qorex::IsolateCoreAttachment> m_attached;
     std::unique_ptr<qorex::WorkerBlockingScope> m_blocking;
@@ -123,11 +129,13 @@ std::unique_ptr<qorex::WorkerEntry> WorkerMovieLauncher::entryFor(std::vector<ui
     // the workers it starts.
     qorex::Isolate* starter = qorex::Isolate::current();
     auto* parent = starter ? static_cast<PlayerOxmCore*>(starter->core()) : nullptr;
-    return std::make_unique<WorkerMovie>(m_globals, std::move(code), m_url, m_lines, parent ? appServices(*parent) : nullptr);
+    return std::make_unique<WorkerMovie>(m_globals, std::move(code), m_url, m_lines, parent ? appServices(*parent) : nullptr,
+                                         m_debugging);
 }
 
 SessionWorkers::SessionWorkers(PlayerSession& session, std::string url, WorkerLineSink lines)
-    : m_launcher(session.player().globals(), std::move(url), std::move(lines))
+    : m_launcher(session.player().globals(), std::move(url), std::move(lines),
+                 { session.debuggerSetup(), session.debuggerAgent() })
     , m_primordial(&session.core(), &m_launcher, m_states.get())
 {
     // The root movie's workers may have the application's privileges only

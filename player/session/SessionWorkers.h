@@ -14,7 +14,9 @@
 // and its privileged workers can give), else local with network; its core
 // gets application services from the starting core's (AppServices::
 // forWorker), when that has some. Each worker's trace lines go to one sink, from the worker's
-// thread, as "worker <id>: <line>".
+// thread, as "worker <id>: <line>". When the root session has a debugger,
+// each worker's player gets its own debugger on the root's shared agent
+// (SessionDebugger), which joins the root's connection.
 //
 // Made inside an entry of the root session's player, after the session
 // (whose core becomes the primordial worker's) and before its movie starts,
@@ -23,12 +25,14 @@
 // for their threads; it comes before the root session goes.
 
 #include "player/workers/script/WorkerEventPort.h"
+#include "services/debugger/player/DebuggerSetup.h"
 #include "vm/builtins/workers/PrimordialWorker.h"
 #include "vm/exec/workers/Isolate.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +40,7 @@
 namespace coreplayer {
 
 class CTGlobals;
+class PlayerDebuggerAgent;
 class PlayerSession;
 
 // Called from any worker's thread, one line at a time; may be empty.
@@ -45,8 +50,14 @@ using WorkerLineSink = std::function<void(std::string_view line)>;
 // (with 'url' as its URL) into the worker player's level 0.
 class WorkerMovieLauncher final : public qorex::WorkerLauncher {
 public:
-    WorkerMovieLauncher(CTGlobals& globals, std::string url, WorkerLineSink lines)
-        : m_globals(globals), m_url(std::move(url)), m_lines(std::move(lines))
+    // The workers' players debug on 'debuggerAgent' when it is set.
+    struct Debugging {
+        std::optional<services::debugger::DebuggerSetup> setup;
+        std::shared_ptr<PlayerDebuggerAgent> agent;
+    };
+
+    WorkerMovieLauncher(CTGlobals& globals, std::string url, WorkerLineSink lines, Debugging debugging)
+        : m_globals(globals), m_url(std::move(url)), m_lines(std::move(lines)), m_debugging(std::move(debugging))
     {
     }
     std::unique_ptr<qorex::WorkerEntry> entryFor(std::vector<uint8_t> code) override;
@@ -56,6 +67,7 @@ private:
     CTGlobals& m_globals;
     const std::string m_url;
     const WorkerLineSink m_lines;
+    const Debugging m_debugging;
 };
 
 class SessionWorkers {

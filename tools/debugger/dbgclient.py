@@ -7,12 +7,14 @@ location is one u32 (module id in the low 16 bits, line in the high 16), or
 two u32 (module id, line) in the wide form.
 
   dbgclient.py (--listen PORT [--port-file FILE] | --connect HOST:PORT)
-               [--send "TYPE FIELD..."]... [--until TYPE[=TEXT]] [--seconds S]
+               [--send "TYPE FIELD..."]... [--after TYPE "TYPE FIELD..."]...
+               [--until TYPE[=TEXT]] [--seconds S]
 
 --listen waits for the player to connect (PORT 0 takes a free port, written
 to --port-file); --connect connects to a listening player, retrying until
 --seconds have passed. Once the first message has arrived each --send is
 sent in order: a type and its fields, numbers in decimal, texts as s:TEXT.
+Each --after is sent once, when the first message of its TYPE has arrived.
 Every message received is printed as one JSON line {"type", "fields"}. A
 frame-synchronisation request (25) is acknowledged (23). The run ends when
 a message of type TYPE (with TEXT as its first field) has arrived, when the
@@ -363,6 +365,7 @@ def main():
     parser.add_argument("--port-file")
     parser.add_argument("--connect")
     parser.add_argument("--send", action="append", default=[])
+    parser.add_argument("--after", nargs=2, action="append", default=[], metavar=("TYPE", "SEND"))
     parser.add_argument("--until")
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--wide", action="store_true")
@@ -381,6 +384,9 @@ def main():
         return 1
     splitter = Splitter()
     sends = [parse_send(s) for s in args.send]
+    after = {}
+    for trigger, text in args.after:
+        after.setdefault(int(trigger, 0), []).append(parse_send(text))
     greeted = False
     with conn:
         while time.monotonic() < deadline:
@@ -397,6 +403,8 @@ def main():
                 print(json.dumps({"type": mtype, "fields": jsonable(fields), "short": short}), flush=True)
                 if mtype == 25:
                     conn.sendall(frame(23, b""))
+                for stype, sfields in after.pop(mtype, []):
+                    conn.sendall(frame(stype, encode(TO_PLAYER, stype, sfields, args.wide)))
                 if until_type == mtype and (until_text is None or (fields and fields[0] == until_text)):
                     return 0
                 if not greeted:

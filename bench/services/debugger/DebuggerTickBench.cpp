@@ -6,7 +6,7 @@
 // synchronisation check); and the socket thread's CPU time over one second
 // of that idle connection, as microseconds per second.
 
-#include "services/debugger/connection/DebuggerPlayers.h"
+#include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/PlayerDebugger.h"
 #include "tests/services/debugger/LoopbackSockets.h"
 
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -78,7 +79,7 @@ struct TickHook {
 struct Connected {
     IdleDebugger debugger;
     Host host;
-    DebuggerPlayers players;
+    std::shared_ptr<coreplayer::PlayerDebuggerAgent> players = std::make_shared<coreplayer::PlayerDebuggerAgent>();
     PlayerDebugger player;
 
     Connected()
@@ -123,11 +124,11 @@ void SocketThreadIdleCpu(benchmark::State& state)
 {
     Connected c;
     for (auto _ : state) {
-        const uint64_t before = c.players.connection().threadCpuNanos();
+        const uint64_t before = c.players->connection().threadCpuNanos();
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpuMicros = double(c.players.connection().threadCpuNanos() - before) / 1000.0;
+        const double cpuMicros = double(c.players->connection().threadCpuNanos() - before) / 1000.0;
         state.counters["cpu_us_per_s"] = cpuMicros / seconds;
         std::printf("socket thread, idle connection: %.0f us of CPU per second (%.2f%% of one core)\n",
                     cpuMicros / seconds, cpuMicros / seconds / 1e4);

@@ -10,9 +10,9 @@
 #include "gc/heap/HeapEnterFrame.h"
 #include "gc/roots/GCRoot.h"
 #include "player/entry/PlayerScopes.h"
-#include "player/vm/debugger/ByteBuffer.h"
+#include "legacy/formats/ByteBuffer.h"
 #include "player/vm/debugger/DebuggerPeer.h"
-#include "player/vm/debugger/PlayerDebuggerAgent.h"
+#include "player/vm/debugger/VmDebuggerAgent.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -75,7 +75,7 @@ private:
 };
 
 // Reads every record of 'buffer' from 'at'; ids and shown names go to the pools.
-void checkRecords(const ByteBuffer& buffer, size_t at, std::vector<uint32_t>& ids, std::vector<std::string>& names)
+void checkRecords(const legacy::ByteBuffer& buffer, size_t at, std::vector<uint32_t>& ids, std::vector<std::string>& names)
 {
     const std::vector<uint8_t>& b = buffer.bytes();
     auto need = [&](size_t n) {
@@ -146,15 +146,15 @@ void checkRecords(const ByteBuffer& buffer, size_t at, std::vector<uint32_t>& id
 
 class FuzzPeer final : public DebuggerPeer {
 public:
-    bool isConnected() override { return true; }
+    bool isConnected() const override { return true; }
     int32_t registeredMovieCount() override { return 1; }
     void sendStopNotice(const std::vector<StopFrame>&) override { }
     void runSuspendedLoop() override;
-    void sendException(const std::string&, const ByteBuffer&) override { }
+    void sendException(const std::string&, const legacy::ByteBuffer&) override { }
     bool takeHaltRequest() override { return false; }
     void announceModules(int32_t, int32_t, bool) override { }
 
-    PlayerDebuggerAgent* agent = nullptr;
+    VmDebuggerAgent* agent = nullptr;
     Input* input = nullptr;
     std::vector<uint32_t> ids;
     std::vector<std::string> names;
@@ -211,13 +211,13 @@ void FuzzPeer::runSuspendedLoop()
 {
     ++stops;
     for (int budget = 0; budget < 64 && !input->done(); ++budget) {
-        ByteBuffer out;
+        legacy::ByteBuffer out;
         switch (input->u8() % 12) {
         case 0: {
             agent->writeFrame(out, int8_t(input->u8()));
-            if (out.size() == 4)
+            if (out.length() == 4)
                 break;
-            if (out.size() < 8)
+            if (out.length() < 8)
                 std::abort();
             checkRecords(out, 8, ids, names);
             break;
@@ -312,7 +312,7 @@ void setUp(World& w)
 {
     w.makePlayer(true);
     w.root = std::make_unique<KKgc::GCRoot>(w.gc.get(), &w.global, sizeof w.global);
-    auto* agent = static_cast<PlayerDebuggerAgent*>(w.core->debugger());
+    auto* agent = static_cast<VmDebuggerAgent*>(w.core->debugger());
     w.peer.agent = agent;
     agent->setPeer(&w.peer);
     agent->setEnabled(true);
@@ -344,7 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!w.core)
             setUp(w);
         PlayerOxmCoreEnterScope scope(w.core.get());
-        PlayerDebuggerAgent* agent = w.peer.agent;
+        VmDebuggerAgent* agent = w.peer.agent;
         Input input(data, size);
         w.peer.input = &input;
         w.peer.ids.clear();

@@ -147,7 +147,7 @@ ScriptThread::Result ScriptThread::seekFrame(int32_t frame, bool rebuild)
     if (!m_movie || !m_player)
         return Result::NoMovie;
     // No debugger requests are pumped here: the agent asks its peer for a
-    // halt at each method entry (PlayerDebuggerAgent::enterMethodHook).
+    // halt at each method entry (VmDebuggerAgent::enterMethodHook).
     // Nothing plays before the header is parsed.
     if (!m_movie->headerParsed())
         return Result::Waiting;

@@ -1,7 +1,7 @@
 // The agent's view of stack frames: their variables, names resolved in a
 // frame, and assignment to frame variables.
 
-#include "player/vm/debugger/PlayerDebuggerAgent.h"
+#include "player/vm/debugger/VmDebuggerAgent.h"
 
 #include "player/vm/debugger/EvaluationGuard.h"
 #include "player/vm/debugger/MemberWalk.h"
@@ -81,7 +81,7 @@ std::vector<Atom> frameScopeChain(DebugFrame* frame, const DebuggerCodeModel* mo
 
 } // namespace
 
-void PlayerDebuggerAgent::writeFrame(ByteBuffer& out, int32_t index)
+void VmDebuggerAgent::writeFrame(legacy::ByteBuffer& out, int32_t index)
 {
     // A missing frame is written as none.
     DebugFrame* frame = index >= 0 ? frameAt(index) : nullptr;
@@ -126,12 +126,12 @@ void PlayerDebuggerAgent::writeFrame(ByteBuffer& out, int32_t index)
         scopes.offer(scope);
 }
 
-PlayerDebuggerAgent::Resolved PlayerDebuggerAgent::findMember(Atom object, const std::string& name)
+VmDebuggerAgent::Resolved VmDebuggerAgent::findMember(Atom object, const std::string& name)
 {
     MemberFinder finder(name);
     WalkContext cx {playerCore(), m_exported, this};
     // Enumerating a proxy's properties runs its code.
-    EvaluationGuard guard(playerCore(), kGetterTimeoutMs);
+    EvaluationGuard guard(playerCore(), m_getterTimeoutMs);
     ExceptionFrame frame(playerCore());
     try {
         walkMembers(cx, finder, 0, object, true, false);
@@ -141,7 +141,7 @@ PlayerDebuggerAgent::Resolved PlayerDebuggerAgent::findMember(Atom object, const
     return {finder.result(), finder.name()};
 }
 
-PlayerDebuggerAgent::Resolved PlayerDebuggerAgent::resolveFrameName(int32_t frameIndex, const std::string& name)
+VmDebuggerAgent::Resolved VmDebuggerAgent::resolveFrameName(int32_t frameIndex, const std::string& name)
 {
     PlayerOxmCore* c = playerCore();
     Multiname multiname;
@@ -199,7 +199,7 @@ PlayerDebuggerAgent::Resolved PlayerDebuggerAgent::resolveFrameName(int32_t fram
 // Frame 0's local, else its argument, of that declared name; a value whose
 // text is "undefined" is not stored. May raise the coercion error of a
 // typed parameter (nothing is stored then).
-bool PlayerDebuggerAgent::setFrameVariable(const std::string& name, Atom value)
+bool VmDebuggerAgent::setFrameVariable(const std::string& name, Atom value)
 {
     DebugFrame* frame = frameAt(0);
     if (!frame || value == kUndefinedAtom || (isStringAtom(value) && utf8Text(atomPointer<String>(value)) == "undefined"))

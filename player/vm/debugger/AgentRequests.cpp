@@ -1,7 +1,7 @@
 // The tool's requests on values: read, assign, call, operators. Script code
 // they run is under the EvaluationGuard and inside exception frames.
 
-#include "player/vm/debugger/PlayerDebuggerAgent.h"
+#include "player/vm/debugger/VmDebuggerAgent.h"
 
 #include "player/vm/debugger/EvaluationGuard.h"
 #include "player/vm/debugger/MemberWalk.h"
@@ -28,7 +28,7 @@ namespace coreplayer {
 
 using namespace qorex;
 
-Atom PlayerDebuggerAgent::thrownValueText()
+Atom VmDebuggerAgent::thrownValueText()
 {
     PlayerOxmCore* c = playerCore();
     Exception* e = c->errors().pendingException();
@@ -42,14 +42,14 @@ Atom PlayerDebuggerAgent::thrownValueText()
     }
 }
 
-Atom PlayerDebuggerAgent::evaluateMember(Atom holder, const std::string& name, uint32_t* flags)
+Atom VmDebuggerAgent::evaluateMember(Atom holder, const std::string& name, uint32_t* flags)
 {
     PlayerOxmCore* c = playerCore();
     Multiname multiname;
     Toplevel* toplevel = toplevelOf(holder);
     if (!toplevel || !parseQualifiedName(c, m_exported, name, multiname))
         return kUndefinedAtom;
-    EvaluationGuard guard(c, kGetterTimeoutMs);
+    EvaluationGuard guard(c, m_getterTimeoutMs);
     ExceptionFrame frame(c);
     try {
         return toplevel->getProperty(holder, multiname, toplevel->vtableOf(holder));
@@ -60,7 +60,7 @@ Atom PlayerDebuggerAgent::evaluateMember(Atom holder, const std::string& name, u
     }
 }
 
-void PlayerDebuggerAgent::writeMembers(RecordWriter& records, Atom value, uint32_t flags)
+void VmDebuggerAgent::writeMembers(RecordWriter& records, Atom value, uint32_t flags)
 {
     PlayerOxmCore* c = playerCore();
     uint32_t id = records.idOf(value);
@@ -82,7 +82,7 @@ void PlayerDebuggerAgent::writeMembers(RecordWriter& records, Atom value, uint32
     }
 }
 
-void PlayerDebuggerAgent::getValue(ByteBuffer& out, uint32_t parentId, const std::string& name, uint32_t flags)
+void VmDebuggerAgent::getValue(legacy::ByteBuffer& out, uint32_t parentId, const std::string& name, uint32_t flags)
 {
     PlayerOxmCore* c = playerCore();
     RecordWriter records(c, m_exported, this, out);
@@ -125,7 +125,7 @@ void PlayerDebuggerAgent::getValue(ByteBuffer& out, uint32_t parentId, const std
         writeMembers(records, value, flags);
 }
 
-SetValueResult PlayerDebuggerAgent::setValue(uint32_t parentId, const std::string& name, const TypedValue& value)
+SetValueResult VmDebuggerAgent::setValue(uint32_t parentId, const std::string& name, const TypedValue& value)
 {
     PlayerOxmCore* c = playerCore();
     SetValueResult result;
@@ -145,7 +145,7 @@ SetValueResult PlayerDebuggerAgent::setValue(uint32_t parentId, const std::strin
             Multiname multiname;
             Toplevel* toplevel = toplevelOf(holder);
             if (toplevel && parseQualifiedName(c, m_exported, found.name, multiname)) {
-                EvaluationGuard guard(c, kSetterTimeoutMs);
+                EvaluationGuard guard(c, m_setterTimeoutMs);
                 toplevel->setProperty(holder, multiname, converted, toplevel->vtableOf(holder));
                 result.assigned = true;
             }
@@ -158,7 +158,7 @@ SetValueResult PlayerDebuggerAgent::setValue(uint32_t parentId, const std::strin
     return result;
 }
 
-void PlayerDebuggerAgent::callFunction(ByteBuffer& out, int32_t frameIndex, const TypedValue& target,
+void VmDebuggerAgent::callFunction(legacy::ByteBuffer& out, int32_t frameIndex, const TypedValue& target,
                                        const std::string& name, const TypedValue* args, int32_t argc, bool construct)
 {
     PlayerOxmCore* c = playerCore();
@@ -203,7 +203,7 @@ void PlayerDebuggerAgent::callFunction(ByteBuffer& out, int32_t frameIndex, cons
     records.value(records.idOf(givenTarget), name, flags, result);
 }
 
-void PlayerDebuggerAgent::evalOperator(ByteBuffer& out, uint8_t op, const TypedValue& left, const TypedValue& right)
+void VmDebuggerAgent::evalOperator(legacy::ByteBuffer& out, uint8_t op, const TypedValue& left, const TypedValue& right)
 {
     PlayerOxmCore* c = playerCore();
     RecordWriter records(c, m_exported, this, out);

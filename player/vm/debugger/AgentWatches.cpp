@@ -1,6 +1,6 @@
 // Watches on slots: set, removed, and compared at each line.
 
-#include "player/vm/debugger/PlayerDebuggerAgent.h"
+#include "player/vm/debugger/VmDebuggerAgent.h"
 
 #include "player/vm/debugger/QualifiedNames.h"
 #include "player/vm/debugger/WatchRecord.h"
@@ -39,7 +39,7 @@ bool sameWatchedValue(Atom a, Atom b)
 
 } // namespace
 
-WatchRecord* PlayerDebuggerAgent::findWatch(Atom object, String* name) const
+WatchRecord* VmDebuggerAgent::findWatch(Atom object, String* name) const
 {
     for (uint32_t i = 0; i < m_watches.length(); ++i) {
         WatchRecord* record = m_watches.get(i);
@@ -49,7 +49,7 @@ WatchRecord* PlayerDebuggerAgent::findWatch(Atom object, String* name) const
     return nullptr;
 }
 
-WatchResult PlayerDebuggerAgent::setWatch(uint32_t objectId, const std::string& name, uint16_t kind, uint16_t watchId)
+WatchResult VmDebuggerAgent::setWatch(uint32_t objectId, const std::string& name, uint16_t kind, uint16_t watchId)
 {
     PlayerOxmCore* c = playerCore();
     WatchResult result;
@@ -97,7 +97,7 @@ WatchResult PlayerDebuggerAgent::setWatch(uint32_t objectId, const std::string& 
     return result;
 }
 
-bool PlayerDebuggerAgent::watchChanged()
+bool VmDebuggerAgent::watchChanged()
 {
     for (uint32_t i = 0; i < m_watches.length(); ++i) {
         WatchRecord* record = m_watches.get(i);
@@ -107,12 +107,12 @@ bool PlayerDebuggerAgent::watchChanged()
     return false;
 }
 
-void PlayerDebuggerAgent::removeAllWatches()
+void VmDebuggerAgent::removeAllWatches()
 {
     m_watches.clear();
 }
 
-void PlayerDebuggerAgent::refreshWatches()
+void VmDebuggerAgent::refreshWatches()
 {
     for (uint32_t i = 0; i < m_watches.length(); ++i) {
         WatchRecord* record = m_watches.get(i);

@@ -1,9 +1,9 @@
 #pragma once
-// What the agent needs of the player debugger, the transport side that talks
-// to the tool (its connection, messages and framing come later). All of it
+// What the VM agent needs of the player's debugger, the transport side that
+// talks to the tool (services/debugger/player's PlayerDebugger). All of it
 // runs on the core's thread.
 
-#include "player/vm/debugger/ByteBuffer.h"
+#include "legacy/formats/ByteBuffer.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +23,7 @@ struct StopFrame {
 class DebuggerPeer {
 public:
     virtual ~DebuggerPeer() = default;
-    virtual bool isConnected() = 0;
+    virtual bool isConnected() const = 0;
     // Movies registered with the debugger: a stop is announced only when there is one.
     virtual int32_t registeredMovieCount() = 0;
     // The stop message (reason 1, empty text) and the call stack.
@@ -32,7 +32,7 @@ public:
     // request operations and stepping commands are called from here.
     virtual void runSuspendedLoop() = 0;
     // The exception event: the text, then the agent's bytes (none: empty).
-    virtual void sendException(const std::string& text, const ByteBuffer& bytes) = 0;
+    virtual void sendException(const std::string& text, const legacy::ByteBuffer& bytes) = 0;
     // Handles the queued messages and answers whether the tool asked to halt.
     virtual bool takeHaltRequest() = 0;
     // New modules (ids first .. first + count - 1); 'fullList' for the first

@@ -1,165 +1,84 @@
 #pragma once
-// The VM side of the player's debugger. The VM's debugger base calls it when
-// a line stops the script (breakpoint, step, watch), when an exception is
-// thrown, when a method is entered and when a block is registered; the
-// player debugger (DebuggerPeer, the transport) calls its request
-// operations, whose answers are value records (ValueRecords.h) in a
-// ByteBuffer.
+// The debugger agent a root player and its worker players share: the one
+// connection to the debugger (RemoteDebugger), the registry of the players
+// (ids from 1, normally the root first, each with its own event queue),
+// the player the debugger addresses (message 54), whether the connection
+// is up, whether workers talk too (option "concurrent_debugger"), and the
+// option assignments made so far, which a worker that joins later takes
+// over. The root makes it; each of its workers' debuggers holds a
+// reference, and it goes with the last of them.
 //
-// Ids in records are handles of the agent's exported-objects table, emptied
-// each time the script resumes from a stop; every id, name and typed value
-// from the tool is outside input: an id the table does not hold is no
-// object (an undefined result, a failed watch). Script code run for the
-// tool runs inside exception frames under the EvaluationGuard: a throw
-// becomes the answer (flag 0x40000 and the thrown value's text), never an
-// exception in the player. Used on the core's thread only.
+// Thread-safe: the socket thread switches the active player, and each
+// worker's debugger uses the agent from its worker's thread. The
+// registry's mutex comes first in the lock order: setActivePlayer holds it
+// while it points the connection at the new queue (which takes the
+// connection's monitor, then its queue pointer's mutex). The stored
+// options have a mutex of their own, taken with nothing else held.
+//
+// The VM half of each player's debugger is that player's core's
+// VmDebuggerAgent; a player's debugger (the transport) is its peer.
 
-#include "gc/containers/GCList.h"
-#include "player/vm/debugger/ByteBuffer.h"
-#include "player/vm/debugger/ExportedObjects.h"
-#include "vm/core/debugger/Debugger.h"
-#include "vm/exec/interpreter/BytecodeDebuggerModel.h"
+#include "services/debugger/connection/RemoteDebugger.h"
 
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
-namespace qorex {
-class Multiname;
-class SourceFile;
-class Toplevel;
-}
+namespace services::debugger { class DebuggerEventQueue; }
 
 namespace coreplayer {
 
-class DebuggerPeer;
-class PlayerOxmCore;
-class RecordWriter;
-class WatchRecord;
-
-// A value typed by the tool: the type name, then the value text.
-struct TypedValue {
-    std::string type;
-    std::string text;
-};
-
-struct WatchResult {
-    bool success = false;
-    uint16_t previousKind = 0;
-    uint16_t previousId = 0;
-};
-
-struct SetValueResult {
-    bool assigned = false;   // a holder or frame variable took the value
-    bool threw = false;
-    std::string thrownText;
-};
-
-namespace GetValueFlag {
-constexpr uint32_t kEvaluate = 0x1;      // look up and evaluate a named member
-constexpr uint32_t kMembers = 0x2;       // also write the members of the result
-constexpr uint32_t kNoFunctions = 0x4;   // leave methods and function values out of them
-constexpr uint32_t kClassMarkers = 0x8;
-} // namespace GetValueFlag
-
-enum class DebugOperator : uint8_t { Is = 0, InstanceOf = 1, In = 2, As = 3 };
-
-class PlayerDebuggerAgent final : public qorex::Debugger {
+class PlayerDebuggerAgent {
 public:
-    static constexpr int32_t kGetterTimeoutMs = 1500;
-    static constexpr int32_t kSetterTimeoutMs = 5000;
+    PlayerDebuggerAgent();
+    PlayerDebuggerAgent(const PlayerDebuggerAgent&) = delete;
+    PlayerDebuggerAgent& operator=(const PlayerDebuggerAgent&) = delete;
 
-    static PlayerDebuggerAgent* create(PlayerOxmCore* core);
-    ~PlayerDebuggerAgent() override;
-    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+    // The first player registered is the root.
+    uint32_t registerPlayer(services::debugger::DebuggerEventQueue* queue);
+    // An active player that goes makes no player active.
+    void unregisterPlayer(uint32_t id);
+    // Makes the registered player active and sends later frames to its
+    // queue; false for an id not registered (nothing changes).
+    bool setActivePlayer(uint32_t id);
+    // 0: none yet.
+    uint32_t activePlayer() const;
+    // 0 before the first registration.
+    uint32_t rootPlayer() const { return m_rootId.load(); }
+    std::vector<uint32_t> ids() const;
+    services::debugger::DebuggerEventQueue* queueOf(uint32_t id) const;
 
-    PlayerOxmCore* playerCore() const;
-    void setPeer(DebuggerPeer* peer) { m_peer = peer; }
-    // Stores the new value and answers the old one.
-    bool setEnabled(bool enabled);
-    bool isEnabled() const { return m_enabled; }
-    bool inDebugger() const { return m_inDebugger; }
+    services::debugger::RemoteDebugger& connection() { return m_connection; }
+    const services::debugger::RemoteDebugger& connection() const { return m_connection; }
+    // Between a successful connection result and a closed event.
+    bool connectionUp() const { return m_connectionUp.load(); }
+    void setConnectionUp(bool up) { m_connectionUp = up; }
+    // When false only the root talks to the debugger.
+    bool concurrent() const { return m_concurrent.load(); }
+    void setConcurrent(bool on) { m_concurrent = on; }
 
-    // ---- What the debugger base calls. ----
-    // stopForDebugger: the stop notice and the suspended loop; then the
-    // exported objects are forgotten and the watches refreshed.
-    void stop() override;
-    // reportException: the exception event for the tool.
-    bool filterException(qorex::Exception* e, bool willBeCaught) override;
-    // checkHaltRequest, on entry to a method reporting its entry.
-    void enterMethodHook(qorex::MethodEnv* env) override;
-    // registerPool: the block's new source files become modules.
-    void processPool(qorex::PoolObject* pool, int32_t blockLength) override;
-    // watchChanged.
-    bool shouldStopHere() override { return watchChanged(); }
-
-    // ---- Requests. ----
-    // The frame's variables: "frame", "this", the locals, "$arguments" (the
-    // count) and the arguments, "$scopechain" (0) and its objects "0", "1"
-    // ...; a single u32 0xFFFFFFFF for a frame that does not exist.
-    void writeFrame(ByteBuffer& out, int32_t index);
-    // One record for the member 'name' of 'parentId' (0: frame 0; a
-    // namespace id: "uri", "prefix" or itself), then with kMembers its members.
-    void getValue(ByteBuffer& out, uint32_t parentId, const std::string& name, uint32_t flags);
-    SetValueResult setValue(uint32_t parentId, const std::string& name, const TypedValue& value);
-    // Calls (or with 'construct' constructs) the named function on the
-    // target, or on what the frame resolves the name to; one record.
-    void callFunction(ByteBuffer& out, int32_t frameIndex, const TypedValue& target, const std::string& name,
-                      const TypedValue* args, int32_t argc, bool construct);
-    // is, instanceof, in, as (other codes: undefined); one record.
-    void evalOperator(ByteBuffer& out, uint8_t op, const TypedValue& left, const TypedValue& right);
-    // Kind 0 removes; a kind with bit 0 set fails; any other watches a slot.
-    WatchResult setWatch(uint32_t objectId, const std::string& name, uint16_t kind, uint16_t watchId);
-    bool watchChanged();
-    void refreshWatches();
-    // Forgets every watch (the tool went away).
-    void removeAllWatches();
-    // The source file's answer for the line, 0 without such a module.
-    int32_t setBreakpoint(int32_t moduleId, int32_t line);
-    int32_t clearBreakpoint(int32_t moduleId, int32_t line);
-
-    // ---- Modules and ids. ----
-    int32_t moduleCount() const { return int32_t(m_modules.length()); }
-    // Module ids count from 1; null for any other id.
-    qorex::SourceFile* moduleSource(int32_t moduleId) const;
-    int32_t moduleIdOf(const qorex::SourceFile* file) const;
-    ExportedObjects& exportedObjects() { return m_exported; }
-    // "object" (ASCII case ignored): the value text is an object id;
-    // "Number", "String", "Boolean", "null" and "undefined" are converted here
-    // until the player debugger's conversion of the older engine's values
-    // exists; anything else is undefined.
-    qorex::Atom parseTypedValue(const TypedValue& value);
-    // The value of an object or namespace id the table holds, else undefined.
-    qorex::Atom valueOfId(uint32_t id) const;
+    // The last assignment of each option name, in the order the names were
+    // first set.
+    void storeOption(const std::string& name, const std::string& value);
+    std::vector<std::pair<std::string, std::string>> storedOptions() const;
 
 private:
-    explicit PlayerDebuggerAgent(PlayerOxmCore* core);
-
-    struct Resolved {
-        qorex::Atom holder;
-        std::string name;
-    };
-    Resolved resolveFrameName(int32_t frameIndex, const std::string& name);
-    Resolved findMember(qorex::Atom object, const std::string& name);
-    qorex::Atom frameThis(int32_t index);
-    qorex::Toplevel* toplevelOf(qorex::Atom value);
-    // The property through the holder's dispatch table under the getter
-    // guard; a throw gives its text and kThrew in 'flags'.
-    qorex::Atom evaluateMember(qorex::Atom holder, const std::string& name, uint32_t* flags);
-    qorex::Atom thrownValueText();
-    void writeMembers(RecordWriter& records, qorex::Atom value, uint32_t flags);
-    void writeStopNotice();
-    bool setFrameVariable(const std::string& name, qorex::Atom value);
-    WatchRecord* findWatch(qorex::Atom object, qorex::String* name) const;
-
-    bool m_enabled = false;
-    bool m_inDebugger = false;
-    bool m_reporting = false;   // inside filterException
-    bool m_firstListSent = false;
-    DebuggerPeer* m_peer = nullptr;
-    ExportedObjects m_exported;
-    KKgc::GCList<WatchRecord> m_watches;
-    KKgc::GCList<qorex::SourceFile> m_modules;
-    qorex::BytecodeDebuggerModel m_codeModel;
+    mutable std::recursive_mutex m_registry;
+    std::map<uint32_t, services::debugger::DebuggerEventQueue*> m_players;
+    uint32_t m_lastId = 0;
+    uint32_t m_active = 0;
+    std::atomic<uint32_t> m_rootId { 0 };
+    std::atomic<bool> m_connectionUp { false };
+    std::atomic<bool> m_concurrent { false };
+    mutable std::mutex m_optionsMutex;
+    std::vector<std::pair<std::string, std::string>> m_options;
+    // Last: destroyed first, so its thread has stopped before the registry goes.
+    services::debugger::RemoteDebugger m_connection;
 };
 
 } // namespace coreplayer

@@ -10,7 +10,7 @@
 // is a handle of the agent's exported-objects table; no record carries an
 // address (an object's debug text names its id where it named its address).
 
-#include "player/vm/debugger/ByteBuffer.h"
+#include "legacy/formats/ByteBuffer.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/traits/Binding.h"
@@ -63,11 +63,11 @@ ValueType typeCodeOf(qorex::Atom value);
 class RecordWriter {
 public:
     // 'owner' holds 'ids' (the write barrier's container).
-    RecordWriter(PlayerOxmCore* core, ExportedObjects& ids, const void* owner, ByteBuffer& out)
+    RecordWriter(PlayerOxmCore* core, ExportedObjects& ids, const void* owner, legacy::ByteBuffer& out)
         : m_core(core), m_ids(ids), m_owner(owner), m_out(out) { }
 
     PlayerOxmCore* core() const { return m_core; }
-    ByteBuffer& buffer() { return m_out; }
+    legacy::ByteBuffer& buffer() { return m_out; }
     // The id of an object, string or namespace (exported), else 0.
     uint32_t idOf(qorex::Atom value);
 
@@ -85,7 +85,7 @@ private:
     PlayerOxmCore* m_core;
     ExportedObjects& m_ids;
     const void* m_owner;
-    ByteBuffer& m_out;
+    legacy::ByteBuffer& m_out;
 };
 
 // An object's text for the tool: an XML value's own string form, else its

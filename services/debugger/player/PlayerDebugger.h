@@ -3,7 +3,13 @@
 // (connect out to the debugger's host, or listen for it), the greeting, the
 // options a debugger reads and sets, trace output as message 5, and the
 // connection's end. One per player; the players of one root share one
-// DebuggerPlayers (the connection and the registry).
+// PlayerDebuggerAgent (the connection, the registry and the stored
+// options). It is its player's core's VmDebuggerAgent's peer: the VM
+// agent's module lists and exceptions go out through it.
+//
+// A worker's debugger joins the root's live connection without any
+// network activity (connect); only with "concurrent_debugger" on does it
+// talk (58 announces it, then its greeting and the options set so far).
 //
 // Nothing connects unless content asks (the EnableDebugger tag calls
 // setPassword) and the host allows debugging. Connect rules, for the root:
@@ -21,17 +27,24 @@
 #include "player/core/player/DebuggerSettings.h"
 #include "player/core/player/PlayerListeners.h"
 #include "player/core/services/ConsoleMessages.h"
+#include "player/vm/debugger/DebuggerPeer.h"
 #include "services/debugger/connection/DebuggerEventQueue.h"
 #include "services/debugger/protocol/DebuggerMessages.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
-namespace services::debugger {
+namespace coreplayer {
+class PlayerDebuggerAgent;
+class PlayerOxmCore;
+class ScriptTime;
+class VmDebuggerAgent;
+}
 
-class DebuggerPlayers;
+namespace services::debugger {
 
 // What the debugger needs of its player and platform.
 class PlayerDebuggerHost {
@@ -48,9 +61,24 @@ public:
     virtual int listenForDebugger(const std::string& address, uint16_t port) = 0;
     virtual int32_t contentVersion() = 0;
     virtual std::string rootUrl() = 0;
+    // The player's script core (null: none); its VmDebuggerAgent, when it
+    // has one, is the VM half of this debugger.
+    virtual coreplayer::PlayerOxmCore* scriptCore() { return nullptr; }
+    // The player's script time-out and stuck-script flags (null: none).
+    virtual coreplayer::ScriptTime* scriptTime() { return nullptr; }
+    // Whether the content's application can be asked to end, and the ask
+    // (exit code 0).
+    virtual bool canTerminate() { return false; }
+    virtual void exitApplication() { }
+    // The debugger holds the player (its queued actions wait), or lets go.
+    virtual void setDebuggerHold(bool held) { }
+    // Whether the player's registered movie has loaded whole.
+    virtual bool movieComplete() { return true; }
 };
 
-class PlayerDebugger final : public coreplayer::DebuggerConnection, public coreplayer::PlayerEventListener {
+class PlayerDebugger final : public coreplayer::DebuggerConnection,
+                             public coreplayer::PlayerEventListener,
+                             public coreplayer::DebuggerPeer {
 public:
     static constexpr uint32_t kMachineAttempts = 4;
     static constexpr uint32_t kMachineRetryMillis = 10;
@@ -64,8 +92,8 @@ public:
     // 'root' is the players' first (it owns the connection's socket);
     // 'connectPort' is where connections go (normally 7935) and
     // 'listenAddress' where listening binds.
-    PlayerDebugger(PlayerDebuggerHost& host, DebuggerPlayers& players, bool root, uint16_t connectPort,
-                   std::string listenAddress);
+    PlayerDebugger(PlayerDebuggerHost& host, std::shared_ptr<coreplayer::PlayerDebuggerAgent> agent, bool root,
+                   uint16_t connectPort, std::string listenAddress);
     ~PlayerDebugger() override;
     PlayerDebugger(const PlayerDebugger&) = delete;
     PlayerDebugger& operator=(const PlayerDebugger&) = delete;
@@ -75,7 +103,7 @@ public:
     void setPassword(const std::string& password);
     void allowHostConnect() { m_hostConnectAllowed = true; }
     bool connect(bool promptAllowed);
-    bool isConnected() const;
+    bool isConnected() const override;
     uint32_t playerId() const { return m_id; }
 
     // Handles what the debugger sent; whether there was anything.
@@ -86,7 +114,10 @@ public:
     // After a frame's work: when something was sent since the last
     // request, ask the debugger to catch up (message 25); it answers 23.
     void requestSync();
-    void disconnect();
+    // Ends this player's connection (the root's ends the socket); with
+    // 'exitApplication', also asks the content's application to end when
+    // it can (message 13 with its flag).
+    void disconnect(bool exitApplication = false);
     // The player goes away: message 2 (root) or 59 (worker); the root also
     // closes the connection.
     void detach();
@@ -103,22 +134,44 @@ public:
 
     LocationForm locationForm() const { return m_wideLines ? LocationForm::Wide : LocationForm::Narrow; }
 
+    // ---- The VM agent's peer. ----
+    // The player's movie counts as registered once its script has modules.
+    int32_t registeredMovieCount() override;
+    // Stops are not served yet: no stop notice goes out, and the suspended
+    // loop returns at once (the tool cannot set breakpoints or halt).
+    void sendStopNotice(const std::vector<coreplayer::StopFrame>&) override { }
+    void runSuspendedLoop() override { }
+    // Message 36: the text, and the VM agent's value bytes when there are any.
+    void sendException(const std::string& text, const legacy::ByteBuffer& bytes) override;
+    // The tool's halt request is not served yet.
+    bool takeHaltRequest() override { return false; }
+    // Message 20 and a 14 per module, while connected; then 23 once while
+    // the movie is incomplete.
+    void announceModules(int32_t first, int32_t count, bool fullList) override;
+
 private:
     void connectTo(const std::string& host, uint16_t port);
     void listenOn(const std::string& address, uint16_t port);
     void handleEvent(const DebuggerEvent& event);
     void handleMessage(const uint8_t* frame, size_t size);
     void sendInitialState();
+    void sendModules(int32_t first, int32_t count);
+    void sendNotSyncedOnce();
+    void applyStoredOptions();
+    void holdPlayer(bool held);
     // Encodes one message and sends it (dropped unless connected).
     void send(uint32_t type, Record fields);
     void sendOption(const std::string& name);
     std::string optionValue(const std::string& name) const;
     bool setOption(const std::string& name, const std::string& value);
+    // The core's VM agent, when the player has a debugging core.
+    coreplayer::VmDebuggerAgent* vmAgent() const;
 
     static const std::pair<const char*, bool PlayerDebugger::*> kFlagOptions[7];
 
     PlayerDebuggerHost& m_host;
-    DebuggerPlayers& m_players;
+    std::shared_ptr<coreplayer::PlayerDebuggerAgent> m_agent;
+    coreplayer::VmDebuggerAgent* m_vm = nullptr;
     DebuggerEventQueue m_queue;
     legacy::ByteBuffer m_out;
     bool m_root;
@@ -133,6 +186,8 @@ private:
     bool m_waitingForSync = false;
     bool m_sentSinceSync = false;
     bool m_squelch = true;
+    bool m_notSyncedSent = false;
+    bool m_held = false;
     // The flag options the debugger sets.
     bool m_breakOnFault = false;
     bool m_enumerateOverride = false;

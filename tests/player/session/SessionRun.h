@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ public:
     // 'mustStart' false: a movie the player may refuse to start (its
     // content aborted on loading). 'prepare' (may be empty) runs with the
     // session just made, inside its player's entry, before the load.
+    // 'debugger': the session's debugger (none: no debugger).
     explicit SessionRun(const std::vector<uint8_t>& movie, bool mustStart = true,
-                        const std::function<void(PlayerSession&)>& prepare = {})
+                        const std::function<void(PlayerSession&)>& prepare = {},
+                        std::optional<services::debugger::DebuggerSetup> debugger = std::nullopt)
         : m_world("")
     {
         std::string error;
@@ -41,6 +44,7 @@ public:
             return;
         }
         SessionOptions options;
+        options.debugger = std::move(debugger);
         options.trace = [this](std::string_view line) {
             if (line.rfind("vm: ", 0) == 0)
                 lines.emplace_back(line.substr(4));

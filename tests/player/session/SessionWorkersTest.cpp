@@ -10,6 +10,8 @@
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "player/session/SessionWorkers.h"
+#include "player/vm/debugger/PlayerDebuggerAgent.h"
+#include "services/debugger/player/DebuggerSetup.h"
 #include "scriptblocks/workertest/WorkertestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -65,13 +68,14 @@ std::vector<std::string> linesOf(const std::vector<std::string>& lines, const st
 // are finished (every worker ended) before the session goes.
 class WorkerRun {
 public:
-    explicit WorkerRun(std::vector<uint8_t> movie = hostMovie())
+    explicit WorkerRun(std::vector<uint8_t> movie = hostMovie(),
+                       std::optional<services::debugger::DebuggerSetup> debugger = std::nullopt)
         : run(std::move(movie), true, [this](PlayerSession& session) {
             m_workers = std::make_unique<SessionWorkers>(session, SessionOptions().url, [this](std::string_view line) {
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_workerLines.emplace_back(line);
             });
-        })
+        }, std::move(debugger))
     {
     }
     ~WorkerRun() { finish(); }
@@ -140,6 +144,81 @@ TEST(SessionWorkers, AWorkerPlaysTheMovieOfItsBytesOnItsOwnLoopUntilTerminated)
     EXPECT_EQ(workers.aggregate().activeCount(), 0);
     EXPECT_EQ(workers.aggregate().threadCount(), 0u);
     EXPECT_EQ(linesOf(workers.workerLines(), "worker 3: "), std::vector<std::string> {});
+}
+
+// The host movie asks for the debugger: with the test debugger connected,
+// the players of both workers are registered on the root's agent (53 lists
+// them), and in concurrent mode the worker that plays a movie answers the
+// debugger's 54 from its own thread, its messages prefaced by its id (62).
+// (Which worker gets which id depends on the order their threads start; the
+// worker over bytes that are no movie never ticks, so never answers.)
+TEST(SessionWorkers, TheWorkersPlayersShareTheRootsDebuggerConnection)
+{
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::workertest::descriptor);
+    const std::string portFile = (std::filesystem::path(testing::TempDir()) / "dbgclient.port").string();
+    qx::test::ChildProcess client({ { "/usr/bin/python3", QX_DBGCLIENT, "--listen", "0", "--port-file", portFile,
+                                      "--send", "28 s:concurrent_debugger s:on", "--send", "53",
+                                      "--after", "60", "54 2", "--after", "60", "54 3",
+                                      "--until", "61", "--seconds", "60" },
+                                    {}, {}, qx::test::ChildOutput::CaptureStandardOutput });
+    ASSERT_TRUE(client.started()) << client.failure();
+    ASSERT_TRUE(client.waitUntil([&] { return std::filesystem::exists(portFile); }, std::chrono::seconds(30), "the port file"))
+        << client.failure();
+    std::string port;
+    std::ifstream(portFile) >> port;
+    services::debugger::DebuggerSetup setup;
+    ASSERT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + port, setup));
+
+    const std::vector<uint8_t> guest = workerMovie("WorkerGuestRoot", nullptr, 3);
+    qvx::QvxWriter w = workerMovieWriter();
+    w.enableDebugger2("pw");
+    w.defineBinaryData(5, guest);
+    w.doTvxReference(workerBlock());
+    w.symbolClass({ { 5, "GuestMovieBytes" }, { 0, "WorkerHostRoot" } });
+    for (int f = 0; f < 3; ++f)
+        w.showFrame();
+    w.end();
+    WorkerRun workers(w.finish(), setup);
+    SessionRun& run = workers.run;
+    EXPECT_EQ(run.lines, kHostLines);
+    // Both workers' players are registered once their threads have set them up.
+    const std::shared_ptr<PlayerDebuggerAgent> agent = run.session().debuggerAgent();
+    ASSERT_TRUE(agent);
+    ASSERT_TRUE(qx::test::waitFor([&] { return agent->ids().size() == 3; }, std::chrono::seconds(60), "the workers' players"));
+    // The root serves its queue (the option, the list) on its idle pass,
+    // without frames: its movie would end the playing worker on one.
+    ASSERT_TRUE(client.waitUntil([&] {
+        PlayerEntryGuard::enter(run.player(), [&] { (void)run.player().processNetworkAndIdle(0); });
+        return client.output().find("\"type\": 60") != std::string::npos;
+    }, std::chrono::seconds(60), "the player list")) << client.failure();
+    // The workers' loops tick as their clock moves on.
+    EXPECT_FALSE(client.waitUntil([&] {
+        run.advanceClock(50);
+        return false;
+    }, std::chrono::seconds(60), "the worker's answer"));
+    ASSERT_TRUE(client.waitForExit(std::chrono::seconds(10))) << client.failure();
+    EXPECT_EQ(client.status(), 0) << client.output();
+
+    std::vector<std::string> messages;
+    std::istringstream lines(client.output());
+    for (std::string line; std::getline(lines, line);)
+        messages.push_back(line);
+    auto find = [&](const std::string& text) { return std::find(messages.begin(), messages.end(), text); };
+    EXPECT_NE(find(R"({"type": 32, "fields": ["concurrent_debugger", "true"], "short": false})"), messages.end())
+        << client.output();
+    EXPECT_NE(find(R"({"type": 60, "fields": [[[1], [2], [3]]], "short": false})"), messages.end()) << client.output();
+    // The worker's answer, after the 62 that names it.
+    ASSERT_GE(messages.size(), 2u) << client.output();
+    const std::string& answer = messages.back();
+    const std::string& preface = messages[messages.size() - 2];
+    bool named = false;
+    for (const char* id : { "2", "3" }) {
+        if (preface == std::string(R"({"type": 62, "fields": [)") + id + R"(], "short": false})") {
+            named = true;
+            EXPECT_EQ(answer.rfind(std::string(R"({"type": 61, "fields": [)") + id + ", ", 0), 0u) << client.output();
+        }
+    }
+    EXPECT_TRUE(named) << client.output();
 }
 
 // A Worker and a MessageChannel are event dispatchers whose events come

@@ -3,13 +3,13 @@
 // greeting, options, trace output, frame synchronisation, and the host
 // options that configure it.
 
-#include "services/debugger/connection/DebuggerPlayers.h"
+#include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "services/debugger/player/PlayerDebugger.h"
 #include "services/debugger/protocol/DebuggerFrames.h"
 #include "services/debugger/protocol/DebuggerMessages.h"
 
-#include "tests/services/debugger/LoopbackSockets.h"
+#include "tests/services/debugger/TestDebugger.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -23,99 +23,17 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace services::debugger {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-constexpr int kBoundMs = 10000;
-
-// The debugger's end, sending and reading messages.
-class Debugger : public testing::LoopbackPeer {
-public:
-    Debugger() { EXPECT_TRUE(listening()); }
-    void send(uint32_t type, Record fields)
-    {
-        legacy::ByteBuffer out;
-        ASSERT_TRUE(encodeFrame(Direction::ToPlayer, { type, std::move(fields) }, LocationForm::Narrow, out));
-        ASSERT_TRUE(write(out.data(), size_t(out.length())));
-    }
-    // The next message from the player, decoded (type 999 at the bound,
-    // 998 at the end); 'pump' runs between reads (the player's thread is
-    // this one).
-    Message next(const std::function<void()>& pump = {})
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
-        while (m_messages.empty()) {
-            if (pump)
-                pump();
-            pollfd ready { peer(), POLLIN, 0 };
-            if (::poll(&ready, 1, 10) != 1) {
-                if (std::chrono::steady_clock::now() >= deadline)
-                    return { 999, {} };
-                continue;
-            }
-            uint8_t bytes[4096];
-            const ssize_t n = ::recv(peer(), bytes, sizeof bytes, 0);
-            if (n <= 0)
-                return { 998, {} };
-            m_splitter.receive(bytes, size_t(n), [&](const uint8_t* f, size_t s) {
-                m_messages.push_back(*decodeFrame(Direction::FromPlayer, f, s, LocationForm::Narrow));
-            });
-        }
-        Message m = std::move(m_messages.front());
-        m_messages.pop_front();
-        return m;
-    }
-    // The types of the next messages up to and including 'last'.
-    std::vector<uint32_t> typesUntil(uint32_t last)
-    {
-        std::vector<uint32_t> types;
-        for (;;) {
-            const Message m = next();
-            types.push_back(m.type);
-            if (m.type == last || m.type >= 998)
-                return types;
-        }
-    }
-
-private:
-    FrameSplitter m_splitter;
-    std::deque<Message> m_messages;
-};
-
-// The player's side of the platform, recording what was asked of it.
-struct Host final : PlayerDebuggerHost {
-    coreplayer::DebuggerSettings settings;
-    std::deque<std::optional<std::string>> promptAnswers;
-    int prompts = 0;
-    std::vector<std::string> listens;
-    int listenResult = -1;
-
-    bool debuggingEnabled() override { return true; }
-    coreplayer::DebuggerSettings readSettings() override { return settings; }
-    void writeSettings(const coreplayer::DebuggerSettings& s) override { settings = s; }
-    std::optional<std::string> promptHost() override
-    {
-        ++prompts;
-        if (promptAnswers.empty())
-            return std::nullopt;
-        std::optional<std::string> answer = promptAnswers.front();
-        promptAnswers.pop_front();
-        return answer;
-    }
-    int listenForDebugger(const std::string& address, uint16_t port) override
-    {
-        listens.push_back(address + ":" + std::to_string(port));
-        return listenResult;
-    }
-    int32_t contentVersion() override { return 13; }
-    std::string rootUrl() override { return "app:/main.qvx"; }
-};
-
-std::string fieldText(const Message& m, size_t i) { return i < m.fields.size() ? m.fields[i].text : "<none>"; }
+using testing::Debugger;
+using testing::fieldText;
+using testing::Host;
+using testing::kBoundMs;
 
 TEST(PlayerDebugger, ConnectsToTheMachineAndGreets)
 {
@@ -123,12 +41,12 @@ TEST(PlayerDebugger, ConnectsToTheMachineAndGreets)
     Host host;
     host.settings.localhost = false;
     host.settings.machine = "127.0.0.1";
-    DebuggerPlayers players;
+    std::shared_ptr<coreplayer::PlayerDebuggerAgent> players = std::make_shared<coreplayer::PlayerDebuggerAgent>();
     PlayerDebugger player(host, players, true, debugger.port(), "127.0.0.1");
     player.allowHostConnect();
     player.setPassword("pw");
     EXPECT_TRUE(player.isConnected());
-    EXPECT_TRUE(players.connectionUp());
+    EXPECT_TRUE(players->connectionUp());
     EXPECT_EQ(host.prompts, 0);
     ASSERT_TRUE(debugger.accept());
     EXPECT_EQ(debugger.typesUntil(15), (std::vector<uint32_t>{ 62, 26, 12, 12, 15 }));
@@ -210,12 +128,12 @@ TEST(PlayerDebugger, ConnectRulesByTheSettings)
         host.settings.machine = c.machine;
         host.settings.dontShow = c.dontShow;
         host.settings.port = 4321;
-        DebuggerPlayers players;
+        std::shared_ptr<coreplayer::PlayerDebuggerAgent> players = std::make_shared<coreplayer::PlayerDebuggerAgent>();
         PlayerDebugger player(host, players, true, nobody, "127.0.0.1");
         player.allowHostConnect();
         player.setPassword("pw");
         EXPECT_FALSE(player.isConnected());
-        EXPECT_FALSE(players.connectionUp());
+        EXPECT_FALSE(players->connectionUp());
         EXPECT_EQ(host.prompts, c.expectedPrompts);
         EXPECT_EQ(host.listens.size(), c.expectedListens);
         if (c.listen) {
@@ -236,7 +154,7 @@ TEST(PlayerDebugger, ThePromptRetriesUntilAHostConnects)
     // No machine: the prompt at once. The debugger listens on 127.0.0.1
     // alone, so the first answer (another loopback address) is refused.
     host.promptAnswers = { std::string("127.0.0.2"), std::string("127.0.0.1") };
-    DebuggerPlayers players;
+    std::shared_ptr<coreplayer::PlayerDebuggerAgent> players = std::make_shared<coreplayer::PlayerDebuggerAgent>();
     PlayerDebugger player(host, players, true, debugger.port(), "127.0.0.1");
     player.allowHostConnect();
     player.setPassword("pw");

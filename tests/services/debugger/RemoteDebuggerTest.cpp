@@ -3,7 +3,7 @@
 // lengths, and listening for the debugger.
 
 #include "services/debugger/connection/DebuggerListener.h"
-#include "services/debugger/connection/DebuggerPlayers.h"
+#include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/protocol/DebuggerFrames.h"
 
 #include "tests/services/debugger/LoopbackSockets.h"
@@ -87,7 +87,7 @@ std::optional<DebuggerEvent> nextEvent(DebuggerEventQueue& queue)
 
 // A player with its queue, connected to a TestDebugger.
 struct Connected {
-    DebuggerPlayers players;
+    coreplayer::PlayerDebuggerAgent players;
     DebuggerEventQueue root;
     DebuggerEventQueue worker;
     TestDebugger debugger;

@@ -6,7 +6,8 @@ a document class that traces "x") with the test debugger
 - --debugger 127.0.0.1:PORT: the player connects; the greeting arrives
   (the root's id, the version, the movie's URL, the password, the
   breakpoints request); an
-  option set then get round-trips; the trace arrives as message 5 "x"; the
+  option set then get round-trips, and so do the options over the player
+  and its core; the trace arrives as message 5 "x"; the
   player says it goes (message 2) before it closes;
 - --debug-listen PORT: the debugger connects while the player waits, and
   gets the same greeting and trace;
@@ -64,7 +65,8 @@ def connect_mode():
         port_file = os.path.join(folder, "port")
         client = children.popen([PYTHON, DBGCLIENT, "--listen", "0", "--port-file", port_file,
                                  "--send", "28 s:break_on_fault s:ON", "--send", "27 s:break_on_fault",
-                                 "--send", "27 s:astrace", "--seconds", "60"],
+                                 "--send", "27 s:astrace", "--send", "27 s:script_timeout",
+                                 "--send", "27 s:trace", "--send", "27 s:can_terminate", "--seconds", "60"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             deadline = time.monotonic() + 20
@@ -86,7 +88,10 @@ def connect_mode():
     got = messages(out.decode())
     check_greeting(got, "connect", out)
     answers = [m["fields"] for m in got if m["type"] == 32]
-    if answers != [["break_on_fault", "true"], ["break_on_fault", "true"], ["astrace", "undefined"]]:
+    # The player's script time-out, its core's VM agent (trace level 0), and
+    # no way to end qvxrun's content.
+    if answers != [["break_on_fault", "true"], ["break_on_fault", "true"], ["astrace", "undefined"],
+                   ["script_timeout", "15000"], ["trace", "0"], ["can_terminate", "false"]]:
         fail("connect: option answers %r" % answers, out)
     if got[-1]["type"] != 2:
         fail("connect: the last message is not 2: %r" % got[-1], out)

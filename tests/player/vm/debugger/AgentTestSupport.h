@@ -3,9 +3,9 @@
 // suspended loop runs the test's requests, and a reader of the agent's
 // value records.
 
-#include "player/vm/debugger/ByteBuffer.h"
+#include "legacy/formats/ByteBuffer.h"
 #include "player/vm/debugger/DebuggerPeer.h"
-#include "player/vm/debugger/PlayerDebuggerAgent.h"
+#include "player/vm/debugger/VmDebuggerAgent.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/player/vm/debugger/LabProgram.h"
 
@@ -24,7 +24,7 @@ namespace coreplayer::test {
 // 'onStop' (with the stop's index) as the tool's requests would.
 class TestPeer final : public DebuggerPeer {
 public:
-    bool isConnected() override { return connected; }
+    bool isConnected() const override { return connected; }
     int32_t registeredMovieCount() override { return 1; }
     void sendStopNotice(const std::vector<StopFrame>& frames) override { stops.push_back(frames); }
     void runSuspendedLoop() override
@@ -32,7 +32,7 @@ public:
         if (onStop)
             onStop(int(stops.size()) - 1);
     }
-    void sendException(const std::string& text, const ByteBuffer& bytes) override
+    void sendException(const std::string& text, const legacy::ByteBuffer& bytes) override
     {
         exceptions.push_back({text, bytes.bytes()});
     }
@@ -74,7 +74,7 @@ struct Record {
 // Reads records from 'at' to the end; a malformed buffer is a test failure.
 class RecordReader {
 public:
-    explicit RecordReader(const ByteBuffer& buffer) : m_bytes(buffer.bytes()) { }
+    explicit RecordReader(const legacy::ByteBuffer& buffer) : m_bytes(buffer.bytes()) { }
 
     uint32_t u32()
     {
@@ -143,12 +143,12 @@ private:
         return r;
     }
 
-    const std::vector<uint8_t>& m_bytes;
+    const std::vector<uint8_t> m_bytes;
     size_t m_at = 0;
     bool m_failed = false;
 };
 
-inline std::vector<Record> recordsOf(const ByteBuffer& buffer) { return RecordReader(buffer).records(); }
+inline std::vector<Record> recordsOf(const legacy::ByteBuffer& buffer) { return RecordReader(buffer).records(); }
 
 inline const Record* findRecord(const std::vector<Record>& records, const std::string& name)
 {
@@ -163,7 +163,7 @@ class DebuggedPlayer {
 public:
     explicit DebuggedPlayer(PlayerFixture& fixture) : bound(fixture, {.debugging = true})
     {
-        agent = static_cast<PlayerDebuggerAgent*>(bound.core()->debugger());
+        agent = static_cast<VmDebuggerAgent*>(bound.core()->debugger());
         EXPECT_NE(agent, nullptr);
         agent->setPeer(&peer);
         agent->setEnabled(true);
@@ -172,7 +172,7 @@ public:
 
     TestPeer peer;
     BoundPlayer bound;
-    PlayerDebuggerAgent* agent = nullptr;
+    VmDebuggerAgent* agent = nullptr;
 };
 
 // Value types of the records.

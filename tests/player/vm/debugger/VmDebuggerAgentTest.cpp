@@ -44,7 +44,7 @@ protected:
     {
         debugged.bound.enter([&] { ASSERT_TRUE(debugged.bound.load(kLabProgram)); });
     }
-    PlayerDebuggerAgent& agent() { return *debugged.agent; }
+    VmDebuggerAgent& agent() { return *debugged.agent; }
     TestPeer& peer() { return debugged.peer; }
     BoundPlayer& bound() { return debugged.bound; }
     // Runs 'body' in an entry of the player.
@@ -52,14 +52,14 @@ protected:
     // The records of getValue.
     std::vector<Record> get(uint32_t parent, const std::string& name, uint32_t flags)
     {
-        ByteBuffer out;
+        legacy::ByteBuffer out;
         agent().getValue(out, parent, name, flags);
         return recordsOf(out);
     }
     // The records of writeFrame after its two words (frame index, 0).
     std::vector<Record> frameVariables(int32_t index)
     {
-        ByteBuffer out;
+        legacy::ByteBuffer out;
         agent().writeFrame(out, index);
         RecordReader reader(out);
         EXPECT_EQ(reader.u32(), uint32_t(index));
@@ -106,7 +106,7 @@ TEST_F(AgentTest, ABreakpointInALoopStopsOncePerPassAndTheFrameListsItsVariables
         frames.push_back(frameVariables(0));
         // A frame that does not exist is one word.
         for (int32_t index : {1, -1, 1000}) {
-            ByteBuffer none;
+            legacy::ByteBuffer none;
             agent().writeFrame(none, index);
             EXPECT_EQ(none.bytes(), (std::vector<uint8_t> {0xFF, 0xFF, 0xFF, 0xFF})) << index;
         }
@@ -353,13 +353,13 @@ TEST_F(AgentTest, ThrownValuesAreReportedWithARecordAndStopsDoNotNest)
     EXPECT_TRUE(thrown.raised);
     ASSERT_EQ(peer().exceptions.size(), 1u);
     EXPECT_EQ(peer().exceptions[0].text.substr(0, 4), "boom");
-    ByteBuffer bytes;
+    legacy::ByteBuffer bytes;
     for (uint8_t b : peer().exceptions[0].bytes)
         bytes.writeU8(b);
     ASSERT_FALSE(bytes.bytes().empty());
     EXPECT_EQ(bytes.bytes()[0], 0) << "not caught";
-    ByteBuffer records;
-    for (size_t i = 1; i < bytes.size(); ++i)
+    legacy::ByteBuffer records;
+    for (size_t i = 1; i < bytes.length(); ++i)
         records.writeU8(bytes.bytes()[i]);
     std::vector<Record> value = recordsOf(records);
     ASSERT_EQ(value.size(), 1u);
@@ -372,7 +372,7 @@ TEST_F(AgentTest, ThrownValuesAreReportedWithARecordAndStopsDoNotNest)
     peer().onStop = [&](int) {
         ++stops;
         EXPECT_TRUE(agent().inDebugger());
-        ByteBuffer out;
+        legacy::ByteBuffer out;
         agent().callFunction(out, 0, {"null", ""}, "sum", std::vector<TypedValue> {{"Number", "1"}, {"Number", "2"}}.data(),
                              2, false);
         std::vector<Record> result = recordsOf(out);
@@ -469,7 +469,7 @@ TEST(AgentIds, ObjectIdTextsAreShortHexOrDecimalWithATag)
 
 TEST(AgentRecords, AZeroByteCannotShiftTheFieldsAfterIt)
 {
-    ByteBuffer out;
+    legacy::ByteBuffer out;
     out.writeCString(std::string_view("ab\0cd", 5));
     out.writeU32LE(0x01020304);
     EXPECT_EQ(out.bytes(), (std::vector<uint8_t> {'a', 'b', 0, 4, 3, 2, 1}));
