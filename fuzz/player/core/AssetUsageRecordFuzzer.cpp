@@ -1,6 +1,7 @@
 // Usage records of the cross-domain cache of any bytes: a record is
 // accepted only with its file's stem as its name, and an accepted record
-// written out and read again gives the same fields.
+// written out (within the bytes read back) and read again gives the same
+// fields.
 
 #include "player/core/services/AssetUsageRecord.h"
 
@@ -34,9 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (record->count < 0 || record->time < 0)
         std::abort();
-    const auto again = coreplayer::parseAssetUsageRecord(coreplayer::formatAssetUsageRecord(*record), stem);
+    const std::string written = coreplayer::formatAssetUsageRecord(*record);
+    if (written.size() > AssetUsageRecord::kMaxBytes)
+        std::abort();
+    const auto again = coreplayer::parseAssetUsageRecord(written, stem);
+    // The hash may be left out of a record that has no room for it.
     if (!again || again->shared != record->shared || again->count != record->count || again->name != record->name
-        || again->urlHash != record->urlHash || (record->time < 1e15 && again->time != record->time))
+        || (again->urlHash != record->urlHash && !again->urlHash.empty()) || (record->time < 1e15 && again->time != record->time))
         std::abort();
     return 0;
 }

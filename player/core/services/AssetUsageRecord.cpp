@@ -84,7 +84,9 @@ std::string formatAssetUsageRecord(const AssetUsageRecord& record)
     out += '\0';
     out += record.name;
     out += '\0';
-    if (!record.urlHash.empty()) {
+    // The hash is the one optional field: it is left out when the record
+    // would not fit in the bytes read back (a use count of many digits).
+    if (!record.urlHash.empty() && out.size() + record.urlHash.size() + 1 <= AssetUsageRecord::kMaxBytes) {
         out += record.urlHash;
         out += '\0';
     }

@@ -35,7 +35,8 @@ bool isUpperHex(std::string_view text, size_t digits);
 // whose name without ".heu" is 'stem'; none when a field is missing or the
 // digest field is not 'stem' as 40 upper-case hexadecimal digits.
 std::optional<AssetUsageRecord> parseAssetUsageRecord(std::string_view bytes, std::string_view stem);
-// The file's bytes for 'record'.
+// The file's bytes for 'record', at most kMaxBytes of them (the URL hash
+// left out when the rest leaves no room for it).
 std::string formatAssetUsageRecord(const AssetUsageRecord& record);
 // 'bytes' as upper-case hexadecimal digits.
 std::string upperHex(const uint8_t* bytes, size_t length);

@@ -242,6 +242,16 @@ TEST(AssetUsageRecord, FieldsAreBoundToTheBytesRead)
     EXPECT_EQ(back->count, 42);
     EXPECT_EQ(back->urlHash, hash);
 
+    // A use count of ten digits leaves no room for the hash in the bytes
+    // read back: the hash is left out rather than cut.
+    record.count = 2147483647;
+    const std::string full = formatAssetUsageRecord(record);
+    EXPECT_LE(full.size(), AssetUsageRecord::kMaxBytes);
+    back = parseAssetUsageRecord(full, name);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->count, 2147483647);
+    EXPECT_EQ(back->urlHash, "");
+
     struct Case {
         const char* label;
         std::string bytes;
