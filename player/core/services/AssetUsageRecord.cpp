@@ -1,6 +1,7 @@
 #include "player/core/services/AssetUsageRecord.h"
 
 #include "base/text/numbertext/NumberWriting.h"
+#include "base/text/strings/CStringUtils.h"
 
 #include <array>
 
@@ -18,12 +19,11 @@ bool isUpperHex(std::string_view text, size_t digits)
 
 std::string upperHex(const uint8_t* bytes, size_t length)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(length * 2);
     for (size_t i = 0; i < length; ++i) {
-        out.push_back(kDigits[bytes[i] >> 4]);
-        out.push_back(kDigits[bytes[i] & 15]);
+        out.push_back(base::hexDigitUpper(bytes[i] >> 4));
+        out.push_back(base::hexDigitUpper(bytes[i]));
     }
     return out;
 }

@@ -61,7 +61,7 @@ void ScriptThread::dropExternalCallbacks()
     // (during its own destruction it no longer is, and its registry is gone).
     auto* root = m_player ? dynamic_cast<CTPlayer*>(rootPlayerOf(*m_player)) : nullptr;
     ExternalCallbackRegistry* callbacks = root ? root->existingExternalCallbacks() : nullptr;
-    if (!callbacks)
+    if (!callbacks || (callbacks->activeCount() == 0 && callbacks->replacedCount() == 0))
         return;
     PlayerOxmCore* core = m_player->oxmCore();
     callbacks->removeFor(this, core && core->currentCompatibilityFlags().has(0x400));

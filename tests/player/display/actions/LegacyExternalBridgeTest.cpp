@@ -28,11 +28,11 @@
 namespace coreplayer::test::actions {
 namespace {
 
-qvx::QvxWriter movieOf(uint8_t version)
+// A movie of one empty frame.
+qvx::QvxWriter emptyMovie()
 {
-    qvx::QvxWriter w(version, { 0, 4000, 0, 3000 }, 12 << 8);
-    w.defineShape(1, 1, square());
-    w.placeObject(placeAt(1, 1)).showFrame().end();
+    qvx::QvxWriter w(8, { 0, 4000, 0, 3000 }, 12 << 8);
+    w.showFrame().end();
     return w;
 }
 
@@ -58,8 +58,8 @@ TEST(LegacyExternalBridge, RegistrationReplacementRefusalAndTheTimelinesCallback
     RunnerFixture f;
     LegacyActions runtime(*f.tree.player, f.tree.player->legacyHeap(), f.registry());
     f.tree.player->displayTree().legacyActions = &runtime;
-    ScriptPlayer* a = f.load(movieOf(8));
-    ScriptPlayer* b = f.load(movieOf(8));
+    ScriptPlayer* a = f.load(emptyMovie());
+    ScriptPlayer* b = f.load(emptyMovie());
     ASSERT_TRUE(a && b);
     auto* player = dynamic_cast<CTPlayer*>(f.tree.player);
     ASSERT_NE(player, nullptr);
