@@ -121,17 +121,31 @@ TEST(TextNodes, DeviceFontsOrOutlinesByVersionTransformClipAndStore)
     }
 }
 
+// "Ab" at depth 1 and "C" at depth 2, with a button of the first text at
+// depth 3 when asked.
+qvx::QvxWriter threeGlyphs(bool withButton)
+{
+    qvx::QvxWriter w(8, { 0, 8000, 0, 6000 }, 12 << 8);
+    w.defineFont(2, 1, boxFont());
+    w.defineText(1, 2, text({ run({ { 0, 1000 }, { 1, 1000 } }, 1000, 1024) }));
+    w.defineText(1, 3, text({ run({ { 2, 1000 } }, 3000, 1024) }));
+    w.placeObject(placedAt(1, 2)).placeObject(placedAt(2, 3));
+    if (withButton) {
+        qvx::ButtonRecord face;
+        face.character = 1;
+        w.defineButton(4, { face });
+        w.placeObject(placedAt(3, 4));
+    }
+    w.showFrame().end();
+    return w;
+}
+
 // The TV2 object's ranges end one early, its colour is a number's low
 // bytes, and its run information is a legacy array.
 TEST(TextNodes, TheLegacySnapshotTakesAndAnswersEngineValues)
 {
     RunnerFixture f;
-    qvx::QvxWriter w(8, { 0, 8000, 0, 6000 }, 12 << 8);
-    w.defineFont(2, 1, boxFont());
-    w.defineText(1, 2, text({ run({ { 0, 1000 }, { 1, 1000 } }, 1000, 1024) }));
-    w.defineText(1, 3, text({ run({ { 2, 1000 } }, 3000, 1024) }));
-    w.placeObject(placedAt(1, 2)).placeObject(placedAt(2, 3)).showFrame().end();
-    ScriptPlayer* movie = f.load(w);
+    ScriptPlayer* movie = f.load(threeGlyphs(false));
     ASSERT_NE(movie, nullptr);
     movie->advanceFrame();
     TextSnapshot* s = newLegacyTextSnapshot(f.tree.player, movie->displayNode());
@@ -186,15 +200,7 @@ TEST(TextNodes, TheLegacySnapshotTakesAndAnswersEngineValues)
 TEST(TextNodes, TheTextSnapshotClassWrapsTheClipsSnapshot)
 {
     RunnerFixture f;
-    qvx::QvxWriter w(8, { 0, 8000, 0, 6000 }, 12 << 8);
-    w.defineFont(2, 1, boxFont());
-    w.defineText(1, 2, text({ run({ { 0, 1000 }, { 1, 1000 } }, 1000, 1024) }));
-    w.defineText(1, 3, text({ run({ { 2, 1000 } }, 3000, 1024) }));
-    qvx::ButtonRecord face;
-    face.character = 1;
-    w.defineButton(4, { face });
-    w.placeObject(placedAt(1, 2)).placeObject(placedAt(2, 3)).placeObject(placedAt(3, 4)).showFrame().end();
-    ScriptPlayer* movie = f.load(w);
+    ScriptPlayer* movie = f.load(threeGlyphs(true));
     ASSERT_NE(movie, nullptr);
     movie->advanceFrame();
     legacy::ScriptHeap& heap = f.tree.player->legacyHeap();
