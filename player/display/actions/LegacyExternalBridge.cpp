@@ -25,7 +25,7 @@ namespace {
 class LegacyExternalCallback final : public ExternalCallbackRecord {
 public:
     LegacyExternalCallback(CorePlayer& player, std::string name, SecurityContext* context, legacy::ScriptObject* function,
-                           const void* timeline)
+                           ScriptThread* timeline)
         : m_player(player)
         , m_name(std::move(name))
         , m_context(context)
@@ -50,9 +50,12 @@ public:
         if (LegacyActions* actions = LegacyActions::of(m_player)) {
             legacy::ValueStack& stack = actions->argumentStack();
             stack.push(args[0]);
+            // Called in the context of the timeline that registered it
+            // (the record goes with the timeline).
             LegacyActions::Call call;
             call.function = m_function.get();
-            call.thisObject = heap.global();
+            call.timeline = m_timeline;
+            call.thisObject = m_timeline ? m_timeline->ensureClipObject(heap) : heap.global();
             call.argumentCount = 1;
             actions->callMethodAndRun(call);
             result = stack.pop();
@@ -67,7 +70,7 @@ private:
     std::string m_name;
     SecurityContext* m_context;
     legacy::ScriptObjectRoot m_function;
-    const void* m_timeline;
+    ScriptThread* m_timeline;
 };
 
 } // namespace
@@ -95,10 +98,9 @@ bool LegacyExternalBridge::addCallback(std::string_view name, legacy::ScriptObje
     SecurityContext* context = scriptingContext();
     if (!context || !function || name.empty())
         return false;
-    const void* timeline = nullptr;
+    ScriptThread* timeline = nullptr;
     if (LegacyActions* actions = LegacyActions::of(m_player))
-        if (ScriptPlayer* movie = actions->codeMovieSlot().movie())
-            timeline = static_cast<const ScriptThread*>(movie);
+        timeline = actions->codeMovieSlot().movie();
     CTPlayer* owner = registryOwner();
     auto record = std::make_unique<LegacyExternalCallback>(m_player, std::string(name), context, function, timeline);
     if (owner->externalCallbacks().add(std::move(record)))

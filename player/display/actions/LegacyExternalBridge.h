@@ -3,8 +3,9 @@
 // 14) reaches it: the root player's callback registry and external host,
 // shared with the script VM's ExternalInterface. A callback this content
 // registers belongs to the timeline of the movie whose code registered it
-// and goes with that timeline; a call from the host calls its function with
-// the request text and answers the result as text.
+// and goes with that timeline; a call from the host calls its function in
+// that timeline's context with the request text and answers the result as
+// text.
 
 #include "legacy/natives/ExternalInterfaceNatives.h"
 

@@ -116,6 +116,19 @@ TEST(LegacyExternalBridge, RegistrationReplacementRefusalAndTheTimelinesCallback
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "&lt;a &amp; &apos;b&apos;&gt;");
     EXPECT_FALSE(f0->invoke(nullptr));
+    // It runs in the context of the timeline that registered it.
+    legacy::ScriptObject* seenThis = nullptr;
+    ScriptedNatives natives;
+    natives.body = [&](legacy::NativeCall& call) {
+        seenThis = call.thisObject;
+        call.result = heap.number(7);
+    };
+    legacy::ScriptObjectRoot recorder(heap.makeNativeFunction(&natives, 1));
+    EXPECT_TRUE(registerAs(siteA, a, "k", recorder.get()));
+    answer = registry.find("k")->invoke(&request);
+    EXPECT_EQ(answer, std::optional<std::string>("7"));
+    ASSERT_NE(a->clipObject(), nullptr);
+    EXPECT_EQ(seenThis, a->clipObject());
 
     // Records of the script VM's content: one given a null closure.
     registry.add(std::make_unique<VmRecord>("vm", siteA, false));
