@@ -20,6 +20,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     , m_math(random)
     , m_objects(path)
     , m_arrays(path)
+    , m_external(path)
     , m_system(m_table, path)
 {
     m_table.bind(1, m_attributes);
@@ -37,6 +38,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     m_table.bind(ArrayNatives::kClassId, m_arrays);
     m_table.bind(StringNatives::kClassId, m_strings);
     m_table.bind(XMLNatives::kClassId, m_xml);
+    m_table.bind(ExternalInterfaceNatives::kClassId, m_external);
     m_namedRows.bindTo(m_table);
 }
 

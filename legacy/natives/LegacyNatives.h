@@ -9,6 +9,7 @@
 #include "legacy/natives/ArrayNatives.h"
 #include "legacy/natives/CoreNatives.h"
 #include "legacy/natives/DateNatives.h"
+#include "legacy/natives/ExternalInterfaceNatives.h"
 #include "legacy/natives/GlobalNatives.h"
 #include "legacy/natives/LegacyLibrary.h"
 #include "legacy/natives/NamedClassRows.h"
@@ -57,6 +58,7 @@ private:
     ArrayNatives m_arrays;
     StringNatives m_strings;
     XMLNatives m_xml;
+    ExternalInterfaceNatives m_external;
     SystemObjects m_system;
     NamedClassRows m_namedRows;
 };

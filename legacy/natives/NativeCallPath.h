@@ -10,6 +10,7 @@
 
 namespace legacy {
 
+class ExternalBridge;
 class ScriptObject;
 
 class NativeCallPath {
@@ -32,6 +33,9 @@ public:
     virtual void requestUpdateAfterEvent() { }
     // A trace line for a connected debugger.
     virtual void trace(std::string_view) { }
+    // The hosting container's bridge (legacy/natives/ExternalInterfaceNatives.h);
+    // none without a player.
+    virtual ExternalBridge* externalBridge() { return nullptr; }
 };
 
 // Straight to the native routines, with nothing queued and no registry.

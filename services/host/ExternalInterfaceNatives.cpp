@@ -40,54 +40,6 @@ using coreplayer::PlayerOxmCore;
 using coreplayer::PlayerToplevel;
 using coreplayer::SecurityContext;
 
-constexpr std::string_view kExternalBridgeScript = R"(function __zolvo__arrayToXML(obj) {
-    var s = "<array>";
-    for (var i = 0; i < obj.length; i++) {
-        s += "<property id=\"" + i + "\">" + __zolvo__toXML(obj[i]) + "</property>";
-    }
-    return s + "</array>";
-}
-function __zolvo__argumentsToXML(obj,index) {
-    var s = "<arguments>";
-    for (var i = index; i < obj.length; i++) {
-        s += __zolvo__toXML(obj[i]);
-    }
-    return s + "</arguments>";
-}
-function __zolvo__objectToXML(obj) {
-    var s = "<object>";
-    for (var prop in obj) {
-        s += "<property id=\"" + prop + "\">" + __zolvo__toXML(obj[prop]) + "</property>";
-    }
-    return s + "</object>";
-}
-function __zolvo__escapeXML(s) {
-    return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;").replace(/'/g, "&apos;");
-}
-function __zolvo__toXML(value) {
-    var type = typeof value;
-    if (type == "string") {
-        return "<string>" + __zolvo__escapeXML(value) + "</string>";
-    } else if (type == "undefined") {
-        return "<undefined/>";
-    } else if (type == "number") {
-        return "<number>" + value + "</number>";
-    } else if (value == null) {
-        return "<null/>";
-    } else if (type == "boolean") {
-        return value ? "<true/>" : "<false/>";
-    } else if (value instanceof Date) {
-        return "<date>" + value.getTime() + "</date>";
-    } else if (value instanceof Array) {
-        return __zolvo__arrayToXML(value);
-    } else if (type == "object") {
-        return __zolvo__objectToXML(value);
-    } else {
-        return "<null/>";
-    }
-}
-)";
-
 bool usesStrictExternalQuoting(int32_t contentVersion) { return contentVersion > 24; }
 
 namespace {
@@ -275,7 +227,7 @@ void ExternalInterfaceClass::_initJS()
     CTPlayer* owner = registryOwner(core());
     if (!owner || owner->externalCallbacks().bridgeScriptInstalled)
         return;
-    const std::string script(kExternalBridgeScript);
+    const std::string script(coreplayer::kExternalBridgeScript);
     _evalJS(coreplayer::stringOf(core(), script));
     owner->externalCallbacks().bridgeScriptInstalled = true;
 }

@@ -29,9 +29,6 @@ bool usesStrictExternalQuoting(int32_t contentVersion);
 // legacy form of an error text, which rewrites nothing.
 std::string quoteForHostScript(const char16_t* units, size_t count, bool strict, bool error);
 
-// The host functions the bridge script defines.
-extern const std::string_view kExternalBridgeScript;
-
 class ExternalInterfaceClass final : public ClassClosure {
 public:
     using ClassClosure::ClassClosure;

@@ -5,6 +5,9 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/config/GlobalsSettings.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/player/SettingsManager.h"
+#include "player/vm/caller/CallerContext.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/serialization/NativeByteStreams.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -146,7 +149,7 @@ std::string NetGroupCore::serialize(Toplevel* top, Atom value, std::string* dige
     return std::string(sink.data.begin(), sink.data.end());
 }
 
-void NetGroupCore::join(Toplevel*, const Atom* args, uint32_t count)
+void NetGroupCore::join(Toplevel* top, const Atom* args, uint32_t count)
 {
     // The specifier follows the connection; none, or the administrator's
     // refusal of peer-to-peer networking: the group never joins.
@@ -157,8 +160,13 @@ void NetGroupCore::join(Toplevel*, const Atom* args, uint32_t count)
         m_connection->postStatus("NetGroup.Connect.Failed", "error", groupId());
         return;
     }
-    // The permission of peer-assisted networking is never refused here (no
-    // settings dialog exists), so a peer-to-peer group joins like the others.
+    // A peer-to-peer group relays to its neighbours: the user's settings
+    // may refuse that for the calling content, and the group is rejected.
+    if (groupspecKind(*m_groupspec) == 1
+        && m_player->settingsManager().isPeerToPeerRefused(callerSecurityContext(static_cast<PlayerToplevel*>(top)), true)) {
+        m_connection->postStatus("NetGroup.Connect.Rejected", "error", groupId());
+        return;
+    }
     if (GroupProtocol* session = protocol())
         m_joined = session->joinGroup(*m_groupspec, this);
 }

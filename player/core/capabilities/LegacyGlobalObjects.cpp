@@ -95,4 +95,10 @@ std::string LegacyGlobalObjects::serverStringOf(LegacyObject* global) const
     return {};
 }
 
+void LegacyGlobalObjects::bindOwned(uint32_t classId, std::shared_ptr<legacy::NativeHandler> handler)
+{
+    m_natives.table().bind(classId, *handler);
+    m_ownedHandlers.push_back(std::move(handler));
+}
+
 } // namespace coreplayer

@@ -36,6 +36,8 @@ public:
 
     // The class table, for the player's classes to bind their rows.
     legacy::NativeClassTable& table() { return m_natives.table(); }
+    // Binds 'handler' to the row of 'classId' and keeps it as long as the table.
+    void bindOwned(uint32_t classId, std::shared_ptr<legacy::NativeHandler> handler);
     legacy::NativeCallPath& callPath() { return *m_path; }
 
     // The global objects of the context 'key' (any pointer the caller keeps
@@ -73,6 +75,7 @@ private:
     // The heap's own `_global` went to a set already.
     bool m_heapGlobalUsed = false;
     std::vector<legacy::LibraryError> m_errors;
+    std::vector<std::shared_ptr<legacy::NativeHandler>> m_ownedHandlers;
 };
 
 } // namespace coreplayer

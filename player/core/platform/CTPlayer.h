@@ -176,6 +176,8 @@ public:
     void setExternalHost(ExternalHost* host) { m_externalHost = host; }
     // Made on first use.
     ExternalCallbackRegistry& externalCallbacks();
+    // The registry when one was made, else null.
+    ExternalCallbackRegistry* existingExternalCallbacks() const { return m_externalCallbacks.get(); }
     // Set while the host evaluates an expression.
     bool insideExternalCall() const { return m_insideExternalCall; }
     void setInsideExternalCall(bool on) { m_insideExternalCall = on; }

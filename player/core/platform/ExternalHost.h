@@ -22,6 +22,10 @@ namespace coreplayer {
 
 class SecurityContext;
 
+// The host functions the bridge script defines, which both script engines
+// hand to the container once per player before their first call.
+extern const std::string_view kExternalBridgeScript;
+
 class ExternalHost {
 public:
     virtual ~ExternalHost() = default;
@@ -49,6 +53,9 @@ public:
     virtual std::optional<std::string> invoke(const std::string* request) = 0;
     // 1 for the records of script content of this kind, 0 for older content's.
     virtual int kind() const = 0;
+    // The timeline that registered an older content's record (its
+    // ScriptThread); null for the others.
+    virtual const void* owningTimeline() const { return nullptr; }
 };
 
 class ExternalCallbackRegistry {
@@ -61,9 +68,14 @@ public:
     // old one's; the old record then moves to the replaced list. Otherwise
     // the new record is dropped and the old one is returned.
     ExternalCallbackRecord* add(std::unique_ptr<ExternalCallbackRecord> record);
+    // A timeline goes: the older content's records it registered go with
+    // it. With 'purge' (the running code asks for it) the records of
+    // script content given a null closure go too, and every replaced one.
+    void removeFor(const void* timeline, bool purge);
     size_t activeCount() const { return m_active.size(); }
     size_t replacedCount() const { return m_replaced.size(); }
     const ExternalCallbackRecord* active(size_t index) const { return m_active[index].get(); }
+    const ExternalCallbackRecord* replaced(size_t index) const { return m_replaced[index].get(); }
 
 private:
     std::vector<std::unique_ptr<ExternalCallbackRecord>> m_active;

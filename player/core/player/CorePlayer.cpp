@@ -18,6 +18,8 @@
 #include "player/core/clock/FramePacing.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "legacy/objects/ScriptHeap.h"
+#include "player/core/player/SettingsManager.h"
+#include "player/core/services/CrossDomainCache.h"
 #include "legacy/objects/ScriptObject.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/microphone/MicrophoneInstance.h"
@@ -172,6 +174,7 @@ void CorePlayer::constructInsideGuard()
     m_legacyObject = m_legacyHeap->makeObject();
     m_rootVariables = m_legacyHeap->makeObject();
     m_capabilities = m_legacyHeap->makeObject();
+    m_settingsManager = std::make_unique<SettingsManager>(*this);
     m_microphones = std::make_unique<MicrophoneInstanceManager>(std::make_unique<PlayerMicrophoneHost>(*this));
     if (m_gc)
         m_intervals = std::make_unique<IntervalMgr>(std::make_unique<PlayerIntervalHost>(*this));
@@ -261,6 +264,7 @@ void CorePlayer::teardown()
             m_sharedObjects->destroyAll();
             m_oxmCore = nullptr;
             m_legacyObject = m_rootVariables = m_capabilities = nullptr;
+            m_settingsManager.reset();
             m_legacyHeap.reset();
             // Roots and hooks go while their collector exists.
             m_dragManager.reset();

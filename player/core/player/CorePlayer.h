@@ -82,6 +82,8 @@ class DisplayList;
 class EditTextObject;
 class SecurityContext;
 class ScriptTime;
+class SettingsManager;
+class CrossDomainCache;
 class DebuggerConnection;
 struct DebuggerSettings;
 class ThreadList;
@@ -490,6 +492,14 @@ public:
         auto it = m_settingValues.find(name);
         return it == m_settingValues.end() ? nullptr : &it->second;
     }
+    // The per-user settings in memory (player/core/player/SettingsManager.h);
+    // emptied by every reset of the player.
+    SettingsManager& settingsManager() { return *m_settingsManager; }
+    // The shared cache of signed libraries in the player's temporary folder
+    // (player/core/services/CrossDomainCache.h), made on first use; its limit
+    // is read at each use (crossDomainCacheLimit).
+    CrossDomainCache& crossDomainCache();
+    uint64_t crossDomainCacheLimit();
     // ---- Debugger settings (DebuggerSettings.h) ----
     // The debugger's record over the stored settings values: absent or
     // unreadable values read as the record's defaults.
@@ -806,6 +816,8 @@ private:
     legacy::ScriptObjectRoot m_legacyObject;
     legacy::ScriptObjectRoot m_rootVariables;
     legacy::ScriptObjectRoot m_capabilities;
+    std::unique_ptr<SettingsManager> m_settingsManager;
+    std::unique_ptr<CrossDomainCache> m_crossDomainCache;
     Window* m_focusWindow = nullptr;
     // async
     std::unique_ptr<KKgc::PlatformCriticalSection> m_queueLock;

@@ -3,6 +3,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/FrameSession.h"
+#include "player/core/player/SettingsManager.h"
 #include "storage/shared/SharedObjectList.h"
 
 #include "base/ScopedCount.h"
@@ -69,6 +70,8 @@ void CorePlayer::resetPlayer(bool full)
     else
         m_sharedObjects->flushAll();
     unloadMovies();
+    if (m_settingsManager)
+        m_settingsManager->reset();
     m_movieStarted = false;
     m_startReported = false;
     if (!m_closing && !m_contentAborted)

@@ -1,8 +1,13 @@
-// Small services: bitmap limits and the cursor switch.
+// Small services: bitmap limits, the cursor switch and the cross-domain cache.
 
 #include "player/core/player/CorePlayer.h"
 
+#include "platform/files/CTFileManager.h"
+#include "player/core/config/GlobalsSettings.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/player/SettingsManager.h"
 #include "player/core/services/BitmapLimits.h"
+#include "player/core/services/CrossDomainCache.h"
 
 namespace coreplayer {
 
@@ -34,6 +39,25 @@ bool CorePlayer::setCursorVisible(bool visible)
     if (!focusWindow() && !m_mainView)
         setPlatformCursor(visible ? 1 : 0);
     return wasVisible;
+}
+
+uint64_t CorePlayer::crossDomainCacheLimit()
+{
+    const GlobalsSettings& settings = m_globals.settings();
+    AssetCacheLimitInputs inputs;
+    inputs.localFileReadDisabled = settings.localFileReadDisable;
+    if (settings.assetCacheSizeSet)
+        inputs.adminMegabytes = settings.assetCacheSize;
+    inputs.userKilobytes = m_settingsManager->getInt("secureCrossDomainCacheSize");
+    return assetCacheLimitBytes(inputs);
+}
+
+CrossDomainCache& CorePlayer::crossDomainCache()
+{
+    if (!m_crossDomainCache)
+        m_crossDomainCache = std::make_unique<CrossDomainCache>(m_globals.fileManager().runtimeTemporaryDirectory(), "AssetCache",
+                                                                [this] { return crossDomainCacheLimit(); });
+    return *m_crossDomainCache;
 }
 
 } // namespace coreplayer

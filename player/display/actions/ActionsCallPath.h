@@ -8,6 +8,7 @@
 // after it is gone) the natives are called straight.
 
 #include "legacy/natives/NativeCallPath.h"
+#include "player/display/actions/LegacyExternalBridge.h"
 
 namespace coreplayer {
 
@@ -17,6 +18,7 @@ class ActionsCallPath final : public legacy::NativeCallPath {
 public:
     explicit ActionsCallPath(CorePlayer& player)
         : m_player(player)
+        , m_bridge(player)
     {
     }
 
@@ -28,10 +30,12 @@ public:
     // In the current security context's registry; false without one.
     bool registerClass(std::string_view name, legacy::ScriptObject* constructor) override;
     void trace(std::string_view text) override;
+    legacy::ExternalBridge* externalBridge() override { return &m_bridge; }
 
 private:
     CorePlayer& m_player;
     legacy::DirectCallPath m_direct;
+    LegacyExternalBridge m_bridge;
 };
 
 } // namespace coreplayer

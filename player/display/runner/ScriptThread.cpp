@@ -4,7 +4,11 @@
 #include "player/display/runner/ScriptThread.h"
 
 #include "gc/roots/GCRoot.h"
+#include "player/core/platform/CTPlayer.h"
+#include "player/core/platform/ExternalHost.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
@@ -45,9 +49,22 @@ ScriptThread::~ScriptThread()
     }
     if (TimelineRegistry* registry = registryOf(m_player))
         registry->forgetTimeline(this);
+    dropExternalCallbacks();
     if (m_handle)
         m_handle->timeline = nullptr;
     releaseRootNode();
+}
+
+void ScriptThread::dropExternalCallbacks()
+{
+    // The registry is the root player's, as long as it is a platform player
+    // (during its own destruction it no longer is, and its registry is gone).
+    auto* root = m_player ? dynamic_cast<CTPlayer*>(rootPlayerOf(*m_player)) : nullptr;
+    ExternalCallbackRegistry* callbacks = root ? root->existingExternalCallbacks() : nullptr;
+    if (!callbacks || (callbacks->activeCount() == 0 && callbacks->replacedCount() == 0))
+        return;
+    PlayerOxmCore* core = m_player->oxmCore();
+    callbacks->removeFor(this, core && core->currentCompatibilityFlags().has(0x400));
 }
 
 namespace {

@@ -264,6 +264,8 @@ protected:
     // it with its subtree, sending no events (a movie does this first in
     // its destructor, while its characters still exist).
     void releaseRootNode();
+    // The external-interface callbacks this timeline registered go with it.
+    void dropExternalCallbacks();
     // The movie's data grew: the main timeline reads up to 'length'.
     void setDataLength(int32_t length) { m_dataLength = length; }
     void setFirstTagPos(int32_t position) { m_firstTagPos = position; }

@@ -6,7 +6,10 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "gc/roots/GCRoot.h"
 #include "player/display/list/GlyphSelection.h"
+#include "player/display/list/SObject.h"
+#include "player/display/runner/ScriptThread.h"
 #include "player/display/text/TextSnapshot.h"
 
 #include <cmath>
@@ -75,46 +78,98 @@ void appendRunInfo(LegacyObject* array, const std::vector<GlyphRunInfo>& runs)
     }
 }
 
-legacy::ScriptAtom callLegacyTextSnapshot(legacy::ScriptHeap& heap, TextSnapshot& s, std::string_view method,
+legacy::ScriptAtom callLegacyTextSnapshot(legacy::ScriptHeap& heap, TextSnapshot& s, int32_t index,
                                           std::span<const legacy::ScriptAtom> args)
 {
     using legacy::ScriptAtom;
+    // The argument counts each method takes, lowest and highest.
+    static constexpr int8_t kCounts[10][2] = {{-1, -1}, {0, 0}, {3, 3}, {2, 2}, {2, 3}, {0, 1}, {2, 3}, {3, 3}, {1, 1}, {2, 2}};
+    if (index < 1 || index > 9 || int(args.size()) < kCounts[index][0] || int(args.size()) > kCounts[index][1])
+        return ScriptAtom();
     const legacy::ConversionRules rules = heap.rules();
     auto arg = [&](size_t i) { return i < args.size() ? args[i] : ScriptAtom(); };
     auto integer = [&](size_t i) { return toInt(arg(i), rules); };
-    auto flag = [&](size_t i) { return legacy::atomToBoolean(arg(i), rules); };
-    auto number = [&](size_t i) { return legacy::atomToNumberCoerced(arg(i), rules); };
-    if (method == "getCount")
+    // A flag or a distance left out is false or 0.
+    auto flag = [&](size_t i) { return i < args.size() && legacy::atomToBoolean(args[i], rules); };
+    auto number = [&](size_t i) { return i < args.size() ? legacy::atomToNumberCoerced(args[i], rules) : 0.0; };
+    switch (index) {
+    case 1:
         return heap.number(double(s.getCount()));
-    if (method == "setSelected") {
+    case 2:
         s.setSelected(integer(0), integer(1) - 1, flag(2));
         return ScriptAtom();
-    }
-    if (method == "getSelected")
+    case 3:
         return ScriptAtom::boolean(s.getSelected(integer(0), integer(1) - 1));
-    if (method == "getText")
+    case 4:
         return heap.string(utf8(s.getText(integer(0), integer(1) - 1, flag(2))));
-    if (method == "getSelectedText")
+    case 5:
         return heap.string(utf8(s.getSelectedText(flag(0))));
-    if (method == "hitTestTextNearPos")
+    case 6:
         return heap.number(double(s.hitTestTextNearPos(number(0), number(1), number(2))));
-    if (method == "findText")
+    case 7:
         return heap.number(double(s.findText(integer(0), utf16(legacy::atomToCString(arg(1), rules)), flag(2))));
-    if (method == "setSelectColor") {
+    case 8: {
         const double n = number(0);
         const uint32_t rgb = std::isfinite(n) ? uint32_t(int64_t(std::fmod(std::trunc(n), 4294967296.0))) & 0xffffff : 0;
         s.setSelectColor(0xff000000u | rgb);
         return ScriptAtom();
     }
-    if (method == "getTextRunInfo") {
+    default: {
         std::vector<GlyphRunInfo> runs;
-        if (!s.getTextRunInfo(integer(0), integer(1), runs))
+        // No run information (an empty range, a clip not found again): null.
+        if (!s.getTextRunInfo(integer(0), integer(1), runs) || runs.empty())
             return ScriptAtom::null();
         LegacyObject* array = heap.makeArray();
         appendRunInfo(array, runs);
         return ScriptAtom::object(array);
     }
-    return ScriptAtom();
+    }
+}
+
+namespace {
+
+// The payload of a kind-26 object: the snapshot, kept from the collector
+// while the object lives.
+struct SnapshotPayload {
+    explicit SnapshotPayload(KKgc::GC* gc, TextSnapshot* made) : snapshot(made), root(gc, &snapshot, sizeof snapshot) { }
+    TextSnapshot* snapshot;
+    KKgc::GCRoot root;
+};
+
+void releaseSnapshot(legacy::ScriptObject* object, void* data)
+{
+    auto* payload = static_cast<SnapshotPayload*>(data);
+    if (payload->snapshot)
+        payload->snapshot->destroy();
+    delete payload;
+    object->setNativeData(nullptr);
+}
+
+} // namespace
+
+TextSnapshot* TextSnapshotNatives::snapshotOf(const LegacyObject* object)
+{
+    auto* payload = object ? static_cast<SnapshotPayload*>(object->nativePayloadOf(kKind)) : nullptr;
+    return payload ? payload->snapshot : nullptr;
+}
+
+void TextSnapshotNatives::call(legacy::NativeCall& call)
+{
+    LegacyObject* self = call.thisObject;
+    if (call.id == 0) {
+        if (!call.isConstruct || call.args.size() != 1 || !self || !self->isPlainObject() || !call.args[0].isMovieClip())
+            return;
+        legacy::ScriptTimeline* timeline = call.args[0].toScriptThread();
+        SObject* clip = timeline ? static_cast<ScriptThread*>(timeline)->displayNode() : nullptr;
+        TextSnapshot* snapshot = clip ? newLegacyTextSnapshot(&m_player, clip) : nullptr;
+        if (!snapshot)
+            return;
+        self->setNative(kKind, new SnapshotPayload(clip->collector(), snapshot));
+        self->setNativeDataDestructor(&releaseSnapshot);
+        return;
+    }
+    if (TextSnapshot* snapshot = snapshotOf(self))
+        call.result = callLegacyTextSnapshot(call.heap, *snapshot, call.id, call.args);
 }
 
 } // namespace coreplayer

@@ -3,6 +3,8 @@
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/actions/ActionsCallPath.h"
+#include "player/display/actions/LegacyServiceNatives.h"
+#include "player/display/text/LegacyTextSnapshot.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "platform/device/DeviceProfile.h"
 
@@ -44,6 +46,14 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals()
     }
     record.screenDPI = device.screenDPI;
     m_legacyGlobals = std::make_unique<LegacyGlobalObjects>(*heap, std::move(path), record, device);
+    if (m_player) {
+        // The player's own classes of the older content.
+        LegacyGlobalObjects& globals = *m_legacyGlobals;
+        globals.bindOwned(TextSnapshotNatives::kClassId, std::make_shared<TextSnapshotNatives>(*m_player));
+        for (uint32_t id : {LegacyServiceNatives::kPermissionClass, LegacyServiceNatives::kPlatformTextClass,
+                            LegacyServiceNatives::kURLTestClass, LegacyServiceNatives::kCacheClass})
+            globals.bindOwned(id, std::make_shared<LegacyServiceNatives>(*m_player, globals.callPath(), id));
+    }
     return *m_legacyGlobals;
 }
 

@@ -12,6 +12,7 @@
 #include "gc/collector/GC.h"
 #include "net/script/groups/NetMonitorNatives.h"
 #include "net/script/groups/NetMonitorRegistry.h"
+#include "player/core/player/SettingsManager.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace coreplayer::test {
@@ -568,6 +570,33 @@ TEST(NetGroupScript, ConstructionChecksAndTheJoin)
                 EXPECT_EQ(run.status(before, group), k.status);
             }
         }
+
+        // The user's refusal of peer-to-peer sending: a peer-to-peer group
+        // is rejected, a server group still joins; the setting undone, the
+        // peer group joins again.
+        SettingsManager& settings = run.bound.player()->settingsManager();
+        settings.setBool("disallowP2PUplink", true);
+        for (const auto& [spec, joins, status] :
+             {std::tuple {peerGroup, std::string(), std::string("netStatus NetGroup.Connect.Rejected error same")},
+              std::tuple {serverGroup, "join " + serverGroup, std::string()}}) {
+            SCOPED_TRACE(spec);
+            Atom c = run.connected(&session);
+            Atom group = kUndefinedAtom;
+            EXPECT_EQ(run.make("group", {c, run.text(spec.c_str())}, &group), "[object NetGroup]");
+            EXPECT_EQ(session.joinedBesidesLeaves(), joins);
+            NetConnectionCore& core = run.connectionOf(c)->core();
+            ASSERT_EQ(core.pendingStatuses(), status.empty() ? 0u : 1u);
+            run.bound.call("listen", {c, run.text("netStatus")});
+            const int before = run.events();
+            core.service();
+            if (!status.empty()) {
+                EXPECT_EQ(run.status(before, group), status);
+            }
+        }
+        settings.setBool("disallowP2PUplink", false);
+        Atom again = run.connected(&session);
+        EXPECT_EQ(run.make("group", {again, run.text(peerGroup.c_str())}, &made), "[object NetGroup]");
+        EXPECT_EQ(session.joinedBesidesLeaves(), "join " + peerGroup);
 
         // The administrator's refusal: nothing joins, nothing is posted.
         run.fixture.settings().rtmfpP2PDisable = true;

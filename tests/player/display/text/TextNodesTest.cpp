@@ -9,6 +9,7 @@
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/GlyphSelection.h"
 #include "player/display/list/TextNodes.h"
@@ -120,17 +121,31 @@ TEST(TextNodes, DeviceFontsOrOutlinesByVersionTransformClipAndStore)
     }
 }
 
+// "Ab" at depth 1 and "C" at depth 2, with a button of the first text at
+// depth 3 when asked.
+qvx::QvxWriter threeGlyphs(bool withButton)
+{
+    qvx::QvxWriter w(8, { 0, 8000, 0, 6000 }, 12 << 8);
+    w.defineFont(2, 1, boxFont());
+    w.defineText(1, 2, text({ run({ { 0, 1000 }, { 1, 1000 } }, 1000, 1024) }));
+    w.defineText(1, 3, text({ run({ { 2, 1000 } }, 3000, 1024) }));
+    w.placeObject(placedAt(1, 2)).placeObject(placedAt(2, 3));
+    if (withButton) {
+        qvx::ButtonRecord face;
+        face.character = 1;
+        w.defineButton(4, { face });
+        w.placeObject(placedAt(3, 4));
+    }
+    w.showFrame().end();
+    return w;
+}
+
 // The TV2 object's ranges end one early, its colour is a number's low
 // bytes, and its run information is a legacy array.
 TEST(TextNodes, TheLegacySnapshotTakesAndAnswersEngineValues)
 {
     RunnerFixture f;
-    qvx::QvxWriter w(8, { 0, 8000, 0, 6000 }, 12 << 8);
-    w.defineFont(2, 1, boxFont());
-    w.defineText(1, 2, text({ run({ { 0, 1000 }, { 1, 1000 } }, 1000, 1024) }));
-    w.defineText(1, 3, text({ run({ { 2, 1000 } }, 3000, 1024) }));
-    w.placeObject(placedAt(1, 2)).placeObject(placedAt(2, 3)).showFrame().end();
-    ScriptPlayer* movie = f.load(w);
+    ScriptPlayer* movie = f.load(threeGlyphs(false));
     ASSERT_NE(movie, nullptr);
     movie->advanceFrame();
     TextSnapshot* s = newLegacyTextSnapshot(f.tree.player, movie->displayNode());
@@ -138,22 +153,22 @@ TEST(TextNodes, TheLegacySnapshotTakesAndAnswersEngineValues)
     legacy::ScriptHeap& heap = f.tree.player->legacyHeap();
     using legacy::ScriptAtom;
     using legacy::test::describe;
-    auto call = [&](const char* method, std::vector<ScriptAtom> args) { return callLegacyTextSnapshot(heap, *s, method, args); };
+    auto call = [&](int32_t index, std::vector<ScriptAtom> args) { return callLegacyTextSnapshot(heap, *s, index, args); };
     auto n = [&](double value) { return heap.number(value); };
     const ScriptAtom yes = ScriptAtom::boolean(true);
     const ScriptAtom no = ScriptAtom::boolean(false);
-    EXPECT_EQ(describe(call("getCount", {})), "number 3");
-    EXPECT_EQ(describe(call("getText", { n(0), n(2) })), "string Ab");
-    EXPECT_EQ(describe(call("getText", { n(0), n(3), yes })), "string Ab\nC");
-    call("setSelected", { n(1), n(3), yes });
-    EXPECT_EQ(describe(call("getSelected", { n(0), n(1) })), "false");
-    EXPECT_EQ(describe(call("getSelected", { n(0), n(2) })), "true");
-    EXPECT_EQ(describe(call("getSelectedText", {})), "string bC");
-    EXPECT_EQ(describe(call("findText", { n(0), heap.string("c"), no })), "number 2");
-    EXPECT_EQ(describe(call("findText", { n(0), heap.string("c"), yes })), "number -1");
-    call("setSelectColor", { n(double(0x7f123456)) });
+    EXPECT_EQ(describe(call(1, {})), "number 3");
+    EXPECT_EQ(describe(call(4, { n(0), n(2) })), "string Ab");
+    EXPECT_EQ(describe(call(4, { n(0), n(3), yes })), "string Ab\nC");
+    call(2, { n(1), n(3), yes });
+    EXPECT_EQ(describe(call(3, { n(0), n(1) })), "false");
+    EXPECT_EQ(describe(call(3, { n(0), n(2) })), "true");
+    EXPECT_EQ(describe(call(5, {})), "string bC");
+    EXPECT_EQ(describe(call(7, { n(0), heap.string("c"), no })), "number 2");
+    EXPECT_EQ(describe(call(7, { n(0), heap.string("c"), yes })), "number -1");
+    call(8, { n(double(0x7f123456)) });
     EXPECT_EQ(childAtDepth(movie->displayNode(), 1)->glyphSelection()->colour, 0xff123456u);
-    ScriptAtom runs = call("getTextRunInfo", { n(1), n(2) });
+    ScriptAtom runs = call(9, { n(1), n(2) });
     LegacyObject* array = runs.objectValue();
     ASSERT_TRUE(array && array->isArray());
     EXPECT_EQ(describe(array->getMember("length")), "number 2");
@@ -162,20 +177,138 @@ TEST(TextNodes, TheLegacySnapshotTakesAndAnswersEngineValues)
     EXPECT_EQ(describe(second->getMember("font")), "string Boxes");
     EXPECT_EQ(describe(second->getMember("matrix_ty")), "number 150");
     EXPECT_EQ(describe(second->getMember("selected")), "true");
-    EXPECT_EQ(describe(call("unknown", {})), "undefined");
+    EXPECT_EQ(describe(call(10, {})), "undefined");
     // Arguments convert by the running content's rules: version-4 code
     // reads a number off the front of a text; later code reads NaN, an
     // end of 0, which leaves the first glyph alone.
     const ScriptAtom end = heap.string("2 glyphs");
     heap.setContentVersion(4);
-    EXPECT_EQ(describe(call("getText", { n(0), end })), "string Ab");
+    EXPECT_EQ(describe(call(4, { n(0), end })), "string Ab");
     heap.setContentVersion(7);
-    EXPECT_EQ(describe(call("getText", { n(0), end })), "string A");
+    EXPECT_EQ(describe(call(4, { n(0), end })), "string A");
     // A clip that cannot be found again: run information is null.
     movie->displayNode()->setDepth(7);
-    EXPECT_EQ(describe(call("getTextRunInfo", { n(0), n(1) })), "null");
-    EXPECT_EQ(describe(call("getText", { n(0), n(2) })), "string ");
+    EXPECT_EQ(describe(call(9, { n(0), n(1) })), "null");
+    EXPECT_EQ(describe(call(4, { n(0), n(2) })), "string ");
     movie->displayNode()->setDepth(0);
+}
+
+// Class 1067 over a movie of three glyphs: only `new` with one clip
+// reference on a plain object makes a snapshot object; each method takes
+// exactly its argument counts; an end is exclusive; the run information
+// of an empty range is null; the object's release ends the snapshot.
+TEST(TextNodes, TheTextSnapshotClassWrapsTheClipsSnapshot)
+{
+    RunnerFixture f;
+    ScriptPlayer* movie = f.load(threeGlyphs(true));
+    ASSERT_NE(movie, nullptr);
+    movie->advanceFrame();
+    legacy::ScriptHeap& heap = f.tree.player->legacyHeap();
+    using legacy::ScriptAtom;
+    using legacy::test::describe;
+    TextSnapshotNatives natives(*f.tree.player);
+    auto invoke = [&](LegacyObject* self, int32_t index, std::vector<ScriptAtom> args, bool construct = false) {
+        ScriptAtom result;
+        legacy::NativeCall call { heap, self, index, args, result, construct, nullptr };
+        natives.call(call);
+        return result;
+    };
+    auto n = [&](double value) { return heap.number(value); };
+    ScriptAtom clip;
+    clip.setMovieClip(heap, *movie);
+
+    // A button node has no snapshot of its own.
+    SObject* button = childAtDepth(movie->displayNode(), 3);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(newLegacyTextSnapshot(f.tree.player, button), nullptr);
+
+    struct Construction {
+        const char* what;
+        bool construct;
+        std::vector<ScriptAtom> args;
+        bool array;
+        bool made;
+    };
+    const Construction constructions[] = {
+        { "a clip with new", true, { clip }, false, true },
+        { "a call without new", false, { clip }, false, false },
+        { "two arguments", true, { clip, clip }, false, false },
+        { "no argument", true, {}, false, false },
+        { "a number", true, { n(1) }, false, false },
+        { "an array as this", true, { clip }, true, false },
+    };
+    legacy::ScriptObjectRoot made;
+    for (const Construction& c : constructions) {
+        SCOPED_TRACE(c.what);
+        LegacyObject* self = c.array ? heap.makeArray() : heap.makeObject();
+        const uint8_t kind = self->kind();
+        invoke(self, 0, c.args, c.construct);
+        EXPECT_EQ(TextSnapshotNatives::snapshotOf(self) != nullptr, c.made);
+        EXPECT_EQ(self->kind(), c.made ? TextSnapshotNatives::kKind : kind);
+        if (c.made)
+            made.reset(self);
+    }
+    ASSERT_NE(made.get(), nullptr);
+    LegacyObject* snap = made.get();
+    EXPECT_EQ(describe(invoke(heap.makeObject(), 1, {})), "undefined") << "a plain object has no snapshot";
+
+    struct Method {
+        int32_t index;
+        std::vector<ScriptAtom> args;
+        const char* answer;
+    };
+    const Method methods[] = {
+        { 1, {}, "number 3" },
+        { 1, { n(0) }, "undefined" },
+        // (0, 2) reaches the engine as 0 and 1: two characters.
+        { 4, { n(0), n(2) }, "string Ab" },
+        { 4, { n(0), n(3), ScriptAtom::boolean(true) }, "string Ab\nC" },
+        { 4, { n(0) }, "undefined" },
+        { 2, { n(1), n(3) }, "undefined" },
+        { 3, { n(0), n(3), n(1) }, "undefined" },
+        { 7, { n(0), heap.string("C") }, "undefined" },
+        { 7, { n(0), heap.string("c"), ScriptAtom::boolean(false) }, "number 2" },
+        { 9, { n(0) }, "undefined" },
+        { 9, { n(1), n(1) }, "array" },
+        // Without a distance the point must be on a glyph: (80, 30) is
+        // between the first two, within 30 pixels of the second.
+        { 6, { n(80), n(30) }, "number -1" },
+        { 6, { n(80), n(30), n(0) }, "number -1" },
+        { 6, { n(80), n(30), n(30) }, "number 1" },
+        { 6, { n(60), n(30) }, "number 1" },
+        { 10, {}, "undefined" },
+    };
+    for (const Method& m : methods) {
+        SCOPED_TRACE(m.index);
+        EXPECT_EQ(describe(invoke(snap, m.index, m.args)), m.answer);
+    }
+
+    // A clip without static text: every range is empty, its run
+    // information null.
+    qvx::QvxWriter plainMovie(8, { 0, 8000, 0, 6000 }, 12 << 8);
+    plainMovie.showFrame().end();
+    ScriptPlayer* shapes = f.load(plainMovie);
+    ASSERT_NE(shapes, nullptr);
+    shapes->advanceFrame();
+    ScriptAtom shapesClip;
+    shapesClip.setMovieClip(heap, *shapes);
+    legacy::ScriptObjectRoot empty(heap.makeObject());
+    invoke(empty.get(), 0, { shapesClip }, true);
+    ASSERT_NE(TextSnapshotNatives::snapshotOf(empty.get()), nullptr);
+    EXPECT_EQ(describe(invoke(empty.get(), 1, {})), "number 0");
+    EXPECT_EQ(describe(invoke(empty.get(), 9, { n(0), n(0) })), "null");
+    EXPECT_EQ(describe(invoke(empty.get(), 4, { n(0), n(5) })), "string ");
+
+    // Selections made through the object end with its release.
+    invoke(snap, 2, { n(0), n(3), ScriptAtom::boolean(true) });
+    EXPECT_EQ(describe(invoke(snap, 3, { n(0), n(3) })), "true");
+    EXPECT_EQ(describe(invoke(snap, 5, {})), "string AbC");
+    snap->destroyNativeData();
+    EXPECT_EQ(TextSnapshotNatives::snapshotOf(snap), nullptr);
+    TextSnapshot* fresh = newLegacyTextSnapshot(f.tree.player, movie->displayNode());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->getSelected(0, 2));
+    fresh->destroy();
 }
 
 // From version 10, an edit text whose field asks for it joins the snapshot.
