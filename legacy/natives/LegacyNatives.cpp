@@ -37,6 +37,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     m_table.bind(ArrayNatives::kClassId, m_arrays);
     m_table.bind(StringNatives::kClassId, m_strings);
     m_table.bind(XMLNatives::kClassId, m_xml);
+    m_table.bind(XMLTokensNatives::kClassId, m_xmlTokens);
     m_namedRows.bindTo(m_table);
 }
 

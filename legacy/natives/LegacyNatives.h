@@ -17,6 +17,7 @@
 #include "legacy/natives/SystemObjects.h"
 #include "legacy/natives/TVNatives.h"
 #include "legacy/natives/XMLNatives.h"
+#include "legacy/natives/XMLTokensNatives.h"
 
 #include <vector>
 
@@ -57,6 +58,7 @@ private:
     ArrayNatives m_arrays;
     StringNatives m_strings;
     XMLNatives m_xml;
+    XMLTokensNatives m_xmlTokens;
     SystemObjects m_system;
     NamedClassRows m_namedRows;
 };
