@@ -1,6 +1,7 @@
 #include "net/script/legacyloads/LegacyLoads.h"
 
 #include "legacy/natives/NativeClassTable.h"
+#include "net/script/legacyloads/ClipLoaderNatives.h"
 #include "net/script/legacyloads/LegacyDataLoad.h"
 #include "net/script/legacyloads/LegacyLoadObject.h"
 #include "net/script/legacyloads/VariablesRequests.h"
@@ -20,12 +21,17 @@ LegacyLoads::LegacyLoads(CorePlayer& player, legacy::NativeCallPath& path, Legac
     , m_path(path)
     , m_clips(clips)
     , m_variables(std::make_unique<VariablesRequests>(*this))
+    , m_clipLoader(std::make_unique<ClipLoaderNatives>(*this))
 {
 }
 
 LegacyLoads::~LegacyLoads() = default;
 
-void LegacyLoads::bindTo(legacy::NativeClassTable& table) { table.bind(VariablesRequests::kClassId, *m_variables); }
+void LegacyLoads::bindTo(legacy::NativeClassTable& table)
+{
+    table.bind(VariablesRequests::kClassId, *m_variables);
+    table.bind(ClipLoaderNatives::kClassId, *m_clipLoader);
+}
 
 legacy::ScriptHeap& LegacyLoads::heap() const { return m_player.legacyHeap(); }
 

@@ -28,6 +28,7 @@ class LegacyDataLoad;
 class ScriptThread;
 class SecurityContext;
 class VariablesRequests;
+class ClipLoaderNatives;
 struct LoadTarget;
 
 class LegacyLoads final : public StreamMovieFactory {
@@ -46,6 +47,7 @@ public:
     CorePlayer& player() const { return m_player; }
     legacy::ScriptHeap& heap() const;
     legacy::NativeCallPath& callPath() const { return m_path; }
+    LegacyClips* clips() const { return m_clips; }
     // The security context requests are made in: the running content's,
     // else the root movie's.
     SecurityContext* requestContext() const;
@@ -68,6 +70,7 @@ private:
     LegacyClips* m_clips;
     StreamMovieFactory* m_next = nullptr;
     std::unique_ptr<VariablesRequests> m_variables;
+    std::unique_ptr<ClipLoaderNatives> m_clipLoader;
     std::vector<std::unique_ptr<LegacyDataLoad>> m_loads;
 };
 

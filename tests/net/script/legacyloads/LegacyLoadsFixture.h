@@ -52,15 +52,30 @@ struct ServedRequest {
     }
 };
 
-// Records each call's first argument as text ("undefined" for none).
+// Records each call's arguments as text joined by " | " ("undefined"
+// for an undefined one or none; a clip as its dotted path).
 class ArgumentLog final : public legacy::NativeHandler {
 public:
+    explicit ArgumentLog(LegacyClips* clips = nullptr) : m_clips(clips) { }
     void call(legacy::NativeCall& call) override
     {
-        const legacy::ScriptAtom first = call.arg(0);
-        calls.push_back(first.isUndefined() ? "undefined" : legacy::atomToCString(first, call.heap.rules()));
+        std::string line;
+        for (size_t i = 0; i < std::max<size_t>(call.args.size(), 1); ++i) {
+            line += i ? " | " : "";
+            const legacy::ScriptAtom value = call.arg(i);
+            if (value.isUndefined())
+                line += "undefined";
+            else if (legacy::ScriptTimeline* clip = value.toScriptThread(); clip && value.isMovieClip() && m_clips)
+                line += m_clips->targetPath(*static_cast<ScriptThread*>(clip), '.');
+            else
+                line += legacy::atomToCString(value, call.heap.rules());
+        }
+        calls.push_back(line);
     }
     std::vector<std::string> calls;
+
+private:
+    LegacyClips* m_clips;
 };
 
 class LegacyLoadsFixture : public ::testing::Test {

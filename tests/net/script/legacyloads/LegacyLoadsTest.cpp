@@ -170,8 +170,11 @@ TEST_F(LegacyLoads, OnDataHearsTheTextWithoutItsMarkAndUndefinedForAFailure)
     const Case cases[] = {
         { "UTF-16 with the little-endian mark", url("utf16le"), { "h\xC3\xA9llo" } },
         { "no body", url("empty"), { "undefined" } },
-        // Nothing listens on port 9 of loopback: the load fails before it opens.
-        { "a load that fails before it opens", "http://127.0.0.1:9/none", { "undefined" } },
+        // Nothing listens on a free port: the load fails before it opens.
+        { "a load that fails before it opens", "http://127.0.0.1:" + std::to_string(qx::test::freePort("127.0.0.1")) + "/none",
+            { "undefined" } },
+        // Content may not reach port 9: the request is refused.
+        { "a refused load", "http://127.0.0.1:9/none", { "undefined" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +208,9 @@ TEST_F(LegacyLoads, VariablesGoIntoTheClipOrLevelTheTargetNames)
         object->deleteVariable("b");
         // What loadVariables queues: a target path, the response read by script.
         auto* request = new URLRequest(player().security());
-        request->url = std::string(c.address) == "missing-port" ? "http://127.0.0.1:9/vars" : url(c.address);
+        request->url = std::string(c.address) == "missing-port"
+            ? "http://127.0.0.1:" + std::to_string(qx::test::freePort("127.0.0.1")) + "/vars"
+            : url(c.address);
         request->setTarget(c.target);
         request->flags = URLRequestFlags::kStringTarget | URLRequestFlags::kNeedsPermission;
         request->securityContext = context;
