@@ -33,6 +33,12 @@ void LegacyLoads::bindTo(legacy::NativeClassTable& table)
     table.bind(ClipLoaderNatives::kClassId, *m_clipLoader);
 }
 
+void LegacyLoads::unbindFrom(legacy::NativeClassTable& table)
+{
+    table.unbind(VariablesRequests::kClassId);
+    table.unbind(ClipLoaderNatives::kClassId);
+}
+
 legacy::ScriptHeap& LegacyLoads::heap() const { return m_player.legacyHeap(); }
 
 SecurityContext* LegacyLoads::requestContext() const

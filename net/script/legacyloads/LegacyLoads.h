@@ -42,6 +42,8 @@ public:
 
     // Serves classes 301 and 112 from this player's handlers.
     void bindTo(legacy::NativeClassTable& table);
+    // Back to the table's no-operation handlers (before this goes).
+    void unbindFrom(legacy::NativeClassTable& table);
     void setNextStreams(StreamMovieFactory* next) { m_next = next; }
 
     CorePlayer& player() const { return m_player; }
