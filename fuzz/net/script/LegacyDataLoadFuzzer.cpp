@@ -67,6 +67,10 @@ struct World {
 };
 
 World* g_world;
+size_t g_runs = 0;
+// The heap keeps every string it made until it goes: a fresh world now and
+// then keeps the run's memory bounded.
+constexpr size_t kRunsPerWorld = 20000;
 
 } // namespace
 
@@ -74,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    if (!g_world)
+    if (!g_world || ++g_runs % kRunsPerWorld == 0) {
+        delete g_world;
         g_world = new World;
+    }
     World& w = *g_world;
     legacy::ScriptHeap& heap = w.fixture->player->legacyHeap();
     const uint8_t mode = data[0];

@@ -83,7 +83,8 @@ CustomHeaderText buildCustomRequestHeaders(const std::string* contentType,
             continue;
         }
         // Tested with '-' in place of '_', sent as given.
-        auto same = std::find_if(list.begin(), list.end(), [&](const auto& node) { return equalsNoCase(node.first, name); });
+        const std::string& given = name;
+        auto same = std::find_if(list.begin(), list.end(), [&](const auto& node) { return equalsNoCase(node.first, given); });
         if (same != list.end())
             same->second = value;
         else
