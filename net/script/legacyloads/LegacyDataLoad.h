@@ -10,7 +10,7 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "player/core/streams/LoadTarget.h"
-#include "player/core/streams/StreamMovie.h"
+#include "net/script/legacyloads/LoadReceiver.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace coreplayer {
 class LegacyLoadObject;
 class LegacyLoads;
 
-class LegacyDataLoad final : public StreamMovie {
+class LegacyDataLoad final : public LoadReceiver {
 public:
     static constexpr size_t kMaxBytes = size_t(1) << 30;
 
@@ -31,18 +31,13 @@ public:
     LegacyDataLoad(const LegacyDataLoad&) = delete;
     LegacyDataLoad& operator=(const LegacyDataLoad&) = delete;
 
-    bool ended() const { return m_ended; }
+    bool ended() const override { return m_ended; }
     const std::string& bytes() const { return m_bytes; }
 
-    SecurityContext* securityContext() const override { return m_context; }
-    void setSecurityContext(SecurityContext* context) override { m_context = context; }
-    void setURL(const std::string& url) override { m_url = url; }
-    void parseHeader() override { }
     void streamData(const uint8_t* bytes, size_t length) override;
     void progress(int64_t loaded, int64_t total, bool final) override;
     void complete(int contentVersion) override { end(true, contentVersion); }
     void failed(int contentVersion) override { end(false, contentVersion); }
-    void start(int) override { }
 
 private:
     void end(bool success, int contentVersion);
@@ -53,8 +48,6 @@ private:
     LegacyLoads& m_loads;
     LoadTarget m_target;
     LegacyLoadObject* m_object;
-    SecurityContext* m_context = nullptr;
-    std::string m_url;
     std::string m_bytes;
     bool m_full = false;
     bool m_ended = false;

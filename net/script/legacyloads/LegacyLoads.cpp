@@ -4,6 +4,7 @@
 #include "net/script/legacyloads/ClipLoaderNatives.h"
 #include "net/script/legacyloads/LegacyDataLoad.h"
 #include "net/script/legacyloads/LegacyLoadObject.h"
+#include "net/script/legacyloads/SpecialLoads.h"
 #include "net/script/legacyloads/VariablesRequests.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/URLRequest.h"
@@ -66,26 +67,30 @@ size_t LegacyLoads::pendingDataLoads() const
 
 void LegacyLoads::dropEndedLoads()
 {
-    std::erase_if(m_loads, [](const std::unique_ptr<LegacyDataLoad>& load) { return load->ended(); });
+    std::erase_if(m_loads, [](const std::unique_ptr<LoadReceiver>& load) { return load->ended(); });
 }
 
 StreamMovie* LegacyLoads::movieForStream(URLStream& stream)
 {
     const LoadTarget& target = stream.target;
-    LegacyLoadObject* object = nullptr;
-    bool dataLoad = false;
-    if (target.kind == LoadTarget::Kind::Object) {
-        object = dynamic_cast<LegacyLoadObject*>(target.object);
-        dataLoad = object != nullptr;
+    std::unique_ptr<LoadReceiver> receiver;
+    if (stream.flags & URLRequestFlags::kDebugInformation) {
+        receiver = std::make_unique<DebugInformationLoad>(m_debugSink, variablesTimeline(target));
+    } else if (target.kind == LoadTarget::Kind::Object) {
+        if (auto* object = dynamic_cast<LegacyLoadObject*>(target.object))
+            receiver = std::make_unique<LegacyDataLoad>(*this, target, object);
     } else if (target.kind == LoadTarget::Kind::Level || target.kind == LoadTarget::Kind::Path) {
         // Variables: a load whose response is read by script.
-        dataLoad = (stream.flags & URLRequestFlags::kNeedsPermission) != 0;
+        if (stream.flags & URLRequestFlags::kNeedsPermission)
+            receiver = std::make_unique<LegacyDataLoad>(*this, target, nullptr);
+    } else if (stream.flags & URLRequestFlags::kDiscardResponse) {
+        receiver = std::make_unique<DiscardingLoad>();
     }
-    if (!dataLoad)
+    if (!receiver)
         return m_next ? m_next->movieForStream(stream) : nullptr;
     // Loads that ended are let go here, never while one of them runs a handler.
     dropEndedLoads();
-    m_loads.push_back(std::make_unique<LegacyDataLoad>(*this, target, object));
+    m_loads.push_back(std::move(receiver));
     return m_loads.back().get();
 }
 

@@ -24,7 +24,8 @@ namespace coreplayer {
 
 class CorePlayer;
 class LegacyClips;
-class LegacyDataLoad;
+class DebugInformationSink;
+class LoadReceiver;
 class ScriptThread;
 class SecurityContext;
 class VariablesRequests;
@@ -45,6 +46,8 @@ public:
     // Back to the table's no-operation handlers (before this goes).
     void unbindFrom(legacy::NativeClassTable& table);
     void setNextStreams(StreamMovieFactory* next) { m_next = next; }
+    // Where debug-information loads deliver (null: dropped).
+    void setDebugInformationSink(DebugInformationSink* sink) { m_debugSink = sink; }
 
     CorePlayer& player() const { return m_player; }
     legacy::ScriptHeap& heap() const;
@@ -56,11 +59,12 @@ public:
     // The timeline a variables load into a level or target path fills; null
     // when none is found (a level with no movie is not made).
     ScriptThread* variablesTimeline(const LoadTarget& target) const;
-    // Data loads that have not ended yet.
+    // Data loads (and sends and debug information) that have not ended yet.
     size_t pendingDataLoads() const;
 
     // StreamMovieFactory: a receiver for data loads into a legacy object,
-    // a level or a path; the next factory's answer for the rest.
+    // a level or a path, for sends whose response is dropped and for debug
+    // information; the next factory's answer for the rest.
     StreamMovie* movieForStream(URLStream& stream) override;
     StreamMovie* newMovieForURL(URLStream& stream) override;
 
@@ -73,7 +77,8 @@ private:
     StreamMovieFactory* m_next = nullptr;
     std::unique_ptr<VariablesRequests> m_variables;
     std::unique_ptr<ClipLoaderNatives> m_clipLoader;
-    std::vector<std::unique_ptr<LegacyDataLoad>> m_loads;
+    DebugInformationSink* m_debugSink = nullptr;
+    std::vector<std::unique_ptr<LoadReceiver>> m_loads;
 };
 
 } // namespace coreplayer

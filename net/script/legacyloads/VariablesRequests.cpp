@@ -160,7 +160,7 @@ void VariablesRequests::request(legacy::NativeCall& call)
     } else if (index == kSend) {
         made->flags = get ? kGet : kPost;
         if (!args.has(1) || args[1].isUndefined() || args[1].isNull())
-            made->flags |= kLoadsData;
+            made->flags |= kLoadsData | URLRequestFlags::kDiscardResponse;
         else
             made->setTarget(legacy::atomToCString(args[1], rules));
     } else {

@@ -8,6 +8,7 @@
 
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
+#include "net/script/legacyloads/SpecialLoads.h"
 #include "player/core/requests/URLRequest.h"
 
 namespace coreplayer::test {
@@ -223,6 +224,68 @@ TEST_F(LegacyLoads, VariablesGoIntoTheClipOrLevelTheTargetNames)
             EXPECT_FALSE(object->hasMember("a"));
         }
     }
+}
+
+TEST_F(LegacyLoads, ASendWithoutAWindowGoesOutAndNobodyReadsTheResponse)
+{
+    ArgumentLog log;
+    ScriptObject* lv = loadVars(log);
+    lv->setStringMemberByName("a", "1");
+    EXPECT_TRUE(method(lv, "send", { s(url("text")) }).booleanValue());
+    settle();
+    const std::vector<ServedRequest> requests = served();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, "a=1");
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_FALSE(lv->hasMember("loaded")) << "a send has no receiver";
+}
+
+// Records what the debug-information loads hand over.
+class RecordingDebugInformation final : public DebugInformationSink {
+public:
+    void debugInformation(ScriptThread* movie, const std::string& bytes, bool success) override
+    {
+        deliveries.push_back({ movie, bytes, success });
+    }
+    struct Delivery {
+        ScriptThread* movie;
+        std::string bytes;
+        bool success;
+    };
+    std::vector<Delivery> deliveries;
+};
+
+TEST_F(LegacyLoads, DebugInformationReachesItsSinkIntact)
+{
+    RecordingDebugInformation sink;
+    loads.setDebugInformationSink(&sink);
+    struct Case {
+        const char* what;
+        std::string address;
+        const char* bytes;
+        bool success;
+    };
+    const Case cases[] = {
+        { "UTF-16 bytes arrive as they were sent", url("utf16le"), "\xFF\xFEh\0\xE9\0l\0l\0o\0", true },
+        { "a failed load hands nothing", "http://127.0.0.1:" + std::to_string(qx::test::freePort("127.0.0.1")) + "/d", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.deliveries.clear();
+        auto* request = new URLRequest(player().security());
+        request->url = c.address;
+        request->setTarget("_level0");
+        request->flags = URLRequestFlags::kDebugInformation;
+        request->securityContext = context;
+        ASSERT_EQ(player().requests().queueURLRequest(request), 1);
+        settle();
+        ASSERT_EQ(sink.deliveries.size(), 1u);
+        EXPECT_EQ(sink.deliveries[0].movie, root);
+        EXPECT_EQ(sink.deliveries[0].bytes, std::string(c.bytes, c.success ? 12 : 0));
+        EXPECT_EQ(sink.deliveries[0].success, c.success);
+    }
+    loads.setDebugInformationSink(nullptr);
 }
 
 TEST_F(LegacyLoads, DecodeAndTheTextFormOfTheVariables)
