@@ -39,6 +39,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     m_table.bind(StringNatives::kClassId, m_strings);
     m_table.bind(XMLNatives::kClassId, m_xml);
     m_table.bind(ExternalInterfaceNatives::kClassId, m_external);
+    m_table.bind(XMLTokensNatives::kClassId, m_xmlTokens);
     m_namedRows.bindTo(m_table);
 }
 

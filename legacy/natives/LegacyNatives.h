@@ -18,6 +18,7 @@
 #include "legacy/natives/SystemObjects.h"
 #include "legacy/natives/TVNatives.h"
 #include "legacy/natives/XMLNatives.h"
+#include "legacy/natives/XMLTokensNatives.h"
 
 #include <vector>
 
@@ -59,6 +60,7 @@ private:
     StringNatives m_strings;
     XMLNatives m_xml;
     ExternalInterfaceNatives m_external;
+    XMLTokensNatives m_xmlTokens;
     SystemObjects m_system;
     NamedClassRows m_namedRows;
 };

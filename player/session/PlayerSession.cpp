@@ -90,10 +90,17 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
     PlayerOxmCore& core = *p.core;
     // Legacy code runs on the globals of its own movie's security context.
-    if (core.corePlayer() == &player)
+    if (core.corePlayer() == &player) {
         p.legacyActions->setGlobalObjectsSource([&core](const void* context, int32_t version) {
             return core.legacyGlobals().globalFor(context, version);
         });
+        // The loads' classes are bound before any set of globals is made of them.
+        LegacyGlobalObjects& globals = core.legacyGlobals();
+        p.legacyLoads.emplace(player, globals.callPath(), &*p.legacyClips);
+        p.legacyLoads->bindTo(globals.table());
+        p.loadTargets.emplace(*p.legacyClips, globals.callPath());
+        player.requests().setLoadTargets(&*p.loadTargets);
+    }
     core.setUncaughtObserver([this](qorex::Exception* e) {
         if (m_scriptError.empty())
             m_scriptError = describeError(*m_parts->core, e);
@@ -158,8 +165,14 @@ PlayerSession::~PlayerSession()
     {
         PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
         closeView();
-        if (p.streams)
+        if (p.streams || p.legacyLoads)
             m_player.requests().setStreamMovieFactory(nullptr);
+        if (p.legacyLoads) {
+            m_player.requests().setLoadTargets(nullptr);
+            p.legacyLoads->unbindFrom(p.core->legacyGlobals().table());
+            p.loadTargets.reset();
+            p.legacyLoads.reset();
+        }
         p.streams.reset();
         p.stream.reset();
         p.drawing.reset();

@@ -85,7 +85,13 @@ std::string PlayerSession::loadThroughPlayer()
     Parts& p = *m_parts;
     p.stream.emplace(*p.movie, m_options.loadReport);
     p.streams.emplace(*p.stream);
-    m_player.requests().setStreamMovieFactory(&*p.streams);
+    // Data loads of legacy objects have receivers of their own.
+    if (p.legacyLoads) {
+        p.legacyLoads->setNextStreams(&*p.streams);
+        m_player.requests().setStreamMovieFactory(&*p.legacyLoads);
+    } else {
+        m_player.requests().setStreamMovieFactory(&*p.streams);
+    }
     LoaderContext loader { m_options.host.rootContext ? m_options.host.rootContext : &m_player.security().securityContexts().applicationContext(), 2 };
     // A stream that cannot start has reported its failure already.
     if (!m_player.requests().loadMovie(m_options.url, true, loader, false, nullptr) && p.stream->state() != ScriptPlayerStream::State::Failed)

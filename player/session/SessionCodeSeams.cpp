@@ -4,6 +4,8 @@
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/QueuedActions.h"
 #include "player/display/script/objects/TimelineChildren.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/display/runner/ImportBinding.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -56,6 +58,11 @@ bool SessionCodeSeams::queueRootConstruction(SObject* node)
         return false;
     m_waiting.push_back({timeline->movie(), node});
     return true;
+}
+
+void SessionCodeSeams::bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source)
+{
+    coreplayer::bindImportedNames(importer, source, importer.player() ? displayTreeOf(*importer.player()).timelines : nullptr);
 }
 
 void SessionCodeSeams::movieUnloaded(ScriptPlayer& movie)

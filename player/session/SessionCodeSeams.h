@@ -36,6 +36,8 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
+    // An allowed import binds its names (player/display/runner/ImportBinding.h).
+    void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) override;
     // The movie's telemetry goes to the player's link while there is one.
     // The root movie's header and first frame are read before the link
     // starts: their values (up to kMaxHeldTelemetryValues) and its

@@ -4,6 +4,8 @@
 // share it.
 
 #include "services/telemetry/player/PlayerTelemetryLink.h"
+#include "net/script/legacyloads/ClipLoadTargets.h"
+#include "net/script/legacyloads/LegacyLoads.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
@@ -58,6 +60,10 @@ struct PlayerSession::Parts {
     // The session's own VM core, or none when the host gave one.
     std::optional<PlayerOxmCore> ownCore;
     PlayerOxmCore* core = nullptr;
+    // The legacy engine's loads and the timelines requests name (when the
+    // core's player is this session's).
+    std::optional<LegacyLoads> legacyLoads;
+    std::optional<ClipLoadTargets> loadTargets;
     std::optional<UncaughtErrorEventDispatcher> uncaught;
     std::optional<SessionCodeSeams> seams;
     std::optional<NodeEventHooks> hooks;

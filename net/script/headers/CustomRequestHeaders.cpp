@@ -82,12 +82,13 @@ CustomHeaderText buildCustomRequestHeaders(const std::string* contentType,
             }
             continue;
         }
-        // Sent with '-' in place of '_'.
-        auto same = std::find_if(list.begin(), list.end(), [&](const auto& node) { return equalsNoCase(node.first, dashed); });
+        // Tested with '-' in place of '_', sent as given.
+        const std::string& given = name;
+        auto same = std::find_if(list.begin(), list.end(), [&](const auto& node) { return equalsNoCase(node.first, given); });
         if (same != list.end())
             same->second = value;
         else
-            list.insert(list.begin(), {dashed, value});
+            list.insert(list.begin(), {name, value});
     }
     std::string type = kDefaultRequestContentType;
     if (contentType && !contentType->empty()) {

@@ -1,8 +1,9 @@
 #pragma once
 // The header text of a request with custom headers: the content type line,
 // then one "\r\n" name ": " value line per accepted header. Names and values
-// are checked byte by byte; without a filter, reserved names (and names
-// beginning "Sec-") are refused. A repeated name (any case) keeps its first
+// are checked byte by byte (a name with '-' in place of each '_'; it is
+// sent as given); without a filter, reserved names (and names beginning
+// "Sec-") are refused. A repeated name (any case) keeps its first
 // position and takes the last value; distinct names come out in the reverse
 // order of their first appearance.
 

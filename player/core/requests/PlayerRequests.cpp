@@ -190,7 +190,8 @@ void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
             m_targets->doActions();
         return;
     }
-    if (!request->scriptObject() && !request->hasTarget())
+    // Without a receiver or a target only a send whose response is dropped goes.
+    if (!request->scriptObject() && !request->hasTarget() && !(request->flags & URLRequestFlags::kDiscardResponse))
         return;
     SecurityContext* targetContext = targetContextFor(*request);
     UrlResolution resolved;
@@ -348,7 +349,7 @@ URLStream* PlayerRequests::processURLRequest(URLRequest& request, uint32_t flags
         && !equalsNoCase(request.target(), "_blank"))
         windowName = mappedWindowName(request.target());
     // Loads into the player go to their target.
-    if ((flags & URLRequestFlags::kLoadIntoPlayer) || !target.isUndefined()) {
+    if ((flags & (URLRequestFlags::kLoadIntoPlayer | URLRequestFlags::kDiscardResponse)) || !target.isUndefined()) {
         LoadRequest load;
         load.url = request.url;
         load.target = target;

@@ -24,6 +24,8 @@ constexpr uint32_t kStringTarget = 0x40;       // a non-level target is passed a
 constexpr uint32_t kNeedsPermission = 0x80;    // the target context's cross-domain permission first
 constexpr uint32_t kNetConnection = 0x200;
 constexpr uint32_t kImportLoad = 0x100;
+constexpr uint32_t kDebugInformation = 0x400;   // a movie's debug information (target: the movie)
+constexpr uint32_t kDiscardResponse = 0x2000;   // sent for its effect: nobody reads the response
 constexpr uint32_t kDataLoadMask = 0x4 | 0x80 | 0x800 | 0x1000 | 0x2000 | 0x4000;
 // Whole values: replace a queued request of the same target, or of the
 // same object whatever the content version.

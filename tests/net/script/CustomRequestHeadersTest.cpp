@@ -23,6 +23,28 @@ TEST(CustomRequestHeaders, AFilterAloneDecidesAndSilentModeDrops)
     EXPECT_TRUE(buildCustomRequestHeaders(&type, {}, true).contentTypeGiven);
 }
 
+TEST(CustomRequestHeaders, NamesAreTestedWithDashesAndSentAsGiven)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        const char* text;
+        const char* refused;
+    };
+    const Case cases[] = {
+        { { { "X_Custom", "y" } }, "application/x-www-form-urlencoded\r\nX_Custom: y", "" },
+        // Tested as Content-Length, which is reserved; named as given.
+        { { { "Content_Length", "5" } }, "", "Content_Length" },
+        { { { "Sec_Thing", "1" } }, "", "Sec_Thing" },
+        // Names merge as given, any case: X_A and X-A are two headers.
+        { { { "X_A", "1" }, { "x_a", "2" }, { "X-A", "3" } }, "application/x-www-form-urlencoded\r\nX-A: 3\r\nX_A: 2", "" },
+    };
+    for (const Case& c : cases) {
+        const CustomHeaderText strict = buildCustomRequestHeaders(nullptr, c.pairs, true);
+        EXPECT_EQ(strict.text, c.text) << c.pairs[0].first;
+        EXPECT_EQ(strict.refused, c.refused) << c.pairs[0].first;
+    }
+}
+
 TEST(CustomRequestHeaders, SimpleHeaders)
 {
     struct Case {

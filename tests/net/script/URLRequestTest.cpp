@@ -217,7 +217,8 @@ TEST(URLRequest, TheHeaderTextOfARequest)
         {{}, "text/xml", "text/xml"},
         {{{"X-One", "1"}, {"X-Two", "2"}}, nullptr, "application/x-www-form-urlencoded\r\nX-Two: 2\r\nX-One: 1"},
         {{{"X-One", "1"}, {"x-one", "3"}}, nullptr, "application/x-www-form-urlencoded\r\nX-One: 3"},
-        {{{"my_name", "1"}}, nullptr, "application/x-www-form-urlencoded\r\nmy-name: 1"},
+        // Tested as "my-name", sent as given.
+        {{{"my_name", "1"}}, nullptr, "application/x-www-form-urlencoded\r\nmy_name: 1"},
         {{{"Content-Type", "text/plain"}}, nullptr, "text/plain"},
         {{{"X-Empty", ""}}, nullptr, "application/x-www-form-urlencoded\r\nX-Empty: \"\""},
         {{{"X-Bad", "é"}}, nullptr, "#2096"},

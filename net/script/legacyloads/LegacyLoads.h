@@ -1,0 +1,84 @@
+#pragma once
+// One player's legacy loads: the natives that make URL requests for
+// LoadVars and XML objects (class 301) and for MovieClipLoader (class 112),
+// and the data path their responses take (LegacyDataLoad). The owner binds
+// the classes into the class table before the global objects are made, and
+// puts streams() in front of the player's movie factory so that data loads
+// get their own receivers while every other stream goes on to 'next'.
+
+#include "legacy/objects/NativeCalls.h"
+#include "player/core/streams/StreamMovie.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace legacy {
+class NativeCallPath;
+class NativeClassTable;
+class ScriptHeap;
+}
+
+namespace coreplayer {
+
+class CorePlayer;
+class LegacyClips;
+class DebugInformationSink;
+class LoadReceiver;
+class ScriptThread;
+class SecurityContext;
+class VariablesRequests;
+class ClipLoaderNatives;
+struct LoadTarget;
+
+class LegacyLoads final : public StreamMovieFactory {
+public:
+    // 'clips' (may be null: variables reach no clip) finds the timelines
+    // that levels and target paths name.
+    LegacyLoads(CorePlayer& player, legacy::NativeCallPath& path, LegacyClips* clips);
+    ~LegacyLoads() override;
+    LegacyLoads(const LegacyLoads&) = delete;
+    LegacyLoads& operator=(const LegacyLoads&) = delete;
+
+    // Serves classes 301 and 112 from this player's handlers.
+    void bindTo(legacy::NativeClassTable& table);
+    // Back to the table's no-operation handlers (before this goes).
+    void unbindFrom(legacy::NativeClassTable& table);
+    void setNextStreams(StreamMovieFactory* next) { m_next = next; }
+    // Where debug-information loads deliver (null: dropped).
+    void setDebugInformationSink(DebugInformationSink* sink) { m_debugSink = sink; }
+
+    CorePlayer& player() const { return m_player; }
+    legacy::ScriptHeap& heap() const;
+    legacy::NativeCallPath& callPath() const { return m_path; }
+    LegacyClips* clips() const { return m_clips; }
+    // The security context requests are made in: the running content's,
+    // else the root movie's.
+    SecurityContext* requestContext() const;
+    // The timeline a variables load into a level or target path fills; null
+    // when none is found (a level with no movie is not made).
+    ScriptThread* variablesTimeline(const LoadTarget& target) const;
+    // Data loads (and sends and debug information) that have not ended yet.
+    size_t pendingDataLoads() const;
+
+    // StreamMovieFactory: a receiver for data loads into a legacy object,
+    // a level or a path, for sends whose response is dropped and for debug
+    // information; the next factory's answer for the rest.
+    StreamMovie* movieForStream(URLStream& stream) override;
+    StreamMovie* newMovieForURL(URLStream& stream) override;
+
+private:
+    void dropEndedLoads();
+
+    CorePlayer& m_player;
+    legacy::NativeCallPath& m_path;
+    LegacyClips* m_clips;
+    StreamMovieFactory* m_next = nullptr;
+    std::unique_ptr<VariablesRequests> m_variables;
+    std::unique_ptr<ClipLoaderNatives> m_clipLoader;
+    DebugInformationSink* m_debugSink = nullptr;
+    std::vector<std::unique_ptr<LoadReceiver>> m_loads;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,30 @@
+#include "net/script/legacyloads/SpecialLoads.h"
+
+namespace coreplayer {
+
+void DebugInformationLoad::streamData(const uint8_t* bytes, size_t length)
+{
+    if (m_ended || m_tooLarge)
+        return;
+    if (length > kMaxBytes - m_bytes.size()) {
+        m_tooLarge = true;
+        m_bytes.clear();
+        return;
+    }
+    m_bytes.append(reinterpret_cast<const char*>(bytes), length);
+}
+
+void DebugInformationLoad::end(bool success)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (!success)
+        m_bytes.clear();
+    if (m_sink)
+        m_sink->debugInformation(m_movie, m_bytes, success);
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+}
+
+} // namespace coreplayer

@@ -1,0 +1,312 @@
+// LoadVars and XML loads and sends against the data server on loopback:
+// what a load, a send-and-load by GET and by POST put into the request,
+// the custom headers as the server received them, the refusals that queue
+// nothing, the text onData receives (a byte-order mark taken off, undefined
+// for a failure), and URL-encoded variables into a clip and a level.
+
+#include "tests/net/script/legacyloads/LegacyLoadsFixture.h"
+
+#include "legacy/objects/ClipScriptObject.h"
+#include "legacy/objects/ScriptVariable.h"
+#include "net/script/legacyloads/SpecialLoads.h"
+#include "player/core/requests/URLRequest.h"
+
+namespace coreplayer::test {
+namespace {
+
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+using Texts = std::vector<std::string>;
+
+class LegacyLoads : public LegacyLoadsFixture { };
+
+TEST_F(LegacyLoads, ALoadGetsTheRawTextAndTheStatusMembersFollowIt)
+{
+    ArgumentLog log;
+    ScriptObject* lv = loadVars(log);
+    EXPECT_TRUE(method(lv, "load", { s(url("text")) }).booleanValue());
+    // Until the response: not loaded, nothing counted, no total; hidden.
+    EXPECT_FALSE(lv->getMember("loaded").booleanValue());
+    EXPECT_TRUE(lv->getMember("loaded").isBoolean());
+    EXPECT_EQ(lv->getMember("_bytesLoaded").numberValue(), 0);
+    EXPECT_TRUE(lv->getMember("_bytesTotal").isUndefined());
+    EXPECT_TRUE(lv->findVariable("_bytesTotal")->flags() & legacy::ScriptVariable::kDontEnum);
+    EXPECT_TRUE(lv->findVariable("loaded")->flags() & legacy::ScriptVariable::kDontDelete);
+    settle();
+    EXPECT_EQ(log.calls, Texts { "raw text & more=1" });
+    EXPECT_EQ(lv->getMember("_bytesLoaded").numberValue(), 17);
+    EXPECT_EQ(lv->getMember("_bytesTotal").numberValue(), 17);
+    const std::vector<ServedRequest> requests = served();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/text");
+    EXPECT_EQ(requests[0].body, "");
+}
+
+TEST_F(LegacyLoads, SendAndLoadByGetAppendsTheDataAndByPostSendsItAsTheBody)
+{
+    struct Case {
+        const char* what;
+        std::string address;
+        std::vector<ScriptAtom> extra;
+        const char* method;
+        const char* path;
+        const char* body;
+    };
+    const Case cases[] = {
+        { "get in lower case", "echo", { s("get") }, "GET", "/echo?a=1&b=x%20y", "" },
+        { "a query already there gets a second '?'", "echo?q=2", { s("GET") }, "GET", "/echo?q=2?a=1&b=x%20y", "" },
+        { "no method: POST", "echo", {}, "POST", "/echo", "a=1&b=x%20y" },
+        { "another method: POST", "echo", { s("PUT") }, "POST", "/echo", "a=1&b=x%20y" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
+        ArgumentLog log;
+        ScriptObject* sender = make("LoadVars");
+        sender->setStringMemberByName("a", "1");
+        sender->setStringMemberByName("b", "x y");
+        ScriptObject* target = loadVars(log);
+        std::vector<ScriptAtom> args { s(url(c.address)), ScriptAtom::object(target) };
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        EXPECT_TRUE(method(sender, "sendAndLoad", args).booleanValue());
+        settle();
+        const std::vector<ServedRequest> requests = served();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, c.method);
+        EXPECT_EQ(requests[0].path, c.path);
+        EXPECT_EQ(requests[0].body, c.body);
+        if (std::string(c.method) == "POST") {
+            EXPECT_EQ(requests[0].values("Content-Type"), Texts { "application/x-www-form-urlencoded" });
+        }
+        // The target heard the response; the sender was not touched.
+        EXPECT_EQ(log.calls, Texts { "ok" });
+        EXPECT_FALSE(sender->hasMember("loaded"));
+    }
+}
+
+TEST_F(LegacyLoads, CustomHeadersAsTheServerReceivedThem)
+{
+    struct Case {
+        const char* what;
+        Texts pairs;
+        const char* contentType;
+        // The headers of interest as "Name: value", in the order received
+        // (the transfer puts the content type before the custom lines).
+        Texts expected;
+    };
+    const Texts ofInterest { "X-A", "x-a", "X-B", "Content_Length", "X_Custom", "X-Bad", "X-Tab", "X-Ok", "Content-Type" };
+    const Case cases[] = {
+        { "a repeated name keeps its place and takes the last value", { "X-A", "1", "x-a", "2", "X-B", "3" }, nullptr,
+            { "Content-Type: application/x-www-form-urlencoded", "X-B: 3", "X-A: 2" } },
+        { "a reserved name with an underscore is refused, another is sent as given",
+            { "Content_Length", "5", "X_Custom", "y" }, nullptr,
+            { "Content-Type: application/x-www-form-urlencoded", "X_Custom: y" } },
+        { "values with a byte of 0x80 or a tab are refused", { "X-Bad", "a\x80", "X-Tab", "a\tb", "X-Ok", "fine" }, nullptr,
+            { "Content-Type: application/x-www-form-urlencoded", "X-Ok: fine" } },
+        { "a Content-Type entry beats contentType", { "Content-Type", "text/winner", "X-Ok", "1" }, "text/loser",
+            { "Content-Type: text/winner", "X-Ok: 1" } },
+        { "a final name without a value is left out", { "X-Ok", "1", "X-A" }, "text/given",
+            { "Content-Type: text/given", "X-Ok: 1" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
+        ArgumentLog log;
+        ScriptObject* sender = make("LoadVars");
+        sender->setStringMemberByName("v", "1");
+        // Hidden, as the script side's addRequestHeader leaves them.
+        sender->setMemberByName("_customHeaders", ScriptAtom::object(strings(c.pairs)), ScriptObject::kDontEnum);
+        if (c.contentType)
+            sender->setMemberByName("contentType", s(c.contentType), ScriptObject::kDontEnum);
+        EXPECT_TRUE(method(sender, "sendAndLoad", { s(url("echo")), ScriptAtom::object(loadVars(log)) }).booleanValue());
+        settle();
+        const std::vector<ServedRequest> requests = served();
+        ASSERT_EQ(requests.size(), 1u);
+        Texts seen;
+        for (const auto& [name, value] : requests[0].headers)
+            if (std::find(ofInterest.begin(), ofInterest.end(), name) != ofInterest.end())
+                seen.push_back(name + ": " + value);
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(requests[0].body, "v=1");
+        EXPECT_EQ(log.calls, Texts { "ok" });
+    }
+}
+
+TEST_F(LegacyLoads, RefusedCallsAnswerFalseAndQueueNothing)
+{
+    ArgumentLog log;
+    ScriptObject* lv = loadVars(log);
+    struct Case {
+        const char* what;
+        const char* name;
+        std::vector<ScriptAtom> args;
+    };
+    const Case cases[] = {
+        { "the script-call scheme in upper case", "load", { s("TVFUNCTION:run") } },
+        { "the script-call scheme for a send", "send", { s("tvfunction:run") } },
+        { "no URL", "load", {} },
+        { "a send-and-load without a target", "sendAndLoad", { s(url("echo")) } },
+        { "a send-and-load to a text", "sendAndLoad", { s(url("echo")), s("target") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScriptAtom result = method(lv, c.name, c.args);
+        EXPECT_TRUE(result.isBoolean());
+        EXPECT_FALSE(result.booleanValue());
+        EXPECT_EQ(player().requests().queuedURLRequests(), 0u);
+    }
+    settle();
+    EXPECT_TRUE(served().empty());
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(LegacyLoads, OnDataHearsTheTextWithoutItsMarkAndUndefinedForAFailure)
+{
+    struct Case {
+        const char* what;
+        std::string address;
+        Texts calls;
+    };
+    const Case cases[] = {
+        { "UTF-16 with the little-endian mark", url("utf16le"), { "h\xC3\xA9llo" } },
+        { "no body", url("empty"), { "undefined" } },
+        // Nothing listens on a free port: the load fails before it opens.
+        { "a load that fails before it opens", "http://127.0.0.1:" + std::to_string(qx::test::freePort("127.0.0.1")) + "/none",
+            { "undefined" } },
+        // Content may not reach port 9: the request is refused.
+        { "a refused load", "http://127.0.0.1:9/none", { "undefined" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArgumentLog log;
+        ScriptObject* lv = loadVars(log);
+        EXPECT_TRUE(method(lv, "load", { s(c.address) }).booleanValue());
+        settle();
+        EXPECT_EQ(log.calls, c.calls);
+    }
+}
+
+TEST_F(LegacyLoads, VariablesGoIntoTheClipOrLevelTheTargetNames)
+{
+    struct Case {
+        const char* what;
+        const char* target;
+        const char* address;
+        bool set;
+    };
+    const Case cases[] = {
+        { "a clip by its path", "/clip", "vars", true },
+        { "a level", "_level0", "vars", true },
+        { "a failed load changes nothing", "/clip", "missing-port", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptThread* timeline = std::string(c.target) == "_level0" ? root : timelineOf(childNamed(root->displayNode(), "clip"));
+        ASSERT_TRUE(timeline);
+        legacy::ClipScriptObject* object = timeline->ensureClipObject(heap());
+        object->deleteVariable("a");
+        object->deleteVariable("b");
+        // What loadVariables queues: a target path, the response read by script.
+        auto* request = new URLRequest(player().security());
+        request->url = std::string(c.address) == "missing-port"
+            ? "http://127.0.0.1:" + std::to_string(qx::test::freePort("127.0.0.1")) + "/vars"
+            : url(c.address);
+        request->setTarget(c.target);
+        request->flags = URLRequestFlags::kStringTarget | URLRequestFlags::kNeedsPermission;
+        request->securityContext = context;
+        ASSERT_EQ(player().requests().queueURLRequest(request), 1);
+        settle();
+        if (c.set) {
+            EXPECT_EQ(text(object->getMember("a")), "1");
+            EXPECT_EQ(text(object->getMember("b")), "x y");
+        } else {
+            EXPECT_FALSE(object->hasMember("a"));
+        }
+    }
+}
+
+TEST_F(LegacyLoads, ASendWithoutAWindowGoesOutAndNobodyReadsTheResponse)
+{
+    ArgumentLog log;
+    ScriptObject* lv = loadVars(log);
+    lv->setStringMemberByName("a", "1");
+    EXPECT_TRUE(method(lv, "send", { s(url("text")) }).booleanValue());
+    settle();
+    const std::vector<ServedRequest> requests = served();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, "a=1");
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_FALSE(lv->hasMember("loaded")) << "a send has no receiver";
+}
+
+// Records what the debug-information loads hand over.
+class RecordingDebugInformation final : public DebugInformationSink {
+public:
+    void debugInformation(ScriptThread* movie, const std::string& bytes, bool success) override
+    {
+        deliveries.push_back({ movie, bytes, success });
+    }
+    struct Delivery {
+        ScriptThread* movie;
+        std::string bytes;
+        bool success;
+    };
+    std::vector<Delivery> deliveries;
+};
+
+TEST_F(LegacyLoads, DebugInformationReachesItsSinkIntact)
+{
+    RecordingDebugInformation sink;
+    loads.setDebugInformationSink(&sink);
+    struct Case {
+        const char* what;
+        std::string address;
+        const char* bytes;
+        bool success;
+    };
+    const Case cases[] = {
+        { "UTF-16 bytes arrive as they were sent", url("utf16le"), "\xFF\xFEh\0\xE9\0l\0l\0o\0", true },
+        { "a failed load hands nothing", "http://127.0.0.1:" + std::to_string(qx::test::freePort("127.0.0.1")) + "/d", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.deliveries.clear();
+        auto* request = new URLRequest(player().security());
+        request->url = c.address;
+        request->setTarget("_level0");
+        request->flags = URLRequestFlags::kDebugInformation;
+        request->securityContext = context;
+        ASSERT_EQ(player().requests().queueURLRequest(request), 1);
+        settle();
+        ASSERT_EQ(sink.deliveries.size(), 1u);
+        EXPECT_EQ(sink.deliveries[0].movie, root);
+        EXPECT_EQ(sink.deliveries[0].bytes, std::string(c.bytes, c.success ? 12 : 0));
+        EXPECT_EQ(sink.deliveries[0].success, c.success);
+    }
+    loads.setDebugInformationSink(nullptr);
+}
+
+TEST_F(LegacyLoads, DecodeAndTheTextFormOfTheVariables)
+{
+    ScriptObject* lv = make("LoadVars");
+    method(lv, "decode", { s("a=1&b=x%20y&c") });
+    EXPECT_EQ(text(lv->getMember("a")), "1");
+    EXPECT_EQ(text(lv->getMember("b")), "x y");
+    // Hidden members and functions stay out of the text form.
+    ArgumentLog log;
+    lv->setMemberByName("onData", ScriptAtom::object(heap().makeNativeFunction(&log, 0)));
+    lv->setMemberByName("hidden", s("h"), ScriptObject::kDontEnum);
+    lv->setStringMemberByName("d", "&=%");
+    EXPECT_EQ(text(method(lv, "toString")), "a=1&b=x%20y&c=&d=%26%3D%25");
+    // decode works on plain objects and LoadVars objects only.
+    ScriptObject* array = heap().makeArray();
+    legacy::ScriptAtom ignored;
+    legacy::ScriptAtom decode = lv->getMember("decode");
+    legacy::callFunction(decode.objectValue(), array, std::vector<ScriptAtom> { s("z=1") }, ignored);
+    EXPECT_FALSE(array->hasMember("z"));
+}
+
+} // namespace
+} // namespace coreplayer::test

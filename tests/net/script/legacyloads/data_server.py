@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The HTTP server of the legacy data-load tests, on loopback.
+
+Usage: data_server.py PORT CONTROL
+
+Every request is appended to CONTROL/requests.txt as a block of lines:
+  "> METHOD PATH", then "H NAME: VALUE" per header in the order received,
+  then "B HEX" (the body's bytes in hexadecimal, empty for none).
+Paths (any method):
+  /vars            200 "a=1&b=x%20y"
+  /text            200 "raw text & more=1"
+  /utf16le         200: FF FE and "h\u00e9llo" in little-endian UTF-16
+  /empty           200 with no body
+  /missing         404 "missing"
+  anything else    200 "ok"
+"""
+
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+BODIES = {
+    "/vars": b"a=1&b=x%20y",
+    "/text": b"raw text & more=1",
+    "/utf16le": b"\xff\xfe" + "h\u00e9llo".encode("utf-16-le"),
+    "/empty": b"",
+}
+
+LOCK = threading.Lock()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    control = "."
+
+    def log_message(self, *args):
+        pass
+
+    def record(self, body):
+        lines = ["> %s %s" % (self.command, self.path)]
+        for name, value in self.headers.items():
+            lines.append("H %s: %s" % (name, value))
+        lines.append("B " + body.hex())
+        with LOCK, open(self.control + "/requests.txt", "a") as log:
+            log.write("\n".join(lines) + "\n")
+
+    def answer(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        self.record(body)
+        path = self.path.split("?", 1)[0]
+        status, reply = (404, b"missing") if path == "/missing" else (200, BODIES.get(path, b"ok"))
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(reply)))
+        self.end_headers()
+        self.wfile.write(reply)
+
+    do_GET = answer
+    do_POST = answer
+
+
+def main():
+    Handler.control = sys.argv[2]
+    server = ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Handler)
+    server.daemon_threads = True
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

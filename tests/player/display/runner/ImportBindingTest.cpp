@@ -1,0 +1,143 @@
+// The binding step of an allowed import, on movies from the movie writer:
+// an exported shape bound by name under the importer's id, ids the
+// importer defines and names the source does not export passed over, the
+// source's init actions queued once for the importer from version 6, a
+// refused check binding nothing, and a list that runs past its tag.
+
+#include "player/display/runner/ImportBinding.h"
+#include "tests/player/display/runner/RunnerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace coreplayer::test {
+namespace {
+
+constexpr uint16_t kSourceShape = 1;
+constexpr uint16_t kSourceSprite = 2;
+
+qvx::QvxWriter movieOf(uint8_t version) { return qvx::QvxWriter(version, { 0, 4000, 0, 3000 }, 12 << 8); }
+
+// Exports a shape as "shared" in its first frame; its second holds init
+// actions for its sprite (not reached when the import binds).
+qvx::QvxWriter sourceMovie()
+{
+    qvx::QvxWriter w = movieOf(8);
+    qvx::TagList empty;
+    empty.showFrame();
+    w.defineShape(1, kSourceShape, square()).defineSprite(kSourceSprite, empty);
+    w.exportAssets({ { kSourceShape, "shared" }, { kSourceSprite, "sprite" } });
+    w.showFrame();
+    w.doInitAction(kSourceSprite, std::vector<uint8_t> { 7, 0 });
+    w.showFrame().end();
+    return w;
+}
+
+// Its own shape 3, then an import of (3, 5, 6) from "lib.qvx".
+qvx::QvxWriter importerMovie(uint8_t version)
+{
+    qvx::QvxWriter w = movieOf(version);
+    w.defineShape(1, 3, square(50));
+    const qvx::NamedIds names { { 3, "shared" }, { 5, "shared" }, { 6, "missing" } };
+    if (version > 7)
+        w.importAssets2("lib.qvx", names);
+    else
+        w.importAssets("lib.qvx", names);
+    w.showFrame().end();
+    return w;
+}
+
+size_t initEntriesOf(RunnerFixture& f, const ScriptThread* timeline)
+{
+    const ActionList& queue = f.registry().queues[TimelineRegistry::kInitQueue];
+    size_t n = 0;
+    for (size_t i = 0; i < queue.size(); ++i)
+        n += queue.at(i).timeline == timeline && queue.at(i).actionData;
+    return n;
+}
+
+struct Imported {
+    ScriptPlayer* lib = nullptr;
+    ScriptPlayer* movie = nullptr;
+};
+
+// The importer reads its import tag and its check is answered.
+Imported importAndAnswer(RunnerFixture& f, uint8_t version, bool granted)
+{
+    Imported out;
+    out.lib = f.load(sourceMovie());
+    out.lib->advanceFrame();
+    f.seams.moviesByUrl["lib.qvx"] = out.lib;
+    out.movie = f.load(importerMovie(version));
+    out.movie->advanceFrame();
+    if (out.movie->importCheckRunning())
+        out.movie->onImportPermission(*out.lib, granted);
+    return out;
+}
+
+TEST(ImportBinding, ExportedNamesBindUnderTheImportersIdsAndInitActionsAreQueuedOnce)
+{
+    RunnerFixture f;
+    const Imported first = importAndAnswer(f, 8, true);
+    ASSERT_EQ(f.seams.bound.size(), 1u);
+    const ImportBindingCounts counts = bindImportedNames(*first.movie, *first.lib, &f.registry());
+    EXPECT_EQ(counts.bound, 1);
+    MovieCharacter* placeholder = first.movie->dictionary().entry(5);
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->kind, kCharPlaceholder);
+    EXPECT_EQ(placeholder->tagCode, 71);
+    EXPECT_EQ(first.movie->dictionary().find(5), first.lib->dictionary().entry(kSourceShape));
+    // The importer's own id 3 is kept; a name the source does not export binds nothing.
+    EXPECT_EQ(first.movie->dictionary().find(3)->kind, kCharShape);
+    EXPECT_NE(first.movie->dictionary().find(3), first.lib->dictionary().entry(kSourceShape));
+    EXPECT_FALSE(first.movie->dictionary().entry(6));
+    EXPECT_EQ(counts.initActionsQueued, 1);
+    EXPECT_EQ(initEntriesOf(f, first.movie), 1u);
+    // A second import of the same source queues its init actions no more.
+    qvx::QvxWriter again = importerMovie(8);
+    ScriptPlayer* second = f.load(again);
+    second->advanceFrame();
+    second->onImportPermission(*first.lib, true);
+    const ImportBindingCounts secondCounts = bindImportedNames(*second, *first.lib, &f.registry());
+    EXPECT_EQ(secondCounts.bound, 1);
+    EXPECT_EQ(secondCounts.initActionsQueued, 0);
+    EXPECT_EQ(initEntriesOf(f, second), 0u);
+    // Nor does the source itself when it reaches them.
+    first.lib->advanceFrame();
+    EXPECT_EQ(first.lib->currentFrame(), 1);
+    EXPECT_EQ(initEntriesOf(f, first.lib), 0u);
+}
+
+TEST(ImportBinding, AVersion5ImporterBindsWithoutTheSourcesInitActions)
+{
+    RunnerFixture f;
+    const Imported imported = importAndAnswer(f, 5, true);
+    const ImportBindingCounts counts = bindImportedNames(*imported.movie, *imported.lib, &f.registry());
+    EXPECT_EQ(counts.bound, 1);
+    EXPECT_EQ(imported.movie->dictionary().entry(5)->tagCode, 57);
+    EXPECT_EQ(counts.initActionsQueued, 0);
+    EXPECT_EQ(initEntriesOf(f, imported.movie), 0u);
+}
+
+TEST(ImportBinding, ARefusedCheckBindsNothing)
+{
+    RunnerFixture f;
+    const Imported imported = importAndAnswer(f, 8, false);
+    EXPECT_TRUE(f.seams.bound.empty());
+    EXPECT_FALSE(imported.movie->dictionary().entry(5));
+    EXPECT_EQ(initEntriesOf(f, imported.movie), 0u);
+    EXPECT_EQ(f.host.importsRunning(), 0) << "the importer no longer waits";
+}
+
+TEST(ImportBinding, AListRunningPastItsTagAbortsTheContent)
+{
+    RunnerFixture f;
+    const Imported imported = importAndAnswer(f, 8, true);
+    // The list ends within the count's first entry.
+    imported.movie->setImportList(imported.movie->importListStart(), imported.movie->importListStart() + 5);
+    const ImportBindingCounts counts = bindImportedNames(*imported.movie, *imported.lib, &f.registry());
+    EXPECT_EQ(counts.bound, 0);
+    EXPECT_TRUE(f.tree.player->contentAborted());
+}
+
+} // namespace
+} // namespace coreplayer::test
