@@ -10,8 +10,11 @@
 #include "render/gpu/display/DirectModeDisplayContext.h"
 
 #include "render/3d/core/RenderContext3D.h"
+#include "render/3d/gl/GLRenderTarget3D.h"
+#include "render/3d/gl/GlInfo.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace render {
 
@@ -93,17 +96,106 @@ int32_t Stage3DPlane::viewportX() const { return destination().xmin; }
 
 int32_t Stage3DPlane::viewportY() const { return m_display.drawableHeight() - destination().ymax; }
 
-bool Stage3DPlane::prepareDraw(bool allDirty)
+bool Stage3DPlane::prepareDraw(bool allDirty, bool& stateTouched)
 {
     if (m_disposed || !m_context)
         return false;
     if (allDirty)
         m_display.markStateDirty();
-    if (!m_needsBorderClear)
+    // Off screen the bands are cleared when the back buffer is drawn in.
+    if (!m_needsBorderClear || !m_drawsOnScreen)
         return true;
     m_needsBorderClear = false;
     clearBorderBands();
+    stateTouched = true;
     return true;
+}
+
+namespace {
+// The lock's user while 3D work holds it.
+const void* threeDimensionalUser(const GLOwnershipRecord& record) { return &record; }
+}
+
+bool Stage3DPlane::lock()
+{
+    DisplayGPULock& lock = m_display.lock();
+    lock.enter(DisplayGPULock::Reason::Presenting, 0, threeDimensionalUser(m_record));
+    // The 2-D side held it since: whatever the 3D context cached is gone.
+    if (lock.previousUser() != threeDimensionalUser(m_record)) {
+        std::lock_guard guard(m_record.section);
+        m_record.kind = 0;
+        m_record.owner = &m_display;
+    }
+    return true;
+}
+
+void Stage3DPlane::unlock() { m_display.lock().leave(); }
+
+bool Stage3DPlane::makeCurrent(bool)
+{
+    if (m_disposed || !m_display.makeCurrent())
+        return false;
+    // The 3D context changes GL state whether its own scope is dirty or not.
+    m_display.markStateDirty();
+    return true;
+}
+
+bool Stage3DPlane::configureFramebuffer(int32_t width, int32_t height, int32_t, bool depthAndStencil)
+{
+    if (m_disposed)
+        return false;
+    setSize(width, height);
+    return configureBackBuffer(m_backBufferValue, depthAndStencil);
+}
+
+int32_t Stage3DPlane::glMajorVersion() const { return m_reportedMajor > 0 ? m_reportedMajor : currentGlMajorVersion(); }
+
+bool Stage3DPlane::contextLost() const { return m_disposed || !m_display.platformContext(); }
+
+bool Stage3DPlane::presentBackBuffer(GLRenderTarget3D& backBuffer)
+{
+    if (m_disposed || !m_context)
+        return false;
+    if (backBuffer.width() != m_width || backBuffer.height() != m_height)
+        setSize(backBuffer.width(), backBuffer.height());
+    const SRECT& d = destination();
+    if (d.xmax <= d.xmin || d.ymax <= d.ymin) {
+        // A plane nobody placed shows at the stage's origin.
+        setDestination({ 0, m_width, 0, m_height });
+        updateDrawsItself();
+    }
+    if (!backBuffer.onScreen() && !drawBackBuffer(backBuffer))
+        return false;
+    return present();
+}
+
+bool Stage3DPlane::drawBackBuffer(GLRenderTarget3D& backBuffer)
+{
+    const eagl::GlFunctions& gl = eagl::gl();
+    if (!gl.glBlitFramebuffer || !backBuffer.framebuffer())
+        return false;
+    DisplayGPULock& lock = m_display.lock();
+    lock.enter(DisplayGPULock::Reason::Presenting, 0, nullptr);
+    bool drawn = m_display.makeCurrent() && m_display.bindScreen(false, nullptr, false);
+    if (drawn) {
+        m_needsBorderClear = false;
+        clearBorderBands();
+        // Rows of the back buffer start at the top of the picture: the
+        // first goes to the destination's top edge in GL's rows.
+        const SRECT& d = destination();
+        const int32_t h = m_display.drawableHeight();
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer.framebuffer());
+        gl.glBlitFramebuffer(0, 0, backBuffer.width(), backBuffer.height(), d.xmin, h - d.ymin, d.xmin + backBuffer.width(),
+                             h - d.ymin - backBuffer.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        m_display.markStateDirty();
+        // The next bind of the 3D framebuffer must be sent again.
+        backBuffer.swapColourBuffers();
+    }
+    lock.leave();
+    return drawn;
 }
 
 // The bands of the screen outside the destination, in GL's bottom-left
@@ -166,8 +258,9 @@ bool Stage3DPlane::readBack(BackBufferReader& reader, LockablePixelStore& store)
     const int32_t rowBytes = store.getRowBytes();
     const int32_t height = store.height();
     const bool read = reader.readPixels(pixels, store.width(), height, rowBytes, store.format() == kStoreArgbOpaque);
-    // GL gives the bottom row first; the store's first row is the top.
-    if (read)
+    // GL gives the bottom row first; the store's first row is the top. An
+    // off-screen back buffer is stored upside down already.
+    if (read && m_drawsOnScreen)
         RenderContext3D::flipRowsVertically(reinterpret_cast<uint32_t*>(pixels), store.width(), height, rowBytes);
     store.unlock(true);
     return read;

@@ -1,14 +1,21 @@
 #pragma once
 // The plane a hardware 3D context presents through in render mode
-// "direct": the 3D context renders into the screen framebuffer inside the
-// plane's destination rectangle; the plane clears the screen bands around
-// it to the stage colour before the first draw after a present, and its
-// present draws the software-rendered 2-D frame over the 3D image and
-// swaps. While the plane draws itself, the display context's own present
-// does nothing. Player thread only.
+// "direct", and the owner of the GL context it shares with the 2-D screen:
+// the 3D context either renders into the screen framebuffer inside the
+// plane's destination rectangle (on screen), or into a back buffer of its
+// own that the plane's present draws into the destination (off screen,
+// stored upside down). The bands of the screen around the destination are
+// cleared to the stage colour once per frame; the present draws the
+// software-rendered 2-D frame over the 3D image and swaps. While the plane
+// draws itself, the display context's own present does nothing.
+//
+// Every scope of 3D GL work takes the display context's lock; when
+// someone other than the 3D context held it last, the plane's ownership
+// record says so and the 3D context's next scope is dirty. Player thread
+// only.
 
 #include "player/video/plane/VideoPlane.h"
-#include "render/3d/gl/Stage3DPresentation.h"
+#include "render/3d/gl/GLStage3DHost.h"
 #include "render/raster/primitives/SRect.h"
 
 #include <optional>
@@ -17,14 +24,14 @@ namespace render {
 
 class DirectModeDisplayContext;
 
-class Stage3DPlane final : public coreplayer::VideoPlane, public Stage3DPresentation {
+class Stage3DPlane final : public coreplayer::VideoPlane, public GLStage3DHost {
 public:
     // 'secondary' 0 is the view's own plane.
     Stage3DPlane(DirectModeDisplayContext& context, int32_t secondary);
     ~Stage3DPlane() override;
 
     // Stage3DPresentation.
-    bool prepareDraw(bool allDirty) override;
+    bool prepareDraw(bool allDirty, bool& stateTouched) override;
     uint32_t textureTarget() const override;
     bool needsPowerOfTwo() const override;
     bool hasExtension(const char* name) const override;
@@ -39,6 +46,31 @@ public:
     // edge (GL's origin is the bottom-left corner).
     int32_t viewportX() const override;
     int32_t viewportY() const override;
+
+    // GLContextHost: the display context's lock and GL context.
+    bool lock() override;
+    void unlock() override;
+    GLOwnershipRecord& ownershipRecord() override { return m_record; }
+    bool makeCurrent(bool dirty) override;
+    void releaseCurrent() override { }
+    const ApplicationActivity* activity() const override { return m_activity; }
+    // GLRenderTargetHost: the screen framebuffer of an on-screen back buffer.
+    bool drawsOnScreen() const override { return m_drawsOnScreen; }
+    bool configureFramebuffer(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil) override;
+    bool bindFramebuffer() override { return bindScreen(); }
+    void prepareDelete() override { }
+    // GLStage3DHost.
+    int32_t glMajorVersion() const override;
+    bool contextLost() const override;
+    bool presentBackBuffer(GLRenderTarget3D& backBuffer) override;
+
+    // Whether the 3D context draws into the screen framebuffer (a window)
+    // or into a back buffer of its own (headless). Set before the context
+    // is made.
+    void setDrawsOnScreen(bool on) { m_drawsOnScreen = on; }
+    // The GL ES major version reported instead of the driver's (0: the driver's).
+    void setReportedGlMajorVersion(int32_t major) { m_reportedMajor = major; }
+    void setActivity(const ApplicationActivity* activity) { m_activity = activity; }
 
     // The back buffer's size; the geometry is applied again.
     void setSize(int32_t width, int32_t height);
@@ -63,6 +95,8 @@ public:
 
 private:
     void clearBorderBands();
+    // Draws an off-screen back buffer into the destination, upside down.
+    bool drawBackBuffer(GLRenderTarget3D& backBuffer);
 
     DirectModeDisplayContext& m_display;
     RenderContext3D* m_context = nullptr;
@@ -75,6 +109,10 @@ private:
     int32_t m_height = 0;
     std::optional<bool> m_requiredDepthAndStencil;
     SRECT m_source { 0, 0, 0, 0 };
+    GLOwnershipRecord m_record;
+    const ApplicationActivity* m_activity = nullptr;
+    bool m_drawsOnScreen = true;
+    int32_t m_reportedMajor = 0;
 };
 
 } // namespace render

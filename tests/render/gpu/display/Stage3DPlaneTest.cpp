@@ -37,7 +37,8 @@ struct TestContext3D {
     explicit TestContext3D(Stage3DPlane& p) : plane(p) { }
     bool drawFrame(uint32_t argb)
     {
-        if (!plane.bindScreen() || !plane.prepareDraw(true))
+        bool touched = false;
+        if (!plane.bindScreen() || !plane.prepareDraw(true, touched))
             return false;
         const SRECT& d = plane.destination();
         const eagl::GlFunctions& g = gl();
@@ -114,6 +115,8 @@ protected:
     Stage3DStage s;
     Stage3DPlane plane { *s.context, 0 };
     TestContext3D context3D { plane };
+    // Whether a prepareDraw drew into the screen itself.
+    bool touched = false;
 };
 
 // Viewport {100, 500, 50, 350} on 800 x 600: viewportY is 250, and the
@@ -123,7 +126,7 @@ TEST_F(Stage3DPlaneTest, FirstDrawAfterAPresentClearsTheBandsAroundTheViewport)
 {
     EXPECT_EQ(plane.viewportX(), 100);
     EXPECT_EQ(plane.viewportY(), 250);
-    EXPECT_FALSE(plane.prepareDraw(false)) << "no 3D context yet";
+    EXPECT_FALSE(plane.prepareDraw(false, touched)) << "no 3D context yet";
     EXPECT_FALSE(plane.present());
     ASSERT_TRUE(plane.attachContext(&context3D.handle));
     ASSERT_TRUE(plane.present());
@@ -134,7 +137,9 @@ TEST_F(Stage3DPlaneTest, FirstDrawAfterAPresentClearsTheBandsAroundTheViewport)
     ASSERT_TRUE(plane.bindScreen());
     const uint32_t screen = boundFramebuffer();
     TestContext3D::fill(kMark);
-    ASSERT_TRUE(plane.prepareDraw(false));
+    ASSERT_TRUE(plane.prepareDraw(false, touched));
+    EXPECT_TRUE(touched) << "the bands were cleared";
+    touched = false;
     {
         const Drawable drawable(s, screen);
         ASSERT_TRUE(drawable.locked);
@@ -145,7 +150,8 @@ TEST_F(Stage3DPlaneTest, FirstDrawAfterAPresentClearsTheBandsAroundTheViewport)
     }
     ASSERT_TRUE(plane.bindScreen());
     TestContext3D::fill(kMark);
-    ASSERT_TRUE(plane.prepareDraw(false));
+    ASSERT_TRUE(plane.prepareDraw(false, touched));
+    EXPECT_FALSE(touched);
     const Drawable again(s, screen);
     EXPECT_EQ(mismatches(again, [](int32_t, int32_t) { return kMark; }), std::vector<std::string> {}) << "cleared twice";
 }
@@ -215,7 +221,7 @@ TEST_F(Stage3DPlaneTest, ReadBackTakesThirtyTwoBitStoresOnly)
     EXPECT_TRUE(reader.opaque);
     plane.dispose();
     EXPECT_FALSE(plane.readBack(reader, argb));
-    EXPECT_FALSE(plane.prepareDraw(false));
+    EXPECT_FALSE(plane.prepareDraw(false, touched));
 }
 
 // The 2-D frame is blended over the 3D image: where the frame is clear the
