@@ -79,7 +79,7 @@ private:
     void resetCaches();
     // Binds the state's render target and its viewport; null on failure.
     GLRenderTarget3D* bindTargetAndViewport(const Context3DState& state, bool dirty, GLDrawTarget& drawTarget);
-    void drawTriangles(const Context3DState& state, const GLDrawTarget& target, bool dirty);
+    void drawIndexed(const Context3DState& state, const GLDrawTarget& target, bool dirty);
     void bindStreams(const Context3DState& state, bool dirty);
 
     GLStage3DHost& m_host;

@@ -38,7 +38,7 @@ bool GLRenderContext3D::draw()
         noteClear(state);
         return true;
     }
-    drawTriangles(state, target, dirty);
+    drawIndexed(state, target, dirty);
     return true;
 }
 
@@ -76,7 +76,7 @@ void GLRenderContext3D::bindStreams(const Context3DState& state, bool dirty)
     m_streams.bind(bindings, dirty, m_capabilities.quirks.adreno && m_adrenoProgramChanged);
 }
 
-void GLRenderContext3D::drawTriangles(const Context3DState& state, const GLDrawTarget& target, bool dirty)
+void GLRenderContext3D::drawIndexed(const Context3DState& state, const GLDrawTarget& target, bool dirty)
 {
     const eagl::GlFunctions& gl = eagl::gl();
     auto* program = static_cast<GLProgram3D*>(state.program.get());
