@@ -282,7 +282,11 @@ void GLRenderTarget3D::swapColourBuffers()
     if (!m_framebuffer || !m_colour[1])
         return;
     m_attached = 1 - m_attached;
-    bindFramebufferCached();
+    // Bound whatever the cache says: the plane calls this with its own
+    // framebuffer bound.
+    m_cache.setCurrentFramebuffer(m_framebuffer);
+    m_cache.invalidateViewportAndScissor();
+    eagl::gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     eagl::gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_host.textureTarget(), m_colour[m_attached], 0);
 }
 

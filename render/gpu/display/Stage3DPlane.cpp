@@ -159,13 +159,15 @@ bool Stage3DPlane::presentBackBuffer(GLRenderTarget3D& backBuffer)
     if (backBuffer.width() != m_width || backBuffer.height() != m_height)
         setSize(backBuffer.width(), backBuffer.height());
     const SRECT& d = destination();
-    if (d.xmax <= d.xmin || d.ymax <= d.ymin) {
-        // A plane nobody placed shows at the stage's origin.
+    // A plane nobody placed shows at the stage's origin.
+    if (d.xmax <= d.xmin || d.ymax <= d.ymin)
         setDestination({ 0, m_width, 0, m_height });
+    if (!backBuffer.onScreen()) {
+        // No screen framebuffer was configured for it: the plane draws itself from now.
         updateDrawsItself();
+        if (!drawBackBuffer(backBuffer))
+            return false;
     }
-    if (!backBuffer.onScreen() && !drawBackBuffer(backBuffer))
-        return false;
     return present();
 }
 
@@ -176,7 +178,7 @@ bool Stage3DPlane::drawBackBuffer(GLRenderTarget3D& backBuffer)
         return false;
     DisplayGPULock& lock = m_display.lock();
     lock.enter(DisplayGPULock::Reason::Presenting, 0, nullptr);
-    bool drawn = m_display.makeCurrent() && m_display.bindScreen(false, nullptr, false);
+    bool drawn = m_display.makeCurrent() && bindScreen();
     if (drawn) {
         m_needsBorderClear = false;
         clearBorderBands();
@@ -184,15 +186,19 @@ bool Stage3DPlane::drawBackBuffer(GLRenderTarget3D& backBuffer)
         // first goes to the destination's top edge in GL's rows.
         const SRECT& d = destination();
         const int32_t h = m_display.drawableHeight();
+        GLint screen = 0;
+        gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screen);
         gl.glDisable(GL_SCISSOR_TEST);
         gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer.framebuffer());
         gl.glBlitFramebuffer(0, 0, backBuffer.width(), backBuffer.height(), d.xmin, h - d.ymin, d.xmin + backBuffer.width(),
                              h - d.ymin - backBuffer.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        m_display.markStateDirty();
-        // The next bind of the 3D framebuffer must be sent again.
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(screen));
+        // The next frame draws into the other colour buffer; the screen is
+        // bound again by the display context's next use.
         backBuffer.swapColourBuffers();
+        m_display.invalidateFramebuffer(m_display.boundFramebuffer());
+        m_display.markStateDirty();
     }
     lock.leave();
     return drawn;

@@ -2,10 +2,16 @@
 // around its viewport cleared before the first draw after a present, the
 // viewport in GL's orientation, the draws-itself flag, the back-buffer
 // rule, the read-back into a store, and a present that lays the 2-D frame
-// over what a test 3D context drew.
+// over what a test 3D context drew, and over what the GL back end's
+// context cleared through either back-buffer route.
 
 #include "platform/eagl/GlFunctions.h"
 #include "render/3d/core/DisposedRenderContext3D.h"
+#include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/core/BufferCores3D.h"
+#include "render/3d/gl/GLProgram3D.h"
+#include "render/3d/gl/GLRenderTarget3D.h"
+#include "tests/render/3d/support/KeptResources3D.h"
 #include "render/gpu/display/Stage3DPlane.h"
 #include "tests/render/gpu/display/GlModeStage.h"
 
@@ -279,6 +285,113 @@ TEST_F(Stage3DPlaneTest, PresentLaysTheTwoDimensionalFrameOverTheThreeDimensiona
     };
     EXPECT_EQ(mismatches(drawable, expected), std::vector<std::string> {});
     EXPECT_LE(worstHalf, 1) << "the half-covered pixels";
+}
+
+} // namespace
+} // namespace render::testing
+
+namespace render::testing {
+namespace {
+
+// The GL back end's context cleared to a colour, with a scissored quad in
+// its top-left quarter, under the same 2-D frame, presented through either
+// back-buffer route (the screen framebuffer, or a back buffer of its own
+// that is drawn upside down and turned at present): both give the frame
+// the software compositor gives for that 2-D frame over the 3D picture
+// inside the viewport and the stage colour outside, within 1.
+TEST(Stage3DPlaneRoutes, AClearedContextUnderTheTwoDimensionalFrameMatchesTheSoftwareComposite)
+{
+    constexpr uint32_t k3D = 0xff2060a0;
+    constexpr uint32_t kOpaque = 0xffe0c010;
+    constexpr uint32_t kHalf = 0x80400000;
+    constexpr uint32_t kQuad = 0xffc04010;
+    const auto composite = [](int32_t x, int32_t y) -> uint32_t {
+        const bool inside = x >= 100 && x < 500 && y >= 50 && y < 350;
+        const bool quad = x >= 100 && x < 300 && y >= 50 && y < 200;
+        const uint32_t under = quad ? kQuad : inside ? k3D : 0xff000000u | kStageColor;
+        if (y >= 100 && y < 120 && x < 300)
+            return kOpaque;
+        if (y < 100 || y >= 120)
+            return under;
+        uint32_t out = 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t src = (kHalf >> shift) & 0xff;
+            const uint32_t dst = (under >> shift) & 0xff;
+            out |= std::min<uint32_t>(255, src + (dst * (255 - 0x80) + 127) / 255) << shift;
+        }
+        return out;
+    };
+    FloatTriple unit;
+    unit.set(1, 1);
+    for (const bool onScreen : {false, true}) {
+        Stage3DStage s;
+        ASSERT_NE(s.platform, nullptr);
+        ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+        LockablePixelStore* screen = s.context->getScreenSurface();
+        ASSERT_TRUE(screen && screen->lock(nullptr, 0));
+        for (int32_t y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(screen->getPixels() + size_t(y) * screen->getRowBytes());
+            for (int32_t x = 0; x < kWidth; ++x)
+                row[x] = y >= 100 && y < 120 ? (x < 300 ? kOpaque : kHalf) : 0;
+        }
+        screen->unlock(false);
+        Stage3DPlane plane(*s.context, 0);
+        plane.setDrawsOnScreen(onScreen);
+        plane.setDestination({ 100, 500, 50, 350 });
+        {
+            GLRenderContext3D context(plane, -1);
+            ASSERT_TRUE(context.initialize());
+            ASSERT_TRUE(context.configureBackBuffer(400, 300, 0, false, unit));
+            // A quad of the second colour over the whole back buffer, cut
+            // to its top-left quarter by the scissor (whose origin is the
+            // back buffer's top-left corner in either route).
+            test::KeptResources3D kept;
+            auto* program = kept.keep(static_cast<GLProgram3D*>(context.createProgram()));
+            const GlslBinding attributes[] = { GlslBinding(0, "va0") };
+            ASSERT_TRUE(program->linkGlsl("attribute vec4 va0; void main() { gl_Position = va0; }",
+                                          "precision mediump float; uniform vec4 fc0; void main() { gl_FragColor = fc0; }",
+                                          attributes));
+            program->usage().outputMasks[0] = 0xF;
+            program->usage().attributeMasks[0] = 0xF;
+            ASSERT_TRUE(context.reserve(ResourceKind::kIndexBuffer, 12) && context.reserve(ResourceKind::kVertexBuffer, 64));
+            IndexBufferCore3D* indices = kept.keep(context.createIndexBuffer(6, 0));
+            const uint16_t order[] = { 0, 1, 2, 2, 1, 3 };
+            ASSERT_TRUE(indices->upload(order, 0, 6));
+            VertexBufferCore3D* vertices = kept.keep(context.createVertexBuffer(4, 4, 0, 0));
+            const float quad[] = { -1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1 };
+            ASSERT_TRUE(vertices->upload(quad, 0, 4));
+            context.setVertexStream(0, vertices, 0, 64, nullptr);
+            context.setProgram(program, program->usage().samplers);
+            const float colour[] = { float(0xc0) / 255, float(0x40) / 255, float(0x10) / 255, 1 };
+            ASSERT_TRUE(context.setConstantsFromFloats(1, colour, 0, 1, nullptr));
+            ASSERT_TRUE(context.setScissor(0, 0, 200, 150));
+            // Two frames: the first follows the attach's compose.
+            for (int frame = 0; frame < 2; ++frame) {
+                ASSERT_TRUE(context.clear(float(0x20) / 255, float(0x60) / 255, float(0xa0) / 255, 1, 0, 1, 1, false));
+                ASSERT_TRUE(context.drawTriangles(indices, 2, 0, false, 0, false));
+                ASSERT_TRUE(context.presentToPlane()) << "on screen " << onScreen;
+                context.afterPresent();
+            }
+            EXPECT_EQ(context.backBuffer()->onScreen(), onScreen);
+            s.context->present();
+            const Drawable drawable(s, s.platform->windowFramebuffer());
+            ASSERT_TRUE(drawable.locked);
+            int32_t worst = 0;
+            std::string where;
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const int32_t d = std::abs(int32_t((drawable.at(x, y) >> shift) & 0xff)
+                                                   - int32_t((composite(x, y) >> shift) & 0xff));
+                        if (d > worst) {
+                            worst = d;
+                            where = std::to_string(x) + "," + std::to_string(y);
+                        }
+                    }
+            EXPECT_LE(worst, 1) << "on screen " << onScreen << " at " << where << std::hex << " " << drawable.at(where.empty() ? 0 : std::stoi(where), 0);
+        }
+        EXPECT_FALSE(plane.present()) << "the context detached at its end";
+    }
 }
 
 } // namespace
