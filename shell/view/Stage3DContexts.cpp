@@ -44,7 +44,7 @@ bool PlayerActivity::playerActive() const { return m_player.active(); }
 std::unique_ptr<render::RenderContext3D> Stage3DContextProvider::createContext3D(coreplayer::View& view, int32_t, int32_t profile,
                                                                                  bool& retry, int32_t index)
 {
-    coreplayer::DisplayContext* context = view.displayContext();
+    coreplayer::DisplayContext* context = m_options.screen ? m_options.screen(view) : view.displayContext();
     if (!context || !view.player()) {
         retry = true;
         return nullptr;

@@ -11,8 +11,12 @@
 #include "render/3d/gl/GLContextScope.h"
 
 #include <cstdint>
+#include <functional>
 
-namespace coreplayer { class CorePlayer; }
+namespace coreplayer {
+class CorePlayer;
+class DisplayContext;
+}
 
 namespace shell {
 
@@ -21,6 +25,9 @@ struct Stage3DContextOptions {
     bool onScreen = false;
     // 0: what the driver made.
     int32_t glesMajor = 0;
+    // The display context the view's frames go to, when it is not the
+    // view's own (a session that keeps the screen itself).
+    std::function<coreplayer::DisplayContext*(coreplayer::View&)> screen;
 };
 
 // Whether the player may use the GPU: the player's active flag (the
@@ -38,7 +45,7 @@ private:
 
 class Stage3DContextProvider final : public coreplayer::Context3DProvider {
 public:
-    explicit Stage3DContextProvider(Stage3DContextOptions options = {}) : m_options(options) { }
+    explicit Stage3DContextProvider(Stage3DContextOptions options = {}) : m_options(std::move(options)) { }
 
     // Null for a display context other than the direct-mode one; 'retry'
     // without a display context yet.

@@ -1,6 +1,7 @@
 #include "tools/qvxrun/MovieRun.h"
 
 #include "render/gpu/display/GpuModeDisplayContext.h"
+#include "shell/view/Stage3DContexts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 
@@ -146,6 +147,8 @@ private:
     std::unique_ptr<StageWindow> m_window;
     std::unique_ptr<MovieStage> m_stage;
     RecordingViewClient* m_recording = nullptr;
+    // Stage3D contexts on the direct-mode GL screen.
+    std::unique_ptr<shell::Stage3DContextProvider> m_contexts3D;
     size_t m_callsSeen = 0;
     size_t m_nextInput = 0;
     int m_current = 0;
@@ -232,7 +235,12 @@ bool MovieRunner::load(std::string& failure)
             m_stage = std::make_unique<MovieStage>(*m_session, std::move(client));
         } else if (m_options.renderMode == "direct" || m_options.renderMode == "gpu") {
             // The view's client makes the screen: the GL context of the
-            // mode, drawn into headless on surfaceless EGL.
+            // mode, drawn into headless on surfaceless EGL. A direct-mode
+            // screen gets Stage3D contexts, their back buffers off screen.
+            m_contexts3D = std::make_unique<shell::Stage3DContextProvider>(shell::Stage3DContextOptions {
+                .onScreen = false, .glesMajor = m_options.glesMajor,
+                .screen = [this](View&) { return m_session ? m_session->screen() : nullptr; } });
+            m_player->setContext3DProvider(m_contexts3D.get());
             m_stage = std::make_unique<MovieStage>(*m_session, std::make_unique<GlStageClient>(width, height));
             m_session->setScreenFromView(true);
         } else if (!m_options.renderMode.empty()) {
@@ -321,6 +329,7 @@ void MovieRunner::teardown()
         m_workers.reset();
         m_session.reset();
     });
+    m_player->setContext3DProvider(nullptr);
 }
 
 int MovieRunner::run(std::string& failure)

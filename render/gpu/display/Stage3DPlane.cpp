@@ -22,24 +22,29 @@ using coreplayer::DisplayGPULock;
 using eagl::gl;
 
 Stage3DPlane::Stage3DPlane(DirectModeDisplayContext& context, int32_t secondary)
-    : m_display(context)
+    : coreplayer::SurfaceLink(&context)
+    , m_display(context)
     , m_secondary(secondary)
 {
 }
 
-Stage3DPlane::~Stage3DPlane() { m_display.setStage3DDrawsItself(false); }
+Stage3DPlane::~Stage3DPlane()
+{
+    if (owner())
+        m_display.setStage3DDrawsItself(false);
+}
 
 uint32_t Stage3DPlane::textureTarget() const { return GL_TEXTURE_2D; }
 
 bool Stage3DPlane::needsPowerOfTwo() const
 {
-    const GlPlatformContext* platform = m_display.platformContext();
+    const GlPlatformContext* platform = owner() ? m_display.platformContext() : nullptr;
     return platform && platform->caps().powerOfTwoTextures;
 }
 
 bool Stage3DPlane::hasExtension(const char* name) const
 {
-    if (m_disposed || !name || !m_display.platformContext())
+    if (unusable() || !name || !m_display.platformContext())
         return false;
     const auto* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
     return extensions && extensionListed(extensions, name);
@@ -47,6 +52,8 @@ bool Stage3DPlane::hasExtension(const char* name) const
 
 bool Stage3DPlane::attachContext(RenderContext3D* context)
 {
+    if (unusable())
+        return false;
     DisplayGPULock& lock = m_display.lock();
     lock.enter(DisplayGPULock::Reason::Presenting, 0, nullptr);
     if (m_display.makeCurrent()) {
@@ -60,7 +67,8 @@ bool Stage3DPlane::attachContext(RenderContext3D* context)
 
 void Stage3DPlane::detach()
 {
-    m_display.setStage3DDrawsItself(false);
+    if (owner())
+        m_display.setStage3DDrawsItself(false);
     m_context = nullptr;
 }
 
@@ -68,14 +76,16 @@ bool Stage3DPlane::configureBackBuffer(int32_t value, bool depthAndStencil)
 {
     m_backBufferValue = value;
     const bool acceptable = !m_requiredDepthAndStencil || *m_requiredDepthAndStencil == depthAndStencil;
-    m_display.setStage3DDrawsItself(acceptable);
+    if (owner())
+        m_display.setStage3DDrawsItself(acceptable);
     return acceptable;
 }
 
 void Stage3DPlane::updateDrawsItself()
 {
     const SRECT& d = destination();
-    m_display.setStage3DDrawsItself(d.xmax > d.xmin && d.ymax > d.ymin);
+    if (owner())
+        m_display.setStage3DDrawsItself(d.xmax > d.xmin && d.ymax > d.ymin);
 }
 
 void Stage3DPlane::setSize(int32_t width, int32_t height)
@@ -87,6 +97,8 @@ void Stage3DPlane::setSize(int32_t width, int32_t height)
 
 bool Stage3DPlane::bindScreen()
 {
+    if (unusable())
+        return false;
     m_display.invalidateFramebuffer(m_display.boundFramebuffer());
     m_display.markStateDirty();
     return m_display.bindScreen(false, nullptr, false);
@@ -94,11 +106,11 @@ bool Stage3DPlane::bindScreen()
 
 int32_t Stage3DPlane::viewportX() const { return destination().xmin; }
 
-int32_t Stage3DPlane::viewportY() const { return m_display.drawableHeight() - destination().ymax; }
+int32_t Stage3DPlane::viewportY() const { return (owner() ? m_display.drawableHeight() : 0) - destination().ymax; }
 
 bool Stage3DPlane::prepareDraw(bool allDirty, bool& stateTouched)
 {
-    if (m_disposed || !m_context)
+    if (unusable() || !m_context)
         return false;
     if (allDirty)
         m_display.markStateDirty();
@@ -118,6 +130,8 @@ const void* threeDimensionalUser(const GLOwnershipRecord& record) { return &reco
 
 bool Stage3DPlane::lock()
 {
+    if (unusable())
+        return false;
     DisplayGPULock& lock = m_display.lock();
     lock.enter(DisplayGPULock::Reason::Presenting, 0, threeDimensionalUser(m_record));
     // The 2-D side held it since: whatever the 3D context cached is gone.
@@ -133,7 +147,7 @@ void Stage3DPlane::unlock() { m_display.lock().leave(); }
 
 bool Stage3DPlane::makeCurrent(bool)
 {
-    if (m_disposed || !m_display.makeCurrent())
+    if (unusable() || !m_display.makeCurrent())
         return false;
     // The 3D context changes GL state whether its own scope is dirty or not.
     m_display.markStateDirty();
@@ -142,7 +156,7 @@ bool Stage3DPlane::makeCurrent(bool)
 
 bool Stage3DPlane::configureFramebuffer(int32_t width, int32_t height, int32_t, bool depthAndStencil)
 {
-    if (m_disposed)
+    if (unusable())
         return false;
     setSize(width, height);
     return configureBackBuffer(m_backBufferValue, depthAndStencil);
@@ -150,11 +164,11 @@ bool Stage3DPlane::configureFramebuffer(int32_t width, int32_t height, int32_t, 
 
 int32_t Stage3DPlane::glMajorVersion() const { return m_reportedMajor > 0 ? m_reportedMajor : currentGlMajorVersion(); }
 
-bool Stage3DPlane::contextLost() const { return m_disposed || !m_display.platformContext(); }
+bool Stage3DPlane::contextLost() const { return unusable() || !m_display.platformContext(); }
 
 bool Stage3DPlane::presentBackBuffer(GLRenderTarget3D& backBuffer)
 {
-    if (m_disposed || !m_context)
+    if (unusable() || !m_context)
         return false;
     if (backBuffer.width() != m_width || backBuffer.height() != m_height)
         setSize(backBuffer.width(), backBuffer.height());
@@ -228,7 +242,7 @@ void Stage3DPlane::clearBorderBands()
 
 bool Stage3DPlane::present()
 {
-    if (m_disposed || !m_context)
+    if (unusable() || !m_context)
         return false;
     m_source = { 0, m_width, 0, m_height };
     m_hasContent = true;
@@ -254,7 +268,7 @@ bool Stage3DPlane::present()
 
 bool Stage3DPlane::readBack(BackBufferReader& reader, LockablePixelStore& store)
 {
-    if (m_disposed || !m_context)
+    if (unusable() || !m_context)
         return false;
     if (store.format() != kStoreArgbOpaque && store.format() != kStoreArgb)
         return false;

@@ -11,9 +11,12 @@
 //
 // Every scope of 3D GL work takes the display context's lock; when
 // someone other than the 3D context held it last, the plane's ownership
-// record says so and the 3D context's next scope is dirty. Player thread
-// only.
+// record says so and the 3D context's next scope is dirty. The plane is a
+// GPU resource of the display context: when the display context lets go
+// of its GL objects (a loss) or goes, the 3D context is lost and every
+// further piece of GL work fails. Player thread only.
 
+#include "player/display/context/SurfaceLink.h"
 #include "player/video/plane/VideoPlane.h"
 #include "render/3d/gl/GLStage3DHost.h"
 #include "render/raster/primitives/SRect.h"
@@ -24,7 +27,7 @@ namespace render {
 
 class DirectModeDisplayContext;
 
-class Stage3DPlane final : public coreplayer::VideoPlane, public GLStage3DHost {
+class Stage3DPlane final : public coreplayer::VideoPlane, public GLStage3DHost, public coreplayer::SurfaceLink {
 public:
     // 'secondary' 0 is the view's own plane.
     Stage3DPlane(DirectModeDisplayContext& context, int32_t secondary);
@@ -62,6 +65,10 @@ public:
     // GLStage3DHost.
     int32_t glMajorVersion() const override;
     bool contextLost() const override;
+    // SurfaceLink: the display context lost its GL objects or is going.
+    void releaseGpuResources() override { m_lost = true; }
+    // The 3D context's GL objects do not come back: it stays lost.
+    bool restoreOrTest() override { return true; }
     bool presentBackBuffer(GLRenderTarget3D& backBuffer) override;
 
     // Whether the 3D context draws into the screen framebuffer (a window)
@@ -83,6 +90,8 @@ public:
     bool isPrimary() const { return m_secondary == 0; }
     void dispose() { m_disposed = true; }
     bool isDisposed() const { return m_disposed; }
+    // Disposed, or its display context lost its GL objects or is gone.
+    bool unusable() const { return m_disposed || m_lost || !owner(); }
     bool hasContent() const { return m_hasContent; }
     // The back buffer's part shown, set by each present.
     const SRECT& source() const { return m_source; }
@@ -113,6 +122,7 @@ private:
     const ApplicationActivity* m_activity = nullptr;
     bool m_drawsOnScreen = true;
     int32_t m_reportedMajor = 0;
+    bool m_lost = false;
 };
 
 } // namespace render

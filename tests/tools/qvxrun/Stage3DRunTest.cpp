@@ -1,7 +1,7 @@
 // qvxrun's --render: the run gets a headless view holding the stage's
-// Stage3D, and the player's tick answers its context request. No platform
-// 3D context is made here, so every mode ends in one 3702 error event at
-// the first tick, never in an exception.
+// Stage3D, and the player's tick answers its context request at the first
+// tick: the GL back end's context on a direct-mode screen, one 3702 error
+// event in every other mode, never an exception.
 
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
@@ -42,12 +42,16 @@ std::vector<std::string> stage3DLines(const char* renderMode)
     return lines;
 }
 
-TEST(Stage3DRun, EveryRenderModeAnswersTheRequestWith3702AtTheFirstTick)
+TEST(Stage3DRun, OnlyTheDirectModeScreenMakesAContextTheOthersAnswer3702)
 {
-    for (const char* mode : { "cpu", "gpu", "auto", "direct" }) {
-        EXPECT_EQ(stage3DLines(mode),
-                  std::vector<std::string>({ "vm: request made", "vm: error 3702", "frame=0", "frame=1", "frame=2" }))
-            << "--render " << mode;
+    const struct {
+        const char* mode;
+        const char* answer;
+    } cases[] = { { "cpu", "vm: error 3702" }, { "gpu", "vm: error 3702" }, { "auto", "vm: error 3702" },
+                  { "direct", "vm: context3DCreate" } };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stage3DLines(c.mode), std::vector<std::string>({ "vm: request made", c.answer, "frame=0", "frame=1", "frame=2" }))
+            << "--render " << c.mode;
     }
 }
 
