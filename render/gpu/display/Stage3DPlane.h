@@ -65,8 +65,9 @@ public:
     // GLStage3DHost.
     int32_t glMajorVersion() const override;
     bool contextLost() const override;
-    // SurfaceLink: the display context lost its GL objects or is going.
-    void releaseGpuResources() override { m_lost = true; }
+    // SurfaceLink: the display context lost its GL objects or is going;
+    // an attached 3D context's objects went with them.
+    void releaseGpuResources() override { m_lost = m_lost || m_context; }
     // The 3D context's GL objects do not come back: it stays lost.
     bool restoreOrTest() override { return true; }
     bool presentBackBuffer(GLRenderTarget3D& backBuffer) override;

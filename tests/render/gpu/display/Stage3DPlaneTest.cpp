@@ -396,3 +396,38 @@ TEST(Stage3DPlaneRoutes, AClearedContextUnderTheTwoDimensionalFrameMatchesTheSof
 
 } // namespace
 } // namespace render::testing
+
+namespace render::testing {
+namespace {
+
+// The display context letting go of its GL objects loses the attached 3D
+// context: its work fails from then on, and it may outlive the display
+// context itself.
+TEST(Stage3DPlaneLoss, TheDisplayContextsReleaseLosesTheContextWhichMayOutliveIt)
+{
+    Stage3DStage s;
+    ASSERT_NE(s.platform, nullptr);
+    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+    Stage3DPlane plane(*s.context, 0);
+    plane.setDrawsOnScreen(false);
+    FloatTriple unit;
+    unit.set(1, 1);
+    auto context = std::make_unique<GLRenderContext3D>(plane, -1);
+    ASSERT_TRUE(context->initialize());
+    ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unit));
+    ASSERT_TRUE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+    EXPECT_FALSE(context->isContextLost());
+    s.context->releaseGpu();
+    EXPECT_TRUE(context->isContextLost());
+    EXPECT_FALSE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+    EXPECT_FALSE(context->presentToPlane());
+    std::string info;
+    context->driverInfo(info);
+    EXPECT_EQ(info, "OpenGL (Context Failed)");
+    s.context.reset();
+    EXPECT_TRUE(context->isContextLost());
+    context.reset();
+}
+
+} // namespace
+} // namespace render::testing
