@@ -1,7 +1,14 @@
 #include "render/3d/gl/GLProgram3D.h"
 
+#include "platform/eagl/GlFunctions.h"
 #include "render/3d/gl/GLRenderContext3D.h"
 #include "render/3d/gl/GLStage3DHost.h"
+#include "render/3d/tshl/TshlErrorRecord.h"
+#include "render/3d/tshl/TshlGlslTranslator.h"
+#include "render/3d/tshl/TshlPairChecks.h"
+#include "render/3d/tshl/TshlProgramInfo.h"
+
+#include <span>
 
 namespace render {
 
@@ -22,10 +29,49 @@ void GLProgram3D::detach()
     ProgramCore3D::detach();
 }
 
-bool GLProgram3D::upload(const uint8_t*, uint32_t, const uint8_t*, uint32_t, Context3DEnvironment*, TshlErrorRecord&)
+bool GLProgram3D::upload(const uint8_t* vertex, uint32_t vertexSize, const uint8_t* fragment, uint32_t fragmentSize,
+                         Context3DEnvironment* environment, TshlErrorRecord& errors)
 {
     release();
-    return false;
+    GLRenderContext3D* context = glContext();
+    if (!context)
+        return false;
+    GLContextScope scope = context->resourceScope();
+    if (!scope.entered())
+        return false;
+    context->forgetCurrentProgram();
+    const std::span<const uint8_t> vertexBytes(vertex, vertex ? vertexSize : 0);
+    const std::span<const uint8_t> fragmentBytes(fragment, fragment ? fragmentSize : 0);
+    TshlProgramInfo fragmentInfo;
+    TshlProgramInfo vertexInfo;
+    if (!validateAndSummarise(*this, fragmentBytes, vertexBytes, context->profileTier(), errors, fragmentInfo, vertexInfo))
+        return false;
+    const eagl::GlFunctions& gl = eagl::gl();
+    const auto* vendor = reinterpret_cast<const char*>(gl.glGetString(GL_VENDOR));
+    const auto* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
+    GlslTarget target;
+    target.vendor = vendor ? vendor : "";
+    target.renderer = renderer ? renderer : "";
+    // The mask never offers the split-alpha encodings here.
+    target.separateAlpha = (context->compressedFormatMask() & 0x20) != 0;
+    target.level = context->host().glMajorVersion() >= 3 ? 3 : 2;
+    TshlGlslTranslator translator;
+    std::unique_ptr<GlslProgram> linked;
+    if (translator.translate(0, vertexBytes, vertexInfo, target) && translator.translate(1, fragmentBytes, fragmentInfo, target))
+        linked = translator.link();
+    // A stage GL does not compile, or a pair it does not link, fails the
+    // upload as a failed translation does, with the driver's log: kept,
+    // the program would draw nothing without a word.
+    if (!linked || !linked->linked()) {
+        if (environment) {
+            const std::string log = linked ? linked->vertexLog() + linked->fragmentLog() + linked->linkLog() : translator.message();
+            errors.reportWithText(kNativeCompileError, log);
+        }
+        return false;
+    }
+    m_program = std::move(linked);
+    m_sent = GLProgramConstants {};
+    return true;
 }
 
 bool GLProgram3D::linkGlsl(std::string vertex, std::string fragment, std::span<const GlslBinding> attributes)

@@ -2,7 +2,9 @@
 // through the host, the clear and the indexed draw through the recording
 // GL table (what an unchanged, a slightly changed and a dirty draw cost),
 // the drawn pixels read back, client-memory buffers on a driver that wants
-// them, background use and teardown.
+// them, background use and teardown; TSHL program uploads drawn under
+// either GL ES major version, their refusals, and a stage GL does not
+// compile failing the upload with the driver's log.
 
 #include "render/3d/gl/GLBuffers3D.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -13,6 +15,7 @@
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/support/KeptResources3D.h"
 #include "tests/render/3d/support/RaisingEnvironment.h"
+#include "tests/render/3d/tshl/TshlProgramFixtures.h"
 #include "tests/render/gpu/support/RecordingGl.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +239,84 @@ TEST_F(GLContext3D, TeardownDeletesTheGlObjectsAndDetachesFromTheHost)
     EXPECT_EQ(host.attached, nullptr);
     EXPECT_FALSE(vertices->isValid()) << "detached, without its GL buffer";
     EXPECT_EQ(vertices->context(), nullptr);
+}
+
+// The upload of a TSHL pair into the quad's program (its GLSL replaced),
+// with a deferred record: "" on success, else the error it would raise.
+std::string uploadPair(GLProgram3D& program, const std::string& vertex, const std::string& fragment)
+{
+    const std::vector<uint8_t> v = test::assembled(vertex);
+    const std::vector<uint8_t> f = test::assembled(fragment);
+    test::RaisingEnvironment environment;
+    TshlErrorRecord errors;
+    errors.init(&environment, true);
+    if (program.upload(v.data(), uint32_t(v.size()), f.data(), uint32_t(f.size()), &environment, errors))
+        return "";
+    const std::string raised = test::raisedText([&] { errors.raise(); });
+    return raised.empty() ? "failed without an error" : raised;
+}
+
+TEST_F(GLContext3D, AnUploadedPairDrawsUnderEitherMajorVersion)
+{
+    for (const int32_t major : {3, 2}) {
+        SCOPED_TRACE("major " + std::to_string(major));
+        TearDown();
+        host.major = major;
+        SetUp();
+        prepareQuad();
+        ASSERT_EQ(uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov ft1, fc1\nmul ft0, fc0, ft1\nmov oc, ft0\n"), "");
+        EXPECT_EQ(program->usage().attributeMasks[0], 0xF);
+        EXPECT_EQ(program->usage().outputMasks[0], 0xF);
+        const float half[] = {0.5f, 0.5f, 0.5f, 1.0f};
+        ASSERT_TRUE(context->setConstantsFromFloats(1, half, 1, 1, nullptr));
+        drawCalls();
+        base::SpinLock globalsLock;
+        CpuPixelStore store(globalsLock, 2, 2, kStoreArgb);
+        ASSERT_TRUE(context->readBack(&store));
+        // fc0 (1, 0.5, 0, 1) times fc1 (0.5, 0.5, 0.5, 1), as BGRA bytes.
+        const uint8_t* p = host.readPixels;
+        EXPECT_EQ(p[0], 0);
+        EXPECT_NEAR(p[1], 64, 1);
+        EXPECT_NEAR(p[2], 128, 1);
+        EXPECT_EQ(p[3], 255);
+    }
+}
+
+// Each line a GL compile gets has a line GLSL refuses after it.
+PFNGLSHADERSOURCEPROC g_realShaderSource = nullptr;
+void GL_APIENTRY brokenShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths)
+{
+    std::string text;
+    for (GLsizei i = 0; i < count; ++i)
+        text += lengths && lengths[i] >= 0 ? std::string(strings[i], size_t(lengths[i])) : std::string(strings[i]);
+    text += "\nthis is no GLSL;\n";
+    const GLchar* joined = text.c_str();
+    g_realShaderSource(shader, 1, &joined, nullptr);
+}
+
+TEST_F(GLContext3D, RefusedPairsLeaveNoProgramAndADrawGives3600)
+{
+    prepareQuad();
+    ASSERT_EQ(uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov oc, fc0\n"), "");
+    EXPECT_EQ(uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov oc, v0\n").substr(0, 4), "3632")
+        << "a varying the vertex program never writes";
+    EXPECT_FALSE(program->isValid());
+    test::RaisingEnvironment environment;
+    EXPECT_FALSE(context->drawTriangles(indices, 2, 0, false, 0, false));
+    EXPECT_EQ(test::raisedText([&] { context->validateDrawState(*context->state(), &environment); }), "3600");
+
+    // A stage GL cannot compile: 3614 with the driver's log, no program.
+    eagl::GlFunctions broken = eagl::gl();
+    g_realShaderSource = broken.glShaderSource;
+    broken.glShaderSource = brokenShaderSource;
+    eagl::installGlFunctions(&broken);
+    const std::string raised = uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov oc, fc0\n");
+    eagl::installGlFunctions(nullptr);
+    EXPECT_EQ(raised.substr(0, 5), "3614 ") << raised;
+    EXPECT_NE(raised.find("error"), std::string::npos) << "the driver's log: " << raised;
+    EXPECT_FALSE(program->isValid());
+    ASSERT_EQ(uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov oc, fc0\n"), "");
+    EXPECT_TRUE(program->isValid());
 }
 
 } // namespace
