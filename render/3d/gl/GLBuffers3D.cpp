@@ -33,15 +33,24 @@ GLuint makeBufferObject(GLenum target, uint32_t bytes, int32_t usage)
     return name;
 }
 
+// The whole buffer's data, or a span of it, into the buffer bound to 'target'.
+void sendData(GLenum target, bool whole, size_t offset, size_t bytes, const void* data, int32_t usage)
+{
+    if (whole)
+        eagl::gl().glBufferData(target, GLsizeiptr(bytes), data, usageHint(usage));
+    else
+        eagl::gl().glBufferSubData(target, GLintptr(offset), GLsizeiptr(bytes), data);
+}
+
 void deleteBufferObject(GLRenderContext3D& context, uint32_t& name)
 {
     if (!name)
         return;
-    GLContextScope scope = context.resourceScope();
-    if (scope.entered()) {
+    inResourceScope(&context, [&](GLRenderContext3D&) {
         context.host().prepareDelete();
         eagl::gl().glDeleteBuffers(1, &name);
-    }
+        return true;
+    });
     name = 0;
 }
 
@@ -84,12 +93,11 @@ bool GLVertexBuffer3D::allocate()
         m_source.clientData = m_clientData.get();
         return m_clientData != nullptr;
     }
-    GLContextScope scope = context->resourceScope();
-    if (!scope.entered())
-        return false;
-    context->forgetArrayBuffer();
-    m_source.bufferObject = makeBufferObject(GL_ARRAY_BUFFER, byteSize(), usage());
-    return m_source.bufferObject != 0;
+    return inResourceScope(context, [&](GLRenderContext3D& c) {
+        c.forgetArrayBuffer();
+        m_source.bufferObject = makeBufferObject(GL_ARRAY_BUFFER, byteSize(), usage());
+        return m_source.bufferObject != 0;
+    });
 }
 
 bool GLVertexBuffer3D::upload(const void* data, uint32_t first, uint32_t count)
@@ -103,19 +111,11 @@ bool GLVertexBuffer3D::upload(const void* data, uint32_t first, uint32_t count)
         std::memcpy(m_clientData.get() + offset, data, bytes);
         return true;
     }
-    GLRenderContext3D* context = glContext();
-    if (!context)
-        return false;
-    GLContextScope scope = context->resourceScope();
-    if (!scope.entered())
-        return false;
-    context->bindArrayBuffer(m_source.identity, m_source.bufferObject);
-    const eagl::GlFunctions& gl = eagl::gl();
-    if (first == 0 && count == uint32_t(vertexCount()))
-        gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, usageHint(usage()));
-    else
-        gl.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), data);
-    return true;
+    return inResourceScope(glContext(), [&](GLRenderContext3D& context) {
+        context.bindArrayBuffer(m_source.identity, m_source.bufferObject);
+        sendData(GL_ARRAY_BUFFER, first == 0 && count == uint32_t(vertexCount()), offset, bytes, data, usage());
+        return true;
+    });
 }
 
 void GLVertexBuffer3D::release()
@@ -163,12 +163,11 @@ bool GLIndexBuffer3D::allocate()
         m_clientData.reset(new (std::nothrow) uint16_t[size_t(indexCount())]());
         return m_clientData != nullptr;
     }
-    GLContextScope scope = context->resourceScope();
-    if (!scope.entered())
-        return false;
-    context->forgetElementBuffer();
-    m_bufferObject = makeBufferObject(GL_ELEMENT_ARRAY_BUFFER, bytes, usage());
-    return m_bufferObject != 0;
+    return inResourceScope(context, [&](GLRenderContext3D& c) {
+        c.forgetElementBuffer();
+        m_bufferObject = makeBufferObject(GL_ELEMENT_ARRAY_BUFFER, bytes, usage());
+        return m_bufferObject != 0;
+    });
 }
 
 bool GLIndexBuffer3D::upload(const void* data, uint32_t first, uint32_t count)
@@ -178,21 +177,14 @@ bool GLIndexBuffer3D::upload(const void* data, uint32_t first, uint32_t count)
     const auto* indices = static_cast<const uint16_t*>(data);
     if (m_clientData)
         return storeIndices16(indices, m_clientData.get() + first, count);
-    GLRenderContext3D* context = glContext();
-    if (!context)
-        return false;
-    GLContextScope scope = context->resourceScope();
-    if (!scope.entered())
-        return false;
-    context->bindElementBuffer(id(), m_bufferObject);
-    if (!storeIndices16(indices, nullptr, count))
-        return false;
-    const eagl::GlFunctions& gl = eagl::gl();
-    if (first == 0 && count == uint32_t(indexCount()))
-        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count) * 2, data, usageHint(usage()));
-    else
-        gl.glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(first) * 2, GLsizeiptr(count) * 2, data);
-    return true;
+    return inResourceScope(glContext(), [&](GLRenderContext3D& context) {
+        context.bindElementBuffer(id(), m_bufferObject);
+        if (!storeIndices16(indices, nullptr, count))
+            return false;
+        sendData(GL_ELEMENT_ARRAY_BUFFER, first == 0 && count == uint32_t(indexCount()), size_t(first) * 2,
+                 size_t(count) * 2, data, usage());
+        return true;
+    });
 }
 
 void GLIndexBuffer3D::release()

@@ -33,62 +33,57 @@ bool GLProgram3D::upload(const uint8_t* vertex, uint32_t vertexSize, const uint8
                          Context3DEnvironment* environment, TshlErrorRecord& errors)
 {
     release();
-    GLRenderContext3D* context = glContext();
-    if (!context)
-        return false;
-    GLContextScope scope = context->resourceScope();
-    if (!scope.entered())
-        return false;
-    context->forgetCurrentProgram();
-    const std::span<const uint8_t> vertexBytes(vertex, vertex ? vertexSize : 0);
-    const std::span<const uint8_t> fragmentBytes(fragment, fragment ? fragmentSize : 0);
-    TshlProgramInfo fragmentInfo;
-    TshlProgramInfo vertexInfo;
-    if (!validateAndSummarise(*this, fragmentBytes, vertexBytes, context->profileTier(), errors, fragmentInfo, vertexInfo))
-        return false;
-    const eagl::GlFunctions& gl = eagl::gl();
-    const auto* vendor = reinterpret_cast<const char*>(gl.glGetString(GL_VENDOR));
-    const auto* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
-    GlslTarget target;
-    target.vendor = vendor ? vendor : "";
-    target.renderer = renderer ? renderer : "";
-    // The mask never offers the split-alpha encodings here.
-    target.separateAlpha = (context->compressedFormatMask() & 0x20) != 0;
-    target.level = context->host().glMajorVersion() >= 3 ? 3 : 2;
-    TshlGlslTranslator translator;
-    std::unique_ptr<GlslProgram> linked;
-    if (translator.translate(0, vertexBytes, vertexInfo, target) && translator.translate(1, fragmentBytes, fragmentInfo, target))
-        linked = translator.link();
-    // A stage GL does not compile, or a pair it does not link, fails the
-    // upload as a failed translation does, with the driver's log: kept,
-    // the program would draw nothing without a word.
-    if (!linked || !linked->linked()) {
-        if (environment) {
-            const std::string log = linked ? linked->vertexLog() + linked->fragmentLog() + linked->linkLog() : translator.message();
-            errors.reportWithText(kNativeCompileError, log);
+    return inResourceScope(glContext(), [&](GLRenderContext3D& context) {
+        context.forgetCurrentProgram();
+        const std::span<const uint8_t> vertexBytes(vertex, vertex ? vertexSize : 0);
+        const std::span<const uint8_t> fragmentBytes(fragment, fragment ? fragmentSize : 0);
+        TshlProgramInfo fragmentInfo;
+        TshlProgramInfo vertexInfo;
+        if (!validateAndSummarise(*this, fragmentBytes, vertexBytes, context.profileTier(), errors, fragmentInfo,
+                                  vertexInfo))
+            return false;
+        const eagl::GlFunctions& gl = eagl::gl();
+        const auto* vendor = reinterpret_cast<const char*>(gl.glGetString(GL_VENDOR));
+        const auto* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
+        GlslTarget target;
+        target.vendor = vendor ? vendor : "";
+        target.renderer = renderer ? renderer : "";
+        // The mask never offers the split-alpha encodings here.
+        target.separateAlpha = (context.compressedFormatMask() & 0x20) != 0;
+        target.level = context.host().glMajorVersion() >= 3 ? 3 : 2;
+        TshlGlslTranslator translator;
+        std::unique_ptr<GlslProgram> linked;
+        if (translator.translate(0, vertexBytes, vertexInfo, target)
+            && translator.translate(1, fragmentBytes, fragmentInfo, target))
+            linked = translator.link();
+        // A stage GL does not compile, or a pair it does not link, fails the
+        // upload as a failed translation does, with the driver's log: kept,
+        // the program would draw nothing without a word.
+        if ((!linked || !linked->linked()) && environment) {
+            errors.reportWithText(kNativeCompileError, linked ? linked->vertexLog() + linked->fragmentLog() + linked->linkLog()
+                                                              : translator.message());
         }
-        return false;
-    }
-    m_program = std::move(linked);
-    m_sent = GLProgramConstants {};
-    return true;
+        return keep(std::move(linked));
+    });
 }
 
 bool GLProgram3D::linkGlsl(std::string vertex, std::string fragment, std::span<const GlslBinding> attributes)
 {
     release();
-    GLRenderContext3D* context = glContext();
-    if (!context)
+    return inResourceScope(glContext(), [&](GLRenderContext3D& context) {
+        context.forgetCurrentProgram();
+        auto program = std::make_unique<GlslProgram>();
+        program->setSources(std::move(vertex), std::move(fragment));
+        program->compileAndLink(attributes);
+        program->resolveConstantLocations();
+        return keep(std::move(program));
+    });
+}
+
+bool GLProgram3D::keep(std::unique_ptr<GlslProgram> program)
+{
+    if (!program || !program->linked())
         return false;
-    GLContextScope scope = context->resourceScope();
-    if (!scope.entered())
-        return false;
-    context->forgetCurrentProgram();
-    auto program = std::make_unique<GlslProgram>();
-    program->setSources(std::move(vertex), std::move(fragment));
-    if (!program->compileAndLink(attributes))
-        return false;
-    program->resolveConstantLocations();
     m_program = std::move(program);
     m_sent = GLProgramConstants {};
     return true;
@@ -98,18 +93,14 @@ void GLProgram3D::release()
 {
     if (!m_program)
         return;
-    GLRenderContext3D* context = glContext();
-    if (context) {
-        GLContextScope scope = context->resourceScope();
-        if (scope.entered()) {
-            context->host().prepareDelete();
-            if (context->currentProgram() == id())
-                context->forgetCurrentProgram();
-            m_program.reset();
-            return;
-        }
-    }
-    // Without a current context GL ignores the deletion: the object goes all the same.
+    inResourceScope(glContext(), [&](GLRenderContext3D& context) {
+        context.host().prepareDelete();
+        if (context.currentProgram() == id())
+            context.forgetCurrentProgram();
+        m_program.reset();
+        return true;
+    });
+    // Without the scope the object goes all the same, its GL names with it.
     m_program.reset();
 }
 

@@ -44,6 +44,8 @@ public:
 
 private:
     GLRenderContext3D* glContext() const;
+    // Takes a linked program as this one's; false (nothing kept) otherwise.
+    bool keep(std::unique_ptr<GlslProgram> program);
 
     std::unique_ptr<GlslProgram> m_program;
     GLProgramConstants m_sent;

@@ -90,4 +90,15 @@ private:
     bool m_adrenoProgramChanged = false;
 };
 
+// Runs 'work' (given the context) inside a resource scope: false without a
+// context, when the scope cannot be entered, or as 'work' answers.
+template <class Work>
+bool inResourceScope(GLRenderContext3D* context, Work&& work)
+{
+    if (!context)
+        return false;
+    GLContextScope scope = context->resourceScope();
+    return scope.entered() && work(*context);
+}
+
 } // namespace render

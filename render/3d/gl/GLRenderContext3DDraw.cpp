@@ -18,6 +18,9 @@ bool GLRenderContext3D::draw()
     Context3DState& state = *drawingRecord();
     if (!validateDrawState(state, nullptr))
         return false;
+    // Every draw counts against the budget between presents, seen or not.
+    if (state.operation == Context3DState::kDraw && !countDrawCall())
+        return false;
     if (noVisibleEffect(state))
         return true;
     GLContextScope scope(m_host, GLScopeKind::kDrawing, this, GLScopeKind::kResourceWork, this, false);

@@ -8,11 +8,8 @@
 
 #include "platform/eagl/EaglContext.h"
 #include "platform/eagl/GlFunctions.h"
-#include "render/3d/core/BufferCores3D.h"
-#include "render/3d/gl/GLProgram3D.h"
-#include "render/3d/gl/GLRenderContext3D.h"
+#include "tests/render/3d/gl/Quad3D.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
-#include "tests/render/3d/support/KeptResources3D.h"
 #include "tests/render/gpu/support/SurfacelessGl.h"
 
 #include <benchmark/benchmark.h>
@@ -25,16 +22,13 @@ namespace {
 using namespace render;
 
 constexpr const char* kVertex = "attribute vec4 va0; uniform vec4 vc0; void main() { gl_Position = va0 + vc0 * 0.0; }";
-constexpr const char* kFragment = "precision mediump float; uniform vec4 fc0; void main() { gl_FragColor = fc0; }";
 
 struct DrawRig {
     std::unique_ptr<eagl::EaglContext> gl;
     test::TestStage3DHost host;
     std::unique_ptr<GLRenderContext3D> context;
     test::KeptResources3D kept;
-    GLProgram3D* programs[2] = {};
-    VertexBufferCore3D* vertices[2] = {};
-    IndexBufferCore3D* indices = nullptr;
+    test::Quad3D quads[2];
 
     DrawRig()
     {
@@ -49,22 +43,9 @@ struct DrawRig {
         if (!context->initialize() || !context->configureBackBuffer(32, 32, 0, true, unit)
             || !context->clear(0, 0, 0, 1, 0, 1, 7, false))
             std::abort();
-        const GlslBinding attributes[] = {GlslBinding(0, "va0")};
-        const float quad[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
-        for (int i = 0; i < 2; ++i) {
-            programs[i] = kept.keep(static_cast<GLProgram3D*>(context->createProgram()));
-            if (!programs[i]->linkGlsl(kVertex, kFragment, attributes))
+        for (test::Quad3D& quad : quads)
+            if (!quad.make(*context, kept, kVertex, test::kQuadFragmentGlsl))
                 std::abort();
-            programs[i]->usage().outputMasks[0] = 0xF;
-            programs[i]->usage().attributeMasks[0] = 0xF;
-            context->reserve(ResourceKind::kVertexBuffer, 64);
-            vertices[i] = kept.keep(context->createVertexBuffer(4, 4, 0, 0));
-            vertices[i]->upload(quad, 0, 4);
-        }
-        context->reserve(ResourceKind::kIndexBuffer, 12);
-        indices = kept.keep(context->createIndexBuffer(6, 0));
-        const uint16_t order[] = {0, 1, 2, 2, 1, 3};
-        indices->upload(order, 0, 6);
         set(0);
     }
     ~DrawRig()
@@ -75,8 +56,7 @@ struct DrawRig {
     // Every state the draw sends, in one of two forms.
     void set(int i)
     {
-        context->setProgram(programs[i], programs[i]->usage().samplers);
-        context->setVertexStream(0, vertices[i], 0, 64, nullptr);
+        quads[i].use(*context);
         context->setBlendFactors(i ? 3 : 2, i ? 4 : 6);
         context->setCulling(i ? 1 : 2);
         context->setDepthTest(i != 0, i ? 3 : 6);
@@ -91,7 +71,7 @@ struct DrawRig {
     void draw(benchmark::State& state)
     {
         context->resetDrawCalls();
-        if (!context->drawTriangles(indices, 2, 0, false, 0, false))
+        if (!context->drawTriangles(quads[0].indices, 2, 0, false, 0, false))
             state.SkipWithError("the draw was refused");
     }
 };

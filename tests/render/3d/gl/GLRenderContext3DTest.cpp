@@ -12,6 +12,7 @@
 #include "render/3d/gl/GLRenderContext3D.h"
 #include "render/3d/tshl/TshlErrorRecord.h"
 #include "tests/render/3d/gl/LiveGlTest.h"
+#include "tests/render/3d/gl/Quad3D.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/support/KeptResources3D.h"
 #include "tests/render/3d/support/RaisingEnvironment.h"
@@ -72,21 +73,11 @@ protected:
         ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unitScale()));
         ASSERT_TRUE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
         kept.emplace();
-        program = kept->keep(static_cast<GLProgram3D*>(context->createProgram()));
-        const GlslBinding attributes[] = {GlslBinding(0, "va0")};
-        ASSERT_TRUE(program->linkGlsl(kVertexSource, kFragmentSource, attributes));
-        program->usage().outputMasks[0] = 0xF;
-        program->usage().attributeMasks[0] = 0xF;
-        ASSERT_TRUE(context->reserve(ResourceKind::kIndexBuffer, 12));
-        indices = kept->keep(static_cast<GLIndexBuffer3D*>(context->createIndexBuffer(6, 0)));
-        const uint16_t values[] = {0, 1, 2, 2, 1, 3};
-        ASSERT_TRUE(indices->upload(values, 0, 6));
-        ASSERT_TRUE(context->reserve(ResourceKind::kVertexBuffer, 64));
-        vertices = kept->keep(static_cast<GLVertexBuffer3D*>(context->createVertexBuffer(4, 4, 0, 0)));
-        const float quad[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
-        ASSERT_TRUE(vertices->upload(quad, 0, 4));
-        context->setVertexStream(0, vertices, 0, 64, nullptr);
-        context->setProgram(program, program->usage().samplers);
+        test::Quad3D quad;
+        ASSERT_TRUE(quad.make(*context, *kept, kVertexSource, kFragmentSource));
+        program = quad.program;
+        indices = static_cast<GLIndexBuffer3D*>(quad.indices);
+        vertices = static_cast<GLVertexBuffer3D*>(quad.vertices);
         setColour(1.0f, 0.5f, 0.0f, 1.0f);
     }
     void setColour(float r, float g, float b, float a)
@@ -168,6 +159,7 @@ TEST_F(GLContext3D, ASecondIdenticalDrawIssuesOnlyTheDrawCall)
         EXPECT_TRUE(has(dirty, call)) << call;
     EXPECT_FALSE(has(dirty, "glUniform"));
     EXPECT_EQ(drawCalls(), std::vector<std::string> {drawElements});
+    EXPECT_EQ(context->drawCalls(), 6u) << "each draw counted";
 }
 
 TEST_F(GLContext3D, TheQuadReadsBackInTheFragmentConstantsColour)

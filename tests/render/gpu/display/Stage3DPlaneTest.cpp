@@ -8,10 +8,8 @@
 #include "platform/eagl/GlFunctions.h"
 #include "render/3d/core/DisposedRenderContext3D.h"
 #include "render/3d/gl/GLRenderContext3D.h"
-#include "render/3d/core/BufferCores3D.h"
-#include "render/3d/gl/GLProgram3D.h"
 #include "render/3d/gl/GLRenderTarget3D.h"
-#include "tests/render/3d/support/KeptResources3D.h"
+#include "tests/render/3d/gl/Quad3D.h"
 #include "render/gpu/display/Stage3DPlane.h"
 #include "tests/render/gpu/display/GlModeStage.h"
 
@@ -107,6 +105,23 @@ std::vector<std::string> mismatches(const Drawable& drawable, Expected expected)
                 found.emplace_back(text);
             }
     return found;
+}
+
+// The 2-D frame the presents lay over the 3D image: rows 100 to 119 of the
+// screen store, opaque left of x 300 and half covered right of it, the
+// rest clear.
+bool paintTwoDimensionalFrame(Stage3DStage& s, uint32_t opaque, uint32_t half)
+{
+    LockablePixelStore* screen = s.context->getScreenSurface();
+    if (!screen || !screen->lock(nullptr, 0))
+        return false;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(screen->getPixels() + size_t(y) * screen->getRowBytes());
+        for (int32_t x = 0; x < kWidth; ++x)
+            row[x] = y >= 100 && y < 120 ? (x < 300 ? opaque : half) : 0;
+    }
+    screen->unlock(false);
+    return true;
 }
 
 class Stage3DPlaneTest : public ::testing::Test {
@@ -240,15 +255,7 @@ TEST_F(Stage3DPlaneTest, PresentLaysTheTwoDimensionalFrameOverTheThreeDimensiona
     constexpr uint32_t k3D = 0xff2060a0;
     constexpr uint32_t kOpaque = 0xffe0c010;
     constexpr uint32_t kHalf = 0x80400000;   // premultiplied: red 0x40 at alpha 0x80
-    LockablePixelStore* screen = s.context->getScreenSurface();
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(screen->lock(nullptr, 0));
-    for (int32_t y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(screen->getPixels() + size_t(y) * screen->getRowBytes());
-        for (int32_t x = 0; x < kWidth; ++x)
-            row[x] = y >= 100 && y < 120 ? (x < 300 ? kOpaque : kHalf) : 0;
-    }
-    screen->unlock(false);
+    ASSERT_TRUE(paintTwoDimensionalFrame(s, kOpaque, kHalf));
 
     ASSERT_TRUE(plane.attachContext(&context3D.handle));
     plane.updateDrawsItself();
@@ -327,14 +334,7 @@ TEST(Stage3DPlaneRoutes, AClearedContextUnderTheTwoDimensionalFrameMatchesTheSof
         Stage3DStage s;
         ASSERT_NE(s.platform, nullptr);
         ASSERT_TRUE(s.context->initialize()) << glDriverLine();
-        LockablePixelStore* screen = s.context->getScreenSurface();
-        ASSERT_TRUE(screen && screen->lock(nullptr, 0));
-        for (int32_t y = 0; y < kHeight; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(screen->getPixels() + size_t(y) * screen->getRowBytes());
-            for (int32_t x = 0; x < kWidth; ++x)
-                row[x] = y >= 100 && y < 120 ? (x < 300 ? kOpaque : kHalf) : 0;
-        }
-        screen->unlock(false);
+        ASSERT_TRUE(paintTwoDimensionalFrame(s, kOpaque, kHalf));
         Stage3DPlane plane(*s.context, 0);
         plane.setDrawsOnScreen(onScreen);
         plane.setDestination({ 100, 500, 50, 350 });
@@ -346,29 +346,15 @@ TEST(Stage3DPlaneRoutes, AClearedContextUnderTheTwoDimensionalFrameMatchesTheSof
             // to its top-left quarter by the scissor (whose origin is the
             // back buffer's top-left corner in either route).
             test::KeptResources3D kept;
-            auto* program = kept.keep(static_cast<GLProgram3D*>(context.createProgram()));
-            const GlslBinding attributes[] = { GlslBinding(0, "va0") };
-            ASSERT_TRUE(program->linkGlsl("attribute vec4 va0; void main() { gl_Position = va0; }",
-                                          "precision mediump float; uniform vec4 fc0; void main() { gl_FragColor = fc0; }",
-                                          attributes));
-            program->usage().outputMasks[0] = 0xF;
-            program->usage().attributeMasks[0] = 0xF;
-            ASSERT_TRUE(context.reserve(ResourceKind::kIndexBuffer, 12) && context.reserve(ResourceKind::kVertexBuffer, 64));
-            IndexBufferCore3D* indices = kept.keep(context.createIndexBuffer(6, 0));
-            const uint16_t order[] = { 0, 1, 2, 2, 1, 3 };
-            ASSERT_TRUE(indices->upload(order, 0, 6));
-            VertexBufferCore3D* vertices = kept.keep(context.createVertexBuffer(4, 4, 0, 0));
-            const float quad[] = { -1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1 };
-            ASSERT_TRUE(vertices->upload(quad, 0, 4));
-            context.setVertexStream(0, vertices, 0, 64, nullptr);
-            context.setProgram(program, program->usage().samplers);
+            test::Quad3D quad;
+            ASSERT_TRUE(quad.make(context, kept));
             const float colour[] = { float(0xc0) / 255, float(0x40) / 255, float(0x10) / 255, 1 };
             ASSERT_TRUE(context.setConstantsFromFloats(1, colour, 0, 1, nullptr));
             ASSERT_TRUE(context.setScissor(0, 0, 200, 150));
             // Two frames: the first follows the attach's compose.
             for (int frame = 0; frame < 2; ++frame) {
                 ASSERT_TRUE(context.clear(float(0x20) / 255, float(0x60) / 255, float(0xa0) / 255, 1, 0, 1, 1, false));
-                ASSERT_TRUE(context.drawTriangles(indices, 2, 0, false, 0, false));
+                ASSERT_TRUE(context.drawTriangles(quad.indices, 2, 0, false, 0, false));
                 ASSERT_TRUE(context.presentToPlane()) << "on screen " << onScreen;
                 context.afterPresent();
             }
