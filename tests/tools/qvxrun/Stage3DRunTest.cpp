@@ -71,11 +71,12 @@ std::string fileBytes(const std::string& path)
 // In a window the direct-mode screen is a GL context on the window's
 // display, where the Stage3D's context is made too (its back buffer the
 // screen's framebuffer); the frames equal those of the headless run. Run
-// under Xvfb by window-direct.sh; skipped without a display.
+// under Xvfb by tests/render/gpu/window/window-present.sh; skipped without
+// a display.
 TEST(Stage3DRun, InAWindowTheDirectScreenMakesTheContextAndTheHeadlessFrames)
 {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs an X server: window-direct.sh runs this under Xvfb";
+        GTEST_SKIP() << "needs an X server: window-present.sh runs this under Xvfb";
     const std::string headless = testing::TempDir() + "stage3d-headless";
     const std::string windowed = testing::TempDir() + "stage3d-window";
     const std::vector<std::string> expected { "vm: request made", "vm: context3DCreate", "frame=0", "frame=1", "frame=2" };

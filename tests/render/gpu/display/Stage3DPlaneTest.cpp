@@ -107,6 +107,19 @@ std::vector<std::string> mismatches(const Drawable& drawable, Expected expected)
     return found;
 }
 
+// A premultiplied pixel of alpha 0x80 over an opaque one, as the software
+// compositor blends it.
+uint32_t blendOver(uint32_t half, uint32_t under)
+{
+    uint32_t out = 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t src = (half >> shift) & 0xff;
+        const uint32_t dst = (under >> shift) & 0xff;
+        out |= std::min<uint32_t>(255, src + (dst * (255 - 0x80) + 127) / 255) << shift;
+    }
+    return out;
+}
+
 // The 2-D frame the presents lay over the 3D image: rows 100 to 119 of the
 // screen store, opaque left of x 300 and half covered right of it, the
 // rest clear.
@@ -266,15 +279,6 @@ TEST_F(Stage3DPlaneTest, PresentLaysTheTwoDimensionalFrameOverTheThreeDimensiona
     s.context->present();
     const Drawable drawable(s, s.platform->windowFramebuffer());
     ASSERT_TRUE(drawable.locked);
-    const auto blend = [](uint32_t under) {
-        uint32_t out = 0xff000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t src = (kHalf >> shift) & 0xff;
-            const uint32_t dst = (under >> shift) & 0xff;
-            out |= std::min<uint32_t>(255, src + (dst * (255 - 0x80) + 127) / 255) << shift;
-        }
-        return out;
-    };
     int32_t worstHalf = 0;
     const auto expected = [&](int32_t x, int32_t y) -> uint32_t {
         const bool inside = x >= 100 && x < 500 && y >= 50 && y < 350;
@@ -283,7 +287,7 @@ TEST_F(Stage3DPlaneTest, PresentLaysTheTwoDimensionalFrameOverTheThreeDimensiona
             return kOpaque;
         if (y >= 100 && y < 120) {
             const uint32_t got = drawable.at(x, y);
-            const uint32_t want = blend(under);
+            const uint32_t want = blendOver(kHalf, under);
             for (int shift = 0; shift < 24; shift += 8)
                 worstHalf = std::max(worstHalf, std::abs(int32_t((got >> shift) & 0xff) - int32_t((want >> shift) & 0xff)));
             return got;
@@ -318,15 +322,7 @@ TEST(Stage3DPlaneRoutes, AClearedContextUnderTheTwoDimensionalFrameMatchesTheSof
         const uint32_t under = quad ? kQuad : inside ? k3D : 0xff000000u | kStageColor;
         if (y >= 100 && y < 120 && x < 300)
             return kOpaque;
-        if (y < 100 || y >= 120)
-            return under;
-        uint32_t out = 0xff000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t src = (kHalf >> shift) & 0xff;
-            const uint32_t dst = (under >> shift) & 0xff;
-            out |= std::min<uint32_t>(255, src + (dst * (255 - 0x80) + 127) / 255) << shift;
-        }
-        return out;
+        return y < 100 || y >= 120 ? under : blendOver(kHalf, under);
     };
     FloatTriple unit;
     unit.set(1, 1);
