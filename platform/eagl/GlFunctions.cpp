@@ -25,7 +25,8 @@ void resolve(F& slot, const char* name)
 bool isOptional(const char* name)
 {
     static constexpr const char* kOptional[] = { "glRenderbufferStorageMultisample", "glBlitFramebuffer",
-                                                 "glInvalidateFramebuffer", "glDiscardFramebufferEXT" };
+                                                 "glInvalidateFramebuffer", "glDiscardFramebufferEXT",
+                                                 "glDrawElementsInstanced" };
     for (const char* optional : kOptional) {
         if (std::string_view(optional) == name)
             return true;

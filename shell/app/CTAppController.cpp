@@ -258,6 +258,8 @@ bool CTAppController::launch()
         return report("no player");
     m_player = host.player();
     m_player->setPlatformObjectFactory(std::make_unique<IOSComponentFactory>());
+    // Stage3D contexts on a direct-mode GL screen (headless: off screen).
+    m_player->setContext3DProvider(&m_contexts3D);
     // NativeApplication.exit: the host takes the code and the run ends
     // after the running code, without an "exiting" of its own.
     m_player->applicationExit = [this](int32_t code) {
@@ -1325,6 +1327,7 @@ void CTAppController::teardown()
     m_loop.reset();
     if (m_player) {
         m_player->removeEventListener(&m_events);
+        m_player->setContext3DProvider(nullptr);
         coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
             m_secondaryWindows.reset();
             m_textEdit.reset();

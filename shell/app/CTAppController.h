@@ -91,6 +91,7 @@
 #include "shell/app/PresentedFrame.h"
 #include "shell/app/RuntimeHost.h"
 #include "shell/sensors/StandInSensors.h"
+#include "shell/view/Stage3DContexts.h"
 
 #include "base/Clock.h"
 #include "vm/core/atoms/Atom.h"
@@ -354,6 +355,7 @@ private:
     std::unique_ptr<services::ExtensionLibraries> m_extensionLibraries;
     PlatformEventListener m_events;
     StandInSensors m_sensors;
+    shell::Stage3DContextProvider m_contexts3D;
     std::string m_url;
     int m_status = 0;
     bool m_pngFailed = false;   // a frame could not be written: no later one is tried

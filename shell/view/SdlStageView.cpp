@@ -1,6 +1,10 @@
 #include "shell/view/SdlStageView.h"
 
+#include "platform/eagl/EaglContext.h"
+#include "shell/view/StageGlContexts.h"
+
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 
@@ -30,6 +34,21 @@ SdlStageView::SdlStageView(const char* title, int32_t width, int32_t height, boo
         m_error = std::string("no window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
+}
+
+DisplayContext* SdlStageView::createDisplayContext(int32_t engine, int32_t mode, const render::SRECT& size,
+                                                   const render::SRECT&)
+{
+    constexpr int32_t kHardwareEngine = 1;
+    constexpr int32_t kModeGpu = 2;
+    if (!m_directGl || !m_window || engine != kHardwareEngine || mode == kModeGpu || !view() || size.isEmpty())
+        return nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    const eagl::EaglWindow window { info.info.x11.display, info.info.x11.window };
+    return shell::makeDirectDisplayContext(*view(), size.xmax - size.xmin, size.ymax - size.ymin, &window);
 }
 
 SdlStageView::~SdlStageView()

@@ -3,7 +3,11 @@
 // is the window's size in pixels at the origin; invalidated rectangles
 // gather until a redraw, and a redraw request posts one redraw event into
 // SDL's queue, which the shell loop (SdlEventPump) turns into a redraw.
-// The soft keyboard, IME and orientation answer the defaults.
+// With direct GL on, the hardware engine's "direct" context is a GL
+// context on the window's display that presents into the window;
+// otherwise no display context is made here (the caller shows a software
+// screen itself). The soft keyboard, IME and orientation answer the
+// defaults.
 
 #include "player/events/view/ViewClient.h"
 
@@ -28,6 +32,9 @@ public:
     uint32_t windowId() const;
     // The SDL event type of a redraw request.
     static uint32_t redrawEventType();
+    void setDirectGl(bool on) { m_directGl = on; }
+    DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const render::SRECT& size,
+                                         const render::SRECT& pixelSize) override;
 
     // The rectangles invalidated since the last call (pixels; empty: none).
     render::SRECT takeDirtyRect();
@@ -66,6 +73,7 @@ private:
     render::SRECT m_dirty;
     bool m_redrawPending = false;
     int32_t m_redrawsDrawn = 0;
+    bool m_directGl = false;
 };
 
 } // namespace coreplayer

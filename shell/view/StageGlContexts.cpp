@@ -26,20 +26,21 @@ struct StageGlHosts {
 template <typename Mode>
 class StageGlDisplayContext final : private StageGlHosts, public Mode {
 public:
-    StageGlDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
+    StageGlDisplayContext(coreplayer::View& view, int32_t width, int32_t height, const eagl::EaglWindow* window)
         : StageGlHosts(view)
         , Mode(&view, display, coreplayer::globalsOf(*view.player()).pixelStoreLock(),
-               std::make_unique<render::LinuxGlPlatformContext>(&drawable, nullptr), width, height)
+               std::make_unique<render::LinuxGlPlatformContext>(&drawable, window), width, height)
     {
     }
 };
 
 template <typename Mode>
-coreplayer::DisplayContext* makeGlDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
+coreplayer::DisplayContext* makeGlDisplayContext(coreplayer::View& view, int32_t width, int32_t height,
+                                                 const eagl::EaglWindow* window = nullptr)
 {
     if (!view.player() || width <= 0 || height <= 0)
         return nullptr;
-    auto context = std::make_unique<StageGlDisplayContext<Mode>>(view, width, height);
+    auto context = std::make_unique<StageGlDisplayContext<Mode>>(view, width, height, window);
     if (!context->platformContext() || !context->initialize())
         return nullptr;
     return context.release();
@@ -64,9 +65,10 @@ void StageGlHost::gpuResourcesGoing()
 
 bool StageGlHost::depthAndStencil() const { return m_view.player() && m_view.player()->depthAndStencil(); }
 
-coreplayer::DisplayContext* makeDirectDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
+coreplayer::DisplayContext* makeDirectDisplayContext(coreplayer::View& view, int32_t width, int32_t height,
+                                                     const eagl::EaglWindow* window)
 {
-    return makeGlDisplayContext<render::DirectModeDisplayContext>(view, width, height);
+    return makeGlDisplayContext<render::DirectModeDisplayContext>(view, width, height, window);
 }
 
 coreplayer::DisplayContext* makeGpuDisplayContext(coreplayer::View& view, int32_t width, int32_t height)

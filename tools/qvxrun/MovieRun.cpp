@@ -1,6 +1,7 @@
 #include "tools/qvxrun/MovieRun.h"
 
 #include "render/gpu/display/GpuModeDisplayContext.h"
+#include "shell/view/Stage3DContexts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 
@@ -130,6 +131,9 @@ private:
         return !failure.empty();
     }
     bool load(std::string& failure);
+    // Stage3D contexts on the direct-mode GL screen: their back buffers in
+    // its framebuffer (a window) or off screen (headless).
+    void installContexts3D(bool onScreen);
     void present(const render::LockablePixelStore& screen, const uint8_t* pixels, std::string& failure);
     // The input lines due before 'limitMs' (all with a negative limit).
     void replayUntil(double limitMs);
@@ -146,11 +150,21 @@ private:
     std::unique_ptr<StageWindow> m_window;
     std::unique_ptr<MovieStage> m_stage;
     RecordingViewClient* m_recording = nullptr;
+    // Stage3D contexts on the direct-mode GL screen.
+    std::unique_ptr<shell::Stage3DContextProvider> m_contexts3D;
     size_t m_callsSeen = 0;
     size_t m_nextInput = 0;
     int m_current = 0;
     std::chrono::steady_clock::duration m_writing {};
 };
+
+void MovieRunner::installContexts3D(bool onScreen)
+{
+    m_contexts3D = std::make_unique<shell::Stage3DContextProvider>(shell::Stage3DContextOptions {
+        .onScreen = onScreen, .glesMajor = m_options.glesMajor,
+        .screen = [this](View&) { return m_session ? m_session->screen() : nullptr; } });
+    m_player->setContext3DProvider(m_contexts3D.get());
+}
 
 bool MovieRunner::load(std::string& failure)
 {
@@ -224,15 +238,23 @@ bool MovieRunner::load(std::string& failure)
             m_player->readRenderMode(m_options.renderMode.c_str(),
                                      m_options.depthAndStencil.empty() ? nullptr : m_options.depthAndStencil.c_str());
         if (m_options.window) {
-            m_window = StageWindow::open(*m_session, width, height, failure);
+            // Render mode "direct" in a window: the GL screen on the
+            // window's display, Stage3D back buffers in its framebuffer.
+            const bool directGl = m_options.renderMode == "direct";
+            if (directGl)
+                installContexts3D(true);
+            m_window = StageWindow::open(*m_session, width, height, failure, directGl);
             opened = m_window != nullptr;
+            m_session->setScreenFromView(directGl);
         } else if (!m_input.empty()) {
             auto client = std::make_unique<RecordingViewClient>(width, height);
             m_recording = client.get();
             m_stage = std::make_unique<MovieStage>(*m_session, std::move(client));
         } else if (m_options.renderMode == "direct" || m_options.renderMode == "gpu") {
             // The view's client makes the screen: the GL context of the
-            // mode, drawn into headless on surfaceless EGL.
+            // mode, drawn into headless on surfaceless EGL. A direct-mode
+            // screen gets Stage3D contexts, their back buffers off screen.
+            installContexts3D(false);
             m_stage = std::make_unique<MovieStage>(*m_session, std::make_unique<GlStageClient>(width, height));
             m_session->setScreenFromView(true);
         } else if (!m_options.renderMode.empty()) {
@@ -321,6 +343,7 @@ void MovieRunner::teardown()
         m_workers.reset();
         m_session.reset();
     });
+    m_player->setContext3DProvider(nullptr);
 }
 
 int MovieRunner::run(std::string& failure)

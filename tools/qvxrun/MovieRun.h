@@ -47,6 +47,7 @@ struct MovieRunOptions {
     std::string renderMode;                // --render auto|cpu|direct|gpu: the descriptor's mode, with a headless view
     std::string depthAndStencil;           // --depth-and-stencil true|false: the descriptor's value (empty: none stated)
     bool gpuShapes = false;                // --gpu-shapes: in render mode gpu the GPU renderer draws shape and morph definitions
+    int glesMajor = 0;                     // --gles 2|3: the GL ES major version the Stage3D plane reports (0: the driver's)
     std::string audio;                     // --audio sdl|null|FILE.wav (AudioOption.h)
     std::string language;                  // --lang: the preferred language of device-font fallbacks
     bool framesGiven = false;              // --frames given (a window plays until it is closed otherwise)

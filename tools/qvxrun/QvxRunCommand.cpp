@@ -31,6 +31,7 @@ constexpr tools::OptionSpec kOptions[] = {
                                       " headless, direct (and gpu, played as direct) draws through a GL screen on surfaceless EGL" },
     { "gpu-shapes", "", "MOVIE, with --render gpu: the GPU renderer draws the movie's shapes and morph shapes itself (default: the rasteriser)" },
     { "depth-and-stencil", "true|false", "MOVIE, with --render direct: the descriptor's depthAndStencil (default: none stated)" },
+    { "gles", "2|3", "MOVIE, with --render direct: the GL ES major version Stage3D contexts see (2: the ES 2 tables and GLSL ES 1.00; default: the driver's)" },
     { "summary", "", "MOVIE: one summary line (frames, ms per frame) in place of the frame lines" },
     { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window)" },
@@ -72,7 +73,7 @@ constexpr tools::ToolSpec kSpec {
     .maxArguments = 1,
 };
 
-constexpr const char* kMovieOnly[] = { "render", "gpu-shapes", "depth-and-stencil", "summary", "workers", "lang", "piece", "trace", "header", "scene" };
+constexpr const char* kMovieOnly[] = { "render", "gpu-shapes", "depth-and-stencil", "gles", "summary", "workers", "lang", "piece", "trace", "header", "scene" };
 constexpr const char* kStageOnly[] = { "rate", "version", "start-ms", "size", "background" };
 
 bool onlyIn(const tools::ToolOptions& options, bool movieForm, int& status)
@@ -183,6 +184,13 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
         return false;
     }
     movie.gpuShapes = options.has("gpu-shapes");
+    if (const std::optional<std::string> gles = options.value("gles")) {
+        if (*gles != "2" && *gles != "3") {
+            status = tools::usageError(kSpec.name, "--gles takes 2 or 3, not " + *gles);
+            return false;
+        }
+        movie.glesMajor = *gles == "2" ? 2 : 3;
+    }
     movie.depthAndStencil = options.value("depth-and-stencil").value_or("");
     if (!movie.depthAndStencil.empty() && movie.depthAndStencil != "true" && movie.depthAndStencil != "false") {
         status = tools::usageError(kSpec.name, "--depth-and-stencil takes true or false, not " + movie.depthAndStencil);

@@ -569,6 +569,8 @@ public:
     const platform::IdleTimer& idleTimer() const { return m_idleTimer; }
     // 41
     virtual void setActive(bool active);
+    // False while the application is in the background.
+    bool active() const { return m_active; }
     // 42
     virtual void memoryAbortNotice() { }
     // 43

@@ -31,11 +31,22 @@ RenderContext3D::RenderContext3D(int32_t profile) : m_profile(profile)
 
 RenderContext3D::~RenderContext3D()
 {
-    m_targetCache.clear();
-    m_backBufferTarget.reset();
+    deleteRenderTargets();
+    releaseResourcesForTeardown();
+}
+
+void RenderContext3D::releaseResourcesForTeardown()
+{
     m_embedded.releaseReferences();
     reapDeferredReleases(true);
     detachAllResources();
+}
+
+void RenderContext3D::deleteRenderTargets()
+{
+    m_targetCache.clear();
+    m_currentTargetEntry = -1;
+    m_backBufferTarget.reset();
 }
 
 void RenderContext3D::setBehaviourFlags(uint32_t flags)

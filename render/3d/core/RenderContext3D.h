@@ -255,6 +255,12 @@ public:
 
 protected:
     void setResourceIdCounter(uint32_t value) { m_resourceIdCounter = value; }
+    // A back end's teardown, while its own members still stand: the
+    // state's references go, the deferred releases are deleted and every
+    // resource is detached (each lets go of its device objects first).
+    void releaseResourcesForTeardown();
+    // Then the framebuffers: the cached ones and the back buffer's.
+    void deleteRenderTargets();
     // The record a draw executes, for the checks; null outside one.
     Context3DState* drawingRecord() const { return m_drawingState; }
 

@@ -73,6 +73,23 @@ bool GLRenderTarget3D::configure(int32_t width, int32_t height, int32_t antiAlia
     return true;
 }
 
+bool GLRenderTarget3D::matches(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format,
+                               bool renderTargetFlag) const
+{
+    return renderTargetFlag == m_renderTargetFlag && matches(width, height, antiAlias, depthAndStencil, format);
+}
+
+bool GLRenderTarget3D::configure(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format,
+                                 bool renderTargetFlag)
+{
+    if (renderTargetFlag != m_renderTargetFlag)
+        release();
+    if (!configure(width, height, antiAlias, depthAndStencil, format))
+        return false;
+    m_renderTargetFlag = renderTargetFlag;
+    return true;
+}
+
 bool GLRenderTarget3D::ensureAtLeast(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format)
 {
     const bool recreate = m_onScreen != m_host.drawsOnScreen() || m_allocatedWidth < width || m_allocatedHeight < height
@@ -190,9 +207,10 @@ bool GLRenderTarget3D::createStorage(int32_t width, int32_t height, int32_t anti
 
 bool GLRenderTarget3D::bindFramebufferCached()
 {
-    if (m_cache.currentFramebuffer() == m_framebuffer && !m_onScreen)
+    const uint32_t key = m_onScreen ? kHostFramebuffer : m_framebuffer;
+    if (m_cache.currentFramebuffer() == key)
         return true;
-    m_cache.setCurrentFramebuffer(m_framebuffer);
+    m_cache.setCurrentFramebuffer(key);
     m_cache.invalidateViewportAndScissor();
     if (m_onScreen)
         return m_host.bindFramebuffer();
@@ -245,7 +263,7 @@ void GLRenderTarget3D::release()
     m_framebuffer = m_colour[0] = m_colour[1] = m_packedDepthStencil = m_depth = m_stencil = 0;
     m_attached = 0;
     m_width = m_height = m_allocatedWidth = m_allocatedHeight = m_antiAlias = m_format = 0;
-    m_depthAndStencil = m_onScreen = m_cleared = false;
+    m_depthAndStencil = m_onScreen = m_cleared = m_renderTargetFlag = false;
 }
 
 void GLRenderTarget3D::releaseBindingAfterPresent()
@@ -264,7 +282,11 @@ void GLRenderTarget3D::swapColourBuffers()
     if (!m_framebuffer || !m_colour[1])
         return;
     m_attached = 1 - m_attached;
-    bindFramebufferCached();
+    // Bound whatever the cache says: the plane calls this with its own
+    // framebuffer bound.
+    m_cache.setCurrentFramebuffer(m_framebuffer);
+    m_cache.invalidateViewportAndScissor();
+    eagl::gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     eagl::gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_host.textureTarget(), m_colour[m_attached], 0);
 }
 
@@ -276,15 +298,18 @@ void GLRenderTarget3D::readPixels(uint8_t* destination, int32_t width, int32_t h
     const int32_t rows = std::min(height, m_height);
     if (columns <= 0 || rows <= 0)
         return;
-    if (m_framebuffer)
-        bindFramebufferCached();
+    if (!bindFramebufferCached())
+        return;
+    // Only the plane's own framebuffer holds the 3D area at the plane's origin.
+    const int32_t x = m_onScreen ? m_host.viewportX() : 0;
+    const int32_t y = m_onScreen ? m_host.viewportY() : 0;
     const eagl::GlFunctions& gl = eagl::gl();
     std::vector<uint8_t> block(size_t(columns) * size_t(rows) * 4);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.glReadPixels(m_host.viewportX(), m_host.viewportY(), columns, rows, GL_BGRA_EXT, GL_UNSIGNED_BYTE, block.data());
+    gl.glReadPixels(x, y, columns, rows, GL_BGRA_EXT, GL_UNSIGNED_BYTE, block.data());
     const bool swapRedBlue = gl.glGetError() != GL_NO_ERROR;
     if (swapRedBlue)
-        gl.glReadPixels(m_host.viewportX(), m_host.viewportY(), columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+        gl.glReadPixels(x, y, columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
     for (int32_t row = 0; row < rows; ++row) {
         const uint8_t* from = block.data() + size_t(row) * size_t(columns) * 4;
         uint8_t* to = destination + size_t(row) * size_t(rowBytes);

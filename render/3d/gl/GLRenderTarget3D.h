@@ -4,9 +4,10 @@
 // turn) and render-to-texture storage, with depth and stencil
 // renderbuffers, its first clear and the back buffer's read-back into
 // memory. The texture attachments of render to texture come with the GL
-// textures. Every operation, the destructor included, needs the host's GL
-// context current.
+// textures: until then attaching and detaching do nothing. Every
+// operation, the destructor included, needs the host's GL context current.
 
+#include "render/3d/core/RenderContext3D.h"
 #include "render/3d/gl/GpuDetection.h"
 
 #include <cstdint>
@@ -16,11 +17,14 @@ namespace render {
 class GLRenderStateCache;
 class GLRenderTargetHost;
 
-class GLRenderTarget3D {
+class GLRenderTarget3D final : public RenderTarget3D {
 public:
+    // The current-framebuffer cache's value for the plane's own framebuffer.
+    static constexpr uint32_t kHostFramebuffer = 0xFFFFFFFFu;
+
     GLRenderTarget3D(GLRenderTargetHost& host, GLRenderStateCache& cache, const GpuCapabilities& capabilities,
                      bool isBackBuffer);
-    ~GLRenderTarget3D();
+    ~GLRenderTarget3D() override;
     GLRenderTarget3D(const GLRenderTarget3D&) = delete;
     GLRenderTarget3D& operator=(const GLRenderTarget3D&) = delete;
 
@@ -30,6 +34,16 @@ public:
     bool matches(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format) const;
     // Stores the visible size; new storage unless the current one matches.
     bool configure(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format);
+    // The core's face: the configuration includes the render-target flag
+    // of the texture it was made for.
+    bool matches(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format,
+                 bool renderTargetFlag) const override;
+    bool configure(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format,
+                   bool renderTargetFlag) override;
+    void attachColor(TextureCore3D*, int32_t, int32_t) override { }
+    void attachColorAt(int32_t, TextureCore3D*, int32_t) override { }
+    void detachColor() override { }
+    void detachColorAt(int32_t) override { }
     // Keeps storage that is large enough and alike, else recreates it.
     bool ensureAtLeast(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format);
     // Makes it the current framebuffer; the first bind clears depth (to 0)
@@ -53,6 +67,8 @@ public:
     int32_t allocatedWidth() const { return m_allocatedWidth; }
     int32_t allocatedHeight() const { return m_allocatedHeight; }
     bool onScreen() const { return m_onScreen; }
+    bool isBackBuffer() const { return m_isBackBuffer; }
+    bool depthAndStencil() const { return m_depthAndStencil; }
     bool cleared() const { return m_cleared; }
     uint32_t framebuffer() const { return m_framebuffer; }
     uint32_t packedDepthStencil() const { return m_packedDepthStencil; }
@@ -84,6 +100,7 @@ private:
     int32_t m_antiAlias = 0;
     bool m_depthAndStencil = false;
     int32_t m_format = 0;
+    bool m_renderTargetFlag = false;
 };
 
 } // namespace render

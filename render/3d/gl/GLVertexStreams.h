@@ -43,6 +43,8 @@ public:
 
     uint32_t arrayBuffer() const { return m_arrayBuffer; }
     void forgetArrayBuffer() { m_arrayBuffer = 0; }
+    // Someone else bound that buffer (by identity) to GL_ARRAY_BUFFER.
+    void noteArrayBuffer(uint32_t identity) { m_arrayBuffer = identity; }
 
 private:
     struct Attribute {

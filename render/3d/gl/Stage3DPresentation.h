@@ -1,9 +1,10 @@
 #pragma once
-// What a hardware 3D context asks of the plane it presents through: where
-// its viewport lies on the screen (GL's bottom-left origin), binding the
-// screen, getting ready to draw, presenting, reading the back buffer into
-// a bitmap store and what the GL implementation offers. The GL back end of
-// the 3D context calls it; the GL display contexts implement it.
+// What a hardware 3D context asks of the plane it presents through:
+// binding the screen, getting ready to draw, presenting and reading the
+// back buffer into a bitmap store (where its viewport lies and what the GL
+// implementation offers are the render targets' host, GLRenderTargetHost).
+// The GL back end of the 3D context calls it; the GL display contexts
+// implement it.
 
 #include <cstdint>
 
@@ -27,11 +28,9 @@ public:
 
     // Before the context draws a frame; 'allDirty' tells the display
     // context that its GL state is no longer what it cached. False when the
-    // plane cannot be drawn into.
-    virtual bool prepareDraw(bool allDirty) = 0;
-    virtual uint32_t textureTarget() const = 0;
-    virtual bool needsPowerOfTwo() const = 0;
-    virtual bool hasExtension(const char* name) const = 0;
+    // plane cannot be drawn into; 'stateTouched' is set when the plane drew
+    // something itself (the context's GL state caches are then stale).
+    virtual bool prepareDraw(bool allDirty, bool& stateTouched) = 0;
     virtual bool attachContext(RenderContext3D* context) = 0;
     virtual void detach() = 0;
     // Whether a back buffer with or without depth and stencil may be used.
@@ -40,8 +39,6 @@ public:
     // False for stores other than 32-bit ARGB (opaque or not).
     virtual bool readBack(BackBufferReader& reader, LockablePixelStore& store) = 0;
     virtual bool present() = 0;
-    virtual int32_t viewportX() const = 0;
-    virtual int32_t viewportY() const = 0;
 };
 
 } // namespace render

@@ -10,8 +10,11 @@
 #include "render/gpu/display/DirectModeDisplayContext.h"
 
 #include "render/3d/core/RenderContext3D.h"
+#include "render/3d/gl/GLRenderTarget3D.h"
+#include "render/3d/gl/GlInfo.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace render {
 
@@ -19,24 +22,29 @@ using coreplayer::DisplayGPULock;
 using eagl::gl;
 
 Stage3DPlane::Stage3DPlane(DirectModeDisplayContext& context, int32_t secondary)
-    : m_display(context)
+    : coreplayer::SurfaceLink(&context)
+    , m_display(context)
     , m_secondary(secondary)
 {
 }
 
-Stage3DPlane::~Stage3DPlane() { m_display.setStage3DDrawsItself(false); }
+Stage3DPlane::~Stage3DPlane()
+{
+    if (owner())
+        m_display.setStage3DDrawsItself(false);
+}
 
 uint32_t Stage3DPlane::textureTarget() const { return GL_TEXTURE_2D; }
 
 bool Stage3DPlane::needsPowerOfTwo() const
 {
-    const GlPlatformContext* platform = m_display.platformContext();
+    const GlPlatformContext* platform = owner() ? m_display.platformContext() : nullptr;
     return platform && platform->caps().powerOfTwoTextures;
 }
 
 bool Stage3DPlane::hasExtension(const char* name) const
 {
-    if (m_disposed || !name || !m_display.platformContext())
+    if (unusable() || !name || !m_display.platformContext())
         return false;
     const auto* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
     return extensions && extensionListed(extensions, name);
@@ -44,6 +52,8 @@ bool Stage3DPlane::hasExtension(const char* name) const
 
 bool Stage3DPlane::attachContext(RenderContext3D* context)
 {
+    if (unusable())
+        return false;
     DisplayGPULock& lock = m_display.lock();
     lock.enter(DisplayGPULock::Reason::Presenting, 0, nullptr);
     if (m_display.makeCurrent()) {
@@ -57,7 +67,8 @@ bool Stage3DPlane::attachContext(RenderContext3D* context)
 
 void Stage3DPlane::detach()
 {
-    m_display.setStage3DDrawsItself(false);
+    if (owner())
+        m_display.setStage3DDrawsItself(false);
     m_context = nullptr;
 }
 
@@ -65,14 +76,16 @@ bool Stage3DPlane::configureBackBuffer(int32_t value, bool depthAndStencil)
 {
     m_backBufferValue = value;
     const bool acceptable = !m_requiredDepthAndStencil || *m_requiredDepthAndStencil == depthAndStencil;
-    m_display.setStage3DDrawsItself(acceptable);
+    if (owner())
+        m_display.setStage3DDrawsItself(acceptable);
     return acceptable;
 }
 
 void Stage3DPlane::updateDrawsItself()
 {
     const SRECT& d = destination();
-    m_display.setStage3DDrawsItself(d.xmax > d.xmin && d.ymax > d.ymin);
+    if (owner())
+        m_display.setStage3DDrawsItself(d.xmax > d.xmin && d.ymax > d.ymin);
 }
 
 void Stage3DPlane::setSize(int32_t width, int32_t height)
@@ -84,6 +97,8 @@ void Stage3DPlane::setSize(int32_t width, int32_t height)
 
 bool Stage3DPlane::bindScreen()
 {
+    if (unusable())
+        return false;
     m_display.invalidateFramebuffer(m_display.boundFramebuffer());
     m_display.markStateDirty();
     return m_display.bindScreen(false, nullptr, false);
@@ -91,19 +106,116 @@ bool Stage3DPlane::bindScreen()
 
 int32_t Stage3DPlane::viewportX() const { return destination().xmin; }
 
-int32_t Stage3DPlane::viewportY() const { return m_display.drawableHeight() - destination().ymax; }
+int32_t Stage3DPlane::viewportY() const { return (owner() ? m_display.drawableHeight() : 0) - destination().ymax; }
 
-bool Stage3DPlane::prepareDraw(bool allDirty)
+bool Stage3DPlane::prepareDraw(bool allDirty, bool& stateTouched)
 {
-    if (m_disposed || !m_context)
+    if (unusable() || !m_context)
         return false;
     if (allDirty)
         m_display.markStateDirty();
-    if (!m_needsBorderClear)
+    // Off screen the bands are cleared when the back buffer is drawn in.
+    if (!m_needsBorderClear || !m_drawsOnScreen)
         return true;
     m_needsBorderClear = false;
     clearBorderBands();
+    stateTouched = true;
     return true;
+}
+
+namespace {
+// The lock's user while 3D work holds it.
+const void* threeDimensionalUser(const GLOwnershipRecord& record) { return &record; }
+}
+
+bool Stage3DPlane::lock()
+{
+    if (unusable())
+        return false;
+    DisplayGPULock& lock = m_display.lock();
+    lock.enter(DisplayGPULock::Reason::Presenting, 0, threeDimensionalUser(m_record));
+    // The 2-D side held it since: whatever the 3D context cached is gone.
+    if (lock.previousUser() != threeDimensionalUser(m_record)) {
+        std::lock_guard guard(m_record.section);
+        m_record.kind = 0;
+        m_record.owner = &m_display;
+    }
+    return true;
+}
+
+void Stage3DPlane::unlock() { m_display.lock().leave(); }
+
+bool Stage3DPlane::makeCurrent(bool)
+{
+    if (unusable() || !m_display.makeCurrent())
+        return false;
+    // The 3D context changes GL state whether its own scope is dirty or not.
+    m_display.markStateDirty();
+    return true;
+}
+
+bool Stage3DPlane::configureFramebuffer(int32_t width, int32_t height, int32_t, bool depthAndStencil)
+{
+    if (unusable())
+        return false;
+    setSize(width, height);
+    return configureBackBuffer(m_backBufferValue, depthAndStencil);
+}
+
+int32_t Stage3DPlane::glMajorVersion() const { return m_reportedMajor > 0 ? m_reportedMajor : currentGlMajorVersion(); }
+
+bool Stage3DPlane::contextLost() const { return unusable() || !m_display.platformContext(); }
+
+bool Stage3DPlane::presentBackBuffer(GLRenderTarget3D& backBuffer)
+{
+    if (unusable() || !m_context)
+        return false;
+    if (backBuffer.width() != m_width || backBuffer.height() != m_height)
+        setSize(backBuffer.width(), backBuffer.height());
+    const SRECT& d = destination();
+    // A plane nobody placed shows at the stage's origin.
+    if (d.xmax <= d.xmin || d.ymax <= d.ymin)
+        setDestination({ 0, m_width, 0, m_height });
+    if (!backBuffer.onScreen()) {
+        // No screen framebuffer was configured for it: the plane draws itself from now.
+        updateDrawsItself();
+        if (!drawBackBuffer(backBuffer))
+            return false;
+    }
+    return present();
+}
+
+bool Stage3DPlane::drawBackBuffer(GLRenderTarget3D& backBuffer)
+{
+    const eagl::GlFunctions& gl = eagl::gl();
+    if (!gl.glBlitFramebuffer || !backBuffer.framebuffer())
+        return false;
+    DisplayGPULock& lock = m_display.lock();
+    lock.enter(DisplayGPULock::Reason::Presenting, 0, nullptr);
+    bool drawn = m_display.makeCurrent() && bindScreen();
+    if (drawn) {
+        m_needsBorderClear = false;
+        clearBorderBands();
+        // Rows of the back buffer start at the top of the picture: the
+        // first goes to the destination's top edge in GL's rows.
+        const SRECT& d = destination();
+        const int32_t h = m_display.drawableHeight();
+        GLint screen = 0;
+        gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screen);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer.framebuffer());
+        gl.glBlitFramebuffer(0, 0, backBuffer.width(), backBuffer.height(), d.xmin, h - d.ymin, d.xmin + backBuffer.width(),
+                             h - d.ymin - backBuffer.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(screen));
+        // The next frame draws into the other colour buffer; the screen is
+        // bound again by the display context's next use.
+        backBuffer.swapColourBuffers();
+        m_display.invalidateFramebuffer(m_display.boundFramebuffer());
+        m_display.markStateDirty();
+    }
+    lock.leave();
+    return drawn;
 }
 
 // The bands of the screen outside the destination, in GL's bottom-left
@@ -130,7 +242,7 @@ void Stage3DPlane::clearBorderBands()
 
 bool Stage3DPlane::present()
 {
-    if (m_disposed || !m_context)
+    if (unusable() || !m_context)
         return false;
     m_source = { 0, m_width, 0, m_height };
     m_hasContent = true;
@@ -156,7 +268,7 @@ bool Stage3DPlane::present()
 
 bool Stage3DPlane::readBack(BackBufferReader& reader, LockablePixelStore& store)
 {
-    if (m_disposed || !m_context)
+    if (unusable() || !m_context)
         return false;
     if (store.format() != kStoreArgbOpaque && store.format() != kStoreArgb)
         return false;
@@ -166,8 +278,9 @@ bool Stage3DPlane::readBack(BackBufferReader& reader, LockablePixelStore& store)
     const int32_t rowBytes = store.getRowBytes();
     const int32_t height = store.height();
     const bool read = reader.readPixels(pixels, store.width(), height, rowBytes, store.format() == kStoreArgbOpaque);
-    // GL gives the bottom row first; the store's first row is the top.
-    if (read)
+    // GL gives the bottom row first; the store's first row is the top. An
+    // off-screen back buffer is stored upside down already.
+    if (read && m_drawsOnScreen)
         RenderContext3D::flipRowsVertically(reinterpret_cast<uint32_t*>(pixels), store.width(), height, rowBytes);
     store.unlock(true);
     return read;

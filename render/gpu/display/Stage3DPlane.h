@@ -1,14 +1,24 @@
 #pragma once
 // The plane a hardware 3D context presents through in render mode
-// "direct": the 3D context renders into the screen framebuffer inside the
-// plane's destination rectangle; the plane clears the screen bands around
-// it to the stage colour before the first draw after a present, and its
-// present draws the software-rendered 2-D frame over the 3D image and
-// swaps. While the plane draws itself, the display context's own present
-// does nothing. Player thread only.
+// "direct", and the owner of the GL context it shares with the 2-D screen:
+// the 3D context either renders into the screen framebuffer inside the
+// plane's destination rectangle (on screen), or into a back buffer of its
+// own that the plane's present draws into the destination (off screen,
+// stored upside down). The bands of the screen around the destination are
+// cleared to the stage colour once per frame; the present draws the
+// software-rendered 2-D frame over the 3D image and swaps. While the plane
+// draws itself, the display context's own present does nothing.
+//
+// Every scope of 3D GL work takes the display context's lock; when
+// someone other than the 3D context held it last, the plane's ownership
+// record says so and the 3D context's next scope is dirty. The plane is a
+// GPU resource of the display context: when the display context lets go
+// of its GL objects (a loss) or goes, the 3D context is lost and every
+// further piece of GL work fails. Player thread only.
 
+#include "player/display/context/SurfaceLink.h"
 #include "player/video/plane/VideoPlane.h"
-#include "render/3d/gl/Stage3DPresentation.h"
+#include "render/3d/gl/GLStage3DHost.h"
 #include "render/raster/primitives/SRect.h"
 
 #include <optional>
@@ -17,14 +27,14 @@ namespace render {
 
 class DirectModeDisplayContext;
 
-class Stage3DPlane final : public coreplayer::VideoPlane, public Stage3DPresentation {
+class Stage3DPlane final : public coreplayer::VideoPlane, public GLStage3DHost, public coreplayer::SurfaceLink {
 public:
     // 'secondary' 0 is the view's own plane.
     Stage3DPlane(DirectModeDisplayContext& context, int32_t secondary);
     ~Stage3DPlane() override;
 
     // Stage3DPresentation.
-    bool prepareDraw(bool allDirty) override;
+    bool prepareDraw(bool allDirty, bool& stateTouched) override;
     uint32_t textureTarget() const override;
     bool needsPowerOfTwo() const override;
     bool hasExtension(const char* name) const override;
@@ -40,6 +50,36 @@ public:
     int32_t viewportX() const override;
     int32_t viewportY() const override;
 
+    // GLContextHost: the display context's lock and GL context.
+    bool lock() override;
+    void unlock() override;
+    GLOwnershipRecord& ownershipRecord() override { return m_record; }
+    bool makeCurrent(bool dirty) override;
+    void releaseCurrent() override { }
+    const ApplicationActivity* activity() const override { return m_activity; }
+    // GLRenderTargetHost: the screen framebuffer of an on-screen back buffer.
+    bool drawsOnScreen() const override { return m_drawsOnScreen; }
+    bool configureFramebuffer(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil) override;
+    bool bindFramebuffer() override { return bindScreen(); }
+    void prepareDelete() override { }
+    // GLStage3DHost.
+    int32_t glMajorVersion() const override;
+    bool contextLost() const override;
+    // SurfaceLink: the display context lost its GL objects or is going;
+    // an attached 3D context's objects went with them.
+    void releaseGpuResources() override { m_lost = m_lost || m_context; }
+    // The 3D context's GL objects do not come back: it stays lost.
+    bool restoreOrTest() override { return true; }
+    bool presentBackBuffer(GLRenderTarget3D& backBuffer) override;
+
+    // Whether the 3D context draws into the screen framebuffer (a window)
+    // or into a back buffer of its own (headless). Set before the context
+    // is made.
+    void setDrawsOnScreen(bool on) { m_drawsOnScreen = on; }
+    // The GL ES major version reported instead of the driver's (0: the driver's).
+    void setReportedGlMajorVersion(int32_t major) { m_reportedMajor = major; }
+    void setActivity(const ApplicationActivity* activity) { m_activity = activity; }
+
     // The back buffer's size; the geometry is applied again.
     void setSize(int32_t width, int32_t height);
     int32_t width() const override { return m_width; }
@@ -51,6 +91,8 @@ public:
     bool isPrimary() const { return m_secondary == 0; }
     void dispose() { m_disposed = true; }
     bool isDisposed() const { return m_disposed; }
+    // Disposed, or its display context lost its GL objects or is gone.
+    bool unusable() const { return m_disposed || m_lost || !owner(); }
     bool hasContent() const { return m_hasContent; }
     // The back buffer's part shown, set by each present.
     const SRECT& source() const { return m_source; }
@@ -63,6 +105,8 @@ public:
 
 private:
     void clearBorderBands();
+    // Draws an off-screen back buffer into the destination, upside down.
+    bool drawBackBuffer(GLRenderTarget3D& backBuffer);
 
     DirectModeDisplayContext& m_display;
     RenderContext3D* m_context = nullptr;
@@ -75,6 +119,11 @@ private:
     int32_t m_height = 0;
     std::optional<bool> m_requiredDepthAndStencil;
     SRECT m_source { 0, 0, 0, 0 };
+    GLOwnershipRecord m_record;
+    const ApplicationActivity* m_activity = nullptr;
+    bool m_drawsOnScreen = true;
+    int32_t m_reportedMajor = 0;
+    bool m_lost = false;
 };
 
 } // namespace render

@@ -15,14 +15,16 @@ namespace render::testing {
 
 template<typename Context>
 struct GlModeStage {
-    GlModeStage(int32_t width, int32_t height, uint32_t stageColor, int32_t maxSize = 0)
+    // 'window': the stage presents into that window (null: headless).
+    GlModeStage(int32_t width, int32_t height, uint32_t stageColor, int32_t maxSize = 0,
+                const eagl::EaglWindow* window = nullptr)
         : drawableHost(width, height, std::is_same_v<Context, GpuModeDisplayContext>)
     {
         useMesaSoftwareRasterizer();
         displayHost.color = stageColor;
         if (std::is_same_v<Context, GpuModeDisplayContext>)
             displayHost.mode = 2;
-        auto made = std::make_unique<LinuxGlPlatformContext>(&drawableHost, nullptr);
+        auto made = std::make_unique<LinuxGlPlatformContext>(&drawableHost, window);
         if (maxSize) {
             CapabilityOverride limits;
             limits.maxSize = maxSize;

@@ -2,10 +2,14 @@
 // around its viewport cleared before the first draw after a present, the
 // viewport in GL's orientation, the draws-itself flag, the back-buffer
 // rule, the read-back into a store, and a present that lays the 2-D frame
-// over what a test 3D context drew.
+// over what a test 3D context drew, and over what the GL back end's
+// context cleared through either back-buffer route.
 
 #include "platform/eagl/GlFunctions.h"
 #include "render/3d/core/DisposedRenderContext3D.h"
+#include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/gl/GLRenderTarget3D.h"
+#include "tests/render/3d/gl/Quad3D.h"
 #include "render/gpu/display/Stage3DPlane.h"
 #include "tests/render/gpu/display/GlModeStage.h"
 
@@ -37,7 +41,8 @@ struct TestContext3D {
     explicit TestContext3D(Stage3DPlane& p) : plane(p) { }
     bool drawFrame(uint32_t argb)
     {
-        if (!plane.bindScreen() || !plane.prepareDraw(true))
+        bool touched = false;
+        if (!plane.bindScreen() || !plane.prepareDraw(true, touched))
             return false;
         const SRECT& d = plane.destination();
         const eagl::GlFunctions& g = gl();
@@ -102,6 +107,36 @@ std::vector<std::string> mismatches(const Drawable& drawable, Expected expected)
     return found;
 }
 
+// A premultiplied pixel of alpha 0x80 over an opaque one, as the software
+// compositor blends it.
+uint32_t blendOver(uint32_t half, uint32_t under)
+{
+    uint32_t out = 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t src = (half >> shift) & 0xff;
+        const uint32_t dst = (under >> shift) & 0xff;
+        out |= std::min<uint32_t>(255, src + (dst * (255 - 0x80) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// The 2-D frame the presents lay over the 3D image: rows 100 to 119 of the
+// screen store, opaque left of x 300 and half covered right of it, the
+// rest clear.
+bool paintTwoDimensionalFrame(Stage3DStage& s, uint32_t opaque, uint32_t half)
+{
+    LockablePixelStore* screen = s.context->getScreenSurface();
+    if (!screen || !screen->lock(nullptr, 0))
+        return false;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(screen->getPixels() + size_t(y) * screen->getRowBytes());
+        for (int32_t x = 0; x < kWidth; ++x)
+            row[x] = y >= 100 && y < 120 ? (x < 300 ? opaque : half) : 0;
+    }
+    screen->unlock(false);
+    return true;
+}
+
 class Stage3DPlaneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,6 +149,8 @@ protected:
     Stage3DStage s;
     Stage3DPlane plane { *s.context, 0 };
     TestContext3D context3D { plane };
+    // Whether a prepareDraw drew into the screen itself.
+    bool touched = false;
 };
 
 // Viewport {100, 500, 50, 350} on 800 x 600: viewportY is 250, and the
@@ -123,7 +160,7 @@ TEST_F(Stage3DPlaneTest, FirstDrawAfterAPresentClearsTheBandsAroundTheViewport)
 {
     EXPECT_EQ(plane.viewportX(), 100);
     EXPECT_EQ(plane.viewportY(), 250);
-    EXPECT_FALSE(plane.prepareDraw(false)) << "no 3D context yet";
+    EXPECT_FALSE(plane.prepareDraw(false, touched)) << "no 3D context yet";
     EXPECT_FALSE(plane.present());
     ASSERT_TRUE(plane.attachContext(&context3D.handle));
     ASSERT_TRUE(plane.present());
@@ -134,7 +171,9 @@ TEST_F(Stage3DPlaneTest, FirstDrawAfterAPresentClearsTheBandsAroundTheViewport)
     ASSERT_TRUE(plane.bindScreen());
     const uint32_t screen = boundFramebuffer();
     TestContext3D::fill(kMark);
-    ASSERT_TRUE(plane.prepareDraw(false));
+    ASSERT_TRUE(plane.prepareDraw(false, touched));
+    EXPECT_TRUE(touched) << "the bands were cleared";
+    touched = false;
     {
         const Drawable drawable(s, screen);
         ASSERT_TRUE(drawable.locked);
@@ -145,7 +184,8 @@ TEST_F(Stage3DPlaneTest, FirstDrawAfterAPresentClearsTheBandsAroundTheViewport)
     }
     ASSERT_TRUE(plane.bindScreen());
     TestContext3D::fill(kMark);
-    ASSERT_TRUE(plane.prepareDraw(false));
+    ASSERT_TRUE(plane.prepareDraw(false, touched));
+    EXPECT_FALSE(touched);
     const Drawable again(s, screen);
     EXPECT_EQ(mismatches(again, [](int32_t, int32_t) { return kMark; }), std::vector<std::string> {}) << "cleared twice";
 }
@@ -215,7 +255,7 @@ TEST_F(Stage3DPlaneTest, ReadBackTakesThirtyTwoBitStoresOnly)
     EXPECT_TRUE(reader.opaque);
     plane.dispose();
     EXPECT_FALSE(plane.readBack(reader, argb));
-    EXPECT_FALSE(plane.prepareDraw(false));
+    EXPECT_FALSE(plane.prepareDraw(false, touched));
 }
 
 // The 2-D frame is blended over the 3D image: where the frame is clear the
@@ -228,15 +268,7 @@ TEST_F(Stage3DPlaneTest, PresentLaysTheTwoDimensionalFrameOverTheThreeDimensiona
     constexpr uint32_t k3D = 0xff2060a0;
     constexpr uint32_t kOpaque = 0xffe0c010;
     constexpr uint32_t kHalf = 0x80400000;   // premultiplied: red 0x40 at alpha 0x80
-    LockablePixelStore* screen = s.context->getScreenSurface();
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(screen->lock(nullptr, 0));
-    for (int32_t y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(screen->getPixels() + size_t(y) * screen->getRowBytes());
-        for (int32_t x = 0; x < kWidth; ++x)
-            row[x] = y >= 100 && y < 120 ? (x < 300 ? kOpaque : kHalf) : 0;
-    }
-    screen->unlock(false);
+    ASSERT_TRUE(paintTwoDimensionalFrame(s, kOpaque, kHalf));
 
     ASSERT_TRUE(plane.attachContext(&context3D.handle));
     plane.updateDrawsItself();
@@ -247,15 +279,6 @@ TEST_F(Stage3DPlaneTest, PresentLaysTheTwoDimensionalFrameOverTheThreeDimensiona
     s.context->present();
     const Drawable drawable(s, s.platform->windowFramebuffer());
     ASSERT_TRUE(drawable.locked);
-    const auto blend = [](uint32_t under) {
-        uint32_t out = 0xff000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t src = (kHalf >> shift) & 0xff;
-            const uint32_t dst = (under >> shift) & 0xff;
-            out |= std::min<uint32_t>(255, src + (dst * (255 - 0x80) + 127) / 255) << shift;
-        }
-        return out;
-    };
     int32_t worstHalf = 0;
     const auto expected = [&](int32_t x, int32_t y) -> uint32_t {
         const bool inside = x >= 100 && x < 500 && y >= 50 && y < 350;
@@ -264,7 +287,7 @@ TEST_F(Stage3DPlaneTest, PresentLaysTheTwoDimensionalFrameOverTheThreeDimensiona
             return kOpaque;
         if (y >= 100 && y < 120) {
             const uint32_t got = drawable.at(x, y);
-            const uint32_t want = blend(under);
+            const uint32_t want = blendOver(kHalf, under);
             for (int shift = 0; shift < 24; shift += 8)
                 worstHalf = std::max(worstHalf, std::abs(int32_t((got >> shift) & 0xff) - int32_t((want >> shift) & 0xff)));
             return got;
@@ -273,6 +296,119 @@ TEST_F(Stage3DPlaneTest, PresentLaysTheTwoDimensionalFrameOverTheThreeDimensiona
     };
     EXPECT_EQ(mismatches(drawable, expected), std::vector<std::string> {});
     EXPECT_LE(worstHalf, 1) << "the half-covered pixels";
+}
+
+} // namespace
+} // namespace render::testing
+
+namespace render::testing {
+namespace {
+
+// The GL back end's context cleared to a colour, with a scissored quad in
+// its top-left quarter, under the same 2-D frame, presented through either
+// back-buffer route (the screen framebuffer, or a back buffer of its own
+// that is drawn upside down and turned at present): both give the frame
+// the software compositor gives for that 2-D frame over the 3D picture
+// inside the viewport and the stage colour outside, within 1.
+TEST(Stage3DPlaneRoutes, AClearedContextUnderTheTwoDimensionalFrameMatchesTheSoftwareComposite)
+{
+    constexpr uint32_t k3D = 0xff2060a0;
+    constexpr uint32_t kOpaque = 0xffe0c010;
+    constexpr uint32_t kHalf = 0x80400000;
+    constexpr uint32_t kQuad = 0xffc04010;
+    const auto composite = [](int32_t x, int32_t y) -> uint32_t {
+        const bool inside = x >= 100 && x < 500 && y >= 50 && y < 350;
+        const bool quad = x >= 100 && x < 300 && y >= 50 && y < 200;
+        const uint32_t under = quad ? kQuad : inside ? k3D : 0xff000000u | kStageColor;
+        if (y >= 100 && y < 120 && x < 300)
+            return kOpaque;
+        return y < 100 || y >= 120 ? under : blendOver(kHalf, under);
+    };
+    FloatTriple unit;
+    unit.set(1, 1);
+    for (const bool onScreen : {false, true}) {
+        Stage3DStage s;
+        ASSERT_NE(s.platform, nullptr);
+        ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+        ASSERT_TRUE(paintTwoDimensionalFrame(s, kOpaque, kHalf));
+        Stage3DPlane plane(*s.context, 0);
+        plane.setDrawsOnScreen(onScreen);
+        plane.setDestination({ 100, 500, 50, 350 });
+        {
+            GLRenderContext3D context(plane, -1);
+            ASSERT_TRUE(context.initialize());
+            ASSERT_TRUE(context.configureBackBuffer(400, 300, 0, false, unit));
+            // A quad of the second colour over the whole back buffer, cut
+            // to its top-left quarter by the scissor (whose origin is the
+            // back buffer's top-left corner in either route).
+            test::KeptResources3D kept;
+            test::Quad3D quad;
+            ASSERT_TRUE(quad.make(context, kept));
+            const float colour[] = { float(0xc0) / 255, float(0x40) / 255, float(0x10) / 255, 1 };
+            ASSERT_TRUE(context.setConstantsFromFloats(1, colour, 0, 1, nullptr));
+            ASSERT_TRUE(context.setScissor(0, 0, 200, 150));
+            // Two frames: the first follows the attach's compose.
+            for (int frame = 0; frame < 2; ++frame) {
+                ASSERT_TRUE(context.clear(float(0x20) / 255, float(0x60) / 255, float(0xa0) / 255, 1, 0, 1, 1, false));
+                ASSERT_TRUE(context.drawTriangles(quad.indices, 2, 0, false, 0, false));
+                ASSERT_TRUE(context.presentToPlane()) << "on screen " << onScreen;
+                context.afterPresent();
+            }
+            EXPECT_EQ(context.backBuffer()->onScreen(), onScreen);
+            s.context->present();
+            const Drawable drawable(s, s.platform->windowFramebuffer());
+            ASSERT_TRUE(drawable.locked);
+            int32_t worst = 0;
+            std::string where;
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const int32_t d = std::abs(int32_t((drawable.at(x, y) >> shift) & 0xff)
+                                                   - int32_t((composite(x, y) >> shift) & 0xff));
+                        if (d > worst) {
+                            worst = d;
+                            where = std::to_string(x) + "," + std::to_string(y);
+                        }
+                    }
+            EXPECT_LE(worst, 1) << "on screen " << onScreen << " at " << where << std::hex << " " << drawable.at(where.empty() ? 0 : std::stoi(where), 0);
+        }
+        EXPECT_FALSE(plane.present()) << "the context detached at its end";
+    }
+}
+
+} // namespace
+} // namespace render::testing
+
+namespace render::testing {
+namespace {
+
+// The display context letting go of its GL objects loses the attached 3D
+// context: its work fails from then on, and it may outlive the display
+// context itself.
+TEST(Stage3DPlaneLoss, TheDisplayContextsReleaseLosesTheContextWhichMayOutliveIt)
+{
+    Stage3DStage s;
+    ASSERT_NE(s.platform, nullptr);
+    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+    Stage3DPlane plane(*s.context, 0);
+    plane.setDrawsOnScreen(false);
+    FloatTriple unit;
+    unit.set(1, 1);
+    auto context = std::make_unique<GLRenderContext3D>(plane, -1);
+    ASSERT_TRUE(context->initialize());
+    ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unit));
+    ASSERT_TRUE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+    EXPECT_FALSE(context->isContextLost());
+    s.context->releaseGpu();
+    EXPECT_TRUE(context->isContextLost());
+    EXPECT_FALSE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+    EXPECT_FALSE(context->presentToPlane());
+    std::string info;
+    context->driverInfo(info);
+    EXPECT_EQ(info, "OpenGL (Context Failed)");
+    s.context.reset();
+    EXPECT_TRUE(context->isContextLost());
+    context.reset();
 }
 
 } // namespace

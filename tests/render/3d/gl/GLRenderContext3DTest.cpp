@@ -1,0 +1,315 @@
+// The GL back end's 3D context on Mesa's software rasteriser: detection
+// through the host, the clear and the indexed draw through the recording
+// GL table (what an unchanged, a slightly changed and a dirty draw cost),
+// the drawn pixels read back, client-memory buffers on a driver that wants
+// them, background use and teardown; TSHL program uploads drawn under
+// either GL ES major version, their refusals, and a stage GL does not
+// compile failing the upload with the driver's log.
+
+#include "render/3d/gl/GLBuffers3D.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/3d/gl/GLProgram3D.h"
+#include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/tshl/TshlErrorRecord.h"
+#include "tests/render/3d/gl/LiveGlTest.h"
+#include "tests/render/3d/gl/Quad3D.h"
+#include "tests/render/3d/gl/TestStage3DHost.h"
+#include "tests/render/3d/support/KeptResources3D.h"
+#include "tests/render/3d/support/RaisingEnvironment.h"
+#include "tests/render/3d/tshl/TshlProgramFixtures.h"
+#include "tests/render/gpu/support/RecordingGl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace render {
+namespace {
+
+using testing::glCallText;
+
+constexpr const char* kVertexSource = R"(attribute vec4 va0;
+uniform vec4 vc0;
+uniform float yflip;
+void main() { gl_Position = vec4(va0.x + vc0.x, (va0.y + vc0.y) * yflip, 0.0, 1.0); }
+)";
+constexpr const char* kFragmentSource = R"(precision mediump float;
+uniform vec4 fc0;
+void main() { gl_FragColor = fc0; }
+)";
+
+FloatTriple unitScale()
+{
+    FloatTriple scale;
+    scale.set(1, 1);
+    return scale;
+}
+
+class GLContext3D : public test::LiveGlTest {
+protected:
+    void SetUp() override
+    {
+        LiveGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        context = std::make_unique<GLRenderContext3D>(host, -1);
+        ASSERT_TRUE(context->initialize());
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        kept.reset();
+        context.reset();
+    }
+
+    // A cleared 64 x 64 back buffer, a program writing fc0 and reading a
+    // float4 stream of a quad over the whole target, six indices.
+    void prepareQuad()
+    {
+        ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unitScale()));
+        ASSERT_TRUE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+        kept.emplace();
+        test::Quad3D quad;
+        ASSERT_TRUE(quad.make(*context, *kept, kVertexSource, kFragmentSource));
+        program = quad.program;
+        indices = static_cast<GLIndexBuffer3D*>(quad.indices);
+        vertices = static_cast<GLVertexBuffer3D*>(quad.vertices);
+        setColour(1.0f, 0.5f, 0.0f, 1.0f);
+    }
+    void setColour(float r, float g, float b, float a)
+    {
+        const float colour[] = {r, g, b, a};
+        ASSERT_TRUE(context->setConstantsFromFloats(1, colour, 0, 1, nullptr));
+    }
+    // The calls of one draw of 'triangles' from 'first'.
+    std::vector<std::string> drawCalls(int32_t triangles = 2, int32_t first = 0)
+    {
+        if (!recorder)
+            recorder.emplace();
+        recorder->clear();
+        EXPECT_TRUE(context->drawTriangles(indices, triangles, first, false, 0, false));
+        return recorder->callTexts();
+    }
+    static bool has(const std::vector<std::string>& calls, const std::string& prefix)
+    {
+        return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    }
+
+    test::TestStage3DHost host;
+    std::unique_ptr<GLRenderContext3D> context;
+    std::optional<test::KeptResources3D> kept;
+    std::optional<testing::RecordingGl> recorder;
+    GLProgram3D* program = nullptr;
+    GLIndexBuffer3D* indices = nullptr;
+    GLVertexBuffer3D* vertices = nullptr;
+};
+
+TEST_F(GLContext3D, DetectionTakesTheMajorVersionTheHostReports)
+{
+    struct Case {
+        int32_t major, requested;
+        bool initializes;
+        int32_t profile;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {3, -1, true, 5, 0x99}, {2, -1, true, 3, 0x11}, {2, 4, false, 4, 0}, {3, 1, true, 1, 0x99},
+    };
+    for (const Case& c : cases) {
+        host.major = c.major;
+        GLRenderContext3D made(host, c.requested);
+        EXPECT_EQ(made.initialize(), c.initializes) << c.major << " " << c.requested;
+        EXPECT_EQ(made.profile(), c.profile) << c.major << " " << c.requested;
+        if (!c.initializes)
+            continue;
+        EXPECT_EQ(made.compressedFormatMask(), c.mask);
+        EXPECT_EQ(made.maxBackBufferSize(), 16384u);
+        EXPECT_EQ(made.renderModeCode(), 2);
+    }
+    EXPECT_EQ(host.attached, nullptr) << "each context detached at its end";
+}
+
+TEST_F(GLContext3D, ASecondIdenticalDrawIssuesOnlyTheDrawCall)
+{
+    prepareQuad();
+    const std::vector<std::string> first = drawCalls();
+    EXPECT_TRUE(has(first, "glUseProgram(" + std::to_string(program->glsl()->program()) + ")"));
+    EXPECT_TRUE(has(first, "glVertexAttribPointer(0, 4, 5126, 0, 16, 0)"));
+    const std::string drawElements = glCallText("glDrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, 0);
+    EXPECT_EQ(drawCalls(), std::vector<std::string> {drawElements});
+
+    // One changed constant costs its upload; a later first index only the draw's offset.
+    setColour(0.0f, 1.0f, 0.0f, 1.0f);
+    const std::vector<std::string> changed = drawCalls();
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[0].rfind("glUniform4fv(", 0), 0u) << changed[0];
+    EXPECT_EQ(drawCalls(1, 3), std::vector<std::string> {glCallText("glDrawElements", GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, 6)});
+
+    // After someone else used the context every GL state is sent again;
+    // the program's uniforms are its own and stay.
+    host.takeOver();
+    const std::vector<std::string> dirty = drawCalls();
+    for (const char* call : {"glBindFramebuffer(", "glViewport(", "glDisable(3042)", "glUseProgram(", "glBindBuffer(34962",
+                             "glEnableVertexAttribArray(0)", "glVertexAttribPointer(0", "glBindBuffer(34963",
+                             "glDrawElements("})
+        EXPECT_TRUE(has(dirty, call)) << call;
+    EXPECT_FALSE(has(dirty, "glUniform"));
+    EXPECT_EQ(drawCalls(), std::vector<std::string> {drawElements});
+    EXPECT_EQ(context->drawCalls(), 6u) << "each draw counted";
+}
+
+TEST_F(GLContext3D, TheQuadReadsBackInTheFragmentConstantsColour)
+{
+    prepareQuad();
+    drawCalls();
+    // The test host reads a 2 x 2 corner whatever the store.
+    base::SpinLock globalsLock;
+    CpuPixelStore store(globalsLock, 2, 2, kStoreArgb);
+    ASSERT_TRUE(context->readBack(&store));
+    // BGRA words: blue, green, red, alpha.
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* p = host.readPixels + 4 * i;
+        EXPECT_EQ(p[0], 0) << i;
+        EXPECT_NEAR(p[1], 128, 1) << i;
+        EXPECT_EQ(p[2], 255) << i;
+        EXPECT_EQ(p[3], 255) << i;
+    }
+}
+
+TEST_F(GLContext3D, ADriverWantingClientArraysDrawsFromMemory)
+{
+    GlInfo info = readCurrentGlInfo(3);
+    info.vendor = "Qualcomm";
+    info.renderer = "Adreno (TM) 330";
+    ASSERT_TRUE(context->initializeFrom(info));
+    ASSERT_FALSE(context->capabilities().useBufferObjects);
+    prepareQuad();
+    EXPECT_EQ(indices->bufferObject(), 0u);
+    ASSERT_NE(indices->clientData(), nullptr);
+    const std::vector<std::string> calls = drawCalls(1, 3);
+    EXPECT_FALSE(has(calls, "glBindBuffer(34963")) << "no element buffer";
+    EXPECT_TRUE(has(calls, "glVertexAttribPointer(0, 4, 5126, 0, 16, " + std::to_string(uintptr_t(vertices->streamSource().clientData))));
+    EXPECT_EQ(calls.back(), glCallText("glDrawElements", GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, indices->clientData() + 3));
+}
+
+TEST_F(GLContext3D, BackgroundUseFailsTheWorkAndRaisesOnlyDuringAScriptCall)
+{
+    ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, false, unitScale()));
+    std::string info;
+    context->driverInfo(info);
+    EXPECT_EQ(info, "OpenGL");
+    host.applicationActivity.active = false;
+    EXPECT_FALSE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+    info.clear();
+    context->driverInfo(info);
+    EXPECT_EQ(info, "OpenGL (Context Failed)");
+    test::RaisingEnvironment environment;
+    host.applicationActivity.environment = &environment;
+    EXPECT_EQ(test::raisedText([&] {
+                  std::string ignored;
+                  context->driverInfo(ignored);
+              }),
+              "3768");
+    host.applicationActivity = {};
+    EXPECT_TRUE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+}
+
+TEST_F(GLContext3D, TeardownDeletesTheGlObjectsAndDetachesFromTheHost)
+{
+    prepareQuad();
+    drawCalls();
+    recorder->clear();
+    const GLuint framebuffer = context->backBuffer()->framebuffer();
+    ASSERT_NE(framebuffer, 0u);
+    context.reset();
+    EXPECT_EQ(recorder->count("glDeleteBuffers"), 2u);
+    EXPECT_EQ(recorder->count("glDeleteFramebuffers"), 1u);
+    EXPECT_EQ(host.attached, nullptr);
+    EXPECT_FALSE(vertices->isValid()) << "detached, without its GL buffer";
+    EXPECT_EQ(vertices->context(), nullptr);
+}
+
+// The upload of a TSHL pair into the quad's program (its GLSL replaced),
+// with a deferred record: "" on success, else the error it would raise.
+std::string uploadPair(GLProgram3D& program, const std::string& vertex, const std::string& fragment)
+{
+    const std::vector<uint8_t> v = test::assembled(vertex);
+    const std::vector<uint8_t> f = test::assembled(fragment);
+    test::RaisingEnvironment environment;
+    TshlErrorRecord errors;
+    errors.init(&environment, true);
+    if (program.upload(v.data(), uint32_t(v.size()), f.data(), uint32_t(f.size()), &environment, errors))
+        return "";
+    const std::string raised = test::raisedText([&] { errors.raise(); });
+    return raised.empty() ? "failed without an error" : raised;
+}
+
+TEST_F(GLContext3D, AnUploadedPairDrawsUnderEitherMajorVersion)
+{
+    for (const int32_t major : {3, 2}) {
+        SCOPED_TRACE("major " + std::to_string(major));
+        TearDown();
+        host.major = major;
+        SetUp();
+        prepareQuad();
+        ASSERT_EQ(uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov ft1, fc1\nmul ft0, fc0, ft1\nmov oc, ft0\n"), "");
+        EXPECT_EQ(program->usage().attributeMasks[0], 0xF);
+        EXPECT_EQ(program->usage().outputMasks[0], 0xF);
+        const float half[] = {0.5f, 0.5f, 0.5f, 1.0f};
+        ASSERT_TRUE(context->setConstantsFromFloats(1, half, 1, 1, nullptr));
+        drawCalls();
+        base::SpinLock globalsLock;
+        CpuPixelStore store(globalsLock, 2, 2, kStoreArgb);
+        ASSERT_TRUE(context->readBack(&store));
+        // fc0 (1, 0.5, 0, 1) times fc1 (0.5, 0.5, 0.5, 1), as BGRA bytes.
+        const uint8_t* p = host.readPixels;
+        EXPECT_EQ(p[0], 0);
+        EXPECT_NEAR(p[1], 64, 1);
+        EXPECT_NEAR(p[2], 128, 1);
+        EXPECT_EQ(p[3], 255);
+    }
+}
+
+// Each line a GL compile gets has a line GLSL refuses after it.
+PFNGLSHADERSOURCEPROC g_realShaderSource = nullptr;
+void GL_APIENTRY brokenShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths)
+{
+    std::string text;
+    for (GLsizei i = 0; i < count; ++i)
+        text += lengths && lengths[i] >= 0 ? std::string(strings[i], size_t(lengths[i])) : std::string(strings[i]);
+    text += "\nthis is no GLSL;\n";
+    const GLchar* joined = text.c_str();
+    g_realShaderSource(shader, 1, &joined, nullptr);
+}
+
+TEST_F(GLContext3D, RefusedPairsLeaveNoProgramAndADrawGives3600)
+{
+    prepareQuad();
+    ASSERT_EQ(uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov oc, fc0\n"), "");
+    EXPECT_EQ(uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov oc, v0\n").substr(0, 4), "3632")
+        << "a varying the vertex program never writes";
+    EXPECT_FALSE(program->isValid());
+    test::RaisingEnvironment environment;
+    EXPECT_FALSE(context->drawTriangles(indices, 2, 0, false, 0, false));
+    EXPECT_EQ(test::raisedText([&] { context->validateDrawState(*context->state(), &environment); }), "3600");
+
+    // A stage GL cannot compile: 3614 with the driver's log, no program.
+    eagl::GlFunctions broken = eagl::gl();
+    g_realShaderSource = broken.glShaderSource;
+    broken.glShaderSource = brokenShaderSource;
+    eagl::installGlFunctions(&broken);
+    const std::string raised = uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov oc, fc0\n");
+    eagl::installGlFunctions(nullptr);
+    EXPECT_EQ(raised.substr(0, 5), "3614 ") << raised;
+    EXPECT_NE(raised.find("error"), std::string::npos) << "the driver's log: " << raised;
+    EXPECT_FALSE(program->isValid());
+    ASSERT_EQ(uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov oc, fc0\n"), "");
+    EXPECT_TRUE(program->isValid());
+}
+
+} // namespace
+} // namespace render
