@@ -34,6 +34,10 @@ private:
 };
 
 constexpr int kMaxValues = 64;
+// A full collection this often: what the inputs made (their strings
+// interned, their objects and the legacy wrappers' roots) goes, so that
+// the run's memory stays that of one input.
+constexpr uint32_t kInputsPerCollection = 1024;
 
 } // namespace
 
@@ -61,5 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         legacy::ScriptAtom value;
         legacyValues.writeTopValue(value);
     }
+    static uint32_t inputs = 0;
+    if (++inputs % kInputsPerCollection == 0)
+        core->gc()->collect();
     return 0;
 }

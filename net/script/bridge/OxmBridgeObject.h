@@ -89,7 +89,7 @@ public:
         const char* description = nullptr;
         qorex::Atom details = qorex::kUndefinedAtom;
         const legacy::ScriptAtom* info = nullptr;
-        std::initializer_list<std::pair<const char*, qorex::Atom>> members;
+        std::initializer_list<std::pair<const char*, qorex::Atom>> members = {};
     };
     // Raises the event (not bubbling); the dispatcher's result. False and no
     // event when a given info value is no object; an error while the event
