@@ -83,14 +83,7 @@ inline const std::string kHostProgram = R"(
     getlocal2
     newarray 2
     returnvalue
-.body throwing max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package(""), "Error")
-    getlocal1
-    constructprop qname(package(""), "Error"), 1
-    throw
-)" + constructTwoBody("node", "zolvo.xml", "XMLNode") + lateGetBody() + lateSetBody("set") + lateCallBody(0) + lateCallBody(1)
+)" + throwingBody("throwing") + constructTwoBody("node", "zolvo.xml", "XMLNode") + lateGetBody() + lateSetBody("set") + lateCallBody(0) + lateCallBody(1)
     + lateCallBody(2) + lateCallBody(3) + R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     returnvoid
 .script init

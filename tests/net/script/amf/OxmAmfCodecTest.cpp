@@ -66,25 +66,6 @@ private:
     PlayerAmfClasses m_player;
 };
 
-// writeDyn(object, output): a dynamicPropertyWriter that writes one pair.
-const std::string kWriterProgram = R"(
-.method writeDyn
-    .param *
-    .param *
-.method init
-.body writeDyn max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal2
-    pushstring "only"
-    pushbyte 7
-    callpropvoid "writeDynamicProperty", 2
-    returnvoid
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    returnvoid
-.script init
-    .trait method "writeDyn" writeDyn
-)";
 
 std::vector<uint8_t> bytesOf(const std::string& hex)
 {
@@ -414,7 +395,7 @@ TEST_F(OxmAmfCodec, ADynamicPropertyWriterDecidesTheDynamicMembers)
         Atom value = object({{"a", integer(1)}})->atom();
         // Set past the setter's interface check: the writer is a plain object.
         encoding->set_dynamicPropertyWriter(writer);
-        ASSERT_TRUE(bound.load(kWriterProgram));
+        ASSERT_TRUE(bound.load(kWriteOnlySevenProgram));
         writer->setAtomProperty(name("writeDynamicProperties"), bound.globalProperty("writeDyn"));
         const std::vector<std::string> lines = peerDescribes(written({value}, 0));
         encoding->set_dynamicPropertyWriter(nullptr);

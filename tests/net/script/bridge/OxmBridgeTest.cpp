@@ -50,13 +50,6 @@ const std::string kProgram = methodDeclaration("connection", 0) + methodDeclarat
     findpropstrict qname(package("zolvo.display"), "MovieClip")
     constructprop qname(package("zolvo.display"), "MovieClip"), 0
     returnvalue
-.body throwing max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package(""), "Error")
-    getlocal1
-    constructprop qname(package(""), "Error"), 1
-    throw
 .body echo max_stack=1 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal1
     returnvalue
@@ -67,7 +60,7 @@ const std::string kProgram = methodDeclaration("connection", 0) + methodDeclarat
     newarray 0
     setproperty "log"
     returnvoid
-)" + addListenerBody("listen", "record") + pushToLogBody("record") + lateGetBody() + lateSetBody("set") + lateCallBody(0) + R"(.script init
+)" + throwingBody("throwing") + addListenerBody("listen", "record") + pushToLogBody("record") + lateGetBody() + lateSetBody("set") + lateCallBody(0) + R"(.script init
     .trait method "connection" connection
     .trait method "clip" clip
     .trait method "listen" listen

@@ -65,25 +65,6 @@ std::vector<std::pair<std::string, Amf3Value>> namedOf(Amf3Array* array)
     return out;
 }
 
-// writeDyn(object, output): what a dynamicPropertyWriter writes.
-const std::string kWriterProgram = R"(
-.method writeDyn
-    .param *
-    .param *
-.method init
-.body writeDyn max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal2
-    pushstring "only"
-    pushbyte 7
-    callpropvoid "writeDynamicProperty", 2
-    returnvoid
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    returnvoid
-.script init
-    .trait method "writeDyn" writeDyn
-)";
 
 class ScriptAmf3 : public ::testing::Test {
 protected:
@@ -369,7 +350,7 @@ TEST_F(ScriptAmf3, ADynamicPropertyWriterDecidesTheDynamicMembers)
         OxmObject* writer = object({});
         // Set past the setter's interface check: the writer is a plain object.
         static_cast<ObjectEncodingClass*>(encoding)->set_dynamicPropertyWriter(writer);
-        ASSERT_TRUE(bound.load(kWriterProgram));
+        ASSERT_TRUE(bound.load(kWriteOnlySevenProgram));
         writer->setAtomProperty(text("writeDynamicProperties"), bound.globalProperty("writeDyn"));
         ToAmfTable table(top());
         const Amf3Value node = toAmf(value, table);
