@@ -196,6 +196,48 @@ TEST_F(OxmBridge, CommandsReachTheLegacyClassOnThePeer)
     });
 }
 
+TEST_F(OxmBridge, ThePeerItsMembersAndItsClassDispatcher)
+{
+    inEntry([&] {
+        legacy::ScriptHeap& heap = legacyGlobals().heap();
+        RecordingLegacyClass recorded;
+        ASSERT_TRUE(legacyGlobals().table().bind(kRecordedClass, recorded));
+        NetConnectionObject* object = connection();
+        legacy::ScriptObjectRoot peer(heap.makeObject());
+        legacy::ScriptAtom outcome;
+        // Without a peer none of them reaches anything.
+        object->setPeerMember("k", core()->intToAtom(1));
+        EXPECT_FALSE(object->callCore(recorded, 4, {}, outcome));
+        EXPECT_TRUE(recorded.calls.empty());
+
+        object->attachPeer(peer.get(), int32_t(kRecordedClass));
+        object->setPeerMember("k", text("v"));
+        EXPECT_EQ(std::string(peer.get()->getMember("k").stringRep()->text), "v");
+
+        recorded.answer = heap.number(8);
+        const legacy::ScriptAtom argument = heap.number(1);
+        EXPECT_TRUE(object->callCore(recorded, 4, std::span(&argument, 1), outcome));
+        EXPECT_EQ(outcome.numberValue(), 8);
+
+        // The legacy value takes the last argument's place as it is.
+        legacy::ScriptObjectRoot own(heap.makeObject());
+        const Atom args[2] = {core()->intToAtom(3), text("replaced")};
+        object->invokeWithLegacyLast(6, args, 2, legacy::ScriptAtom::object(own.get()));
+        object->invokeWithLegacyLast(6, args, 2, legacy::ScriptAtom());
+        legacyGlobals().table().unbind(kRecordedClass);
+        object->releasePeer();
+
+        ASSERT_EQ(recorded.calls.size(), 3u);
+        EXPECT_EQ(recorded.calls[0].id, 4);
+        EXPECT_EQ(recorded.calls[0].self, peer.get());
+        ASSERT_EQ(recorded.calls[1].args.size(), 2u);
+        EXPECT_EQ(recorded.calls[1].args[0].numberValue(), 3);
+        EXPECT_EQ(recorded.calls[1].args[1].objectValue(), own.get());
+        ASSERT_EQ(recorded.calls[2].args.size(), 2u);
+        EXPECT_EQ(std::string(recorded.calls[2].args[1].stringRep()->text), "replaced");
+    });
+}
+
 TEST_F(OxmBridge, ArgumentBuffersLeaveTheTemporaryStackAsFound)
 {
     inEntry([&] {
