@@ -160,6 +160,17 @@ inline std::string makeDispatcherBody(std::initializer_list<std::pair<const char
     return body + "    returnvalue\n";
 }
 
+// The body of init() that gives the global object an empty array "log"
+// (what pushToLogBody pushes to).
+inline const char* const kLogInitBody = R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    newarray 0
+    setproperty "log"
+    returnvoid
+)";
+
 // The body 'name'(x): throws a new Error whose message is x.
 inline std::string throwingBody(const std::string& name)
 {

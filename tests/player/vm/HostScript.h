@@ -8,10 +8,12 @@
 
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/StringCopies.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,26 @@ public:
     }
     qorex::Atom get(qorex::Atom object, const char* name) { return m_bound.call("get", {object, text(name)}); }
     void set(qorex::Atom object, const char* name, qorex::Atom value) { m_bound.call("set", {object, text(name), value}); }
+    // The class of the library named 'name' (qualified), an instance of it
+    // made with 'args', and an alias registered for it through the script
+    // function zolvo.net.registerClassAlias.
+    qorex::ClassClosure* classOf(const std::string& name)
+    {
+        return qorex::atomPointer<qorex::ClassClosure>(m_bound.call("classOf", {text(name)}));
+    }
+    qorex::Atom make(const std::string& name, std::initializer_list<qorex::Atom> args = {})
+    {
+        qorex::ClassClosure* cls = classOf(name);
+        std::vector<qorex::Atom> argv = {cls->atom()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return cls->construct(int32_t(args.size()), argv.data());
+    }
+    void registerAlias(const std::string& alias, const std::string& className)
+    {
+        qorex::Atom function = m_bound.call("classOf", {text("zolvo.net.registerClassAlias")});
+        qorex::Atom argv[3] = {qorex::kNullObjectAtom, text(alias), classOf(className)->atom()};
+        qorex::atomPointer<qorex::OxmObject>(function)->call(2, argv);
+    }
     qorex::Atom doc(const std::string& source) { return m_bound.call("doc", {text(source)}); }
     qorex::Atom docOf(qorex::Atom source) { return m_bound.call("doc", {source}); }
     std::string toString(qorex::Atom object) { return asText(call(object, "toString")); }

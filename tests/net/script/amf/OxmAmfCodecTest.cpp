@@ -98,22 +98,9 @@ protected:
     OxmCore* core() { return bound.core(); }
     legacy::AmfOwner owner(uint32_t encoding) { return legacy::AmfOwner {top(), encoding, classes.get()}; }
 
-    ClassClosure* classOf(const char* name) { return atomPointer<ClassClosure>(bound.call("classOf", {run.text(name)})); }
-    Atom make(const char* name, std::initializer_list<Atom> args = {})
-    {
-        ClassClosure* cls = classOf(name);
-        Atom argv[4] = {cls->atom()};
-        int32_t n = 0;
-        for (Atom a : args)
-            argv[++n] = a;
-        return cls->construct(n, argv);
-    }
-    void registerAlias(const char* alias, const char* className)
-    {
-        Atom function = bound.call("classOf", {run.text("zolvo.net.registerClassAlias")});
-        Atom argv[3] = {kNullObjectAtom, run.text(alias), classOf(className)->atom()};
-        atomPointer<OxmObject>(function)->call(2, argv);
-    }
+    ClassClosure* classOf(const char* name) { return run.classOf(name); }
+    Atom make(const char* name, std::initializer_list<Atom> args = {}) { return run.make(name, args); }
+    void registerAlias(const char* alias, const char* className) { run.registerAlias(alias, className); }
     // Member names are interned, as the VM's own names are.
     Atom name(const char* s) { return core()->strings().internConstantString(s)->toAtom(); }
     Atom integer(int32_t v) { return core()->intToAtom(v); }

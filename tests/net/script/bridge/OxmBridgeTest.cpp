@@ -53,14 +53,7 @@ const std::string kProgram = methodDeclaration("connection", 0) + methodDeclarat
 .body echo max_stack=1 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal1
     returnvalue
-.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-)" + throwingBody("throwing") + addListenerBody("listen", "record") + pushToLogBody("record") + lateGetBody() + lateSetBody("set") + lateCallBody(0) + R"(.script init
+)" + std::string(kLogInitBody) + throwingBody("throwing") + addListenerBody("listen", "record") + pushToLogBody("record") + lateGetBody() + lateSetBody("set") + lateCallBody(0) + R"(.script init
     .trait method "connection" connection
     .trait method "clip" clip
     .trait method "listen" listen

@@ -83,14 +83,7 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     constructprop qname(package("zolvo.net"), "Responder"), 2
     returnvalue
 )" + closeTargetBody("closer") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
-    + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-.script init
+    + std::string(kLogInitBody) + R"(.script init
     .trait method "connection" connection
     .trait method "stream" stream
     .trait method "defaultStream" defaultStream

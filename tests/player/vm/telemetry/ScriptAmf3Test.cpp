@@ -76,23 +76,9 @@ protected:
 
     PlayerToplevel* top() { return bound.toplevel(); }
     OxmCore* core() { return bound.core(); }
-    ClassClosure* classOf(const char* name) { return atomPointer<ClassClosure>(bound.call("classOf", {run.text(name)})); }
-    Atom make(const char* name, std::initializer_list<Atom> args = {})
-    {
-        ClassClosure* cls = classOf(name);
-        Atom argv[4] = {cls->atom()};
-        int32_t n = 0;
-        for (Atom a : args)
-            argv[++n] = a;
-        return cls->construct(n, argv);
-    }
-    // Through the script function zolvo.net.registerClassAlias.
-    void registerAlias(const char* alias, const char* className)
-    {
-        Atom function = bound.call("classOf", {run.text("zolvo.net.registerClassAlias")});
-        Atom argv[3] = {kNullObjectAtom, text(alias), classOf(className)->atom()};
-        atomPointer<OxmObject>(function)->call(2, argv);
-    }
+    ClassClosure* classOf(const char* name) { return run.classOf(name); }
+    Atom make(const char* name, std::initializer_list<Atom> args = {}) { return run.make(name, args); }
+    void registerAlias(const char* alias, const char* className) { run.registerAlias(alias, className); }
     Atom text(const char* s) { return core()->strings().internConstantString(s)->toAtom(); }
     Atom integer(int32_t v) { return core()->intToAtom(v); }
     ArrayObject* array(std::initializer_list<Atom> elements)
