@@ -8,6 +8,8 @@
 
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
+#include "vm/builtins/amf3/Amf3Types.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
@@ -15,6 +17,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreplayer::test {
@@ -154,6 +157,22 @@ public:
         qorex::Atom function = m_bound.call("classOf", {text("zolvo.net.registerClassAlias")});
         qorex::Atom argv[3] = {qorex::kNullObjectAtom, text(alias), classOf(className)->atom()};
         qorex::atomPointer<qorex::OxmObject>(function)->call(2, argv);
+    }
+    // An Array of 'elements'; a plain Object of 'members' (names interned).
+    qorex::ArrayObject* array(std::initializer_list<qorex::Atom> elements)
+    {
+        qorex::ArrayObject* made = qorex::newAmf3Array(m_bound.toplevel(), 0);
+        uint32_t i = 0;
+        for (qorex::Atom e : elements)
+            made->setUintProperty(i++, e);
+        return made;
+    }
+    qorex::OxmObject* object(std::initializer_list<std::pair<const char*, qorex::Atom>> members)
+    {
+        qorex::OxmObject* made = qorex::atomPointer<qorex::OxmObject>(make("Object"));
+        for (const auto& [name, value] : members)
+            made->setAtomProperty(m_bound.core()->strings().internConstantString(name)->toAtom(), value);
+        return made;
     }
     qorex::Atom doc(const std::string& source) { return m_bound.call("doc", {text(source)}); }
     qorex::Atom docOf(qorex::Atom source) { return m_bound.call("doc", {source}); }

@@ -81,21 +81,8 @@ protected:
     void registerAlias(const char* alias, const char* className) { run.registerAlias(alias, className); }
     Atom text(const char* s) { return core()->strings().internConstantString(s)->toAtom(); }
     Atom integer(int32_t v) { return core()->intToAtom(v); }
-    ArrayObject* array(std::initializer_list<Atom> elements)
-    {
-        ArrayObject* made = newAmf3Array(top(), 0);
-        uint32_t i = 0;
-        for (Atom e : elements)
-            made->setUintProperty(i++, e);
-        return made;
-    }
-    OxmObject* object(std::initializer_list<std::pair<const char*, Atom>> members)
-    {
-        OxmObject* made = atomPointer<OxmObject>(make("Object"));
-        for (const auto& [name, value] : members)
-            made->setAtomProperty(text(name), value);
-        return made;
-    }
+    ArrayObject* array(std::initializer_list<Atom> elements) { return run.array(elements); }
+    OxmObject* object(std::initializer_list<std::pair<const char*, Atom>> members) { return run.object(members); }
     Atom get(Atom target, const char* name) { return bound.call("get", {target, run.text(name)}); }
 
     // What ByteArray.writeObject writes for 'value'.
