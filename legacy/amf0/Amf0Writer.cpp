@@ -19,7 +19,6 @@ namespace legacy {
 namespace {
 
 constexpr uint8_t kXmlDocumentKind = 10;
-constexpr uint8_t kScriptValueKind = 39;
 constexpr uint16_t kSharedBits = ScriptVariable::kSharedChanged | ScriptVariable::kSharedSent;
 
 uint8_t sharedBitsOf(const ScriptVariable& slot)
@@ -168,7 +167,7 @@ uint8_t Amf0Writer::markerOf(const ScriptAtom& value, std::string& className) co
         return kAmf0Date;
     case kXmlDocumentKind:
         return kAmf0XmlDocument;
-    case kScriptValueKind:
+    case ScriptObject::kScriptValueKind:
         return kAmf0SwitchToAmf3;
     default:
         return kAmf0Unsupported;
@@ -269,7 +268,7 @@ uint8_t Amf0Writer::writeValue(Amf0Slot& slot, bool withName)
         break;
     case kAmf0TypedObject:
         if (reading())
-            readObject(slot, marker);
+            readTypedObject(slot);
         else
             writeTypedObject(slot, className);
         break;
@@ -350,6 +349,8 @@ void Amf0Writer::writeTypedObject(Amf0Slot& slot, const std::string& className)
 {
     writeObject(slot, kAmf0TypedObject, className);
 }
+
+void Amf0Writer::readTypedObject(Amf0Slot& slot) { readObject(slot, kAmf0TypedObject); }
 
 void Amf0Writer::remember(ScriptObject* object)
 {

@@ -114,6 +114,8 @@ protected:
     // A legacy object standing for a script VM value (kind 39).
     virtual void writeScriptValue(Amf0Slot&) {}
     virtual void writeTypedObject(Amf0Slot& slot, const std::string& className);
+    // Reading: a typed object (0x10), after its marker.
+    virtual void readTypedObject(Amf0Slot& slot);
     virtual void writeXML(Amf0Slot& slot);
 
     ScriptHeap& heap() const { return m_heap; }

@@ -128,6 +128,15 @@ void Amf0Stream::writeU32(uint32_t v)
     }
 }
 
+void Amf0Stream::truncate(uint64_t at)
+{
+    if (m_failed || !m_writing || at > m_position) {
+        m_failed = true;
+        return;
+    }
+    m_position = at;
+}
+
 void Amf0Stream::patchU32(uint64_t at, uint32_t v)
 {
     if (m_failed || !m_writing || at + 4 > m_position) {

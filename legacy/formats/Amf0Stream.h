@@ -37,6 +37,8 @@ public:
     Amf0Stream& operator=(const Amf0Stream&) = delete;
 
     bool failed() const { return m_failed; }
+    // Fails the stream for good (the message cannot be made whole).
+    void fail() { m_failed = true; }
     bool writing() const { return m_writing; }
     // The next byte to read or write (a failed read moves it past the end).
     uint64_t position() const { return m_position; }
@@ -55,6 +57,9 @@ public:
     // Rewrites the four written bytes at 'at'; past the written bytes (or
     // on a reading stream) it fails the stream.
     void patchU32(uint64_t at, uint32_t v);
+    // Drops the bytes written from 'at' on (the position goes back to it);
+    // past the written bytes, or on a reading stream, it fails the stream.
+    void truncate(uint64_t at);
     // The IEEE double, high word first.
     void writeDouble(double v);
     void writeBytes(const void* data, size_t n);

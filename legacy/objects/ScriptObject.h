@@ -63,6 +63,7 @@ public:
     static constexpr uint8_t kDateKind = 8;
     static constexpr uint8_t kCameraKind = 12;
     static constexpr uint8_t kMicrophoneKind = 13;
+    static constexpr uint8_t kScriptValueKind = 39;   // stands for a value of the script VM
     static constexpr uint8_t kFileReferenceKind = 44;
 
     // Member attributes (ScriptVariable).

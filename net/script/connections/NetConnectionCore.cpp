@@ -165,8 +165,6 @@ void NetConnectionCore::service()
 // the NetGroup whose number the status carries, or null when it has gone.
 void NetConnectionCore::deliver(const QueuedStatus& status)
 {
-    Toplevel* top = m_scriptConnection->toplevel();
-    CoreStrings& strings = CoreStrings::of(top->core());
     OxmObject* group = nullptr;
     {
         std::lock_guard<std::recursive_mutex> hold(m_groupLock);
@@ -176,12 +174,8 @@ void NetConnectionCore::deliver(const QueuedStatus& status)
                 group = object;
         }
     }
-    OxmObject* info = ClassClosure::newInstanceObject(top->getBuiltinClass(BuiltinClassId::Object));
-    auto text = [&](const std::string& s) { return strings.newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); };
-    top->setPublicProperty(info->atom(), strings.internStringLatin1("code"), text(status.code));
-    top->setPublicProperty(info->atom(), strings.internStringLatin1("level"), text(status.level));
-    top->setPublicProperty(info->atom(), strings.internStringLatin1("group"), group ? group->atom() : kNullObjectAtom);
-    dispatchNetStatusEvent(m_scriptConnection, strings.internStringLatin1("netStatus"), false, false, info);
+    m_scriptConnection->dispatchNetStatus({.code = status.code.c_str(), .level = status.level.c_str(),
+        .members = {{"group", group ? group->atom() : kNullObjectAtom}}});
 }
 
 } // namespace coreplayer

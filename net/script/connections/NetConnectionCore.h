@@ -36,13 +36,15 @@
 
 namespace coreplayer {
 
-class EventDispatcherObject;
+class OxmBridgeObject;
 class GroupProtocol;
 class NetGroupCore;
 
 class NetConnectionCore final : public storage::SharedObjectConnection {
 public:
-    explicit NetConnectionCore(EventDispatcherObject* scriptConnection) : m_scriptConnection(scriptConnection) { }
+    explicit NetConnectionCore(OxmBridgeObject* scriptConnection) : m_scriptConnection(scriptConnection) { }
+    // The script object that owns this core.
+    OxmBridgeObject* scriptConnection() const { return m_scriptConnection; }
     // Deletes the groups, disconnects the shared objects.
     ~NetConnectionCore();
     NetConnectionCore(const NetConnectionCore&) = delete;
@@ -106,7 +108,7 @@ private:
     void deliver(const QueuedStatus& status);
     void serviceChannel();
 
-    EventDispatcherObject* m_scriptConnection;   // owns this core
+    OxmBridgeObject* m_scriptConnection;   // owns this core
     bool m_connected = false;
     GroupProtocol* m_protocol = nullptr;
     std::unique_ptr<MessageChannel> m_channel;

@@ -1,13 +1,14 @@
 #pragma once
 // The native halves of zolvo.net::NetConnection, NetStream and NetGroup.
 //
-// Each object's private natives invoke and invokeWithArgsArray hand a
-// numbered command to the object's handler. A NetGroup's handler is its
-// group core. The handlers of a connection (its connection core's
-// commands) and of a stream (the stream engine's command handler) belong
-// to the real-time and streaming subsystems; until they exist, those
-// objects have none and their commands answer undefined, and tests install
-// a recording handler (setCommandHandler).
+// Each object is bridged (OxmBridgeObject): its private natives invoke and
+// invokeWithArgsArray hand a numbered command to its legacy peer, else to
+// its command handler. A NetGroup's handler is its group core. The
+// handlers of a connection (its connection core's commands) and of a
+// stream (the stream engine's command handler) belong to the real-time and
+// streaming subsystems; until they exist, those objects have none and
+// their commands answer undefined, and tests install a recording handler
+// (setCommandHandler).
 //
 // A NetConnection owns its NetConnectionCore (connected state, the
 // peer-protocol session, its groups and statuses). A NetGroup keeps its
@@ -16,9 +17,8 @@
 // Main thread only.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/events/dispatcher/EventDispatcherObject.h"
 #include "net/script/connections/NetConnectionCore.h"
-#include "net/script/requests/CommandHandler.h"
+#include "net/script/bridge/OxmBridgeObject.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <memory>
@@ -34,17 +34,7 @@ namespace coreplayer {
 class CameraObject;
 class NetGroupScriptCore;
 
-// The object's commands through 'handler' (none: undefined).
-class CommandTarget {
-public:
-    // Test seam: commands go to 'handler' (not owned; null: none or the own).
-    void setCommandHandler(CommandHandler* handler) { m_handler = handler; }
-
-protected:
-    CommandHandler* m_handler = nullptr;
-};
-
-class NetConnectionObject final : public EventDispatcherObject, public CommandTarget {
+class NetConnectionObject final : public OxmBridgeObject {
 public:
     NetConnectionObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~NetConnectionObject() override;
@@ -53,8 +43,6 @@ public:
     double get_httpIdleTimeout();
     void _SetHTTPIdleTimeout(double value);
     bool get_connected();
-    qorex::Atom invoke(uint32_t index, qorex::ArrayObject* args);
-    qorex::Atom invokeWithArgsArray(uint32_t index, qorex::OxmObject* args);
 
     NetConnectionCore& core() { return *m_core; }
 
@@ -62,7 +50,7 @@ private:
     std::unique_ptr<NetConnectionCore> m_core;
 };
 
-class NetStreamObject final : public EventDispatcherObject, public CommandTarget {
+class NetStreamObject final : public OxmBridgeObject {
 public:
     NetStreamObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
@@ -73,8 +61,6 @@ public:
     void ctor(NetConnectionObject* connection, qorex::String* peerID);
     // The server's answer to "createStream".
     void onResult(int32_t streamId);
-    qorex::Atom invoke(uint32_t index, qorex::ArrayObject* args);
-    qorex::Atom invokeWithArgsArray(uint32_t index, qorex::OxmObject* args);
 
     NetConnectionObject* connection() const;
     qorex::String* peerID() const { return m_peerID.get(); }
@@ -86,7 +72,7 @@ private:
     int32_t m_streamId = 0;
 };
 
-class NetGroupObject final : public EventDispatcherObject, public CommandHandler {
+class NetGroupObject final : public OxmBridgeObject, public CommandHandler {
 public:
     NetGroupObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     // Unlinks and deletes the core.
@@ -103,14 +89,16 @@ public:
     qorex::String* convertPeerIDToGroupAddress(qorex::String* peerID);
     qorex::String* get_localCoverageFrom();
     qorex::String* get_localCoverageTo();
-    qorex::Atom invoke(uint32_t index, qorex::ArrayObject* args);
-    qorex::Atom invokeWithArgsArray(uint32_t index, qorex::OxmObject* args);
 
+    // The group's commands go to its core.
     qorex::Atom runCommand(qorex::Toplevel* top, uint32_t command, const qorex::Atom* args, uint32_t count) override;
 
     int32_t groupId() const { return m_groupId; }
     NetGroupScriptCore* groupCore() const { return m_core; }
     void coreDestroyed() { m_core = nullptr; }
+
+protected:
+    CommandHandler* ownCommands() override { return this; }
 
 private:
     // The coverage and address natives' checks: Error 2154 without a core,

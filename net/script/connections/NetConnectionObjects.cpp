@@ -50,7 +50,7 @@ String* newText(Toplevel* top, const std::string& text)
 // ---- NetConnection ----
 
 NetConnectionObject::NetConnectionObject(DispatchTable* ivtable, OxmObject* delegate)
-    : EventDispatcherObject(ivtable, delegate), m_core(std::make_unique<NetConnectionCore>(this))
+    : OxmBridgeObject(ivtable, delegate), m_core(std::make_unique<NetConnectionCore>(this))
 {
 }
 
@@ -62,13 +62,9 @@ void NetConnectionObject::_SetHTTPIdleTimeout(double value) { m_core->setHttpIdl
 
 bool NetConnectionObject::get_connected() { return m_core->isConnected(); }
 
-Atom NetConnectionObject::invoke(uint32_t index, ArrayObject* args) { return invokeCommand(m_handler, toplevel(), index, args); }
-
-Atom NetConnectionObject::invokeWithArgsArray(uint32_t index, OxmObject* args) { return invokeCommand(m_handler, toplevel(), index, args); }
-
 // ---- NetStream ----
 
-NetStreamObject::NetStreamObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate) { }
+NetStreamObject::NetStreamObject(DispatchTable* ivtable, OxmObject* delegate) : OxmBridgeObject(ivtable, delegate) { }
 
 bool NetStreamObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
@@ -90,14 +86,10 @@ void NetStreamObject::onResult(int32_t streamId) { m_streamId = streamId; }
 
 NetConnectionObject* NetStreamObject::connection() const { return static_cast<NetConnectionObject*>(m_connection.get()); }
 
-Atom NetStreamObject::invoke(uint32_t index, ArrayObject* args) { return invokeCommand(m_handler, toplevel(), index, args); }
-
-Atom NetStreamObject::invokeWithArgsArray(uint32_t index, OxmObject* args) { return invokeCommand(m_handler, toplevel(), index, args); }
-
 // ---- NetGroup ----
 
 NetGroupObject::NetGroupObject(DispatchTable* ivtable, OxmObject* delegate)
-    : EventDispatcherObject(ivtable, delegate), m_groupId(nextGroupId())
+    : OxmBridgeObject(ivtable, delegate), m_groupId(nextGroupId())
 {
 }
 
@@ -145,10 +137,6 @@ Atom NetGroupObject::runCommand(Toplevel* top, uint32_t command, const Atom* arg
 {
     return m_core ? m_core->handleCommand(top, command, args, count) : kUndefinedAtom;
 }
-
-Atom NetGroupObject::invoke(uint32_t index, ArrayObject* args) { return invokeCommand(this, toplevel(), index, args); }
-
-Atom NetGroupObject::invokeWithArgsArray(uint32_t index, OxmObject* args) { return invokeCommand(this, toplevel(), index, args); }
 
 OxmObject* NetGroupObject::get_info()
 {

@@ -1,6 +1,8 @@
 #include "net/script/connections/NetGroupCore.h"
 
 #include "base/Saturating.h"
+#include "legacy/oxmamf/AmfCodecHandle.h"
+#include "legacy/oxmamf/OxmAmfWriter.h"
 #include "net/address/Digest.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/config/GlobalsSettings.h"
@@ -13,7 +15,10 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/system/script/ResponderNatives.h"
 #include "net/script/connections/GroupspecText.h"
+#include "net/script/amf/PlayerAmfClasses.h"
 #include "net/script/connections/NetConnectionNatives.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "net/script/requests/URLRequestOperations.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -33,8 +38,9 @@ using namespace qorex;
 namespace {
 
 // The script VM's AMF encoding, which the connection's writer uses while it
-// offers no legacy object.
+// offers no legacy object; with one, messages are AMF0.
 constexpr uint32_t kMessageEncoding = 3;
+constexpr uint32_t kLegacyMessageEncoding = 0;
 
 // The commands of the script class.
 enum Command : uint32_t {
@@ -136,7 +142,19 @@ void NetGroupCore::detach()
 std::string NetGroupCore::serialize(Toplevel* top, Atom value, std::string* digest)
 {
     VectorSink sink;
-    static_cast<PlayerToplevel*>(top)->writeObject(kMessageEncoding, sink, value);
+    OxmBridgeObject* owner = m_connection ? m_connection->scriptConnection() : nullptr;
+    if (owner && owner->peer()) {
+        // The codec the owner picks: its values in AMF0.
+        PlayerAmfClasses classes(static_cast<PlayerToplevel*>(top));
+        const legacy::AmfOwner amfOwner = classes.ownerWith(kLegacyMessageEncoding);
+        legacy::AmfCodecHandle codec;
+        codec.initWriter(owner->playerCore()->legacyGlobals().heap(), &amfOwner, false);
+        if (!codec.scriptWriter()->writeScriptValue(value) || codec.codec()->stream().failed())
+            top->throwError(kNotImplemented);
+        sink.data = codec.codec()->stream().bytes();
+    } else {
+        static_cast<PlayerToplevel*>(top)->writeObject(kMessageEncoding, sink, value);
+    }
     uint8_t sum[32];
     if (!qnet::computeSHA256(sink.data.data(), sink.data.size(), sum))
         top->throwError(kNotImplemented);
@@ -290,18 +308,9 @@ void NetGroupScriptCore::dispatchStatus(const GroupStatus& status)
     if (!m_object)
         return;
     m_inCallback = true;
-    Toplevel* top = m_object->toplevel();
-    OxmObject* info = ClassClosure::newInstanceObject(top->getBuiltinClass(BuiltinClassId::Object));
-    auto put = [&](const char* name, const std::string& text) {
-        top->setPublicProperty(info->atom(), CoreStrings::of(top->core()).internStringLatin1(name), textAtom(top, text));
-    };
-    put("code", status.code);
-    put("level", status.level);
-    if (status.description)
-        put("description", *status.description);
-    if (status.details)
-        put("details", *status.details);
-    dispatchNetStatusEvent(m_object, CoreStrings::of(top->core()).internStringLatin1("netStatus"), false, false, info);
+    Atom details = status.details ? textAtom(m_object->toplevel(), *status.details) : kUndefinedAtom;
+    m_object->dispatchNetStatus({.code = status.code.c_str(), .level = status.level.c_str(),
+        .description = status.description ? status.description->c_str() : nullptr, .details = details});
     m_inCallback = false;
 }
 

@@ -34,6 +34,8 @@ public:
     LegacyGlobalObjects(const LegacyGlobalObjects&) = delete;
     LegacyGlobalObjects& operator=(const LegacyGlobalObjects&) = delete;
 
+    // The heap the sets live in.
+    legacy::ScriptHeap& heap() { return m_heap; }
     // The class table, for the player's classes to bind their rows.
     legacy::NativeClassTable& table() { return m_natives.table(); }
     // Binds 'handler' to the row of 'classId' and keeps it as long as the table.

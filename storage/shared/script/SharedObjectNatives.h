@@ -17,8 +17,7 @@
 // Main thread only.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/events/dispatcher/EventDispatcherObject.h"
-#include "net/script/requests/CommandHandler.h"
+#include "net/script/bridge/OxmBridgeObject.h"
 #include "storage/shared/SharedObjectImpl.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/strings/String.h"
@@ -29,7 +28,7 @@ class ArrayObject;
 
 namespace coreplayer {
 
-class SharedObjectObject final : public EventDispatcherObject, public CommandHandler, public storage::SharedObjectOwner {
+class SharedObjectObject final : public OxmBridgeObject, public CommandHandler, public storage::SharedObjectOwner {
 public:
     SharedObjectObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~SharedObjectObject() override;
@@ -42,8 +41,6 @@ public:
     qorex::Atom get_client();
     void set_client(qorex::Atom object);
     void setDirty(qorex::String* propertyName);
-    qorex::Atom invoke(uint32_t index, qorex::ArrayObject* args);
-    qorex::Atom invokeWithArgsArray(uint32_t index, qorex::OxmObject* args);
 
     // ---- The store's side ----
     // Serves 'shared' from now on (its data becomes this object's data).
@@ -63,18 +60,17 @@ public:
     void callHandler(qorex::Atom name, qorex::ArrayObject* arguments) override;
     // The numbered commands on the shared object (CommandHandler).
     qorex::Atom runCommand(qorex::Toplevel* top, uint32_t command, const qorex::Atom* args, uint32_t count) override;
-    // Test seam: commands go to 'handler' instead (null: back to the
-    // shared object). Not owned.
-    void setCommandHandler(CommandHandler* handler) { m_handler = handler; }
+
+protected:
+    // Commands without a legacy peer run on the shared object.
+    CommandHandler* ownCommands() override { return this; }
 
 private:
     qorex::Atom connectRemote(qorex::Toplevel* top, const qorex::Atom* args, uint32_t count);
     // Error 2159 without a shared object.
     storage::SharedObjectImpl& requireShared();
-    CommandHandler* handler() { return m_handler ? m_handler : this; }
 
     storage::SharedObjectImpl* m_shared = nullptr;
-    CommandHandler* m_handler = nullptr;
     KKgc::RCPtr<qorex::OxmObject> m_data;
     KKgc::RCPtr<qorex::OxmObject> m_client;   // null: the object itself
 };

@@ -34,7 +34,7 @@ OxmObject* newPlainObject(Toplevel* top)
 
 } // namespace
 
-SharedObjectObject::SharedObjectObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate)
+SharedObjectObject::SharedObjectObject(DispatchTable* ivtable, OxmObject* delegate) : OxmBridgeObject(ivtable, delegate)
 {
     m_data = newPlainObject(toplevel());
 }
@@ -167,11 +167,5 @@ void SharedObjectObject::setDirty(String* propertyName)
     shared.markChanged(std::string(name.data(), size_t(name.length())));
 }
 
-Atom SharedObjectObject::invoke(uint32_t index, ArrayObject* args) { return invokeCommand(handler(), toplevel(), index, args); }
-
-Atom SharedObjectObject::invokeWithArgsArray(uint32_t index, OxmObject* args)
-{
-    return invokeCommand(handler(), toplevel(), index, args);
-}
 
 } // namespace coreplayer

@@ -160,4 +160,45 @@ inline std::string makeDispatcherBody(std::initializer_list<std::pair<const char
     return body + "    returnvalue\n";
 }
 
+// The body of init() that gives the global object an empty array "log"
+// (what pushToLogBody pushes to).
+inline const char* const kLogInitBody = R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    newarray 0
+    setproperty "log"
+    returnvoid
+)";
+
+// The body 'name'(x): throws a new Error whose message is x.
+inline std::string throwingBody(const std::string& name)
+{
+    return ".body " + name + " max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n    findpropstrict qname(package(\"\"), \"Error\")\n    getlocal1\n"
+           "    constructprop qname(package(\"\"), \"Error\"), 1\n    throw\n";
+}
+
+// A program of its own with writeDyn(object, output): a
+// dynamicPropertyWriter's writeDynamicProperties that writes the one pair
+// "only" = 7.
+inline const std::string kWriteOnlySevenProgram = R"(
+.method writeDyn
+    .param *
+    .param *
+.method init
+.body writeDyn max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal2
+    pushstring "only"
+    pushbyte 7
+    callpropvoid "writeDynamicProperty", 2
+    returnvoid
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    returnvoid
+.script init
+    .trait method "writeDyn" writeDyn
+)";
+
 } // namespace coreplayer::test

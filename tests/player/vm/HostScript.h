@@ -8,11 +8,16 @@
 
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
+#include "vm/builtins/amf3/Amf3Types.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/StringCopies.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreplayer::test {
@@ -83,14 +88,7 @@ inline const std::string kHostProgram = R"(
     getlocal2
     newarray 2
     returnvalue
-.body throwing max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package(""), "Error")
-    getlocal1
-    constructprop qname(package(""), "Error"), 1
-    throw
-)" + constructTwoBody("node", "zolvo.xml", "XMLNode") + lateGetBody() + lateSetBody("set") + lateCallBody(0) + lateCallBody(1)
+)" + throwingBody("throwing") + constructTwoBody("node", "zolvo.xml", "XMLNode") + lateGetBody() + lateSetBody("set") + lateCallBody(0) + lateCallBody(1)
     + lateCallBody(2) + lateCallBody(3) + R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     returnvoid
 .script init
@@ -140,6 +138,42 @@ public:
     }
     qorex::Atom get(qorex::Atom object, const char* name) { return m_bound.call("get", {object, text(name)}); }
     void set(qorex::Atom object, const char* name, qorex::Atom value) { m_bound.call("set", {object, text(name), value}); }
+    // The class of the library named 'name' (qualified), an instance of it
+    // made with 'args', and an alias registered for it through the script
+    // function zolvo.net.registerClassAlias.
+    qorex::ClassClosure* classOf(const std::string& name)
+    {
+        return qorex::atomPointer<qorex::ClassClosure>(m_bound.call("classOf", {text(name)}));
+    }
+    qorex::Atom make(const std::string& name, std::initializer_list<qorex::Atom> args = {})
+    {
+        qorex::ClassClosure* cls = classOf(name);
+        std::vector<qorex::Atom> argv = {cls->atom()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return cls->construct(int32_t(args.size()), argv.data());
+    }
+    void registerAlias(const std::string& alias, const std::string& className)
+    {
+        qorex::Atom function = m_bound.call("classOf", {text("zolvo.net.registerClassAlias")});
+        qorex::Atom argv[3] = {qorex::kNullObjectAtom, text(alias), classOf(className)->atom()};
+        qorex::atomPointer<qorex::OxmObject>(function)->call(2, argv);
+    }
+    // An Array of 'elements'; a plain Object of 'members' (names interned).
+    qorex::ArrayObject* array(std::initializer_list<qorex::Atom> elements)
+    {
+        qorex::ArrayObject* made = qorex::newAmf3Array(m_bound.toplevel(), 0);
+        uint32_t i = 0;
+        for (qorex::Atom e : elements)
+            made->setUintProperty(i++, e);
+        return made;
+    }
+    qorex::OxmObject* object(std::initializer_list<std::pair<const char*, qorex::Atom>> members)
+    {
+        qorex::OxmObject* made = qorex::atomPointer<qorex::OxmObject>(make("Object"));
+        for (const auto& [name, value] : members)
+            made->setAtomProperty(m_bound.core()->strings().internConstantString(name)->toAtom(), value);
+        return made;
+    }
     qorex::Atom doc(const std::string& source) { return m_bound.call("doc", {text(source)}); }
     qorex::Atom docOf(qorex::Atom source) { return m_bound.call("doc", {source}); }
     std::string toString(qorex::Atom object) { return asText(call(object, "toString")); }

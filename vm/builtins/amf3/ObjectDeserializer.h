@@ -38,6 +38,13 @@ public:
     String* readString();
     uint32_t readU29();
 
+protected:
+    // For a subclass's hook: the object at reference index u >> 1 (RangeError
+    // 2006 beyond the list), the next object recorded, 'length' bytes of text.
+    Atom objectReference(uint32_t u);
+    void addObject(Atom object);
+    String* readText(uint32_t length);
+
 private:
     struct TraitsEntry {
         ClassClosure* cls;   // kept alive in m_traitsHolder
@@ -48,12 +55,8 @@ private:
     };
 
     Atom readValue(uint8_t marker);
-    // The object at reference index u >> 1; RangeError 2006 beyond the list.
-    Atom objectReference(uint32_t u);
-    void addObject(Atom object);
     // EOFError 2030 unless 'count' elements of 'minBytes' each can follow.
     void checkCount(uint32_t count, uint32_t minBytes);
-    String* readText(uint32_t length);
     Atom readXML(uint32_t u);
     Atom readDate(uint32_t u);
     Atom readArray(uint32_t u);

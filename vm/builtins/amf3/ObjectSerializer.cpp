@@ -192,10 +192,15 @@ void ObjectSerializer::writeObjectValue(OxmObject* object)
         if (!writeReference(object))
             writeVector(object, marker);
     } else {
-        writeByte(kObject);
-        if (!writeReference(object))
-            writePlainObject(object);
+        writeAsObject(object);
     }
+}
+
+void ObjectSerializer::writeAsObject(OxmObject* object)
+{
+    writeByte(kObject);
+    if (!writeReference(object))
+        writePlainObject(object);
 }
 
 void ObjectSerializer::writeXML(OxmObject* object)

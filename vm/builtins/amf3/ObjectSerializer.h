@@ -43,6 +43,14 @@ public:
     // RangeError 2006 and nothing written above 0x1FFFFFFF.
     void writeU29(uint32_t value);
 
+protected:
+    // For a subclass's hook: writes U29 (index << 1) and answers true for
+    // an object written before; else enters it under the next index.
+    bool writeReference(OxmObject* object);
+    // The marker of an object (10), its reference or traits and members,
+    // whatever the object's own class.
+    void writeAsObject(OxmObject* object);
+
 private:
     struct TraitsEntry {
         Traits* type;      // kept alive by an instance in m_traitsHolder
@@ -53,9 +61,6 @@ private:
     };
 
     void writeObjectValue(OxmObject* object);
-    // Writes U29 (index << 1) and answers true for an object written before;
-    // else enters it under the next index.
-    bool writeReference(OxmObject* object);
     void writeArray(ArrayObject* array);
     void writePlainObject(OxmObject* object);
     void writeDynamicPart(OxmObject* object);

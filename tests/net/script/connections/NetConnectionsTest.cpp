@@ -10,6 +10,10 @@
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/NetGroupCore.h"
 #include "gc/collector/GC.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObjectRoot.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "net/script/groups/NetMonitorNatives.h"
 #include "net/script/groups/NetMonitorRegistry.h"
 #include "player/core/player/SettingsManager.h"
@@ -81,14 +85,7 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     constructprop qname(package("zolvo.net"), "Responder"), 2
     returnvalue
 )" + closeTargetBody("closer") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
-    + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-.script init
+    + std::string(kLogInitBody) + R"(.script init
     .trait method "connection" connection
     .trait method "stream" stream
     .trait method "defaultStream" defaultStream
@@ -633,6 +630,13 @@ TEST(NetGroupScript, CommandsReachTheSession)
         EXPECT_EQ(first, expected[0]);
         EXPECT_EQ(other, expected[1]);
         EXPECT_EQ(list, expected[2]);
+        // A connection with a legacy object posts its messages in AMF0.
+        legacy::ScriptObjectRoot peer(run.bound.core()->legacyGlobals().heap().makeObject());
+        run.connectionOf(c)->attachPeer(peer.get(), 2107);
+        const std::string legacyFirst = run.call(g, "post", {run.text("hello")});
+        run.connectionOf(c)->releasePeer();
+        EXPECT_EQ(session.joined(), "post 02000568656c6c6f");
+        EXPECT_NE(legacyFirst, first);
         session.postSucceeds = false;
         EXPECT_EQ(run.call(g, "post", {run.text("hello")}), "null");
         session.joined();

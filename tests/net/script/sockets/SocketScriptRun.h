@@ -125,14 +125,7 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     findpropstrict qname(package("zolvo.utils"), "ByteArray")
     constructprop qname(package("zolvo.utils"), "ByteArray"), 0
     returnvalue
-.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-.script init
+)" + std::string(kLogInitBody) + R"(.script init
     .trait method "make" make
     .trait method "makeSecure" makeSecure
     .trait method "makeXml" makeXml

@@ -65,25 +65,6 @@ std::vector<std::pair<std::string, Amf3Value>> namedOf(Amf3Array* array)
     return out;
 }
 
-// writeDyn(object, output): what a dynamicPropertyWriter writes.
-const std::string kWriterProgram = R"(
-.method writeDyn
-    .param *
-    .param *
-.method init
-.body writeDyn max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal2
-    pushstring "only"
-    pushbyte 7
-    callpropvoid "writeDynamicProperty", 2
-    returnvoid
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    returnvoid
-.script init
-    .trait method "writeDyn" writeDyn
-)";
 
 class ScriptAmf3 : public ::testing::Test {
 protected:
@@ -95,40 +76,13 @@ protected:
 
     PlayerToplevel* top() { return bound.toplevel(); }
     OxmCore* core() { return bound.core(); }
-    ClassClosure* classOf(const char* name) { return atomPointer<ClassClosure>(bound.call("classOf", {run.text(name)})); }
-    Atom make(const char* name, std::initializer_list<Atom> args = {})
-    {
-        ClassClosure* cls = classOf(name);
-        Atom argv[4] = {cls->atom()};
-        int32_t n = 0;
-        for (Atom a : args)
-            argv[++n] = a;
-        return cls->construct(n, argv);
-    }
-    // Through the script function zolvo.net.registerClassAlias.
-    void registerAlias(const char* alias, const char* className)
-    {
-        Atom function = bound.call("classOf", {run.text("zolvo.net.registerClassAlias")});
-        Atom argv[3] = {kNullObjectAtom, text(alias), classOf(className)->atom()};
-        atomPointer<OxmObject>(function)->call(2, argv);
-    }
+    ClassClosure* classOf(const char* name) { return run.classOf(name); }
+    Atom make(const char* name, std::initializer_list<Atom> args = {}) { return run.make(name, args); }
+    void registerAlias(const char* alias, const char* className) { run.registerAlias(alias, className); }
     Atom text(const char* s) { return core()->strings().internConstantString(s)->toAtom(); }
     Atom integer(int32_t v) { return core()->intToAtom(v); }
-    ArrayObject* array(std::initializer_list<Atom> elements)
-    {
-        ArrayObject* made = newAmf3Array(top(), 0);
-        uint32_t i = 0;
-        for (Atom e : elements)
-            made->setUintProperty(i++, e);
-        return made;
-    }
-    OxmObject* object(std::initializer_list<std::pair<const char*, Atom>> members)
-    {
-        OxmObject* made = atomPointer<OxmObject>(make("Object"));
-        for (const auto& [name, value] : members)
-            made->setAtomProperty(text(name), value);
-        return made;
-    }
+    ArrayObject* array(std::initializer_list<Atom> elements) { return run.array(elements); }
+    OxmObject* object(std::initializer_list<std::pair<const char*, Atom>> members) { return run.object(members); }
     Atom get(Atom target, const char* name) { return bound.call("get", {target, run.text(name)}); }
 
     // What ByteArray.writeObject writes for 'value'.
@@ -369,7 +323,7 @@ TEST_F(ScriptAmf3, ADynamicPropertyWriterDecidesTheDynamicMembers)
         OxmObject* writer = object({});
         // Set past the setter's interface check: the writer is a plain object.
         static_cast<ObjectEncodingClass*>(encoding)->set_dynamicPropertyWriter(writer);
-        ASSERT_TRUE(bound.load(kWriterProgram));
+        ASSERT_TRUE(bound.load(kWriteOnlySevenProgram));
         writer->setAtomProperty(text("writeDynamicProperties"), bound.globalProperty("writeDyn"));
         ToAmfTable table(top());
         const Amf3Value node = toAmf(value, table);

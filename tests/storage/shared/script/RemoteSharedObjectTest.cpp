@@ -71,14 +71,7 @@ const std::string kProgram = method("remote", 4) + method("connection", 0) + met
     newobject 1
     returnvalue
 )" + closeTargetBody("closer") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3)
-    + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-.script init
+    + std::string(kLogInitBody) + R"(.script init
     .trait method "remote" remote
     .trait method "connection" connection
     .trait method "listen" listen

@@ -5,6 +5,7 @@
 // by log()), and the sqlite3 command line as the outside view of a file.
 
 #include "gc/roots/GCRoot.h"
+#include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/strings/StringCopies.h"
 #include "tests/support/ChildProcess.h"
@@ -23,7 +24,7 @@ using namespace qorex;
 
 // Bodies the SQL programs share: connection() a new SQLConnection,
 // statement(c, text) an SQLStatement of 'text' on 'c', file(path) a File,
-// and init, which makes the global "log" Array.
+// with AssemblyPieces.h's kLogInitBody for the global "log" Array.
 inline const char* const kSqlConnectionBody = R"(.body connection max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -53,14 +54,6 @@ inline const char* const kSqlFileBody = R"(.body file max_stack=3 local_count=2 
     getlocal1
     constructprop qname(package("zolvo.filesystem"), "File"), 1
     returnvalue
-)";
-inline const char* const kLogInitBody = R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
 )";
 
 inline std::string utf8(String* s) { return s ? std::string(StringUtf8Copy(s).data()) : std::string("(null)"); }

@@ -1,0 +1,212 @@
+#include "net/script/bridge/OxmBridgeObject.h"
+
+#include "base/vmpi/VMPIAlloc.h"
+#include "legacy/natives/NativeCallPath.h"
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/script/LegacyPeers.h"
+#include "legacy/script/OxmValueConversion.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/methodenv/ArgumentBlock.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/telemetry/Telemetry.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kUnableToInvokeCallback = 2095;
+constexpr size_t kStackArguments = OxmBridgeObject::kStackArgumentBytes / sizeof(Atom);
+
+// Runs 'work' with a buffer of 'count' atoms: on the machine stack when it
+// fits kStackArgumentBytes, else on the collector's temporary stack
+// (released when 'work' returns or throws). Both are scanned.
+template<class Work> Atom withArgumentBuffer(KKgc::GC* gc, uint32_t count, Work work)
+{
+    if (count <= kStackArguments) {
+        Atom onStack[kStackArguments];
+        return work(onStack);
+    }
+    ArgumentBlock block(gc, int32_t(count));
+    return work(block.argv());
+}
+
+Atom internedName(OxmCore* core, const char* name) { return core->strings().internStringLatin1(name)->toAtom(); }
+
+} // namespace
+
+OxmBridgeObject::OxmBridgeObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate) { }
+
+OxmBridgeObject::~OxmBridgeObject() = default;
+
+void OxmBridgeObject::attachPeer(legacy::ScriptObject* peer, int32_t nativeClassId)
+{
+    m_peer = peer;
+    m_nativeClassId = peer ? nativeClassId : -1;
+}
+
+void OxmBridgeObject::releasePeer() { attachPeer(nullptr, -1); }
+
+Atom OxmBridgeObject::invoke(uint32_t command, ArrayObject* args) { return invokeWithArgsArray(command, args); }
+
+Atom OxmBridgeObject::invokeWithArgsArray(uint32_t command, OxmObject* args)
+{
+    const uint32_t count = args ? args->getLengthProperty() : 0;
+    if (count >= kMaxArguments)
+        VMPI_signalObjectTooLarge();
+    return withArgumentBuffer(core()->gc(), count, [&](Atom* values) {
+        for (uint32_t i = 0; i < count; ++i)
+            values[i] = args->getUintProperty(i);
+        return invokeArguments(command, values, count);
+    });
+}
+
+Atom OxmBridgeObject::invokeArguments(uint32_t command, const Atom* args, uint32_t count)
+{
+    if (m_peer.get())
+        return invokePeer(command, args, count, nullptr);
+    CommandHandler* handler = m_handler ? m_handler : ownCommands();
+    return handler ? handler->runCommand(toplevel(), command, args, count) : kUndefinedAtom;
+}
+
+Atom OxmBridgeObject::invokeWithLegacyLast(uint32_t command, const Atom* args, uint32_t count, const legacy::ScriptAtom& legacyLast)
+{
+    if (!m_peer.get() || count == 0 || legacyLast.isUndefined())
+        return invokeArguments(command, args, count);
+    return invokePeer(command, args, count, &legacyLast);
+}
+
+Atom OxmBridgeObject::invokePeer(uint32_t command, const Atom* args, uint32_t count, const legacy::ScriptAtom* legacyLast)
+{
+    LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
+    legacy::ScriptHeap& heap = globals.heap();
+    const legacy::OxmBridge bridge {heap, toplevel(), nullptr};
+    const legacy::ScriptAtom made = legacy::legacyMethodFunction(heap, globals.table(), uint32_t(m_nativeClassId), command);
+    const legacy::ScriptObjectRoot function(made.objectValue());
+    if (!function.get())
+        return kUndefinedAtom;
+    std::vector<legacy::ScriptAtom> converted;
+    converted.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        converted.push_back(legacyLast && i + 1 == count ? *legacyLast : legacy::convertOxmAtomToScriptAtom(bridge, args[i]));
+    // The peer stays while its function runs, whatever the call does to this object.
+    const legacy::ScriptObjectRoot peer(m_peer.get());
+    legacy::ScriptAtom result;
+    globals.callPath().callFunction(function.get(), peer.get(), converted, result);
+    globals.callPath().runPendingActions();
+    return legacy::convertScriptAtomToOxmAtom(bridge, result);
+}
+
+void OxmBridgeObject::setPeerMember(std::string_view name, Atom value)
+{
+    if (!m_peer.get())
+        return;
+    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
+    m_peer.get()->setMemberByName(name, legacy::convertOxmAtomToScriptAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, value));
+}
+
+bool OxmBridgeObject::callCore(legacy::NativeHandler& dispatcher, uint32_t command, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& out)
+{
+    out.setUndefined();
+    if (!m_peer.get())
+        return false;
+    const legacy::ScriptObjectRoot peer(m_peer.get());
+    legacy::NativeCall call {playerCore()->legacyGlobals().heap(), peer.get(), int32_t(command), args, out};
+    dispatcher.call(call);
+    return true;
+}
+
+bool OxmBridgeObject::bridgeCallback(String* name, std::span<const legacy::ScriptAtom> args, OxmObject* target, legacy::ScriptAtom* out)
+{
+    if (out)
+        out->setUndefined();
+    OxmObject* receiver = target ? target : this;
+    OxmCore* vm = core();
+    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
+    const legacy::OxmBridge bridge {heap, toplevel(), nullptr};
+    ExceptionFrame frame(vm);
+    try {
+        const Atom function = receiver->getAtomProperty(vm->strings().internString(name)->toAtom());
+        if (function == kUndefinedAtom)
+            return false;
+        if (!isObjectAtom(function))
+            toplevel()->throwTypeError(kNotAFunction, name);
+        const uint32_t count = uint32_t(args.size());
+        const Atom result = withArgumentBuffer(vm->gc(), count + 1, [&](Atom* argv) {
+            argv[0] = receiver->atom();
+            for (uint32_t i = 0; i < count; ++i)
+                argv[i + 1] = legacy::convertScriptAtomToOxmAtom(bridge, args[i]);
+            TelemetrySpan span(vm->telemetry(), ".as.avmbridgecallback");
+            return atomPointer<OxmObject>(function)->call(int32_t(count), argv);
+        });
+        if (out)
+            *out = legacy::convertOxmAtomToScriptAtom(bridge, result);
+        return true;
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+    Exception* thrown = vm->errors().pendingException();
+    vm->errors().clearPendingException();
+    EventDispatcherObject* dispatcher = EventDispatcherObject::asDispatcher(receiver);
+    if (!dispatcher) {
+        reportUncaught(thrown);
+        return false;
+    }
+    dispatchAsyncErrorEvent(dispatcher, vm->strings().internStringLatin1("asyncError"), false, false, kUnableToInvokeCallback, name,
+        thrown ? thrown->atom() : kUndefinedAtom);
+    return false;
+}
+
+bool OxmBridgeObject::dispatchNetStatus(const NetStatus& status, bool cancelable)
+{
+    OxmCore* vm = core();
+    ExceptionFrame frame(vm);
+    try {
+        OxmObject* info;
+        if (status.info) {
+            legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
+            const Atom value = legacy::convertScriptAtomToOxmAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, *status.info);
+            if (!isObjectAtom(value))
+                return false;
+            info = atomPointer<OxmObject>(value);
+        } else {
+            info = ClassClosure::newInstanceObject(toplevel()->getBuiltinClass(BuiltinClassId::Object));
+            info->setAtomProperty(internedName(vm, "code"), vm->strings().internStringLatin1(status.code ? status.code : "")->toAtom());
+            info->setAtomProperty(internedName(vm, "level"), vm->strings().internStringLatin1(status.level ? status.level : "")->toAtom());
+            for (const auto& [name, value] : status.members)
+                info->setAtomProperty(internedName(vm, name), value);
+            if (status.description)
+                info->setAtomProperty(internedName(vm, "description"), vm->strings().newStringUTF8(status.description)->toAtom());
+            if (status.details != kUndefinedAtom)
+                info->setAtomProperty(internedName(vm, "details"), status.details);
+        }
+        return dispatchNetStatusEvent(this, vm->strings().internStringLatin1("netStatus"), false, cancelable, info);
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+    Exception* thrown = vm->errors().pendingException();
+    vm->errors().clearPendingException();
+    reportUncaught(thrown);
+    return false;
+}
+
+} // namespace coreplayer
