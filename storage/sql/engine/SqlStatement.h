@@ -106,6 +106,8 @@ struct SqlRow {
     size_t size = 0;
 };
 SqlRow copyRow(sqlite3_stmt* statement);
+// copyRow into a row read before, keeping the memory its values hold.
+void readRow(sqlite3_stmt* statement, SqlRow& row);
 
 // The engine's action codes that keep a statement prepared, and that count
 // changed rows.
@@ -122,5 +124,9 @@ inline constexpr int kActionUpdate = 23;
 using SqlPageSink = std::function<void(std::vector<SqlRow>&&)>;
 int stepRows(sqlite3_stmt* statement, int prefetch, size_t pageBudget, const std::function<bool()>& stop,
              const SqlPageSink& page);
+// As stepRows, each row handed to 'row' as soon as it is stepped, read into
+// one row whose memory the next row reuses (valid only during the call).
+using SqlRowSink = std::function<void(const SqlRow&)>;
+int stepEachRow(sqlite3_stmt* statement, int prefetch, const std::function<bool()>& stop, const SqlRowSink& row);
 
 }  // namespace storage::sql

@@ -118,11 +118,21 @@ private:
     void stepRows(SqlStatementState& state)
     {
         storage::sql::SqlColumnInfo columns = storage::sql::columnInfoOf(state.prepared);
+        sqlite3_stmt* const stepped = state.prepared;
+        // On the calling thread each row becomes an item before the next
+        // step: what an item's constructor does (a cancel, a close that
+        // finalizes the statement) is seen at once.
+        if (synchronous() && m_request.row) {
+            m_outcome.resultCode = storage::sql::stepEachRow(
+                stepped, m_request.prefetch, [&] { return cancelled() || state.prepared != stepped; },
+                [&](const storage::sql::SqlRow& row) { m_request.row(row, columns); });
+            if (state.prepared != stepped)
+                m_outcome = aborted();
+            return;
+        }
         auto page = [&](std::vector<storage::sql::SqlRow>&& rows) {
             if (cancelled())
                 return;
-            // On the calling thread a page goes straight to the sink,
-            // without a call object and a copy of the columns.
             if (synchronous()) {
                 m_request.rows(std::move(rows), columns);
                 return;
@@ -131,8 +141,7 @@ private:
                 sink(std::move(rows), columns);
             });
         };
-        m_outcome.resultCode = storage::sql::stepRows(state.prepared, m_request.prefetch,
-                                                      kRowPageBudget,
+        m_outcome.resultCode = storage::sql::stepRows(stepped, m_request.prefetch, kRowPageBudget,
                                                       [this] { return cancelled(); }, page);
     }
 
