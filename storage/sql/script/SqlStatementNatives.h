@@ -61,9 +61,8 @@ public:
 
 private:
     // One row of a run stepped on this thread, as an item after the items
-    // before it; 'rows' is the run's, made by the first row.
-    void appendRow(std::unique_ptr<ItemRows>& rows, const storage::sql::SqlRow& row,
-                   const storage::sql::SqlColumnInfo& columns);
+    // before it.
+    void appendRow(const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns);
     std::unique_ptr<ItemRows> itemRowsFor(const storage::sql::SqlColumnInfo& columns);
     // A new item of the rows' class at 'index' of the current data, its
     // properties set from 'row' (nothing when its constructor fails).
@@ -89,6 +88,9 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_columnNameArray;
     std::vector<std::string> m_columnNameTexts;
     std::vector<qorex::String*> m_columnNames;
+    // The item rows of the run stepped on this thread, made by its first
+    // row and dropped at its end.
+    std::unique_ptr<ItemRows> m_steppedRows;
     bool m_executing = false;
 };
 

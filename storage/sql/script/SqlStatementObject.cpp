@@ -272,9 +272,9 @@ void SQLStatementObject::submit(std::optional<std::u16string> text, Atom paramet
     request.rows = [pending](std::vector<storage::sql::SqlRow>&& rows, const storage::sql::SqlColumnInfo& columns) {
         static_cast<SQLStatementObject*>(pending->objects[0])->appendRows(std::move(rows), columns);
     };
-    request.row = [pending, itemRows = std::shared_ptr<std::unique_ptr<ItemRows>>(new std::unique_ptr<ItemRows>)](
-                      const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns) {
-        static_cast<SQLStatementObject*>(pending->objects[0])->appendRow(*itemRows, row, columns);
+    m_steppedRows.reset();
+    request.row = [pending](const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns) {
+        static_cast<SQLStatementObject*>(pending->objects[0])->appendRow(row, columns);
     };
     request.update = [pending](const sql::SqlUpdateNotice& notice) {
         static_cast<SQLConnectionObject*>(pending->objects[2])->dispatchUpdateEvent(notice);
@@ -303,6 +303,7 @@ void SQLStatementObject::complete(const SqlOutcome& outcome, const sql::SqlExecu
     m_executing = false;
     m_state->cancelled = false;
     m_state->running = false;
+    m_steppedRows.reset();
     SqlOutcome ended = outcome;
     if (ended.resultCode == SQLITE_INTERRUPT || ended.resultCode == SQLITE_ABORT) {
         ended = SqlOutcome();
@@ -578,9 +579,9 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
         appendItem(*items, rows[r], columns, base + uint32_t(r));
 }
 
-void SQLStatementObject::appendRow(std::unique_ptr<ItemRows>& rows, const storage::sql::SqlRow& row,
-                                   const storage::sql::SqlColumnInfo& columns)
+void SQLStatementObject::appendRow(const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns)
 {
+    std::unique_ptr<ItemRows>& rows = m_steppedRows;
     if (!m_currentData.get())
         m_currentData = playerToplevel()->newArray(nullptr, 0);
     auto* data = static_cast<ArrayObject*>(m_currentData.get());
