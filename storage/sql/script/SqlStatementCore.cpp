@@ -133,10 +133,6 @@ private:
         auto page = [&](std::vector<storage::sql::SqlRow>&& rows) {
             if (cancelled())
                 return;
-            if (synchronous()) {
-                m_request.rows(std::move(rows), columns);
-                return;
-            }
             postToMainThread([sink = m_request.rows, rows = std::move(rows), columns]() mutable {
                 sink(std::move(rows), columns);
             });
