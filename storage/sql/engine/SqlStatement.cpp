@@ -50,6 +50,13 @@ SqlOutcome parameterFailure(int detailId, std::string message, std::vector<std::
 
 }  // namespace
 
+SqlConnectionHold::SqlConnectionHold(sqlite3* db) : m_lock(db ? sqlite3_db_mutex(db) : nullptr)
+{
+    sqlite3_mutex_enter(m_lock);
+}
+
+SqlConnectionHold::~SqlConnectionHold() { sqlite3_mutex_leave(m_lock); }
+
 char affinityOfDeclaredType(std::string_view declaredType)
 {
     uint32_t h = 0;
@@ -315,15 +322,16 @@ int stepWith(sqlite3_stmt* statement, int prefetch, const std::function<bool()>&
     int rc = SQLITE_OK;
     if (prefetch <= 0 && prefetch != -1)
         return rc;
-    sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(statement));
+    sqlite3* db = sqlite3_db_handle(statement);
     for (int fetched = 1;; ++fetched) {
         if (stop && stop())
             break;
-        sqlite3_mutex_enter(lock);
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW)
-            read();
-        sqlite3_mutex_leave(lock);
+        {
+            const SqlConnectionHold hold(db);
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW)
+                read();
+        }
         if (rc != SQLITE_ROW)
             break;
         after();

@@ -17,9 +17,25 @@
 #include <string_view>
 #include <vector>
 
+struct sqlite3;
+struct sqlite3_mutex;
 struct sqlite3_stmt;
 
 namespace storage::sql {
+
+// The connection's own lock held across several engine calls, each of
+// which then takes it again without waiting (it is recursive); nothing for
+// a connection opened without one. Never held while script code runs.
+class SqlConnectionHold {
+public:
+    explicit SqlConnectionHold(sqlite3* db);
+    ~SqlConnectionHold();
+    SqlConnectionHold(const SqlConnectionHold&) = delete;
+    SqlConnectionHold& operator=(const SqlConnectionHold&) = delete;
+
+private:
+    sqlite3_mutex* m_lock;
+};
 
 // The affinity letters of result columns.
 inline constexpr char kAffinityText = 'a';

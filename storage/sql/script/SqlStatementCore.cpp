@@ -57,17 +57,19 @@ private:
     }
 
     bool cancelled() { return m_request.statement->cancelled || isCancelled(); }
+    sqlite3* handle() const { return m_database ? m_database->handle() : nullptr; }
 
     void body(SqlConnectionCore&) override
     {
         SqlStatementState& state = *m_request.statement;
         std::lock_guard hold(state.lock);
-        sqlite3* db = m_database ? m_database->handle() : nullptr;
+        sqlite3* db = handle();
         if (m_request.updateHook && db)
             sqlite3_update_hook(db, &SqlExecuteOperation::updateHook, this);
         run(state, db);
-        if (m_request.updateHook && db)
-            sqlite3_update_hook(db, nullptr, nullptr);
+        // An item's constructor may have closed the connection, and its hook with it.
+        if (m_request.updateHook && handle())
+            sqlite3_update_hook(handle(), nullptr, nullptr);
         if (!m_notices.empty() && m_request.update) {
             for (SqlUpdateNotice& notice : m_notices)
                 postToMainThread([update = m_request.update, notice = std::move(notice)] { update(notice); });

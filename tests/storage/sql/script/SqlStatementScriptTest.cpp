@@ -802,6 +802,8 @@ const std::string kCountedRowProgram = R"(
     .param *
 .method file
     .param *
+.method listenUpdates
+    .param *
 .method init
 
 .class Row
@@ -838,12 +840,22 @@ done:
     callpropvoid "close", 0
 kept:
     returnvoid
-)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + std::string(kSqlFileBody) +
+)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + std::string(kSqlFileBody) + R"(.body listenUpdates max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushstring "update"
+    getlocal0
+    getproperty "connection"
+    callpropvoid "addEventListener", 2
+    returnvoid
+)" +
                                        qorex::test::objectClassScriptInit("Row") + R"(
 .script init
     .trait method "connection" connection
     .trait method "statement" statement
     .trait method "file" file
+    .trait method "listenUpdates" listenUpdates
     .trait class "Row" Row
     .trait slot "made"
     .trait slot "throwAt"
@@ -890,6 +902,10 @@ TEST(SqlStatementScript, ItemConstructorsSeeASynchronousRunRowByRow)
             run.set(global, "stopAt", makeIntegerAtom(test.stopAt));
             run.set(global, "closeAt", makeIntegerAtom(test.closeAt));
             run.set(global, "closer", c);
+            // An update listener puts the engine's update hook on the run,
+            // which a close takes away with the connection.
+            if (test.closeAt)
+                run.bound.call("listenUpdates", {c});
             Atom select = statement("select a from t order by a");
             run.set(global, "stopper", select);
             run.set(select, "itemClass", run.bound.globalProperty("Row"));
