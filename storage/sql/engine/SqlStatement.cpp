@@ -50,6 +50,13 @@ SqlOutcome parameterFailure(int detailId, std::string message, std::vector<std::
 
 }  // namespace
 
+SqlConnectionHold::SqlConnectionHold(sqlite3* db) : m_lock(db ? sqlite3_db_mutex(db) : nullptr)
+{
+    sqlite3_mutex_enter(m_lock);
+}
+
+SqlConnectionHold::~SqlConnectionHold() { sqlite3_mutex_leave(m_lock); }
+
 char affinityOfDeclaredType(std::string_view declaredType)
 {
     uint32_t h = 0;
@@ -259,12 +266,21 @@ SqlColumnInfo columnInfoOf(sqlite3_stmt* statement)
 SqlRow copyRow(sqlite3_stmt* statement)
 {
     SqlRow row;
+    readRow(statement, row);
+    return row;
+}
+
+void readRow(sqlite3_stmt* statement, SqlRow& row)
+{
     const int count = sqlite3_column_count(statement);
     row.values.resize(size_t(count));
     row.size = 8 * size_t(count);
     for (int i = 0; i < count; ++i) {
         SqlValue& v = row.values[size_t(i)];
         v.type = sqlite3_column_type(statement, i);
+        v.number = 0;
+        v.text.clear();
+        v.bytes.clear();
         switch (v.type) {
         case SQLITE_INTEGER:
         case SQLITE_FLOAT:
@@ -292,36 +308,65 @@ SqlRow copyRow(sqlite3_stmt* statement)
             break;
         }
     }
-    return row;
 }
 
-int stepRows(sqlite3_stmt* statement, int prefetch, size_t pageBudget, const std::function<bool()>& stop,
-             const SqlPageSink& page)
+namespace {
+
+// Steps for up to 'prefetch' rows, 'read' reading each stepped row and
+// 'after' handling it once the step and the read have let go of the
+// connection's lock. The lock is taken once a row: each column read would
+// take it again.
+template <class Read, class After>
+int stepWith(sqlite3_stmt* statement, int prefetch, const std::function<bool()>& stop, Read read, After after)
 {
     int rc = SQLITE_OK;
     if (prefetch <= 0 && prefetch != -1)
         return rc;
-    std::vector<SqlRow> rows;
-    size_t bytes = 0;
+    sqlite3* db = sqlite3_db_handle(statement);
     for (int fetched = 1;; ++fetched) {
         if (stop && stop())
             break;
-        rc = sqlite3_step(statement);
+        {
+            const SqlConnectionHold hold(db);
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW)
+                read();
+        }
         if (rc != SQLITE_ROW)
             break;
-        rows.push_back(copyRow(statement));
-        bytes += rows.back().size;
-        if (bytes >= pageBudget) {
-            page(std::move(rows));
-            rows.clear();
-            bytes = 0;
-        }
+        after();
         if (prefetch != -1 && fetched >= prefetch)
             break;
     }
+    return rc;
+}
+
+}  // namespace
+
+int stepRows(sqlite3_stmt* statement, int prefetch, size_t pageBudget, const std::function<bool()>& stop,
+             const SqlPageSink& page)
+{
+    std::vector<SqlRow> rows;
+    size_t bytes = 0;
+    const int rc = stepWith(
+        statement, prefetch, stop, [&] { rows.push_back(copyRow(statement)); },
+        [&] {
+            bytes += rows.back().size;
+            if (bytes >= pageBudget) {
+                page(std::move(rows));
+                rows.clear();
+                bytes = 0;
+            }
+        });
     if (!rows.empty())
         page(std::move(rows));
     return rc;
+}
+
+int stepEachRow(sqlite3_stmt* statement, int prefetch, const std::function<bool()>& stop, const SqlRowSink& row)
+{
+    SqlRow current;
+    return stepWith(statement, prefetch, stop, [&] { readRow(statement, current); }, [&] { row(current); });
 }
 
 }  // namespace storage::sql

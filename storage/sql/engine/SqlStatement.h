@@ -17,9 +17,25 @@
 #include <string_view>
 #include <vector>
 
+struct sqlite3;
+struct sqlite3_mutex;
 struct sqlite3_stmt;
 
 namespace storage::sql {
+
+// The connection's own lock held across several engine calls, each of
+// which then takes it again without waiting (it is recursive); nothing for
+// a connection opened without one. Never held while script code runs.
+class SqlConnectionHold {
+public:
+    explicit SqlConnectionHold(sqlite3* db);
+    ~SqlConnectionHold();
+    SqlConnectionHold(const SqlConnectionHold&) = delete;
+    SqlConnectionHold& operator=(const SqlConnectionHold&) = delete;
+
+private:
+    sqlite3_mutex* m_lock;
+};
 
 // The affinity letters of result columns.
 inline constexpr char kAffinityText = 'a';
@@ -106,6 +122,8 @@ struct SqlRow {
     size_t size = 0;
 };
 SqlRow copyRow(sqlite3_stmt* statement);
+// copyRow into a row read before, keeping the memory its values hold.
+void readRow(sqlite3_stmt* statement, SqlRow& row);
 
 // The engine's action codes that keep a statement prepared, and that count
 // changed rows.
@@ -122,5 +140,9 @@ inline constexpr int kActionUpdate = 23;
 using SqlPageSink = std::function<void(std::vector<SqlRow>&&)>;
 int stepRows(sqlite3_stmt* statement, int prefetch, size_t pageBudget, const std::function<bool()>& stop,
              const SqlPageSink& page);
+// As stepRows, each row handed to 'row' as soon as it is stepped, read into
+// one row whose memory the next row reuses (valid only during the call).
+using SqlRowSink = std::function<void(const SqlRow&)>;
+int stepEachRow(sqlite3_stmt* statement, int prefetch, const std::function<bool()>& stop, const SqlRowSink& row);
 
 }  // namespace storage::sql

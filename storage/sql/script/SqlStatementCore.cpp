@@ -57,17 +57,19 @@ private:
     }
 
     bool cancelled() { return m_request.statement->cancelled || isCancelled(); }
+    sqlite3* handle() const { return m_database ? m_database->handle() : nullptr; }
 
     void body(SqlConnectionCore&) override
     {
         SqlStatementState& state = *m_request.statement;
         std::lock_guard hold(state.lock);
-        sqlite3* db = m_database ? m_database->handle() : nullptr;
+        sqlite3* db = handle();
         if (m_request.updateHook && db)
             sqlite3_update_hook(db, &SqlExecuteOperation::updateHook, this);
         run(state, db);
-        if (m_request.updateHook && db)
-            sqlite3_update_hook(db, nullptr, nullptr);
+        // An item's constructor may have closed the connection, and its hook with it.
+        if (m_request.updateHook && handle())
+            sqlite3_update_hook(handle(), nullptr, nullptr);
         if (!m_notices.empty() && m_request.update) {
             for (SqlUpdateNotice& notice : m_notices)
                 postToMainThread([update = m_request.update, notice = std::move(notice)] { update(notice); });
@@ -118,21 +120,26 @@ private:
     void stepRows(SqlStatementState& state)
     {
         storage::sql::SqlColumnInfo columns = storage::sql::columnInfoOf(state.prepared);
+        sqlite3_stmt* const stepped = state.prepared;
+        // On the calling thread each row becomes an item before the next
+        // step: what an item's constructor does (a cancel, a close that
+        // finalizes the statement) is seen at once.
+        if (synchronous() && m_request.row) {
+            m_outcome.resultCode = storage::sql::stepEachRow(
+                stepped, m_request.prefetch, [&] { return cancelled() || state.prepared != stepped; },
+                [&](const storage::sql::SqlRow& row) { m_request.row(row, columns); });
+            if (state.prepared != stepped)
+                m_outcome = aborted();
+            return;
+        }
         auto page = [&](std::vector<storage::sql::SqlRow>&& rows) {
             if (cancelled())
                 return;
-            // On the calling thread a page goes straight to the sink,
-            // without a call object and a copy of the columns.
-            if (synchronous()) {
-                m_request.rows(std::move(rows), columns);
-                return;
-            }
             postToMainThread([sink = m_request.rows, rows = std::move(rows), columns]() mutable {
                 sink(std::move(rows), columns);
             });
         };
-        m_outcome.resultCode = storage::sql::stepRows(state.prepared, m_request.prefetch,
-                                                      kRowPageBudget,
+        m_outcome.resultCode = storage::sql::stepRows(stepped, m_request.prefetch, kRowPageBudget,
                                                       [this] { return cancelled(); }, page);
     }
 

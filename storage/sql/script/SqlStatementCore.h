@@ -17,7 +17,8 @@
 // Main-thread callbacks (pages, update notices) run from the connection
 // worker's messages, in the order they were posted; on a synchronous
 // connection they run on the calling thread after the engine call that
-// produced them has returned, never from inside the engine.
+// produced them has returned, never from inside the engine. There a run
+// hands over each row as it is stepped, before the next step.
 
 #include "storage/sql/script/SqlConnectionCore.h"
 #include "storage/sql/engine/SqlStatement.h"
@@ -80,6 +81,9 @@ struct SqlExecuteRequest {
     bool updateHook = false;
     // Main thread: a page of rows with the columns they have.
     std::function<void(std::vector<storage::sql::SqlRow>&&, const storage::sql::SqlColumnInfo&)> rows;
+    // A run on the calling thread: each row as it is stepped (the row's
+    // memory is reused by the next one).
+    std::function<void(const storage::sql::SqlRow&, const storage::sql::SqlColumnInfo&)> row;
     // Main thread: a changed row.
     std::function<void(const SqlUpdateNotice&)> update;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The native half of zolvo.data::SQLStatement. Its natives capture the
 // parameters object into engine parameters on the main thread, submit the
-// statement's runs on its connection (SqlStatementCore.h), turn the pages
-// of rows into objects of the item class by each column's affinity letter,
+// statement's runs on its connection (SqlStatementCore.h), turn rows (each
+// as it is stepped on the calling thread, pages of them from a connection's
+// worker) into objects of the item class by each column's affinity letter,
 // and end each run with an SQLResult (to the responder, or queued for
 // getResult with a "result" event) or with an SQLError routed as the
 // connection routes its own.
@@ -54,7 +55,20 @@ public:
     // Main thread: a page of rows of the running execution.
     void appendRows(std::vector<storage::sql::SqlRow>&& rows, const storage::sql::SqlColumnInfo& columns);
 
+    // How rows of one run's columns become items of one class: each
+    // column's name and binding in the class, looked up once.
+    class ItemRows;
+
 private:
+    // One row of a run stepped on this thread, as an item after the items
+    // before it.
+    void appendRow(const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns);
+    std::unique_ptr<ItemRows> itemRowsFor(const storage::sql::SqlColumnInfo& columns);
+    // A new item of the rows' class at 'index' of the current data, its
+    // properties set from 'row' (nothing when its constructor fails).
+    void appendItem(const ItemRows& rows, const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns,
+                    uint32_t index);
+
     void submit(std::optional<std::u16string> text, qorex::Atom parameters, bool reprepare, int32_t prefetch,
                 qorex::ResponderObject* responder);
     void complete(const storage::sql::SqlOutcome& outcome, const sql::SqlExecuteTotals& totals,
@@ -74,6 +88,9 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_columnNameArray;
     std::vector<std::string> m_columnNameTexts;
     std::vector<qorex::String*> m_columnNames;
+    // The item rows of the run stepped on this thread, made by its first
+    // row and dropped at its end.
+    std::unique_ptr<ItemRows> m_steppedRows;
     bool m_executing = false;
 };
 

@@ -272,6 +272,10 @@ void SQLStatementObject::submit(std::optional<std::u16string> text, Atom paramet
     request.rows = [pending](std::vector<storage::sql::SqlRow>&& rows, const storage::sql::SqlColumnInfo& columns) {
         static_cast<SQLStatementObject*>(pending->objects[0])->appendRows(std::move(rows), columns);
     };
+    m_steppedRows.reset();
+    request.row = [pending](const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns) {
+        static_cast<SQLStatementObject*>(pending->objects[0])->appendRow(row, columns);
+    };
     request.update = [pending](const sql::SqlUpdateNotice& notice) {
         static_cast<SQLConnectionObject*>(pending->objects[2])->dispatchUpdateEvent(notice);
     };
@@ -299,6 +303,7 @@ void SQLStatementObject::complete(const SqlOutcome& outcome, const sql::SqlExecu
     m_executing = false;
     m_state->cancelled = false;
     m_state->running = false;
+    m_steppedRows.reset();
     SqlOutcome ended = outcome;
     if (ended.resultCode == SQLITE_INTERRUPT || ended.resultCode == SQLITE_ABORT) {
         ended = SqlOutcome();
@@ -452,88 +457,146 @@ const std::vector<String*>& SQLStatementObject::columnNamesOf(const storage::sql
     return m_columnNames;
 }
 
-void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, const storage::sql::SqlColumnInfo& columns)
+class SQLStatementObject::ItemRows {
+public:
+    ItemRows(ClassClosure* cls, const std::vector<String*>& names, KKgc::GC* gc)
+        : held(makeHeld(cls, names))
+        , root(gc, held.data(), held.size() * sizeof(void*))
+        , cls(cls)
+        , itemTable(cls->ivtable())
+    {
+    }
+
+    String* name(size_t column) const { return static_cast<String*>(held[column + 1]); }
+
+    // The class and the names, rooted: an item's constructor may run this
+    // statement again and replace the cached names.
+    const std::vector<void*> held;
+    const KKgc::GCRoot root;
+    ClassClosure* const cls;
+    DispatchTable* const itemTable;
+    size_t columnCount = 0;
+    std::vector<Multiname> multinames;
+    std::vector<Binding> bindings;
+    // False for an ambiguous name: each set raises it again, item by item.
+    bool bound = true;
+    // Items of a dynamic class get room for the unbound columns below their
+    // table's growth mark.
+    bool sizesTable = false;
+    uint32_t tableRoom = 0;
+    // Rows stepped on this thread: the data's length up to which room is
+    // reserved.
+    uint32_t reservedTo = 0;
+
+private:
+    static std::vector<void*> makeHeld(ClassClosure* cls, const std::vector<String*>& names)
+    {
+        std::vector<void*> out {cls};
+        out.insert(out.end(), names.begin(), names.end());
+        return out;
+    }
+};
+
+std::unique_ptr<SQLStatementObject::ItemRows> SQLStatementObject::itemRowsFor(const storage::sql::SqlColumnInfo& columns)
 {
     PlayerOxmCore* c = playerCore();
     PlayerToplevel* top = playerToplevel();
-    if (!m_currentData.get())
-        m_currentData = top->newArray(nullptr, 0);
-    auto* data = static_cast<ArrayObject*>(m_currentData.get());
     ClassClosure* cls = m_itemClass.get() ? m_itemClass.get() : top->getBuiltinClass(BuiltinClassId::Object);
-    // A copy, rooted for the page: an item's constructor may run this
-    // statement again and replace the cached names.
-    std::vector<String*> names = columnNamesOf(columns);
-    KKgc::GCRoot namesRoot(c->gc(), names.data(), names.size() * sizeof(String*));
-    // Each column's name and its binding in the item class, looked up once
-    // a page; an item of another type (a constructor may answer one) is
-    // set through its own bindings.
-    DispatchTable* itemTable = cls->ivtable();
-    const size_t columnCount = std::min(names.size(), columns.affinities.size());
-    std::vector<Multiname> multinames;
-    std::vector<Binding> bindings;
-    multinames.reserve(columnCount);
-    bindings.reserve(columnCount);
+    auto rows = std::make_unique<ItemRows>(cls, columnNamesOf(columns), c->gc());
+    rows->columnCount = std::min(rows->held.size() - 1, columns.affinities.size());
+    rows->multinames.reserve(rows->columnCount);
+    rows->bindings.reserve(rows->columnCount);
     uint32_t unbound = 0;
-    bool bound = true;
+    ExceptionFrame frame(c);
+    try {
+        for (size_t i = 0; i < rows->columnCount; ++i) {
+            rows->multinames.emplace_back(top->newestPublicNamespace(), rows->name(i));
+            rows->bindings.push_back(top->getBindingChecked(rows->itemTable->traits(), rows->multinames.back()));
+            unbound += bindingKind(rows->bindings.back()) == BindingKind::None ? 1 : 0;
+        }
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        rows->bound = false;
+    }
+    Traits* itemTraits = rows->itemTable->traits();
+    rows->sizesTable = rows->bound && unbound > 0 && itemTraits->isDynamic() && !itemTraits->isDictionary();
+    rows->tableRoom = OxmObject::dynamicTableRoomFor(unbound);
+    return rows;
+}
+
+void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::SqlRow& row,
+                                    const storage::sql::SqlColumnInfo& columns, uint32_t index)
+{
+    PlayerOxmCore* c = playerCore();
+    PlayerToplevel* top = playerToplevel();
+    auto* data = static_cast<ArrayObject*>(m_currentData.get());
+    Atom item = kNullObjectAtom;
     {
         ExceptionFrame frame(c);
         try {
-            for (size_t i = 0; i < columnCount; ++i) {
-                multinames.emplace_back(top->newestPublicNamespace(), names[i]);
-                bindings.push_back(top->getBindingChecked(itemTable->traits(), multinames.back()));
-                unbound += bindingKind(bindings.back()) == BindingKind::None ? 1 : 0;
-            }
+            Atom argv[1] = {rows.cls->atom()};
+            item = rows.cls->construct(0, argv);
         } catch (const ScriptException&) {
-            // An ambiguous name: each set raises it again, item by item.
             frame.beginCatch();
-            bound = false;
+            reportUncaught(c->errors().pendingException());
+            return;
         }
     }
-    Traits* itemTraits = itemTable->traits();
-    const bool sizesTable = bound && unbound > 0 && itemTraits->isDynamic() && !itemTraits->isDictionary();
-    // Room for the unbound columns below the table's growth mark.
-    const uint32_t tableRoom = OxmObject::dynamicTableRoomFor(unbound);
+    data->setUintProperty(index, item);
+    // A constructor may answer an item of another type, set through its
+    // own bindings.
+    DispatchTable* vtable = top->vtableOf(item);
+    const bool ownType = rows.bound && vtable == rows.itemTable;
+    if (ownType && rows.sizesTable)
+        atomPointer<OxmObject>(item)->initDynamicTable(rows.tableRoom);
+    for (size_t i = 0; i < row.values.size() && i < rows.columnCount; ++i) {
+        ExceptionFrame frame(c);
+        try {
+            const Atom value = convert(row.values[i], columns.affinities[i]);
+            if (ownType)
+                top->setPropertyWithBinding(item, rows.multinames[i], value, vtable, rows.bindings[i]);
+            else
+                top->setPublicProperty(item, rows.name(i), value);
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+            reportUncaught(c->errors().pendingException());
+        }
+    }
+}
+
+void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, const storage::sql::SqlColumnInfo& columns)
+{
+    if (!m_currentData.get())
+        m_currentData = playerToplevel()->newArray(nullptr, 0);
+    auto* data = static_cast<ArrayObject*>(m_currentData.get());
+    std::unique_ptr<ItemRows> items = itemRowsFor(columns);
     const uint32_t base = data->getLength();
-    // On the calling thread rows come in pages, yet read as if stepped one
-    // by one: a run that an item's constructor cancels ends with that item.
-    SQLConnectionObject* connection = m_connection.get();
-    const bool stepsHere = connection && connection->connection().synchronous();
     // At least doubling: pages of a long select are not moved page by page.
     data->reserveDense(std::max(uint32_t(rows.size()), base));
-    for (size_t r = 0; r < rows.size() && !(stepsHere && r > 0 && m_state->cancelled); ++r) {
-        Atom item = kNullObjectAtom;
-        {
-            ExceptionFrame frame(c);
-            try {
-                Atom argv[1] = {cls->atom()};
-                item = cls->construct(0, argv);
-            } catch (const ScriptException&) {
-                frame.beginCatch();
-                reportUncaught(c->errors().pendingException());
-                continue;
-            }
-        }
-        // Stepped here, an item whose constructor failed leaves no hole.
-        data->setUintProperty(stepsHere ? data->getLength() : base + uint32_t(r), item);
-        DispatchTable* vtable = top->vtableOf(item);
-        const bool ownType = bound && vtable == itemTable;
-        if (ownType && sizesTable)
-            atomPointer<OxmObject>(item)->initDynamicTable(tableRoom);
-        const storage::sql::SqlRow& row = rows[r];
-        for (size_t i = 0; i < row.values.size() && i < columnCount; ++i) {
-            ExceptionFrame frame(c);
-            try {
-                const Atom value = convert(row.values[i], columns.affinities[i]);
-                if (ownType)
-                    top->setPropertyWithBinding(item, multinames[i], value, vtable, bindings[i]);
-                else
-                    top->setPublicProperty(item, names[i], value);
-            } catch (const ScriptException&) {
-                frame.beginCatch();
-                reportUncaught(c->errors().pendingException());
-            }
-        }
+    // Each row at its place in the page: an item whose constructor failed
+    // leaves a hole.
+    for (size_t r = 0; r < rows.size(); ++r)
+        appendItem(*items, rows[r], columns, base + uint32_t(r));
+}
+
+void SQLStatementObject::appendRow(const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns)
+{
+    std::unique_ptr<ItemRows>& rows = m_steppedRows;
+    if (!m_currentData.get())
+        m_currentData = playerToplevel()->newArray(nullptr, 0);
+    auto* data = static_cast<ArrayObject*>(m_currentData.get());
+    // A constructor of an earlier item may have set another item class.
+    ClassClosure* cls = m_itemClass.get() ? m_itemClass.get() : playerToplevel()->getBuiltinClass(BuiltinClassId::Object);
+    if (!rows || rows->cls != cls)
+        rows = itemRowsFor(columns);
+    const uint32_t length = data->getLength();
+    if (length >= rows->reservedTo) {
+        const uint32_t more = std::max<uint32_t>(length, 64);
+        data->reserveDense(more);
+        rows->reservedTo = length + more;
     }
+    // An item whose constructor failed leaves no hole.
+    appendItem(*rows, row, columns, length);
 }
 
 } // namespace coreplayer

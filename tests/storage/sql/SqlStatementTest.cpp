@@ -1,7 +1,8 @@
 // The engine side of script statements: the affinity letters of declared
 // types, the Julian day numbers of calendar fields (against the engine's
 // own julianday()), the matching of parameters to a statement with the
-// texts of its two failures, binding, and the rows copied in pages.
+// texts of its two failures, binding, and the rows copied in pages or read
+// one by one into a reused row.
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,74 @@ TEST(SqlRows, PagesReachTheirBudgetAndPrefetchStopsEarly)
     EXPECT_EQ(stepRows(s, -1, 1000, [] { return true; }, collect), SQLITE_OK);
     EXPECT_TRUE(all.empty());
     sqlite3_finalize(s);
+}
+
+
+// Rows handed over one by one, each read into the memory of the one before,
+// are the rows the pages copy: a value of one type never keeps what a value
+// of another type left in the same column.
+TEST(SqlRows, RowsReadOneByOneEqualTheRowsOfPages)
+{
+    Engine engine;
+    sqlite3_exec(engine.db,
+                 "create table t(a);"
+                 "insert into t values('a long text of more than fifteen units'), (x'0a0b0c'), (null), (2.5), ('s'),"
+                 " (x''), (''), (7);",
+                 nullptr, nullptr, nullptr);
+    const char* select = "select a, typeof(a) as kind, length(a) as n from t order by rowid";
+    std::vector<SqlRow> paged;
+    sqlite3_stmt* s = engine.prepare(select);
+    EXPECT_EQ(stepRows(s, -1, 1 << 20, nullptr, [&](std::vector<SqlRow>&& rows) {
+        for (SqlRow& r : rows)
+            paged.push_back(std::move(r));
+    }), SQLITE_DONE);
+    sqlite3_finalize(s);
+    ASSERT_EQ(paged.size(), 8u);
+
+    auto same = [](const SqlRow& a, const SqlRow& b) {
+        if (a.size != b.size || a.values.size() != b.values.size())
+            return false;
+        for (size_t i = 0; i < a.values.size(); ++i) {
+            const SqlValue& x = a.values[i];
+            const SqlValue& y = b.values[i];
+            if (x.type != y.type || x.number != y.number || x.text != y.text || x.bytes != y.bytes)
+                return false;
+        }
+        return true;
+    };
+    struct Case {
+        const char* name;
+        int prefetch;
+        int stopAfter;   // rows before the stop asks to end; -1 never
+        size_t rows;
+        int result;
+    };
+    const Case cases[] = {
+        {"all rows", -1, -1, 8, SQLITE_DONE},
+        {"a prefetch of three", 3, -1, 3, SQLITE_ROW},
+        {"a stop after five", -1, 5, 5, SQLITE_ROW},
+        {"no prefetch", 0, -1, 0, SQLITE_OK},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        s = engine.prepare(select);
+        size_t seen = 0;
+        const SqlRow* last = nullptr;
+        bool reused = true;
+        const int rc = stepEachRow(
+            s, test.prefetch, [&] { return test.stopAfter >= 0 && seen >= size_t(test.stopAfter); },
+            [&](const SqlRow& row) {
+                ASSERT_LT(seen, paged.size());
+                EXPECT_TRUE(same(row, paged[seen])) << "row " << seen;
+                reused = reused && (!last || last == &row);
+                last = &row;
+                ++seen;
+            });
+        EXPECT_EQ(rc, test.result);
+        EXPECT_EQ(seen, test.rows);
+        EXPECT_TRUE(reused) << "one row's memory for the whole run";
+        sqlite3_finalize(s);
+    }
 }
 
 }  // namespace

@@ -454,6 +454,77 @@ TEST(SqlStatementScript, ColumnsReadBackByTheirDeclaredTypes)
     });
 }
 
+// A synchronous connection makes each row an item as it is stepped, an
+// asynchronous one from pages of copied rows: both read every storage class
+// in every kind of column alike, over more rows than one page holds.
+TEST(SqlStatementScript, RowsReadAlikeStepByStepAndInPages)
+{
+    StatementRun run;
+    run.inPlayer([&] {
+        Atom c = run.open("alike.db");
+        run.run(c, "create table t(k integer, o OBJECT, b ByteArray, f BOOLEAN, x XML, s String, u, r REAL, dt DATETIME)");
+        Atom object = run.construct(BuiltinClassId::Object, {});
+        run.set(object, "x", makeIntegerAtom(1));
+        Atom bytes = run.construct(BuiltinClassId::ByteArray, {});
+        run.call(bytes, "writeByte", {makeIntegerAtom(9)});
+        run.run(c, "insert into t values(1, :o, :b, 'true', '<a>1</a>', 12, '12', 1, '2001/02/03')",
+                {{":o", object}, {":b", bytes}});
+        run.run(c, "insert into t values(2, x'ff00', null, 0, '<a', 'x', 'x', 2.5, 2451545.0)");
+        // Rows whose columns change storage class from one row to the next.
+        run.run(c, "with recursive n(i) as (select 3 union all select i + 1 from n where i < 700) "
+                   "insert into t(k, f, x, s, u, r, dt) select i, i % 2, case i % 3 when 0 then '<e>' || i || '</e>' else null end, "
+                   "case i % 4 when 0 then i when 1 then printf('text %d', i) else null end, "
+                   "case i % 3 when 0 then i / 8.0 when 1 then 'u' || i else x'00' end, i * 0.25, 2451545.0 + i from n");
+        const char* select = "select * from t order by k";
+
+        // Each item as "name=kind:text" for every column.
+        auto describe = [&](Atom result) {
+            std::vector<std::string> out;
+            const int length = int(integerAtomValue(run.property(run.rows(result), "length")));
+            for (int i = 0; i < length; ++i) {
+                std::string line;
+                for (const char* name : {"k", "o", "b", "f", "x", "s", "u", "r", "dt"}) {
+                    Atom v = run.property(run.item(result, i), name);
+                    std::string kind = isNullOrUndefinedAtom(v) ? "null"
+                                       : isStringAtom(v)        ? "String"
+                                       : isNumberAtom(v)        ? "Number"
+                                       : isBooleanAtom(v)       ? "Boolean"
+                                       : run.isBuiltin(v, BuiltinClassId::Date)      ? "Date"
+                                       : run.isBuiltin(v, BuiltinClassId::XML)       ? "XML"
+                                       : run.isBuiltin(v, BuiltinClassId::ByteArray) ? "ByteArray"
+                                                                                     : "Object";
+                    std::string text = kind == "Date" ? run.asText(run.call(v, "getTime"))
+                                       : kind == "ByteArray" ? run.asText(run.property(v, "length"))
+                                       : kind == "Object"    ? run.asText(run.property(v, "x"))
+                                                             : run.asText(v);
+                    line += std::string(name) + "=" + kind + ":" + text + " ";
+                }
+                out.push_back(line);
+            }
+            return out;
+        };
+        const std::vector<std::string> stepped = describe(run.run(c, select));
+        ASSERT_EQ(stepped.size(), 700u);
+        EXPECT_EQ(stepped[0], "k=Number:1 o=Object:1 b=ByteArray:1 f=Boolean:true x=XML:1 s=String:12 u=Number:12 "
+                              "r=Number:1 dt=Date:" + stepped[0].substr(stepped[0].rfind(':') + 1));
+        run.call(c, "close");
+
+        Atom a = run.bound.call("connection");
+        run.call(a, "openAsync", {run.file(run.documents("alike.db")), run.text("read"), run.bound.call("responder")});
+        ASSERT_EQ(run.awaitLog(), "result [Event type=\"open\" bubbles=false cancelable=false eventPhase=2]");
+        Atom paged = run.statement(a, select);
+        run.bound.call("listen", {paged});
+        run.call(paged, "execute");
+        ASSERT_EQ(run.awaitLog(), "result");
+        const std::vector<std::string> fromPages = describe(run.call(paged, "getResult"));
+        ASSERT_EQ(fromPages.size(), stepped.size());
+        for (size_t i = 0; i < stepped.size(); ++i)
+            EXPECT_EQ(fromPages[i], stepped[i]) << "row " << i;
+        EXPECT_TRUE(run.console.empty());
+        run.call(a, "close");
+    });
+}
+
 TEST(SqlStatementScript, PrefetchStopsAndNextGoesOn)
 {
     StatementRun run;
@@ -731,6 +802,8 @@ const std::string kCountedRowProgram = R"(
     .param *
 .method file
     .param *
+.method listenUpdates
+    .param *
 .method init
 
 .class Row
@@ -760,36 +833,55 @@ noThrow:
     getlex "stopper"
     callpropvoid "cancel", 0
 done:
+    getlex "made"
+    getlex "closeAt"
+    ifne kept
+    getlex "closer"
+    callpropvoid "close", 0
+kept:
     returnvoid
-)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + std::string(kSqlFileBody) +
+)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + std::string(kSqlFileBody) + R"(.body listenUpdates max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushstring "update"
+    getlocal0
+    getproperty "connection"
+    callpropvoid "addEventListener", 2
+    returnvoid
+)" +
                                        qorex::test::objectClassScriptInit("Row") + R"(
 .script init
     .trait method "connection" connection
     .trait method "statement" statement
     .trait method "file" file
+    .trait method "listenUpdates" listenUpdates
     .trait class "Row" Row
     .trait slot "made"
     .trait slot "throwAt"
     .trait slot "stopAt"
     .trait slot "stopper"
+    .trait slot "closeAt"
+    .trait slot "closer"
 )";
 
-// The engine hands a synchronous run's rows over in pages, yet item
-// constructors see them as if stepped one at a time: a failing constructor
-// leaves no hole among the items, and a cancel in one ends the run with
-// that item, the rows after it never made.
+// A synchronous run makes each row an item before it steps the next, so
+// item constructors see the rows one at a time: a failing constructor
+// leaves no hole among the items, and a cancel in one, or a close of the
+// connection, ends the run with that item, the rows after it never made.
 TEST(SqlStatementScript, ItemConstructorsSeeASynchronousRunRowByRow)
 {
     struct Case {
         const char* name;
-        int throwAt, stopAt;
+        int throwAt, stopAt, closeAt;
         int made;      // items constructed
         bool raises;   // a cancelled run ends with its error
     };
     const Case cases[] = {
-        {"every row", 0, 0, 400, false},
-        {"a constructor throws", 2, 0, 400, false},
-        {"a constructor cancels", 0, 3, 3, true},
+        {"every row", 0, 0, 0, 400, false},
+        {"a constructor throws", 2, 0, 0, 400, false},
+        {"a constructor cancels", 0, 3, 0, 3, true},
+        {"a constructor closes the connection", 0, 0, 5, 5, true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -808,6 +900,12 @@ TEST(SqlStatementScript, ItemConstructorsSeeASynchronousRunRowByRow)
             run.set(global, "made", makeIntegerAtom(0));
             run.set(global, "throwAt", makeIntegerAtom(test.throwAt));
             run.set(global, "stopAt", makeIntegerAtom(test.stopAt));
+            run.set(global, "closeAt", makeIntegerAtom(test.closeAt));
+            run.set(global, "closer", c);
+            // An update listener puts the engine's update hook on the run,
+            // which a close takes away with the connection.
+            if (test.closeAt)
+                run.bound.call("listenUpdates", {c});
             Atom select = statement("select a from t order by a");
             run.set(global, "stopper", select);
             run.set(select, "itemClass", run.bound.globalProperty("Row"));
