@@ -2,6 +2,7 @@
 // legacy engine's built-in classes and prints what its print lines print.
 
 #include "base/commandline/ToolOptions.h"
+#include "tools/legacyprobe/PlayerProbe.h"
 #include "tools/legacyprobe/ProbeScript.h"
 
 #include <cstdio>
@@ -13,10 +14,12 @@ namespace {
 constexpr qorex::tools::OptionSpec kOptions[] = {
     { "version", "N", "the content version the natives follow, 1..32 (default 10)" },
     { "case-sensitive", "", "names compare by case (the rules of version-7 content)" },
+    { "player", "", "run on a headless player: calls go through the player's call path, on the globals of its movie's context" },
 };
 
 constexpr std::string_view kExamples[] = {
     "legacyprobe --version 6 tests/tools/legacyprobe/scripts/numbers.txt",
+    "legacyprobe --player tests/tools/legacyprobe/scripts/player.txt",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
@@ -48,7 +51,8 @@ int main(int argc, char** argv)
     legacyprobe::ProbeOptions probe;
     probe.contentVersion = int32_t(version);
     probe.caseSensitive = options->has("case-sensitive");
-    const legacyprobe::ProbeResult result = legacyprobe::runProbeScript(*script, probe);
+    const legacyprobe::ProbeResult result = options->has("player") ? legacyprobe::runPlayerProbeScript(*script, probe)
+                                                                    : legacyprobe::runProbeScript(*script, probe);
     std::fwrite(result.output.data(), 1, result.output.size(), stdout);
     if (!result.error.empty())
         return qorex::tools::fail(kSpec.name, options->arguments()[0] + ": " + result.error);

@@ -1,7 +1,6 @@
 #include "player/display/actions/ActionsCallPath.h"
 
 #include "legacy/objects/ScriptHeap.h"
-#include "legacy/objects/ValueStack.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
@@ -11,22 +10,6 @@
 #include <string>
 
 namespace coreplayer {
-
-namespace {
-
-// Pushes 'args' last first, makes 'call' with them, and pops its one result.
-void callThrough(LegacyActions& actions, LegacyActions::Call call, std::span<const legacy::ScriptAtom> args,
-    legacy::ScriptAtom& result)
-{
-    legacy::ValueStack& stack = actions.argumentStack();
-    for (size_t i = args.size(); i-- > 0;)
-        stack.push(args[i]);
-    call.argumentCount = int32_t(args.size());
-    actions.callMethodAndRun(call);
-    result = stack.pop();
-}
-
-} // namespace
 
 void ActionsCallPath::callFunction(legacy::ScriptObject* function, legacy::ScriptObject* self,
     std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result)
@@ -39,7 +22,7 @@ void ActionsCallPath::callFunction(legacy::ScriptObject* function, legacy::Scrip
     LegacyActions::Call call;
     call.function = function;
     call.thisObject = self ? self : actions->heap().global();
-    callThrough(*actions, call, args, result);
+    result = actions->callWithArguments(call, args);
 }
 
 void ActionsCallPath::callMethod(legacy::ScriptObject* object, std::string_view name,
@@ -53,7 +36,7 @@ void ActionsCallPath::callMethod(legacy::ScriptObject* object, std::string_view 
     LegacyActions::Call call;
     call.thisObject = object;
     call.name = name;
-    callThrough(*actions, call, args, result);
+    result = actions->callWithArguments(call, args);
 }
 
 void ActionsCallPath::runPendingActions()

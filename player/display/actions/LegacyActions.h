@@ -180,6 +180,9 @@ public:
     bool callMethod(const Call& call);
     // callMethod, then the queued actions run when a body was queued.
     bool callMethodAndRun(const Call& call);
+    // callMethodAndRun with 'args' pushed (last first) as the call's
+    // arguments; the one result is popped and answered.
+    legacy::ScriptAtom callWithArguments(Call call, std::span<const legacy::ScriptAtom> args);
     // Sends 'eventName' with 'args' through the object's "broadcastMessage"
     // method; true when it answered the Boolean true. Clip references to
     // clips that are gone go as null.

@@ -160,6 +160,15 @@ bool LegacyActions::callMethodAndRun(const Call& call)
     return queued;
 }
 
+ScriptAtom LegacyActions::callWithArguments(Call call, std::span<const ScriptAtom> args)
+{
+    for (size_t i = args.size(); i-- > 0;)
+        m_arguments.push(args[i]);
+    call.argumentCount = int32_t(args.size());
+    callMethodAndRun(call);
+    return m_arguments.pop();
+}
+
 bool LegacyActions::broadcastMessage(ScriptObject* object, const ScriptAtom& eventName, std::span<const ScriptAtom> args)
 {
     if (!object)
