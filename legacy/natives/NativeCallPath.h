@@ -32,6 +32,10 @@ public:
     virtual void requestUpdateAfterEvent() { }
     // A trace line for a connected debugger.
     virtual void trace(std::string_view) { }
+    // Whether the running code may reach 'object' (made by code of another
+    // security context, it may not unless the player's access rules say
+    // so); everything without a player.
+    virtual bool canAccessObject(const ScriptObject&) const { return true; }
 };
 
 // Straight to the native routines, with nothing queued and no registry.

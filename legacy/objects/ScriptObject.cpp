@@ -29,6 +29,7 @@ ScriptAtom ScriptVariable::nameAtom() const
 ScriptObject::ScriptObject(ScriptHeap& heap, uint8_t kind, uint32_t capacity)
     : HeapCell(heap)
     , m_capacity(capacity < kMinCapacity + 1 ? kMinCapacity : std::min(capacity, kMaxSlots))
+    , m_securityContext(heap.currentSecurityContext())
     , m_kind(kind)
 {
     m_slots = std::make_unique<ScriptVariable[]>(m_capacity);

@@ -134,6 +134,11 @@ public:
     HeapCell* nativeCell() const { return m_nativeCell; }
     // The data when the kind is 'kind', else null.
     void* nativePayloadOf(uint8_t kind) const { return m_kind == kind ? m_nativeData : nullptr; }
+    // The security context of the code that made the object (the heap's
+    // current one then; null: made outside any), which the player's access
+    // checks compare with the running code's.
+    const void* securityContext() const { return m_securityContext; }
+    void setSecurityContext(const void* context) { m_securityContext = context; }
     // Still plain: kind 0, no native payload or destructor, no function.
     bool isPlainObject() const { return m_kind == kPlainKind && !m_nativeData && !m_destructor && !m_method; }
 
@@ -308,6 +313,7 @@ private:
     void* m_nativeData = nullptr;
     HeapCell* m_nativeCell = nullptr;
     NativeDataDestructor m_destructor = nullptr;
+    const void* m_securityContext;
     uint32_t m_flags = 0;
     uint32_t m_eventMask = 0;
     uint8_t m_kind;

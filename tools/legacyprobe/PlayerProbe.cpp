@@ -83,6 +83,7 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
             legacy::ScriptHeap& heap = actions->heap();
             heap.setContentVersion(options.contentVersion);
             heap.setCaseSensitive(options.caseSensitive);
+            session->core().setUseCodePage(options.useCodePage);
             // The script is code of the session's movie, in the context of its URL.
             coreplayer::ScriptPlayer& movie = session->movie();
             movie.setVersion(options.contentVersion);

@@ -38,6 +38,7 @@ public:
         base::seedFastRandom(m_random, 1);
         m_heapOwner->setContentVersion(options.contentVersion);
         m_heapOwner->setCaseSensitive(options.caseSensitive);
+        m_heapOwner->setUseCodePage(options.useCodePage);
         m_natives.makeGlobalObjects(*m_heapOwner);
     }
     legacy::ScriptHeap& heap() override { return *m_heapOwner; }

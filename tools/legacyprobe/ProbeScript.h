@@ -52,6 +52,8 @@ public:
 struct ProbeOptions {
     int32_t contentVersion = 10;
     bool caseSensitive = false;
+    // The player's use-code-page setting.
+    bool useCodePage = false;
     // The collector the heap lives on (entered by the calling thread);
     // null: a heap that keeps everything until the script ends.
     KKgc::GC* collector = nullptr;

@@ -5,6 +5,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/display/actions/LegacyActions.h"
 
 #include <string>
@@ -52,6 +53,20 @@ bool ActionsCallPath::registerClass(std::string_view name, legacy::ScriptObject*
         return false;
     context->getLegacyClassTable().registerClass(name, constructor);
     return true;
+}
+
+bool ActionsCallPath::canAccessObject(const legacy::ScriptObject& object) const
+{
+    LegacyActions* actions = LegacyActions::of(m_player);
+    return !actions || actions->canAccessObject(object);
+}
+
+bool contextMayReach(CorePlayer& player, const void* running, const void* owner)
+{
+    const SecurityContextTable& contexts = player.security().securityContexts();
+    SecurityContext* from = contexts.listedContext(running);
+    SecurityContext* to = contexts.listedContext(owner);
+    return !from || !to || from == to || from->checkAccess(to) == 1;
 }
 
 void ActionsCallPath::trace(std::string_view text)

@@ -269,9 +269,10 @@ public:
     // used); the process environment's unless set.
     void setDeviceProfile(const platform::DeviceProfile& profile);
     const platform::DeviceProfile& deviceProfile();
-    // Loaded text without a byte-order mark is decoded in the system code page.
+    // Loaded text without a byte-order mark is decoded in the system code
+    // page; the player's legacy natives follow the same setting.
     bool useCodePage() const { return m_useCodePage; }
-    void setUseCodePage(bool on) { m_useCodePage = on; }
+    void setUseCodePage(bool on);
     // The setting with the player's content version (0 without a player or
     // a movie), as the escapes of script text follow them.
     CodePageRule codePageRule() const;
