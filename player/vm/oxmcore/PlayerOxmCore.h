@@ -43,6 +43,10 @@ class ScriptEnv;
 
 namespace legacy { class ScriptHeap; class ScriptObject; }
 
+namespace base {
+class HiddenPointerList;
+}
+
 namespace platform {
 struct DeviceProfile;
 }
@@ -197,6 +201,9 @@ public:
     // ---- Display objects. ----
     // The node a timeline parks while its script object is constructed; the
     // display object's constructor takes it (and clears the slot).
+    // The OXM1Movie instances of this core, newest first (none is kept
+    // alive by the list); made on first ask.
+    std::shared_ptr<base::HiddenPointerList> legacyMovieInstances();
     void setPendingNode(SObject* node) { m_pendingNode = node; }
     SObject* pendingNode() const { return m_pendingNode; }
     SObject* takePendingNode()
@@ -342,6 +349,7 @@ private:
     std::unique_ptr<LegacyGlobalObjects> m_legacyGlobals;
     bool m_useCodePage = false;
     SObject* m_pendingNode = nullptr;
+    std::shared_ptr<base::HiddenPointerList> m_legacyMovieInstances;
     QueuedActionsPhase* m_queuedActions = nullptr;
     media::SoundXform m_soundTransform;   // reachable from its timeline while parked
     NodeClassLookup m_nodeClassLookup;
