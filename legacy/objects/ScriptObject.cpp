@@ -38,6 +38,13 @@ ScriptObject::ScriptObject(ScriptHeap& heap, uint8_t kind, uint32_t capacity)
     ++heap.m_objectCount;
 }
 
+std::vector<ScriptObjectHandle*>& ScriptObject::sharedOwnerLinks()
+{
+    if (!m_sharedOwners)
+        m_sharedOwners = std::make_unique<std::vector<ScriptObjectHandle*>>();
+    return *m_sharedOwners;
+}
+
 void ScriptObject::destroyNativeData()
 {
     if (NativeDataDestructor destructor = m_destructor) {

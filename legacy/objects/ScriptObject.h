@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string_view>
 
 namespace legacy {
@@ -63,6 +64,7 @@ public:
     static constexpr uint8_t kDateKind = 8;
     static constexpr uint8_t kCameraKind = 12;
     static constexpr uint8_t kMicrophoneKind = 13;
+    static constexpr uint8_t kSharedDataKind = 20; // a shared object's data (SharedData.h)
     static constexpr uint8_t kFileReferenceKind = 44;
 
     // Member attributes (ScriptVariable).
@@ -139,6 +141,13 @@ public:
     // checks compare with the running code's.
     const void* securityContext() const { return m_securityContext; }
     void setSecurityContext(const void* context) { m_securityContext = context; }
+    // The owner links of an object held by shared-object data (SharedData.h):
+    // weak names of the data objects that hold it.
+    std::span<ScriptObjectHandle* const> sharedOwners() const
+    {
+        return m_sharedOwners ? std::span<ScriptObjectHandle* const>(*m_sharedOwners) : std::span<ScriptObjectHandle* const>();
+    }
+    std::vector<ScriptObjectHandle*>& sharedOwnerLinks();
     // Still plain: kind 0, no native payload or destructor, no function.
     bool isPlainObject() const { return m_kind == kPlainKind && !m_nativeData && !m_destructor && !m_method; }
 
@@ -314,6 +323,7 @@ private:
     HeapCell* m_nativeCell = nullptr;
     NativeDataDestructor m_destructor = nullptr;
     const void* m_securityContext;
+    std::unique_ptr<std::vector<ScriptObjectHandle*>> m_sharedOwners;
     uint32_t m_flags = 0;
     uint32_t m_eventMask = 0;
     uint8_t m_kind;
