@@ -24,9 +24,8 @@ using legacy::ScriptObject;
 // The session's runtime, entered for the session's movie.
 class PlayerHost final : public ProbeHost {
 public:
-    PlayerHost(coreplayer::PlayerSession& session, coreplayer::LegacyActions& actions, ScriptObject* global)
-        : m_session(session)
-        , m_actions(actions)
+    PlayerHost(coreplayer::LegacyActions& actions, ScriptObject* global)
+        : m_actions(actions)
         , m_global(global)
     {
     }
@@ -52,7 +51,6 @@ public:
     }
 
 private:
-    coreplayer::PlayerSession& m_session;
     coreplayer::LegacyActions& m_actions;
     ScriptObject* m_global;
 };
@@ -93,7 +91,7 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
             security.setCurrentSecurityContext(context);
             coreplayer::CurrentMovieScope scope(*actions);
             scope.enter(&movie);
-            PlayerHost host(*session, *actions, heap.global());
+            PlayerHost host(*actions, heap.global());
             result = runProbeScript(script, host);
             scope.leave();
             security.setCurrentSecurityContext(nullptr);
