@@ -187,7 +187,8 @@ void StringNatives::call(NativeCall& call)
     case kSplit: {
         ScriptObject* out = newArray(heap);
         call.result = ScriptAtom::object(out);
-        const bool current = usesCurrentStringRules(version);
+        // The old rules are those of a movie's code before version 6.
+        const bool current = !call.movie || usesCurrentStringRules(version);
         const bool emptySeparator = given(0) && textOf(call.args[0]).empty();
         if (current) {
             if (self.empty()) {

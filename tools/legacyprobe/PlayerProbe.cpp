@@ -24,8 +24,9 @@ using legacy::ScriptObject;
 // The session's runtime, entered for the session's movie.
 class PlayerHost final : public ProbeHost {
 public:
-    PlayerHost(coreplayer::LegacyActions& actions, ScriptObject* global)
+    PlayerHost(coreplayer::LegacyActions& actions, coreplayer::ScriptThread& movie, ScriptObject* global)
         : m_actions(actions)
+        , m_movie(movie)
         , m_global(global)
     {
     }
@@ -35,6 +36,7 @@ public:
     {
         coreplayer::LegacyActions::Call call;
         call.thisObject = object;
+        call.timeline = &m_movie;
         call.name = name;
         result = m_actions.callWithArguments(call, args);
     }
@@ -52,6 +54,9 @@ public:
 
 private:
     coreplayer::LegacyActions& m_actions;
+    // The timeline the method calls run in (constructions run in none:
+    // a `new` on a timeline constructs that timeline's clip).
+    coreplayer::ScriptThread& m_movie;
     ScriptObject* m_global;
 };
 
@@ -91,7 +96,7 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
             security.setCurrentSecurityContext(context);
             coreplayer::CurrentMovieScope scope(*actions);
             scope.enter(&movie);
-            PlayerHost host(*actions, heap.global());
+            PlayerHost host(*actions, movie, heap.global());
             result = runProbeScript(script, host);
             scope.leave();
             security.setCurrentSecurityContext(nullptr);

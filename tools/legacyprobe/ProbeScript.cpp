@@ -3,6 +3,7 @@
 #include "base/fixedmath/FastRandom.h"
 #include "legacy/natives/LegacyNatives.h"
 #include "legacy/natives/NativeCallPath.h"
+#include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -28,7 +29,11 @@ using legacy::ScriptObject;
 // The most arguments one line passes.
 constexpr size_t kMaxArguments = 4096;
 
-// The heap of its own with the built-in classes, called straight.
+// The movie a script's method calls run in (no display behind it).
+class ProbeMovie final : public legacy::ScriptTimeline { };
+
+// The heap of its own with the built-in classes, called straight, the
+// method calls as code of a movie.
 class DirectHost final : public ProbeHost {
 public:
     explicit DirectHost(const ProbeOptions& options)
@@ -45,7 +50,7 @@ public:
     ScriptObject* global() override { return m_heapOwner->global(); }
     void callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result) override
     {
-        legacy::callMethod(object, name, args, result);
+        legacy::callMethod(object, name, args, result, &m_movie);
     }
     ScriptAtom construct(std::string_view name, std::span<const ScriptAtom> args) override
     {
@@ -58,6 +63,7 @@ private:
     legacy::DirectCallPath m_path;
     base::FastRandomState m_random;
     legacy::LegacyNatives m_natives;
+    ProbeMovie m_movie;
 };
 
 class Runner {

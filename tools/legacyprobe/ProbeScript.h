@@ -40,8 +40,8 @@ public:
     virtual legacy::ScriptHeap& heap() = 0;
     // The global object the script's names are looked up in.
     virtual legacy::ScriptObject* global() = 0;
-    // Calls the method 'name' of 'object'; 'result' stays undefined when
-    // nothing was called.
+    // Calls the method 'name' of 'object' as code of the script's movie;
+    // 'result' stays undefined when nothing was called.
     virtual void callMethod(legacy::ScriptObject* object, std::string_view name,
         std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result) = 0;
     // `new` of the global class 'name': the new object, or undefined when

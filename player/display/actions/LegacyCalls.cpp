@@ -142,6 +142,7 @@ bool LegacyActions::callMethod(const Call& call)
     legacy::NativeCall native { m_heap, self, 0, args, result };
     native.isConstruct = call.construct;
     native.callee = callee;
+    native.movie = call.timeline;
     legacy::callNative(native);
     --m_nativeDepth;
     // A constructor may replace the new object or refuse it (undefined).

@@ -4,7 +4,9 @@ names ("# options: ..."; none: the defaults) and in the time zone a line
 "# zone: ..." names (else UTC), and compares standard output with the
 script's .out file. A script whose options do not name --player runs a
 second time with --player: on the headless player's call path the natives
-must answer exactly as they do called straight."""
+must answer exactly as they do called straight. A line "# player: no"
+keeps a script to the straight run (natives that answer from the player,
+such as a hosting container's, answer otherwise there)."""
 
 import os
 import pathlib
@@ -24,7 +26,8 @@ def main(probe, folder):
         zones = [line.split(":", 1)[1].strip() for line in lines if line.startswith("# zone:")]
         env = dict(os.environ, TZ=zones[0] if zones else "UTC")
         expected = script.with_suffix(".out").read_bytes()
-        ways = [options] if "--player" in options else [options, ["--player", *options]]
+        oneWay = "--player" in options or "# player: no" in lines
+        ways = [options] if oneWay else [options, ["--player", *options]]
         for way in ways:
             runs += 1
             done = children.run([probe, *way, str(script)], capture_output=True, env=env)
