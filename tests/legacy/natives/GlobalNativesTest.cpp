@@ -185,11 +185,12 @@ TEST(CaseConversion, OnlyAsciiLettersOutsideMultiByteCharacters)
 TEST(CodePageEscapes, TheUseCodePageSettingFromVersion6)
 {
     using base::SystemCodePage;
-    const struct {
+    struct Case {
         const char* text;
         TextRules rules;
-        const char* escaped;
-    } escapes[] = {
+        const char* expected;
+    };
+    const Case escapes[] = {
         // UTF-8 bytes as they are: version 6 without the setting, any text of version 5.
         { "\xC3\xA9 a", { 6, false, SystemCodePage::SingleByte }, "%C3%A9%20a" },
         { "\xC3\xA9", { 5, true, SystemCodePage::SingleByte }, "%C3%A9" },
@@ -197,13 +198,7 @@ TEST(CodePageEscapes, TheUseCodePageSettingFromVersion6)
         { "\xC3\xA9 a", { 6, true, SystemCodePage::SingleByte }, "%E9%20a" },
         { "\xE2\x82\xAC\xE3\x81\x82", { 10, true, SystemCodePage::Japanese }, "%80%3F" },
     };
-    for (const auto& c : escapes)
-        EXPECT_EQ(escapeText(c.text, c.rules), c.escaped) << c.text << " version " << c.rules.version;
-    const struct {
-        const char* text;
-        TextRules rules;
-        const char* unescaped;
-    } unescapes[] = {
+    const Case unescapes[] = {
         { "%E9+a", { 6, false, SystemCodePage::SingleByte }, "\xE9 a" },
         { "%E9", { 5, true, SystemCodePage::SingleByte }, "\xE9" },
         // Bytes of the system code page decoded: Windows Latin-1 on a
@@ -216,8 +211,10 @@ TEST(CodePageEscapes, TheUseCodePageSettingFromVersion6)
         // Decoding ends at an escaped zero byte.
         { "a%00b", { 7, true, SystemCodePage::Japanese }, "a" },
     };
-    for (const auto& c : unescapes)
-        EXPECT_EQ(unescapeText(c.text, c.rules), c.unescaped) << c.text << " version " << c.rules.version;
+    for (const Case& c : escapes)
+        EXPECT_EQ(escapeText(c.text, c.rules), c.expected) << c.text << " version " << c.rules.version;
+    for (const Case& c : unescapes)
+        EXPECT_EQ(unescapeText(c.text, c.rules), c.expected) << c.text << " version " << c.rules.version;
 }
 
 TEST_F(GlobalNativesTest, NameListBinding)
