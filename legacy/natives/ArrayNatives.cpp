@@ -125,7 +125,9 @@ void ArrayNatives::call(NativeCall& call)
     }
     case kShift:
         call.result = array->getElement(0);
-        array->shiftElements(-1);
+        // The elements move only for code that may access the array.
+        if (m_path.canAccessObject(*array))
+            array->shiftElements(-1);
         return;
     case kUnshift:
         if (!call.args.empty()) {

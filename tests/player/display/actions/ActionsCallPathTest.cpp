@@ -143,7 +143,7 @@ TEST(ActionsCallPath, WithoutThePlayersRuntimeNativesAreCalledStraight)
     EXPECT_EQ(f.text(f.method(array, "join", { f.heap().string(",") })), "1,2,3");
 }
 
-TEST(ActionsCallPath, CallAndApplyReachOnlyWhatTheRunningContextMayAccess)
+TEST(ActionsCallPath, CallApplyAndShiftReachOnlyWhatTheRunningContextMayAccess)
 {
     NativesOnThePlayer f;
     SecurityContextTable& contexts = f.player().security().securityContexts();
@@ -178,7 +178,13 @@ TEST(ActionsCallPath, CallAndApplyReachOnlyWhatTheRunningContextMayAccess)
         f.heap().setCurrentSecurityContext(c.maker);
         ScriptObject* target = f.heap().makeObject();
         EXPECT_EQ(target->securityContext(), c.maker) << c.name;
+        // shift answers the first element either way; it moves the rest
+        // only for code that may access the array.
+        f.heap().setCurrentSecurityContext(c.maker);
+        ScriptObject* queue = f.numbers({ 4, 5 });
         f.heap().setCurrentSecurityContext(c.running);
+        EXPECT_EQ(f.method(queue, "shift", {}).numberValue(), 4) << c.name;
+        EXPECT_EQ(queue->getLength(), c.reached ? 1u : 2u) << c.name;
         ScriptObject* empty = f.heap().makeArray();
         for (const char* method : { "call", "apply" }) {
             seen = nullptr;
