@@ -243,6 +243,13 @@ TEST(CurrentMovieGlobals, ANativeRunForAMovieSeesItsOwnContextsGlobals)
         EXPECT_EQ(m.runNative(), m.globalA.get());
         EXPECT_EQ(m.runtime.heap().currentSecurityContext(), nullptr);
     }
+    // A timeline's clip object belongs to its movie's context, whatever code runs.
+    {
+        CurrentMovieScope scope(m.runtime);
+        scope.enter(m.a);
+        ASSERT_NE(m.b->movieSecurityContext(), m.a->movieSecurityContext());
+        EXPECT_EQ(m.b->ensureClipObject(m.runtime.heap())->securityContext(), m.b->movieSecurityContext());
+    }
     // B's globals carry B's capabilities, made for its version.
     {
         CurrentMovieScope scope(m.runtime);
