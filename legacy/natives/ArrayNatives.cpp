@@ -6,6 +6,7 @@
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/SharedData.h"
 #include "legacy/objects/ValueConversions.h"
 
 #include <algorithm>
@@ -78,6 +79,13 @@ void ArrayNatives::call(NativeCall& call)
     ScriptObject* array = call.thisObject;
     if (!array)
         return;
+    // The operations that change the array in place mark its place in
+    // shared-object data first, whatever they turn out to do.
+    const bool shared = isSharedData(*array);
+    const bool changesInPlace = call.id == kPush || call.id == kPop || call.id == kShift || call.id == kUnshift
+        || call.id == kSplice || call.id == kSort || call.id == kReverse || call.id == kSortOn;
+    if (shared && changesInPlace)
+        markSharedDataOwnersChanged(*array);
     const int64_t length = array->getLength();
     const bool walks = call.id == kConcat || call.id == kJoin || call.id == kToString || call.id == kReverse
         || call.id == kSlice || call.id == kSplice || call.id == kSort || call.id == kSortOn;
@@ -85,8 +93,12 @@ void ArrayNatives::call(NativeCall& call)
         return;
     switch (call.id) {
     case kPush:
-        for (const ScriptAtom& value : call.args)
+        for (const ScriptAtom& value : call.args) {
+            const uint32_t index = array->getLength();
             array->pushElement(value);
+            if (shared)
+                markSharedDataMemberChanged(*array, std::to_string(index));
+        }
         call.result = heap.number(array->getLength());
         return;
     case kPop:
@@ -113,13 +125,18 @@ void ArrayNatives::call(NativeCall& call)
     }
     case kShift:
         call.result = array->getElement(0);
-        array->shiftElements(-1);
+        // The elements move only for code that may access the array.
+        if (m_path.canAccessObject(*array))
+            array->shiftElements(-1);
         return;
     case kUnshift:
         if (!call.args.empty()) {
             array->shiftElements(int32_t(call.args.size()));
-            for (uint32_t i = 0; i < call.args.size(); ++i)
+            for (uint32_t i = 0; i < call.args.size(); ++i) {
                 array->setElement(i, call.args[i]);
+                if (shared)
+                    markSharedDataMemberChanged(*array, std::to_string(i));
+            }
         }
         call.result = heap.number(array->getLength());
         return;

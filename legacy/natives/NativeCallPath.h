@@ -36,6 +36,10 @@ public:
     // The hosting container's bridge (legacy/natives/ExternalInterfaceNatives.h);
     // none without a player.
     virtual ExternalBridge* externalBridge() { return nullptr; }
+    // Whether the running code may reach 'object' (made by code of another
+    // security context, it may not unless the player's access rules say
+    // so); everything without a player.
+    virtual bool canAccessObject(const ScriptObject&) const { return true; }
 };
 
 // Straight to the native routines, with nothing queued and no registry.

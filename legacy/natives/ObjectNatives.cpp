@@ -166,6 +166,8 @@ void ObjectNatives::functionCall(NativeCall& call)
         return;
     const PreconvertedArgs<1> first(call, { P::Object });
     ScriptObject* self = thisArgument(call, first[0]);
+    if (!m_path.canAccessObject(*self))
+        return;
     const std::span<const ScriptAtom> rest = call.args.empty() ? call.args : call.args.subspan(1);
     m_path.callFunction(call.thisObject, self, rest, call.result);
 }
@@ -176,6 +178,8 @@ void ObjectNatives::functionApply(NativeCall& call)
         return;
     const PreconvertedArgs<2> args(call, { P::Object, P::Object });
     ScriptObject* self = thisArgument(call, args[0]);
+    if (!m_path.canAccessObject(*self))
+        return;
     // The elements are held by a value stack (a root) while the call runs.
     ValueStack elements(call.heap);
     if (ScriptObject* array = args[1].objectValue()) {

@@ -4,6 +4,7 @@
 #include "legacy/natives/Utf16Text.h"
 
 #include "base/text/casemap/CaseMap.h"
+#include "base/text/charsets/CodePageConversion.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
@@ -80,10 +81,11 @@ void StringNatives::call(NativeCall& call)
                 bytes += char(code >> 8);
             bytes += char(code & 0xff);
         }
+        // Before version 6 the codes are the bytes of text of the system code page.
         if (usesCurrentStringRules(version))
             call.result = stringValue(units);
         else
-            call.result.setString(heap, bytes.c_str(), version); // bytes of the system code page
+            call.result = heap.string(base::legacyTextToUTF8(bytes, base::systemCodePage()));
         return;
     }
     if (call.id == kToString && call.thisObject && call.thisObject->kind() != ScriptObject::kStringKind)
@@ -185,7 +187,8 @@ void StringNatives::call(NativeCall& call)
     case kSplit: {
         ScriptObject* out = newArray(heap);
         call.result = ScriptAtom::object(out);
-        const bool current = usesCurrentStringRules(version);
+        // The old rules are those of a movie's code before version 6.
+        const bool current = !call.movie || usesCurrentStringRules(version);
         const bool emptySeparator = given(0) && textOf(call.args[0]).empty();
         if (current) {
             if (self.empty()) {

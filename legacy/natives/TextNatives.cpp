@@ -4,7 +4,11 @@
 
 #include "base/text/numbertext/NumberReading.h"
 #include "base/text/numbertext/NumberScanning.h"
+#include "base/text/charsets/CodePageConversion.h"
+#include "base/text/charsets/PlatformTextConversion.h"
+#include "base/text/charsets/SystemCodePage.h"
 #include "base/text/strings/PercentEscapes.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "legacy/objects/ConversionRules.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -37,11 +41,33 @@ bool isOctalText(std::string_view text)
     return true;
 }
 
+// Text of content from version 6 is in the system code page with the
+// use-code-page setting (earlier content's always is, byte for byte).
+bool usesCodePageText(const TextRules& rules) { return rules.version > 5 && rules.useCodePage; }
+
 } // namespace
 
-std::string escapeText(std::string_view text) { return base::percentEscapeBytes(text); }
+TextRules textRulesOf(const ScriptHeap& heap)
+{
+    return TextRules { heap.contentVersion(), heap.useCodePage(), base::systemCodePage() };
+}
 
-std::string unescapeText(std::string_view text) { return base::percentUnescapeBytes(text); }
+std::string escapeText(std::string_view text, const TextRules& rules)
+{
+    if (!usesCodePageText(rules))
+        return base::percentEscapeBytes(text);
+    const std::string terminated(text.substr(0, text.find('\0')));
+    char* latin1 = base::convertUTF8ToSystemEncoding(terminated.c_str(), true);
+    const std::string escaped = base::percentEscapeBytes(latin1 ? latin1 : "");
+    VMPI_free(latin1);
+    return escaped;
+}
+
+std::string unescapeText(std::string_view text, const TextRules& rules)
+{
+    const std::string bytes = base::percentUnescapeBytes(text);
+    return usesCodePageText(rules) ? base::legacyTextToUTF8(bytes, rules.page) : bytes;
+}
 
 double parseIntText(std::string_view text, bool radixGiven, int32_t radix)
 {
@@ -106,17 +132,23 @@ std::string xmlEscapeText(std::string_view text)
     return out;
 }
 
-std::string changeCase(std::string_view text, bool upper, bool utf8)
+std::string changeCase(std::string_view text, bool upper, const TextRules& rules)
 {
+    const bool utf8 = textIsUTF8(rules.version);
     std::string out(text);
-    for (char& c : out) {
-        const unsigned char u = uint8_t(c);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char u = uint8_t(out[i]);
         if (utf8 && u >= 0x80)
             continue;
+        // The trail byte of a double-byte character may be an ASCII letter.
+        if (!utf8 && base::isLeadByteInCodePage(rules.page, u)) {
+            ++i;
+            continue;
+        }
         if (upper && u >= 'a' && u <= 'z')
-            c = char(u - 32);
+            out[i] = char(u - 32);
         else if (!upper && u >= 'A' && u <= 'Z')
-            c = char(u + 32);
+            out[i] = char(u + 32);
     }
     return out;
 }
@@ -129,7 +161,7 @@ void TextNatives::call(NativeCall& call)
         if (!call.thisObject || call.id > 1)
             return;
         const std::string text = atomToCString(ScriptAtom::object(call.thisObject), rules);
-        call.result = heap.string(changeCase(text, call.id == 0, textIsUTF8(rules.contentVersion)));
+        call.result = heap.string(changeCase(text, call.id == 0, textRulesOf(heap)));
         return;
     }
     if (call.args.empty())
@@ -137,8 +169,8 @@ void TextNatives::call(NativeCall& call)
     const PreconvertedArgs<2> args(call, { Preconversion::Primitive, Preconversion::Number });
     const std::string text = atomToCString(args[0], rules);
     switch (call.id) {
-    case 0: call.result = heap.string(escapeText(text)); return;
-    case 1: call.result = heap.string(unescapeText(text)); return;
+    case 0: call.result = heap.string(escapeText(text, textRulesOf(heap))); return;
+    case 1: call.result = heap.string(unescapeText(text, textRulesOf(heap))); return;
     case 2: call.result = heap.number(parseIntText(text, args.has(1), args.has(1) ? atomToInt(args[1], rules) : 10)); return;
     case 3: call.result = heap.number(parseFloatText(text)); return;
     case 4: m_path.trace(text); return;

@@ -14,6 +14,8 @@ ClipScriptObject* ScriptTimeline::ensureClipObject(ScriptHeap& heap)
 {
     if (!m_clipObject) {
         m_clipObject = heap.makeClipObject(*this);
+        if (const void* context = clipSecurityContext())
+            m_clipObject->setSecurityContext(context);
         m_clipRoot = m_clipObject;
     }
     return m_clipObject;

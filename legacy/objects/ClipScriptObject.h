@@ -31,11 +31,15 @@ public:
 
     // The timeline's clip object; null before first use.
     ClipScriptObject* clipObject() const { return m_clipObject; }
-    // The clip object, made in 'heap' on first use.
+    // The clip object, made in 'heap' on first use, with the security
+    // context of the timeline's movie when it has one.
     ClipScriptObject* ensureClipObject(ScriptHeap& heap);
+    // The security context of the movie the timeline belongs to (an opaque
+    // key, ScriptObject::securityContext); null: the running code's.
+    virtual const void* clipSecurityContext() const { return nullptr; }
 
 protected:
-    ~ScriptTimeline();
+    virtual ~ScriptTimeline();
 
 private:
     friend class ClipScriptObject;

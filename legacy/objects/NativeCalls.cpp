@@ -30,22 +30,25 @@ bool callNative(NativeCall& call)
     return true;
 }
 
-bool callFunction(ScriptObject* function, ScriptObject* thisObject, std::span<const ScriptAtom> args, ScriptAtom& result)
+bool callFunction(ScriptObject* function, ScriptObject* thisObject, std::span<const ScriptAtom> args, ScriptAtom& result,
+    ScriptTimeline* movie)
 {
     result.setUndefined();
     if (!function)
         return false;
     NativeCall call { function->heap(), thisObject, 0, args, result };
     call.callee = function;
+    call.movie = movie;
     return callNative(call);
 }
 
-bool callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result)
+bool callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result,
+    ScriptTimeline* movie)
 {
     result.setUndefined();
     if (!object)
         return false;
-    return callFunction(object->getMember(name).objectValue(), object, args, result);
+    return callFunction(object->getMember(name).objectValue(), object, args, result, movie);
 }
 
 bool callListener(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args)
@@ -65,7 +68,7 @@ ScriptObject* constructGlobalByName(ScriptHeap& heap, std::string_view name, Scr
     return constructWith(heap.global()->getMember(name).objectValue(), object, args);
 }
 
-ScriptObject* constructWith(ScriptObject* function, ScriptObject* object, std::span<const ScriptAtom> args)
+ScriptObject* constructWith(ScriptObject* function, ScriptObject* object, std::span<const ScriptAtom> args, ScriptTimeline* movie)
 {
     if (!function || !object)
         return nullptr;
@@ -76,6 +79,7 @@ ScriptObject* constructWith(ScriptObject* function, ScriptObject* object, std::s
     NativeCall call { heap, object, 0, args, ignored };
     call.isConstruct = true;
     call.callee = function;
+    call.movie = movie;
     if (!callNative(call))
         return nullptr;
     return call.thisObject;

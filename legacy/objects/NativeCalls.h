@@ -20,6 +20,7 @@ namespace legacy {
 
 class ScriptHeap;
 class ScriptObject;
+class ScriptTimeline;
 
 struct NativeCall {
     ScriptHeap& heap;
@@ -33,6 +34,9 @@ struct NativeCall {
     bool isConstruct = false;
     // The function object called (null for a native property's accessor).
     ScriptObject* callee = nullptr;
+    // The timeline in whose context the call runs, as the caller gives it;
+    // null for a call from no movie (some rules then differ: String's split).
+    ScriptTimeline* movie = nullptr;
 
     // Argument i, undefined past the end.
     ScriptAtom arg(size_t i) const { return i < args.size() ? args[i] : ScriptAtom(); }
@@ -51,10 +55,13 @@ protected:
 bool callNative(NativeCall& call);
 // Calls 'function' (a native function object) with 'thisObject'; false when
 // it is not one. 'result' is undefined first.
-bool callFunction(ScriptObject* function, ScriptObject* thisObject, std::span<const ScriptAtom> args, ScriptAtom& result);
+// 'movie' is the call's timeline (NativeCall::movie).
+bool callFunction(ScriptObject* function, ScriptObject* thisObject, std::span<const ScriptAtom> args, ScriptAtom& result,
+    ScriptTimeline* movie = nullptr);
 // Calls the method named 'name' found on 'object' (or its prototypes) with
 // 'object' as this; false when there is none that can be called.
-bool callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result);
+bool callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result,
+    ScriptTimeline* movie = nullptr);
 // A listener call: the method 'name' of 'object' when it has one, its
 // result dropped. True when a method ran.
 bool callListener(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args = {});
@@ -69,6 +76,7 @@ bool callGlobalFunctionByName(ScriptHeap& heap, std::string_view name, ScriptObj
 ScriptObject* constructGlobalByName(ScriptHeap& heap, std::string_view name, ScriptObject* object,
     std::span<const ScriptAtom> args = {});
 // The same with the function given.
-ScriptObject* constructWith(ScriptObject* function, ScriptObject* object, std::span<const ScriptAtom> args = {});
+ScriptObject* constructWith(ScriptObject* function, ScriptObject* object, std::span<const ScriptAtom> args = {},
+    ScriptTimeline* movie = nullptr);
 
 } // namespace legacy

@@ -1,9 +1,7 @@
 #include "legacy/objects/ScriptAtom.h"
 
 #include "base/Saturating.h"
-#include "base/text/charsets/SystemMultiByte.h"
-#include "base/text/unicode/UnicodeConversion.h"
-#include "base/vmpi/VMPIAlloc.h"
+#include "base/text/charsets/CodePageConversion.h"
 #include "legacy/objects/BoundValue.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ConversionRules.h"
@@ -194,12 +192,7 @@ std::string ScriptAtom::toUTF8Dup() const
         return std::string();
     if (!string->codePage)
         return string->text;
-    uint16_t* units = base::multiByteToUtf16(string->text.c_str(), 0, string->text.size());
-    char* utf8 = base::utf16ToUTF8Alloc(units, false);
-    std::string text = utf8 ? utf8 : "";
-    VMPI_free(utf8);
-    VMPI_free(units);
-    return text;
+    return base::legacyTextToUTF8(string->text, base::systemCodePage());
 }
 
 void* ScriptAtom::rawPointer() const

@@ -184,7 +184,8 @@ public:
     // text when marked); an empty copy for a word whose payload is zero
     // (undefined, integer 0) and for every other value.
     std::string toCStringCopy() const;
-    // The same with a string's UTF-8 form.
+    // The same with a string's UTF-8 form (text of the system code page
+    // decoded).
     std::string toUTF8Dup() const;
     // The payload through a box (null for a word of 7 or less, integers and
     // constants).

@@ -166,6 +166,17 @@ public:
     bool clipEventMasksDirty() const { return m_clipEventMasksDirty; }
     void setClipEventMasksDirty(bool dirty) { m_clipEventMasksDirty = dirty; }
 
+    // The player's use-code-page setting: the text natives of content from
+    // version 6 on then read and write 8-bit text in the system code page
+    // (escape, unescape).
+    bool useCodePage() const { return m_useCodePage; }
+    void setUseCodePage(bool on) { m_useCodePage = on; }
+
+    // The security context the running code belongs to, an opaque key the
+    // player gives (null: none); every object made is stamped with it.
+    const void* currentSecurityContext() const { return m_currentSecurityContext; }
+    void setCurrentSecurityContext(const void* context) { m_currentSecurityContext = context; }
+
     // The player's answers for the members of clip objects that their
     // slots do not hold (not owned; null: clip objects answer only their
     // own members).
@@ -214,6 +225,8 @@ private:
     bool m_actionsDisabled = false;
     bool m_contentAborted = false;
     bool m_clipEventMasksDirty = false;
+    const void* m_currentSecurityContext = nullptr;
+    bool m_useCodePage = false;
 };
 
 } // namespace legacy

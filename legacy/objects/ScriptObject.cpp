@@ -29,12 +29,20 @@ ScriptAtom ScriptVariable::nameAtom() const
 ScriptObject::ScriptObject(ScriptHeap& heap, uint8_t kind, uint32_t capacity)
     : HeapCell(heap)
     , m_capacity(capacity < kMinCapacity + 1 ? kMinCapacity : std::min(capacity, kMaxSlots))
+    , m_securityContext(heap.currentSecurityContext())
     , m_kind(kind)
 {
     m_slots = std::make_unique<ScriptVariable[]>(m_capacity);
     if (m_capacity >= kIndexedCapacity && !heap.contentAborted())
         m_memberIndex = std::make_unique<MemberIndexTable>(MemberIndexTable::kInitialCapacity);
     ++heap.m_objectCount;
+}
+
+std::vector<ScriptObjectHandle*>& ScriptObject::sharedOwnerLinks()
+{
+    if (!m_sharedOwners)
+        m_sharedOwners = std::make_unique<std::vector<ScriptObjectHandle*>>();
+    return *m_sharedOwners;
 }
 
 void ScriptObject::destroyNativeData()

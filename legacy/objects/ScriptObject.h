@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string_view>
 
 namespace legacy {
@@ -64,6 +65,7 @@ public:
     static constexpr uint8_t kCameraKind = 12;
     static constexpr uint8_t kMicrophoneKind = 13;
     static constexpr uint8_t kScriptValueKind = 39;   // stands for a value of the script VM
+    static constexpr uint8_t kSharedDataKind = 20; // a shared object's data (SharedData.h)
     static constexpr uint8_t kFileReferenceKind = 44;
 
     // Member attributes (ScriptVariable).
@@ -135,6 +137,18 @@ public:
     HeapCell* nativeCell() const { return m_nativeCell; }
     // The data when the kind is 'kind', else null.
     void* nativePayloadOf(uint8_t kind) const { return m_kind == kind ? m_nativeData : nullptr; }
+    // The security context of the code that made the object (the heap's
+    // current one then; null: made outside any), which the player's access
+    // checks compare with the running code's.
+    const void* securityContext() const { return m_securityContext; }
+    void setSecurityContext(const void* context) { m_securityContext = context; }
+    // The owner links of an object held by shared-object data (SharedData.h):
+    // weak names of the data objects that hold it.
+    std::span<ScriptObjectHandle* const> sharedOwners() const
+    {
+        return m_sharedOwners ? std::span<ScriptObjectHandle* const>(*m_sharedOwners) : std::span<ScriptObjectHandle* const>();
+    }
+    std::vector<ScriptObjectHandle*>& sharedOwnerLinks();
     // Still plain: kind 0, no native payload or destructor, no function.
     bool isPlainObject() const { return m_kind == kPlainKind && !m_nativeData && !m_destructor && !m_method; }
 
@@ -309,6 +323,8 @@ private:
     void* m_nativeData = nullptr;
     HeapCell* m_nativeCell = nullptr;
     NativeDataDestructor m_destructor = nullptr;
+    const void* m_securityContext;
+    std::unique_ptr<std::vector<ScriptObjectHandle*>> m_sharedOwners;
     uint32_t m_flags = 0;
     uint32_t m_eventMask = 0;
     uint8_t m_kind;

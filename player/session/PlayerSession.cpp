@@ -5,6 +5,7 @@
 #include "player/core/capabilities/PlayerCapabilities.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/requests/PlayerRequests.h"
+#include "player/display/actions/ActionsCallPath.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -101,6 +102,11 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.loadTargets.emplace(*p.legacyClips, globals.callPath());
         player.requests().setLoadTargets(&*p.loadTargets);
     }
+    // Legacy objects made by code of one context reach code of another as
+    // the access rules between the two contexts say.
+    p.legacyActions->setObjectAccessJudge([&player](const void* running, const void* owner) {
+        return contextMayReach(player, running, owner);
+    });
     core.setUncaughtObserver([this](qorex::Exception* e) {
         if (m_scriptError.empty())
             m_scriptError = describeError(*m_parts->core, e);

@@ -2,9 +2,14 @@
 // legacy engine's built-in classes and prints what its print lines print.
 
 #include "base/commandline/ToolOptions.h"
+#include "base/text/charsets/SystemCodePage.h"
+#include "tools/legacyprobe/PlayerProbe.h"
 #include "tools/legacyprobe/ProbeScript.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -13,10 +18,14 @@ namespace {
 constexpr qorex::tools::OptionSpec kOptions[] = {
     { "version", "N", "the content version the natives follow, 1..32 (default 10)" },
     { "case-sensitive", "", "names compare by case (the rules of version-7 content)" },
+    { "use-code-page", "", "the player's use-code-page setting is on" },
+    { "system-code-page", "NAME", "the system code page: single-byte, japanese, korean, traditional-chinese or simplified-chinese (default: the locale's)" },
+    { "player", "", "run on a headless player: calls go through the player's call path, on the globals of its movie's context" },
 };
 
 constexpr std::string_view kExamples[] = {
     "legacyprobe --version 6 tests/tools/legacyprobe/scripts/numbers.txt",
+    "legacyprobe --player tests/tools/legacyprobe/scripts/player.txt",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
@@ -42,13 +51,29 @@ int main(int argc, char** argv)
     int64_t version = 10;
     if (!options->integer("version", 1, 32, version, status))
         return status;
+    if (options->has("system-code-page")) {
+        const std::string name = options->value("system-code-page").value_or("");
+        const std::pair<const char*, base::SystemCodePage> pages[] = {
+            { "single-byte", base::SystemCodePage::SingleByte },
+            { "japanese", base::SystemCodePage::Japanese },
+            { "korean", base::SystemCodePage::Korean },
+            { "traditional-chinese", base::SystemCodePage::TraditionalChinese },
+            { "simplified-chinese", base::SystemCodePage::SimplifiedChinese },
+        };
+        const auto* found = std::find_if(std::begin(pages), std::end(pages), [&](const auto& page) { return name == page.first; });
+        if (found == std::end(pages))
+            return qorex::tools::usageError(kSpec.name, "unknown system code page: " + name);
+        base::setSystemCodePage(found->second);
+    }
     const std::optional<std::string> script = qorex::tools::readInputFile(kSpec.name, options->arguments()[0]);
     if (!script)
         return qorex::tools::kExitFailure;
     legacyprobe::ProbeOptions probe;
     probe.contentVersion = int32_t(version);
     probe.caseSensitive = options->has("case-sensitive");
-    const legacyprobe::ProbeResult result = legacyprobe::runProbeScript(*script, probe);
+    probe.useCodePage = options->has("use-code-page");
+    const legacyprobe::ProbeResult result = options->has("player") ? legacyprobe::runPlayerProbeScript(*script, probe)
+                                                                    : legacyprobe::runProbeScript(*script, probe);
     std::fwrite(result.output.data(), 1, result.output.size(), stdout);
     if (!result.error.empty())
         return qorex::tools::fail(kSpec.name, options->arguments()[0] + ": " + result.error);

@@ -3,6 +3,7 @@
 #include "base/fixedmath/FastRandom.h"
 #include "legacy/natives/LegacyNatives.h"
 #include "legacy/natives/NativeCallPath.h"
+#include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -28,18 +29,50 @@ using legacy::ScriptObject;
 // The most arguments one line passes.
 constexpr size_t kMaxArguments = 4096;
 
-class Runner {
+// The movie a script's method calls run in (no display behind it).
+class ProbeMovie final : public legacy::ScriptTimeline { };
+
+// The heap of its own with the built-in classes, called straight, the
+// method calls as code of a movie.
+class DirectHost final : public ProbeHost {
 public:
-    explicit Runner(const ProbeOptions& options)
+    explicit DirectHost(const ProbeOptions& options)
         : m_heapOwner(options.collector ? std::make_unique<legacy::ScriptHeap>(*options.collector) : std::make_unique<legacy::ScriptHeap>())
-        , m_heap(*m_heapOwner)
-        , m_variables(m_heap)
         , m_natives(m_path, m_random)
     {
         base::seedFastRandom(m_random, 1);
-        m_heap.setContentVersion(options.contentVersion);
-        m_heap.setCaseSensitive(options.caseSensitive);
-        m_natives.makeGlobalObjects(m_heap);
+        m_heapOwner->setContentVersion(options.contentVersion);
+        m_heapOwner->setCaseSensitive(options.caseSensitive);
+        m_heapOwner->setUseCodePage(options.useCodePage);
+        m_natives.makeGlobalObjects(*m_heapOwner);
+    }
+    legacy::ScriptHeap& heap() override { return *m_heapOwner; }
+    ScriptObject* global() override { return m_heapOwner->global(); }
+    void callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result) override
+    {
+        legacy::callMethod(object, name, args, result, &m_movie);
+    }
+    ScriptAtom construct(std::string_view name, std::span<const ScriptAtom> args) override
+    {
+        ScriptObject* made = legacy::constructGlobalByName(*m_heapOwner, name, m_heapOwner->makeObject(), args);
+        return made ? ScriptAtom::object(made) : ScriptAtom();
+    }
+
+private:
+    std::unique_ptr<legacy::ScriptHeap> m_heapOwner;
+    legacy::DirectCallPath m_path;
+    base::FastRandomState m_random;
+    legacy::LegacyNatives m_natives;
+    ProbeMovie m_movie;
+};
+
+class Runner {
+public:
+    explicit Runner(ProbeHost& host)
+        : m_host(host)
+        , m_heap(host.heap())
+        , m_variables(m_heap)
+    {
     }
 
     // False with 'error' set when the line cannot be read.
@@ -55,14 +88,11 @@ private:
     void assign(const std::string& name, const ScriptAtom& value);
     std::string describe(const ScriptAtom& value);
 
-    std::unique_ptr<legacy::ScriptHeap> m_heapOwner;
+    ProbeHost& m_host;
     legacy::ScriptHeap& m_heap;
     // The variables' values, rooted; the map holds their places.
     legacy::ValueStack m_variables;
     std::map<std::string, uint32_t> m_places;
-    legacy::DirectCallPath m_path;
-    base::FastRandomState m_random;
-    legacy::LegacyNatives m_natives;
 };
 
 bool isName(std::string_view word)
@@ -120,11 +150,11 @@ bool Runner::split(std::string_view line, std::vector<std::string>& words, std::
 ScriptAtom Runner::variable(const std::string& name)
 {
     if (name == "_global")
-        return ScriptAtom::object(m_heap.global());
+        return ScriptAtom::object(m_host.global());
     const auto found = m_places.find(name);
     if (found != m_places.end())
         return *m_variables.at(found->second);
-    return m_heap.global()->getMember(name);
+    return m_host.global()->getMember(name);
 }
 
 void Runner::assign(const std::string& name, const ScriptAtom& value)
@@ -267,14 +297,13 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
         }
         if (!readArguments(4))
             return false;
-        ScriptObject* made = legacy::constructGlobalByName(m_heap, words[3], m_heap.makeObject(), argumentSpan());
-        result = made ? ScriptAtom::object(made) : ScriptAtom();
+        result = m_host.construct(words[3], argumentSpan());
     } else if (words[2] == "call") {
         ScriptObject* object = nullptr;
         std::string name;
         if (words.size() < 4 || !member(words[3], object, name, error) || !readArguments(4))
             return false;
-        legacy::callMethod(object, name, argumentSpan(), result);
+        m_host.callMethod(object, name, argumentSpan(), result);
     } else if (words[2] == "get") {
         ScriptObject* object = nullptr;
         std::string name;
@@ -292,7 +321,7 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
         }
         if (!readArguments(3))
             return false;
-        legacy::callMethod(m_heap.global(), "TVnative", argumentSpan(), result);
+        m_host.callMethod(m_host.global(), "TVnative", argumentSpan(), result);
     } else {
         error = "expected new, call, get or native";
         return false;
@@ -305,8 +334,14 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
 
 ProbeResult runProbeScript(std::string_view script, const ProbeOptions& options)
 {
+    DirectHost host(options);
+    return runProbeScript(script, host);
+}
+
+ProbeResult runProbeScript(std::string_view script, ProbeHost& host)
+{
     ProbeResult result;
-    Runner runner(options);
+    Runner runner(host);
     size_t number = 0;
     for (size_t start = 0; start <= script.size();) {
         const size_t end = std::min(script.find('\n', start), script.size());

@@ -14,7 +14,10 @@
 // true, false, undefined, null or a variable (until set, the global
 // object's member of that name); "_global" names the global object. '#' starts a comment line.
 
+#include "legacy/objects/ScriptAtom.h"
+
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,11 +25,35 @@ namespace KKgc {
 class GC;
 }
 
+namespace legacy {
+class ScriptHeap;
+class ScriptObject;
+}
+
 namespace legacyprobe {
+
+// Where a script's lines run: a heap with its global objects, and the way
+// calls reach the natives.
+class ProbeHost {
+public:
+    virtual ~ProbeHost() = default;
+    virtual legacy::ScriptHeap& heap() = 0;
+    // The global object the script's names are looked up in.
+    virtual legacy::ScriptObject* global() = 0;
+    // Calls the method 'name' of 'object' as code of the script's movie;
+    // 'result' stays undefined when nothing was called.
+    virtual void callMethod(legacy::ScriptObject* object, std::string_view name,
+        std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result) = 0;
+    // `new` of the global class 'name': the new object, or undefined when
+    // there is no such class or its constructor refused.
+    virtual legacy::ScriptAtom construct(std::string_view name, std::span<const legacy::ScriptAtom> args) = 0;
+};
 
 struct ProbeOptions {
     int32_t contentVersion = 10;
     bool caseSensitive = false;
+    // The player's use-code-page setting.
+    bool useCodePage = false;
     // The collector the heap lives on (entered by the calling thread);
     // null: a heap that keeps everything until the script ends.
     KKgc::GC* collector = nullptr;
@@ -40,7 +67,10 @@ struct ProbeResult {
     std::string error;
 };
 
-// Runs 'script' on a new heap with the built-in classes and their names.
+// Runs 'script' on a new heap with the built-in classes and their names,
+// the natives called straight.
 ProbeResult runProbeScript(std::string_view script, const ProbeOptions& options);
+// Runs 'script' on 'host'.
+ProbeResult runProbeScript(std::string_view script, ProbeHost& host);
 
 } // namespace legacyprobe

@@ -2,6 +2,7 @@
 
 #include "base/text/charsets/SystemCodePage.h"
 #include "base/text/unicode/UnicodeConversion.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -182,14 +183,33 @@ std::u16string decodeCodePageToUTF16(const uint8_t* bytes, size_t length, int32_
 
 int32_t getSystemCodePage()
 {
-    switch (systemCodePage()) {
+    const SystemCodePage page = systemCodePage();
+    return page == SystemCodePage::SingleByte ? kMacRoman : legacyTextCodePage(page);
+}
+
+int32_t legacyTextCodePage(SystemCodePage page)
+{
+    switch (page) {
     case SystemCodePage::Japanese: return 932;
     case SystemCodePage::TraditionalChinese: return 950;
     case SystemCodePage::Korean: return 949;
     case SystemCodePage::SimplifiedChinese: return 936;
     case SystemCodePage::SingleByte: break;
     }
-    return kMacRoman;
+    return 1252;
+}
+
+std::string legacyTextToUTF8(std::string_view bytes, SystemCodePage page)
+{
+    bytes = bytes.substr(0, bytes.find('\0'));
+    const std::u16string units = decodeCodePageToUTF16(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+        legacyTextCodePage(page));
+    std::vector<uint16_t> terminated(units.begin(), units.end());
+    terminated.push_back(0);
+    char* utf8 = utf16ToUTF8Alloc(terminated.data(), false);
+    std::string text = utf8 ? utf8 : "";
+    VMPI_free(utf8);
+    return text;
 }
 
 } // namespace base

@@ -1,10 +1,14 @@
 #include "base/text/charsets/SystemCodePage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <iconv.h>
 #include <mutex>
+#include <string>
 
 namespace base {
 
@@ -13,8 +17,27 @@ namespace {
 constexpr uint32_t kPrivateUseFirst = 0xE000;
 constexpr uint32_t kPrivateUseLast = 0xF8FF;
 
-std::atomic<int32_t> g_page { int32_t(SystemCodePage::SingleByte) };
+// -1: not set, the locale's at the first query.
+std::atomic<int32_t> g_page { -1 };
 std::atomic<bool> g_pageRead { false };
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = char(std::tolower(uint8_t(c)));
+    return out;
+}
+
+SystemCodePage pageOfEnvironment()
+{
+    for (const char* name : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return systemCodePageOfLocale(value);
+    }
+    return SystemCodePage::SingleByte;
+}
 
 struct LeadTable {
     std::once_flag once;
@@ -83,7 +106,41 @@ void setSystemCodePage(SystemCodePage page)
 SystemCodePage systemCodePage()
 {
     g_pageRead.store(true);
-    return SystemCodePage(g_page.load());
+    int32_t page = g_page.load();
+    if (page < 0) {
+        const int32_t fromLocale = int32_t(pageOfEnvironment());
+        g_page.compare_exchange_strong(page, fromLocale);
+        page = g_page.load();
+    }
+    return SystemCodePage(page);
+}
+
+SystemCodePage systemCodePageOfLocale(std::string_view locale)
+{
+    const std::string name = lowered(locale.substr(0, locale.find('@')));
+    const size_t dot = name.find('.');
+    const std::string language = name.substr(0, std::min(dot, name.find('_')));
+    const std::string territory = name.substr(0, dot);
+    std::string charset = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    charset.erase(std::remove(charset.begin(), charset.end(), '-'), charset.end());
+    charset.erase(std::remove(charset.begin(), charset.end(), '_'), charset.end());
+    if (charset == "sjis" || charset == "shiftjis" || charset == "eucjp" || charset == "cp932")
+        return SystemCodePage::Japanese;
+    if (charset == "big5" || charset == "big5hkscs" || charset == "euctw" || charset == "cp950")
+        return SystemCodePage::TraditionalChinese;
+    if (charset == "euckr" || charset == "cp949" || charset == "uhc")
+        return SystemCodePage::Korean;
+    if (charset == "gb2312" || charset == "gbk" || charset == "gb18030" || charset == "euccn" || charset == "cp936")
+        return SystemCodePage::SimplifiedChinese;
+    if (language == "ja")
+        return SystemCodePage::Japanese;
+    if (language == "ko")
+        return SystemCodePage::Korean;
+    if (territory == "zh_tw" || territory == "zh_hk" || territory == "zh_mo")
+        return SystemCodePage::TraditionalChinese;
+    if (language == "zh")
+        return SystemCodePage::SimplifiedChinese;
+    return SystemCodePage::SingleByte;
 }
 
 bool isDoubleByteSystemCodePage() { return tableIndex(systemCodePage()) >= 0; }

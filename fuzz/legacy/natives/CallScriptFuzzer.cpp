@@ -8,6 +8,7 @@
 // crash, hang or sanitizer report is a fault; the script's own verdicts are
 // not checked.
 
+#include "base/text/charsets/SystemCodePage.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCAutoEnter.h"
 #include "gc/heap/GCHeap.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr const char* kVariables[] = { "a", "b", "c", "d", "_global" };
 constexpr const char* kValues[] = { "0", "1", "-1", "2.5", "16", "1e300", "-2147483649", "4294967296", "\"\"", "\"b,a\"", "\"0x1A\"",
-    "\"%41+\"", "\"Ab\\u\"", "true", "null", "undefined", "a", "b", "c", "d" };
+    "\"%41+\"", "\"Ab\\u\"", "true", "null", "undefined", "a", "b", "c", "d", "\"%82a%E9x\"" };
 constexpr const char* kArrayMethods[] = { "push", "pop", "concat", "shift", "unshift", "slice", "join", "splice", "toString",
     "sort", "reverse", "sortOn" };
 constexpr const char* kStringMethods[] = { "valueOf", "toString", "toUpperCase", "toLowerCase", "charAt", "charCodeAt",
@@ -72,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         script += line + "\n";
     }
+    // A double-byte system code page, so text of older content has lead bytes.
+    static const bool pageSet = (base::setSystemCodePage(base::SystemCodePage::Japanese), true);
+    (void)pageSet;
     KKgc::HeapEnterFrame frame;
     KKgc::GCConfig config;
     config.mode = KKgc::GCConfig::kModeGreedy;
@@ -80,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     legacyprobe::ProbeOptions options;
     options.contentVersion = 4 + data[0] % 7;
     options.caseSensitive = data[0] & 0x80;
+    options.useCodePage = data[0] & 0x40;
     options.collector = &collector;
     legacyprobe::runProbeScript(script, options);
     return 0;

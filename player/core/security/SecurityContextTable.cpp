@@ -130,6 +130,14 @@ SecurityContext* SecurityContextTable::contextAt(uint32_t index) const
     return index < contextCount() ? m_held->contexts.get(index) : nullptr;
 }
 
+SecurityContext* SecurityContextTable::listedContext(const void* key) const
+{
+    for (uint32_t i = 0, n = contextCount(); key && i < n; ++i)
+        if (contextAt(i) == key)
+            return contextAt(i);
+    return nullptr;
+}
+
 SecurityContext* SecurityContextTable::newContext(const void* movie, const UrlResolution& url, int32_t version,
     bool tv3Content, bool provisional, SecurityDomain* exact, SecurityDomain* superdomain)
 {

@@ -118,6 +118,9 @@ public:
     uint32_t contextCount() const;
     uint32_t realmCount() const;
     SecurityContext* contextAt(uint32_t index) const;
+    // The listed context at 'key' (an address kept for a context); null
+    // when 'key' is no context of this table's.
+    SecurityContext* listedContext(const void* key) const;
 
     // ---- Violations ----
     // Sends the violation to an attached debugger while reports are on.

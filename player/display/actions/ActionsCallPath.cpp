@@ -1,32 +1,16 @@
 #include "player/display/actions/ActionsCallPath.h"
 
 #include "legacy/objects/ScriptHeap.h"
-#include "legacy/objects/ValueStack.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/display/actions/LegacyActions.h"
 
 #include <string>
 
 namespace coreplayer {
-
-namespace {
-
-// Pushes 'args' last first, makes 'call' with them, and pops its one result.
-void callThrough(LegacyActions& actions, LegacyActions::Call call, std::span<const legacy::ScriptAtom> args,
-    legacy::ScriptAtom& result)
-{
-    legacy::ValueStack& stack = actions.argumentStack();
-    for (size_t i = args.size(); i-- > 0;)
-        stack.push(args[i]);
-    call.argumentCount = int32_t(args.size());
-    actions.callMethodAndRun(call);
-    result = stack.pop();
-}
-
-} // namespace
 
 void ActionsCallPath::callFunction(legacy::ScriptObject* function, legacy::ScriptObject* self,
     std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result)
@@ -39,7 +23,7 @@ void ActionsCallPath::callFunction(legacy::ScriptObject* function, legacy::Scrip
     LegacyActions::Call call;
     call.function = function;
     call.thisObject = self ? self : actions->heap().global();
-    callThrough(*actions, call, args, result);
+    result = actions->callWithArguments(call, args);
 }
 
 void ActionsCallPath::callMethod(legacy::ScriptObject* object, std::string_view name,
@@ -53,7 +37,7 @@ void ActionsCallPath::callMethod(legacy::ScriptObject* object, std::string_view 
     LegacyActions::Call call;
     call.thisObject = object;
     call.name = name;
-    callThrough(*actions, call, args, result);
+    result = actions->callWithArguments(call, args);
 }
 
 void ActionsCallPath::runPendingActions()
@@ -69,6 +53,20 @@ bool ActionsCallPath::registerClass(std::string_view name, legacy::ScriptObject*
         return false;
     context->getLegacyClassTable().registerClass(name, constructor);
     return true;
+}
+
+bool ActionsCallPath::canAccessObject(const legacy::ScriptObject& object) const
+{
+    LegacyActions* actions = LegacyActions::of(m_player);
+    return !actions || actions->canAccessObject(object);
+}
+
+bool contextMayReach(CorePlayer& player, const void* running, const void* owner)
+{
+    const SecurityContextTable& contexts = player.security().securityContexts();
+    SecurityContext* from = contexts.listedContext(running);
+    SecurityContext* to = contexts.listedContext(owner);
+    return !from || !to || from == to || from->checkAccess(to) == 1;
 }
 
 void ActionsCallPath::trace(std::string_view text)

@@ -31,11 +31,19 @@ public:
     bool registerClass(std::string_view name, legacy::ScriptObject* constructor) override;
     void trace(std::string_view text) override;
     legacy::ExternalBridge* externalBridge() override { return &m_bridge; }
+    // As the player's runtime judges it; everything without one.
+    bool canAccessObject(const legacy::ScriptObject& object) const override;
 
 private:
     CorePlayer& m_player;
     legacy::DirectCallPath m_direct;
     LegacyExternalBridge m_bridge;
 };
+
+// Whether code of the security context 'running' may reach objects made by
+// code of 'owner' (keys of the player's contexts): as the access rules
+// between the two contexts say. A key that is no context of the player's
+// (the VM content's) is not judged: true.
+bool contextMayReach(CorePlayer& player, const void* running, const void* owner);
 
 } // namespace coreplayer

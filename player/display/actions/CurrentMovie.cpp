@@ -44,11 +44,14 @@ void CurrentMovieScope::save()
 {
     m_savedRules.reset(m_runtime.rulesMovieSlot().movie());
     m_savedCode.reset(m_runtime.codeMovieSlot().movie());
+    m_savedContext = m_runtime.heap().currentSecurityContext();
     m_active = true;
 }
 
 void CurrentMovieScope::enterGlobals(ScriptPlayer* movie)
 {
+    if (movie && movie->movieSecurityContext())
+        m_runtime.heap().setCurrentSecurityContext(movie->movieSecurityContext());
     legacy::ScriptObject* global = movie ? m_runtime.globalObjectsOf(*movie) : nullptr;
     if (!global)
         return;
@@ -100,6 +103,7 @@ void CurrentMovieScope::leave()
     m_active = false;
     m_global.reset();
     m_enteredGlobal = nullptr;
+    m_runtime.heap().setCurrentSecurityContext(m_savedContext);
     ScriptPlayer* rules = m_savedRules.movie();
     m_runtime.rulesMovieSlot().reset(rules ? rules : m_runtime.rootMovie());
     m_runtime.codeMovieSlot().take(m_savedCode);

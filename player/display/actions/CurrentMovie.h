@@ -5,7 +5,8 @@
 // movie is gone. CurrentMovieScope sets them around a script call and puts
 // back what was there when it leaves; for its length the heap's `_global`
 // is the global objects of the security context of the movie it entered
-// for, so code of one context never sees another's.
+// for, so code of one context never sees another's, and that context is the
+// heap's current one (the objects made are stamped with it).
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObjectRoot.h"
@@ -70,8 +71,8 @@ public:
 
 private:
     void save();
-    // Puts the globals of the context of 'movie' in place (nothing without
-    // a movie, a context or a source of globals).
+    // Puts the context of 'movie' and its globals in place (the globals
+    // stay without a movie, a context or a source of globals).
     void enterGlobals(ScriptPlayer* movie);
 
     LegacyActions& m_runtime;
@@ -81,6 +82,7 @@ private:
     // go while the scope still runs on it.
     legacy::ScriptObjectRoot m_enteredGlobal;
     std::optional<legacy::ScriptHeap::GlobalScope> m_global;
+    const void* m_savedContext = nullptr;
     bool m_active = false;
 };
 

@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/ZeroCountTable.h"
 #include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
@@ -53,6 +54,15 @@ legacy::ScriptObject* LegacyActions::globalObjectsOf(const ScriptPlayer& movie) 
     if (!m_globalObjects || !movie.movieSecurityContext())
         return nullptr;
     return m_globalObjects(movie.movieSecurityContext(), movie.version());
+}
+
+bool LegacyActions::canAccessObject(const legacy::ScriptObject& object) const
+{
+    const void* owner = object.securityContext();
+    const void* running = m_heap.currentSecurityContext();
+    if (!owner || !running || owner == running || !m_accessJudge)
+        return true;
+    return m_accessJudge(running, owner);
 }
 
 ScriptPlayer* LegacyActions::rootMovie() const

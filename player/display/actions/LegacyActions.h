@@ -122,6 +122,15 @@ public:
     // The globals of the context of 'movie'; null without a source or for a
     // movie without a context.
     legacy::ScriptObject* globalObjectsOf(const ScriptPlayer& movie) const;
+    // Whether code of the context 'running' may reach an object made by
+    // code of the context 'owner' (two different contexts, neither null);
+    // the player that made the contexts judges them. None: it may.
+    using ObjectAccessJudge = std::function<bool(const void* running, const void* owner)>;
+    void setObjectAccessJudge(ObjectAccessJudge judge) { m_accessJudge = std::move(judge); }
+    // Whether the running code (the heap's current security context) may
+    // reach 'object': always for an object made outside any context, by
+    // code of no context or of the same context; else as the judge says.
+    bool canAccessObject(const legacy::ScriptObject& object) const;
 
     // ---- The current movies (CurrentMovieScope sets them) ----
     CurrentMovieSlot& rulesMovieSlot() { return m_rulesMovie; }
@@ -180,6 +189,9 @@ public:
     bool callMethod(const Call& call);
     // callMethod, then the queued actions run when a body was queued.
     bool callMethodAndRun(const Call& call);
+    // callMethodAndRun with 'args' pushed (last first) as the call's
+    // arguments; the one result is popped and answered.
+    legacy::ScriptAtom callWithArguments(Call call, std::span<const legacy::ScriptAtom> args);
     // Sends 'eventName' with 'args' through the object's "broadcastMessage"
     // method; true when it answered the Boolean true. Clip references to
     // clips that are gone go as null.
@@ -267,6 +279,7 @@ private:
     uint32_t m_platformState = 0;
     InputJudge m_inputJudge;
     GlobalObjectsSource m_globalObjects;
+    ObjectAccessJudge m_accessJudge;
     std::vector<DeferredCall> m_deferred;
     // The records runDeferredCalls is making (a timer removed meanwhile is
     // marked done there too).

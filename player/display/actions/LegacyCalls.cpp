@@ -142,6 +142,7 @@ bool LegacyActions::callMethod(const Call& call)
     legacy::NativeCall native { m_heap, self, 0, args, result };
     native.isConstruct = call.construct;
     native.callee = callee;
+    native.movie = call.timeline;
     legacy::callNative(native);
     --m_nativeDepth;
     // A constructor may replace the new object or refuse it (undefined).
@@ -158,6 +159,15 @@ bool LegacyActions::callMethodAndRun(const Call& call)
     if (queued)
         doActions(1);
     return queued;
+}
+
+ScriptAtom LegacyActions::callWithArguments(Call call, std::span<const ScriptAtom> args)
+{
+    for (size_t i = args.size(); i-- > 0;)
+        m_arguments.push(args[i]);
+    call.argumentCount = int32_t(args.size());
+    callMethodAndRun(call);
+    return m_arguments.pop();
 }
 
 bool LegacyActions::broadcastMessage(ScriptObject* object, const ScriptAtom& eventName, std::span<const ScriptAtom> args)

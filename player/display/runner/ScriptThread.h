@@ -120,6 +120,8 @@ public:
     // are stored as members. The pending object is let go.
     void copyPendingVariables() override;
     const void* securityContext() const override;
+    // The clip object gets its movie's context.
+    const void* clipSecurityContext() const override { return securityContext(); }
     SCharacter* findCharacter(uint16_t id) const override;
     void attachDisplayList(DisplayList* list) override { attachDisplayList(list, false); }
 

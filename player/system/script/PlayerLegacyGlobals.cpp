@@ -57,6 +57,13 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals()
     return *m_legacyGlobals;
 }
 
+void PlayerOxmCore::setUseCodePage(bool on)
+{
+    m_useCodePage = on;
+    if (m_player)
+        legacyHeapOf(*m_player).setUseCodePage(on);
+}
+
 legacy::ScriptObject* PlayerOxmCore::legacyGlobalObject(const SecurityContext* context, int32_t contentVersion)
 {
     return legacyGlobals().globalFor(context, contentVersion);

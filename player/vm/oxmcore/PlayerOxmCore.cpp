@@ -1,4 +1,6 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+
+#include "base/HiddenPointerList.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "player/vm/oxmcore/CoreServices.h"
 
@@ -215,5 +217,12 @@ void PlayerOxmCore::consoleWriteLine(std::string_view text)
 }
 
 size_t PlayerOxmCore::deferredInitCount() const { return m_startup->deferred.count() / 2; }
+
+std::shared_ptr<base::HiddenPointerList> PlayerOxmCore::legacyMovieInstances()
+{
+    if (!m_legacyMovieInstances)
+        m_legacyMovieInstances = std::make_shared<base::HiddenPointerList>();
+    return m_legacyMovieInstances;
+}
 
 } // namespace coreplayer

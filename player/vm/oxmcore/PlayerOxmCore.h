@@ -43,6 +43,10 @@ class ScriptEnv;
 
 namespace legacy { class ScriptHeap; class ScriptObject; }
 
+namespace base {
+class HiddenPointerList;
+}
+
 namespace platform {
 struct DeviceProfile;
 }
@@ -197,6 +201,9 @@ public:
     // ---- Display objects. ----
     // The node a timeline parks while its script object is constructed; the
     // display object's constructor takes it (and clears the slot).
+    // The OXM1Movie instances of this core, newest first (none is kept
+    // alive by the list); made on first ask.
+    std::shared_ptr<base::HiddenPointerList> legacyMovieInstances();
     void setPendingNode(SObject* node) { m_pendingNode = node; }
     SObject* pendingNode() const { return m_pendingNode; }
     SObject* takePendingNode()
@@ -269,9 +276,10 @@ public:
     // used); the process environment's unless set.
     void setDeviceProfile(const platform::DeviceProfile& profile);
     const platform::DeviceProfile& deviceProfile();
-    // Loaded text without a byte-order mark is decoded in the system code page.
+    // Loaded text without a byte-order mark is decoded in the system code
+    // page; the player's legacy natives follow the same setting.
     bool useCodePage() const { return m_useCodePage; }
-    void setUseCodePage(bool on) { m_useCodePage = on; }
+    void setUseCodePage(bool on);
     // The setting with the player's content version (0 without a player or
     // a movie), as the escapes of script text follow them.
     CodePageRule codePageRule() const;
@@ -341,6 +349,7 @@ private:
     std::unique_ptr<LegacyGlobalObjects> m_legacyGlobals;
     bool m_useCodePage = false;
     SObject* m_pendingNode = nullptr;
+    std::shared_ptr<base::HiddenPointerList> m_legacyMovieInstances;
     QueuedActionsPhase* m_queuedActions = nullptr;
     media::SoundXform m_soundTransform;   // reachable from its timeline while parked
     NodeClassLookup m_nodeClassLookup;

@@ -4,6 +4,9 @@
 
 #include "tests/legacy/natives/NativesFixture.h"
 
+#include "legacy/objects/SharedData.h"
+#include "legacy/objects/ScriptVariable.h"
+
 #include "legacy/natives/ArrayNatives.h"
 #include "legacy/natives/ArraySorter.h"
 #include "legacy/objects/ClipScriptObject.h"
@@ -20,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -109,6 +113,100 @@ TEST_F(ArrayNativesTest, ElementOperations)
     EXPECT_EQ(once->getElement(0).objectValue(), inner);
     // Without an object `this`, nothing.
     EXPECT_TRUE(run(ArrayNatives::kPush, nullptr, { number(1) }).isUndefined());
+}
+
+// An array held by shared-object data: the operations that change it in
+// place mark its member in the owner changed (also when they change
+// nothing); push and unshift mark the elements they store; the others
+// leave the owner as it was.
+TEST_F(ArrayNativesTest, SharedObjectDataIsMarkedChangedInPlace)
+{
+    auto changed = [](const ScriptObject* object, const char* name) {
+        const ScriptVariable* slot = object->findVariable(name);
+        return slot && (slot->attributes & ScriptVariable::kSharedChanged) != 0;
+    };
+    const struct {
+        ArrayNatives::Method method;
+        bool marksOwner;
+        std::vector<const char*> elementsMarked;
+    } cases[] = {
+        { ArrayNatives::kPush, true, { "2", "3" } },
+        { ArrayNatives::kPop, true, {} },
+        { ArrayNatives::kShift, true, {} },
+        { ArrayNatives::kUnshift, true, { "0", "1" } },
+        { ArrayNatives::kSplice, true, {} },
+        { ArrayNatives::kSort, true, {} },
+        { ArrayNatives::kReverse, true, {} },
+        { ArrayNatives::kSortOn, true, {} },
+        { ArrayNatives::kJoin, false, {} },
+        { ArrayNatives::kSlice, false, {} },
+        { ArrayNatives::kConcat, false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.method));
+        ScriptObject* data = f.heap.makeObject();
+        data->setKind(ScriptObject::kSharedDataKind);
+        ScriptObject* outer = f.heap.makeObject();
+        ScriptObject* list = array({ 2.0, 1.0 });
+        data->setMemberByName("outer", ScriptAtom::object(outer));
+        outer->setMemberByName("list", ScriptAtom::object(list));
+        data->setMemberByName("other", number(1));
+        linkSharedDataOwner(*outer, *data);
+        linkSharedDataOwner(*list, *outer);
+        run(c.method, list, { number(9), number(8) });
+        // The change reaches the data object through the owner chain.
+        EXPECT_EQ(changed(outer, "list"), c.marksOwner);
+        EXPECT_EQ(changed(data, "outer"), c.marksOwner);
+        EXPECT_FALSE(changed(data, "other"));
+        for (const char* name : { "0", "1", "2", "3" }) {
+            const bool expected = std::find_if(c.elementsMarked.begin(), c.elementsMarked.end(),
+                                      [&](const char* marked) { return std::string(marked) == name; })
+                != c.elementsMarked.end();
+            EXPECT_EQ(changed(list, name), expected) << name;
+        }
+    }
+    // Pop on an empty array still marks its place; an owner that went is
+    // dropped from the links.
+    ScriptObject* data = f.heap.makeObject();
+    ScriptObject* empty = array({});
+    data->setMemberByName("empty", ScriptAtom::object(empty));
+    linkSharedDataOwner(*empty, *data);
+    EXPECT_TRUE(isSharedData(*empty));
+    EXPECT_TRUE(run(ArrayNatives::kPop, empty).isUndefined());
+    EXPECT_TRUE(changed(data, "empty"));
+    unlinkSharedDataOwner(*empty, *data);
+    EXPECT_FALSE(isSharedData(*empty));
+    // A cycle of owners ends.
+    ScriptObject* a = array({ 1.0 });
+    ScriptObject* b = array({ 2.0 });
+    a->setMemberByName("b", ScriptAtom::object(b));
+    b->setMemberByName("a", ScriptAtom::object(a));
+    linkSharedDataOwner(*a, *b);
+    linkSharedDataOwner(*b, *a);
+    run(ArrayNatives::kReverse, a);
+    EXPECT_TRUE(changed(b, "a"));
+    EXPECT_TRUE(changed(a, "b"));
+}
+
+// Marking a member that holds data marks what is under it, each object once.
+TEST_F(ArrayNativesTest, AMemberMarkedChangedMarksTheDataUnderIt)
+{
+    ScriptObject* data = f.heap.makeObject();
+    ScriptObject* inner = array({ 1.0 });
+    ScriptObject* deeper = f.heap.makeObject();
+    inner->setMemberByName("deeper", ScriptAtom::object(deeper));
+    deeper->setMemberByName("back", ScriptAtom::object(inner));
+    deeper->setMemberByName("x", number(3));
+    data->setMemberByName("inner", ScriptAtom::object(inner));
+    data->setMemberByName("plain", number(2));
+    markSharedDataMemberChanged(*data, "inner");
+    for (const auto& [object, name, expected] : std::vector<std::tuple<ScriptObject*, const char*, bool>> {
+             { data, "inner", true }, { data, "plain", false }, { inner, "0", true }, { inner, "deeper", true },
+             { deeper, "back", true }, { deeper, "x", true } }) {
+        const ScriptVariable* slot = object->findVariable(name);
+        ASSERT_NE(slot, nullptr) << name;
+        EXPECT_EQ((slot->attributes & ScriptVariable::kSharedChanged) != 0, expected) << name;
+    }
 }
 
 TEST_F(ArrayNativesTest, AnArrayHoldingItselfJoinsToAnEnd)

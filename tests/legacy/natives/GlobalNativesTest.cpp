@@ -151,9 +151,70 @@ TEST_F(GlobalNativesTest, XmlEscapeAndCaseConversion)
     self->setMemberByName("toString", f.make(false, 101, 4));
     EXPECT_EQ(f.text(run(102, 0, {}, self)), "[OBJECT OBJECT]");
     EXPECT_EQ(f.text(run(102, 1, {}, self)), "[object object]");
-    EXPECT_EQ(changeCase("ab\xC3\xA9Z", true, true), "AB\xC3\xA9Z");
-    EXPECT_EQ(changeCase("AB\xC3\x89z", false, true), "ab\xC3\x89z");
-    EXPECT_EQ(changeCase("aZ", false, false), "az");
+}
+
+TEST(CaseConversion, OnlyAsciiLettersOutsideMultiByteCharacters)
+{
+    using base::SystemCodePage;
+    const struct {
+        const char* text;
+        bool upper;
+        TextRules rules;
+        const char* expected;
+    } cases[] = {
+        // From version 6: UTF-8, whose continuation bytes are never letters.
+        { "ab\xC3\xA9Z", true, { 6, false, SystemCodePage::Japanese }, "AB\xC3\xA9Z" },
+        { "AB\xC3\x89z", false, { 10, false, SystemCodePage::SingleByte }, "ab\xC3\x89z" },
+        // Version 5 on a single-byte page: every ASCII letter.
+        { "aZ\x82" "a", false, { 5, false, SystemCodePage::SingleByte }, "az\x82" "a" },
+        { "aZ\x82" "a", true, { 5, false, SystemCodePage::SingleByte }, "AZ\x82" "A" },
+        // Shift_JIS 0x82 0x61 is one character (a full-width letter) whose
+        // second byte is 'a': it stays; the letters around it change.
+        { "b\x82" "ac", true, { 5, false, SystemCodePage::Japanese }, "B\x82" "aC" },
+        { "B\x82" "AC", false, { 4, false, SystemCodePage::Japanese }, "b\x82" "Ac" },
+        // A lead byte at the end has no trail to skip.
+        { "a\x82", true, { 5, false, SystemCodePage::Japanese }, "A\x82" },
+        // Big5 0xA4 0x40 (a character): its '@' trail is no letter anyway,
+        // but 0xA4 0x61 keeps its 'a'.
+        { "\xA4" "ab", true, { 5, false, SystemCodePage::TraditionalChinese }, "\xA4" "aB" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(changeCase(c.text, c.upper, c.rules), c.expected) << c.text << " version " << c.rules.version;
+}
+
+TEST(CodePageEscapes, TheUseCodePageSettingFromVersion6)
+{
+    using base::SystemCodePage;
+    struct Case {
+        const char* text;
+        TextRules rules;
+        const char* expected;
+    };
+    const Case escapes[] = {
+        // UTF-8 bytes as they are: version 6 without the setting, any text of version 5.
+        { "\xC3\xA9 a", { 6, false, SystemCodePage::SingleByte }, "%C3%A9%20a" },
+        { "\xC3\xA9", { 5, true, SystemCodePage::SingleByte }, "%C3%A9" },
+        // With it, the Windows Latin-1 bytes ('?' for what the page lacks).
+        { "\xC3\xA9 a", { 6, true, SystemCodePage::SingleByte }, "%E9%20a" },
+        { "\xE2\x82\xAC\xE3\x81\x82", { 10, true, SystemCodePage::Japanese }, "%80%3F" },
+    };
+    const Case unescapes[] = {
+        { "%E9+a", { 6, false, SystemCodePage::SingleByte }, "\xE9 a" },
+        { "%E9", { 5, true, SystemCodePage::SingleByte }, "\xE9" },
+        // Bytes of the system code page decoded: Windows Latin-1 on a
+        // single-byte system, the double-byte page on one of those.
+        { "%E9%80", { 6, true, SystemCodePage::SingleByte }, "\xC3\xA9\xE2\x82\xAC" },
+        { "%82%A0", { 7, true, SystemCodePage::Japanese }, "\xE3\x81\x82" },
+        { "%A4%40", { 7, true, SystemCodePage::TraditionalChinese }, "\xE4\xB8\x80" },
+        { "%B0%A1", { 7, true, SystemCodePage::Korean }, "\xEA\xB0\x80" },
+        { "%B0%A1", { 7, true, SystemCodePage::SimplifiedChinese }, "\xE5\x95\x8A" },
+        // Decoding ends at an escaped zero byte.
+        { "a%00b", { 7, true, SystemCodePage::Japanese }, "a" },
+    };
+    for (const Case& c : escapes)
+        EXPECT_EQ(escapeText(c.text, c.rules), c.expected) << c.text << " version " << c.rules.version;
+    for (const Case& c : unescapes)
+        EXPECT_EQ(unescapeText(c.text, c.rules), c.expected) << c.text << " version " << c.rules.version;
 }
 
 TEST_F(GlobalNativesTest, NameListBinding)

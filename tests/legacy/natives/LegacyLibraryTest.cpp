@@ -4,6 +4,7 @@
 
 #include "tests/legacy/natives/LegacyWorld.h"
 
+#include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,43 @@ TEST(LegacyLibrary, StringObjects)
     // toString only on String objects.
     EXPECT_TRUE(callFunction(w.at("String")->getMember("prototype").objectValue()->getMember("toString").objectValue(), w.heap.makeObject(), {}, result));
     EXPECT_TRUE(result.isUndefined());
+}
+
+// split's old rules (a one-character separator, "," by default) are those of
+// a movie's code before version 6; a call from no movie follows the current ones.
+TEST(LegacyLibrary, OldSplitRulesAreThoseOfAMoviesCodeBeforeVersion6)
+{
+    struct Movie final : ScriptTimeline { } movie;
+    const struct {
+        int32_t version;
+        bool fromMovie;
+        const char* text;
+        const char* separator;   // null: no argument
+        const char* pieces;      // joined by '|'
+    } cases[] = {
+        { 5, true, "a,b", nullptr, "a|b" },
+        { 5, false, "a,b", nullptr, "a,b" },
+        { 5, true, "a--b", "--", "a--b" },
+        { 5, false, "a--b", "--", "a|b" },
+        { 6, true, "a--b", "--", "a|b" },
+        { 6, true, "a,b", nullptr, "a,b" },
+    };
+    for (const auto& c : cases) {
+        World w(c.version);
+        ScriptObject* text = w.make("String", { w.heap.string(c.text) });
+        ASSERT_NE(text, nullptr);
+        std::vector<ScriptAtom> args;
+        if (c.separator)
+            args.push_back(w.heap.string(c.separator));
+        ScriptAtom result;
+        ASSERT_TRUE(callMethod(text, "split", args, result, c.fromMovie ? &movie : nullptr));
+        ScriptObject* pieces = result.objectValue();
+        ASSERT_NE(pieces, nullptr);
+        std::string joined;
+        for (uint32_t i = 0; i < pieces->getLength(); ++i)
+            joined += (i ? "|" : "") + w.text(pieces->getElement(i));
+        EXPECT_EQ(joined, c.pieces) << c.text << " version " << c.version << (c.fromMovie ? " from a movie" : " from none");
+    }
 }
 
 TEST(LegacyLibrary, BadLinesAreReportedByNumber)

@@ -2,12 +2,19 @@
 // property names of the legacy engine.
 
 #include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptVariable.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
+#include "player/core/legacy/RegistryClassLookup.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -55,6 +62,59 @@ TEST(LegacyClassRegistry, EachSecurityContextHasItsOwn)
     SecurityContext* sibling = table.contextForMovieURL("http://a.example/other.qvx", 8);
     EXPECT_EQ(sibling->getLegacyClassTable().find("Ball", true), ball);
     delete player;
+}
+
+TEST(LegacyClassRegistry, TypedObjectsOfTheCodecFindTheirClassesInIt)
+{
+    legacy::ScriptHeap heap;
+    struct Constructed final : legacy::NativeHandler {
+        void call(legacy::NativeCall&) override { ++calls; }
+        int calls = 0;
+    } constructed;
+    LegacyObject* ball = heap.makeNativeFunction(&constructed, 0);
+    LegacyObject* prototype = heap.makeObject();
+    ball->setMemberByName("prototype", legacy::ScriptAtom::object(prototype));
+    LegacyClassRegistry registry;
+    registry.registerClass("Ball", ball);
+
+    LegacyObject* instance = heap.makeObject();
+    instance->setMemberByName("constructor", legacy::ScriptAtom::object(ball), legacy::ScriptVariable::kDontEnum);
+    instance->setMemberByName("r", heap.number(2));
+    const RegistryClassLookup exact(registry, true);
+    legacy::ScriptAtom value = legacy::ScriptAtom::object(instance);
+    legacy::Amf0Writer writer(heap, false, &exact);
+    writer.writeTopValue(value);
+    const std::vector<uint8_t> bytes = writer.stream().bytes();
+    // The typed-object marker with the registered name.
+    ASSERT_GE(bytes.size(), 7u);
+    EXPECT_EQ(bytes[0], 0x10);
+    EXPECT_EQ(std::string(bytes.begin() + 3, bytes.begin() + 7), "Ball");
+
+    auto read = [&](const std::vector<uint8_t>& input, const RegistryClassLookup& lookup) {
+        legacy::Amf0Writer reader(input.data(), input.size(), heap, &lookup);
+        legacy::ScriptAtom value;
+        reader.writeTopValue(value);
+        EXPECT_FALSE(reader.stream().failed());
+        return value.objectValue();
+    };
+    LegacyObject* back = read(bytes, exact);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getProto(), prototype);
+    EXPECT_EQ(back->getMember("r").numberValue(), 2);
+    EXPECT_EQ(constructed.calls, 1);
+
+    // The name as another peer spelled it: found only without the version-7 rules.
+    std::vector<uint8_t> lowered = bytes;
+    lowered[3] = 'b';
+    EXPECT_NE(read(lowered, exact)->getProto(), prototype);
+    EXPECT_EQ(read(lowered, RegistryClassLookup(registry, false))->getProto(), prototype);
+    EXPECT_EQ(constructed.calls, 2);
+
+    // Unregistered, the constructor has no name: a plain object is written.
+    registry.registerClass("Ball", nullptr);
+    legacy::Amf0Writer plain(heap, false, &exact);
+    plain.writeTopValue(value);
+    EXPECT_EQ(plain.stream().bytes()[0], 0x03);
 }
 
 TEST(LegacyClassRegistry, ClipPropertyNames)

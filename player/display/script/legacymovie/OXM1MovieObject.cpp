@@ -1,12 +1,46 @@
 #include "player/display/script/legacymovie/OXM1MovieObject.h"
 #include "scriptblocks/player/ids/OXM1MovieIds.h"
 
+#include "base/HiddenPointerList.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/list/SObject.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 
+#include <optional>
+
 namespace coreplayer {
+
+OXM1MovieObject::OXM1MovieObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate)
+    : DisplayObject(ivtable, delegate)
+{
+    if (PlayerOxmCore* core = playerCore()) {
+        m_instances = core->legacyMovieInstances();
+        m_instances->addFirst(this);
+    }
+}
+
+OXM1MovieObject::~OXM1MovieObject()
+{
+    if (m_instances)
+        m_instances->remove(this);
+}
+
+bool OXM1MovieObject::detachLegacyMovie()
+{
+    SObject* root = node();
+    if (!root || !root->timeline() || (root->flags() & SObject::kBusy))
+        return false;
+    root->setFlags(SObject::kBusy);
+    SObject* parent = root->parent();
+    const std::optional<NodeLink> link = parent ? NodeLink::find(parent, root) : std::nullopt;
+    if (!link || DisplayList::removeNode(root->player(), *link, parent->getDisplayList()) != 1)
+        root->clearFlags(SObject::kBusy);
+    setSObject(nullptr);
+    return true;
+}
 
 OXM1MovieObject* OXM1MovieObject::newForNode(PlayerToplevel* top, SObject* node)
 {

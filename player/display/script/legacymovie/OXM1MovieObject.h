@@ -6,6 +6,12 @@
 
 #include "player/display/script/objects/DisplayObject.h"
 
+#include <memory>
+
+namespace base {
+class HiddenPointerList;
+}
+
 namespace qorex {
 class OxmObject;
 class String;
@@ -18,7 +24,10 @@ class SObject;
 
 class OXM1MovieObject final : public DisplayObject {
 public:
-    using DisplayObject::DisplayObject;
+    // Listed first in its player core's list of instances (newest first);
+    // it leaves the list when it goes.
+    OXM1MovieObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    ~OXM1MovieObject() override;
 
     // A new instance of the class of 'top' bound to 'node', the root node
     // of a loaded legacy movie (whose previous script object the caller has
@@ -26,10 +35,24 @@ public:
     // what the constructor raises reaches the caller.
     static OXM1MovieObject* newForNode(PlayerToplevel* top, SObject* node);
 
+    // Takes the legacy movie's node out of its display list and unbinds it
+    // from this instance. Nothing for an instance without a node, a node
+    // without a timeline or one already being removed (false then). When
+    // the list keeps the node (its unload actions are pending, say) the
+    // node is still unbound. Removal runs the node's unload handling, so
+    // this is for a safe point of the player, never for the collector's
+    // finalization: an instance that is collected leaves its node as it is.
+    bool detachLegacyMovie();
+
     // ---- Natives ----
     bool get__interopAvailable() { return false; }
     void _callTV2(qorex::String* functionName, qorex::OxmObject* data);
     void _setCallTV3(qorex::OxmObject* closure);
+
+private:
+    // The player core's list, shared so that it outlives whichever of the
+    // core and this instance goes first.
+    std::shared_ptr<base::HiddenPointerList> m_instances;
 };
 
 } // namespace coreplayer

@@ -160,3 +160,49 @@ TEST(CodePageConversion, TextsAndTheUTF16Pages)
 }
 
 } // namespace
+
+TEST(SystemCodePageSetting, TheLocaleNamesThePage)
+{
+    const struct {
+        const char* locale;
+        SystemCodePage page;
+    } cases[] = {
+        { "C", SystemCodePage::SingleByte },
+        { "POSIX", SystemCodePage::SingleByte },
+        { "en_US.UTF-8", SystemCodePage::SingleByte },
+        { "de_DE.ISO-8859-15@euro", SystemCodePage::SingleByte },
+        { "ja_JP.UTF-8", SystemCodePage::Japanese },
+        { "ja_JP.SJIS", SystemCodePage::Japanese },
+        { "en_US.eucJP", SystemCodePage::Japanese },
+        { "ko_KR.euckr", SystemCodePage::Korean },
+        { "zh_TW.UTF-8", SystemCodePage::TraditionalChinese },
+        { "zh_HK.Big5-HKSCS", SystemCodePage::TraditionalChinese },
+        { "zh_CN.GB18030", SystemCodePage::SimplifiedChinese },
+        { "zh_SG", SystemCodePage::SimplifiedChinese },
+        { "", SystemCodePage::SingleByte },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(systemCodePageOfLocale(c.locale), c.page) << '"' << c.locale << '"';
+}
+
+TEST(SystemCodePageSetting, LegacyTextDecodesInItsPage)
+{
+    const struct {
+        SystemCodePage page;
+        const char* bytes;
+        const char* utf8;
+    } cases[] = {
+        // Windows Latin-1 on a single-byte system (0x80 is the euro sign).
+        { SystemCodePage::SingleByte, "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC" },
+        { SystemCodePage::Japanese, "\x81\x40" "A", "\xE3\x80\x80" "A" },
+        { SystemCodePage::TraditionalChinese, "\xA4\x40", "\xE4\xB8\x80" },
+        { SystemCodePage::Korean, "\xB0\xA1", "\xEA\xB0\x80" },
+        { SystemCodePage::SimplifiedChinese, "\xB0\xA1", "\xE5\x95\x8A" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(legacyTextToUTF8(c.bytes, c.page), c.utf8) << c.bytes;
+    // The text ends at a zero byte.
+    EXPECT_EQ(legacyTextToUTF8(std::string_view("a\0b", 3), SystemCodePage::Japanese), "a");
+    EXPECT_EQ(legacyTextCodePage(SystemCodePage::SingleByte), 1252);
+    EXPECT_EQ(legacyTextCodePage(SystemCodePage::Korean), 949);
+}

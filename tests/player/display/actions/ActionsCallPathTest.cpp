@@ -13,6 +13,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/url/UrlResolution.h"
 #include "player/display/actions/ActionsCallPath.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,63 @@ TEST(ActionsCallPath, WithoutThePlayersRuntimeNativesAreCalledStraight)
     f.method(array, "sort", { ScriptAtom::object(f.function()) });
     EXPECT_GT(calls, 0);
     EXPECT_EQ(f.text(f.method(array, "join", { f.heap().string(",") })), "1,2,3");
+}
+
+TEST(ActionsCallPath, CallApplyAndShiftReachOnlyWhatTheRunningContextMayAccess)
+{
+    NativesOnThePlayer f;
+    SecurityContextTable& contexts = f.player().security().securityContexts();
+    SecurityContext* a = contexts.contextForMovieURL("http://a.example/one.qvx", 8);
+    SecurityContext* sameHost = contexts.contextForMovieURL("http://a.example/two.qvx", 8);
+    SecurityContext* b = contexts.contextForMovieURL("http://b.example/three.qvx", 8);
+    SecurityContext* granting = contexts.contextForMovieURL("http://c.example/four.qvx", 8);
+    ASSERT_TRUE(a && sameHost && b && granting);
+    granting->addPermission(UrlResolution("http://a.example/one.qvx"), false);
+    f.runtime.setObjectAccessJudge([&](const void* running, const void* owner) {
+        return contextMayReach(f.player(), running, owner);
+    });
+    ScriptObject* seen = nullptr;
+    f.natives.body = [&](legacy::NativeCall& call) { seen = call.thisObject; };
+    ScriptObject* functionPrototype = f.at(f.at(f.heap().global(), "Function"), "prototype");
+    ASSERT_NE(functionPrototype, nullptr);
+    ScriptObject* callee = f.function();
+    const struct {
+        const char* name;
+        SecurityContext* maker;
+        SecurityContext* running;
+        bool reached;
+    } cases[] = {
+        { "the same context", a, a, true },
+        { "a context of the same host", sameHost, a, true },
+        { "another host's context", b, a, false },
+        { "another host that allowed the caller's", granting, a, true },
+        { "an object made outside any context", nullptr, a, true },
+        { "code of no context", b, nullptr, true },
+    };
+    for (const auto& c : cases) {
+        f.heap().setCurrentSecurityContext(c.maker);
+        ScriptObject* target = f.heap().makeObject();
+        EXPECT_EQ(target->securityContext(), c.maker) << c.name;
+        // shift answers the first element either way; it moves the rest
+        // only for code that may access the array.
+        f.heap().setCurrentSecurityContext(c.maker);
+        ScriptObject* queue = f.numbers({ 4, 5 });
+        f.heap().setCurrentSecurityContext(c.running);
+        EXPECT_EQ(f.method(queue, "shift", {}).numberValue(), 4) << c.name;
+        EXPECT_EQ(queue->getLength(), c.reached ? 1u : 2u) << c.name;
+        ScriptObject* empty = f.heap().makeArray();
+        for (const char* method : { "call", "apply" }) {
+            seen = nullptr;
+            ScriptAtom result;
+            ASSERT_TRUE(legacy::callFunction(f.at(functionPrototype, method), callee,
+                std::vector { ScriptAtom::object(target), ScriptAtom::object(empty) }, result));
+            EXPECT_EQ(seen == target, c.reached) << c.name << " " << method;
+            if (!c.reached) {
+                EXPECT_TRUE(result.isUndefined()) << c.name << " " << method;
+            }
+        }
+    }
+    f.heap().setCurrentSecurityContext(nullptr);
 }
 
 } // namespace

@@ -234,9 +234,21 @@ TEST(CurrentMovieGlobals, ANativeRunForAMovieSeesItsOwnContextsGlobals)
             EXPECT_EQ(m.runNative(), c.expected);
             EXPECT_EQ(m.seenServer, m.globals.serverStringOf(c.expected));
             EXPECT_FALSE(m.seenServer.empty());
+            // What the code makes belongs to the context whose globals it runs on.
+            const void* context = (c.expected == m.globalB.get() ? m.b : m.a)->movieSecurityContext();
+            ASSERT_NE(context, nullptr);
+            EXPECT_EQ(m.runtime.heap().makeObject()->securityContext(), context);
         }
-        // A's afterwards.
+        // A's afterwards, and no context current.
         EXPECT_EQ(m.runNative(), m.globalA.get());
+        EXPECT_EQ(m.runtime.heap().currentSecurityContext(), nullptr);
+    }
+    // A timeline's clip object belongs to its movie's context, whatever code runs.
+    {
+        CurrentMovieScope scope(m.runtime);
+        scope.enter(m.a);
+        ASSERT_NE(m.b->movieSecurityContext(), m.a->movieSecurityContext());
+        EXPECT_EQ(m.b->ensureClipObject(m.runtime.heap())->securityContext(), m.b->movieSecurityContext());
     }
     // B's globals carry B's capabilities, made for its version.
     {

@@ -8,6 +8,10 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/OXM1Movie.h"
 #include "scriptblocks/player/ids/ShapeIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
+#include "base/HiddenPointerList.h"
+#include "player/display/list/SObject.h"
+#include "player/display/timeline/NodeTimeline.h"
 #include "player/display/script/objects/SpriteObject.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
@@ -203,6 +207,77 @@ TEST(OXM1Movie, AnInstanceMadeForANodeIsBoundToIt)
             EXPECT_NE(next->node(), node);
         });
         EXPECT_FALSE(raised.raised) << "raised #" << raised.id;
+    });
+}
+
+// The core lists its instances newest first, without keeping them.
+TEST(OXM1Movie, InstancesAreListedNewestFirst)
+{
+    Bridge run;
+    run.bound.enter([&] {
+        Thrown raised = run.bound.raisedBy([&] {
+            const size_t before = run.bound.core()->legacyMovieInstances()->size();
+            auto* first = atomPointer<OXM1MovieObject>(run.newMovie());
+            auto* second = atomPointer<OXM1MovieObject>(run.newMovie());
+            const auto& list = *run.bound.core()->legacyMovieInstances();
+            EXPECT_EQ(list.size(), before + 2);
+            EXPECT_EQ(list.indexOf(second), 0);
+            EXPECT_EQ(list.indexOf(first), 1);
+        });
+        EXPECT_FALSE(raised.raised) << "raised #" << raised.id;
+    });
+}
+
+// detachLegacyMovie takes a legacy movie's node (one with a timeline) out of
+// its parent and unbinds it, and leaves alone what is not such a node or is
+// being removed already.
+TEST(OXM1Movie, DetachingTheLegacyMovieTakesItsNodeOut)
+{
+    // The legacy movie's timeline, shared by the nodes that stand for its
+    // root; it outlives every node (they go with the test's player).
+    static NodeTimeline legacyTimeline;
+    Bridge run;
+    run.bound.enter([&] {
+        Thrown raised = run.bound.raisedBy([&] {
+            ClassClosure* sprite = run.bound.toplevel()->playerClass(scriptblocks::player::classes::Sprite::id);
+            // Made by script code: no node to detach.
+            EXPECT_FALSE(atomPointer<OXM1MovieObject>(run.newMovie())->detachLegacyMovie());
+            struct Case {
+                const char* what;
+                bool timeline;   // the node has the legacy movie's timeline
+                bool busy;       // the node is being removed already
+                bool detached;
+            };
+            const Case cases[] = {
+                { "a node with a timeline", true, false, true },
+                { "a node being removed", true, true, false },
+                { "a node without a timeline", false, false, false },
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                Atom parent = run.construct(sprite);
+                Atom child = run.construct(sprite);
+                run.call(parent, "addChild", {child});
+                auto* stand = atomPointer<DisplayObject>(child);
+                SObject* node = stand->node();
+                ASSERT_NE(node, nullptr);
+                ASSERT_EQ(node->parent(), atomPointer<DisplayObject>(parent)->node());
+                if (c.timeline)
+                    node->setTimeline(&legacyTimeline, false);
+                stand->setSObject(nullptr);
+                OXM1MovieObject* made = OXM1MovieObject::newForNode(run.bound.toplevel(), node);
+                ASSERT_NE(made, nullptr);
+                if (c.busy)
+                    node->setFlags(SObject::kBusy);
+                EXPECT_EQ(made->detachLegacyMovie(), c.detached);
+                EXPECT_EQ(made->node() == nullptr, c.detached);
+                EXPECT_EQ(node->parent() == nullptr, c.detached);
+                EXPECT_EQ((node->flags() & SObject::kBusy) != 0, c.busy || c.detached);
+                // Asked again, a detached instance has nothing left to detach.
+                EXPECT_FALSE(made->detachLegacyMovie());
+            }
+        });
+        EXPECT_FALSE(raised.raised) << "raised #" << raised.id << " " << run.bound.classAndMessageOf(raised).second;
     });
 }
 

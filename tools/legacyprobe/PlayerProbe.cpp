@@ -1,0 +1,113 @@
+#include "tools/legacyprobe/PlayerProbe.h"
+
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/display/actions/CurrentMovie.h"
+#include "player/display/actions/LegacyActions.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/session/PlayerSession.h"
+#include "player/session/RunWorld.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+
+#include <memory>
+
+namespace legacyprobe {
+
+namespace {
+
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+
+// The session's runtime, entered for the session's movie.
+class PlayerHost final : public ProbeHost {
+public:
+    PlayerHost(coreplayer::LegacyActions& actions, coreplayer::ScriptThread& movie, ScriptObject* global)
+        : m_actions(actions)
+        , m_movie(movie)
+        , m_global(global)
+    {
+    }
+    legacy::ScriptHeap& heap() override { return m_actions.heap(); }
+    ScriptObject* global() override { return m_global; }
+    void callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result) override
+    {
+        coreplayer::LegacyActions::Call call;
+        call.thisObject = object;
+        call.timeline = &m_movie;
+        call.name = name;
+        result = m_actions.callWithArguments(call, args);
+    }
+    ScriptAtom construct(std::string_view name, std::span<const ScriptAtom> args) override
+    {
+        ScriptObject* function = m_global->getMember(name).objectValue();
+        if (!function)
+            return ScriptAtom();
+        coreplayer::LegacyActions::Call call;
+        call.function = function;
+        call.thisObject = heap().makeObject();
+        call.construct = true;
+        return m_actions.callWithArguments(call, args);
+    }
+
+private:
+    coreplayer::LegacyActions& m_actions;
+    // The timeline the method calls run in (constructions run in none:
+    // a `new` on a timeline constructs that timeline's clip).
+    coreplayer::ScriptThread& m_movie;
+    ScriptObject* m_global;
+};
+
+} // namespace
+
+ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& options)
+{
+    ProbeResult result;
+    coreplayer::RunWorld world("");
+    std::string error;
+    coreplayer::CTPlayer* player = world.start(0, error);
+    if (!player) {
+        result.error = "no player: " + error;
+        return result;
+    }
+    {
+        std::unique_ptr<coreplayer::PlayerSession> session;
+        coreplayer::PlayerEntryGuard::enter(*player, [&] {
+            session = std::make_unique<coreplayer::PlayerSession>(*player, coreplayer::SessionOptions());
+        });
+        const bool ran = session && session->enter([&] {
+            coreplayer::LegacyActions* actions = coreplayer::LegacyActions::of(*player);
+            if (!actions) {
+                result.error = "the session made no legacy runtime";
+                return;
+            }
+            legacy::ScriptHeap& heap = actions->heap();
+            heap.setContentVersion(options.contentVersion);
+            heap.setCaseSensitive(options.caseSensitive);
+            session->core().setUseCodePage(options.useCodePage);
+            // The script is code of the session's movie, in the context of its URL.
+            coreplayer::ScriptPlayer& movie = session->movie();
+            movie.setVersion(options.contentVersion);
+            coreplayer::PlayerSecurity& security = player->security();
+            coreplayer::SecurityContext* context = security.securityContexts().contextForMovieURL(movie.url(), options.contentVersion);
+            movie.setMovieSecurityContext(context, false);
+            security.setCurrentSecurityContext(context);
+            coreplayer::CurrentMovieScope scope(*actions);
+            scope.enter(&movie);
+            PlayerHost host(*actions, movie, heap.global());
+            result = runProbeScript(script, host);
+            scope.leave();
+            security.setCurrentSecurityContext(nullptr);
+        });
+        if (!ran && result.error.empty())
+            result.error = "the player's entry did not run the script";
+        coreplayer::PlayerEntryGuard::enter(*player, [&] { session.reset(); });
+    }
+    delete player;
+    world.terminate();
+    return result;
+}
+
+} // namespace legacyprobe
