@@ -88,10 +88,15 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
     PlayerOxmCore& core = *p.core;
     // Legacy code runs on the globals of its own movie's security context.
-    if (core.corePlayer() == &player)
+    if (core.corePlayer() == &player) {
         p.legacyActions->setGlobalObjectsSource([&core](const void* context, int32_t version) {
             return core.legacyGlobals().globalFor(context, version);
         });
+        p.clipNatives.emplace(*p.legacyClips);
+        p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
+        core.legacyGlobals().table().bind(ClipNatives::kClassId, *p.clipNatives);
+        core.legacyGlobals().table().bind(DrawingNatives::kClassId, *p.drawingNatives);
+    }
     core.setUncaughtObserver([this](qorex::Exception* e) {
         if (m_scriptError.empty())
             m_scriptError = describeError(*m_parts->core, e);
@@ -169,6 +174,10 @@ PlayerSession::~PlayerSession()
         p.core->setUncaughtObserver(nullptr);
         p.core->setHeadlessTraceSink(nullptr);
         p.legacyActions->setGlobalObjectsSource(nullptr);
+        if (p.clipNatives) {
+            p.core->legacyGlobals().table().unbind(ClipNatives::kClassId);
+            p.core->legacyGlobals().table().unbind(DrawingNatives::kClassId);
+        }
     }
     p.ownCore.reset();
     p.core = nullptr;
