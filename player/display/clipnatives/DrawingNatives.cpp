@@ -88,7 +88,7 @@ std::optional<render::MATRIX> gradientMatrix(legacy::ScriptHeap& heap, const Scr
         const double sx = t[2] * kGradientScale, sy = t[3] * kGradientScale;
         // The turn in radians.
         const double c = std::cos(t[4]), s = std::sin(t[4]);
-        render::MATRIX::set(m, sx * c, sx * s, -sy * s, sy * c, TV2Natives::toTwips(t[0] + t[2] / 2),
+        render::MATRIX::set(m, sx * c, sx * s, 0.0 - sy * s, sy * c, TV2Natives::toTwips(t[0] + t[2] / 2),
             TV2Natives::toTwips(t[1] + t[3] / 2));
         return m;
     }

@@ -9,6 +9,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
 #include "player/display/clipnatives/TV2Natives.h"
@@ -58,8 +59,7 @@ private:
     std::vector<std::string> m_names;
 };
 
-class ClipNativesFixture : public ::testing::Test {
-protected:
+struct ClipWorld {
     void load(uint8_t version)
     {
         root = f.load(boxesMovie(version));
@@ -137,14 +137,25 @@ protected:
         geom->setMemberByName(name, legacy::ScriptAtom::object(function));
     }
 
+    explicit ClipWorld(int32_t playerVersion = 10) : f(playerVersion) { }
+    ~ClipWorld()
+    {
+        for (BitmapDataImpl* bitmap : bitmaps)
+            bitmap->release(nullptr);
+    }
+
     RunnerFixture f;
     LegacyClips clips {*f.tree.player};
     ClipNatives natives {clips};
     DrawingNatives drawing {clips, natives};
     std::vector<std::unique_ptr<MemberConstructor>> constructors;
+    // The references the test holds (a BitmapData object's payload holds none).
+    std::vector<BitmapDataImpl*> bitmaps;
     ScriptPlayer* root = nullptr;
     SObject* a = nullptr;
     SObject* b = nullptr;
 };
+
+class ClipNativesFixture : public ::testing::Test, public ClipWorld { };
 
 } // namespace coreplayer::test
