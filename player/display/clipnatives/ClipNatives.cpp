@@ -10,7 +10,9 @@
 #include "legacy/objects/ValueConversions.h"
 #include "player/core/input/PointerInputHandler.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/fills/PixelSnapping.h"
 #include "player/display/clipnatives/TV2Natives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
@@ -64,6 +66,9 @@ SCharacter* emptyClipCharacter(ScriptThread& timeline)
     return made;
 }
 
+// The character id of bitmaps script attaches.
+constexpr uint16_t kAttachedBitmapId = 0xffff;
+
 // The stored depth of a script depth; none past the player's depths.
 std::optional<int32_t> storedDepth(int32_t depth)
 {
@@ -115,6 +120,7 @@ void ClipNatives::call(NativeCall& call)
     case 24:
         call.result.setInt(call.heap, timeline->movie() ? timeline->movieVersion() : -1);
         return;
+    case 25: return attachBitmap(call, *timeline);
     case 200:
     case 201: return tabIndex(call, node, call.id == 201);
     default: return displayProperty(call, *timeline, node);
@@ -285,6 +291,53 @@ void ClipNatives::gotoFrame(NativeCall& call, ScriptThread& timeline, bool play)
     target->gotoFrame(frame);
     if (play)
         target->play(true);
+}
+
+void ClipNatives::attachBitmap(NativeCall& call, ScriptThread& timeline)
+{
+    if (call.args.size() < 2 || !timeline.displayNode() || !timeline.movie())
+        return;
+    ScriptAtom source = call.args[0];
+    TV2Natives::clipValueOf(m_clips, source);
+    PreconvertedArgs<4> a(call, {Preconversion::None, Preconversion::Number, Preconversion::String, Preconversion::None});
+    BitmapDataImpl* bitmap = TV2Natives::bitmapOf(m_clips, source);
+    const int32_t depth = legacy::atomToInt(a[1], call.heap.rules());
+    if (!bitmap || !(bitmap->hasPixels() || bitmap->hasPendingImage()) || depth < -TV2Natives::kDepthOffset)
+        return;
+    const std::optional<int32_t> stored = storedDepth(depth);
+    if (!stored)
+        return;
+    // Snapping by the exact word; anything else is "auto".
+    PixelSnapping snapping = PixelSnapping::Auto;
+    if (a.has(2)) {
+        const std::string word = legacy::atomToCString(a[2], call.heap.rules());
+        if (word == "always")
+            snapping = PixelSnapping::Always;
+        else if (word == "never")
+            snapping = PixelSnapping::Never;
+    }
+    auto shown = std::make_unique<MovieCharacter>(timeline.movie(), kAttachedBitmapId, kCharBitmapNode, SCharacter::kRuntimeTagCode);
+    shown->flags |= SCharacter::kFlagRuntime;
+    const int32_t width = bitmap->getWidth() * TV2Natives::kTwipsPerPixel, height = bitmap->getHeight() * TV2Natives::kTwipsPerPixel;
+    shown->bounds = {std::min(0, width), std::max(0, width), std::min(0, height), std::max(0, height)};
+    shown->edgeBounds = shown->bounds;
+    auto ref = std::make_unique<BitmapNodeRef>(bitmap, nullptr, nullptr);
+    ref->setPixelSnapping(snapping);
+    if (a.has(3))
+        ref->setSmoothing(legacy::atomToBoolean(a[3], call.heap.rules()));
+    BitmapNodeRef* kept = ref.get();
+    shown->bitmapRef = std::move(ref);
+    PlaceObjectRecord record;
+    record.set(PlaceRecord::kHasCharacter);
+    record.place.character = shown.get();
+    record.place.depth = *stored;
+    record.place.scriptPlaced = true;
+    render::MATRIX::setIdentity(record.place.matrix, timeline.displayNode()->usesFloatMatrices());
+    record.madeCharacter = std::move(shown);
+    if (SObject* node = timeline.placeScriptClip(record)) {
+        kept->setUser(node);
+        node->modify(SObject::kChanged);
+    }
 }
 
 void ClipNatives::tabIndex(NativeCall& call, SObject* node, bool write)

@@ -11,7 +11,8 @@
 // 4 hit test, 5 bounds, 10 depth, 11 mask, 12 play, 13 stop, 14 next
 // frame, 15 previous frame, 16 go to and play, 17 go to and stop, 18
 // duplicate, 19 remove, 20 start drag, 21 stop drag, 22 next highest
-// depth, 23 clip at a depth, 24 content version, 26 rectangle, 200 / 201
+// depth, 23 clip at a depth, 24 content version, 25 attach a bitmap, 26
+// rectangle, 200 / 201
 // tab index; the display properties 401 to 406 (cache as bitmap, opaque
 // background, scroll rectangle), 419 / 420 transform and 500 / 501 blend
 // mode (ClipDisplayProperties.cpp).
@@ -60,6 +61,7 @@ private:
     void nextHighestDepth(legacy::NativeCall& call, SObject* node);
     void clipAtDepth(legacy::NativeCall& call, SObject* node);
     void tabIndex(legacy::NativeCall& call, SObject* node, bool write);
+    void attachBitmap(legacy::NativeCall& call, ScriptThread& timeline);
     // ClipDisplayProperties.cpp: 401 to 406, 419, 420, 500 and 501.
     void displayProperty(legacy::NativeCall& call, ScriptThread& timeline, SObject* node);
 

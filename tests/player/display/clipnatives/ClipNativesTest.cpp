@@ -7,6 +7,7 @@
 
 #include "legacy/objects/ClipScriptObject.h"
 #include "player/core/input/PointerInputHandler.h"
+#include "player/display/fills/PixelSnapping.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/events/pointer/PointerInput.h"
@@ -270,6 +271,47 @@ TEST_F(ClipNativesTest, ATransformCopiesAnotherClipOnce)
     call(a, 420, {legacy::ScriptAtom::object(heap().makeObject())});
     EXPECT_EQ(a->matrix().tx, 3000);
     transform->setNative(0, nullptr);
+}
+
+// attachBitmap(bitmap, depth, snapping, smoothing): a bitmap node at the
+// depth whose snapping is chosen by the exact word ("Always" is auto).
+TEST_F(ClipNativesTest, AttachBitmapAndItsPixelSnapping)
+{
+    load(8);
+    BitmapOwner owner {f.tree.player, f.tree.player->gc(), 8};
+    BitmapDataImpl* bitmap = BitmapDataImpl::createSized(owner, 4, 3, false, 0xff0000, true);
+    bitmaps.push_back(bitmap);
+    legacy::ScriptObject* data = heap().makeObject();
+    data->setNative(TV2Natives::kBitmapDataKind, bitmap);
+    struct Case {
+        const char* word;
+        PixelSnapping snapping;
+    };
+    const Case cases[] = {{"always", PixelSnapping::Always}, {"Always", PixelSnapping::Auto},
+                          {"never", PixelSnapping::Never}, {"auto", PixelSnapping::Auto}, {"", PixelSnapping::Auto}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_TRUE(call(root->displayNode(), 25, {legacy::ScriptAtom::object(data), number(5), text(c.word),
+                                                      legacy::ScriptAtom::boolean(true)})
+                        .isUndefined());
+        SObject* shown = root->displayNode()->firstChild();
+        while (shown && shown->depth() != 5 + TV2Natives::kDepthOffset)
+            shown = shown->nextSibling();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->characterType(), kCharBitmapNode);
+        const BitmapNodeRef* ref = BitmapNodeRef::of(shown->character());
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(ref->pixelSnapping(), c.snapping);
+        EXPECT_TRUE(ref->smoothing());
+        EXPECT_EQ(ref->user(), shown);
+        EXPECT_EQ(shown->character()->bounds, (render::SRECT {0, 80, 0, 60}));
+    }
+    // One bitmap node at the depth, each replacing the one before.
+    EXPECT_EQ(dump(root->displayNode()), "-16383 a #11 0,0\n-16382 b #11 100,0\n5 - #65535 0,0\n");
+    // Below the lowest script depth, or without a bitmap, nothing.
+    call(root->displayNode(), 25, {legacy::ScriptAtom::object(data), number(-16385)});
+    call(root->displayNode(), 25, {number(1), number(6)});
+    EXPECT_EQ(dump(root->displayNode()), "-16383 a #11 0,0\n-16382 b #11 100,0\n5 - #65535 0,0\n");
 }
 
 TEST_F(ClipNativesTest, TimelineControlAndTabIndex)
