@@ -25,27 +25,10 @@ using legacy::ScriptAtom;
 
 namespace {
 
-// 'rect' of 'from' space (null: the stage) in 'to' space (null: the stage).
-render::SRECT mapRect(const render::SRECT& rect, SObject* from, SObject* to)
-{
-    if (rect.isEmpty())
-        return rect;
-    render::SRECT out;
-    for (int corner = 0; corner < 4; ++corner) {
-        TwipsPoint p(render::SRECT::getPoint(rect, corner));
-        if (from)
-            p = from->localToGlobal(p);
-        if (to)
-            p = to->globalToLocal(p);
-        render::SRECT::unionPoint(out, p.p);
-    }
-    return out;
-}
-
 // The subtree's stage box, edges included in the overlap tests.
 render::SRECT stageBox(SObject* node)
 {
-    return mapRect(node->subtreeBounds(render::MATRIX(), true, SObject::kWithStrokes), node, nullptr);
+    return SObject::mapRect(node->subtreeBounds(render::MATRIX(), true, SObject::kWithStrokes), node, nullptr);
 }
 
 bool overlaps(const render::SRECT& a, const render::SRECT& b)
@@ -138,7 +121,7 @@ void ClipNatives::bounds(NativeCall& call, ScriptThread& timeline, bool withStro
     }
     render::SRECT r = node->subtreeBounds(render::MATRIX(), true, withStrokes ? SObject::kWithStrokes : SObject::kWithoutStrokes);
     if (space != node)
-        r = mapRect(r, node, space);
+        r = SObject::mapRect(r, node, space);
     legacy::ScriptObject* out = call.heap.makeObject();
     const double twips = TV2Natives::kTwipsPerPixel;
     setNumberMember(call.heap, out, "xMin", r.xmin / twips);

@@ -9,6 +9,7 @@
 #include "player/core/input/PointerInputHandler.h"
 #include "player/display/fills/PixelSnapping.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/events/pointer/PointerInput.h"
 
@@ -142,6 +143,16 @@ TEST_F(ClipNativesTest, HitTestsBoundsAndPoints)
     for (const Point& p : {Point {100, 100, true}, Point {100.05, 50, false}, Point {-1, 0, false}}) {
         EXPECT_EQ(call(a, 4, {number(p.x), number(p.y)}).booleanValue(), p.box) << p.x << "," << p.y;
     }
+    // With the shape flag, against the shapes the software drawer builds:
+    // inside a's square, and in b's (not a's).
+    SoftwareNodeDrawer drawer;
+    f.tree.player->displayTree().drawer = &drawer;
+    f.tree.list->calcRender();
+    const legacy::ScriptAtom shapes = legacy::ScriptAtom::boolean(true);
+    EXPECT_TRUE(call(a, 4, {number(50), number(50), shapes}).booleanValue());
+    EXPECT_FALSE(call(a, 4, {number(150), number(50), shapes}).booleanValue());
+    EXPECT_TRUE(call(b, 4, {number(150), number(50), shapes}).booleanValue());
+    f.tree.player->displayTree().drawer = nullptr;
     // Bounds of b in its own space and in a's.
     legacy::ScriptObject* own = call(b, 5).objectValue();
     ASSERT_TRUE(own);
