@@ -39,11 +39,10 @@ bool overlaps(const render::SRECT& a, const render::SRECT& b)
 // A number member of a point object ("x" or "y"); none for anything else.
 std::optional<double> numberMember(legacy::ScriptHeap& heap, legacy::ScriptObject* point, std::string_view name)
 {
-    ScriptAtom key, value;
-    key.setName(heap, name);
-    if (!point->lookupMember(key, value) || !value.value().isNumber())
+    const std::optional<ScriptAtom> value = TV2Natives::member(heap, point, name);
+    if (!value || !value->isNumber())
         return std::nullopt;
-    return value.value().numberValue();
+    return value->numberValue();
 }
 
 void setNumberMember(legacy::ScriptHeap& heap, legacy::ScriptObject* point, std::string_view name, double value)

@@ -52,11 +52,10 @@ std::string textOf(const ScriptAtom& value, const legacy::ConversionRules& rules
 // A member of an object as a number; none when missing.
 std::optional<double> numberMember(legacy::ScriptHeap& heap, ScriptObject* object, std::string_view name)
 {
-    ScriptAtom key, value;
-    key.setName(heap, name);
-    if (!object->lookupMember(key, value))
+    const std::optional<ScriptAtom> value = TV2Natives::member(heap, object, name);
+    if (!value)
         return std::nullopt;
-    return legacy::atomToNumber(value.value(), heap.rules());
+    return legacy::atomToNumber(*value, heap.rules());
 }
 
 // A gradient's matrix from its script object: the six matrix terms, a
@@ -69,9 +68,8 @@ std::optional<render::MATRIX> gradientMatrix(legacy::ScriptHeap& heap, const Scr
         return m;
     ScriptObject* object = value.objectValue();
     render::MATRIX::setIdentity(m, floatForm);
-    ScriptAtom key, type;
-    key.setName(heap, "matrixType");
-    const bool box = object->lookupMember(key, type) && textOf(type.value(), heap.rules()) == "box";
+    const std::optional<ScriptAtom> type = TV2Natives::member(heap, object, "matrixType");
+    const bool box = type && textOf(*type, heap.rules()) == "box";
     auto need = [&](std::initializer_list<const char*> names, double* out) {
         for (const char* name : names) {
             const std::optional<double> v = numberMember(heap, object, name);
@@ -158,7 +156,7 @@ void DrawingNatives::call(NativeCall& call)
     case 6: return lineStyle(call, list, version);
     case 7: return list.endFill();
     case 8: return list.clear();
-    case 11: return bitmapFill(call, *timeline, node, list);
+    case 11: return bitmapFill(call, node, list);
     default: return;
     }
 }
@@ -294,7 +292,7 @@ void DrawingNatives::gradient(NativeCall& call, DrawingList& list, int32_t versi
     list.beginGradientFill(kind, used, stopColors, stopAlphas, stopRatios, *m, false, options, lineFill);
 }
 
-void DrawingNatives::bitmapFill(NativeCall& call, ScriptThread& timeline, SObject* node, DrawingList& list)
+void DrawingNatives::bitmapFill(NativeCall& call, SObject* node, DrawingList& list)
 {
     if (call.args.empty())
         return;

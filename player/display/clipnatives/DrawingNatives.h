@@ -35,7 +35,7 @@ private:
     void beginFill(legacy::NativeCall& call, DrawingList& list, int32_t version);
     void gradient(legacy::NativeCall& call, DrawingList& list, int32_t version, bool lineFill);
     void lineStyle(legacy::NativeCall& call, DrawingList& list, int32_t version);
-    void bitmapFill(legacy::NativeCall& call, ScriptThread& timeline, SObject* node, DrawingList& list);
+    void bitmapFill(legacy::NativeCall& call, SObject* node, DrawingList& list);
 
     LegacyClips& m_clips;
     ClipNatives& m_clipNatives;

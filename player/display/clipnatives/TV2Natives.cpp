@@ -49,8 +49,9 @@ ScriptAtom number(ScriptHeap& heap, double value)
     return atom;
 }
 
-// The member 'name' of an object, when it has one.
-std::optional<ScriptAtom> member(ScriptHeap& heap, ScriptObject* object, std::string_view name)
+} // namespace
+
+std::optional<ScriptAtom> TV2Natives::member(ScriptHeap& heap, ScriptObject* object, std::string_view name)
 {
     ScriptAtom key, out;
     key.setName(heap, name);
@@ -58,8 +59,6 @@ std::optional<ScriptAtom> member(ScriptHeap& heap, ScriptObject* object, std::st
         return std::nullopt;
     return out.value();
 }
-
-} // namespace
 
 int32_t TV2Natives::truncated(double value)
 {

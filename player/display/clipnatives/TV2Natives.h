@@ -52,6 +52,11 @@ public:
     // runs) that of the timeline's movie.
     static int32_t runningVersion(const legacy::ScriptHeap& heap, const ScriptThread& timeline);
 
+    // The member 'name' of an object (looked through prototypes and
+    // boxes), when it has one.
+    static std::optional<legacy::ScriptAtom> member(legacy::ScriptHeap& heap, legacy::ScriptObject* object,
+        std::string_view name);
+
     // What the class at the dotted 'path' below _global answers for
     // `new` with 'args'; undefined when there is no such function.
     static legacy::ScriptAtom construct(legacy::ScriptHeap& heap, std::string_view path,
