@@ -94,8 +94,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         });
         p.clipNatives.emplace(*p.legacyClips);
         p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
-        core.legacyGlobals().table().bind(ClipNatives::kClassId, *p.clipNatives);
-        core.legacyGlobals().table().bind(DrawingNatives::kClassId, *p.drawingNatives);
+        core.legacyGlobals().serve(ClipNatives::kClassId, &*p.clipNatives);
+        core.legacyGlobals().serve(DrawingNatives::kClassId, &*p.drawingNatives);
     }
     core.setUncaughtObserver([this](qorex::Exception* e) {
         if (m_scriptError.empty())
@@ -175,8 +175,8 @@ PlayerSession::~PlayerSession()
         p.core->setHeadlessTraceSink(nullptr);
         p.legacyActions->setGlobalObjectsSource(nullptr);
         if (p.clipNatives) {
-            p.core->legacyGlobals().table().unbind(ClipNatives::kClassId);
-            p.core->legacyGlobals().table().unbind(DrawingNatives::kClassId);
+            p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
         }
     }
     p.ownCore.reset();

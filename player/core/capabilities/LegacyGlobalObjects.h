@@ -36,6 +36,10 @@ public:
 
     // The class table, for the player's classes to bind their rows.
     legacy::NativeClassTable& table() { return m_natives.table(); }
+    // Serves the row of 'classId' with 'handler' (null: nothing answers)
+    // through a forwarding handler kept here, so that functions made of the
+    // row while the handler lived do nothing once it is gone.
+    void serve(uint32_t classId, legacy::NativeHandler* handler);
     legacy::NativeCallPath& callPath() { return *m_path; }
 
     // The global objects of the context 'key' (any pointer the caller keeps
@@ -70,6 +74,7 @@ private:
     legacy::LegacyNatives m_natives;
     std::unique_ptr<CapabilitiesQuery> m_query;
     std::map<const void*, World> m_worlds;
+    std::map<uint32_t, std::unique_ptr<legacy::ForwardingNatives>> m_served;
     // The heap's own `_global` went to a set already.
     bool m_heapGlobalUsed = false;
     std::vector<legacy::LibraryError> m_errors;

@@ -78,6 +78,18 @@ TEST(SessionLegacyClips, TheClassTableServesTheClipAndDrawingMethods)
         for (SObject* c = root->firstChild(); c; c = c->nextSibling())
             names += c->name() + "@" + std::to_string(c->depth()) + " ";
         EXPECT_EQ(names, "a@1 new@16388 drawn@16393 ");
+        // A function made while the class was served does nothing once
+        // nothing serves it (as after the session).
+        legacy::ScriptAtom attach, result;
+        ASSERT_TRUE(legacy::makeNativeFunction(heap, table, 900, 0, false, attach));
+        run.session().core().legacyGlobals().serve(900, nullptr);
+        const legacy::ScriptAtom args[] = {text("box"), text("late"), number(20)};
+        EXPECT_TRUE(legacy::callFunction(attach.objectValue(), self, args, result));
+        EXPECT_TRUE(result.isUndefined());
+        std::string after;
+        for (SObject* c = root->firstChild(); c; c = c->nextSibling())
+            after += c->name() + " ";
+        EXPECT_EQ(after, "a new drawn ");
     });
 }
 
