@@ -24,6 +24,7 @@
 #include "player/display/runner/ScriptThread.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 namespace coreplayer {
@@ -97,6 +98,8 @@ void ClipNatives::call(NativeCall& call)
     case 4: return hitTest(call, *timeline);
     case 5:
     case 26: return bounds(call, *timeline, call.id == 5);
+    case 6:
+    case 7: return loadProgress(call, *timeline, call.id == 6);
     case 10:
         if (node)
             call.result.setInt(call.heap, node->depth() - TV2Natives::kDepthOffset);
@@ -338,6 +341,24 @@ void ClipNatives::attachBitmap(NativeCall& call, ScriptThread& timeline)
         kept->setUser(node);
         node->modify(SObject::kChanged);
     }
+}
+
+void ClipNatives::loadProgress(NativeCall& call, ScriptThread& timeline, bool total)
+{
+    ScriptPlayer* movie = timeline.movie();
+    if (!movie)
+        return;
+    int32_t bytes = 0;
+    if (timeline.isMovieRoot()) {
+        // The movie's length, and what of it has come.
+        bytes = total ? std::max(movie->totalLength(), 0) : movie->bytesAvailable();
+    } else {
+        // A clip's definition is whole once the clip is placed: both are
+        // its length.
+        const SCharacter* definition = timeline.displayNode() ? timeline.displayNode()->character() : nullptr;
+        bytes = definition && definition->kind == kCharSprite && definition->dataLength != INT_MAX ? definition->dataLength : 0;
+    }
+    call.result.setInt(call.heap, bytes);
 }
 
 void ClipNatives::tabIndex(NativeCall& call, SObject* node, bool write)

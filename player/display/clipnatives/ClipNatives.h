@@ -8,7 +8,7 @@
 // before anything changes.
 //
 // Indexes: 0 attach, 1 swap depths, 2 local to global, 3 global to local,
-// 4 hit test, 5 bounds, 10 depth, 11 mask, 12 play, 13 stop, 14 next
+// 4 hit test, 5 bounds, 6 bytes total, 7 bytes loaded, 10 depth, 11 mask, 12 play, 13 stop, 14 next
 // frame, 15 previous frame, 16 go to and play, 17 go to and stop, 18
 // duplicate, 19 remove, 20 start drag, 21 stop drag, 22 next highest
 // depth, 23 clip at a depth, 24 content version, 25 attach a bitmap, 26
@@ -62,6 +62,7 @@ private:
     void clipAtDepth(legacy::NativeCall& call, SObject* node);
     void tabIndex(legacy::NativeCall& call, SObject* node, bool write);
     void attachBitmap(legacy::NativeCall& call, ScriptThread& timeline);
+    void loadProgress(legacy::NativeCall& call, ScriptThread& timeline, bool total);
     // ClipDisplayProperties.cpp: 401 to 406, 419, 420, 500 and 501.
     void displayProperty(legacy::NativeCall& call, ScriptThread& timeline, SObject* node);
 

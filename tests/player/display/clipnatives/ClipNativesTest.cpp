@@ -325,6 +325,32 @@ TEST_F(ClipNativesTest, AttachBitmapAndItsPixelSnapping)
     EXPECT_EQ(dump(root->displayNode()), "-16383 a #11 0,0\n-16382 b #11 100,0\n5 - #65535 0,0\n");
 }
 
+// Bytes total and loaded: the movie's length and what of it has come for
+// the root, a clip's definition for the others.
+TEST_F(ClipNativesTest, BytesTotalAndLoaded)
+{
+    const std::vector<uint8_t> bytes = boxesMovie(8).movieBytes();
+    const int32_t length = int32_t(bytes.size());
+    // All of it, and all but the end tag.
+    for (int32_t available : {length, length - 2}) {
+        SCOPED_TRACE(available);
+        f.movies.clear();
+        root = f.load(boxesMovie(8), available);
+        ASSERT_TRUE(root);
+        advance(root);
+        SObject* node = root->displayNode();
+        ASSERT_TRUE(node);
+        EXPECT_EQ(legacy::atomToNumber(call(node, 6)), length);
+        EXPECT_EQ(legacy::atomToNumber(call(node, 7)), available);
+        SObject* clip = childNamed(node, "a");
+        ASSERT_TRUE(clip);
+        const double total = legacy::atomToNumber(call(clip, 6));
+        EXPECT_GT(total, 0);
+        EXPECT_LT(total, length);
+        EXPECT_EQ(legacy::atomToNumber(call(clip, 7)), total);
+    }
+}
+
 TEST_F(ClipNativesTest, TimelineControlAndTabIndex)
 {
     load(8);
