@@ -34,6 +34,21 @@ public:
     void call(NativeCall&) override { }
 };
 
+// Forwards every call to its target (none: the call does nothing), for a
+// row served by a handler that may go before the functions made of it.
+class ForwardingNatives final : public NativeHandler {
+public:
+    void setTarget(NativeHandler* target) { m_target = target; }
+    void call(NativeCall& call) override
+    {
+        if (m_target)
+            m_target->call(call);
+    }
+
+private:
+    NativeHandler* m_target = nullptr;
+};
+
 class NativeClassTable {
 public:
     NativeClassTable();

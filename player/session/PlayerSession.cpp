@@ -101,6 +101,10 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.legacyLoads->bindTo(globals.table());
         p.loadTargets.emplace(*p.legacyClips, globals.callPath());
         player.requests().setLoadTargets(&*p.loadTargets);
+        p.clipNatives.emplace(*p.legacyClips);
+        p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
+        core.legacyGlobals().serve(ClipNatives::kClassId, &*p.clipNatives);
+        core.legacyGlobals().serve(DrawingNatives::kClassId, &*p.drawingNatives);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -198,6 +202,10 @@ PlayerSession::~PlayerSession()
         p.core->setUncaughtObserver(nullptr);
         p.core->setHeadlessTraceSink(nullptr);
         p.legacyActions->setGlobalObjectsSource(nullptr);
+        if (p.clipNatives) {
+            p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
+        }
     }
     p.ownCore.reset();
     p.core = nullptr;

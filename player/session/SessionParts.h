@@ -7,6 +7,8 @@
 #include "net/script/legacyloads/ClipLoadTargets.h"
 #include "net/script/legacyloads/LegacyLoads.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/clipnatives/ClipNatives.h"
+#include "player/display/clipnatives/DrawingNatives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
@@ -54,6 +56,10 @@ struct PlayerSession::Parts {
     std::optional<DisplayList> list;
     // The legacy engine's clips answer from this session's tree.
     std::optional<LegacyClips> legacyClips;
+    // Classes 900 and 901 (clip and drawing methods) on the clips, bound
+    // into the core's class table while the core is this player's.
+    std::optional<ClipNatives> clipNatives;
+    std::optional<DrawingNatives> drawingNatives;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;

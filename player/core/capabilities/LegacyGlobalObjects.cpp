@@ -82,6 +82,16 @@ LegacyObject* LegacyGlobalObjects::globalFor(const void* key, int32_t contentVer
 
 void LegacyGlobalObjects::forget(const void* key) { m_worlds.erase(key); }
 
+void LegacyGlobalObjects::serve(uint32_t classId, legacy::NativeHandler* handler)
+{
+    std::unique_ptr<legacy::ForwardingNatives>& row = m_served[classId];
+    if (!row) {
+        row = std::make_unique<legacy::ForwardingNatives>();
+        table().bind(classId, *row);
+    }
+    row->setTarget(handler);
+}
+
 LegacyObject* LegacyGlobalObjects::capabilitiesOf(LegacyObject* global)
 {
     return objectMember(objectMember(global, "System"), "capabilities");

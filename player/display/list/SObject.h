@@ -408,6 +408,9 @@ public:
     // alignment when the node is on a display list, else taken as stage twips.
     render::FloatPoint viewToLocalF(double viewTwipsX, double viewTwipsY) const;
     TwipsPoint localToGlobal(const TwipsPoint& local, bool device = false) const;
+    // The box of 'rect's four corners mapped from 'from's space to 'to's
+    // (null: the stage's, in twips); an empty rectangle stays empty.
+    static render::SRECT mapRect(const render::SRECT& rect, const SObject* from, const SObject* to);
     bool mapsOffList() const;
     // The subtree's bounds on the stage: stage twips, or with 'toTwips' the
     // view's twips. Content from version 8, and older content under a 3D

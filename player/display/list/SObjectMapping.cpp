@@ -215,6 +215,22 @@ bool SObject::mapsOffList() const
     return getDisplayList() || !m_player || applicationContentVersionOf(*m_player) >= kMapsOffListFromVersion;
 }
 
+render::SRECT SObject::mapRect(const render::SRECT& rect, const SObject* from, const SObject* to)
+{
+    if (rect.isEmpty())
+        return rect;
+    render::SRECT out;
+    for (int corner = 0; corner < 4; ++corner) {
+        TwipsPoint p(render::SRECT::getPoint(rect, corner));
+        if (from)
+            p = from->localToGlobal(p);
+        if (to)
+            p = to->globalToLocal(p);
+        render::SRECT::unionPoint(out, p.p);
+    }
+    return out;
+}
+
 TwipsPoint SObject::localToGlobal(const TwipsPoint& local, bool device) const
 {
     if (!mapsOffList())

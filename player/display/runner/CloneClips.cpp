@@ -119,6 +119,16 @@ SObject* ScriptThread::duplicateClip(ScriptThread& parent, ScriptThread& source,
     return node;
 }
 
+SObject* ScriptThread::placeScriptClip(PlaceObjectRecord& record)
+{
+    SObject* into = displayNode();
+    if (!into)
+        return nullptr;
+    record.timeline = this;
+    DisplayList::removeObject(player(), into, record.place.depth);
+    return place(record);
+}
+
 SObject* ScriptThread::replaceWithEmptyClip(ScriptThread& parent, ScriptThread& timeline, bool replace, bool keep)
 {
     SObject* node = timeline.displayNode();

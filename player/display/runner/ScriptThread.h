@@ -182,6 +182,9 @@ public:
         int32_t depth, const void* initObject);
     // Removes the timeline's node (replace false) or puts an empty sprite in its place.
     static SObject* replaceWithEmptyClip(ScriptThread& parent, ScriptThread& timeline, bool replace, bool keep);
+    // Places a clip script made (attached or created) under this timeline's
+    // node, replacing what is at the record's depth; null when nothing was placed.
+    SObject* placeScriptClip(PlaceObjectRecord& record);
 
     // ---- Fonts ----
     // By name: this movie's relatives, then the parent movie's.

@@ -24,6 +24,7 @@
 #include "vm/exec/loading/BlockLoader.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
 
+#include <algorithm>
 #include <span>
 
 namespace coreplayer {
@@ -43,9 +44,18 @@ private:
 
 } // namespace
 
+int32_t compatibilityLevelOfVersion(int32_t version)
+{
+    constexpr int32_t kFirstLevelledVersion = 10;
+    if (version < kFirstLevelledVersion)
+        return 0;
+    return std::min(version - (kFirstLevelledVersion - 1), PlayerOxmCore::kBuiltinCompatibilityLevel);
+}
+
 PlayerCompatibilityFlags codeCompatibility(const ScriptMovie* movie)
 {
-    return PlayerOxmCore::createCompatibilityFlags(movie ? movie->version() : PlayerOxmCore::kBuiltinCompatibilityLevel);
+    return PlayerOxmCore::createCompatibilityFlags(movie ? compatibilityLevelOfVersion(movie->version())
+                                                         : PlayerOxmCore::kBuiltinCompatibilityLevel);
 }
 
 PlayerCodeContext* PlayerOxmCore::newCodeContext(ScriptMovie* movie, DomainEnv* env)

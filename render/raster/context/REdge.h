@@ -28,6 +28,7 @@ struct REdge {
     SPOINT control;                // the midpoint for straight edges
     SPOINT anchor2;
     uint8_t isLine = 0;
+    uint8_t flat = 0;              // a line, or a curve within two units of its chord
     uint8_t rule = kRuleTwoColour;
     int8_t direction = 1;          // +1 or -1
     int16_t centreLineWidth = 0;   // a stroke's width when it is kept as its centre line

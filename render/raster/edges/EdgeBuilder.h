@@ -1,20 +1,32 @@
 #pragma once
-// Collects one shape's segments as raster edges. addCurve splits a segment
-// until its pieces are monotonic in y (and short enough for the walk),
-// orders each piece top to bottom with a direction of +1 or -1 and pushes
-// it onto the builder's edge list with the builder's colour sources,
-// fill-rule byte and centre-line width. Horizontal pieces cross no row and
-// make no edge. Pieces wholly beyond the rows of the maximal rectangle are
-// cut only where they turn, not for the walk, so that a segment reaching
-// far out makes a few edges there rather than 2^kMaxDepth. Edges live in
-// the caller's pool and never move; the list and the pool must outlive the
-// paint that uses them.
+// Collects one shape's segments as raster edges. addCurve orders each
+// segment top to bottom with a direction of +1 or -1, splits curves that
+// turn in y or are taller than REdge::kMaxCurveRows (from version 8 also
+// wider), and pushes each piece onto the builder's edge list with the
+// builder's colour sources, fill-rule byte, centre-line width and a flat
+// flag (a line, or a curve whose control lies within two units of its
+// chord's middle). A segment is split over at most kMaxDepth levels: a
+// piece that would need more is dropped, and 'depth' is back at 0 when the
+// outermost call returns. Level pieces cross no row and make no edge.
 //
-// A builder may also collect, per colour source, the bounds of what it
-// receives (RColor::getBoundsRects: the first rectangle for the unmapped
-// geometry, the second for the scale-9-mapped one), so that fill matrices
-// can be refitted to stretched content. The renderers that draw edges
-// themselves (which keep the direction +1) belong to the display list.
+// Content up to version 12 keeps its edges within 16 bits: its lines are
+// halved until they span at most 0x8000, and a piece with a coordinate
+// outside 16 bits is dropped when it lies wholly above or below the rows
+// kShortEdgeMin to kShortEdgeMax, becomes a vertical line at the nearer
+// border when it lies wholly left or right of them, and is halved again
+// otherwise.
+//
+// While a drawing is read back (EdgeDisplayState::allStrokesAsCentreLines)
+// segments are taken as they are: no orientation and no splitting, level
+// ones included.
+//
+// Edges live in the caller's pool and never move; the list and the pool
+// must outlive the paint that uses them. A builder may also collect, per
+// colour source, the bounds of what it receives (RColor::getBoundsRects:
+// the first rectangle for the unmapped geometry, the second for the
+// scale-9-mapped one), so that fill matrices can be refitted to stretched
+// content. The renderers that draw edges themselves (which keep the
+// direction +1) belong to the display list.
 
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/QuadCurve.h"
@@ -38,7 +50,7 @@ struct EdgeDisplayState {
 class EdgeBuilder {
 public:
     // Splits of one segment, counted on 'depth' (which the stroker shares).
-    static constexpr int32_t kMaxDepth = 15;
+    static constexpr int32_t kMaxDepth = 16;
     // Content up to this version keeps edges within 16-bit coordinates.
     static constexpr int32_t kLastShortEdgeVersion = 12;
     static constexpr int32_t kShortEdgeMin = -32640;
@@ -49,13 +61,21 @@ public:
     // 'displayList' may be absent.
     EdgeBuilder(RasterPool& memory, const RasterHost* player, const EdgeDisplayState* displayList);
 
-    // The mode word. kBuildEdges makes edges only; the other modes also
-    // collect bounds: kMappedPass into the second rectangle (and makes
-    // edges), kRecordPass and kBoundsPass into the first (no edges).
+    // The mode word's bits: bounds only (no edges); grow the second
+    // rectangle of bitmap and gradient sources; grow the first rectangle of
+    // bitmap and gradient sources; without that bit, grow the first
+    // rectangle of every source. Bounds are the tight bounds of each piece.
+    static constexpr uint32_t kBoundsOnly = 0x1;
+    static constexpr uint32_t kSecondOfFills = 0x2;
+    static constexpr uint32_t kFirstOfFills = 0x4;
+    static constexpr uint32_t kFirstOfAll = 0x8;
+    // kBuildEdges makes edges only; kMappedPass collects into the second
+    // rectangle and makes edges, kRecordPass and kBoundsPass collect into
+    // the first and make none.
     static constexpr uint32_t kBuildEdges = 0;
-    static constexpr uint32_t kMappedPass = 2;
-    static constexpr uint32_t kRecordPass = 5;
-    static constexpr uint32_t kBoundsPass = 9;
+    static constexpr uint32_t kMappedPass = kSecondOfFills;
+    static constexpr uint32_t kRecordPass = kBoundsOnly | kFirstOfFills;
+    static constexpr uint32_t kBoundsPass = kBoundsOnly | kFirstOfAll;
 
     void addCurve(const QuadCurve& segment);
     // Bounds are collected in the space of 'inverse' (device points mapped
@@ -83,9 +103,12 @@ protected:
 
 private:
     bool shortEdges() const { return m_contentVersion <= kLastShortEdgeVersion; }
-    void splitCurve(const QuadCurve& segment);
-    void makeEdge(const QuadCurve& piece);
-    void collectBounds(const QuadCurve& segment);
+    // Adds both pieces one level down, or drops them at kMaxDepth.
+    void subdivide(const QuadCurve& first, const QuadCurve& second);
+    void splitInHalves(const QuadCurve& segment);
+    // 'segment' as given and 'working' oriented (and its control snapped).
+    void makeEdge(const QuadCurve& segment, const QuadCurve& working, int8_t direction);
+    void collectBounds(const QuadCurve& working);
 
     RasterPool& m_memory;
     const EdgeDisplayState* m_displayList;

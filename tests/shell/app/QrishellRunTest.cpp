@@ -28,6 +28,11 @@ namespace fs = std::filesystem;
 using qx::test::readFile;
 using qx::test::writeFile;
 
+// The first movie version whose code has the compatibility flag that slows
+// the display timer while the application is inactive (level 5); the hello
+// movie is of version 13.
+constexpr int kSlowDisplayVersion = 14;
+
 // A scratch folder with a copy of the hello bundle in it, removed afterwards.
 class Scratch {
 public:
@@ -269,6 +274,7 @@ TEST(QrishellRun, LifecycleLines)
     };
     for (const auto& c : cases) {
         Scratch scratch;
+        scratch.setMovieVersion(kSlowDisplayVersion);
         // The settings of the bundle turn the life-event and player-instance logs on.
         writeFile(scratch.bundle() / "kks.cfg", "EnableFileLogging = 12\n");
         writeFile(scratch.root() / "input.txt", c.input);
@@ -1079,6 +1085,7 @@ TEST(QrishellApplication, ExecutingInTheBackgroundKeepsThePlayerRunning)
     };
     for (const auto& c : cases) {
         Scratch scratch;
+        scratch.setMovieVersion(kSlowDisplayVersion);
         const qx::test::CommandRun run = scratch.run("--frames 40 --input " + scratch.input(c.input) + " -- inbackground");
         ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
         EXPECT_EQ(run.out, std::string("hello\ninvoke standard [inbackground]\nactivate\nframe 1\n") + c.out) << c.name;
@@ -1086,10 +1093,11 @@ TEST(QrishellApplication, ExecutingInTheBackgroundKeepsThePlayerRunning)
 }
 
 // The display timer slows to 4 ticks a second while the application is not
-// active only when the root movie's code has the compatibility flag for it:
-// the hello movie (version 13) has it, the same movie as version 4 has not,
-// and keeps 60 ticks a second. Frame 11 is due at 417 ms, inside the half
-// second the application is inactive.
+// active only when the root movie's code has the compatibility flag for it
+// (on from level 5): the hello movie as version 14 (level 5) has it, as
+// version 13 (level 4) or 4 it has not, and keeps 60 ticks a second.
+// Frame 11 is due at 417 ms, inside the half second the application is
+// inactive.
 TEST(QrishellApplication, TheDisplayTimerSlowsWhileInactiveOnlyUnderTheRootCodesFlag)
 {
     const struct {
@@ -1100,9 +1108,11 @@ TEST(QrishellApplication, TheDisplayTimerSlowsWhileInactiveOnlyUnderTheRootCodes
         const char* out;   // after "hello", the invoke, "activate" and "frame 1"
     } cases[] = {
         // Slow: two or three frames in the half second, frame 11 only once active.
-        { "resigned, with the flag", 13, "100 app resign\n600 app active\n", "",
+        { "resigned, with the flag", kSlowDisplayVersion, "100 app resign\n600 app active\n", "",
           "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
-        { "resigned, without it", 4, "100 app resign\n600 app active\n", "",
+        { "resigned, without it", 13, "100 app resign\n600 app active\n", "",
+          "deactivate\nframe 11\nactivate\ninvoke standard []\nframe 21\nframe 31\n" },
+        { "resigned, without it at version 4", 4, "100 app resign\n600 app active\n", "",
           "deactivate\nframe 11\nactivate\ninvoke standard []\nframe 21\nframe 31\n" },
         // Running in the background (with the flag: ExecutingInTheBackground
         // above): every frame at the timer's own rate.

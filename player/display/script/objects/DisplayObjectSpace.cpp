@@ -35,23 +35,6 @@ int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * k
 // The subtree's bounds in its own space (twips).
 render::SRECT ownBounds(SObject* node, SObject::BoundsMode boundsMode) { return node->subtreeBounds(render::MATRIX(), true, boundsMode); }
 
-// 'rect' of 'from' space (null: stage space) in 'to' space (null: stage space).
-render::SRECT mapRect(const render::SRECT& rect, SObject* from, SObject* to)
-{
-    if (rect.isEmpty())
-        return rect;
-    render::SRECT out;
-    for (int corner = 0; corner < 4; ++corner) {
-        TwipsPoint p(render::SRECT::getPoint(rect, corner));
-        if (from)
-            p = from->localToGlobal(p);
-        if (to)
-            p = to->globalToLocal(p);
-        render::SRECT::unionPoint(out, p.p);
-    }
-    return out;
-}
-
 bool overlaps(const render::SRECT& a, const render::SRECT& b)
 {
     return !a.isEmpty() && b.xmax >= a.xmin && a.xmax >= b.xmin && b.ymax >= a.ymin && a.ymax >= b.ymin;
@@ -150,7 +133,7 @@ OxmObject* DisplayObject::boundsIn(DisplayObject* target, bool withStrokes)
     render::SRECT r = ownBounds(m_node, withStrokes ? SObject::kWithStrokes : SObject::kWithoutStrokes);
     SObject* targetNode = target ? target->node() : m_node;
     if (targetNode != m_node)
-        r = mapRect(r, m_node, targetNode);
+        r = SObject::mapRect(r, m_node, targetNode);
     if (r.isEmpty())
         return newScriptRectangle(top(), 0, 0, 0, 0);
     const double xmin = r.xmin / double(kTwipsPerPixel), ymin = r.ymin / double(kTwipsPerPixel);
@@ -200,7 +183,7 @@ bool DisplayObject::_hitTest(bool usePoint, double x, double y, bool shapeFlag, 
     TwipsPoint p(toTwips(x), toTwips(y));
     if (SObject* root = movieRootNode(m_node))
         p = root->localToGlobal(p);
-    const render::SRECT bounds = mapRect(ownBounds(m_node, SObject::kWithStrokes), m_node, nullptr);
+    const render::SRECT bounds = SObject::mapRect(ownBounds(m_node, SObject::kWithStrokes), m_node, nullptr);
     return !bounds.isEmpty() && p.p.x >= bounds.xmin && p.p.x <= bounds.xmax && p.p.y >= bounds.ymin && p.p.y <= bounds.ymax;
 }
 

@@ -6,6 +6,7 @@
 
 #include "gc/sampling/AllocationSampler.h"
 #include "player/library/legacyxml/LegacyXmlNatives.h"
+#include "player/vm/oxmcore/CodeCompatibility.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "scriptblocks/player/ids/InvalidQVXErrorIds.h"
 #include "scriptblocks/player/ids/ScriptTimeoutErrorIds.h"
@@ -190,6 +191,34 @@ TEST_F(DecodeTest, AnUnknownDigestIsAVerifyErrorReportedAsUncaught)
     EXPECT_TRUE(h.core.verifyErrorSeen());
     // The report had the movie's toplevel: the realm has one.
     EXPECT_NE(h.realm.toplevel(), nullptr);
+}
+
+// A movie's code context: its domain environment, the flags of its header
+// version's level and the movie, a fresh record on every call.
+TEST_F(PlayerOxmCoreTest, CodeContextsCarryTheLevelOfTheHeaderVersion)
+{
+    struct Case {
+        int32_t version;
+        int32_t level;
+    };
+    constexpr Case kCases[] = {{0, 0}, {9, 0}, {10, 1}, {13, 4}, {20, 11}, {31, 22}, {32, 23}, {40, 23}};
+    toplevel();
+    DomainEnv* env = h.movie.domainEnv();
+    ASSERT_TRUE(env);
+    for (const Case& c : kCases) {
+        EXPECT_EQ(compatibilityLevelOfVersion(c.version), c.level) << c.version;
+        ScriptMovie movie(&h.gc, &h.realm, "app:/levels.qvx", c.version, false);
+        PlayerCodeContext* first = h.core.newCodeContext(&movie, env);
+        PlayerCodeContext* second = h.core.newCodeContext(&movie, env);
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first, second) << c.version;
+        EXPECT_EQ(first->domainEnv(), env);
+        EXPECT_EQ(first->movie(), &movie);
+        EXPECT_EQ(first->compatibility().bytes(), PlayerCompatibilityFlags::forLevel(c.level).bytes()) << c.version;
+    }
+    // Version 13 is level 4: flags 0 to 18 of the player, not those of a
+    // level 13.
+    EXPECT_NE(PlayerCompatibilityFlags::forLevel(4).bytes(), PlayerCompatibilityFlags::forLevel(13).bytes());
 }
 
 TEST_F(PlayerOxmCoreTest, ClassesByQualifiedNameAndVectorForms)

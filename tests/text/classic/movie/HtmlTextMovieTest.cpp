@@ -97,9 +97,11 @@ TEST(HtmlTextMovie, PlacedFieldShowsItsHtml)
     EXPECT_GT(count(blue, false), 100);
 }
 
+// Sizes past 127 come with the large-sizes compatibility bit, from level 4
+// (content of version 13).
 TEST(HtmlTextMovie, ScriptContentTakesLargeSizesWithItsCore)
 {
-    const Played run = play("vm", 12, true, "<font color='#FF0000' size='200'>R</font>");
+    const Played run = play("vm", 13, true, "<font color='#FF0000' size='200'>R</font>");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("SIZE=\"200\" COLOR=\"#FF0000\""), std::string::npos) << run.out;
     EXPECT_GT(count(run, true), 1000);

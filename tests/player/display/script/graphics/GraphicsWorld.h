@@ -55,9 +55,9 @@ struct GraphicsWorld {
     }
 
     // One line per command of the owner node's list; "" without a list.
-    std::string dump(qorex::Atom owner)
+    std::string dump(qorex::Atom owner) { return dumpList(w.node(owner)->drawingList()); }
+    static std::string dumpList(const DrawingList* list)
     {
-        const DrawingList* list = w.node(owner)->drawingList();
         if (!list)
             return "";
         std::string out;
@@ -140,9 +140,12 @@ struct GraphicsWorld {
     // The owner's drawing painted at one pixel per pixel, anti-alias 4 unless given.
     std::vector<uint32_t> paint(qorex::Atom owner, int32_t width = 48, int32_t height = 48, int32_t antialias = 4)
     {
+        return paintList(w.node(owner)->drawingList(), width, height, antialias);
+    }
+    static std::vector<uint32_t> paintList(const DrawingList* list, int32_t width = 48, int32_t height = 48, int32_t antialias = 4)
+    {
         testing::Target t(width, height, render::kStoreArgb, antialias);
         std::vector<uint32_t> out(size_t(width * height));
-        const DrawingList* list = w.node(owner)->drawingList();
         if (!list)
             return out;
         DrawingBuild b;

@@ -340,9 +340,10 @@ TEST(Stage3DContext, PositionViewportAndConstrainedBounds)
         32, true);
 
     // A constrained context on a view whose bounds are empty: code whose
-    // compatibility flags lack bit 10 (content of version 1 here) gets 3723,
-    // later code has its viewport clipped to nothing instead.
-    for (const int32_t version : { 1, 10 }) {
+    // compatibility flags lack bit 10 (content of version 1 here, level 0)
+    // gets 3723, later code (version 11, level 2, the first with the bit)
+    // has its viewport clipped to nothing instead.
+    for (const int32_t version : { 1, 11 }) {
         runStage(
             [&](DisplayWorld& w, StageWorld& s) {
                 Rig rig(w, s, 3);
