@@ -23,6 +23,20 @@ bool NativeClassTable::bind(uint32_t classId, NativeHandler& handler)
     return true;
 }
 
+bool NativeClassTable::serve(uint32_t classId, NativeHandler* handler)
+{
+    const int32_t row = search(classId);
+    if (row < 0)
+        return false;
+    std::unique_ptr<ForwardingNatives>& forward = m_served[classId];
+    if (!forward)
+        forward = std::make_unique<ForwardingNatives>();
+    forward->setTarget(handler);
+    // Bound again each time: an unbind or bind in between replaced it.
+    m_handlers[size_t(row)] = forward.get();
+    return true;
+}
+
 void NativeClassTable::unbind(uint32_t classId)
 {
     const int32_t row = search(classId);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 namespace legacy {
@@ -58,6 +59,12 @@ public:
     // Serves the row of 'classId' with 'handler' (outliving the functions
     // made of it); false when the table has no such row.
     bool bind(uint32_t classId, NativeHandler& handler);
+    // Serves the row of 'classId' with 'handler' (null: nothing answers)
+    // through a forwarding handler the table keeps, so that functions made
+    // of the row while the handler lived do nothing once it is gone. The
+    // form for handlers owned outside the table; false when the table has
+    // no such row.
+    bool serve(uint32_t classId, NativeHandler* handler);
     // Back to the no-operation handler (its functions then do nothing).
     void unbind(uint32_t classId);
     // The row of 'classId', -1 when the table has none. Each id is looked
@@ -73,6 +80,7 @@ private:
     NoOperationNatives m_noOperation;
     std::array<NativeHandler*, kNativeClassIds.size()> m_handlers;
     std::unordered_map<uint32_t, int32_t> m_rowCache;
+    std::unordered_map<uint32_t, std::unique_ptr<ForwardingNatives>> m_served;
     uint32_t m_searches = 0;
 };
 

@@ -98,7 +98,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         // The loads' classes are bound before any set of globals is made of them.
         LegacyGlobalObjects& globals = core.legacyGlobals();
         p.legacyLoads.emplace(player, globals.callPath(), &*p.legacyClips);
-        p.legacyLoads->bindTo(globals.table());
+        p.legacyLoads->serveIn(globals.table());
         p.loadTargets.emplace(*p.legacyClips, globals.callPath());
         player.requests().setLoadTargets(&*p.loadTargets);
         p.clipNatives.emplace(*p.legacyClips);
@@ -179,7 +179,7 @@ PlayerSession::~PlayerSession()
             m_player.requests().setStreamMovieFactory(nullptr);
         if (p.legacyLoads) {
             m_player.requests().setLoadTargets(nullptr);
-            p.legacyLoads->unbindFrom(p.core->legacyGlobals().table());
+            p.legacyLoads->withdrawFrom(p.core->legacyGlobals().table());
             p.loadTargets.reset();
             p.legacyLoads.reset();
         }

@@ -28,16 +28,16 @@ LegacyLoads::LegacyLoads(CorePlayer& player, legacy::NativeCallPath& path, Legac
 
 LegacyLoads::~LegacyLoads() = default;
 
-void LegacyLoads::bindTo(legacy::NativeClassTable& table)
+void LegacyLoads::serveIn(legacy::NativeClassTable& table)
 {
-    table.bind(VariablesRequests::kClassId, *m_variables);
-    table.bind(ClipLoaderNatives::kClassId, *m_clipLoader);
+    table.serve(VariablesRequests::kClassId, &*m_variables);
+    table.serve(ClipLoaderNatives::kClassId, &*m_clipLoader);
 }
 
-void LegacyLoads::unbindFrom(legacy::NativeClassTable& table)
+void LegacyLoads::withdrawFrom(legacy::NativeClassTable& table)
 {
-    table.unbind(VariablesRequests::kClassId);
-    table.unbind(ClipLoaderNatives::kClassId);
+    table.serve(VariablesRequests::kClassId, nullptr);
+    table.serve(ClipLoaderNatives::kClassId, nullptr);
 }
 
 legacy::ScriptHeap& LegacyLoads::heap() const { return m_player.legacyHeap(); }

@@ -41,10 +41,12 @@ public:
     LegacyLoads(const LegacyLoads&) = delete;
     LegacyLoads& operator=(const LegacyLoads&) = delete;
 
-    // Serves classes 301 and 112 from this player's handlers.
-    void bindTo(legacy::NativeClassTable& table);
-    // Back to the table's no-operation handlers (before this goes).
-    void unbindFrom(legacy::NativeClassTable& table);
+    // Serves classes 301 and 112 from this player's handlers (through the
+    // table's forwarding rows).
+    void serveIn(legacy::NativeClassTable& table);
+    // Nothing answers them any more (before this goes): functions made of
+    // them while served then do nothing.
+    void withdrawFrom(legacy::NativeClassTable& table);
     void setNextStreams(StreamMovieFactory* next) { m_next = next; }
     // Where debug-information loads deliver (null: dropped).
     void setDebugInformationSink(DebugInformationSink* sink) { m_debugSink = sink; }

@@ -82,16 +82,6 @@ LegacyObject* LegacyGlobalObjects::globalFor(const void* key, int32_t contentVer
 
 void LegacyGlobalObjects::forget(const void* key) { m_worlds.erase(key); }
 
-void LegacyGlobalObjects::serve(uint32_t classId, legacy::NativeHandler* handler)
-{
-    std::unique_ptr<legacy::ForwardingNatives>& row = m_served[classId];
-    if (!row) {
-        row = std::make_unique<legacy::ForwardingNatives>();
-        table().bind(classId, *row);
-    }
-    row->setTarget(handler);
-}
-
 LegacyObject* LegacyGlobalObjects::capabilitiesOf(LegacyObject* global)
 {
     return objectMember(objectMember(global, "System"), "capabilities");
@@ -103,12 +93,6 @@ std::string LegacyGlobalObjects::serverStringOf(LegacyObject* global) const
         if (world.global.get() == global)
             return world.serverString;
     return {};
-}
-
-void LegacyGlobalObjects::bindOwned(uint32_t classId, std::shared_ptr<legacy::NativeHandler> handler)
-{
-    m_natives.table().bind(classId, *handler);
-    m_ownedHandlers.push_back(std::move(handler));
 }
 
 } // namespace coreplayer

@@ -38,12 +38,11 @@ public:
     legacy::ScriptHeap& heap() { return m_heap; }
     // The class table, for the player's classes to bind their rows.
     legacy::NativeClassTable& table() { return m_natives.table(); }
-    // Binds 'handler' to the row of 'classId' and keeps it as long as the table.
-    void bindOwned(uint32_t classId, std::shared_ptr<legacy::NativeHandler> handler);
     // Serves the row of 'classId' with 'handler' (null: nothing answers)
-    // through a forwarding handler kept here, so that functions made of the
-    // row while the handler lived do nothing once it is gone.
-    void serve(uint32_t classId, legacy::NativeHandler* handler);
+    // through the table's forwarding handler, so that functions made of the
+    // row while the handler lived do nothing once it is gone. The one way
+    // the player's own classes reach the table.
+    void serve(uint32_t classId, legacy::NativeHandler* handler) { table().serve(classId, handler); }
     legacy::NativeCallPath& callPath() { return *m_path; }
 
     // The global objects of the context 'key' (any pointer the caller keeps
@@ -78,11 +77,9 @@ private:
     legacy::LegacyNatives m_natives;
     std::unique_ptr<CapabilitiesQuery> m_query;
     std::map<const void*, World> m_worlds;
-    std::map<uint32_t, std::unique_ptr<legacy::ForwardingNatives>> m_served;
     // The heap's own `_global` went to a set already.
     bool m_heapGlobalUsed = false;
     std::vector<legacy::LibraryError> m_errors;
-    std::vector<std::shared_ptr<legacy::NativeHandler>> m_ownedHandlers;
 };
 
 } // namespace coreplayer

@@ -49,10 +49,14 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals()
     if (m_player) {
         // The player's own classes of the older content.
         LegacyGlobalObjects& globals = *m_legacyGlobals;
-        globals.bindOwned(TextSnapshotNatives::kClassId, std::make_shared<TextSnapshotNatives>(*m_player));
+        auto serveOwned = [&](uint32_t id, std::shared_ptr<legacy::NativeHandler> handler) {
+            globals.serve(id, handler.get());
+            m_legacyPlayerClasses.push_back(std::move(handler));
+        };
+        serveOwned(TextSnapshotNatives::kClassId, std::make_shared<TextSnapshotNatives>(*m_player));
         for (uint32_t id : {LegacyServiceNatives::kPermissionClass, LegacyServiceNatives::kPlatformTextClass,
                             LegacyServiceNatives::kURLTestClass, LegacyServiceNatives::kCacheClass})
-            globals.bindOwned(id, std::make_shared<LegacyServiceNatives>(*m_player, globals.callPath(), id));
+            serveOwned(id, std::make_shared<LegacyServiceNatives>(*m_player, globals.callPath(), id));
     }
     return *m_legacyGlobals;
 }

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace qorex {
 class BuiltinRuntime;
@@ -41,7 +42,7 @@ class PoolObject;
 class ScriptEnv;
 }
 
-namespace legacy { class ScriptHeap; class ScriptObject; }
+namespace legacy { class NativeHandler; class ScriptHeap; class ScriptObject; }
 
 namespace base {
 class HiddenPointerList;
@@ -346,6 +347,9 @@ private:
     std::unique_ptr<qorex::ScriptWatchdog> m_watchdog;
     std::unique_ptr<platform::DeviceProfile> m_deviceProfile;
     std::unique_ptr<legacy::ScriptHeap> m_ownLegacyHeap;
+    // The player's own classes the globals' table is served by (they go
+    // after the table).
+    std::vector<std::shared_ptr<legacy::NativeHandler>> m_legacyPlayerClasses;
     std::unique_ptr<LegacyGlobalObjects> m_legacyGlobals;
     bool m_useCodePage = false;
     SObject* m_pendingNode = nullptr;

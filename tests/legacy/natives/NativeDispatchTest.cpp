@@ -121,6 +121,31 @@ TEST(TVnative, AClassNotBuiltYetGivesFunctionsThatDoNothing)
     }
 }
 
+TEST(NativeClassTable, AServedRowForwardsUntilItsHandlerIsWithdrawn)
+{
+    NativesFixture f;
+    Scripted handler;
+    int calls = 0;
+    handler.body = [&](NativeCall& call) {
+        ++calls;
+        call.result = f.heap.number(double(call.id));
+    };
+    EXPECT_FALSE(f.table.serve(5555, &handler));
+    ASSERT_TRUE(f.table.serve(2100, &handler));
+    // Made while served, called after: the handler answers.
+    ScriptObject* early = f.function(2100, 4);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(f.call(early, f.heap.makeObject()).numberValue(), 4);
+    // Withdrawn: the same function does nothing.
+    f.table.serve(2100, nullptr);
+    EXPECT_TRUE(f.call(early, f.heap.makeObject()).isUndefined());
+    // Served again after an unbind: the row is the forwarding one again.
+    f.table.unbind(2100);
+    f.table.serve(2100, &handler);
+    EXPECT_EQ(f.call(early, f.heap.makeObject()).numberValue(), 4);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(ObjectNatives, ToStringValueOfAndTheObjectConstructor)
 {
     NativesFixture f;

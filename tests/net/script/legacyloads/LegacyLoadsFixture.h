@@ -104,7 +104,7 @@ protected:
         player().security().setCurrentSecurityContext(context);
         heap().setContentVersion(version());
         heap().setCaseSensitive(version() >= 7);
-        loads.bindTo(natives.table());
+        loads.serveIn(natives.table());
         for (const legacy::LibraryError& e : natives.makeGlobalObjects(heap()))
             ADD_FAILURE() << "library line " << e.line << ": " << e.message;
     }
