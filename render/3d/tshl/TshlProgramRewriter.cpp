@@ -127,6 +127,24 @@ int TshlProgramRewriter::rewrite(int stage, std::span<const uint8_t> program, Ts
     return translate(stage, program, summary, tokens);
 }
 
+int TshlProgramRewriter::checkPair(bool constrained, std::span<const uint8_t> vertex,
+                                   const TshlProgramInfo& vertexSummary, std::span<const uint8_t> fragment,
+                                   const TshlProgramInfo& fragmentSummary, TshlErrorRecord& errors)
+{
+    TshlProgramRewriter rewriter(constrained);
+    // Copies: the rewrite replaces a summary with its optimised program's,
+    // and the GLSL translation still needs the originals.
+    TshlProgramInfo summary = vertexSummary;
+    if (!rewriter.rewrite(0, vertex, summary))
+        return 1;
+    if (!NativeShaderStats::check(rewriter.stats(), errors, true))
+        return 0;
+    summary = fragmentSummary;
+    if (!rewriter.rewrite(1, fragment, summary))
+        return 1;
+    return NativeShaderStats::check(rewriter.stats(), errors, false);
+}
+
 bool TshlProgramRewriter::registerFile(uint8_t type, uint16_t number, Register& out) const
 {
     switch (type) {

@@ -14,6 +14,7 @@
 
 namespace render {
 
+struct TshlErrorRecord;
 struct TshlProgramInfo;
 
 class TshlProgramRewriter {
@@ -33,6 +34,16 @@ public:
     int translate(int stage, std::span<const uint8_t> program, TshlProgramInfo& summary, NativeTokenList& out);
 
     const NativeShaderStats& stats() const { return m_stats; }
+
+    // The native limit check of a validated pair under profile 0 (the
+    // constrained one) or 1: the vertex stage, then (only when the vertex
+    // stage could be translated) the fragment stage; a stage that cannot be
+    // translated skips its check. 1 when every checked stage fits; 0 with
+    // the error recorded (and raised unless deferred). The summaries are
+    // the caller's and stay as they are.
+    static int checkPair(bool constrained, std::span<const uint8_t> vertex, const TshlProgramInfo& vertexSummary,
+                         std::span<const uint8_t> fragment, const TshlProgramInfo& fragmentSummary,
+                         TshlErrorRecord& errors);
     uint32_t versionWord() const { return m_versionWord; }
 
 private:
