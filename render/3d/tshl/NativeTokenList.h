@@ -26,6 +26,7 @@ public:
         m_data.push_back(token);
     }
     size_t count() const { return m_data.size(); }
+    size_t capacity() const { return m_data.capacity(); }
     uint32_t operator[](size_t i) const { return m_data[i]; }
     uint32_t& at(size_t i) { return m_data[i]; }
     const uint32_t* data() const { return m_data.data(); }
