@@ -70,14 +70,6 @@ constexpr NativeOpcode kNative[O::kCount] = {
     {66, 3, 0},  {13, 3, kVertexOnly}, {12, 3, kVertexOnly}, {34, 2, kVertexOnly}, {0, 0, 0}, {0, 0, 0},
 };
 
-// The literal vectors of the internal form.
-constexpr float kLiterals[4][4] = {
-    {0.0f, 1.0f, 0.0f, 0.0f},
-    {-1.5500992e-06f, -2.1701389e-05f, 0.0026041667f, 0.00026041668f},
-    {-0.020833334f, -0.125f, 1.0f, 0.5f},
-    {0.15915494f, 0.5f, 6.2831855f, -3.1415927f},
-};
-
 constexpr uint8_t kXyzw = 0xE4;
 
 uint32_t instruction(uint32_t opcode, uint32_t parameters) { return opcode | (parameters << 24); }
@@ -421,7 +413,7 @@ void TshlProgramRewriter::emitDefinitions(const TshlProgramInfo& summary, Native
             continue;
         out.append(instruction(Op::kDef, 5));
         out.append(destination(R::kConstant, m_literalBase + n, 0xF));
-        for (float value : kLiterals[n])
+        for (float value : kTshlLiterals[n])
             out.append(floatBits(value));
     }
 }
