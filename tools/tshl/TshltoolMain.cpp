@@ -15,6 +15,7 @@
 #include "tools/tshl/TshlCapsCommand.h"
 #include "tools/tshl/TshlCheck.h"
 #include "tools/tshl/TshlGlslCommand.h"
+#include "tools/tshl/TshlNativeCommand.h"
 #include "tools/tshl/TshlOptimiseCommand.h"
 #include "tools/tshl/TshlSummaryText.h"
 
@@ -28,7 +29,7 @@ using namespace qorex::tools;
 
 constexpr OptionSpec kOptions[] = {
     {"out", "FILE", "asm: the file the bytes go to"},
-    {"kind", "K", "validate, summary: vertex or fragment (default: the header's shader type)"},
+    {"kind", "K", "validate, summary, native: vertex or fragment (default: the header's shader type)"},
     {"profile", "NAME", "the context profile whose limits apply (default standard)"},
     {"internal", "", "validate, summary, optimise: check the optimiser's internal form"},
     {"text", "", "validate, summary, link, optimise, glsl: the files are text programs, assembled first"},
@@ -54,13 +55,15 @@ constexpr std::string_view kExamples[] = {
 
 constexpr ToolSpec kSpec {
     .name = "tshltool",
-    .arguments = "asm TEXT | validate FILE | summary FILE | link VERTEX FRAGMENT | optimise FILE | glsl FILE | caps",
+    .arguments = "asm TEXT | validate FILE | summary FILE | link VERTEX FRAGMENT | optimise FILE | glsl FILE | native FILE | caps",
     .about = "Assembles and checks TSHL programs. asm: writes the bytes of a text program. validate: prints \"ok\"\n"
              "or \"Error #<id>: <message>\". summary: validates, then prints the usage summary. link: validates\n"
              "both programs and checks that the pair may be linked. optimise: validates, optimises under the\n"
              "option words and prints the result as text. glsl: validates, then prints the GLSL source of the\n"
-             "program's stage. caps: prints the GL device's description and the profile, compressed formats,\n"
-             "limits and quirks GPU detection chooses for it (--profile: check that profile instead).",
+             "program's stage. native: validates, rewrites into native tokens under --profile baseline or\n"
+             "baselineConstrained and prints them, their counts and limits, then \"ok\" or the limit error.\n"
+             "caps: prints the GL device's description and the profile, compressed formats, limits and quirks GPU\n"
+             "detection chooses for it (--profile: check that profile instead).",
     .examples = kExamples,
     .options = kOptions,
     .minArguments = 1,
@@ -181,6 +184,12 @@ int body(int argc, char** argv)
             return usageError(kSpec.name, "glsl takes one FILE");
         const auto program = readProgram(*options, options->arguments()[1]);
         return program ? tshltool::glslCommand(*options, *program, *profile) : kExitFailure;
+    }
+    if (command == "native") {
+        if (options->arguments().size() != 2)
+            return usageError(kSpec.name, "native takes one FILE");
+        const auto program = readProgram(*options, options->arguments()[1]);
+        return program ? tshltool::nativeCommand(*program, kindOf(*options, *program), *profile) : kExitFailure;
     }
     return usageError(kSpec.name, "unknown command '" + command + "'");
 }

@@ -7,6 +7,7 @@
 #include "render/3d/tshl/TshlGlslTranslator.h"
 #include "render/3d/tshl/TshlPairChecks.h"
 #include "render/3d/tshl/TshlProgramInfo.h"
+#include "render/3d/tshl/TshlProgramRewriter.h"
 
 #include <span>
 
@@ -41,6 +42,12 @@ bool GLProgram3D::upload(const uint8_t* vertex, uint32_t vertexSize, const uint8
         TshlProgramInfo vertexInfo;
         if (!validateAndSummarise(*this, fragmentBytes, vertexBytes, context.profileTier(), errors, fragmentInfo,
                                   vertexInfo))
+            return false;
+        // The two baseline profiles also hold the pair to their hardware's
+        // native limits; the others never construct the rewriter.
+        const int32_t profile = context.profile();
+        if ((profile == 0 || profile == 1)
+            && !TshlProgramRewriter::checkPair(profile == 0, vertexBytes, vertexInfo, fragmentBytes, fragmentInfo, errors))
             return false;
         const eagl::GlFunctions& gl = eagl::gl();
         const auto* vendor = reinterpret_cast<const char*>(gl.glGetString(GL_VENDOR));

@@ -4,6 +4,7 @@
 #include "render/3d/tshl/GlslTemplates.h"
 #include "render/3d/tshl/TshlGlslStage.h"
 #include "render/3d/tshl/TshlOpcodeTable.h"
+#include "render/3d/tshl/TshlOptimizer.h"
 
 #include <optional>
 #include <string>
@@ -18,14 +19,6 @@ namespace T = TshlRegisterTypes;
 using std::to_string;
 
 constexpr char kLetters[] = "xyzw";
-
-// The four literal vectors of the internal form.
-constexpr float kLiterals[4][4] = {
-    {0.0f, 1.0f, 0.0f, 0.0f},
-    {-1.5500992e-06f, -2.1701389e-05f, 0.0026041667f, 0.00026041668f},
-    {-0.020833334f, -0.125f, 1.0f, 0.5f},
-    {0.15915494f, 0.5f, 6.2831855f, -3.1415927f},
-};
 
 int componentCount(uint8_t mask)
 {
@@ -83,7 +76,7 @@ std::string literalText(uint16_t number)
 {
     std::string text = "vec4(";
     for (int i = 0; i < 4; ++i) {
-        appendGlslFixed(text, kLiterals[number][i]);
+        appendGlslFixed(text, kTshlLiterals[number][i]);
         text += i < 3 ? "," : ")";
     }
     return text;

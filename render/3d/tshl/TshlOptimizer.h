@@ -33,6 +33,15 @@ constexpr uint32_t kNativeFragmentConstrained = 0x08000000;
 constexpr uint32_t kNativeFragmentSecond = 0x1B;
 } // namespace TshlOptimizerOptions
 
+// The four literal vectors the internal form's literal registers hold:
+// the comparisons' 0 and 1, the sine series and the range reduction.
+inline constexpr float kTshlLiterals[4][4] = {
+    {0.0f, 1.0f, 0.0f, 0.0f},
+    {-1.5500992e-06f, -2.1701389e-05f, 0.0026041667f, 0.00026041668f},
+    {-0.020833334f, -0.125f, 1.0f, 0.5f},
+    {0.15915494f, 0.5f, 6.2831855f, -3.1415927f},
+};
+
 class TshlOptimizer {
 public:
     static constexpr uint32_t kLastPass = 25;

@@ -10,7 +10,9 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/3d/gl/GLProgram3D.h"
 #include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/tshl/TshlErrorRecord.h"
+#include "render/3d/tshl/TshlProgramRewriter.h"
 #include "tests/render/3d/gl/LiveGlTest.h"
 #include "tests/render/3d/gl/Quad3D.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
@@ -309,6 +311,43 @@ TEST_F(GLContext3D, RefusedPairsLeaveNoProgramAndADrawGives3600)
     EXPECT_FALSE(program->isValid());
     ASSERT_EQ(uploadPair(*program, "vertex 1\nmov vo, va0\n", "fragment 1\nmov oc, fc0\n"), "");
     EXPECT_TRUE(program->isValid());
+}
+
+// Sixty sines: within the validation limits of every profile, but 2401
+// native slots, over the 2048 of the baseline profiles.
+TEST_F(GLContext3D, BaselineProfilesHoldPairsToTheirNativeLimits)
+{
+    prepareQuad();
+    std::string sines = "fragment 1\n";
+    for (int i = 0; i < 60; ++i)
+        sines += "sin ft0, v0\n";
+    sines += "mov oc, ft0\n";
+    const std::string vertex = "vertex 1\nmov vo, va0\nmov v0, va0\n";
+    struct Case {
+        const char* profile;
+        const char* raised;  // the error's id, or "" for an upload
+        bool rewrites;
+        const char* slotLimit;
+    };
+    for (const Case& c : {Case {"baseline", "3715", true, "2048"}, Case {"baselineExtended", "", false, ""},
+                          Case {"standard", "", false, ""}, Case {"baselineConstrained", "3715", true, "96"}}) {
+        SCOPED_TRACE(c.profile);
+        context->setProfile(*contextProfileCode(c.profile));
+        const uint64_t before = TshlProgramRewriter::constructed();
+        const std::string raised = uploadPair(*program, vertex, sines);
+        EXPECT_EQ(raised.substr(0, 4), c.raised) << raised;
+        EXPECT_EQ(TshlProgramRewriter::constructed() > before, c.rewrites);
+        EXPECT_EQ(program->isValid(), std::string(c.raised).empty());
+        if (!std::string(c.raised).empty()) {
+            EXPECT_EQ(raised.substr(4), std::string(" fragment,") + c.slotLimit + ",2401");
+            test::RaisingEnvironment environment;
+            EXPECT_FALSE(context->drawTriangles(indices, 2, 0, false, 0, false));
+            EXPECT_EQ(test::raisedText([&] { context->validateDrawState(*context->state(), &environment); }), "3600");
+        }
+    }
+    // A pair within the limits uploads under "baseline" too.
+    context->setProfile(*contextProfileCode("baseline"));
+    EXPECT_EQ(uploadPair(*program, vertex, "fragment 1\nsin ft0, v0\nmov oc, ft0\n"), "");
 }
 
 } // namespace
