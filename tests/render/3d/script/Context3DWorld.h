@@ -56,6 +56,18 @@ inline render::test::RecordingSettings checkingSettings(render::test::RecordingS
     return settings;
 }
 
+// A ByteArray holding 'bytes', little-endian unless asked otherwise.
+inline qorex::Atom byteArray(DisplayWorld& w, const std::vector<uint8_t>& bytes, bool littleEndian = true)
+{
+    qorex::Atom array = w.make("zolvo.utils.ByteArray");
+    auto* native = static_cast<qorex::ByteArrayObject*>(qorex::atomPointer<qorex::OxmObject>(array))->array();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        native->setIndex(uint32_t(i), bytes[i]);
+    if (littleEndian)
+        w.set(array, "endian", w.str("littleEndian"));
+    return array;
+}
+
 struct Context3DRig {
     // All behaviour flags of the request (strict formats among them).
     static constexpr uint32_t kAllFlags = 0xFFFF;
@@ -81,16 +93,9 @@ struct Context3DRig {
     }
     qorex::Atom create(const char* method, std::initializer_list<qorex::Atom> args) { return w.call(context, method, args); }
 
-    // A ByteArray holding 'bytes', little-endian unless asked otherwise.
     qorex::Atom byteArray(const std::vector<uint8_t>& bytes, bool littleEndian = true)
     {
-        qorex::Atom array = w.make("zolvo.utils.ByteArray");
-        auto* native = static_cast<qorex::ByteArrayObject*>(qorex::atomPointer<qorex::OxmObject>(array))->array();
-        for (size_t i = 0; i < bytes.size(); ++i)
-            native->setIndex(uint32_t(i), bytes[i]);
-        if (littleEndian)
-            w.set(array, "endian", w.str("littleEndian"));
-        return array;
+        return test::byteArray(w, bytes, littleEndian);
     }
 
     DisplayWorld& w;
