@@ -4,8 +4,8 @@
 // it was sent last. An upload validates and summarises the TSHL pair,
 // translates both stages for the device and links them; a stage GL does
 // not compile or a pair it does not link fails the upload with 3614 and
-// the driver's log. The native-limit rewrite and statistics of the two
-// baseline profiles are not built: their programs upload unchecked.
+// the driver's log. Under the two baseline profiles the pair is also held
+// to their hardware's native limits (TshlProgramRewriter::checkPair).
 
 #include "render/3d/core/ProgramCore3D.h"
 #include "render/3d/gl/GLProgramConstants.h"
