@@ -32,10 +32,9 @@ struct DrawRig {
 
     DrawRig()
     {
-        testing::useMesaSoftwareRasterizer();
         std::string error;
-        gl = eagl::EaglContext::create(error);
-        if (!gl || !gl->makeCurrent())
+        gl = testing::makeCurrentSoftwareContext(error);
+        if (!gl)
             std::abort();
         context = std::make_unique<GLRenderContext3D>(host, -1);
         FloatTriple unit;

@@ -64,10 +64,9 @@ struct UploadRig {
 
     explicit UploadRig(const char* profile)
     {
-        testing::useMesaSoftwareRasterizer();
         std::string error;
-        gl = eagl::EaglContext::create(error);
-        if (!gl || !gl->makeCurrent())
+        gl = testing::makeCurrentSoftwareContext(error);
+        if (!gl)
             std::abort();
         context = std::make_unique<GLRenderContext3D>(host, -1);
         if (!context->initialize())

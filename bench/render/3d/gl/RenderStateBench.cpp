@@ -51,10 +51,9 @@ struct StatePair {
 
 std::unique_ptr<eagl::EaglContext> makeContext()
 {
-    testing::useMesaSoftwareRasterizer();
     std::string error;
-    std::unique_ptr<eagl::EaglContext> context = eagl::EaglContext::create(error);
-    if (!context || !context->makeCurrent())
+    std::unique_ptr<eagl::EaglContext> context = testing::makeCurrentSoftwareContext(error);
+    if (!context)
         std::abort();
     return context;
 }

@@ -78,11 +78,9 @@ class Program3DGl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        render::testing::useMesaSoftwareRasterizer();
         std::string error;
-        gl = eagl::EaglContext::create(error);
-        if (!gl || !gl->makeCurrent())
-            GTEST_SKIP() << "no surfaceless GL context: " << error;
+        gl = render::testing::makeCurrentSoftwareContext(error);
+        ASSERT_TRUE(gl) << error;
     }
     std::unique_ptr<eagl::EaglContext> gl;
     render::test::TestStage3DHost host;

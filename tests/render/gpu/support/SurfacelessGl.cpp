@@ -22,6 +22,17 @@ void useMesaSoftwareRasterizer()
     (void)once;
 }
 
+std::unique_ptr<eagl::EaglContext> makeCurrentSoftwareContext(std::string& error)
+{
+    useMesaSoftwareRasterizer();
+    std::unique_ptr<eagl::EaglContext> context = eagl::EaglContext::create(error);
+    if (context && !context->makeCurrent()) {
+        error = "the context cannot be made current";
+        context.reset();
+    }
+    return context;
+}
+
 GlStage::GlStage(int32_t width, int32_t height, bool gpuMode, const CapabilityOverride* limits, coreplayer::DisplayContextKind kind,
                  const eagl::EaglWindow* window)
     : drawableHost(width, height, gpuMode)

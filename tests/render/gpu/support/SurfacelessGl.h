@@ -5,6 +5,7 @@
 // read-back of framebuffers and textures into CPU pixel stores.
 
 #include "base/SpinLock.h"
+#include "platform/eagl/EaglContext.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/gpu/context/DrawableDescription.h"
 #include "render/gpu/context/GLDisplayContext.h"
@@ -20,6 +21,9 @@ namespace render::testing {
 // Sets the Mesa variables (llvmpipe, 2 threads, 128-bit vectors) unless
 // already set; idempotent.
 void useMesaSoftwareRasterizer();
+// A surfaceless GL context on the software rasteriser, made current; null
+// (with the reason in 'error') when there is none.
+std::unique_ptr<eagl::EaglContext> makeCurrentSoftwareContext(std::string& error);
 
 class TestDrawableHost final : public DrawableDescriptionHost {
 public:
