@@ -55,8 +55,9 @@ bool GLProgram3D::upload(const uint8_t* vertex, uint32_t vertexSize, const uint8
         GlslTarget target;
         target.vendor = vendor ? vendor : "";
         target.renderer = renderer ? renderer : "";
-        // The mask never offers the split-alpha encodings here.
-        target.separateAlpha = (context.compressedFormatMask() & 0x20) != 0;
+        // Programs are translated without the split-alpha sampling whatever
+        // the device's compressed formats: this back end never stores a
+        // texture's alpha in a plane of its own (the target's default).
         target.level = context.host().glMajorVersion() >= 3 ? 3 : 2;
         TshlGlslTranslator translator;
         std::unique_ptr<GlslProgram> linked;
