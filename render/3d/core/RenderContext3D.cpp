@@ -49,6 +49,15 @@ void RenderContext3D::deleteRenderTargets()
     m_backBufferTarget.reset();
 }
 
+void RenderContext3D::placeOnDevice(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const int32_t next[4] = { left, top, right, bottom };
+    if (std::equal(next, next + 4, m_placement))
+        return;
+    std::copy(next, next + 4, m_placement);
+    placementChanged();
+}
+
 void RenderContext3D::setBehaviourFlags(uint32_t flags)
 {
     static constexpr int kBits[kBehaviourCount] = { 5, 6, 7, 8, 12, 9 };

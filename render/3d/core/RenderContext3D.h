@@ -101,6 +101,11 @@ public:
     virtual int32_t renderModeCode() const = 0;
     virtual void driverInfo(std::string& out) const = 0;
     virtual bool isContextLost() const = 0;
+    // Where the back buffer shows on the device: {left, top, right, bottom}
+    // in device pixels, all zero until placed. A back end that shows it
+    // through a plane moves the plane when it changes.
+    void placeOnDevice(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    const int32_t* devicePlacement() const { return m_placement; }
     // The device's back-buffer limit.
     virtual uint32_t maxBackBufferSize() const { return 2048; }
     virtual uint32_t profileMaxTextureSize() const { return contextProfileMaxTextureSize(m_profile); }
@@ -263,6 +268,8 @@ protected:
     void deleteRenderTargets();
     // The record a draw executes, for the checks; null outside one.
     Context3DState* drawingRecord() const { return m_drawingState; }
+    // After the placement changed.
+    virtual void placementChanged() { }
 
 private:
     // Runs draw with the record moved to drawingState, restoring it however draw ends.
@@ -303,6 +310,7 @@ private:
     uint32_t m_compressedCount[3] = {};
     std::vector<RenderResource3D*> m_resources;
     uint32_t m_presentCount = 0;
+    int32_t m_placement[4] = { 0, 0, 0, 0 };
     uint32_t m_resourceIdCounter = 1;
     uint32_t m_backBufferClearMask = 0;
     uint32_t m_renderTextureClearMask = 0;

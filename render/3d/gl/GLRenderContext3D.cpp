@@ -132,6 +132,12 @@ RenderTarget3D* GLRenderContext3D::createRenderTarget(bool isBackBuffer)
     return new GLRenderTarget3D(m_host, m_stateCache, m_capabilities, isBackBuffer);
 }
 
+void GLRenderContext3D::placementChanged()
+{
+    const int32_t* p = devicePlacement();
+    m_host.placeBackBuffer(p[0], p[1], p[2], p[3]);
+}
+
 bool GLRenderContext3D::presentToPlane()
 {
     GLRenderTarget3D* target = backBuffer();

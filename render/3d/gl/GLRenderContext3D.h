@@ -75,6 +75,10 @@ public:
     GLRenderStateCache& stateCache() { return m_stateCache; }
     GLRenderTarget3D* backBuffer() const;
 
+protected:
+    // The plane follows the placement.
+    void placementChanged() override;
+
 private:
     void resetCaches();
     // Binds the state's render target and its viewport; null on failure.

@@ -24,6 +24,9 @@ public:
     // Shows the back buffer under the 2-D frame: an off-screen one is drawn
     // into the plane's destination first (it is stored upside down).
     virtual bool presentBackBuffer(GLRenderTarget3D& backBuffer) = 0;
+    // Moves the plane to {left, top, right, bottom} (device pixels); an
+    // empty rectangle leaves it to show at the stage's origin.
+    virtual void placeBackBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
 };
 
 } // namespace render

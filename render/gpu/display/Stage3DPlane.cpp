@@ -185,6 +185,13 @@ bool Stage3DPlane::presentBackBuffer(GLRenderTarget3D& backBuffer)
     return present();
 }
 
+void Stage3DPlane::placeBackBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    setDestination({ left, right, top, bottom });
+    markGeometryDirty();
+    m_needsBorderClear = true;
+}
+
 bool Stage3DPlane::drawBackBuffer(GLRenderTarget3D& backBuffer)
 {
     const eagl::GlFunctions& gl = eagl::gl();

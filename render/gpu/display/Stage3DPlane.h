@@ -71,6 +71,8 @@ public:
     // The 3D context's GL objects do not come back: it stays lost.
     bool restoreOrTest() override { return true; }
     bool presentBackBuffer(GLRenderTarget3D& backBuffer) override;
+    // The new destination; the bands around it are cleared before the next draw.
+    void placeBackBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
 
     // Whether the 3D context draws into the screen framebuffer (a window)
     // or into a back buffer of its own (headless). Set before the context

@@ -317,6 +317,20 @@ void Stage3DObject::updateViewport()
             m_viewport[i] = next[i];
         invalidateViewport(m_viewport);
     }
+    placeCore();
+}
+
+void Stage3DObject::placeCore()
+{
+    Context3DObject* context = context3D();
+    render::RenderContext3D* core = context ? context->renderCore() : nullptr;
+    if (!core)
+        return;
+    const render::SRECT d = deviceViewport();
+    if (d.isEmpty())
+        core->placeOnDevice(0, 0, 0, 0);
+    else
+        core->placeOnDevice(d.xmin, d.ymin, d.xmax, d.ymax);
 }
 
 void Stage3DObject::checkConstrainedBounds()

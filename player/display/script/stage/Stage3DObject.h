@@ -103,7 +103,10 @@ private:
     void refuseCreation();
     // Keeps the requested profiles the core supports; false when none remains.
     bool chooseProfile(render::RenderContext3D& core) const;
+    // Recomputes the viewport; the core is placed at its device rectangle
+    // (a plane showing the back buffer moves with it).
     void updateViewport();
+    void placeCore();
     // Error 3723 for a constrained context whose valid viewport leaves the view's bounds.
     void checkConstrainedBounds();
     void invalidateViewport(const double* viewport);

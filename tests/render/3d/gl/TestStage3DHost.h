@@ -56,6 +56,7 @@ public:
     // GLStage3DHost.
     int32_t glMajorVersion() const override { return major; }
     bool contextLost() const override { return false; }
+    void placeBackBuffer(int32_t, int32_t, int32_t, int32_t) override { }
     bool presentBackBuffer(GLRenderTarget3D& backBuffer) override
     {
         ++presents;

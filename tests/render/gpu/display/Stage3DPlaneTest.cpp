@@ -309,71 +309,95 @@ namespace {
 // back-buffer route (the screen framebuffer, or a back buffer of its own
 // that is drawn upside down and turned at present): both give the frame
 // the software compositor gives for that 2-D frame over the 3D picture
-// inside the viewport and the stage colour outside, within 1.
+// inside the viewport and the stage colour outside, within 1. The viewport
+// is where the context was placed last (a move between the two frames
+// leaves nothing at the old place), or the stage's origin unplaced.
 TEST(Stage3DPlaneRoutes, AClearedContextUnderTheTwoDimensionalFrameMatchesTheSoftwareComposite)
 {
     constexpr uint32_t k3D = 0xff2060a0;
     constexpr uint32_t kOpaque = 0xffe0c010;
     constexpr uint32_t kHalf = 0x80400000;
     constexpr uint32_t kQuad = 0xffc04010;
-    const auto composite = [](int32_t x, int32_t y) -> uint32_t {
-        const bool inside = x >= 100 && x < 500 && y >= 50 && y < 350;
-        const bool quad = x >= 100 && x < 300 && y >= 50 && y < 200;
-        const uint32_t under = quad ? kQuad : inside ? k3D : 0xff000000u | kStageColor;
-        if (y >= 100 && y < 120 && x < 300)
-            return kOpaque;
-        return y < 100 || y >= 120 ? under : blendOver(kHalf, under);
+    struct Placement {
+        bool placed;
+        int32_t x, y;
     };
+    const struct {
+        Placement first, second;
+    } cases[] = { { { false, 0, 0 }, { false, 0, 0 } },
+                  { { true, 100, 50 }, { true, 100, 50 } },
+                  { { true, 0, 0 }, { true, 100, 50 } },
+                  { { true, 300, 200 }, { true, 100, 50 } } };
     FloatTriple unit;
     unit.set(1, 1);
-    for (const bool onScreen : {false, true}) {
-        Stage3DStage s;
-        ASSERT_NE(s.platform, nullptr);
-        ASSERT_TRUE(s.context->initialize()) << glDriverLine();
-        ASSERT_TRUE(paintTwoDimensionalFrame(s, kOpaque, kHalf));
-        Stage3DPlane plane(*s.context, 0);
-        plane.setDrawsOnScreen(onScreen);
-        plane.setDestination({ 100, 500, 50, 350 });
-        {
-            GLRenderContext3D context(plane, -1);
-            ASSERT_TRUE(context.initialize());
-            ASSERT_TRUE(context.configureBackBuffer(400, 300, 0, false, unit));
-            // A quad of the second colour over the whole back buffer, cut
-            // to its top-left quarter by the scissor (whose origin is the
-            // back buffer's top-left corner in either route).
-            test::KeptResources3D kept;
-            test::Quad3D quad;
-            ASSERT_TRUE(quad.make(context, kept));
-            const float colour[] = { float(0xc0) / 255, float(0x40) / 255, float(0x10) / 255, 1 };
-            ASSERT_TRUE(context.setConstantsFromFloats(1, colour, 0, 1, nullptr));
-            ASSERT_TRUE(context.setScissor(0, 0, 200, 150));
-            // Two frames: the first follows the attach's compose.
-            for (int frame = 0; frame < 2; ++frame) {
-                ASSERT_TRUE(context.clear(float(0x20) / 255, float(0x60) / 255, float(0xa0) / 255, 1, 0, 1, 1, false));
-                ASSERT_TRUE(context.drawTriangles(quad.indices, 2, 0, false, 0, false));
-                ASSERT_TRUE(context.presentToPlane()) << "on screen " << onScreen;
-                context.afterPresent();
-            }
-            EXPECT_EQ(context.backBuffer()->onScreen(), onScreen);
-            s.context->present();
-            const Drawable drawable(s, s.platform->windowFramebuffer());
-            ASSERT_TRUE(drawable.locked);
-            int32_t worst = 0;
-            std::string where;
-            for (int32_t y = 0; y < kHeight; ++y)
-                for (int32_t x = 0; x < kWidth; ++x)
-                    for (int shift = 0; shift < 24; shift += 8) {
-                        const int32_t d = std::abs(int32_t((drawable.at(x, y) >> shift) & 0xff)
-                                                   - int32_t((composite(x, y) >> shift) & 0xff));
-                        if (d > worst) {
-                            worst = d;
-                            where = std::to_string(x) + "," + std::to_string(y);
+    for (const auto& c : cases)
+        for (const bool onScreen : { false, true }) {
+            const int32_t x0 = c.second.x, y0 = c.second.y;
+            const auto composite = [&](int32_t x, int32_t y) -> uint32_t {
+                const bool inside = x >= x0 && x < x0 + 400 && y >= y0 && y < y0 + 300;
+                const bool quad = x >= x0 && x < x0 + 200 && y >= y0 && y < y0 + 150;
+                const uint32_t under = quad ? kQuad : inside ? k3D : 0xff000000u | kStageColor;
+                if (y >= 100 && y < 120 && x < 300)
+                    return kOpaque;
+                return y < 100 || y >= 120 ? under : blendOver(kHalf, under);
+            };
+            const std::string label = "on screen " + std::to_string(onScreen) + " from " + std::to_string(c.first.x) + ","
+                + std::to_string(c.first.y) + " to " + std::to_string(x0) + "," + std::to_string(y0);
+            Stage3DStage s;
+            ASSERT_NE(s.platform, nullptr);
+            ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+            ASSERT_TRUE(paintTwoDimensionalFrame(s, kOpaque, kHalf));
+            Stage3DPlane plane(*s.context, 0);
+            plane.setDrawsOnScreen(onScreen);
+            {
+                GLRenderContext3D context(plane, -1);
+                const auto place = [&](const Placement& p) {
+                    if (p.placed)
+                        context.placeOnDevice(p.x, p.y, p.x + 400, p.y + 300);
+                };
+                place(c.first);
+                ASSERT_TRUE(context.initialize());
+                ASSERT_TRUE(context.configureBackBuffer(400, 300, 0, false, unit));
+                // A quad of the second colour over the whole back buffer, cut
+                // to its top-left quarter by the scissor (whose origin is the
+                // back buffer's top-left corner in either route).
+                test::KeptResources3D kept;
+                test::Quad3D quad;
+                ASSERT_TRUE(quad.make(context, kept));
+                const float colour[] = { float(0xc0) / 255, float(0x40) / 255, float(0x10) / 255, 1 };
+                ASSERT_TRUE(context.setConstantsFromFloats(1, colour, 0, 1, nullptr));
+                ASSERT_TRUE(context.setScissor(0, 0, 200, 150));
+                // Two frames: the first follows the attach's compose.
+                for (int frame = 0; frame < 2; ++frame) {
+                    if (frame == 1)
+                        place(c.second);
+                    ASSERT_TRUE(context.clear(float(0x20) / 255, float(0x60) / 255, float(0xa0) / 255, 1, 0, 1, 1, false));
+                    ASSERT_TRUE(context.drawTriangles(quad.indices, 2, 0, false, 0, false));
+                    ASSERT_TRUE(context.presentToPlane()) << label;
+                    context.afterPresent();
+                }
+                EXPECT_EQ(context.backBuffer()->onScreen(), onScreen);
+                EXPECT_EQ(plane.destination().xmin, x0) << label;
+                EXPECT_EQ(plane.destination().ymin, y0) << label;
+                s.context->present();
+                const Drawable drawable(s, s.platform->windowFramebuffer());
+                ASSERT_TRUE(drawable.locked);
+                int32_t worst = 0;
+                std::string where;
+                for (int32_t y = 0; y < kHeight; ++y)
+                    for (int32_t x = 0; x < kWidth; ++x)
+                        for (int shift = 0; shift < 24; shift += 8) {
+                            const int32_t d = std::abs(int32_t((drawable.at(x, y) >> shift) & 0xff)
+                                                       - int32_t((composite(x, y) >> shift) & 0xff));
+                            if (d > worst) {
+                                worst = d;
+                                where = std::to_string(x) + "," + std::to_string(y);
+                            }
                         }
-                    }
-            EXPECT_LE(worst, 1) << "on screen " << onScreen << " at " << where << std::hex << " " << drawable.at(where.empty() ? 0 : std::stoi(where), 0);
+                EXPECT_LE(worst, 1) << label << " at " << where;
+            }
+            EXPECT_FALSE(plane.present()) << "the context detached at its end";
         }
-        EXPECT_FALSE(plane.present()) << "the context detached at its end";
-    }
 }
 
 } // namespace

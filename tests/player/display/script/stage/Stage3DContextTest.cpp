@@ -370,6 +370,55 @@ TEST(Stage3DContext, PositionViewportAndConstrainedBounds)
     }
 }
 
+// The core is placed at the Stage3D's device viewport when the context is
+// made, and again whenever x, y, the back buffer or visibility move it;
+// nothing shown (no back buffer, hidden) places it nowhere.
+TEST(Stage3DContext, TheCoreFollowsTheDeviceViewport)
+{
+    runStage(
+        [](DisplayWorld& w, StageWorld& s) {
+            Rig rig(w, s, 3);
+            rig.listen();
+            w.set(rig.stage3D, "x", w.num(100));
+            w.set(rig.stage3D, "y", w.num(50));
+            rig.request({ w.str("auto"), w.str("baseline") });
+            rig.tick();
+            ASSERT_NE(rig.context(), qorex::kNullObjectAtom);
+            render::RenderContext3D* core = rig.native()->context3D()->renderCore();
+            const auto placement = [&] {
+                const int32_t* p = core->devicePlacement();
+                return std::vector<int32_t>(p, p + 4);
+            };
+            const auto device = [&] {
+                const render::SRECT d = rig.native()->deviceViewport();
+                return d.isEmpty() ? std::vector<int32_t>(4, 0) : std::vector<int32_t>({ d.xmin, d.ymin, d.xmax, d.ymax });
+            };
+            EXPECT_EQ(placement(), std::vector<int32_t>(4, 0)) << "no back buffer yet";
+            ASSERT_EQ(rig.configure(400, 300), "");
+            EXPECT_EQ(placement(), device());
+            EXPECT_GT(placement()[2], placement()[0]);
+            EXPECT_EQ((placement()[2] - placement()[0]) * 300, (placement()[3] - placement()[1]) * 400)
+                << "the back buffer's extent in sub-samples";
+            const std::vector<int32_t> at100 = placement();
+            const struct {
+                const char* property;
+                Atom value;
+                int32_t dx, dy;
+            } moves[] = { { "x", w.num(130), 30, 0 }, { "y", w.num(10), 30, -40 }, { "x", w.num(100), 0, -40 } };
+            for (const auto& move : moves) {
+                w.set(rig.stage3D, move.property, move.value);
+                EXPECT_EQ(placement(), device()) << move.property;
+                EXPECT_EQ(placement()[0] - at100[0] != 0, move.dx != 0) << move.property;
+                EXPECT_EQ(placement()[1] - at100[1] != 0, move.dy != 0) << move.property;
+            }
+            w.set(rig.stage3D, "visible", qorex::kFalseAtom);
+            EXPECT_EQ(placement(), std::vector<int32_t>(4, 0)) << "hidden";
+            w.set(rig.stage3D, "visible", qorex::kTrueAtom);
+            EXPECT_EQ(placement(), device());
+        },
+        32, true);
+}
+
 TEST(Stage3DContext, ALostDeviceAfterPresentBringsANewContext)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
