@@ -105,6 +105,8 @@ void ArrayNatives::call(NativeCall& call)
         if (length == 0)
             return;
         call.result = array->popElement();
+        if (shared)
+            markSharedDataMemberRemoved(*array, std::to_string(length - 1));
         return;
     case kConcat: {
         ScriptObject* out = newArray(heap);
@@ -126,8 +128,19 @@ void ArrayNatives::call(NativeCall& call)
     case kShift:
         call.result = array->getElement(0);
         // The elements move only for code that may access the array.
-        if (m_path.canAccessObject(*array))
+        if (m_path.canAccessObject(*array)) {
+            const std::vector<std::string> removed = shared ? sharedDataRemovedFrom(*array, length) : std::vector<std::string>();
             array->shiftElements(-1);
+            for (const std::string& name : removed)
+                markSharedDataMemberRemoved(*array, name);
+            // Shared-object data: the moved elements are written again and
+            // the index they vacated is written as removed.
+            if (shared && length > 0) {
+                for (int64_t i = 0; i + 1 < length; ++i)
+                    markSharedDataMemberChanged(*array, std::to_string(i));
+                markSharedDataMemberRemoved(*array, std::to_string(length - 1));
+            }
+        }
         return;
     case kUnshift:
         if (!call.args.empty()) {

@@ -71,6 +71,36 @@ void markSharedDataMemberChanged(ScriptObject& object, std::string_view name)
     }
 }
 
+void markSharedDataMemberRemoved(ScriptObject& object, std::string_view name)
+{
+    // The kept member does not lengthen an Array: its length is put back
+    // without the shrink that would delete the member again.
+    const uint32_t length = object.isArray() ? object.getLength() : 0;
+    object.setMemberByName(name, ScriptAtom());
+    if (ScriptVariable* slot = object.findVariable(name))
+        slot->addFlags(ScriptVariable::kSharedChanged);
+    if (!object.isArray() || object.getLength() == length)
+        return;
+    if (ScriptVariable* lengthSlot = object.findVariable("length")) {
+        ScriptAtom kept;
+        kept.setNumber(object.heap(), double(length));
+        lengthSlot->value.set(&object, kept);
+    }
+}
+
+std::vector<std::string> sharedDataRemovedFrom(const ScriptObject& object, uint32_t from)
+{
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < object.slotCount(); ++i) {
+        const ScriptVariable& slot = object.slots()[i];
+        const ScriptString* name = slot.name;
+        if (name && name->hasInteger && name->integer >= 0 && uint32_t(name->integer) >= from
+            && (slot.attributes & ScriptVariable::kSharedChanged) && slot.value.plain().isUndefined())
+            names.push_back(name->text);
+    }
+    return names;
+}
+
 void markSharedDataOwnersChanged(ScriptObject& object)
 {
     std::unordered_set<const ScriptObject*> visited;

@@ -8,7 +8,9 @@
 // the operations that change an object in place (the Array natives) mark
 // its place in every owner through them.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace legacy {
 
@@ -25,6 +27,13 @@ void unlinkSharedDataOwner(ScriptObject& held, const ScriptObject& owner);
 // object or an Array, that object's members are marked too (each object
 // once, so a cycle ends).
 void markSharedDataMemberChanged(ScriptObject& object, std::string_view name);
+// Marks the member 'name' of 'object' removed: it is kept, holding
+// undefined and marked changed, so the next flush writes its removal
+// (deleting it would leave the flush nothing to write).
+void markSharedDataMemberRemoved(ScriptObject& object, std::string_view name);
+// The index members from 'from' on that are marked removed (an Array that
+// shrinks deletes them, so whoever shrinks one marks them again after).
+std::vector<std::string> sharedDataRemovedFrom(const ScriptObject& object, uint32_t from);
 // Marks changed, in every owner of 'object', the members that hold it, and
 // so on up through the owners' own owners (each owner once).
 void markSharedDataOwnersChanged(ScriptObject& object);

@@ -129,18 +129,20 @@ TEST_F(ArrayNativesTest, SharedObjectDataIsMarkedChangedInPlace)
         ArrayNatives::Method method;
         bool marksOwner;
         std::vector<const char*> elementsMarked;
+        // Kept as members holding undefined (marked removed).
+        std::vector<const char*> elementsRemoved;
     } cases[] = {
-        { ArrayNatives::kPush, true, { "2", "3" } },
-        { ArrayNatives::kPop, true, {} },
-        { ArrayNatives::kShift, true, {} },
-        { ArrayNatives::kUnshift, true, { "0", "1" } },
-        { ArrayNatives::kSplice, true, {} },
-        { ArrayNatives::kSort, true, {} },
-        { ArrayNatives::kReverse, true, {} },
-        { ArrayNatives::kSortOn, true, {} },
-        { ArrayNatives::kJoin, false, {} },
-        { ArrayNatives::kSlice, false, {} },
-        { ArrayNatives::kConcat, false, {} },
+        { ArrayNatives::kPush, true, { "2", "3" }, {} },
+        { ArrayNatives::kPop, true, { "1" }, { "1" } },
+        { ArrayNatives::kShift, true, { "0", "1" }, { "1" } },
+        { ArrayNatives::kUnshift, true, { "0", "1" }, {} },
+        { ArrayNatives::kSplice, true, {}, {} },
+        { ArrayNatives::kSort, true, {}, {} },
+        { ArrayNatives::kReverse, true, {}, {} },
+        { ArrayNatives::kSortOn, true, {}, {} },
+        { ArrayNatives::kJoin, false, {}, {} },
+        { ArrayNatives::kSlice, false, {}, {} },
+        { ArrayNatives::kConcat, false, {}, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.method));
@@ -163,7 +165,28 @@ TEST_F(ArrayNativesTest, SharedObjectDataIsMarkedChangedInPlace)
                                       [&](const char* marked) { return std::string(marked) == name; })
                 != c.elementsMarked.end();
             EXPECT_EQ(changed(list, name), expected) << name;
+            const bool removed = std::find_if(c.elementsRemoved.begin(), c.elementsRemoved.end(),
+                                     [&](const char* marked) { return std::string(marked) == name; })
+                != c.elementsRemoved.end();
+            const ScriptVariable* slot = list->findVariable(name);
+            if (removed) {
+                EXPECT_TRUE(slot && slot->value.isUndefined()) << name;
+            }
         }
+    }
+    // Pop and shift leave the values script sees as without shared data.
+    {
+        ScriptObject* data = f.heap.makeObject();
+        data->setKind(ScriptObject::kSharedDataKind);
+        ScriptObject* list = array({ 5.0, 6.0, 7.0 });
+        data->setMemberByName("list", ScriptAtom::object(list));
+        linkSharedDataOwner(*list, *data);
+        EXPECT_EQ(run(ArrayNatives::kPop, list).numberValue(), 7.0);
+        EXPECT_EQ(run(ArrayNatives::kShift, list).numberValue(), 5.0);
+        EXPECT_EQ(list->getLength(), 1u);
+        EXPECT_EQ(list->getElement(0).numberValue(), 6.0);
+        EXPECT_TRUE(changed(list, "1"));
+        EXPECT_TRUE(changed(list, "2"));
     }
     // Pop on an empty array still marks its place; an owner that went is
     // dropped from the links.
