@@ -103,8 +103,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         player.requests().setLoadTargets(&*p.loadTargets);
         p.clipNatives.emplace(*p.legacyClips);
         p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
-        core.legacyGlobals().serve(ClipNatives::kClassId, &*p.clipNatives);
-        core.legacyGlobals().serve(DrawingNatives::kClassId, &*p.drawingNatives);
+        globals.serve(ClipNatives::kClassId, &*p.clipNatives);
+        globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.

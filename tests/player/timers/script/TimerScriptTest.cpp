@@ -3,6 +3,7 @@
 // manager of a player on the manual clock, their events in a log.
 
 #include "player/core/intervals/IntervalMgr.h"
+#include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace coreplayer::test {
@@ -39,7 +41,7 @@ TEST(TimerScript, DelayChecksAndClearingUnknownIds)
 // clear(id): clearInterval; failingTimeout(delay): setTimeout of 'fail',
 // which logs "fail" and throws; setDelay(timer, delay) sets its delay;
 // record(...args) logs its arguments joined.
-constexpr const char* kTimerProgram = R"(
+const std::string kTimerProgram = R"(
 .method makeTimer
     .param "Number"
     .param "int"
@@ -159,14 +161,7 @@ constexpr const char* kTimerProgram = R"(
     callproperty "join", 1
     callpropvoid "push", 1
     returnvoid
-.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-.script init
+)" + std::string(kLogInitBody) + R"(.script init
     .trait method "makeTimer" makeTimer
     .trait method "onEvent" onEvent
     .trait method "timeout" timeout
