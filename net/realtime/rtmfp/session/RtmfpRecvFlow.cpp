@@ -296,7 +296,10 @@ void RtmfpRecvFlow::deliver()
         int32_t last = 0;
         const bool whole = runOf(m_fragments.next(0), &first, &last);
         if (!whole) {
-            if (at(last)->sequence < m_cumulative) {
+            // Numbers at or below the cumulative point are never taken again:
+            // a run missing its start there, or its end below it, is dead.
+            const bool startGone = !(at(first)->flags & RtmfpRecvFragment::kFirst) && at(first)->sequence <= m_cumulative + 1;
+            if (startGone || at(last)->sequence < m_cumulative) {
                 removeRun(first, last);
                 continue;
             }

@@ -495,7 +495,13 @@ int RtmfpSendFlow::sendDue(RtmfpPacket& packet)
             h = after;
             continue;
         }
-        if (expired(fragment, t)) {
+        const bool late = expired(fragment, t);
+        if (late && (fragment->flags & kDataFinal) && !m_closing) {
+            // The end of the stream outlives its message: the fragment stays,
+            // empty, and goes again like any other until acknowledged, or the
+            // receiver would never learn that the flow ended.
+            fragment->flags |= kDataAbandoned;
+        } else if (late) {
             // At the head it goes, and the forward number with it; behind a
             // fragment in flight it waits for the head.
             if (h == m_queue.next(0)) {

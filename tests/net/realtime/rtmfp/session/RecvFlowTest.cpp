@@ -80,6 +80,8 @@ TEST_F(RtmfpRecvFlowTest, ReassemblyAndDeliveryModes)
           { "1", "56" }, 1, 0 },
         { "a forward number drops a partial message below it", 0,
           { { 4, kDataBegin, "4" }, { 5, kDataMiddle, "5" }, { 10, 0, "x", 7 } }, {}, 7, 1 },
+        { "a message whose start the forward number passed goes at the cumulative point", 0,
+          { { 5, kDataMiddle, "5", 4 }, { 6, kDataEnd, "6", 4 } }, {}, 6, 0 },
         { "an abandoned fragment drops its message whole", 0,
           { { 1, kDataBegin, "a" }, { 2, kDataMiddle | kDataAbandoned, "", 2 }, { 3, 0, "c", 2 } }, { "c" }, 3, 0 },
         { "duplicates are taken once", 0, { { 1, 0, "1" }, { 1, 0, "1" }, { 3, 0, "3" }, { 3, 0, "3" }, { 2, 0, "2" } },
@@ -127,6 +129,15 @@ TEST_F(RtmfpRecvFlowTest, TheFinalFragmentCompletesTheFlowOnceNothingIsMissing)
     EXPECT_EQ(delivered(), (std::vector<std::string> { "a", "b" }));
     EXPECT_EQ(listener.ended, std::vector<int> { 0 });
     EXPECT_FALSE(flow->isOpen());
+
+    // The last message lost its start: the flow still ends, without it.
+    listener.ended.clear();
+    RtmfpRecvFlow* headless = makeFlow(RtmfpRecvFlow::kInOrder);
+    feed(headless, { { 1, 0, "a" }, { 3, kDataMiddle, "c", 2 }, { 4, kDataEnd | kDataFinal, "d", 2 } });
+    EXPECT_TRUE(headless->complete());
+    EXPECT_EQ(delivered(), (std::vector<std::string> { "a", "b", "a" }));
+    EXPECT_EQ(headless->queuedFragments(), 0);
+    EXPECT_EQ(listener.ended, std::vector<int> { 0 });
 }
 
 TEST_F(RtmfpRecvFlowTest, BufferBlocksAvailable)

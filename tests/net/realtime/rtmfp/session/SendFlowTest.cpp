@@ -281,6 +281,37 @@ TEST_F(RtmfpSendFlowTest, MessagesPastTheirDeadlineAreAbandoned)
     EXPECT_LT(resent->deliveryRatio(), 1.0);
 }
 
+TEST_F(RtmfpSendFlowTest, AnAbandonedFinalFragmentGoesAgainUntilAcknowledged)
+{
+    ASSERT_NE(session, nullptr);
+    int32_t& clock = pair->a.host.clock;
+    // A message that must finish within the millisecond of its first
+    // sending, the flow closed behind it: its fragment carries the end.
+    RtmfpSendFlow* flow = makeFlow();
+    const uint8_t bytes[10] = {};
+    ASSERT_TRUE(flow->write(bytes, 10, RtmfpMessageLimits::kNoLimit, 0));
+    flow->close();
+    ASSERT_EQ(send(flow).size(), 1u);
+    clock += 1;
+    // Lost twice past the deadline: each time the end goes again, empty.
+    for (int round = 0; round < 2; ++round) {
+        flow->onFragmentLost(1);
+        const auto chunks = send(flow);
+        ASSERT_EQ(chunks.size(), 1u);
+        RtmfpUserDataHeader header;
+        ASSERT_TRUE(decodeUserData(chunks[0].value.data(), chunks[0].value.size(), false, &header));
+        EXPECT_EQ(header.flags & (kDataFinal | kDataAbandoned), kDataFinal | kDataAbandoned);
+        EXPECT_EQ(header.sequence, 1u);
+        EXPECT_EQ(header.dataLength, 0u);
+        EXPECT_EQ(flow->queuedFragments(), 1);
+        clock += 1;
+    }
+    // Acknowledged, it is done.
+    ASSERT_TRUE(acknowledge(flow, 0x51, 64, 1, {}));
+    EXPECT_EQ(flow->queuedFragments(), 0);
+    EXPECT_TRUE(send(flow).empty());
+}
+
 TEST_F(RtmfpSendFlowTest, ClosingMarksTheEndOfTheStream)
 {
     ASSERT_NE(session, nullptr);
