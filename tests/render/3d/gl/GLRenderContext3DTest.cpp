@@ -303,6 +303,26 @@ TEST_F(GLContext3D, BackgroundUseFailsTheWorkAndRaisesOnlyDuringAScriptCall)
     EXPECT_TRUE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
 }
 
+// Letting go of GL objects runs in destructors: in the background, even
+// during a script call, the buffers, the program and the context go
+// without raising (a raise there would end the process).
+TEST_F(GLContext3D, LettingGoInTheBackgroundNeverRaises)
+{
+    prepareQuad();
+    drawCalls();
+    host.applicationActivity.active = false;
+    test::RaisingEnvironment environment;
+    host.applicationActivity.environment = &environment;
+    const float corner[] = {0, 0, 0, 1};
+    EXPECT_EQ(test::raisedText([&] { vertices->upload(corner, 0, 1); }), "3768") << "an upload is no release";
+    EXPECT_EQ(test::raisedText([&] {
+                  kept.reset();
+                  context.reset();
+              }),
+              "");
+    EXPECT_EQ(host.attached, nullptr);
+}
+
 TEST_F(GLContext3D, TeardownDeletesTheGlObjectsAndDetachesFromTheHost)
 {
     prepareQuad();
