@@ -7,6 +7,7 @@
 
 #include "scriptblocks/cliptest/classes/Stage3DProgramRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
+#include "tests/render/3d/support/NativeLimitPrograms.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
@@ -40,16 +41,9 @@ constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kErrorID {"errorID"};
 
-const char* const kVertex = "vertex 1\nmov vo, va0\nmov v0, va0\n";
-const char* const kFragment = "fragment 1\nsin ft0, v0\nmov oc, ft0\n";
-
-std::string sixtySines()
-{
-    std::string text = "fragment 1\n";
-    for (int i = 0; i < 60; ++i)
-        text += "sin ft0, v0\n";
-    return text + "mov oc, ft0\n";
-}
+using render::test::kSmallFragmentProgram;
+using render::test::kSmallVertexProgram;
+using render::test::sixtySinesFragmentProgram;
 
 // The assembled program in a little-endian ByteArray.
 Atom programBytes(script::Env env, const std::string& source)
@@ -74,7 +68,7 @@ Atom firstStage3D(script::Env env, OxmObject* self)
 std::string upload(script::Env env, Atom program, const std::string& fragment)
 {
     const std::string raised = attempt(env, [&] {
-        script::callProperty(env, program, kUpload, {programBytes(env, kVertex), programBytes(env, fragment)});
+        script::callProperty(env, program, kUpload, {programBytes(env, kSmallVertexProgram), programBytes(env, fragment)});
     });
     return raised.empty() ? "ok" : raised;
 }
@@ -107,8 +101,8 @@ void Stage3DProgramRootBodies::created(script::Env env, OxmObject* self, OxmObje
 {
     const Atom context = script::getProperty(env, firstStage3D(env, self), kContext3D);
     const Atom program = script::callProperty(env, context, kCreateProgram);
-    log(env, "upload small pair: " + upload(env, program, kFragment));
-    log(env, "upload sixty sines: " + upload(env, program, sixtySines()));
+    log(env, "upload small pair: " + upload(env, program, kSmallFragmentProgram));
+    log(env, "upload sixty sines: " + upload(env, program, sixtySinesFragmentProgram()));
     script::setProperty(env, self->atom(), kProgram, program);
 }
 
@@ -123,7 +117,7 @@ void Stage3DProgramRootBodies::frame(script::Env env, OxmObject* self, OxmObject
     const Atom program = script::getProperty(env, me, kProgram);
     if (isNullOrUndefinedAtom(program))
         return;
-    const std::string result = upload(env, program, kFragment);
+    const std::string result = upload(env, program, kSmallFragmentProgram);
     const Atom last = script::getProperty(env, me, kLast);
     if (!isNullOrUndefinedAtom(last) && text(env, last) == result)
         return;

@@ -17,6 +17,7 @@
 #include "tests/render/3d/gl/Quad3D.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/support/KeptResources3D.h"
+#include "tests/render/3d/support/NativeLimitPrograms.h"
 #include "tests/render/3d/support/RaisingEnvironment.h"
 #include "tests/render/3d/tshl/TshlProgramFixtures.h"
 #include "tests/render/gpu/support/RecordingGl.h"
@@ -421,11 +422,8 @@ TEST_F(GLContext3D, RefusedPairsLeaveNoProgramAndADrawGives3600)
 TEST_F(GLContext3D, BaselineProfilesHoldPairsToTheirNativeLimits)
 {
     prepareQuad();
-    std::string sines = "fragment 1\n";
-    for (int i = 0; i < 60; ++i)
-        sines += "sin ft0, v0\n";
-    sines += "mov oc, ft0\n";
-    const std::string vertex = "vertex 1\nmov vo, va0\nmov v0, va0\n";
+    const std::string sines = test::sixtySinesFragmentProgram();
+    const std::string vertex = test::kSmallVertexProgram;
     struct Case {
         const char* profile;
         const char* raised;  // the error's id, or "" for an upload
