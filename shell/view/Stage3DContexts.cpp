@@ -2,6 +2,9 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/events/view/View.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "vm/core/oxmcore/CoreHooks.h"
 #include "render/3d/gl/GLRenderContext3D.h"
 #include "render/gpu/display/DirectModeDisplayContext.h"
 #include "render/gpu/display/Stage3DPlane.h"
@@ -39,7 +42,25 @@ public:
 
 } // namespace
 
+PlayerActivity::PlayerActivity(const coreplayer::CorePlayer& player) : m_player(player) { }
+
+PlayerActivity::~PlayerActivity() = default;
+
 bool PlayerActivity::playerActive() const { return m_player.active(); }
+
+render::Context3DEnvironment* PlayerActivity::currentScriptEnvironment() const
+{
+    // Another thread's GL work (or the player's own between script calls)
+    // finds no method frame of this core current here.
+    coreplayer::PlayerOxmCore* core = m_player.oxmCore();
+    if (!core || qorex::OxmCore::getActiveCore() != core || !core->currentMethodFrame() || !core->hasHooks())
+        return nullptr;
+    auto* top = dynamic_cast<coreplayer::PlayerToplevel*>(core->hooks().currentToplevel());
+    if (!top)
+        return nullptr;
+    m_environment.emplace(*top);
+    return &*m_environment;
+}
 
 std::unique_ptr<render::RenderContext3D> Stage3DContextProvider::createContext3D(coreplayer::View& view, int32_t, int32_t profile,
                                                                                  bool& retry, int32_t index)

@@ -9,9 +9,11 @@
 
 #include "player/core/player/Context3DProvider.h"
 #include "render/3d/gl/GLContextScope.h"
+#include "render/3d/script/ScriptContext3DEnvironment.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace coreplayer {
 class CorePlayer;
@@ -31,16 +33,20 @@ struct Stage3DContextOptions {
 };
 
 // Whether the player may use the GPU: the player's active flag (the
-// shell's resign-active clears it). No script call is ever reported as
-// current, so a background scope fails without raising 3768.
+// shell's resign-active clears it); and the script call in progress on
+// this thread in the player's script core, whose toplevel raises the
+// errors of a refused scope.
 class PlayerActivity final : public render::ApplicationActivity {
 public:
-    explicit PlayerActivity(const coreplayer::CorePlayer& player) : m_player(player) { }
+    explicit PlayerActivity(const coreplayer::CorePlayer& player);
+    ~PlayerActivity();
     bool playerActive() const override;
-    render::Context3DEnvironment* currentScriptEnvironment() const override { return nullptr; }
+    render::Context3DEnvironment* currentScriptEnvironment() const override;
 
 private:
     const coreplayer::CorePlayer& m_player;
+    // Remade for the toplevel of each call asking.
+    mutable std::optional<coreplayer::ScriptContext3DEnvironment> m_environment;
 };
 
 class Stage3DContextProvider final : public coreplayer::Context3DProvider {

@@ -246,17 +246,20 @@ bool MovieRunner::load(std::string& failure)
             m_window = StageWindow::open(*m_session, width, height, failure, directGl);
             opened = m_window != nullptr;
             m_session->setScreenFromView(directGl);
-        } else if (!m_input.empty()) {
-            auto client = std::make_unique<RecordingViewClient>(width, height);
-            m_recording = client.get();
-            m_stage = std::make_unique<MovieStage>(*m_session, std::move(client));
         } else if (m_options.renderMode == "direct" || m_options.renderMode == "gpu") {
             // The view's client makes the screen: the GL context of the
             // mode, drawn into headless on surfaceless EGL. A direct-mode
             // screen gets Stage3D contexts, their back buffers off screen.
+            // Replayed input reaches it as it reaches the recording client.
             installContexts3D(false);
-            m_stage = std::make_unique<MovieStage>(*m_session, std::make_unique<GlStageClient>(width, height));
+            auto client = std::make_unique<GlStageClient>(width, height);
+            m_recording = client.get();
+            m_stage = std::make_unique<MovieStage>(*m_session, std::move(client));
             m_session->setScreenFromView(true);
+        } else if (!m_input.empty()) {
+            auto client = std::make_unique<RecordingViewClient>(width, height);
+            m_recording = client.get();
+            m_stage = std::make_unique<MovieStage>(*m_session, std::move(client));
         } else if (!m_options.renderMode.empty()) {
             // A headless view holds the stage's Stage3D, so its context
             // requests are answered on the player's tick.

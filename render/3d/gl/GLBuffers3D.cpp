@@ -4,7 +4,9 @@
 #include "render/3d/gl/GLRenderContext3D.h"
 #include "render/3d/gl/GLStage3DHost.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace render {
 
@@ -42,6 +44,11 @@ void sendData(GLenum target, bool whole, size_t offset, size_t bytes, const void
         eagl::gl().glBufferSubData(target, GLintptr(offset), GLsizeiptr(bytes), data);
 }
 
+// A shadow is kept for vertex buffers below 32768 bytes and index buffers
+// below 16384 indices.
+constexpr uint32_t kShadowedVertexBytes = 32768;
+constexpr uint32_t kShadowedIndices = 16384;
+
 void deleteBufferObject(GLRenderContext3D& context, uint32_t& name)
 {
     if (!name)
@@ -50,11 +57,38 @@ void deleteBufferObject(GLRenderContext3D& context, uint32_t& name)
         context.host().prepareDelete();
         eagl::gl().glDeleteBuffers(1, &name);
         return true;
-    });
+    }, false);
     name = 0;
 }
 
 } // namespace
+
+void GLBufferShadow::make(const GLRenderContext3D& context, uint32_t size, uint32_t limit)
+{
+    reset();
+    if (context.capabilities().quirks.bufferShadow && size < limit)
+        bytes.reset(new (std::nothrow) uint8_t[size]());
+}
+
+void GLBufferShadow::write(size_t offset, const void* data, size_t size)
+{
+    std::memcpy(bytes.get() + offset, data, size);
+    dirtyBytes = std::max(dirtyBytes, uint32_t(offset + size));
+}
+
+void GLBufferShadow::flush(uint32_t target, uint32_t size, int32_t usage)
+{
+    if (!bytes || !dirtyBytes)
+        return;
+    sendData(target, dirtyBytes == size, 0, dirtyBytes, bytes.get(), usage);
+    dirtyBytes = 0;
+}
+
+void GLBufferShadow::reset()
+{
+    bytes.reset();
+    dirtyBytes = 0;
+}
 
 GLVertexBuffer3D::GLVertexBuffer3D(GLRenderContext3D* context, int32_t usage, int32_t vertexCount,
                                    int32_t dwordsPerVertex, int32_t instancesPerElement)
@@ -94,8 +128,11 @@ bool GLVertexBuffer3D::allocate()
         return m_clientData != nullptr;
     }
     return inResourceScope(context, [&](GLRenderContext3D& c) {
+        m_shadow.make(c, byteSize(), kShadowedVertexBytes);
         c.forgetArrayBuffer();
         m_source.bufferObject = makeBufferObject(GL_ARRAY_BUFFER, byteSize(), usage());
+        if (!m_source.bufferObject)
+            m_shadow.reset();
         return m_source.bufferObject != 0;
     });
 }
@@ -113,9 +150,20 @@ bool GLVertexBuffer3D::upload(const void* data, uint32_t first, uint32_t count)
     }
     return inResourceScope(glContext(), [&](GLRenderContext3D& context) {
         context.bindArrayBuffer(m_source.identity, m_source.bufferObject);
-        sendData(GL_ARRAY_BUFFER, first == 0 && count == uint32_t(vertexCount()), offset, bytes, data, usage());
+        if (m_shadow)
+            m_shadow.write(offset, data, bytes);
+        else
+            sendData(GL_ARRAY_BUFFER, first == 0 && count == uint32_t(vertexCount()), offset, bytes, data, usage());
         return true;
     });
+}
+
+void GLVertexBuffer3D::flush(GLRenderContext3D& context)
+{
+    if (!m_shadow.dirtyBytes)
+        return;
+    context.bindArrayBuffer(m_source.identity, m_source.bufferObject);
+    m_shadow.flush(GL_ARRAY_BUFFER, byteSize(), usage());
 }
 
 void GLVertexBuffer3D::release()
@@ -127,6 +175,7 @@ void GLVertexBuffer3D::release()
     }
     m_source.bufferObject = 0;
     m_clientData.reset();
+    m_shadow.reset();
     m_source.clientData = nullptr;
     if (context && m_charged)
         context->release(ResourceKind::kVertexBuffer, byteSize());
@@ -164,8 +213,11 @@ bool GLIndexBuffer3D::allocate()
         return m_clientData != nullptr;
     }
     return inResourceScope(context, [&](GLRenderContext3D& c) {
+        m_shadow.make(c, bytes, uint32_t(kShadowedIndices) * 2);
         c.forgetElementBuffer();
         m_bufferObject = makeBufferObject(GL_ELEMENT_ARRAY_BUFFER, bytes, usage());
+        if (!m_bufferObject)
+            m_shadow.reset();
         return m_bufferObject != 0;
     });
 }
@@ -181,10 +233,21 @@ bool GLIndexBuffer3D::upload(const void* data, uint32_t first, uint32_t count)
         context.bindElementBuffer(id(), m_bufferObject);
         if (!storeIndices16(indices, nullptr, count))
             return false;
-        sendData(GL_ELEMENT_ARRAY_BUFFER, first == 0 && count == uint32_t(indexCount()), size_t(first) * 2,
-                 size_t(count) * 2, data, usage());
+        if (m_shadow)
+            m_shadow.write(size_t(first) * 2, data, size_t(count) * 2);
+        else
+            sendData(GL_ELEMENT_ARRAY_BUFFER, first == 0 && count == uint32_t(indexCount()), size_t(first) * 2,
+                     size_t(count) * 2, data, usage());
         return true;
     });
+}
+
+void GLIndexBuffer3D::flush(GLRenderContext3D& context)
+{
+    if (!m_shadow.dirtyBytes)
+        return;
+    context.bindElementBuffer(id(), m_bufferObject);
+    m_shadow.flush(GL_ELEMENT_ARRAY_BUFFER, uint32_t(indexCount()) * 2, usage());
 }
 
 void GLIndexBuffer3D::release()
@@ -196,6 +259,7 @@ void GLIndexBuffer3D::release()
     }
     m_bufferObject = 0;
     m_clientData.reset();
+    m_shadow.reset();
     if (context && m_charged)
         context->release(ResourceKind::kIndexBuffer, uint32_t(indexCount()) * 2);
     m_charged = false;

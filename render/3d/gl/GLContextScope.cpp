@@ -5,11 +5,12 @@
 namespace render {
 
 GLContextScope::GLContextScope(GLContextHost& host, int32_t kind, const void* owner, int32_t partnerKind,
-                               const void* partnerOwner, bool cleanValue)
+                               const void* partnerOwner, bool cleanValue, bool mayRaise)
     : m_host(host)
 {
     if (const ApplicationActivity* activity = host.activity(); activity && !activity->playerActive()) {
-        if (Context3DEnvironment* environment = activity->currentScriptEnvironment())
+        Context3DEnvironment* environment = mayRaise ? activity->currentScriptEnvironment() : nullptr;
+        if (environment)
             environment->raise(Context3DErrorClass::Error, kBackgroundUseError);
         return;
     }

@@ -65,8 +65,10 @@ public:
     // Enters: an inactive application fails the scope at once, raising
     // 3768 when a script call is current. 'cleanValue' is the dirty flag
     // of a scope that follows its own kind and owner (or its partner's).
+    // A scope that lets go of GL objects passes 'mayRaise' false: it runs
+    // in destructors and teardown, where a script error cannot leave.
     GLContextScope(GLContextHost& host, int32_t kind, const void* owner, int32_t partnerKind, const void* partnerOwner,
-                   bool cleanValue);
+                   bool cleanValue, bool mayRaise = true);
     ~GLContextScope();
     GLContextScope(const GLContextScope&) = delete;
     GLContextScope& operator=(const GLContextScope&) = delete;

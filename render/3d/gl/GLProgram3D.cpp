@@ -107,7 +107,7 @@ void GLProgram3D::release()
             context.forgetCurrentProgram();
         m_program.reset();
         return true;
-    });
+    }, false);
     // Without the scope the object goes all the same, its GL names with it.
     m_program.reset();
 }

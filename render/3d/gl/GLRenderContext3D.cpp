@@ -49,15 +49,15 @@ GLRenderContext3D::~GLRenderContext3D()
     // own scope.
     releaseResourcesForTeardown();
     {
-        GLContextScope scope(m_host, GLScopeKind::kTeardown, this, GLScopeKind::kNoPartner, nullptr, false);
+        GLContextScope scope(m_host, GLScopeKind::kTeardown, this, GLScopeKind::kNoPartner, nullptr, false, false);
         deleteRenderTargets();
     }
     m_host.detach();
 }
 
-GLContextScope GLRenderContext3D::resourceScope() const
+GLContextScope GLRenderContext3D::resourceScope(bool mayRaise) const
 {
-    return GLContextScope(m_host, GLScopeKind::kResourceWork, this, GLScopeKind::kDrawing, this, false);
+    return GLContextScope(m_host, GLScopeKind::kResourceWork, this, GLScopeKind::kDrawing, this, false, mayRaise);
 }
 
 bool GLRenderContext3D::initialize()

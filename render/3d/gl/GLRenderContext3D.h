@@ -62,8 +62,9 @@ public:
     // ---- What the GL resources share with the draw ----
     GLStage3DHost& host() const { return m_host; }
     const GpuCapabilities& capabilities() const { return m_capabilities; }
-    // The scope of resource work (uploads, allocation, deletion).
-    GLContextScope resourceScope() const;
+    // The scope of resource work (uploads, allocation, deletion). The
+    // scope of a deletion never raises: it runs from destructors.
+    GLContextScope resourceScope(bool mayRaise = true) const;
     // Binds a buffer unless the cache names it already.
     void bindArrayBuffer(uint32_t identity, uint32_t bufferObject);
     void bindElementBuffer(uint32_t identity, uint32_t bufferObject);
@@ -97,11 +98,11 @@ private:
 // Runs 'work' (given the context) inside a resource scope: false without a
 // context, when the scope cannot be entered, or as 'work' answers.
 template <class Work>
-bool inResourceScope(GLRenderContext3D* context, Work&& work)
+bool inResourceScope(GLRenderContext3D* context, Work&& work, bool mayRaise = true)
 {
     if (!context)
         return false;
-    GLContextScope scope = context->resourceScope();
+    GLContextScope scope = context->resourceScope(mayRaise);
     return scope.entered() && work(*context);
 }
 

@@ -72,9 +72,11 @@ void GLRenderContext3D::bindStreams(const Context3DState& state, bool dirty)
         const VertexStream& stream = state.streams[i];
         if (!stream.format || !stream.buffer)
             continue;
+        auto* buffer = static_cast<GLVertexBuffer3D*>(stream.buffer.get());
+        buffer->flush(*this);
         bindings[i].format = stream.format;
         bindings[i].byteOffset = stream.byteOffset;
-        bindings[i].source = &static_cast<const GLVertexBuffer3D*>(stream.buffer.get())->streamSource();
+        bindings[i].source = &buffer->streamSource();
     }
     m_streams.bind(bindings, dirty, m_capabilities.quirks.adreno && m_adrenoProgramChanged);
 }
@@ -99,6 +101,7 @@ void GLRenderContext3D::drawIndexed(const Context3DState& state, const GLDrawTar
     const void* offset = nullptr;
     if (indices->bufferObject()) {
         bindElementBuffer(indices->id(), indices->bufferObject());
+        indices->flush(*this);
         offset = reinterpret_cast<const void*>(uintptr_t(state.firstIndex) * 2);
     } else {
         offset = indices->clientData() + state.firstIndex;

@@ -1,12 +1,16 @@
 // qvxrun's --render: the run gets a headless view holding the stage's
 // Stage3D, and the player's tick answers its context request at the first
 // tick: the GL back end's context on a direct-mode screen, one 3702 error
-// event in every other mode, never an exception.
+// event in every other mode, never an exception. On that context a
+// movie's programs upload under each profile, held to the native limits
+// only under the baseline ones, and the script's GL work while the player
+// is in the background raises 3768.
 
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
+#include "render/3d/tshl/TshlProgramRewriter.h"
 #include "tools/qvxrun/MovieRun.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -23,23 +28,27 @@
 namespace coreplayer::test {
 namespace {
 
-// The run's "vm:" lines and frame numbers; 'window' plays it in a window,
-// 'pngDir' keeps its frames there.
-std::vector<std::string> stage3DLines(const char* renderMode, bool window = false, const std::string& pngDir = "")
+// The "vm:" lines and frame numbers of a run of 'documentClass' for
+// 'frames' frames, the options set by 'tune'; 'input' replayed when given.
+std::vector<std::string> runLines(const char* documentClass, int frames, const std::function<void(MovieRunOptions&)>& tune,
+                                  const std::string& input = "", uint8_t version = 13)
 {
-    const std::vector<uint8_t> movie = clipBlockMovie("Stage3DRoot", {}, 3);
-    const std::string path = testing::TempDir() + "stage3d-run-" + std::to_string(getpid()) + ".qvx";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    const std::vector<uint8_t> movie = clipBlockMovie(documentClass, {}, 3, version);
+    const std::string base = testing::TempDir() + "stage3d-run-" + std::to_string(getpid());
+    std::ofstream(base + ".qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    if (!input.empty())
+        std::ofstream(base + ".txt", std::ios::binary) << input;
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
     MovieRunOptions options;
-    options.path = path;
-    options.frames = 3;
+    options.path = base + ".qvx";
+    if (!input.empty())
+        options.inputPath = base + ".txt";
+    options.frames = frames;
     options.framesGiven = true;
-    options.renderMode = renderMode;
-    options.window = window;
-    options.pngDir = pngDir;
+    tune(options);
     const MovieRunOutput output = runMovieCapturing(options);
-    std::remove(path.c_str());
+    std::remove((base + ".qvx").c_str());
+    std::remove((base + ".txt").c_str());
     EXPECT_EQ(output.status, 0) << output.text;
     std::vector<std::string> lines;
     for (const std::string& line : output.lines()) {
@@ -47,6 +56,17 @@ std::vector<std::string> stage3DLines(const char* renderMode, bool window = fals
             lines.push_back(line.rfind("frame=", 0) == 0 ? line.substr(0, line.find(' ')) : line);
     }
     return lines;
+}
+
+// The run's "vm:" lines and frame numbers; 'window' plays it in a window,
+// 'pngDir' keeps its frames there.
+std::vector<std::string> stage3DLines(const char* renderMode, bool window = false, const std::string& pngDir = "")
+{
+    return runLines("Stage3DRoot", 3, [&](MovieRunOptions& options) {
+        options.renderMode = renderMode;
+        options.window = window;
+        options.pngDir = pngDir;
+    });
 }
 
 TEST(Stage3DRun, OnlyTheDirectModeScreenMakesAContextTheOthersAnswer3702)
@@ -94,6 +114,59 @@ TEST(Stage3DRun, InAWindowTheDirectScreenMakesTheContextAndTheHeadlessFrames)
 TEST(Stage3DRun, WithoutAViewTheRequestWaits)
 {
     EXPECT_EQ(stage3DLines(""), std::vector<std::string>({ "vm: request made", "frame=0", "frame=1", "frame=2" }));
+}
+
+
+// Only the "vm:" lines of a Stage3DProgramRoot run on the direct-mode
+// screen, headless, under 'profile' with the host reporting 'gles'; the
+// movie's version takes every profile.
+std::vector<std::string> programLines(const char* profile, int gles, int frames = 4, const std::string& input = "")
+{
+    std::vector<std::string> lines = runLines("Stage3DProgramRoot", frames, [&](MovieRunOptions& options) {
+        options.renderMode = "direct";
+        options.glesMajor = gles;
+        options.hostVariables = std::string("profile=") + profile;
+    }, input, 44);
+    std::erase_if(lines, [](const std::string& line) { return line.rfind("vm: ", 0) != 0; });
+    return lines;
+}
+
+// A movie's programs uploaded on llvmpipe: the sixty sines are over the
+// native limits of "baseline" only, and only the two baseline profiles
+// make the rewriter that counts them.
+TEST(Stage3DRun, AMoviesProgramsUploadAndOnlyBaselineHoldsThemToTheNativeLimits)
+{
+    const struct {
+        const char* profile;
+        int gles;
+        const char* sines;
+        bool rewrites;
+    } cases[] = {
+        { "baseline", 0, "Error #3715", true },
+        { "baselineConstrained", 0, "Error #3715", true },
+        { "baselineExtended", 0, "ok", false },
+        { "standard", 0, "ok", false },
+        { "baselineExtended", 2, "ok", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " --gles " + std::to_string(c.gles));
+        const uint64_t rewritersBefore = render::TshlProgramRewriter::constructed();
+        EXPECT_EQ(programLines(c.profile, c.gles),
+                  std::vector<std::string>({ std::string("vm: request ") + c.profile, "vm: upload small pair: ok",
+                                             std::string("vm: upload sixty sines: ") + c.sines, "vm: frame upload: ok" }));
+        EXPECT_EQ(render::TshlProgramRewriter::constructed() > rewritersBefore, c.rewrites);
+    }
+}
+
+// The script's own use of the GL context while the player is in the
+// background (the window lost its focus) raises 3768 through the shell's
+// hook, and the uploads work again once the focus is back; the frames
+// the player draws in between raise nothing.
+TEST(Stage3DRun, UseInTheBackgroundRaises3768ToTheScript)
+{
+    EXPECT_EQ(programLines("baseline", 0, 16, "150 window blur\n400 window focus\n"),
+              std::vector<std::string>({ "vm: request baseline", "vm: upload small pair: ok", "vm: upload sixty sines: Error #3715",
+                                         "vm: frame upload: ok", "vm: frame upload: Error #3768", "vm: frame upload: ok" }));
 }
 
 } // namespace

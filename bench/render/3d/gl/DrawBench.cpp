@@ -4,7 +4,10 @@
 // sends (blending, culling, depth, stencil, colour mask, scissor, program,
 // vertex stream, constants) each time. Anchor: the fully changing draw
 // after someone else used the GL context each time, which resends every
-// cached state.
+// cached state. Then two partial vertex uploads and a draw, written
+// through at once and, on a driver with the buffer-shadow quirk, into the
+// CPU copy that the draw sends in one call (anchor: the written-through
+// pair).
 
 #include "platform/eagl/EaglContext.h"
 #include "platform/eagl/GlFunctions.h"
@@ -30,7 +33,8 @@ struct DrawRig {
     test::KeptResources3D kept;
     test::Quad3D quads[2];
 
-    DrawRig()
+    // 'shadowed': detection as on a driver that keeps CPU copies of small buffers.
+    explicit DrawRig(bool shadowed = false)
     {
         std::string error;
         gl = testing::makeCurrentSoftwareContext(error);
@@ -39,7 +43,16 @@ struct DrawRig {
         context = std::make_unique<GLRenderContext3D>(host, -1);
         FloatTriple unit;
         unit.set(1, 1);
-        if (!context->initialize() || !context->configureBackBuffer(32, 32, 0, true, unit)
+        if (!context->initialize())
+            std::abort();
+        if (shadowed) {
+            GlInfo info = readCurrentGlInfo(3);
+            info.vendor = "Imagination Technologies";
+            info.renderer = "PowerVR SGX 543MP2";
+            if (!context->initializeFrom(info) || !context->capabilities().quirks.bufferShadow)
+                std::abort();
+        }
+        if (!context->configureBackBuffer(32, 32, 0, true, unit)
             || !context->clear(0, 0, 0, 1, 0, 1, 7, false))
             std::abort();
         for (test::Quad3D& quad : quads)
@@ -105,5 +118,23 @@ void BM_AnchorDrawAfterAnotherUser(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AnchorDrawAfterAnotherUser)->Unit(benchmark::kMicrosecond);
+
+// Vertices 1 and 2 uploaded one at a time, then the draw.
+void uploadTwiceAndDraw(benchmark::State& state, bool shadowed)
+{
+    DrawRig rig(shadowed);
+    const float corners[] = {1, -1, 0, 1, -1, 1, 0, 1};
+    for (auto _ : state) {
+        if (!rig.quads[0].vertices->upload(corners, 1, 1) || !rig.quads[0].vertices->upload(corners + 4, 2, 1))
+            state.SkipWithError("the upload was refused");
+        rig.draw(state);
+    }
+}
+
+void BM_AnchorTwoUploadsWrittenThroughAndDraw(benchmark::State& state) { uploadTwiceAndDraw(state, false); }
+BENCHMARK(BM_AnchorTwoUploadsWrittenThroughAndDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_TwoShadowedUploadsAndDraw(benchmark::State& state) { uploadTwiceAndDraw(state, true); }
+BENCHMARK(BM_TwoShadowedUploadsAndDraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,7 +2,7 @@
 // through the host, the clear and the indexed draw through the recording
 // GL table (what an unchanged, a slightly changed and a dirty draw cost),
 // the drawn pixels read back, client-memory buffers on a driver that wants
-// them, background use and teardown; TSHL program uploads drawn under
+// them, the CPU copies of small buffers on one that keeps them, background use and teardown; TSHL program uploads drawn under
 // either GL ES major version, their refusals, and a stage GL does not
 // compile failing the upload with the driver's log.
 
@@ -17,6 +17,7 @@
 #include "tests/render/3d/gl/Quad3D.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/support/KeptResources3D.h"
+#include "tests/render/3d/support/NativeLimitPrograms.h"
 #include "tests/render/3d/support/RaisingEnvironment.h"
 #include "tests/render/3d/tshl/TshlProgramFixtures.h"
 #include "tests/render/gpu/support/RecordingGl.h"
@@ -198,6 +199,89 @@ TEST_F(GLContext3D, ADriverWantingClientArraysDrawsFromMemory)
     EXPECT_EQ(calls.back(), glCallText("glDrawElements", GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, indices->clientData() + 3));
 }
 
+// The calls among 'calls' that send buffer data, up to their data pointer.
+std::vector<std::string> dataCalls(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> sent;
+    for (const std::string& call : calls) {
+        const bool whole = call.rfind("glBufferData(", 0) == 0;
+        if (!whole && call.rfind("glBufferSubData(", 0) != 0)
+            continue;
+        // The pointer is the third argument of glBufferData, the fourth of glBufferSubData.
+        size_t pointer = 0;
+        for (int i = whole ? 2 : 3; i > 0 && pointer != std::string::npos; --i)
+            pointer = call.find(", ", pointer + 1);
+        sent.push_back(call.substr(0, pointer));
+    }
+    return sent;
+}
+
+// A PowerVR driver keeps CPU copies of small buffers: uploads write only
+// the copy, the next draw sends what changed from byte 0 in one call per
+// buffer (the whole buffer as glBufferData), and a draw with nothing
+// pending sends nothing.
+TEST_F(GLContext3D, ShadowedBuffersSendWhatChangedAtTheNextDraw)
+{
+    GlInfo info = readCurrentGlInfo(3);
+    info.vendor = "Imagination Technologies";
+    info.renderer = "PowerVR SGX 543MP2";
+    ASSERT_TRUE(context->initializeFrom(info));
+    ASSERT_TRUE(context->capabilities().quirks.bufferShadow);
+    ASSERT_TRUE(context->capabilities().useBufferObjects);
+    prepareQuad();
+    ASSERT_TRUE(vertices->shadowed() && indices->shadowed());
+
+    EXPECT_EQ(dataCalls(drawCalls()), (std::vector<std::string> {"glBufferData(34962, 64", "glBufferData(34963, 12"}));
+    // The quad's corners reached GL before the draw: it covers the target.
+    base::SpinLock globalsLock;
+    CpuPixelStore store(globalsLock, 2, 2, kStoreArgb);
+    ASSERT_TRUE(context->readBack(&store));
+    EXPECT_EQ(host.readPixels[2], 255) << "red of the fragment constants' orange";
+    EXPECT_EQ(dataCalls(drawCalls()), std::vector<std::string> {}) << "nothing pending";
+
+    // Two partial vertex uploads (vertices 1 and 2) and one of indices 0-2:
+    // no GL data at upload, then one span each from byte 0.
+    recorder->clear();
+    const float corners[] = {1, -1, 0, 1, -1, 1, 0, 1};
+    const uint16_t order[] = {0, 1, 2};
+    ASSERT_TRUE(vertices->upload(corners, 1, 1));
+    ASSERT_TRUE(vertices->upload(corners + 4, 2, 1));
+    ASSERT_TRUE(indices->upload(order, 0, 3));
+    EXPECT_EQ(dataCalls(recorder->callTexts()), std::vector<std::string> {});
+    EXPECT_EQ(dataCalls(drawCalls()), (std::vector<std::string> {"glBufferSubData(34962, 0, 48", "glBufferSubData(34963, 0, 6"}));
+    EXPECT_EQ(dataCalls(drawCalls()), std::vector<std::string> {});
+}
+
+TEST_F(GLContext3D, OnlySmallBuffersAreShadowed)
+{
+    GlInfo info = readCurrentGlInfo(3);
+    info.vendor = "Imagination Technologies";
+    info.renderer = "PowerVR SGX 543MP2";
+    ASSERT_TRUE(context->initializeFrom(info));
+    test::KeptResources3D resources;
+    // Vertex buffers below 32768 bytes, index buffers below 16384 indices.
+    const struct {
+        int32_t vertices, dwords, indices;
+        bool shadowed;
+    } cases[] = {{8191, 1, 16383, true}, {8192, 1, 16384, false}, {2047, 4, 1, true}, {2048, 4, 20000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.vertices) + " x " + std::to_string(c.dwords) + ", " + std::to_string(c.indices));
+        ASSERT_TRUE(context->reserve(ResourceKind::kVertexBuffer, uint32_t(c.vertices * c.dwords * 4)));
+        ASSERT_TRUE(context->reserve(ResourceKind::kIndexBuffer, uint32_t(c.indices * 2)));
+        auto* vertexBuffer = static_cast<GLVertexBuffer3D*>(resources.keep(context->createVertexBuffer(c.vertices, c.dwords, 0, 0)));
+        auto* indexBuffer = static_cast<GLIndexBuffer3D*>(resources.keep(context->createIndexBuffer(c.indices, 0)));
+        ASSERT_TRUE(vertexBuffer && indexBuffer);
+        EXPECT_EQ(vertexBuffer->shadowed(), c.shadowed);
+        EXPECT_EQ(indexBuffer->shadowed(), c.shadowed);
+    }
+    // Without the quirk nothing is.
+    ASSERT_TRUE(context->initializeFrom(readCurrentGlInfo(3)));
+    ASSERT_TRUE(context->reserve(ResourceKind::kVertexBuffer, 16));
+    auto* plain = static_cast<GLVertexBuffer3D*>(resources.keep(context->createVertexBuffer(4, 1, 0, 0)));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->shadowed());
+}
+
 TEST_F(GLContext3D, BackgroundUseFailsTheWorkAndRaisesOnlyDuringAScriptCall)
 {
     ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, false, unitScale()));
@@ -218,6 +302,26 @@ TEST_F(GLContext3D, BackgroundUseFailsTheWorkAndRaisesOnlyDuringAScriptCall)
               "3768");
     host.applicationActivity = {};
     EXPECT_TRUE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+}
+
+// Letting go of GL objects runs in destructors: in the background, even
+// during a script call, the buffers, the program and the context go
+// without raising (a raise there would end the process).
+TEST_F(GLContext3D, LettingGoInTheBackgroundNeverRaises)
+{
+    prepareQuad();
+    drawCalls();
+    host.applicationActivity.active = false;
+    test::RaisingEnvironment environment;
+    host.applicationActivity.environment = &environment;
+    const float corner[] = {0, 0, 0, 1};
+    EXPECT_EQ(test::raisedText([&] { vertices->upload(corner, 0, 1); }), "3768") << "an upload is no release";
+    EXPECT_EQ(test::raisedText([&] {
+                  kept.reset();
+                  context.reset();
+              }),
+              "");
+    EXPECT_EQ(host.attached, nullptr);
 }
 
 TEST_F(GLContext3D, TeardownDeletesTheGlObjectsAndDetachesFromTheHost)
@@ -318,11 +422,8 @@ TEST_F(GLContext3D, RefusedPairsLeaveNoProgramAndADrawGives3600)
 TEST_F(GLContext3D, BaselineProfilesHoldPairsToTheirNativeLimits)
 {
     prepareQuad();
-    std::string sines = "fragment 1\n";
-    for (int i = 0; i < 60; ++i)
-        sines += "sin ft0, v0\n";
-    sines += "mov oc, ft0\n";
-    const std::string vertex = "vertex 1\nmov vo, va0\nmov v0, va0\n";
+    const std::string sines = test::sixtySinesFragmentProgram();
+    const std::string vertex = test::kSmallVertexProgram;
     struct Case {
         const char* profile;
         const char* raised;  // the error's id, or "" for an upload

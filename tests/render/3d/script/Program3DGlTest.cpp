@@ -14,6 +14,7 @@
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/script/Context3DWorld.h"
 #include "tests/render/3d/support/KeptResources3D.h"
+#include "tests/render/3d/support/NativeLimitPrograms.h"
 #include "tests/render/3d/support/RaisingEnvironment.h"
 #include "tests/render/3d/tshl/TshlProgramFixtures.h"
 #include "tests/render/gpu/support/SurfacelessGl.h"
@@ -28,18 +29,9 @@ namespace {
 
 using qorex::Atom;
 
-const char* const kVertex = "vertex 1\nmov vo, va0\nmov v0, va0\n";
-const char* const kFragment = "fragment 1\nsin ft0, v0\nmov oc, ft0\n";
-
-// Sixty sines: within every profile's validation limits, but 2401 native
-// slots, over the 2048 of "baseline".
-std::string sixtySines()
-{
-    std::string text = "fragment 1\n";
-    for (int i = 0; i < 60; ++i)
-        text += "sin ft0, v0\n";
-    return text + "mov oc, ft0\n";
-}
+using render::test::kSmallFragmentProgram;
+using render::test::kSmallVertexProgram;
+using render::test::sixtySinesFragmentProgram;
 
 // A Context3D whose core is the GL back end's context under 'profile'.
 struct GlProgramRig {
@@ -59,7 +51,7 @@ struct GlProgramRig {
     Atom bytes(const std::string& text) { return byteArray(w, render::test::assembled(text)); }
     std::string upload(const std::string& fragment)
     {
-        return w.raisedMessage([&] { w.call(program, "upload", { bytes(kVertex), bytes(fragment) }); });
+        return w.raisedMessage([&] { w.call(program, "upload", { bytes(kSmallVertexProgram), bytes(fragment) }); });
     }
     render::ProgramCore3D* programCore() const
     {
@@ -100,7 +92,7 @@ TEST_F(Program3DGl, APairOverTheBaselineLimitsRaisesUnderBaselineAndUploadsExten
         DisplayWorld::run([&](DisplayWorld& w) {
             GlProgramRig rig(w, host, c.profile);
             ASSERT_TRUE(rig.ready);
-            EXPECT_EQ(rig.upload(sixtySines()), c.raised);
+            EXPECT_EQ(rig.upload(sixtySinesFragmentProgram()), c.raised);
             EXPECT_EQ(rig.programCore()->isValid(), std::string(c.raised).empty());
             w.call(rig.context, "dispose", { qorex::kFalseAtom });
         }, 32, true);
@@ -115,13 +107,13 @@ TEST_F(Program3DGl, AFailedSecondUploadLeavesADrawGiving3600)
         render::test::KeptResources3D kept;
         render::test::Quad3D quad;
         ASSERT_TRUE(quad.make(*rig.core, kept));
-        ASSERT_EQ(rig.upload(kFragment), "");
+        ASSERT_EQ(rig.upload(kSmallFragmentProgram), "");
         render::ProgramCore3D* program = rig.programCore();
         ASSERT_TRUE(rig.core->setProgram(program, program->usage().samplers));
         ASSERT_TRUE(rig.core->clear(0, 0, 0, 1, 0, 1, 7, false));
         ASSERT_TRUE(rig.core->drawTriangles(quad.indices, 2, 0, false, 0, false)) << "the first upload draws";
 
-        EXPECT_NE(rig.upload(sixtySines()).find("Error #3715"), std::string::npos);
+        EXPECT_NE(rig.upload(sixtySinesFragmentProgram()).find("Error #3715"), std::string::npos);
         EXPECT_FALSE(program->isValid());
         render::test::RaisingEnvironment environment;
         EXPECT_FALSE(rig.core->drawTriangles(quad.indices, 2, 0, false, 0, false));
