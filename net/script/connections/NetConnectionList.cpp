@@ -6,8 +6,9 @@
 
 namespace coreplayer {
 
-NetConnectionList::NetConnectionList(const base::Clock& clock, qnet::RtmpConnection::Settings transportSettings)
-    : m_clock(clock), m_settings(std::move(transportSettings))
+NetConnectionList::NetConnectionList(const base::Clock& clock, qnet::RtmpConnection::Settings transportSettings,
+    qnet::RtmpConnectionList* players)
+    : m_clock(clock), m_settings(std::move(transportSettings)), m_players(players)
 {
 }
 
@@ -50,10 +51,19 @@ void NetConnectionList::serviceConnections()
     reapRetired();
 }
 
+void NetConnectionList::join(qnet::RtmpConnection* transport)
+{
+    if (m_players && transport)
+        m_players->add(transport);
+}
+
 void NetConnectionList::retire(std::unique_ptr<qnet::RtmpConnection> transport)
 {
-    if (transport)
-        m_retired.push_back(std::move(transport));
+    if (!transport)
+        return;
+    if (m_players)
+        m_players->remove(transport.get());
+    m_retired.push_back(std::move(transport));
 }
 
 bool NetConnectionList::reapRetired() { return qnet::reapRetiredRtmpConnections(m_retired, false); }

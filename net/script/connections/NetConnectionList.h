@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "net/realtime/rtmp/RtmpConnection.h"
+#include "net/realtime/rtmp/RtmpConnectionList.h"
 
 #include <memory>
 #include <vector>
@@ -22,7 +23,10 @@ class NetConnectionList {
 public:
     static constexpr uint32_t kReapBoundMs = 3000;
 
-    NetConnectionList(const base::Clock& clock, qnet::RtmpConnection::Settings transportSettings = {});
+    // 'players' (may be null): the player's list of real-time connections,
+    // which each transport joins while its session lives.
+    NetConnectionList(const base::Clock& clock, qnet::RtmpConnection::Settings transportSettings = {},
+        qnet::RtmpConnectionList* players = nullptr);
     // shutdown.
     ~NetConnectionList();
     NetConnectionList(const NetConnectionList&) = delete;
@@ -41,6 +45,8 @@ public:
     // The frame service: every session's turn, newest first, then the
     // retired transports whose threads have stopped go.
     void serviceConnections();
+    // A session's transport starts and ends.
+    void join(qnet::RtmpConnection* transport);
     void retire(std::unique_ptr<qnet::RtmpConnection> transport);
     size_t retiredCount() const { return m_retired.size(); }
     // One pass over the retired transports; true when none is left.
@@ -52,6 +58,7 @@ public:
 private:
     const base::Clock& m_clock;
     qnet::RtmpConnection::Settings m_settings;
+    qnet::RtmpConnectionList* m_players;
     std::vector<std::unique_ptr<NetConnectionSession>> m_sessions;   // newest last
     std::vector<std::unique_ptr<qnet::RtmpConnection>> m_retired;
 };

@@ -44,6 +44,7 @@ NetConnectionSession::NetConnectionSession(NetConnectionList& list, legacy::Scri
         m_transport = std::make_unique<qnet::RtmpConnection>(static_cast<qnet::RtmpConnectionOwner*>(this), list.clock(), list.transportSettings());
         m_queue = std::make_unique<qnet::RtmpMessageQueue>(*m_transport);
         m_queue->registerWith(m_transport->engine(), 10, 2);
+        list.join(m_transport.get());
     }
 }
 
