@@ -119,6 +119,13 @@ bool NetConnectionSession::startServer(const std::string& text, const UrlResolut
     const int32_t port = resolved.port() > 0 ? resolved.port() : -1;
     qnet::RtmpConnectOptions options;
     options.uri = resolved.url();
+    if (m_scriptObject) {
+        // The route's choices as the script set them on the object.
+        options.proxyType = qnet::rtmpProxyTypeFromText(legacy::atomToCString(m_scriptObject->getMember("proxyType"), m_heap.rules()));
+        const ScriptAtom contentType = m_scriptObject->getMember("contentType");
+        if (contentType.isString())
+            options.contentType = std::string(contentType.stringValue());
+    }
     return m_transport->connect(host, port, qnet::RtmpScheme(int(protocol)), options);
 }
 
@@ -155,12 +162,12 @@ void NetConnectionSession::dispatchCommands()
         std::unique_ptr<media::stream::KmxTag> release(message);
         if (!m_scriptObject)
             continue;
-        if (!dispatchCommand(message->data(), message->dataSize()))
+        if (!handleCommand(message->data(), message->dataSize()))
             return;
     }
 }
 
-bool NetConnectionSession::dispatchCommand(const uint8_t* bytes, size_t length)
+bool NetConnectionSession::handleCommand(const uint8_t* bytes, size_t length)
 {
     // The reader holds what it made until the command has been handled.
     Amf0Writer reader(bytes, length, m_heap);

@@ -139,6 +139,10 @@ public:
     // commands, then whether the transport still runs. False when the
     // connection has ended and the list should destroy it.
     bool service();
+    // One received command message (AMF0 values: name, transaction id,
+    // command object, arguments; at most 64 read); false for a malformed
+    // one, which ends the tick's commands.
+    bool handleCommand(const uint8_t* bytes, size_t length);
 
 private:
     // RtmpConnectionOwner (transport threads).
@@ -148,8 +152,6 @@ private:
 
     void deliverQueuedCodes();
     void dispatchCommands();
-    // One command message; false: a malformed message, which ends the tick.
-    bool dispatchCommand(const uint8_t* bytes, size_t length);
     // False: the info is not an object (a malformed reply).
     bool dispatchConnectReply(bool isError, std::span<const legacy::ScriptAtom> values);
     void answerServerCall(double id, bool handled, const legacy::ScriptAtom& result);

@@ -180,6 +180,12 @@ TEST(LegacyNetConnection, RefusedConnects)
         EXPECT_EQ(LegacyNetConnectionClass::sessionOf(connection), nullptr);
     }
     EXPECT_EQ(w.list.size(), 0u);
+    // An error no onStatus of the object handled goes to System.onStatus.
+    ScriptObject* silent = legacy::constructGlobalByName(w.heap, "NetConnection", w.heap.makeObject());
+    w.recorder.install(w.heap.global()->getMember("System").objectValue(), "onStatus", 0);
+    w.recorder.lines.clear();
+    w.call(silent, "connect", {w.text("")});
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Failed error"}));
     // No argument: nothing at all.
     ScriptObject* connection = w.newConnection();
     w.recorder.lines.clear();
