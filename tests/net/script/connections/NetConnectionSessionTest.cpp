@@ -283,6 +283,68 @@ TEST(LegacyNetConnection, ObjectEncodingThreeFailsALegacyConnection)
     EXPECT_EQ(w.recorder.lines.size(), 1u);
 }
 
+// The server's answer to the connect command, one tick after it came.
+TEST(LegacyNetConnection, ConnectReplies)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> heard;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"success", kSuccessReply, {"onStatus NetConnection.Connect.Success status"}, true},
+        {"refused", R"(["_error", 1, null, {"t": "object", "m": {"level": "error", "code": "NetConnection.Connect.Rejected"}}])",
+            {"onStatus NetConnection.Connect.Rejected error"}, false},
+        {"encoding 0 is AMF0", R"(["_result", 1, null, {"t": "object", "m": {"level": "status",
+            "code": "NetConnection.Connect.Success", "objectEncoding": 0}}])", {"onStatus NetConnection.Connect.Success status"}, true},
+        // An info that is not an object: the reply is dropped, though
+        // "isConnected" was set before the info was read.
+        {"info not an object", R"(["_result", 1, null, "text"])", {}, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        // A name of its own: the port file goes by the name.
+        RtmpServer server("server" + std::to_string(index++), {"--commands", "[" + c.reply + "]"});
+        ASSERT_TRUE(server.ready());
+        ScriptObject* connection = w.newConnection();
+        EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+        NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+        ASSERT_NE(session, nullptr);
+        ASSERT_TRUE(qx::test::waitFor([&] { return session->incomingCount() == 1; }, qx::test::Milliseconds(10000), "the reply"));
+        w.list.serviceConnections();
+        EXPECT_EQ(w.recorder.lines, c.heard);
+        EXPECT_EQ(w.connected(connection), c.connected);
+        w.call(connection, "close", {});
+    }
+}
+
+// Capability 0x20: a script close detaches the object after its Closed
+// event; the session reports nothing more and goes at its tick.
+TEST(LegacyNetConnection, CapabilityKeepingStreamsDetachesOnClose)
+{
+    World w;
+    const std::string reply = R"([["_result", 1, {"t": "object", "m": {"capabilities": 32}},
+        {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success"}}]])";
+    RtmpServer server("server", {"--commands", reply});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(w.tickUntil([&] { return w.connected(connection); }, "the connect reply"));
+    EXPECT_TRUE(session->keepsStreamsOnClose());
+    w.call(connection, "close", {});
+    EXPECT_EQ(LegacyNetConnectionClass::sessionOf(connection), nullptr);
+    EXPECT_EQ(session->scriptObject(), nullptr);
+    w.list.serviceConnections();
+    EXPECT_EQ(w.list.size(), 0u);
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status",
+                                    "onStatus NetConnection.Connect.Closed status"}));
+}
+
 // Replies by transaction id, the server's own calls and their answers.
 TEST(LegacyNetConnection, RepliesAndServerCalls)
 {
