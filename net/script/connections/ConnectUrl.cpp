@@ -1,6 +1,7 @@
 #include "net/script/connections/ConnectUrl.h"
 
 #include "player/core/url/UrlResolution.h"
+#include "player/core/url/UrlText.h"
 
 #include <array>
 #include <cctype>
@@ -8,19 +9,6 @@
 namespace coreplayer {
 
 namespace {
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
 
 // The schemes completion knows, in the order they are tried; the last four
 // are the RTMP family.

@@ -27,11 +27,6 @@ bool isNetConnection(ScriptObject* object)
     return false;
 }
 
-bool inSharedData(const ScriptObject* object)
-{
-    return object->kind() == ScriptObject::kSharedDataKind || !object->sharedOwners().empty();
-}
-
 } // namespace
 
 NetConnectionSession* LegacyNetConnectionClass::sessionOf(ScriptObject* object)
@@ -113,7 +108,7 @@ void LegacyNetConnectionClass::connect(legacy::NativeCall& call)
     }
     const bool nullConnection = first.isNull() || first.isUndefined();
     const std::string text = nullConnection ? std::string() : legacy::atomToCString(first, call.heap.rules());
-    if (!inSharedData(self)) {
+    if (!NetConnectionSession::inSharedData(self)) {
         self->deleteVariable("zpadInfo");
         self->setMemberByName("uri", nullConnection ? first : call.heap.string(text), kUriAttributes);
     }

@@ -12,10 +12,9 @@
 #include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/NativeCalls.h"
 #include "media/stream/tags/KmxTag.h"
+#include "player/core/url/UrlText.h"
 
 #include <cmath>
-#include <cstring>
-#include <strings.h>
 
 namespace coreplayer {
 
@@ -30,13 +29,9 @@ constexpr uint8_t kAmf0Command = 20;
 constexpr uint8_t kAmf0ObjectMarker = 0x03;
 constexpr uint8_t kAmf0ObjectEnd = 0x09;
 
-bool startsWithFile(const std::string& url) { return strncasecmp(url.c_str(), "file:", 5) == 0; }
+bool startsWithFile(const std::string& url) { return startsWithNoCase(url, "file:"); }
 
-bool nameIs(const ScriptAtom& value, const char* name)
-{
-    return value.isString() && value.stringValue().size() == strlen(name)
-        && strncasecmp(value.stringValue().data(), name, strlen(name)) == 0;
-}
+bool nameIs(const ScriptAtom& value, const char* name) { return value.isString() && equalsNoCase(value.stringValue(), name); }
 
 // A transaction id as it is read back: a Number converted to unsigned, 0
 // for anything else.

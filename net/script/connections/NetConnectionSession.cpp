@@ -7,8 +7,8 @@
 #include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
 #include "net/script/connections/NetConnectionList.h"
+#include "player/core/url/UrlText.h"
 
-#include <strings.h>
 
 namespace coreplayer {
 
@@ -24,14 +24,12 @@ constexpr const char* kClosed = "NetConnection.Connect.Closed";
 // The payload destructor: the script object is being collected.
 void scriptObjectCollected(ScriptObject*, void* data) { static_cast<NetConnectionSession*>(data)->scriptObjectGone(); }
 
-// An object that belongs to a shared object's data takes no members from
-// the player.
-bool inSharedData(const ScriptObject* object)
+} // namespace
+
+bool NetConnectionSession::inSharedData(const ScriptObject* object)
 {
     return object->kind() == ScriptObject::kSharedDataKind || !object->sharedOwners().empty();
 }
-
-} // namespace
 
 NetConnectionSession::NetConnectionSession(NetConnectionList& list, legacy::ScriptHeap& heap, ScriptObject* scriptObject, Kind kind)
     : m_list(list), m_heap(heap), m_scriptObject(scriptObject), m_kind(kind)
@@ -176,7 +174,7 @@ bool NetConnectionSession::dispatchStatusObject(ScriptObject* info)
     if (legacy::callListener(m_scriptObject, "onStatus", argument))
         return true;
     const std::string level = legacy::atomToCString(info->getMember("level"), m_heap.rules());
-    if (strcasecmp(level.c_str(), "error") != 0)
+    if (!equalsNoCase(level, "error"))
         return false;
     ScriptObject* global = m_heap.global();
     ScriptObject* system = global ? global->getMember("System").objectValue() : nullptr;

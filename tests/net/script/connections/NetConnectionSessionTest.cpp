@@ -64,7 +64,8 @@ private:
     legacy::ScriptHeap& m_heap;
 };
 
-// One player's legacy world with the class row bound and a list of sessions.
+// One player's legacy world with the class row bound (before the global
+// objects are made of the table) and a list of sessions.
 struct World {
     World()
         : natives(path, random)
@@ -217,6 +218,15 @@ TEST(LegacyNetConnection, NullConnectionLivesWhileItsObjectIsAttached)
     w.list.serviceConnections();
     EXPECT_EQ(w.list.size(), 0u) << "gone at the next tick";
     EXPECT_EQ(w.recorder.lines.size(), 4u);
+
+    // One whose object is collected goes at the next tick, silently.
+    ScriptObject* dropped = w.newConnection();
+    EXPECT_TRUE(w.call(dropped, "connect", {ScriptAtom()}).booleanValue());
+    EXPECT_EQ(w.list.size(), 1u);
+    dropped->destroyNativeData();
+    w.list.serviceConnections();
+    EXPECT_EQ(w.list.size(), 0u);
+    EXPECT_EQ(w.recorder.lines.size(), 5u) << "only the second Success";
 }
 
 // The connect object in its order, the extra arguments after it, the
