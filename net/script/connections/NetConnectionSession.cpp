@@ -171,7 +171,13 @@ bool NetConnectionSession::dispatchStatusObject(ScriptObject* info)
         return false;
     legacy::ScriptObjectRoot self(m_scriptObject);
     const ScriptAtom argument[] = {ScriptAtom::object(info)};
-    if (legacy::callListener(m_scriptObject, "onStatus", argument))
+    // While the listener runs, connect and close on this connection do
+    // nothing and its close and connect statuses are not raised.
+    const bool wasInStatus = m_inStatus;
+    m_inStatus = true;
+    const bool ran = legacy::callListener(m_scriptObject, "onStatus", argument);
+    m_inStatus = wasInStatus;
+    if (ran)
         return true;
     const std::string level = legacy::atomToCString(info->getMember("level"), m_heap.rules());
     if (!equalsNoCase(level, "error"))

@@ -40,7 +40,7 @@ public:
     explicit Recorder(legacy::ScriptHeap& heap) : m_heap(heap) { }
     void call(legacy::NativeCall& call) override
     {
-        static const char* const kNames[] = {"onStatus", "onResult", "client"};
+        static const char* const kNames[] = {"onStatus", "onResult", "client", "onStatus"};
         std::string line = kNames[call.id];
         const ScriptAtom value = call.arg(0);
         if (ScriptObject* info = value.objectValue()) {
@@ -55,6 +55,15 @@ public:
         lines.push_back(line);
         if (call.id == 2)
             call.result = m_heap.string("answered");
+        // A listener that connects and closes again while it runs.
+        if (call.id == 3) {
+            for (const char* method : {"connect", "close"}) {
+                ScriptAtom result;
+                const ScriptAtom none[] = {ScriptAtom::null()};
+                legacy::callMethod(call.thisObject, method, none, result);
+                lines.push_back(std::string(method) + " " + legacy::atomToCString(result, m_heap.rules()));
+            }
+        }
     }
     void install(ScriptObject* on, const char* name, int id) { on->setMemberByName(name, ScriptAtom::object(m_heap.makeNativeFunction(this, id))); }
 
@@ -227,6 +236,25 @@ TEST(LegacyNetConnection, NullConnectionLivesWhileItsObjectIsAttached)
     w.list.serviceConnections();
     EXPECT_EQ(w.list.size(), 0u);
     EXPECT_EQ(w.recorder.lines.size(), 5u) << "only the second Success";
+}
+
+// A listener's connect or close on its own connection does nothing.
+TEST(LegacyNetConnection, NoConnectOrCloseWhileAStatusIsDelivered)
+{
+    World w;
+    ScriptObject* connection = w.newConnection();
+    w.recorder.install(connection, "onStatus", 3);
+    EXPECT_TRUE(w.call(connection, "connect", {ScriptAtom::null()}).booleanValue());
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status", "connect undefined",
+                                    "close undefined"}));
+    EXPECT_NE(session, nullptr);
+    EXPECT_TRUE(w.connected(connection));
+    EXPECT_EQ(w.list.size(), 1u);
+    // Outside the listener close works.
+    w.recorder.install(connection, "onStatus", 0);
+    w.call(connection, "close", {});
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetConnection.Connect.Closed status");
 }
 
 // The connect object in its order, the extra arguments after it, the
