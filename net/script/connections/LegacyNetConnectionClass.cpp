@@ -50,6 +50,9 @@ void LegacyNetConnectionClass::call(legacy::NativeCall& call)
     case kCall:
         session->sendCall(call.args);
         break;
+    case kAddHeader:
+        session->addHeader(call.args);
+        break;
     default:
         properties(call, *session);
         break;
@@ -150,6 +153,8 @@ void LegacyNetConnectionClass::connect(legacy::NativeCall& call)
     call.result = ScriptAtom::boolean(true);
     if (kind == NetConnectionSession::Kind::Null)
         session->reportConnectResult(true);
+    else if (kind == NetConnectionSession::Kind::Remoting)
+        session->startRemoting(resolvedText);
 }
 
 } // namespace coreplayer

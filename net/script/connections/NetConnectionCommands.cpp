@@ -12,6 +12,7 @@
 #include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/NativeCalls.h"
 #include "media/stream/tags/KmxTag.h"
+#include "net/script/connections/NetConnectionList.h"
 #include "player/core/url/UrlText.h"
 
 #include <cmath>
@@ -130,9 +131,58 @@ void NetConnectionSession::sendCommand(const std::vector<uint8_t>& bytes)
         qnet::rtmpSendMessage(*m_queue, kAmf0Command, bytes.data(), uint32_t(bytes.size()), playerTime());
 }
 
+void NetConnectionSession::startRemoting(const std::string& url)
+{
+    if (m_list.remotingFactory())
+        m_remoting = m_list.remotingFactory()(url);
+}
+
+// The response URI names the call's id when it has a responder; the
+// arguments after the responder travel as one array.
+void NetConnectionSession::sendRemotingCall(std::span<const ScriptAtom> args)
+{
+    std::string responseUri = "/";
+    if (args.size() > 1 && args[1].isObject()) {
+        const uint32_t id = m_nextTransactionId++;
+        m_pending.push_back({legacy::ScriptObjectRoot(args[1].objectValue()), id});
+        responseUri += std::to_string(id);
+    }
+    ScriptObject* arguments = m_heap.makeArray();
+    legacy::ScriptObjectRoot hold(arguments);
+    for (size_t i = 2; i < args.size(); ++i)
+        arguments->pushElement(args[i]);
+    Amf0Writer out(m_heap, true);
+    ScriptAtom value = ScriptAtom::object(arguments);
+    out.writeTopValue(value);
+    m_remoting->addBody(legacy::atomToCString(args[0], m_heap.rules()), responseUri, out.stream().bytes());
+}
+
+void NetConnectionSession::addHeader(std::span<const ScriptAtom> args)
+{
+    if (!m_remoting || m_remoting->isClosed() || args.empty() || !args[0].isString())
+        return;
+    const ScriptAtom value = args.size() > 2 ? args[2] : ScriptAtom::null();
+    const std::string name(args[0].stringValue());
+    if (value.isUndefined()) {
+        m_remoting->addHeader(name, false, std::nullopt);
+        return;
+    }
+    Amf0Writer out(m_heap);
+    ScriptAtom written = value;
+    out.writeTopValue(written);
+    m_remoting->addHeader(name, args.size() > 1 && args[1].isBoolean() && args[1].booleanValue(), out.stream().bytes());
+}
+
 void NetConnectionSession::sendCall(std::span<const ScriptAtom> args)
 {
-    if (m_kind != Kind::Server || args.empty())
+    if (args.empty())
+        return;
+    if (m_kind == Kind::Remoting) {
+        if (m_remoting && !m_remoting->isClosed())
+            sendRemotingCall(args);
+        return;
+    }
+    if (m_kind != Kind::Server)
         return;
     CommandWriter out(m_heap);
     out.value(args[0]);

@@ -9,6 +9,7 @@
 
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/realtime/rtmp/RtmpConnectionList.h"
+#include "net/script/connections/RemotingBatch.h"
 
 #include <memory>
 #include <vector>
@@ -34,6 +35,9 @@ public:
 
     const base::Clock& clock() const { return m_clock; }
     const qnet::RtmpConnection::Settings& transportSettings() const { return m_settings; }
+    // How remoting connections get their batches (none: they send nothing).
+    void setRemotingFactory(RemotingBatchFactory factory) { m_remotingFactory = std::move(factory); }
+    const RemotingBatchFactory& remotingFactory() const { return m_remotingFactory; }
 
     // Takes 'session' at the head of the list.
     NetConnectionSession* add(std::unique_ptr<NetConnectionSession> session);
@@ -59,6 +63,7 @@ private:
     const base::Clock& m_clock;
     qnet::RtmpConnection::Settings m_settings;
     qnet::RtmpConnectionList* m_players;
+    RemotingBatchFactory m_remotingFactory;
     std::vector<std::unique_ptr<NetConnectionSession>> m_sessions;   // newest last
     std::vector<std::unique_ptr<qnet::RtmpConnection>> m_retired;
 };

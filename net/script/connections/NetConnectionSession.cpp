@@ -141,6 +141,8 @@ void NetConnectionSession::close()
         m_queuedCodes.clear();
     }
     closeTransport();
+    if (m_remoting)
+        m_remoting->close();
 }
 
 void NetConnectionSession::queueStatusCode(const char* code)

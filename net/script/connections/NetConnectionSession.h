@@ -25,6 +25,7 @@
 #include "legacy/objects/ScriptObjectRoot.h"
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/script/connections/ConnectUrl.h"
+#include "net/script/connections/RemotingBatch.h"
 #include "player/core/url/UrlResolution.h"
 
 #include <atomic>
@@ -99,10 +100,18 @@ public:
     // The bytes of the connect command (transaction 1).
     std::vector<uint8_t> connectCommandBytes(const UrlResolution& resolved, const std::string& text, const ConnectFacts& facts, bool zpad,
         std::span<const legacy::ScriptAtom> extra);
+    // A remoting connection to 'url': its first batch, from the list's
+    // factory (none without one).
+    void startRemoting(const std::string& url);
     // call(command, responder, ...args): transaction id 0 without a
-    // responder object, else the next id, which waits for its reply.
-    // Nothing is sent on a null or remoting connection.
+    // responder object, else the next id, which waits for its reply. On a
+    // remoting connection the call goes to its open batch; nothing is sent
+    // on a null connection.
     void sendCall(std::span<const legacy::ScriptAtom> args);
+    // addHeader(name, mustUnderstand, value) for a remoting connection's
+    // open batch: an undefined value removes the header.
+    void addHeader(std::span<const legacy::ScriptAtom> args);
+    RemotingBatch* remotingBatch() const { return m_remoting.get(); }
 
     // ---- Life ----
     // The script's close: "uri" undefined; with a script object attached
@@ -160,6 +169,7 @@ private:
     bool dispatchConnectReply(bool isError, std::span<const legacy::ScriptAtom> values);
     void answerServerCall(double id, bool handled, const legacy::ScriptAtom& result);
     void sendCommand(const std::vector<uint8_t>& bytes);
+    void sendRemotingCall(std::span<const legacy::ScriptAtom> args);
     // The legacy object's own operations (a script-VM subclass changes them).
     bool invokeResponder(legacy::ScriptObject* responder, bool isResult, const legacy::ScriptAtom& value);
     bool callClientMethod(const std::string& name, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result);
@@ -173,6 +183,7 @@ private:
     Kind m_kind;
     std::unique_ptr<qnet::RtmpConnection> m_transport;
     std::unique_ptr<qnet::RtmpMessageQueue> m_queue;
+    std::unique_ptr<RemotingBatch> m_remoting;
     std::vector<PendingCall> m_pending;   // oldest first
     uint32_t m_nextTransactionId = 1;
     std::atomic<uint32_t> m_capabilities {0};   // read by the transport's threads

@@ -18,6 +18,8 @@
 #include "legacy/objects/ValueConversions.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -509,6 +511,81 @@ TEST(LegacyNetConnection, ASecondConnectClosesTheFirst)
     ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() == 3; }, "the second connect reply"));
     EXPECT_EQ(w.recorder.lines[2], "onStatus NetConnection.Connect.Success status");
     EXPECT_EQ(w.list.size(), 1u) << "the first went at its tick";
+}
+
+// amf.py's text of the AMF0 values in 'bytes': "MARKER TEXT" for each.
+std::string describedByPeer(const std::vector<uint8_t>& bytes)
+{
+    const std::string path = qx::test::temporaryPath("values.amf");
+    qx::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    qx::test::ChildProcess describe(qx::test::ChildOptions {.argv = {"/usr/bin/python3", rtmptest::kPeers + "amf.py", "describe", path},
+        .output = qx::test::ChildOutput::CaptureStandardOutput});
+    EXPECT_TRUE(describe.waitForExit(qx::test::Milliseconds(20000)));
+    std::string text = describe.output();
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// Records what a remoting connection hands its batch, one line each.
+class RecordingBatch final : public RemotingBatch {
+public:
+    explicit RecordingBatch(std::vector<std::string>& log) : m_log(log) { }
+    void addBody(const std::string& target, const std::string& response, std::vector<uint8_t> body) override
+    {
+        m_log.push_back("body " + target + " " + response + " " + describedByPeer(body));
+    }
+    void addHeader(const std::string& name, bool mustUnderstand, std::optional<std::vector<uint8_t>> value) override
+    {
+        m_log.push_back("header " + name + (value ? " " + std::to_string(mustUnderstand) + " " + describedByPeer(*value) : " removed"));
+    }
+    void close() override
+    {
+        m_closed = true;
+        m_log.push_back("close");
+    }
+    bool isClosed() const override { return m_closed; }
+
+private:
+    std::vector<std::string>& m_log;
+    bool m_closed = false;
+};
+
+// A remoting connection's calls and headers go to its batch; the first
+// call with a responder answers to "/1".
+TEST(LegacyNetConnection, RemotingCallsGoToTheBatch)
+{
+    World w;
+    std::vector<std::string> log;
+    w.list.setRemotingFactory([&](const std::string& url) {
+        log.push_back("batch " + url);
+        return std::make_unique<RecordingBatch>(log);
+    });
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text("gateway.php")}).booleanValue());
+    ScriptObject* responder = w.heap.makeObject();
+    w.call(connection, "call", {w.text("svc.echo"), ScriptAtom::object(responder), w.heap.number(1), w.text("a")});
+    w.call(connection, "call", {w.text("svc.ping"), ScriptAtom::null()});
+    ScriptObject* credentials = w.heap.makeObject();
+    credentials->setMemberByName("userid", w.text("u"));
+    w.call(connection, "addHeader", {w.text("Credentials"), ScriptAtom::boolean(true), ScriptAtom::object(credentials)});
+    w.call(connection, "addHeader", {w.text("Plain")});
+    w.call(connection, "addHeader", {w.text("Credentials"), ScriptAtom::boolean(false), ScriptAtom()});
+    w.call(connection, "addHeader", {w.heap.number(3)});
+    w.call(connection, "call", {w.text("svc.again"), ScriptAtom::object(responder)});
+    w.call(connection, "close", {});
+    w.call(connection, "call", {w.text("svc.late"), ScriptAtom::null()});
+    EXPECT_EQ(log, (std::vector<std::string> {
+                       "batch http://example.test/movies/gateway.php",
+                       "body svc.echo /1 10 [1,\"a\"]",
+                       "body svc.ping / 10 []",
+                       "header Credentials 1 3 {userid=\"u\"}",
+                       "header Plain 0 5 null",
+                       "header Credentials removed",
+                       "body svc.again /2 10 []",
+                       "close",
+                   }));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Closed status"}));
 }
 
 // An independent server: ffmpeg listening for a publisher. connect
