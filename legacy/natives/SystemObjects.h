@@ -4,7 +4,7 @@
 // then what the capabilities query of class 11 writes on it, run once and
 // deleted), and the NetConnection and SharedObject classes with their own
 // constructors. The NetConnection prototype takes the natives of class
-// 2100 by index; the class's row answers nothing until its natives land.
+// 2100 by index; the row answers nothing unless the player serves it.
 
 #include "legacy/objects/NativeCalls.h"
 

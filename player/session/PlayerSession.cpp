@@ -105,6 +105,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
+        p.netConnections.emplace(player, globals, m_options.url);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -175,6 +176,7 @@ PlayerSession::~PlayerSession()
     {
         PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
         closeView();
+        p.netConnections.reset();
         if (p.streams || p.legacyLoads)
             m_player.requests().setStreamMovieFactory(nullptr);
         if (p.legacyLoads) {

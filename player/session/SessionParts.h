@@ -6,6 +6,7 @@
 #include "services/telemetry/player/PlayerTelemetryLink.h"
 #include "net/script/legacyloads/ClipLoadTargets.h"
 #include "net/script/legacyloads/LegacyLoads.h"
+#include "net/script/connections/PlayerNetConnections.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
@@ -70,6 +71,8 @@ struct PlayerSession::Parts {
     // core's player is this session's).
     std::optional<LegacyLoads> legacyLoads;
     std::optional<ClipLoadTargets> loadTargets;
+    // The legacy NetConnection sessions and their frame service (same).
+    std::optional<PlayerNetConnections> netConnections;
     std::optional<UncaughtErrorEventDispatcher> uncaught;
     std::optional<SessionCodeSeams> seams;
     std::optional<NodeEventHooks> hooks;

@@ -6,6 +6,14 @@ proxy's reply.
 
   rtmp_server.py --port-file F --log F [--send RECORDS] [--accepts N]
                  [--proxy-reply STATUS] [--stall] [--s0 VERSION] [--bound SECONDS]
+                 [--commands JSON] [--describe] [--until-commands N]
+
+--commands JSON sends, after the records, one AMF0 command (kind 20,
+chunk stream 3, message stream 0) for each list of values in the JSON list,
+the values in amf.py's spec form ({"t": "object", "m": {...}} and the rest),
+written by amf.py. --until-commands N ends the connection once the client
+has sent N AMF0 commands. --describe logs each AMF0 command the client sent as
+"command" and amf.py's text of each value, separated by spaces.
 
 --stall reads nothing after the handshake (a peer that has stopped), with
 a small receive buffer, until the client goes or the bound passes.
@@ -24,13 +32,16 @@ client reading past the blank line loses the server's first bytes.
 
 import argparse
 import os
+import json
 import select
 import socket
+import struct
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rtmp_chunker  # noqa: E402
+import amf  # noqa: E402
 
 HANDSHAKE = rtmp_chunker.HANDSHAKE
 
@@ -53,6 +64,25 @@ def read_request(conn, deadline):
         if len(data) > 8192:
             raise EOFError
     return bytes(data)
+
+
+def commands_in(wire):
+    try:
+        messages = rtmp_chunker.dechunk(wire, keep_control=True)
+    except (ValueError, IndexError):
+        return 0
+    return sum(1 for m in messages if m[1] == 20)
+
+
+def describe_command(payload):
+    reader = amf.Reader(payload)
+    texts = []
+    try:
+        while not reader.at_end():
+            texts.append(amf.describe(reader.read0()))
+    except (amf.AmfError, IndexError, struct.error) as error:
+        texts.append("error(%s)" % error)
+    return " ".join(texts)
 
 
 def serve(conn, args, log, deadline):
@@ -78,9 +108,16 @@ def serve(conn, args, log, deadline):
     conn.sendall(c0c1[1:])
     try:
         wire += read_exactly(conn, HANDSHAKE, deadline)
-        if args.send:
+        if args.send or args.commands:
             c = rtmp_chunker.Chunker()
-            for csid, kind, msid, ts, payload in rtmp_chunker.read_records(args.send):
+            records = rtmp_chunker.read_records(args.send) if args.send else []
+            for values in json.loads(args.commands) if args.commands else []:
+                writer = amf.Writer()
+                made = {}
+                for value in values:
+                    writer.write0(amf.from_spec(value, made))
+                records.append((3, 20, 0, 0, bytes(writer.out)))
+            for csid, kind, msid, ts, payload in records:
                 state = [kind, msid, ts, payload, 0]
                 while not c.chunk(csid, state):
                     pass
@@ -99,6 +136,8 @@ def serve(conn, args, log, deadline):
             if not piece:
                 break
             wire += piece
+            if args.until_commands and commands_in(bytes(wire)) >= args.until_commands:
+                break
     except (EOFError, OSError):
         pass
     try:
@@ -107,6 +146,8 @@ def serve(conn, args, log, deadline):
         messages = None
     for csid, kind, msid, ts, payload in messages or []:
         log("message %d %d %d %d %s" % (csid, kind, msid, ts, payload.hex()))
+        if args.describe and kind == 20:
+            log("command " + describe_command(payload))
     if messages is None:
         log("unfinished")
 
@@ -121,6 +162,9 @@ def main():
     parser.add_argument("--stall", action="store_true")
     parser.add_argument("--s0", type=int, default=3)
     parser.add_argument("--bound", type=float, default=30)
+    parser.add_argument("--commands")
+    parser.add_argument("--describe", action="store_true")
+    parser.add_argument("--until-commands", type=int, default=0)
     args = parser.parse_args()
     deadline = time.monotonic() + args.bound
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

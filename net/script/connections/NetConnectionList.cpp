@@ -1,0 +1,78 @@
+#include "net/script/connections/NetConnectionList.h"
+
+#include "net/script/connections/NetConnectionSession.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+NetConnectionList::NetConnectionList(const base::Clock& clock, qnet::RtmpConnection::Settings transportSettings,
+    qnet::RtmpConnectionList* players)
+    : m_clock(clock), m_settings(std::move(transportSettings)), m_players(players)
+{
+}
+
+NetConnectionList::~NetConnectionList() { shutdown(); }
+
+NetConnectionSession* NetConnectionList::add(std::unique_ptr<NetConnectionSession> session)
+{
+    m_sessions.push_back(std::move(session));
+    return m_sessions.back().get();
+}
+
+bool NetConnectionList::contains(const NetConnectionSession* session) const
+{
+    return std::any_of(m_sessions.begin(), m_sessions.end(), [&](const auto& held) { return held.get() == session; });
+}
+
+void NetConnectionList::destroy(NetConnectionSession* session)
+{
+    auto found = std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& held) { return held.get() == session; });
+    if (found == m_sessions.end())
+        return;
+    // Off the list first: its destructor may run script-free code only,
+    // but nothing may find it half gone.
+    std::unique_ptr<NetConnectionSession> going = std::move(*found);
+    m_sessions.erase(found);
+    going.reset();
+}
+
+void NetConnectionList::serviceConnections()
+{
+    // Script run by one session may make or end others: each is looked up
+    // again before its turn.
+    std::vector<NetConnectionSession*> turn;
+    for (auto at = m_sessions.rbegin(); at != m_sessions.rend(); ++at)
+        turn.push_back(at->get());
+    for (NetConnectionSession* session : turn) {
+        if (contains(session) && !session->service())
+            destroy(session);
+    }
+    reapRetired();
+}
+
+void NetConnectionList::join(qnet::RtmpConnection* transport)
+{
+    if (m_players && transport)
+        m_players->add(transport);
+}
+
+void NetConnectionList::retire(std::unique_ptr<qnet::RtmpConnection> transport)
+{
+    if (!transport)
+        return;
+    if (m_players)
+        m_players->remove(transport.get());
+    m_retired.push_back(std::move(transport));
+}
+
+bool NetConnectionList::reapRetired() { return qnet::reapRetiredRtmpConnections(m_retired, false); }
+
+bool NetConnectionList::shutdown()
+{
+    while (!m_sessions.empty())
+        destroy(m_sessions.back().get());
+    return qnet::reapRetiredRtmpConnections(m_retired, true, kReapBoundMs);
+}
+
+} // namespace coreplayer

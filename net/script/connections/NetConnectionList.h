@@ -1,0 +1,71 @@
+#pragma once
+// A player's NetConnection sessions and the transports they let go: the
+// frame service runs each session once per tick (NetConnectionSession::
+// service) and destroys the ones that ended; a retired transport is
+// destroyed once both its threads have stopped (reapRetired each tick;
+// at reset, shutdown waits up to 3000 ms).
+//
+// Main thread only.
+
+#include "net/realtime/rtmp/RtmpConnection.h"
+#include "net/realtime/rtmp/RtmpConnectionList.h"
+#include "net/script/connections/RemotingBatch.h"
+
+#include <memory>
+#include <vector>
+
+namespace base { class Clock; }
+
+namespace coreplayer {
+
+class NetConnectionSession;
+
+class NetConnectionList {
+public:
+    static constexpr uint32_t kReapBoundMs = 3000;
+
+    // 'players' (may be null): the player's list of real-time connections,
+    // which each transport joins while its session lives.
+    NetConnectionList(const base::Clock& clock, qnet::RtmpConnection::Settings transportSettings = {},
+        qnet::RtmpConnectionList* players = nullptr);
+    // shutdown.
+    ~NetConnectionList();
+    NetConnectionList(const NetConnectionList&) = delete;
+    NetConnectionList& operator=(const NetConnectionList&) = delete;
+
+    const base::Clock& clock() const { return m_clock; }
+    const qnet::RtmpConnection::Settings& transportSettings() const { return m_settings; }
+    // How remoting connections get their batches (none: they send nothing).
+    void setRemotingFactory(RemotingBatchFactory factory) { m_remotingFactory = std::move(factory); }
+    const RemotingBatchFactory& remotingFactory() const { return m_remotingFactory; }
+
+    // Takes 'session' at the head of the list.
+    NetConnectionSession* add(std::unique_ptr<NetConnectionSession> session);
+    // Destroys 'session' now (a connect that failed after it was made).
+    void destroy(NetConnectionSession* session);
+    size_t size() const { return m_sessions.size(); }
+    bool contains(const NetConnectionSession* session) const;
+
+    // The frame service: every session's turn, newest first, then the
+    // retired transports whose threads have stopped go.
+    void serviceConnections();
+    // A session's transport starts and ends.
+    void join(qnet::RtmpConnection* transport);
+    void retire(std::unique_ptr<qnet::RtmpConnection> transport);
+    size_t retiredCount() const { return m_retired.size(); }
+    // One pass over the retired transports; true when none is left.
+    bool reapRetired();
+    // Player reset or exit: every session destroyed, then the retired
+    // transports waited for, at most kReapBoundMs. True when all went.
+    bool shutdown();
+
+private:
+    const base::Clock& m_clock;
+    qnet::RtmpConnection::Settings m_settings;
+    qnet::RtmpConnectionList* m_players;
+    RemotingBatchFactory m_remotingFactory;
+    std::vector<std::unique_ptr<NetConnectionSession>> m_sessions;   // newest last
+    std::vector<std::unique_ptr<qnet::RtmpConnection>> m_retired;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,239 @@
+#include "net/script/connections/NetConnectionSession.h"
+
+#include "base/Clock.h"
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptVariable.h"
+#include "legacy/objects/ValueConversions.h"
+#include "net/script/connections/NetConnectionList.h"
+#include "player/core/url/UrlText.h"
+
+
+namespace coreplayer {
+
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+
+namespace {
+
+constexpr const char* kSuccess = "NetConnection.Connect.Success";
+constexpr const char* kFailed = "NetConnection.Connect.Failed";
+constexpr const char* kClosed = "NetConnection.Connect.Closed";
+
+// The payload destructor: the script object is being collected.
+void scriptObjectCollected(ScriptObject*, void* data) { static_cast<NetConnectionSession*>(data)->scriptObjectGone(); }
+
+} // namespace
+
+bool NetConnectionSession::inSharedData(const ScriptObject* object)
+{
+    return object->kind() == ScriptObject::kSharedDataKind || !object->sharedOwners().empty();
+}
+
+NetConnectionSession::NetConnectionSession(NetConnectionList& list, legacy::ScriptHeap& heap, ScriptObject* scriptObject, Kind kind)
+    : m_list(list), m_heap(heap), m_scriptObject(scriptObject), m_kind(kind)
+{
+    if (m_scriptObject) {
+        m_scriptObject->setNativeData(this);
+        m_scriptObject->setNativeDataDestructor(scriptObjectCollected);
+    }
+    if (m_kind == Kind::Server) {
+        m_transport = std::make_unique<qnet::RtmpConnection>(static_cast<qnet::RtmpConnectionOwner*>(this), list.clock(), list.transportSettings());
+        m_queue = std::make_unique<qnet::RtmpMessageQueue>(*m_transport);
+        m_queue->registerWith(m_transport->engine(), 10, 2);
+        list.join(m_transport.get());
+    }
+}
+
+NetConnectionSession::~NetConnectionSession()
+{
+    detachScriptObject();
+    std::lock_guard<std::mutex> hold(m_statusLock);
+    m_queuedCodes.clear();
+    if (m_transport) {
+        m_transport->detachOwner();
+        m_transport->close(1);
+        // The queue's record goes with the engine it was registered with,
+        // which the retired transport keeps until it is reaped.
+        m_queue.reset();
+        m_list.retire(std::move(m_transport));
+    }
+}
+
+void NetConnectionSession::detachScriptObject()
+{
+    if (!m_scriptObject)
+        return;
+    if (m_scriptObject->nativeData() == this) {
+        m_scriptObject->setNativeData(nullptr);
+        m_scriptObject->setNativeDataDestructor(nullptr);
+    }
+    m_scriptObject = nullptr;
+}
+
+void NetConnectionSession::scriptObjectGone()
+{
+    m_scriptObject = nullptr;
+    closeTransport();
+}
+
+void NetConnectionSession::closeTransport()
+{
+    if (m_transport)
+        m_transport->close(1);
+}
+
+uint32_t NetConnectionSession::playerTime() const { return uint32_t(m_list.clock().nowNanos() / 1000000); }
+
+bool NetConnectionSession::isConnected() const
+{
+    if (!m_scriptObject)
+        return false;
+    const legacy::ScriptVariable* variable = m_scriptObject->findVariable("isConnected");
+    return variable && variable->value.isBoolean() && variable->value.booleanValue();
+}
+
+void NetConnectionSession::setConnectedMember(bool connected) { setPlayerMember("isConnected", ScriptAtom::boolean(connected)); }
+
+// Members the player keeps are read-only for scripts, not for the player.
+void NetConnectionSession::setPlayerMember(const char* name, const ScriptAtom& value)
+{
+    if (!m_scriptObject)
+        return;
+    if (legacy::ScriptVariable* variable = m_scriptObject->findVariable(name))
+        variable->value.set(m_scriptObject, value);
+    else
+        m_scriptObject->setMemberByName(name, value);
+}
+
+void NetConnectionSession::reportConnectResult(bool success)
+{
+    setConnectedMember(success);
+    if (!m_inStatus)
+        dispatchStatus(success ? kSuccess : kFailed, success ? "status" : "error");
+}
+
+void NetConnectionSession::onClosed(bool withEvent)
+{
+    setConnectedMember(false);
+    if (withEvent && !m_inStatus)
+        dispatchStatus(kClosed, "status");
+    if (!keepsStreamsOnClose())
+        detachScriptObject();
+}
+
+void NetConnectionSession::close()
+{
+    if (m_inStatus)
+        return;
+    if (m_scriptObject && !inSharedData(m_scriptObject))
+        setPlayerMember("uri", ScriptAtom());
+    if (m_scriptObject) {
+        onClosed();
+        if (keepsStreamsOnClose()) {
+            m_detachAfterClose = true;
+            detachScriptObject();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_statusLock);
+        m_queuedCodes.clear();
+    }
+    closeTransport();
+    if (m_remoting)
+        m_remoting->close();
+}
+
+void NetConnectionSession::queueStatusCode(const char* code)
+{
+    std::lock_guard<std::mutex> hold(m_statusLock);
+    m_queuedCodes.emplace_back(code);
+}
+
+// The transport's own statuses (a network change) come as codes too.
+void NetConnectionSession::postStatus(const char* code, const char*) { queueStatusCode(code); }
+
+bool NetConnectionSession::dispatchStatus(const std::string& code, const std::string& level, const std::string& description)
+{
+    if (!m_scriptObject)
+        return false;
+    ScriptObject* info = m_heap.makeObject();
+    legacy::ScriptObjectRoot hold(info);
+    info->setMemberByName("code", m_heap.string(code));
+    info->setMemberByName("level", m_heap.string(level));
+    if (!description.empty())
+        info->setMemberByName("description", m_heap.string(description));
+    return dispatchStatusObject(info);
+}
+
+bool NetConnectionSession::dispatchStatusObject(ScriptObject* info)
+{
+    if (!m_scriptObject || !info)
+        return false;
+    legacy::ScriptObjectRoot self(m_scriptObject);
+    const ScriptAtom argument[] = {ScriptAtom::object(info)};
+    // While the listener runs, connect and close on this connection do
+    // nothing and its close and connect statuses are not raised.
+    const bool wasInStatus = m_inStatus;
+    m_inStatus = true;
+    const bool ran = legacy::callListener(m_scriptObject, "onStatus", argument);
+    m_inStatus = wasInStatus;
+    if (ran)
+        return true;
+    const std::string level = legacy::atomToCString(info->getMember("level"), m_heap.rules());
+    if (!equalsNoCase(level, "error"))
+        return false;
+    ScriptObject* global = m_heap.global();
+    ScriptObject* system = global ? global->getMember("System").objectValue() : nullptr;
+    ScriptObject* target = system ? system : global;
+    return target && legacy::callListener(target, "onStatus", argument);
+}
+
+void NetConnectionSession::deliverQueuedCodes()
+{
+    std::deque<std::string> codes;
+    {
+        std::lock_guard<std::mutex> hold(m_statusLock);
+        codes.swap(m_queuedCodes);
+    }
+    for (const std::string& code : codes) {
+        if (!m_inStatus)
+            dispatchStatus(code, "status");
+    }
+}
+
+bool NetConnectionSession::service()
+{
+    if (m_kind == Kind::Remoting)
+        return true;
+    legacy::ScriptObjectRoot keepAlive(m_scriptObject);
+    if (m_kind == Kind::Server)
+        dispatchCommands();
+    deliverQueuedCodes();
+    if (m_kind == Kind::Null)
+        return m_scriptObject != nullptr;
+    if (m_transport->isOpen())
+        return true;
+    const bool connected = isConnected();
+    if (keepsStreamsOnClose()) {
+        if (!m_closedReported) {
+            m_closedReported = true;
+            if (connected)
+                onClosed();
+            else
+                reportConnectResult(false);
+        }
+        // No stream rides on this connection yet: it ends with its report.
+        return false;
+    }
+    if (m_scriptObject) {
+        if (connected)
+            onClosed();
+        else
+            reportConnectResult(false);
+    }
+    return false;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,197 @@
+#pragma once
+// The player-side object behind one legacy NetConnection script object: the
+// transport of a server connection (RtmpConnection, its message queue for
+// stream 0 and the two prepared connect commands), the calls that wait for
+// a reply, the status codes the transport's threads queue, and the command
+// traffic of the connection (NetConnectionCommands.cpp).
+//
+// Kinds: a server connection (rtmp, rtmpt, rtmps, rtmfp URLs) runs the
+// transport; a null connection (connect(null)) has none and is connected at
+// once; a remoting connection (any other URL) never starts the transport
+// (its HTTP batches are the remoting seam's; none is built yet).
+//
+// Script-visible state lives on the legacy script object: "isConnected"
+// and "uri". The script object is held weakly: its native payload is this
+// session, and its payload destructor (the object was collected) closes
+// the transport and detaches it without an event. Every script call
+// (status events, responders, server-to-client calls) happens in service,
+// on the player's thread; the transport's threads only queue messages and
+// codes.
+//
+// Streams ride on the transport through its owner's stream list, which is
+// the stream core's (RtmpStreamEndpoint); none is bound here yet.
+
+#include "legacy/objects/ScriptAtom.h"
+#include "legacy/objects/ScriptObjectRoot.h"
+#include "net/realtime/rtmp/RtmpConnection.h"
+#include "net/script/connections/ConnectUrl.h"
+#include "net/script/connections/RemotingBatch.h"
+#include "player/core/url/UrlResolution.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace base { class Clock; }
+namespace legacy {
+class ScriptHeap;
+class ScriptObject;
+}
+
+namespace coreplayer {
+
+class NetConnectionList;
+
+// What a connection takes from the movie that connects.
+struct ConnectFacts {
+    // The real URL of the movie that made the script object.
+    std::string movieUrl;
+    // The root movie's $version.
+    std::string versionText = "IOS 21,0,0,157";
+    // The page hosting the player; empty: none.
+    std::string pageUrl;
+};
+
+// One call waiting for its reply: the responder and the transaction id.
+struct PendingCall {
+    legacy::ScriptObjectRoot responder;
+    uint32_t id = 0;
+};
+
+class NetConnectionSession : private qnet::RtmpConnectionOwner {
+public:
+    static constexpr uint8_t kLegacyKind = 15;
+    // Per tick at most this many commands are handled.
+    static constexpr int kCommandsPerTick = 16;
+    // A command carries at most this many values.
+    static constexpr int kMaxCommandValues = 64;
+    // The one server capability consulted: a lost transport keeps the
+    // connection while streams finish.
+    static constexpr uint32_t kKeepsStreamsOnClose = 0x20;
+
+    enum class Kind { Server, Remoting, Null };
+
+    NetConnectionSession(NetConnectionList& list, legacy::ScriptHeap& heap, legacy::ScriptObject* scriptObject, Kind kind);
+    // Detaches the script object (without an event), retires the transport.
+    ~NetConnectionSession();
+    NetConnectionSession(const NetConnectionSession&) = delete;
+    NetConnectionSession& operator=(const NetConnectionSession&) = delete;
+
+    // An object that belongs to a shared object's data (the data object or
+    // one inside it) takes no members from the player.
+    static bool inSharedData(const legacy::ScriptObject* object);
+
+    Kind kind() const { return m_kind; }
+    legacy::ScriptObject* scriptObject() const { return m_scriptObject; }
+    legacy::ScriptHeap& heap() const { return m_heap; }
+
+    // ---- Connect (NetConnectionCommands.cpp) ----
+    // A server connection to 'resolved' ('text' as the script gave it):
+    // the two connect commands (zpad true and false) with 'extra' after
+    // the command object, handed to the transport, which is started. False
+    // when the transport would not start.
+    bool startServer(const std::string& text, const UrlResolution& resolved, ConnectProtocol protocol, const ConnectFacts& facts,
+        std::span<const legacy::ScriptAtom> extra);
+    // The bytes of the connect command (transaction 1).
+    std::vector<uint8_t> connectCommandBytes(const UrlResolution& resolved, const std::string& text, const ConnectFacts& facts, bool zpad,
+        std::span<const legacy::ScriptAtom> extra);
+    // A remoting connection to 'url': its first batch, from the list's
+    // factory (none without one).
+    void startRemoting(const std::string& url);
+    // call(command, responder, ...args): transaction id 0 without a
+    // responder object, else the next id, which waits for its reply. On a
+    // remoting connection the call goes to its open batch; nothing is sent
+    // on a null connection.
+    void sendCall(std::span<const legacy::ScriptAtom> args);
+    // addHeader(name, mustUnderstand, value) for a remoting connection's
+    // open batch: an undefined value removes the header.
+    void addHeader(std::span<const legacy::ScriptAtom> args);
+    RemotingBatch* remotingBatch() const { return m_remoting.get(); }
+
+    // ---- Life ----
+    // The script's close: "uri" undefined; with a script object attached
+    // "NetConnection.Connect.Closed" (unless a status is being delivered),
+    // then the transport closes.
+    void close();
+    // The script object was collected: the transport closes, no event.
+    void scriptObjectGone();
+    // The transport, or null (null and remoting connections).
+    qnet::RtmpConnection* transport() const { return m_transport.get(); }
+    uint32_t capabilities() const { return m_capabilities.load(); }
+    uint32_t nextTransactionId() const { return m_nextTransactionId; }
+    size_t pendingCallCount() const { return m_pending.size(); }
+    // Messages received and not handled yet.
+    uint32_t incomingCount() const { return m_queue ? m_queue->incomingCount() : 0; }
+    bool isConnected() const;
+    // A status event is being delivered for this connection.
+    bool inStatus() const { return m_inStatus; }
+    bool keepsStreamsOnClose() const { return m_kind == Kind::Server && (m_capabilities.load() & kKeepsStreamsOnClose); }
+
+    // ---- Status ----
+    // Thread-safe: a code the transport raised, delivered as {code, level}.
+    void queueStatusCode(const char* code) override;
+    // The legacy status delivery: "onStatus" of the script object with
+    // {code, level, [description]} or 'info' as given; an unhandled error
+    // goes to System.onStatus. False without a script object.
+    bool dispatchStatus(const std::string& code, const std::string& level, const std::string& description = {});
+    bool dispatchStatusObject(legacy::ScriptObject* info);
+    // "isConnected" on the script object; reportConnectResult's and
+    // onClosed's effects.
+    void setConnectedMember(bool connected);
+    void setPlayerMember(const char* name, const legacy::ScriptAtom& value);
+    void reportConnectResult(bool success);
+    void onClosed(bool withEvent = true);
+
+    // ---- The frame service ----
+    // This connection's turn in the player's tick: queued codes, up to 16
+    // commands, then whether the transport still runs. False when the
+    // connection has ended and the list should destroy it.
+    bool service();
+    // One received command message (AMF0 values: name, transaction id,
+    // command object, arguments; at most 64 read); false for a malformed
+    // one, which ends the tick's commands.
+    bool handleCommand(const uint8_t* bytes, size_t length);
+
+private:
+    // RtmpConnectionOwner (transport threads).
+    void postStatus(const char* code, const char* level) override;
+    qnet::RtmpMessageQueue* connectionQueue() override { return m_queue.get(); }
+    uint32_t serverCapabilities() const override { return m_capabilities.load(); }
+
+    void deliverQueuedCodes();
+    void dispatchCommands();
+    // False: the info is not an object (a malformed reply).
+    bool dispatchConnectReply(bool isError, std::span<const legacy::ScriptAtom> values);
+    void answerServerCall(double id, bool handled, const legacy::ScriptAtom& result);
+    void sendCommand(const std::vector<uint8_t>& bytes);
+    void sendRemotingCall(std::span<const legacy::ScriptAtom> args);
+    // The legacy object's own operations (a script-VM subclass changes them).
+    bool invokeResponder(legacy::ScriptObject* responder, bool isResult, const legacy::ScriptAtom& value);
+    bool callClientMethod(const std::string& name, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result);
+    void detachScriptObject();
+    void closeTransport();
+    uint32_t playerTime() const;
+
+    NetConnectionList& m_list;
+    legacy::ScriptHeap& m_heap;
+    legacy::ScriptObject* m_scriptObject;   // weak: cleared by its payload destructor
+    Kind m_kind;
+    std::unique_ptr<qnet::RtmpConnection> m_transport;
+    std::unique_ptr<qnet::RtmpMessageQueue> m_queue;
+    std::unique_ptr<RemotingBatch> m_remoting;
+    std::vector<PendingCall> m_pending;   // oldest first
+    uint32_t m_nextTransactionId = 1;
+    std::atomic<uint32_t> m_capabilities {0};   // read by the transport's threads
+    bool m_inStatus = false;
+    bool m_closedReported = false;
+    bool m_detachAfterClose = false;
+    std::mutex m_statusLock;
+    std::deque<std::string> m_queuedCodes;   // under m_statusLock
+};
+
+} // namespace coreplayer

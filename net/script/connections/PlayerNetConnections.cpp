@@ -1,0 +1,31 @@
+#include "net/script/connections/PlayerNetConnections.h"
+
+#include "base/Clock.h"
+#include "legacy/natives/SystemObjects.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/core/player/CorePlayer.h"
+
+namespace coreplayer {
+
+PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjects& globals, std::string movieUrl)
+    : m_player(player)
+    , m_globals(globals)
+    , m_list(base::Clock::system(), {}, &player.rtmpConnections())
+    , m_class(m_list, [url = std::move(movieUrl)] {
+        ConnectFacts facts;
+        facts.movieUrl = url;
+        return facts;
+    })
+{
+    m_globals.serve(legacy::SystemObjects::kNetConnectionClass, &m_class);
+    m_player.addEventListener(this);
+}
+
+PlayerNetConnections::~PlayerNetConnections()
+{
+    m_player.removeEventListener(this);
+    m_globals.serve(legacy::SystemObjects::kNetConnectionClass, nullptr);
+    m_list.shutdown();
+}
+
+} // namespace coreplayer

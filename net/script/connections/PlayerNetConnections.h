@@ -1,0 +1,39 @@
+#pragma once
+// A player session's legacy NetConnection service: the list of sessions,
+// the natives of class 2100 served on the player's legacy class table, and
+// the tick that runs the frame service (every player tick, on the player's
+// thread). The transports join the player's list of real-time connections,
+// which tells them of network changes. Withdraws the row and the tick and
+// shuts every session down (at most 3000 ms for transports to stop) when
+// it goes, which must be before the legacy heap goes.
+
+#include "net/script/connections/LegacyNetConnectionClass.h"
+#include "net/script/connections/NetConnectionList.h"
+#include "player/core/player/PlayerListeners.h"
+
+#include <string>
+
+namespace coreplayer {
+
+class CorePlayer;
+class LegacyGlobalObjects;
+
+class PlayerNetConnections final : private PlayerEventListener {
+public:
+    PlayerNetConnections(CorePlayer& player, LegacyGlobalObjects& globals, std::string movieUrl);
+    ~PlayerNetConnections() override;
+    PlayerNetConnections(const PlayerNetConnections&) = delete;
+    PlayerNetConnections& operator=(const PlayerNetConnections&) = delete;
+
+    NetConnectionList& list() { return m_list; }
+
+private:
+    void tick(CorePlayer&) override { m_list.serviceConnections(); }
+
+    CorePlayer& m_player;
+    LegacyGlobalObjects& m_globals;
+    NetConnectionList m_list;
+    LegacyNetConnectionClass m_class;
+};
+
+} // namespace coreplayer

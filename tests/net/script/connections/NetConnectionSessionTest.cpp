@@ -1,0 +1,620 @@
+// Legacy NetConnection objects driven from C++ through the class's natives
+// (row 2100), against the test peers' RTMP server (which sends commands
+// written by amf.py and describes what the client sent with it) and
+// against Debian's ffmpeg listening as an RTMP server.
+
+#include "net/script/connections/ConnectUrl.h"
+#include "net/script/connections/LegacyNetConnectionClass.h"
+#include "net/script/connections/NetConnectionList.h"
+#include "net/script/connections/NetConnectionSession.h"
+
+#include "base/Clock.h"
+#include "base/fixedmath/FastRandom.h"
+#include "legacy/natives/LegacyNatives.h"
+#include "legacy/natives/NativeCallPath.h"
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueConversions.h"
+#include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace coreplayer;
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+using rtmptest::RtmpServer;
+
+constexpr const char* kMovieUrl = "http://example.test/movies/m.swf";
+
+// Records every call of the methods it is installed as: "NAME VALUE" with
+// an info object's code, level and description, or the value's text.
+class Recorder final : public legacy::NativeHandler {
+public:
+    explicit Recorder(legacy::ScriptHeap& heap) : m_heap(heap) { }
+    void call(legacy::NativeCall& call) override
+    {
+        static const char* const kNames[] = {"onStatus", "onResult", "client", "onStatus"};
+        std::string line = kNames[call.id];
+        const ScriptAtom value = call.arg(0);
+        if (ScriptObject* info = value.objectValue()) {
+            for (const char* member : {"code", "level", "description"}) {
+                const ScriptAtom text = info->getMember(member);
+                if (!text.isUndefined())
+                    line += " " + legacy::atomToCString(text, m_heap.rules());
+            }
+        } else {
+            line += " " + legacy::atomToCString(value, m_heap.rules());
+        }
+        lines.push_back(line);
+        if (call.id == 2)
+            call.result = m_heap.string("answered");
+        // A listener that connects and closes again while it runs.
+        if (call.id == 3) {
+            for (const char* method : {"connect", "close"}) {
+                ScriptAtom result;
+                const ScriptAtom none[] = {ScriptAtom::null()};
+                legacy::callMethod(call.thisObject, method, none, result);
+                lines.push_back(std::string(method) + " " + legacy::atomToCString(result, m_heap.rules()));
+            }
+        }
+    }
+    void install(ScriptObject* on, const char* name, int id) { on->setMemberByName(name, ScriptAtom::object(m_heap.makeNativeFunction(this, id))); }
+
+    std::vector<std::string> lines;
+
+private:
+    legacy::ScriptHeap& m_heap;
+};
+
+// One player's legacy world with the class row bound (before the global
+// objects are made of the table) and a list of sessions.
+struct World {
+    World()
+        : natives(path, random)
+    {
+        natives.table().bind(2100, netConnections);
+        natives.makeGlobalObjects(heap);
+    }
+    ~World() { list.shutdown(); }
+
+    // A new NetConnection whose onStatus records.
+    ScriptObject* newConnection()
+    {
+        ScriptObject* connection = legacy::constructGlobalByName(heap, "NetConnection", heap.makeObject());
+        recorder.install(connection, "onStatus", 0);
+        return connection;
+    }
+    ScriptAtom call(ScriptObject* object, const char* method, std::vector<ScriptAtom> args)
+    {
+        ScriptAtom result;
+        EXPECT_TRUE(legacy::callMethod(object, method, args, result)) << method;
+        return result;
+    }
+    ScriptAtom text(const std::string& value) { return heap.string(value); }
+    // Frame service ticks until 'done', at most 10 s.
+    bool tickUntil(const std::function<bool()>& done, const std::string& what)
+    {
+        return qx::test::waitFor([&] {
+            list.serviceConnections();
+            return done();
+        }, qx::test::Milliseconds(10000), what);
+    }
+    bool connected(ScriptObject* object) { return object->getMember("isConnected").booleanValue(); }
+
+    legacy::ScriptHeap heap;
+    legacy::DirectCallPath path;
+    base::FastRandomState random;
+    legacy::LegacyNatives natives;
+    ConnectFacts facts {.movieUrl = kMovieUrl, .versionText = "IOS 21,0,0,157", .pageUrl = {}};
+    NetConnectionList list {base::Clock::system()};
+    LegacyNetConnectionClass netConnections {list, [this] { return facts; }};
+    Recorder recorder {heap};
+};
+
+std::string rtmpUrl(int32_t port, const std::string& app) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/" + app; }
+
+// The "command ..." lines of a server log, without the prefix.
+std::vector<std::string> commands(const std::vector<std::string>& log)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : log) {
+        if (line.rfind("command ", 0) == 0)
+            out.push_back(line.substr(8));
+    }
+    return out;
+}
+
+const std::string kSuccessReply
+    = R"(["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 31}},
+         {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success"}}])";
+
+TEST(ConnectUrl, ResolvesAgainstTheMovie)
+{
+    struct Case {
+        const char* connect;
+        const char* movie;
+        const char* expect;   // null: fails
+    };
+    const Case cases[] = {
+        {"rtmp://server/app", "http://host.test/dir/m.swf", "rtmp://server/app"},
+        {"rtmp:/app", "http://host.test/dir/m.swf", "rtmp://host.test/app"},
+        {"rtmp:/app", "file:///home/user/m.swf", "rtmp://localhost/app"},
+        {"rtmp::1936/app/x", "http://host.test/dir/m.swf", "rtmp://host.test:1936/app/x"},
+        {"RTMPT:/app", "http://host.test/dir/m.swf", "RTMPT://host.test/app"},
+        {"rtmp:app", "http://host.test/dir/m.swf", nullptr},
+        {"rtmfp:group", "http://host.test/dir/m.swf", nullptr},
+        {"gateway.php", "http://host.test/dir/m.swf", "http://host.test/dir/gateway.php"},
+        {"gateway.php", "file:///home/user/m.swf", nullptr},
+        {"http:", "http://host.test/dir/m.swf", nullptr},
+        {"https://secure.test/gw", "file:///home/user/m.swf", "https://secure.test/gw"},
+    };
+    for (const Case& c : cases) {
+        std::string url = c.connect;
+        const bool resolved = resolveConnectUrl(url, c.movie);
+        EXPECT_EQ(resolved, c.expect != nullptr) << c.connect << " from " << c.movie;
+        if (c.expect)
+            EXPECT_EQ(url, c.expect) << c.connect << " from " << c.movie;
+        else
+            EXPECT_EQ(url, c.connect) << "unchanged on failure";
+    }
+    EXPECT_TRUE(isPlainRtmpScheme("rtmfp:"));
+    EXPECT_TRUE(isBareRtmfp("RTMFP:"));
+    EXPECT_FALSE(isPlainRtmpScheme("RTMPE://h/a"));
+    EXPECT_FALSE(isPlainRtmpScheme("rtmpte:/a"));
+    EXPECT_EQ(connectProtocolOf("RtMpS://h/a"), ConnectProtocol::Rtmps);
+    EXPECT_EQ(connectProtocolOf("ftp://h/a"), ConnectProtocol::Remoting);
+}
+
+// Connects refused before anything starts answer false and report Failed.
+TEST(LegacyNetConnection, RefusedConnects)
+{
+    World w;
+    const std::vector<ScriptAtom> refused = {
+        ScriptAtom::object(w.heap.makeObject()), w.text(""), w.text("rtmpe://127.0.0.1/app"), w.text("RTMPE://127.0.0.1/app"),
+        w.text("rtmp:app"), w.text("vavezizuru://x/y"),
+    };
+    for (const ScriptAtom& url : refused) {
+        ScriptObject* connection = w.newConnection();
+        w.recorder.lines.clear();
+        const ScriptAtom result = w.call(connection, "connect", {url});
+        EXPECT_TRUE(result.isBoolean() && !result.booleanValue()) << legacy::atomToCString(url);
+        EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Failed error"}))
+            << legacy::atomToCString(url);
+        EXPECT_EQ(LegacyNetConnectionClass::sessionOf(connection), nullptr);
+    }
+    EXPECT_EQ(w.list.size(), 0u);
+    // An error no onStatus of the object handled goes to System.onStatus.
+    ScriptObject* silent = legacy::constructGlobalByName(w.heap, "NetConnection", w.heap.makeObject());
+    w.recorder.install(w.heap.global()->getMember("System").objectValue(), "onStatus", 0);
+    w.recorder.lines.clear();
+    w.call(silent, "connect", {w.text("")});
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Failed error"}));
+    // No argument: nothing at all.
+    ScriptObject* connection = w.newConnection();
+    w.recorder.lines.clear();
+    EXPECT_TRUE(w.call(connection, "connect", {}).isUndefined());
+    EXPECT_TRUE(w.recorder.lines.empty());
+}
+
+TEST(LegacyNetConnection, NullConnectionLivesWhileItsObjectIsAttached)
+{
+    World w;
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {ScriptAtom::null()}).booleanValue());
+    EXPECT_TRUE(w.connected(connection));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status"}));
+    // Two codes the transport queued in one tick, in order, level "status".
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    session->queueStatusCode("NetConnection.Connect.ProxyAuthFailed");
+    session->queueStatusCode("NetConnection.Connect.NetworkChange");
+    w.list.serviceConnections();
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status",
+                                    "onStatus NetConnection.Connect.ProxyAuthFailed status",
+                                    "onStatus NetConnection.Connect.NetworkChange status"}));
+    w.call(connection, "close", {});
+    EXPECT_FALSE(w.connected(connection));
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetConnection.Connect.Closed status");
+    EXPECT_TRUE(connection->getMember("uri").isUndefined());
+    EXPECT_EQ(w.list.size(), 1u);
+    w.list.serviceConnections();
+    EXPECT_EQ(w.list.size(), 0u) << "gone at the next tick";
+    EXPECT_EQ(w.recorder.lines.size(), 4u);
+
+    // One whose object is collected goes at the next tick, silently.
+    ScriptObject* dropped = w.newConnection();
+    EXPECT_TRUE(w.call(dropped, "connect", {ScriptAtom()}).booleanValue());
+    EXPECT_EQ(w.list.size(), 1u);
+    dropped->destroyNativeData();
+    w.list.serviceConnections();
+    EXPECT_EQ(w.list.size(), 0u);
+    EXPECT_EQ(w.recorder.lines.size(), 5u) << "only the second Success";
+}
+
+// A listener's connect or close on its own connection does nothing.
+TEST(LegacyNetConnection, NoConnectOrCloseWhileAStatusIsDelivered)
+{
+    World w;
+    ScriptObject* connection = w.newConnection();
+    w.recorder.install(connection, "onStatus", 3);
+    EXPECT_TRUE(w.call(connection, "connect", {ScriptAtom::null()}).booleanValue());
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status", "connect undefined",
+                                    "close undefined"}));
+    EXPECT_NE(session, nullptr);
+    EXPECT_TRUE(w.connected(connection));
+    EXPECT_EQ(w.list.size(), 1u);
+    // Outside the listener close works.
+    w.recorder.install(connection, "onStatus", 0);
+    w.call(connection, "close", {});
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetConnection.Connect.Closed status");
+}
+
+// The connect object in its order, the extra arguments after it, the
+// server's Success delivered as it came, then the ids of calls: 0 without
+// a responder, 2 and 3 with one.
+TEST(LegacyNetConnection, ConnectsAndCallsAgainstTheServer)
+{
+    World w;
+    RtmpServer server("server", {"--describe", "--until-commands", "4", "--commands", "[" + kSuccessReply + "]"});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    const std::string url = rtmpUrl(server.port(), "app/inst");
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(url), w.text("extra"), w.heap.number(1)}).booleanValue());
+    EXPECT_EQ(legacy::atomToCString(connection->getMember("uri")), url);
+    EXPECT_FALSE(w.connected(connection));
+    ASSERT_TRUE(w.tickUntil([&] { return !w.recorder.lines.empty(); }, "the connect reply"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status"}));
+    EXPECT_TRUE(w.connected(connection));
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->capabilities(), 31u);
+
+    ScriptObject* responder = w.heap.makeObject();
+    w.call(connection, "call", {w.text("sum"), ScriptAtom::null(), w.heap.number(4)});
+    w.call(connection, "call", {w.text("first"), ScriptAtom::object(responder)});
+    w.call(connection, "call", {w.text("second"), ScriptAtom::object(responder), w.text("a")});
+    EXPECT_EQ(session->pendingCallCount(), 2u);
+    EXPECT_EQ(w.call(connection, "protocol", {}).stringValue(), "rtmp");
+    EXPECT_EQ(w.call(connection, "connectedProxyType", {}).stringValue(), "none");
+    EXPECT_FALSE(w.call(connection, "usingTLS", {}).booleanValue());
+    // The server ends the connection once the fourth command is in: a
+    // connected connection that loses its transport reports Closed and goes.
+    ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0; }, "the lost transport"));
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetConnection.Connect.Closed status");
+    EXPECT_FALSE(w.connected(connection));
+    EXPECT_EQ(LegacyNetConnectionClass::sessionOf(connection), nullptr);
+
+    const std::vector<std::string> sent = commands(server.finish());
+    ASSERT_EQ(sent.size(), 4u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[0],
+        "\"connect\" 1 {app=\"app/inst\",zolvoVer=\"IOS 21,0,0,157\",qvxUrl=\"http://example.test/movies/m.swf\",tcUrl=\"" + url
+            + "\",zpad=false,capabilities=232,audioCodecs=2551,videoCodecs=124,videoFunction=1,pageUrl=undefined} \"extra\" 1");
+    EXPECT_EQ(sent[1], "\"sum\" 0 null 4");
+    EXPECT_EQ(sent[2], "\"first\" 2 null");
+    EXPECT_EQ(sent[3], "\"second\" 3 null \"a\"");
+}
+
+// A Success reply announcing AMF3 fails a legacy connection: Failed with
+// "objectEncoding error", no Closed event then or later.
+TEST(LegacyNetConnection, ObjectEncodingThreeFailsALegacyConnection)
+{
+    World w;
+    const std::string reply = R"([["_result", 1, null, {"t": "object", "m": {"level": "status",
+        "code": "NetConnection.Connect.Success", "objectEncoding": 3}}]])";
+    RtmpServer server("server", {"--commands", reply});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0; }, "the connection to end"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Failed error objectEncoding error"}));
+    EXPECT_FALSE(w.connected(connection));
+    EXPECT_TRUE(connection->getMember("uri").isUndefined());
+    w.list.serviceConnections();
+    EXPECT_EQ(w.recorder.lines.size(), 1u);
+}
+
+// The server's answer to the connect command, one tick after it came.
+TEST(LegacyNetConnection, ConnectReplies)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> heard;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"success", kSuccessReply, {"onStatus NetConnection.Connect.Success status"}, true},
+        {"refused", R"(["_error", 1, null, {"t": "object", "m": {"level": "error", "code": "NetConnection.Connect.Rejected"}}])",
+            {"onStatus NetConnection.Connect.Rejected error"}, false},
+        {"encoding 0 is AMF0", R"(["_result", 1, null, {"t": "object", "m": {"level": "status",
+            "code": "NetConnection.Connect.Success", "objectEncoding": 0}}])", {"onStatus NetConnection.Connect.Success status"}, true},
+        // An info that is not an object: the reply is dropped, though
+        // "isConnected" was set before the info was read.
+        {"info not an object", R"(["_result", 1, null, "text"])", {}, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        // A name of its own: the port file goes by the name.
+        RtmpServer server("server" + std::to_string(index++), {"--commands", "[" + c.reply + "]"});
+        ASSERT_TRUE(server.ready());
+        ScriptObject* connection = w.newConnection();
+        EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+        NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+        ASSERT_NE(session, nullptr);
+        ASSERT_TRUE(qx::test::waitFor([&] { return session->incomingCount() == 1; }, qx::test::Milliseconds(10000), "the reply"));
+        w.list.serviceConnections();
+        EXPECT_EQ(w.recorder.lines, c.heard);
+        EXPECT_EQ(w.connected(connection), c.connected);
+        w.call(connection, "close", {});
+    }
+}
+
+// Capability 0x20: a script close detaches the object after its Closed
+// event; the session reports nothing more and goes at its tick.
+TEST(LegacyNetConnection, CapabilityKeepingStreamsDetachesOnClose)
+{
+    World w;
+    const std::string reply = R"([["_result", 1, {"t": "object", "m": {"capabilities": 32}},
+        {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success"}}]])";
+    RtmpServer server("server", {"--commands", reply});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(w.tickUntil([&] { return w.connected(connection); }, "the connect reply"));
+    EXPECT_TRUE(session->keepsStreamsOnClose());
+    w.call(connection, "close", {});
+    EXPECT_EQ(LegacyNetConnectionClass::sessionOf(connection), nullptr);
+    EXPECT_EQ(session->scriptObject(), nullptr);
+    w.list.serviceConnections();
+    EXPECT_EQ(w.list.size(), 0u);
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status",
+                                    "onStatus NetConnection.Connect.Closed status"}));
+}
+
+// Replies by transaction id, the server's own calls and their answers.
+TEST(LegacyNetConnection, RepliesAndServerCalls)
+{
+    World w;
+    const std::string script = "[" + kSuccessReply + R"(,
+        ["_result", 2, null, "two"],
+        ["_error", 3, null, {"t": "object", "m": {"level": "error", "code": "Call.Refused"}}],
+        ["_result", 5, null, "nobody"],
+        ["_result", 2, null, "again"],
+        ["unknownMethod", 7, null, 1],
+        ["unknownQuiet", 0, null],
+        ["greet", 8, null, "hi"],
+        ["onStatus", 0, null, {"t": "object", "m": {"level": "status", "code": "Server.Said"}}]])";
+    // connect, the two calls, the answers to 7 and 8.
+    RtmpServer server("server", {"--describe", "--until-commands", "5", "--commands", script});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    w.recorder.install(connection, "greet", 2);
+    // Responder 2 answers results; responder 3 has no onStatus, so its
+    // error goes to the connection.
+    ScriptObject* withResult = w.heap.makeObject();
+    w.recorder.install(withResult, "onResult", 1);
+    ScriptObject* withoutStatus = w.heap.makeObject();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    w.call(connection, "call", {w.text("two"), ScriptAtom::object(withResult)});
+    w.call(connection, "call", {w.text("three"), ScriptAtom::object(withoutStatus)});
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() >= 5; }, "the server's commands"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {
+                                    "onStatus NetConnection.Connect.Success status",
+                                    "onResult two",
+                                    "onStatus Call.Refused error",
+                                    "client hi",
+                                    "onStatus Server.Said status",
+                                }));
+    EXPECT_EQ(session->pendingCallCount(), 0u);
+    EXPECT_EQ(session->nextTransactionId(), 4u);
+    ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0; }, "the server to end the connection"));
+    const std::vector<std::string> sent = commands(server.finish());
+    ASSERT_EQ(sent.size(), 5u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[3], "\"_error\" 7 null {code=\"NetConnection.Call.Failed\",level=\"error\"}");
+    EXPECT_EQ(sent[4], "\"_result\" 8 null \"answered\"");
+}
+
+// At most 16 commands a tick, in order; a malformed command ends its tick.
+TEST(LegacyNetConnection, CommandsPerTickAndMalformedOnes)
+{
+    World w;
+    std::string script = "[" + kSuccessReply;
+    for (int i = 1; i < 40; ++i)
+        script += R"(, ["onStatus", 0, null, {"t": "object", "m": {"level": "status", "code": "S)" + std::to_string(i) + "\"}}]";
+    // A name that is not a string, then one more.
+    script += R"(, [5, 0, null], ["onStatus", 0, null, {"t": "object", "m": {"level": "status", "code": "After"}}]])";
+    RtmpServer server("server", {"--commands", script});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(qx::test::waitFor([&] { return session->incomingCount() == 42; }, qx::test::Milliseconds(10000), "42 commands"));
+    // Tick 3 has room for all ten that are left, but stops at the bad one.
+    const std::vector<size_t> heard = {16, 32, 40, 41, 41};
+    for (size_t tick = 0; tick < heard.size(); ++tick) {
+        w.list.serviceConnections();
+        EXPECT_EQ(w.recorder.lines.size(), heard[tick]) << "tick " << tick;
+    }
+    ASSERT_EQ(w.recorder.lines.size(), 41u);
+    EXPECT_EQ(w.recorder.lines[0], "onStatus NetConnection.Connect.Success status");
+    for (int i = 1; i < 40; ++i)
+        EXPECT_EQ(w.recorder.lines[size_t(i)], "onStatus S" + std::to_string(i) + " status");
+    EXPECT_EQ(w.recorder.lines[40], "onStatus After status");
+    w.call(connection, "close", {});
+}
+
+TEST(LegacyNetConnection, ATransportThatFailsReportsFailed)
+{
+    World w;
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(rtmptest::closedPort(), "app"))}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0; }, "the failed route"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Failed error"}));
+    EXPECT_FALSE(w.connected(connection));
+}
+
+// The script object goes (its payload destructor runs, as the heap's
+// collection runs it): the transport closes, no event follows.
+TEST(LegacyNetConnection, ACollectedObjectClosesItsTransportSilently)
+{
+    World w;
+    RtmpServer server("server", {"--commands", "[" + kSuccessReply + "]"});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return w.connected(connection); }, "the connect reply"));
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    const size_t heard = w.recorder.lines.size();
+    connection->destroyNativeData();
+    EXPECT_FALSE(session->transport()->isOpen());
+    w.list.serviceConnections();
+    EXPECT_EQ(w.list.size(), 0u);
+    EXPECT_EQ(w.recorder.lines.size(), heard);
+    EXPECT_TRUE(w.list.shutdown());
+    EXPECT_EQ(w.list.retiredCount(), 0u);
+}
+
+// A second connect on one object closes the first (its Closed event on
+// the same object) before it starts the new one.
+TEST(LegacyNetConnection, ASecondConnectClosesTheFirst)
+{
+    World w;
+    RtmpServer server("server", {"--accepts", "2", "--commands", "[" + kSuccessReply + "]"});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    const std::string url = rtmpUrl(server.port(), "app");
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(url)}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return w.connected(connection); }, "the first connect reply"));
+    NetConnectionSession* first = LegacyNetConnectionClass::sessionOf(connection);
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(url)}).booleanValue());
+    EXPECT_NE(LegacyNetConnectionClass::sessionOf(connection), first);
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status",
+                                    "onStatus NetConnection.Connect.Closed status"}));
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() == 3; }, "the second connect reply"));
+    EXPECT_EQ(w.recorder.lines[2], "onStatus NetConnection.Connect.Success status");
+    EXPECT_EQ(w.list.size(), 1u) << "the first went at its tick";
+}
+
+// amf.py's text of the AMF0 values in 'bytes': "MARKER TEXT" for each.
+std::string describedByPeer(const std::vector<uint8_t>& bytes)
+{
+    const std::string path = qx::test::temporaryPath("values.amf");
+    qx::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    qx::test::ChildProcess describe(qx::test::ChildOptions {.argv = {"/usr/bin/python3", rtmptest::kPeers + "amf.py", "describe", path},
+        .output = qx::test::ChildOutput::CaptureStandardOutput});
+    EXPECT_TRUE(describe.waitForExit(qx::test::Milliseconds(20000)));
+    std::string text = describe.output();
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// Records what a remoting connection hands its batch, one line each.
+class RecordingBatch final : public RemotingBatch {
+public:
+    explicit RecordingBatch(std::vector<std::string>& log) : m_log(log) { }
+    void addBody(const std::string& target, const std::string& response, std::vector<uint8_t> body) override
+    {
+        m_log.push_back("body " + target + " " + response + " " + describedByPeer(body));
+    }
+    void addHeader(const std::string& name, bool mustUnderstand, std::optional<std::vector<uint8_t>> value) override
+    {
+        m_log.push_back("header " + name + (value ? " " + std::to_string(mustUnderstand) + " " + describedByPeer(*value) : " removed"));
+    }
+    void close() override
+    {
+        m_closed = true;
+        m_log.push_back("close");
+    }
+    bool isClosed() const override { return m_closed; }
+
+private:
+    std::vector<std::string>& m_log;
+    bool m_closed = false;
+};
+
+// A remoting connection's calls and headers go to its batch; the first
+// call with a responder answers to "/1".
+TEST(LegacyNetConnection, RemotingCallsGoToTheBatch)
+{
+    World w;
+    std::vector<std::string> log;
+    w.list.setRemotingFactory([&](const std::string& url) {
+        log.push_back("batch " + url);
+        return std::make_unique<RecordingBatch>(log);
+    });
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text("gateway.php")}).booleanValue());
+    ScriptObject* responder = w.heap.makeObject();
+    w.call(connection, "call", {w.text("svc.echo"), ScriptAtom::object(responder), w.heap.number(1), w.text("a")});
+    w.call(connection, "call", {w.text("svc.ping"), ScriptAtom::null()});
+    ScriptObject* credentials = w.heap.makeObject();
+    credentials->setMemberByName("userid", w.text("u"));
+    w.call(connection, "addHeader", {w.text("Credentials"), ScriptAtom::boolean(true), ScriptAtom::object(credentials)});
+    w.call(connection, "addHeader", {w.text("Plain")});
+    w.call(connection, "addHeader", {w.text("Credentials"), ScriptAtom::boolean(false), ScriptAtom()});
+    w.call(connection, "addHeader", {w.heap.number(3)});
+    w.call(connection, "call", {w.text("svc.again"), ScriptAtom::object(responder)});
+    w.call(connection, "close", {});
+    w.call(connection, "call", {w.text("svc.late"), ScriptAtom::null()});
+    EXPECT_EQ(log, (std::vector<std::string> {
+                       "batch http://example.test/movies/gateway.php",
+                       "body svc.echo /1 10 [1,\"a\"]",
+                       "body svc.ping / 10 []",
+                       "header Credentials 1 3 {userid=\"u\"}",
+                       "header Plain 0 5 null",
+                       "header Credentials removed",
+                       "body svc.again /2 10 []",
+                       "close",
+                   }));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Closed status"}));
+}
+
+// An independent server: ffmpeg listening for a publisher. connect
+// reaches Success and createStream answers a stream id.
+TEST(LegacyNetConnection, FfmpegAnswersConnectAndCreateStream)
+{
+    World w;
+    const int32_t port = rtmptest::closedPort();
+    const std::string url = rtmpUrl(port, "live/s");
+    qx::test::ChildProcess ffmpeg(qx::test::ChildOptions {.argv = {"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error",
+                                                              "-listen", "1", "-timeout", "20", "-i", url, "-f", "null", "-"}});
+    ASSERT_TRUE(ffmpeg.started());
+    ASSERT_TRUE(ffmpeg.waitUntil([&] { return rtmptest::listening(port); }, qx::test::Milliseconds(10000), "ffmpeg to listen"));
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(url)}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return !w.recorder.lines.empty(); }, "ffmpeg's connect reply"));
+    // ffmpeg adds a description.
+    EXPECT_EQ(w.recorder.lines[0].rfind("onStatus NetConnection.Connect.Success status", 0), 0u) << w.recorder.lines[0];
+    ScriptObject* responder = w.heap.makeObject();
+    w.recorder.install(responder, "onResult", 1);
+    w.call(connection, "call", {w.text("createStream"), ScriptAtom::object(responder)});
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() >= 2; }, "the createStream reply"));
+    const std::string& answer = w.recorder.lines[1];
+    ASSERT_EQ(answer.rfind("onResult ", 0), 0u) << answer;
+    const std::string id = answer.substr(9);
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << "a stream id: " << id;
+    w.call(connection, "close", {});
+    ffmpeg.stop();
+}
+
+} // namespace
