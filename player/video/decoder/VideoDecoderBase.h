@@ -57,6 +57,10 @@ public:
     // A VideoEvent "renderState" on the node's script object; 'codecInfo'
     // null for none.
     virtual void dispatchRenderState(const char* status, const std::string* codecInfo) = 0;
+    // The node's deblocking setting (0: the decoder's choice).
+    virtual int32_t deblocking() const { return 0; }
+    // A GPU display context draws the node.
+    virtual bool hasGpuContext() const { return false; }
 };
 
 // The colour conversion a video plane is given: the matrix (rows for the
