@@ -35,6 +35,12 @@ int64_t NodeVideoTarget::stageArea() const
     return list ? int64_t(list->stageWidth()) * list->stageHeight() : 0;
 }
 
+int32_t NodeVideoTarget::deblocking() const
+{
+    const SCharacter* character = m_node.character();
+    return character ? (character->videoFlags & SCharacter::kVideoDeblockingMask) >> SCharacter::kVideoDeblockingShift : 0;
+}
+
 void NodeVideoTarget::markChanged() { m_node.modify(SObject::kChanged | SObject::kBitmapChanged); }
 
 void NodeVideoTarget::freeCache() { m_node.freeCache(); }

@@ -21,6 +21,8 @@ public:
     void markChanged() override;
     void freeCache() override;
     bool rootMovieTrusted() const override { return false; }
+    // The deblocking value of the character's display byte.
+    int32_t deblocking() const override;
     // A VideoEvent "renderState" on the node's Video, when it has one.
     void dispatchRenderState(const char* status, const std::string* codecInfo) override;
 
