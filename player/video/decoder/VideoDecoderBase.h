@@ -101,6 +101,11 @@ public:
     virtual const VideoYuvPlanes* decodedPlanes() { return nullptr; }
     // "Software,<codec>,<maker>,," and true, or false with no description.
     virtual bool describe(std::string& out) const { return false; }
+    // A timeline video frame into the node (decodeOnly: decoded, the node's
+    // bitmap left as it is); false when this source takes none.
+    virtual bool decodeTimelineFrame(VideoNode& node, const uint8_t* data, size_t length, bool decodeOnly) { return false; }
+    // Whether a timeline frame can be decoded without the ones before it.
+    virtual bool timelineKeyFrame(const uint8_t* data, size_t length) const { return true; }
 
     // ---- The activity gate ----
     void gateRequest(bool active, bool stopped);

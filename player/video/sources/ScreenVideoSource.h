@@ -41,6 +41,11 @@ public:
 
     // VideoDecoderBase: a packet with no node.
     bool decodeFrame(const uint8_t* data, size_t length) override { return decodePacketInto(nullptr, data, length, true); }
+    bool decodeTimelineFrame(VideoNode& node, const uint8_t* data, size_t length, bool decodeOnly) override
+    {
+        return decodePacketInto(&node, data, length, decodeOnly);
+    }
+    bool timelineKeyFrame(const uint8_t* data, size_t length) const override { return isKeyFrame(data, length); }
 
     int32_t decodedFrames() const { return m_decodedFrames; }
 

@@ -43,6 +43,11 @@ public:
     bool decodeFrame(const uint8_t* data, size_t length) override { return decode(nullptr, data, length, false, true); }
     const VideoYuvPlanes* decodedPlanes() override;
     bool describe(std::string& out) const override;
+    bool decodeTimelineFrame(VideoNode& node, const uint8_t* data, size_t length, bool decodeOnly) override
+    {
+        return decode(&node, data, length, true, decodeOnly);
+    }
+    bool timelineKeyFrame(const uint8_t* data, size_t length) const override { return isKeyFrame(data, length); }
 
     int32_t decodedFrames() const { return m_decodedFrames; }
     bool hasDecoder() const { return m_decoder != nullptr; }
