@@ -98,20 +98,36 @@ struct Played {
 // Encodes the clip, has streamprobe decode its packets, and plays a movie
 // of them on a stage of 'stageWidth' x 'stageHeight' pixels showing the
 // pictures 'ratios' names, one a frame.
-void playClip(const std::vector<int>& ratios, int stageWidth, int stageHeight, Played& out)
+struct Codec {
+    const char* encoder;   // ffmpeg's
+    int id;                // the stream's codec id
+    const char* probe;     // streamprobe's decoder
+};
+constexpr Codec kH263 { "flv", 2, "h263" };
+constexpr Codec kScreen { "flashsv", 3, "screen" };
+
+void playClip(const std::vector<int>& ratios, int stageWidth, int stageHeight, Played& out, const Codec& codec = kH263)
 {
     const fs::path dir = qx::test::temporaryPath("timeline-video");
     fs::create_directories(dir / "png");
     const std::string clip = (dir / "clip.flv").string();
     const qx::test::ToolRun encode = qx::test::runTool({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f",
-        "lavfi", "-i", "testsrc=size=64x48:rate=10", "-frames:v", "8", "-c:v", "flv", "-g", "4", "-y", clip });
+        "lavfi", "-i", "testsrc=size=64x48:rate=10", "-frames:v", "8", "-c:v", codec.encoder, "-g", "4", "-y", clip });
     ASSERT_TRUE(encode.succeeded()) << encode.output;
     const qx::test::ToolRun probe = qx::test::runTool(
         { "ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=flags,data", "-show_data", clip });
     ASSERT_TRUE(probe.succeeded()) << probe.output;
-    const std::vector<Packet> packets = readPackets(probe.output);
+    std::vector<Packet> packets = readPackets(probe.output);
     ASSERT_EQ(packets.size(), 8u);
-    ASSERT_TRUE(packets[0].key && packets[4].key && !packets[3].key);
+    // Screen video frames carry the frame type and codec byte the container
+    // holds apart.
+    if (codec.id != 2)
+        for (Packet& p : packets)
+            p.bytes.insert(p.bytes.begin(), uint8_t((p.key ? 0x10 : 0x20) | codec.id));
+    ASSERT_TRUE(packets[0].key);
+    if (codec.id == 2) {
+        ASSERT_TRUE(packets[4].key && !packets[3].key);
+    }
 
     // streamprobe's pictures of the packets.
     {
@@ -125,8 +141,10 @@ void playClip(const std::vector<int>& ratios, int stageWidth, int stageHeight, P
         }
     }
     const qx::test::CommandRun decoded = qx::test::runCommand("STREAMPROBE",
-        "decode h263 " + (dir / "clip.packets").string() + " " + (dir / "clip.y4m").string() + " --rgb "
-            + (dir / "clip.pam").string());
+        codec.id == 2 ? "decode h263 " + (dir / "clip.packets").string() + " " + (dir / "clip.y4m").string() + " --rgb "
+                + (dir / "clip.pam").string()
+                      : std::string("decode ") + codec.probe + " " + (dir / "clip.packets").string() + " "
+                + (dir / "clip.pam").string());
     ASSERT_EQ(decoded.status, 0) << decoded.out;
     const std::vector<Bytes> pictures = readPamImages((dir / "clip.pam").string());
     ASSERT_EQ(pictures.size(), 8u);
@@ -139,7 +157,7 @@ void playClip(const std::vector<int>& ratios, int stageWidth, int stageHeight, P
     const int frames = int(ratios.size());
     std::ostringstream movie;
     movie << "movie version=10 frame=0," << stageWidth * 20 << ",0," << stageHeight * 20 << " rate=10\n";
-    movie << "DefineVideoStream id=1 frames=8 width=" << kWidth << " height=" << kHeight << " codec=2\n";
+    movie << "DefineVideoStream id=1 frames=8 width=" << kWidth << " height=" << kHeight << " codec=" << codec.id << "\n";
     for (size_t i = 0; i < packets.size(); ++i)
         movie << "VideoFrame id=1 frame=" << i << " bytes=" << hex(packets[i].bytes) << "\n";
     for (int f = 0; f < frames; ++f)
@@ -179,6 +197,23 @@ TEST(TimelineVideoMovie, QvxrunFramesEqualStreamprobesPicturesByteForByte)
         const Bytes rgb = frameRgb(played, f, width, height);
         ASSERT_EQ(width, kWidth) << f;
         ASSERT_EQ(height, kHeight) << f;
+        size_t differing = 0;
+        for (size_t i = 0; i < rgb.size(); ++i)
+            differing += rgb[i] != played.pictures[size_t(ratios[f])][i];
+        EXPECT_EQ(differing, 0u) << "frame " << f << " against picture " << ratios[f];
+    }
+}
+
+TEST(TimelineVideoMovie, ScreenVideoFramesEqualStreamprobesPicturesByteForByte)
+{
+    const std::vector<int> ratios = { 0, 1, 2, 3, 7, 1 };
+    Played played;
+    playClip(ratios, kWidth, kHeight, played, kScreen);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int f = 0; f < int(ratios.size()); ++f) {
+        int width = 0, height = 0;
+        const Bytes rgb = frameRgb(played, f, width, height);
+        ASSERT_EQ(width, kWidth) << f;
         size_t differing = 0;
         for (size_t i = 0; i < rgb.size(); ++i)
             differing += rgb[i] != played.pictures[size_t(ratios[f])][i];
