@@ -9,6 +9,7 @@
 #include "player/video/sources/SorensonVideoSource.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/player/video/sources/TestVideoNode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,21 +23,6 @@ namespace {
 
 constexpr double kBudgetMs = 1000.0 / 60.0;
 
-class Node final : public VideoNode {
-public:
-    render::SBitmapCore& bitmap() override { return m_bitmap; }
-    bool isVideoCharacter() const override { return true; }
-    SoftwareVideoPlane* stageVideoPlane() override { return nullptr; }
-    bool rotatedOrSkewed() const override { return false; }
-    int64_t stageArea() const override { return 640 * 480; }
-    void markChanged() override { }
-    void freeCache() override { }
-    bool rootMovieTrusted() const override { return false; }
-    void dispatchRenderState(const char*, const std::string*) override { }
-
-private:
-    render::SBitmapCore m_bitmap;
-};
 
 // The video tags of an FLV stream: each the frame and codec byte, then the
 // picture.
@@ -79,7 +65,8 @@ void BM_TimelineVideoPicture(benchmark::State& state)
     test::PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
     auto* source = new SorensonVideoSource(*player);
-    Node node;
+    test::TestVideoNode node;
+    node.stage = 640 * 480;
     size_t next = 0;
     for (auto _ : state) {
         const std::vector<uint8_t>& tag = tags[next];

@@ -12,6 +12,7 @@
 #include "player/video/sources/SorensonVideoSource.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/display/DisplayTreeTestSupport.h"
+#include "tests/player/video/sources/TestVideoNode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,24 +23,6 @@ using namespace coreplayer;
 
 namespace {
 
-class Node final : public VideoNode {
-public:
-    render::SBitmapCore& bitmap() override { return m_bitmap; }
-    bool isVideoCharacter() const override { return true; }
-    SoftwareVideoPlane* stageVideoPlane() override { return nullptr; }
-    bool rotatedOrSkewed() const override { return false; }
-    int64_t stageArea() const override { return stage; }
-    void markChanged() override { }
-    void freeCache() override { }
-    bool rootMovieTrusted() const override { return false; }
-    void dispatchRenderState(const char*, const std::string*) override { }
-    bool hasGpuContext() const override { return gpu; }
-    int64_t stage = 550 * 400;
-    bool gpu = false;
-
-private:
-    render::SBitmapCore m_bitmap;
-};
 
 test::TreeFixture* g_fixture;
 
@@ -54,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CorePlayer& player = *g_fixture->player;
     const uint8_t control = data[0];
     const bool screen = control & 1, decodeOnly = control & 2;
-    Node node;
+    test::TestVideoNode node;
     node.stage = (control & 4) ? 64 * 48 : 550 * 400;
     node.gpu = control & 8;
     ScreenVideoSource* screenSource = screen ? new ScreenVideoSource(player) : nullptr;

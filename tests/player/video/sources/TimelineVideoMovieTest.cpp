@@ -1,8 +1,10 @@
 // Timeline video played by qvxrun: a movie of a video stream character whose
-// VideoFrame tags hold the pictures ffmpeg's H.263-style encoder made, shown
-// by PlaceObject ratios that step forward, jump back to before a key picture
-// and skip ahead. Every frame qvxrun writes equals the picture streamprobe
-// decodes from the same packets, converted to 32-bit pixels, byte for byte.
+// VideoFrame tags hold the pictures ffmpeg's H.263-style or screen-video
+// encoder made, shown by PlaceObject ratios that step forward, jump back to
+// before a key picture and skip ahead. Every frame qvxrun writes equals the
+// picture streamprobe decodes from the same packets, converted to 32-bit
+// pixels, byte for byte; a picture larger than the stage is drawn through
+// the player's own conversion.
 
 #include "tests/player/video/decoder/VideoTestStreams.h"
 #include "tests/support/ChildProcess.h"
@@ -108,7 +110,7 @@ constexpr Codec kScreen { "flashsv", 3, "screen" };
 
 void playClip(const std::vector<int>& ratios, int stageWidth, int stageHeight, Played& out, const Codec& codec = kH263)
 {
-    const fs::path dir = qx::test::temporaryPath("timeline-video");
+    const fs::path dir = qx::test::temporaryPath(std::string("timeline-video-") + codec.probe);
     fs::create_directories(dir / "png");
     const std::string clip = (dir / "clip.flv").string();
     const qx::test::ToolRun encode = qx::test::runTool({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f",
@@ -152,8 +154,7 @@ void playClip(const std::vector<int>& ratios, int stageWidth, int stageHeight, P
 
     // The character is declared 64 x 48 twips, the tag's sizes taken as
     // they stand: placed 20 times larger it covers the stage, one picture
-    // pixel a stage pixel. Forward by one, back to before the second key
-    // picture, then past it.
+    // pixel a stage pixel.
     const int frames = int(ratios.size());
     std::ostringstream movie;
     movie << "movie version=10 frame=0," << stageWidth * 20 << ",0," << stageHeight * 20 << " rate=10\n";
@@ -187,37 +188,29 @@ Bytes frameRgb(const Played& played, int f, int& width, int& height)
 
 TEST(TimelineVideoMovie, QvxrunFramesEqualStreamprobesPicturesByteForByte)
 {
-    // Forward by one, back to before the second key picture, then past it.
-    const std::vector<int> ratios = { 0, 1, 2, 3, 4, 5, 6, 7, 2, 6, 3 };
-    Played played;
-    playClip(ratios, kWidth, kHeight, played);
-    ASSERT_FALSE(HasFatalFailure());
-    for (int f = 0; f < int(ratios.size()); ++f) {
-        int width = 0, height = 0;
-        const Bytes rgb = frameRgb(played, f, width, height);
-        ASSERT_EQ(width, kWidth) << f;
-        ASSERT_EQ(height, kHeight) << f;
-        size_t differing = 0;
-        for (size_t i = 0; i < rgb.size(); ++i)
-            differing += rgb[i] != played.pictures[size_t(ratios[f])][i];
-        EXPECT_EQ(differing, 0u) << "frame " << f << " against picture " << ratios[f];
-    }
-}
-
-TEST(TimelineVideoMovie, ScreenVideoFramesEqualStreamprobesPicturesByteForByte)
-{
-    const std::vector<int> ratios = { 0, 1, 2, 3, 7, 1 };
-    Played played;
-    playClip(ratios, kWidth, kHeight, played, kScreen);
-    ASSERT_FALSE(HasFatalFailure());
-    for (int f = 0; f < int(ratios.size()); ++f) {
-        int width = 0, height = 0;
-        const Bytes rgb = frameRgb(played, f, width, height);
-        ASSERT_EQ(width, kWidth) << f;
-        size_t differing = 0;
-        for (size_t i = 0; i < rgb.size(); ++i)
-            differing += rgb[i] != played.pictures[size_t(ratios[f])][i];
-        EXPECT_EQ(differing, 0u) << "frame " << f << " against picture " << ratios[f];
+    struct Case {
+        const Codec* codec;
+        std::vector<int> ratios;
+    } cases[] = {
+        // Forward by one, back to before the second key picture, then past it.
+        { &kH263, { 0, 1, 2, 3, 4, 5, 6, 7, 2, 6, 3 } },
+        { &kScreen, { 0, 1, 2, 3, 7, 1 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec->probe);
+        Played played;
+        playClip(c.ratios, kWidth, kHeight, played, *c.codec);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int f = 0; f < int(c.ratios.size()); ++f) {
+            int width = 0, height = 0;
+            const Bytes rgb = frameRgb(played, f, width, height);
+            ASSERT_EQ(width, kWidth) << f;
+            ASSERT_EQ(height, kHeight) << f;
+            size_t differing = 0;
+            for (size_t i = 0; i < rgb.size(); ++i)
+                differing += rgb[i] != played.pictures[size_t(c.ratios[f])][i];
+            EXPECT_EQ(differing, 0u) << "frame " << f << " against picture " << c.ratios[f];
+        }
     }
 }
 

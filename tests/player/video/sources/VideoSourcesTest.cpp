@@ -13,6 +13,7 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/video/decoder/VideoTestStreams.h"
+#include "tests/player/video/sources/TestVideoNode.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
 
@@ -31,25 +32,7 @@
 namespace coreplayer::test {
 namespace {
 
-class Node final : public VideoNode {
-public:
-    render::SBitmapCore& bitmap() override { return m_bitmap; }
-    bool isVideoCharacter() const override { return true; }
-    SoftwareVideoPlane* stageVideoPlane() override { return nullptr; }
-    bool rotatedOrSkewed() const override { return false; }
-    int64_t stageArea() const override { return stage; }
-    void markChanged() override { ++changes; }
-    void freeCache() override { }
-    bool rootMovieTrusted() const override { return false; }
-    void dispatchRenderState(const char*, const std::string*) override { }
-    bool hasGpuContext() const override { return gpu; }
-    int64_t stage = 550 * 400;
-    bool gpu = false;
-    int changes = 0;
-
-private:
-    render::SBitmapCore m_bitmap;
-};
+using Node = TestVideoNode;
 
 template <typename Source> struct Released {
     explicit Released(Source* s) : source(s) { }
