@@ -13,6 +13,7 @@
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/bitmaps/core/TextureSource.h"
 #include "render/raster/blend/BlendShader.h"
 #include "render/raster/primitives/FixedPoint.h"
 #include "render/raster/projection3d/Projection3D.h"
@@ -446,6 +447,10 @@ void SObject::release()
             delete m_aux->bitmapCore;
             privateAux().bitmapCore = nullptr;
         }
+        if (hasPrivateAux() && m_aux->timelineVideo) {
+            m_aux->timelineVideo->release();
+            privateAux().timelineVideo = nullptr;
+        }
     }
     // An owned character, then what the private record owns.
     if ((m_flags & kOwnsCharacter) && m_character) {
@@ -603,6 +608,17 @@ void SObject::setScale9Grid(const render::SRECT& grid)
 {
     if (differs(m_aux->scale9Grid, grid))
         privateAux().scale9Grid = grid;
+}
+
+void SObject::setTimelineVideo(render::ExternalFrameSource* source)
+{
+    if (m_aux->timelineVideo == source)
+        return;
+    if (source)
+        source->retain();
+    if (m_aux->timelineVideo)
+        m_aux->timelineVideo->release();
+    privateAux().timelineVideo = source;
 }
 
 void SObject::setVideoFrame(uint16_t frame)

@@ -38,7 +38,7 @@ namespace qorex {
 class OxmObject;
 }
 
-namespace render { class RColor; struct REdge; struct Matrix44; struct Projection3D; }
+namespace render { class ExternalFrameSource; class RColor; struct REdge; struct Matrix44; struct Projection3D; }
 
 namespace coreplayer {
 
@@ -560,6 +560,9 @@ public:
     void setColorTransform(const render::ColorTransform& ct);
     void setScale9Grid(const render::SRECT& grid);
     void setVideoFrame(uint16_t frame);
+    // The frame source of a video node's timeline frames; a reference is
+    // held until it is replaced or the node goes.
+    void setTimelineVideo(render::ExternalFrameSource* source);
     void setClipDepth(uint16_t depth);
     void setBlendMode(uint8_t mode);
     // The shader instances blend mode 15 runs (owned; null drops them).

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace render { class BlendShaderInstance; struct Projection3D; class SBitmapCore; }
+namespace render { class BlendShaderInstance; class ExternalFrameSource; struct Projection3D; class SBitmapCore; }
 
 namespace coreplayer {
 
@@ -46,6 +46,7 @@ struct SObjectAuxiliaryData {
     DrawingList* drawingList = nullptr;   // owned; made on the first drawing
     GlyphSelection* glyphSelection = nullptr;   // owned; static text after a selection call
     render::BlendShaderInstance* blendShader = nullptr;   // owned; what blend mode 15 runs
+    render::ExternalFrameSource* timelineVideo = nullptr;   // a reference held; a video node's timeline frames
     int32_t tabIndex = -1;
     render::ColorTransform colorTransform;
     render::SRECT scale9Grid;

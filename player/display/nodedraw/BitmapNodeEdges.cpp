@@ -10,6 +10,7 @@
 #include "player/display/renderpass/Units.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/loading/bitmaps/BitmapBuilder.h"
+#include "render/bitmaps/core/PixelFormat.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterHost.h"
@@ -62,10 +63,14 @@ void buildVideoNodeEdges(const NodeDrawRequest& r, NodeEdges& out)
     SObject& node = *r.node;
     SCharacter* c = node.character();
     render::SBitmapCore* frame = node.aux().bitmapCore;
-    if (!c || !frame || !frame->hasBits() || frame->width() <= 0 || frame->height() <= 0 || c->bounds.isEmpty())
+    // A frame source that keeps its picture (the scaled path) is the
+    // bitmap's external source: the fill pulls its pixels.
+    const bool pixels = frame && (frame->format() == render::kBitmapExternal ? frame->externalSource() != nullptr : frame->hasBits());
+    if (!c || !pixels || frame->width() <= 0 || frame->height() <= 0 || c->bounds.isEmpty())
         return;
     BitmapRectangle what;
     what.bitmap = frame;
+    what.hasExternalSource = frame->format() == render::kBitmapExternal;
     what.smoothing = (c->videoFlags & SCharacter::kVideoSmoothing) != 0;
     // Frame pixels to the character's bounds, then the node's matrix.
     render::MATRIX stretch;

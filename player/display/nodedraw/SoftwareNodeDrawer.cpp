@@ -1,4 +1,5 @@
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/nodevideo/TimelineVideoFrames.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/NodeKinds.h"
@@ -152,6 +153,7 @@ bool drawBitmapNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam*)
 
 bool drawVideoNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam*)
 {
+    showTimelineVideoFrame(*r.node);
     buildVideoNodeEdges(r, out);
     return true;
 }

@@ -57,6 +57,10 @@ public:
     // A VideoEvent "renderState" on the node's script object; 'codecInfo'
     // null for none.
     virtual void dispatchRenderState(const char* status, const std::string* codecInfo) = 0;
+    // The node's deblocking setting (0: the decoder's choice).
+    virtual int32_t deblocking() const { return 0; }
+    // A GPU display context draws the node.
+    virtual bool hasGpuContext() const { return false; }
 };
 
 // The colour conversion a video plane is given: the matrix (rows for the
@@ -97,6 +101,11 @@ public:
     virtual const VideoYuvPlanes* decodedPlanes() { return nullptr; }
     // "Software,<codec>,<maker>,," and true, or false with no description.
     virtual bool describe(std::string& out) const { return false; }
+    // A timeline video frame into the node (decodeOnly: decoded, the node's
+    // bitmap left as it is); false when this source takes none.
+    virtual bool decodeTimelineFrame(VideoNode& node, const uint8_t* data, size_t length, bool decodeOnly) { return false; }
+    // Whether a timeline frame can be decoded without the ones before it.
+    virtual bool timelineKeyFrame(const uint8_t* data, size_t length) const { return true; }
 
     // ---- The activity gate ----
     void gateRequest(bool active, bool stopped);

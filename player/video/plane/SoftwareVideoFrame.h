@@ -6,6 +6,7 @@
 // the conversion bands themselves, which write disjoint rows of pixels
 // already allocated and touch no collected object.
 
+#include "player/video/plane/RingVideoPlane.h"
 #include "render/bitmaps/core/VideoFrame.h"
 #include "render/bitmaps/core/YuvMatrix.h"
 #include "render/raster/primitives/SRect.h"
@@ -27,7 +28,7 @@ struct YuvFrameData {
     bool withAlpha = false;
 };
 
-class SoftwareVideoFrame {
+class SoftwareVideoFrame final : public RingFrame {
 public:
     static constexpr int32_t kPixelFormat = 4;
     // Frames of fewer rows are converted on the calling thread alone.
@@ -35,13 +36,13 @@ public:
     static constexpr uint32_t kBorderMark = 0xFF0000FFu;
 
     explicit SoftwareVideoFrame(SoftwareVideoPlane& plane);
-    ~SoftwareVideoFrame();
+    ~SoftwareVideoFrame() override;
     SoftwareVideoFrame(const SoftwareVideoFrame&) = delete;
     SoftwareVideoFrame& operator=(const SoftwareVideoFrame&) = delete;
 
     // A new size frees the old bitmap (or leaves it to the plane while the
     // plane still shows it) and makes one of the new size unless 0 by 0.
-    void resize(int32_t width, int32_t height);
+    void resize(int32_t width, int32_t height) override;
     void setFormat(int32_t format) { m_format = format; }
     // New YUV data to convert at the next convertRows.
     void setSource(const YuvFrameData& source);
@@ -65,8 +66,8 @@ public:
     // are dropped first.
     render::SBitmapCore* takeBitmap();
 
-    int32_t width() const { return m_width; }
-    int32_t height() const { return m_height; }
+    int32_t width() const override { return m_width; }
+    int32_t height() const override { return m_height; }
     int32_t pixelFormat() const { return kPixelFormat; }
     int32_t format() const { return m_format; }
     bool converted() const { return m_converted; }

@@ -10,17 +10,10 @@ SoftwareVideoPlane::SoftwareVideoPlane() = default;
 
 SoftwareVideoPlane::~SoftwareVideoPlane()
 {
-    for (auto& frame : m_frames)
-        frame.reset();
+    // The frames hand their bitmaps back to this plane as they go.
+    destroyAllFrames();
     m_shown = nullptr;
     m_releasePending.reset();
-}
-
-void SoftwareVideoPlane::setSize(int32_t width, int32_t height)
-{
-    m_width = width;
-    m_height = height;
-    markGeometryDirty();
 }
 
 void SoftwareVideoPlane::setColour(float coefficient, bool videoRange)
@@ -42,59 +35,47 @@ int32_t SoftwareVideoPlane::regions(Region* out) const
     return m_regionCount;
 }
 
-SoftwareVideoFrame* SoftwareVideoPlane::createFrame(int32_t index, int32_t width, int32_t height)
+std::unique_ptr<RingFrame> SoftwareVideoPlane::makeFrame(int32_t width, int32_t height)
 {
-    if (index < 0 || index >= kFrameSlots)
-        return nullptr;
-    deleteFrame(index);
-    m_frames[index] = std::make_unique<SoftwareVideoFrame>(*this);
-    m_frames[index]->resize(width, height);
-    m_frameCount = std::max(m_frameCount, index + 1);
-    return m_frames[index].get();
+    auto frame = std::make_unique<SoftwareVideoFrame>(*this);
+    frame->resize(width, height);
+    return frame;
 }
 
-void SoftwareVideoPlane::deleteFrame(int32_t index)
+SoftwareVideoFrame* SoftwareVideoPlane::createFrame(int32_t index, int32_t width, int32_t height)
 {
-    if (index < 0 || index >= kFrameSlots || !m_frames[index])
-        return;
-    m_frames[index].reset();
-    while (m_frameCount > 0 && !m_frames[m_frameCount - 1])
-        --m_frameCount;
-    if (m_currentIndex == index)
-        m_currentIndex = -1;
+    return static_cast<SoftwareVideoFrame*>(RingVideoPlane::createFrame(index, width, height));
 }
+
+void SoftwareVideoPlane::deleteFrame(int32_t index) { destroyFrame(index); }
 
 SoftwareVideoFrame* SoftwareVideoPlane::frame(int32_t index, int32_t width, int32_t height)
 {
-    SoftwareVideoFrame* existing = frameAt(index);
-    if (!existing)
-        return createFrame(index, width, height);
-    if (existing->width() != width || existing->height() != height)
-        existing->resize(width, height);
-    if (existing->width() == width && existing->height() == height)
-        return existing;
-    return createFrame(index, width, height);
+    if (index < 0 || index >= kFrameSlots)
+        return nullptr;
+    return static_cast<SoftwareVideoFrame*>(reuseFrame(index, width, height));
 }
 
 SoftwareVideoFrame* SoftwareVideoPlane::frameAt(int32_t index) const
 {
-    return index >= 0 && index < kFrameSlots ? m_frames[index].get() : nullptr;
+    return index >= 0 ? static_cast<SoftwareVideoFrame*>(ringFrame(index)) : nullptr;
+}
+
+int32_t SoftwareVideoPlane::frameCount() const
+{
+    for (int32_t count = kFrameSlots; count > 0; --count) {
+        if (ringFrame(count - 1))
+            return count;
+    }
+    return 0;
 }
 
 bool SoftwareVideoPlane::selectFrame(SoftwareVideoFrame* frame)
 {
-    for (int32_t i = 0; i < kFrameSlots; ++i) {
-        if (!frame || m_frames[i].get() != frame)
-            continue;
-        m_currentIndex = i;
-        m_dirty = true;
-        if (frame->width() != m_width || frame->height() != m_height) {
-            setSize(frame->width(), frame->height());
-            updateGeometry(false);
-        }
-        return true;
-    }
-    return false;
+    if (!presentFrame(frame))
+        return false;
+    m_dirty = true;
+    return true;
 }
 
 render::SBitmapCore* SoftwareVideoPlane::currentBitmap()
@@ -104,7 +85,7 @@ render::SBitmapCore* SoftwareVideoPlane::currentBitmap()
         m_releasePending.reset();
         m_shown = nullptr;
     }
-    SoftwareVideoFrame* current = m_currentIndex < m_frameCount ? frameAt(m_currentIndex) : nullptr;
+    SoftwareVideoFrame* current = frameAt(currentIndex());
     render::SBitmapCore* bitmap = current ? current->takeBitmap() : nullptr;
     std::lock_guard<std::mutex> hold(m_mutex);
     m_shown = bitmap;

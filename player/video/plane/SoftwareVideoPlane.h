@@ -1,21 +1,20 @@
 #pragma once
 // The video plane that converts frames on the CPU when no hardware plane
-// exists: 24 frame slots, the frame shown now, the colour coefficient and
+// exists: a ring of 24 frame slots, the frame shown now, the colour coefficient and
 // range that choose the conversion matrix, up to four dirty regions, and
 // the bitmap last handed to the compositor (freed only once the compositor
 // has asked for the next one).
 
 #include "player/video/plane/SoftwareVideoFrame.h"
-#include "player/video/plane/VideoPlane.h"
+#include "player/video/plane/RingVideoPlane.h"
 
 #include <memory>
 #include <mutex>
 
 namespace coreplayer {
 
-class SoftwareVideoPlane final : public VideoPlane {
+class SoftwareVideoPlane final : public RingVideoPlane {
 public:
-    static constexpr int32_t kFrameSlots = 24;
     static constexpr int32_t kMaxRegions = 4;
 
     struct Region {
@@ -26,9 +25,9 @@ public:
     SoftwareVideoPlane();
     ~SoftwareVideoPlane() override;
 
-    void setSize(int32_t width, int32_t height);
-    int32_t width() const override { return m_width; }
-    int32_t height() const override { return m_height; }
+    void setSize(int32_t width, int32_t height) { adoptSourceSize(width, height); }
+    int32_t width() const override { return sourceWidth(); }
+    int32_t height() const override { return sourceHeight(); }
 
     // The coefficient of the blue term; with 'videoRange' it is scaled by
     // 224/255 before the matrix is chosen.
@@ -48,11 +47,11 @@ public:
     // The slot's frame when it has that size or is resized to it.
     SoftwareVideoFrame* frame(int32_t index, int32_t width, int32_t height);
     SoftwareVideoFrame* frameAt(int32_t index) const;
-    int32_t frameCount() const { return m_frameCount; }
+    // One past the highest slot holding a frame.
+    int32_t frameCount() const;
     // Makes 'frame' (one of the slots) current; a size change resizes the
     // plane and updates its geometry. False when the frame is not a slot's.
     bool selectFrame(SoftwareVideoFrame* frame);
-    int32_t currentIndex() const { return m_currentIndex; }
     bool dirty() const override { return m_dirty; }
 
     // Frees a bitmap still waiting for release, then hands out the current
@@ -64,16 +63,12 @@ public:
 
 private:
     friend class SoftwareVideoFrame;
+    std::unique_ptr<RingFrame> makeFrame(int32_t width, int32_t height) override;
     // Called by a frame resizing under the mutex: a shown bitmap is kept
     // until the next currentBitmap.
     void releaseBitmap(std::unique_ptr<render::SBitmapCore> bitmap);
 
     std::mutex m_mutex;
-    std::unique_ptr<SoftwareVideoFrame> m_frames[kFrameSlots];
-    int32_t m_frameCount = 0;
-    int32_t m_currentIndex = -1;
-    int32_t m_width = 0;
-    int32_t m_height = 0;
     float m_coefficient = 1.772f;
     bool m_videoRange = true;
     bool m_dirty = false;
