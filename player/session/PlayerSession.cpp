@@ -105,6 +105,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
+        p.filterClasses.serveWith([&globals](uint32_t id, legacy::NativeHandler* handler) { globals.serve(id, handler); });
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -205,6 +206,7 @@ PlayerSession::~PlayerSession()
         if (p.clipNatives) {
             p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
+            p.filterClasses.serveWith([&](uint32_t id, legacy::NativeHandler*) { p.core->legacyGlobals().serve(id, nullptr); });
         }
     }
     p.ownCore.reset();
