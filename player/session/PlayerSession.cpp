@@ -106,6 +106,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
         p.filterClasses.serveWith([&globals](uint32_t id, legacy::NativeHandler* handler) { globals.serve(id, handler); });
+        p.transformNatives.emplace(*p.legacyClips);
+        globals.serve(TransformNatives::kClassId, &*p.transformNatives);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -207,6 +209,7 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
             p.filterClasses.serveWith([&](uint32_t id, legacy::NativeHandler*) { p.core->legacyGlobals().serve(id, nullptr); });
+            p.core->legacyGlobals().serve(TransformNatives::kClassId, nullptr);
         }
     }
     p.ownCore.reset();

@@ -23,6 +23,7 @@
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "player/filters/legacyclasses/LegacyFilterClasses.h"
+#include "player/filters/legacyclasses/TransformNatives.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionDebugger.h"
@@ -63,6 +64,7 @@ struct PlayerSession::Parts {
     std::optional<DrawingNatives> drawingNatives;
     // The legacy filter classes and ColorTransform.
     LegacyFilterClasses filterClasses;
+    std::optional<TransformNatives> transformNatives;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;
