@@ -59,6 +59,37 @@ private:
     bool m_entered;
 };
 
+// Index 0 makes the receiver an Effect from the arguments (and answers
+// null); other indexes from 1 to 'lastIndex' answer the receiver's effect
+// of 'kind', when it has one.
+template<class Effect>
+Effect* constructedOrReceived(NativeCall& call, uint8_t kind, int32_t lastIndex)
+{
+    if (call.id == 0) {
+        const StackArguments args(call, 0);
+        constructFilter(call, [&] { return std::make_unique<Effect>(args.filterArguments()); });
+        return nullptr;
+    }
+    return call.id >= 1 && call.id <= lastIndex ? receiver<Effect>(call, kind) : nullptr;
+}
+
+// Indexes 15 to 18 of the convolution and displacement classes: the
+// colour's RGB and alpha read or written (undefined when no argument).
+void colourProperty(NativeCall& call, uint32_t& color)
+{
+    if (call.id == 15) {
+        call.result = call.heap.number(rgbOf(color));
+        return;
+    }
+    if (call.id == 17) {
+        call.result = call.heap.number(alphaOf(color));
+        return;
+    }
+    const StackArguments args(call, 0, 1);
+    const CallFilterArguments& a = args.filterArguments();
+    color = call.id == 16 ? withRgb(color, a.integer(0)) : withAlpha(color, a.number(0));
+}
+
 float scaleOf(double v) { return std::isnan(v) ? 65535.0f : displacementScale(v); }
 
 } // namespace
@@ -84,14 +115,13 @@ void MatrixFilterNatives::call(NativeCall& call)
 
 void MatrixFilterNatives::convolution(NativeCall& call)
 {
-    if (call.id == 0) {
-        const StackArguments args(call, 0);
-        constructFilter(call, [&] { return std::make_unique<render::ConvolutionEffect>(args.filterArguments()); });
+    auto* effect = constructedOrReceived<render::ConvolutionEffect>(call, kConvolutionKind, 18);
+    if (!effect)
+        return;
+    if (call.id >= 15) {
+        colourProperty(call, effect->color);
         return;
     }
-    auto* effect = receiver<render::ConvolutionEffect>(call, kConvolutionKind);
-    if (!effect || call.id < 1 || call.id > 18)
-        return;
     legacy::ScriptHeap& heap = call.heap;
     switch (call.id) {
     case 1: call.result = heap.number(effect->matrixX()); return;
@@ -101,8 +131,6 @@ void MatrixFilterNatives::convolution(NativeCall& call)
     case 9: call.result = heap.number(effect->bias); return;
     case 11: call.result = ScriptAtom::boolean(effect->preserveAlpha); return;
     case 13: call.result = ScriptAtom::boolean(effect->clamp); return;
-    case 15: call.result = heap.number(rgbOf(effect->color)); return;
-    case 17: call.result = heap.number(alphaOf(effect->color)); return;
     default: break;
     }
     const StackArguments args(call, 0, 1);
@@ -136,28 +164,19 @@ void MatrixFilterNatives::convolution(NativeCall& call)
     case 8: effect->divisor = float(a.number(0)); return;
     case 10: effect->bias = float(a.number(0)); return;
     case 12: effect->preserveAlpha = a.boolean(0); return;
-    case 14: effect->clamp = a.boolean(0); return;
-    case 16: effect->color = withRgb(effect->color, a.integer(0)); return;
-    default: effect->color = withAlpha(effect->color, a.number(0)); return;
+    default: effect->clamp = a.boolean(0); return;
     }
 }
 
 void MatrixFilterNatives::colorMatrix(NativeCall& call)
 {
-    if (call.id == 0) {
-        const StackArguments args(call, 0);
-        constructFilter(call, [&] { return std::make_unique<render::ColorMatrixEffect>(args.filterArguments()); });
-        return;
-    }
-    auto* effect = receiver<render::ColorMatrixEffect>(call, kColorMatrixKind);
+    auto* effect = constructedOrReceived<render::ColorMatrixEffect>(call, kColorMatrixKind, 2);
     if (!effect)
         return;
     if (call.id == 1) {
         call.result = numberArray(call.heap, effect->matrix, render::ColorMatrixEffect::kValues);
         return;
     }
-    if (call.id != 2)
-        return;
     const RebuildGuard guard(m_rebuilding, effect);
     if (!guard.entered())
         return;
@@ -171,14 +190,13 @@ void MatrixFilterNatives::colorMatrix(NativeCall& call)
 
 void MatrixFilterNatives::displacementMap(NativeCall& call)
 {
-    if (call.id == 0) {
-        const StackArguments args(call, 0);
-        constructFilter(call, [&] { return std::make_unique<render::DisplacementMapEffect>(args.filterArguments()); });
+    auto* effect = constructedOrReceived<render::DisplacementMapEffect>(call, kDisplacementKind, 18);
+    if (!effect)
+        return;
+    if (call.id >= 15) {
+        colourProperty(call, effect->color);
         return;
     }
-    auto* effect = receiver<render::DisplacementMapEffect>(call, kDisplacementKind);
-    if (!effect || call.id < 1 || call.id > 18)
-        return;
     legacy::ScriptHeap& heap = call.heap;
     switch (call.id) {
     // No script object wraps a map bitmap yet: its read gives undefined.
@@ -189,8 +207,6 @@ void MatrixFilterNatives::displacementMap(NativeCall& call)
     case 9: call.result = heap.number(effect->scaleX); return;
     case 11: call.result = heap.number(effect->scaleY); return;
     case 13: call.result = heap.string(render::DisplacementMapEffect::modeName(effect->mode)); return;
-    case 15: call.result = heap.number(rgbOf(effect->color)); return;
-    case 17: call.result = heap.number(alphaOf(effect->color)); return;
     default: break;
     }
     const StackArguments args(call, 0, 1);
@@ -208,9 +224,7 @@ void MatrixFilterNatives::displacementMap(NativeCall& call)
     case 8: effect->componentY = a.integer(0); return;
     case 10: effect->scaleX = scaleOf(a.number(0)); return;
     case 12: effect->scaleY = scaleOf(a.number(0)); return;
-    case 14: effect->mode = render::DisplacementMapEffect::parseMode(a.text(0)); return;
-    case 16: effect->color = withRgb(effect->color, a.integer(0)); return;
-    default: effect->color = withAlpha(effect->color, a.number(0)); return;
+    default: effect->mode = render::DisplacementMapEffect::parseMode(a.text(0)); return;
     }
 }
 

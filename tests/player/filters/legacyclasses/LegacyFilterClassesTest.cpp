@@ -243,6 +243,39 @@ TEST(LegacyFilterClasses, ConvolutionMatrixSizesAndValues)
     EXPECT_EQ(w.number(c, "alpha"), 127 / 255.0);
 }
 
+// A valueOf that writes matrixX while the matrix is read from its array.
+class MatrixXWriter final : public legacy::NativeHandler {
+public:
+    void call(legacy::NativeCall& call) override
+    {
+        ++calls;
+        filter.objectValue()->setMemberByName("matrixX", call.heap.number(5));
+        call.result = call.heap.number(7);
+    }
+    ScriptAtom filter;
+    int calls = 0;
+};
+
+TEST(LegacyFilterClasses, AMatrixSizeWrittenWhileTheMatrixIsReadIsIgnored)
+{
+    FilterWorld w;
+    legacy::ScriptHeap& h = w.heap;
+    MatrixXWriter writer;
+    writer.filter = w.make("zolvo.filters.ConvolutionFilter", { h.number(3), h.number(1) });
+    ScriptObject* element = h.makeObject();
+    element->setMemberByName("valueOf", ScriptAtom::object(h.makeNativeFunction(&writer, 0)));
+    ScriptObject* array = legacy::newArray(h);
+    array->pushElement(ScriptAtom::object(element));
+    array->pushElement(h.number(2));
+    w.set(writer.filter, "matrix", ScriptAtom::object(array));
+    EXPECT_EQ(writer.calls, 1);
+    EXPECT_EQ(w.number(writer.filter, "matrixX"), 3);
+    EXPECT_EQ(w.numbers(w.get(writer.filter, "matrix")), (std::vector<double> { 7, 2, 0 }));
+    // Outside a matrix read the same write takes.
+    w.set(writer.filter, "matrixX", h.number(5));
+    EXPECT_EQ(w.number(writer.filter, "matrixX"), 5);
+}
+
 TEST(LegacyFilterClasses, DisplacementScalesModesAndPoint)
 {
     FilterWorld w;
