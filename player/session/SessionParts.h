@@ -22,6 +22,7 @@
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/uncaught/UncaughtErrors.h"
+#include "player/bitmaps/legacyclasses/BitmapDataNatives.h"
 #include "player/filters/legacyclasses/LegacyFilterClasses.h"
 #include "player/filters/legacyclasses/TransformNatives.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -65,6 +66,7 @@ struct PlayerSession::Parts {
     // The legacy filter classes and ColorTransform.
     LegacyFilterClasses filterClasses;
     std::optional<TransformNatives> transformNatives;
+    std::optional<BitmapDataNatives> bitmapDataNatives;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;

@@ -4,6 +4,7 @@
 #include "base/commandline/ToolOptions.h"
 #include "base/text/charsets/SystemCodePage.h"
 #include "legacy/natives/NativeClassTable.h"
+#include "player/bitmaps/legacyclasses/BitmapDataNatives.h"
 #include "player/filters/legacyclasses/LegacyFilterClasses.h"
 #include "tools/legacyprobe/PlayerProbe.h"
 #include "tools/legacyprobe/ProbeScript.h"
@@ -76,8 +77,10 @@ int main(int argc, char** argv)
     probe.useCodePage = options->has("use-code-page");
     // The player's classes that need no player answer straight as well.
     coreplayer::LegacyFilterClasses filterClasses;
-    probe.bindClasses = [&filterClasses](legacy::NativeClassTable& table) {
+    coreplayer::BitmapDataNatives bitmaps(nullptr);
+    probe.bindClasses = [&](legacy::NativeClassTable& table) {
         filterClasses.serveWith([&table](uint32_t id, legacy::NativeHandler* handler) { table.bind(id, *handler); });
+        table.bind(coreplayer::BitmapDataNatives::kClassId, bitmaps);
     };
     const legacyprobe::ProbeResult result = options->has("player") ? legacyprobe::runPlayerProbeScript(*script, probe)
                                                                     : legacyprobe::runProbeScript(*script, probe);
