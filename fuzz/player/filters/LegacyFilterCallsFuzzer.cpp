@@ -1,7 +1,7 @@
-// Random call scripts over the legacy filter classes (1101 to 1112) and
-// ColorTransform (1105) with random values: each pair of bytes picks one
+// Random call scripts over the legacy filter classes (1101 to 1112),
+// ColorTransform (1105) and BitmapData (1100) with random values: each pair of bytes picks one
 // line of a legacyprobe script (a construction with up to three arguments,
-// a property store or read on a random variable, a clone or concat, an
+// a property store or read on a random variable, a method call, an
 // array to pass, a store of an element, length or valueOf, a native
 // function of the classes by number), run on a heap whose collector
 // collects at every allocation (its stress mode). A native stored as an
@@ -13,6 +13,7 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEnterFrame.h"
 #include "legacy/natives/NativeClassTable.h"
+#include "player/bitmaps/legacyclasses/BitmapDataNatives.h"
 #include "player/filters/legacyclasses/LegacyFilterClasses.h"
 #include "tools/legacyprobe/ProbeScript.h"
 
@@ -24,12 +25,16 @@ namespace {
 
 constexpr const char* kVariables[] = { "a", "b", "c", "d", "e", "f", "g", "h" };
 constexpr const char* kClasses[] = { "DropShadowFilter", "BlurFilter", "GlowFilter", "BevelFilter", "GradientGlowFilter",
-    "GradientBevelFilter", "ConvolutionFilter", "ColorMatrixFilter", "DisplacementMapFilter", "ColorTransform" };
+    "GradientBevelFilter", "ConvolutionFilter", "ColorMatrixFilter", "DisplacementMapFilter", "ColorTransform",
+    "BitmapData" };
 constexpr const char* kProperties[] = { "distance", "angle", "color", "alpha", "quality", "inner", "knockout", "blurX",
     "blurY", "strength", "hideObject", "highlightColor", "highlightAlpha", "shadowColor", "shadowAlpha", "type", "colors",
     "alphas", "ratios", "matrixX", "matrixY", "matrix", "divisor", "bias", "preserveAlpha", "clamp", "mapBitmap",
     "mapPoint", "componentX", "componentY", "scaleX", "scaleY", "mode", "alphaMultiplier", "redMultiplier",
-    "greenMultiplier", "blueMultiplier", "alphaOffset", "redOffset", "greenOffset", "blueOffset", "rgb" };
+    "greenMultiplier", "blueMultiplier", "alphaOffset", "redOffset", "greenOffset", "blueOffset", "rgb", "width",
+    "rectangle", "transparent" };
+constexpr const char* kMethods[] = { "clone", "concat", "getPixel", "setPixel", "fillRect", "copyPixels", "threshold",
+    "getPixel32", "setPixel32", "perlinNoise", "noise", "dispose", "applyFilter" };
 constexpr const char* kValues[] = { "0", "1", "-1", "2.5", "15", "16", "20", "255", "300", "-90", "405", "1e300", "-1e6",
     "2147483647", "-2147483649", "1073741824", "\"\"", "\"inner\"", "\"Inner\"", "\"outer\"", "\"clamp\"", "\"color\"",
     "true", "null", "undefined", "a", "b", "c", "d", "e", "f", "g", "h" };
@@ -43,9 +48,9 @@ const char* pick(const char* const (&list)[N], uint8_t byte)
 
 std::string prelude()
 {
-    std::string script = "p = get zolvo.filters\nq = get zolvo.geom\n";
+    std::string script = "p = get zolvo.filters\nq = get zolvo.geom\nr = get zolvo.display\n";
     for (const char* name : kClasses) {
-        const std::string package = std::string(name) == "ColorTransform" ? "q" : "p";
+        const std::string package = std::string(name) == "ColorTransform" ? "q" : std::string(name) == "BitmapData" ? "r" : "p";
         script += std::string("k = get ") + package + "." + name + "\nset _global." + name + " k\n";
     }
     return script;
@@ -77,7 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 1: line = "set " + other + "." + pick(kProperties, arg) + " " + pick(kValues, uint8_t(op >> 6 | arg >> 1)); break;
         case 2: line = target + " = get " + other + "." + pick(kProperties, arg); break;
-        case 3: line = target + " = call " + other + "." + (arg & 1 ? "clone" : "concat") + " " + pick(kValues, uint8_t(arg >> 1)); break;
+        case 3:
+            line = target + " = call " + other + "." + pick(kMethods, arg) + " " + pick(kValues, uint8_t(op >> 6 | arg >> 2)) + " "
+                + pick(kValues, uint8_t(arg >> 3)) + " " + pick(kValues, uint8_t(arg >> 1)) + " " + pick(kValues, uint8_t(arg >> 4))
+                + " " + pick(kValues, uint8_t(arg >> 5)) + " " + pick(kValues, uint8_t(op >> 5));
+            break;
         case 4:
             line = target + " = new Array " + pick(kValues, arg) + " " + pick(kValues, uint8_t(arg >> 2)) + " "
                 + pick(kValues, uint8_t(op >> 6 | arg >> 4));
@@ -98,12 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KKgc::GC collector(KKgc::GCHeap::instance(), config);
     KKgc::GCAutoEnter enter(&collector);
     static coreplayer::LegacyFilterClasses classes;
+    static coreplayer::BitmapDataNatives bitmaps(nullptr);
     legacyprobe::ProbeOptions options;
     options.contentVersion = 8 + data[0] % 3;
     options.caseSensitive = data[0] & 0x80;
     options.collector = &collector;
     options.bindClasses = [](legacy::NativeClassTable& table) {
         classes.serveWith([&table](uint32_t id, legacy::NativeHandler* handler) { table.bind(id, *handler); });
+        table.bind(coreplayer::BitmapDataNatives::kClassId, bitmaps);
     };
     legacyprobe::runProbeScript(script, options);
     return 0;
