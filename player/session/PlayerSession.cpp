@@ -106,6 +106,11 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
         p.netConnections.emplace(player, globals, m_options.url);
+        p.filterClasses.serveWith([&globals](uint32_t id, legacy::NativeHandler* handler) { globals.serve(id, handler); });
+        p.transformNatives.emplace(*p.legacyClips);
+        globals.serve(TransformNatives::kClassId, &*p.transformNatives);
+        p.bitmapDataNatives.emplace(&player);
+        globals.serve(BitmapDataNatives::kClassId, &*p.bitmapDataNatives);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -207,6 +212,9 @@ PlayerSession::~PlayerSession()
         if (p.clipNatives) {
             p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
+            p.filterClasses.serveWith([&](uint32_t id, legacy::NativeHandler*) { p.core->legacyGlobals().serve(id, nullptr); });
+            p.core->legacyGlobals().serve(TransformNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(BitmapDataNatives::kClassId, nullptr);
         }
     }
     p.ownCore.reset();

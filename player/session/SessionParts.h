@@ -23,6 +23,9 @@
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/uncaught/UncaughtErrors.h"
+#include "player/bitmaps/legacyclasses/BitmapDataNatives.h"
+#include "player/filters/legacyclasses/LegacyFilterClasses.h"
+#include "player/filters/legacyclasses/TransformNatives.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionDebugger.h"
@@ -61,6 +64,10 @@ struct PlayerSession::Parts {
     // into the core's class table while the core is this player's.
     std::optional<ClipNatives> clipNatives;
     std::optional<DrawingNatives> drawingNatives;
+    // The legacy filter classes and ColorTransform.
+    LegacyFilterClasses filterClasses;
+    std::optional<TransformNatives> transformNatives;
+    std::optional<BitmapDataNatives> bitmapDataNatives;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;

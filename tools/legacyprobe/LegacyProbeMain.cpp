@@ -3,6 +3,9 @@
 
 #include "base/commandline/ToolOptions.h"
 #include "base/text/charsets/SystemCodePage.h"
+#include "legacy/natives/NativeClassTable.h"
+#include "player/bitmaps/legacyclasses/BitmapDataNatives.h"
+#include "player/filters/legacyclasses/LegacyFilterClasses.h"
 #include "tools/legacyprobe/PlayerProbe.h"
 #include "tools/legacyprobe/ProbeScript.h"
 
@@ -72,6 +75,13 @@ int main(int argc, char** argv)
     probe.contentVersion = int32_t(version);
     probe.caseSensitive = options->has("case-sensitive");
     probe.useCodePage = options->has("use-code-page");
+    // The player's classes that need no player answer straight as well.
+    coreplayer::LegacyFilterClasses filterClasses;
+    coreplayer::BitmapDataNatives bitmaps(nullptr);
+    probe.bindClasses = [&](legacy::NativeClassTable& table) {
+        filterClasses.serveWith([&table](uint32_t id, legacy::NativeHandler* handler) { table.bind(id, *handler); });
+        table.bind(coreplayer::BitmapDataNatives::kClassId, bitmaps);
+    };
     const legacyprobe::ProbeResult result = options->has("player") ? legacyprobe::runPlayerProbeScript(*script, probe)
                                                                     : legacyprobe::runProbeScript(*script, probe);
     std::fwrite(result.output.data(), 1, result.output.size(), stdout);

@@ -44,6 +44,8 @@ public:
         m_heapOwner->setContentVersion(options.contentVersion);
         m_heapOwner->setCaseSensitive(options.caseSensitive);
         m_heapOwner->setUseCodePage(options.useCodePage);
+        if (options.bindClasses)
+            options.bindClasses(m_natives.table());
         m_natives.makeGlobalObjects(*m_heapOwner);
     }
     legacy::ScriptHeap& heap() override { return *m_heapOwner; }

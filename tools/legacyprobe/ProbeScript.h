@@ -17,6 +17,7 @@
 #include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ class GC;
 }
 
 namespace legacy {
+class NativeClassTable;
 class ScriptHeap;
 class ScriptObject;
 }
@@ -57,6 +59,10 @@ struct ProbeOptions {
     // The collector the heap lives on (entered by the calling thread);
     // null: a heap that keeps everything until the script ends.
     KKgc::GC* collector = nullptr;
+    // Binds the classes of a layer above the built-in ones (the player's)
+    // to the direct run's class table before its globals are made; the
+    // handlers outlive the run.
+    std::function<void(legacy::NativeClassTable&)> bindClasses;
 };
 
 struct ProbeResult {

@@ -6,6 +6,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/bitmaps/engine/BitmapPixelAccess.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
 #include "player/display/hooks/BitmapRegions.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -44,13 +45,6 @@ bool rectangleOutOfRange(qorex::OxmObject* rect)
     const double x = RectangleSlots::get_x(rect), y = RectangleSlots::get_y(rect);
     const double w = RectangleSlots::get_width(rect), h = RectangleSlots::get_height(rect);
     return w < 0 || h < 0 || !inInt32(x + w) || !inInt32(y + h);
-}
-
-bool inside(render::SPOINT p, const render::SRECT& r) { return p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax; }
-
-bool touches(const render::SRECT& a, const render::SRECT& b)
-{
-    return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
 
 } // namespace
@@ -93,29 +87,7 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, qorex::Oxm
     }
     const render::SPOINT alphaAt = alphaPoint ? pointArgument(alphaPoint) : render::SPOINT { 0, 0 };
 
-    render::LockablePixelStore& source = *sourceBitmapData->bitmap()->store();
-    render::LockablePixelStore& destination = *m_bitmap->store();
-    std::unique_ptr<render::CpuPixelStore> copy;
-    if (&source == &destination && !s.isEmpty()) {
-        const int64_t w = int64_t(s.xmax) - s.xmin, h = int64_t(s.ymax) - s.ymin;
-        const render::SRECT target { d.x, int32_t(std::min<int64_t>(d.x + w, INT32_MAX)), d.y,
-                             int32_t(std::min<int64_t>(d.y + h, INT32_MAX)) };
-        const bool readsWritten = inside(d, s) && (d.y > s.ymin || (d.y == s.ymin && d.x > s.xmin));
-        const bool banded = w * h > render::kBandedCopyPixels && platform::PlatformGetProcessorCount() >= 2 && touches(target, s);
-        if (readsWritten || banded) {
-            copy = std::make_unique<render::CpuPixelStore>(destination.globalsLock(), int32_t(w), int32_t(h), source.format());
-            if (!copy->isValid())
-                return;
-            render::PixelSource whole = render::PixelSource::fromStore(source);
-            render::blitPixelStores(whole, *copy, s, render::SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr);
-            s = render::SRECT { 0, int32_t(w), 0, int32_t(h) };
-        }
-    }
-    render::PixelSource from = render::PixelSource::fromStore(copy ? *copy : source);
-    render::SRECT written;
-    render::blitPixelStores(from, destination, s, d, alpha, alpha ? &alphaAt : nullptr, !mergeAlpha, &written);
-    if (!written.isEmpty())
-        m_bitmap->invalidate(written, true);
+    copyBitmapPixels(*m_bitmap, *sourceBitmapData->bitmap(), s, d, alpha, &alphaAt, mergeAlpha);
     if (regions)
         regions->bitmapRegion(".rend.bitmapdata.copypixels", asked, bitmapRegionId(*regions), start);
 }

@@ -6,6 +6,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/bitmaps/engine/BitmapPixelAccess.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -53,37 +54,21 @@ uint32_t BitmapDataObject::getPixel(int32_t x, int32_t y) { return getPixel32(x,
 uint32_t BitmapDataObject::getPixel32(int32_t x, int32_t y)
 {
     checkValid(true);
-    render::LockablePixelStore* store = m_bitmap->store();
-    if (x < 0 || y < 0 || x >= store->width() || y >= store->height())
-        return 0;
-    const uint32_t p = m_bitmap->row(y)[x];
-    return store->format() == render::kStoreArgb ? render::unpremultiplyPixel(p) : p;
+    return readPixel32(*m_bitmap, x, y);
 }
 
 void BitmapDataObject::setPixel(int32_t x, int32_t y, uint32_t color)
 {
     checkValid(true);
-    render::LockablePixelStore* store = m_bitmap->store();
-    if (x < 0 || y < 0 || x >= store->width() || y >= store->height())
-        return;
-    uint32_t& p = m_bitmap->row(y)[x];
-    uint32_t v = color | 0xff000000u;
-    if (store->format() == render::kStoreArgb)
-        v = render::scalePixelByAlpha(v, p >> 24);
-    p = v;
-    if (!m_bitmap->updatesLocked() && m_bitmap->hasUsers())
-        m_bitmap->invalidate(render::SRECT { x, x + 1, y, y + 1 }, true);
+    if (writePixel(*m_bitmap, x, y, color))
+        pixelChanged(*m_bitmap, x, y);
 }
 
 void BitmapDataObject::setPixel32(int32_t x, int32_t y, uint32_t color)
 {
     checkValid(true);
-    render::LockablePixelStore* store = m_bitmap->store();
-    if (x < 0 || y < 0 || x >= store->width() || y >= store->height())
-        return;
-    m_bitmap->row(y)[x] = store->format() == render::kStoreArgb ? premultiplyColour(color) : (color | 0xff000000u);
-    if (!m_bitmap->updatesLocked() && m_bitmap->hasUsers())
-        m_bitmap->invalidate(render::SRECT { x, x + 1, y, y + 1 }, true);
+    if (writePixel32(*m_bitmap, x, y, color))
+        pixelChanged(*m_bitmap, x, y);
 }
 
 // ---- ByteArray transfers ----

@@ -166,31 +166,45 @@ GradientEffect::GradientEffect(bool isBevel, const FilterArguments& a) : Gradien
     readCommon(m_params, a, { 0, 1, 5, 6, 7, 8, -1, 10, 9 });
     // colors fix the stop count, alphas and ratios work within it.
     if (a.has(2) && a.isObject(2)) {
-        m_record.count = uint8_t(std::clamp(a.length(2), 0, GradientRecord::kMaxStops));
-        for (int32_t i = 0; i < m_record.count; ++i) {
-            int32_t rgb = 0;
-            a.elementInteger(2, i, rgb);
-            m_record.colors[i] = withRgb(m_record.colors[i], rgb);
-        }
+        readColors(a, 2);
         if (a.has(3) && a.isObject(3))
-            for (int32_t i = 0; i < m_record.count; ++i) {
-                double alpha;
-                uint32_t byte = 255;
-                if (a.elementNumber(3, i, alpha))
-                    byte = uint32_t(base::saturatingCast<int32_t>(std::clamp(alpha * 255 + 0.5, 0.0, 255.0)));
-                m_record.colors[i] = (m_record.colors[i] & 0xffffffu) | byte << 24;
-            }
-        if (a.has(4) && a.isObject(4)) {
-            m_record.count = uint8_t(std::clamp(a.length(4), 0, int32_t(m_record.count)));
-            for (int32_t i = 0; i < m_record.count; ++i) {
-                int32_t ratio = 0;
-                a.elementInteger(4, i, ratio);
-                m_record.ratios[i] = uint8_t(std::clamp(ratio, 0, 255));
-            }
-        }
+            readAlphas(a, 3);
+        if (a.has(4) && a.isObject(4))
+            readRatios(a, 4);
     }
     if (a.count() > 0)
         buildRamp();
+}
+
+void GradientEffect::readColors(const FilterArguments& a, int32_t i)
+{
+    m_record.count = uint8_t(std::clamp(a.length(i), 0, GradientRecord::kMaxStops));
+    for (int32_t k = 0; k < m_record.count; ++k) {
+        int32_t rgb = 0;
+        a.elementInteger(i, k, rgb);
+        m_record.colors[k] = withRgb(m_record.colors[k], rgb);
+    }
+}
+
+void GradientEffect::readAlphas(const FilterArguments& a, int32_t i)
+{
+    for (int32_t k = 0; k < m_record.count; ++k) {
+        double alpha;
+        uint32_t byte = 255;
+        if (a.elementNumber(i, k, alpha))
+            byte = uint32_t(base::saturatingCast<int32_t>(std::clamp(alpha * 255 + 0.5, 0.0, 255.0)));
+        m_record.colors[k] = (m_record.colors[k] & 0xffffffu) | byte << 24;
+    }
+}
+
+void GradientEffect::readRatios(const FilterArguments& a, int32_t i)
+{
+    m_record.count = uint8_t(std::clamp(a.length(i), 0, int32_t(m_record.count)));
+    for (int32_t k = 0; k < m_record.count; ++k) {
+        int32_t ratio = 0;
+        a.elementInteger(i, k, ratio);
+        m_record.ratios[k] = uint8_t(std::clamp(ratio, 0, 255));
+    }
 }
 
 const char* GradientEffect::className() const

@@ -103,6 +103,15 @@ public:
     const uint32_t* ramp() const { return m_ramp; }
     // Rebuilds the ramp from the record (plain RGB interpolation).
     void buildRamp();
+    // The gradient arrays from argument i (an object); the ramp is not
+    // rebuilt. Colours: the stop count becomes the array's length (0..16),
+    // each element's low 24 bits replace a stop's colour, its alpha stays.
+    // Alphas: within the count, element * 255 + 0.5 limited to 0..255, 255
+    // for a missing element. Ratios: the count shrinks to the array's
+    // length (never grows), each ratio the element limited to 0..255.
+    void readColors(const FilterArguments& a, int32_t i);
+    void readAlphas(const FilterArguments& a, int32_t i);
+    void readRatios(const FilterArguments& a, int32_t i);
 
 protected:
     uint32_t colourOf(int32_t s, uint32_t pc1, uint32_t pc2) const override;

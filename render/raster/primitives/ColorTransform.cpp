@@ -1,5 +1,7 @@
 #include "render/raster/primitives/ColorTransform.h"
 
+#include "base/Saturating.h"
+
 #include <algorithm>
 
 namespace render {
@@ -50,6 +52,17 @@ void ColorTransform::applyToGradientStops(uint32_t* colours, size_t count) const
         }
         colours[i] = out;
     }
+}
+
+ColorTransform ColorTransform::fromDoubles(double rMul, double gMul, double bMul, double aMul, double rAdd, double gAdd,
+    double bAdd, double aAdd)
+{
+    auto low16 = [](double value) { return int16_t(uint16_t(uint32_t(base::saturatingCast<int32_t>(value)))); };
+    ColorTransform ct;
+    ct.terms = { low16(aMul * 256), low16(aAdd), low16(rMul * 256), low16(rAdd), low16(gMul * 256), low16(gAdd),
+        low16(bMul * 256), low16(bAdd) };
+    updateKind(ct);
+    return ct;
 }
 
 void ColorTransform::updateKind(ColorTransform& ct)

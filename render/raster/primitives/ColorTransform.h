@@ -33,6 +33,10 @@ struct ColorTransform {
     // The kind from the terms: multiplier bit when one is not 256, add bit
     // when one is not 0.
     static void updateKind(ColorTransform& ct);
+    // Script's multipliers (times 256) and offsets, each truncated toward
+    // zero to 32 bits with its low 16 bits kept; the kind from the terms.
+    static ColorTransform fromDoubles(double rMul, double gMul, double bMul, double aMul, double rAdd, double gAdd,
+        double bAdd, double aAdd);
 
     // Red, green and blue multipliers 256, every add term 0 and the alpha
     // multiplier, read as unsigned 16 bits, at most 256.

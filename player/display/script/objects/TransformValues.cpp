@@ -33,7 +33,6 @@ OxmObject* constructWith(PlayerToplevel* top, uint32_t classId, const double (&v
 }
 
 int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
-int16_t low16(double value) { return int16_t(uint16_t(uint32_t(base::saturatingCast<int32_t>(value)))); }
 
 } // namespace
 
@@ -48,16 +47,9 @@ void scriptMatrixToMATRIX(OxmObject* matrix, bool floatForm, render::MATRIX& out
 void scriptColorTransformToRecord(OxmObject* colorTransform, render::ColorTransform& out)
 {
     using S = ids::ColorTransformSlots;
-    render::ColorTransform::Terms& t = out.terms;
-    t.rMul = low16(S::get_redMultiplier(colorTransform) * 256);
-    t.gMul = low16(S::get_greenMultiplier(colorTransform) * 256);
-    t.bMul = low16(S::get_blueMultiplier(colorTransform) * 256);
-    t.aMul = low16(S::get_alphaMultiplier(colorTransform) * 256);
-    t.rAdd = low16(S::get_redOffset(colorTransform));
-    t.gAdd = low16(S::get_greenOffset(colorTransform));
-    t.bAdd = low16(S::get_blueOffset(colorTransform));
-    t.aAdd = low16(S::get_alphaOffset(colorTransform));
-    render::ColorTransform::updateKind(out);
+    out = render::ColorTransform::fromDoubles(S::get_redMultiplier(colorTransform), S::get_greenMultiplier(colorTransform),
+        S::get_blueMultiplier(colorTransform), S::get_alphaMultiplier(colorTransform), S::get_redOffset(colorTransform),
+        S::get_greenOffset(colorTransform), S::get_blueOffset(colorTransform), S::get_alphaOffset(colorTransform));
 }
 
 OxmObject* newScriptMatrix(PlayerToplevel* top, const render::MATRIX& m)
