@@ -105,6 +105,9 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
+        // Text above 127 pixels is for code whose compatibility flags allow it.
+        p.textFormats.emplace(gc, &player, [&core] { return core.currentCompatibilityFlags().has(TextFormatNatives::kLargeSizesFlag); });
+        globals.serve(TextFormatNatives::kClassId, &*p.textFormats);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -205,6 +208,7 @@ PlayerSession::~PlayerSession()
         if (p.clipNatives) {
             p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(TextFormatNatives::kClassId, nullptr);
         }
     }
     p.ownCore.reset();

@@ -26,6 +26,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionDebugger.h"
 #include "player/session/SessionCodeSeams.h"
+#include "text/classic/legacy/TextFormatNatives.h"
 #include "text/classic/view/FieldRegistry.h"
 
 #include <optional>
@@ -60,6 +61,8 @@ struct PlayerSession::Parts {
     // into the core's class table while the core is this player's.
     std::optional<ClipNatives> clipNatives;
     std::optional<DrawingNatives> drawingNatives;
+    // Class 110 (TextFormat objects), bound the same way.
+    std::optional<TextFormatNatives> textFormats;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;
