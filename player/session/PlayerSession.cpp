@@ -105,6 +105,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
+        p.colorNatives.emplace(*p.legacyClips);
+        globals.serve(ColorNatives::kClassId, &*p.colorNatives);
         // Text above 127 pixels is for code whose compatibility flags allow it.
         p.textFormats.emplace(gc, &player, [&core] { return core.currentCompatibilityFlags().has(TextFormatNatives::kLargeSizesFlag); });
         globals.serve(TextFormatNatives::kClassId, &*p.textFormats);
@@ -209,6 +211,7 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(TextFormatNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(ColorNatives::kClassId, nullptr);
         }
     }
     p.ownCore.reset();

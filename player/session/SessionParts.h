@@ -8,6 +8,7 @@
 #include "net/script/legacyloads/LegacyLoads.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/clipnatives/ClipNatives.h"
+#include "player/display/clipnatives/ColorNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
@@ -61,7 +62,8 @@ struct PlayerSession::Parts {
     // into the core's class table while the core is this player's.
     std::optional<ClipNatives> clipNatives;
     std::optional<DrawingNatives> drawingNatives;
-    // Class 110 (TextFormat objects), bound the same way.
+    // Class 700 (colour objects) and 110 (TextFormat objects), bound the same way.
+    std::optional<ColorNatives> colorNatives;
     std::optional<TextFormatNatives> textFormats;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
