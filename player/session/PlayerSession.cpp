@@ -110,6 +110,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         // Text above 127 pixels is for code whose compatibility flags allow it.
         p.textFormats.emplace(gc, &player, [&core] { return core.currentCompatibilityFlags().has(TextFormatNatives::kLargeSizesFlag); });
         globals.serve(TextFormatNatives::kClassId, &*p.textFormats);
+        p.textFields.emplace(player);
+        globals.serve(TextFieldNatives::kClassId, &*p.textFields);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -212,6 +214,7 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(TextFormatNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(ColorNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(TextFieldNatives::kClassId, nullptr);
         }
     }
     p.ownCore.reset();

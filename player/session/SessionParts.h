@@ -27,6 +27,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionDebugger.h"
 #include "player/session/SessionCodeSeams.h"
+#include "text/classic/legacy/TextFieldNatives.h"
 #include "text/classic/legacy/TextFormatNatives.h"
 #include "text/classic/view/FieldRegistry.h"
 
@@ -65,6 +66,8 @@ struct PlayerSession::Parts {
     // Class 700 (colour objects) and 110 (TextFormat objects), bound the same way.
     std::optional<ColorNatives> colorNatives;
     std::optional<TextFormatNatives> textFormats;
+    // Class 104 (TextField: the font list so far).
+    std::optional<TextFieldNatives> textFields;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;
