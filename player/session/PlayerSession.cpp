@@ -112,6 +112,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(TextFormatNatives::kClassId, &*p.textFormats);
         p.textFields.emplace(player);
         globals.serve(TextFieldNatives::kClassId, &*p.textFields);
+        p.selection.emplace(*p.legacyClips, *p.fields);
+        globals.serve(SelectionNatives::kClassId, &*p.selection);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -215,6 +217,7 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(TextFormatNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(ColorNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(TextFieldNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(SelectionNatives::kClassId, nullptr);
         }
     }
     p.ownCore.reset();

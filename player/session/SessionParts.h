@@ -27,6 +27,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionDebugger.h"
 #include "player/session/SessionCodeSeams.h"
+#include "text/classic/legacy/SelectionNatives.h"
 #include "text/classic/legacy/TextFieldNatives.h"
 #include "text/classic/legacy/TextFormatNatives.h"
 #include "text/classic/view/FieldRegistry.h"
@@ -68,6 +69,8 @@ struct PlayerSession::Parts {
     std::optional<TextFormatNatives> textFormats;
     // Class 104 (TextField: the font list so far).
     std::optional<TextFieldNatives> textFields;
+    // Class 600 (Selection) over the list's text focus and the fields.
+    std::optional<SelectionNatives> selection;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;
