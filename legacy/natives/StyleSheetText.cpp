@@ -9,15 +9,9 @@ namespace {
 
 constexpr size_t kMaxSelectors = 16;
 
-bool isBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool isBlank(char c) { return isCssBlank(c); }
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
 
 int hexDigit(char c)
 {
@@ -182,6 +176,23 @@ std::string camelCaseName(std::string_view name)
     return out;
 }
 
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+std::string_view deviceFamilyName(std::string_view name)
+{
+    if (equalsIgnoringAsciiCase(name, "sans-serif"))
+        return "_sans";
+    if (equalsIgnoringAsciiCase(name, "serif"))
+        return "_serif";
+    if (equalsIgnoringAsciiCase(name, "mono"))
+        return "_typewriter";
+    return name;
+}
+
 std::string mapFontFamilies(std::string_view text)
 {
     std::string out;
@@ -190,14 +201,7 @@ std::string mapFontFamilies(std::string_view text)
         if (!first)
             out += ',';
         first = false;
-        if (equalsIgnoringCase(name, "sans-serif"))
-            out += "_sans";
-        else if (equalsIgnoringCase(name, "serif"))
-            out += "_serif";
-        else if (equalsIgnoringCase(name, "mono"))
-            out += "_typewriter";
-        else
-            out += name;
+        out += deviceFamilyName(name);
     };
     size_t pos = 0;
     auto skipBlanks = [&] {

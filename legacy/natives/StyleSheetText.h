@@ -38,6 +38,14 @@ std::optional<std::vector<StyleRule>> parseStyleRules(std::string_view text, int
 // character is upper-cased (ASCII); a "-" at the end stays.
 std::string camelCaseName(std::string_view name);
 
+// The readers' blanks: tab, line feed, carriage return and space.
+inline bool isCssBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// The device font a family name stands for: "_sans" for "sans-serif",
+// "_serif" for "serif", "_typewriter" for "mono" (ASCII case ignored), any
+// other name itself.
+std::string_view deviceFamilyName(std::string_view name);
+
 // The names of a font-family list joined by ",", "sans-serif", "serif" and
 // "mono" (ASCII case ignored) written "_sans", "_serif" and "_typewriter".
 // Unquoted names run to the next "," with their blanks; a quoted name must

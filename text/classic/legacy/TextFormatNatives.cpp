@@ -1,6 +1,7 @@
 #include "text/classic/legacy/TextFormatNatives.h"
 
 #include "legacy/natives/ArrayNatives.h"
+#include "legacy/natives/StyleSheetText.h"
 #include "legacy/natives/Utf16Text.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -39,13 +40,6 @@ constexpr const char* kAlignNames[] = { "left", "right", "center", "justify" };
 constexpr const char* kDisplayNames[] = { "block", "inline", "none" };
 constexpr int32_t kVersion8 = 8;
 constexpr int32_t kMaxConstructorArguments = 15;
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool isAbsent(const ScriptAtom& v)
 {
@@ -205,7 +199,7 @@ void TextFormatNatives::set(legacy::NativeCall& call, TextFormatRecord& r, int32
     if (property == kAlign) {
         const std::string name = legacy::atomToCString(v, rules);
         for (uint8_t i = 0; i < 4; ++i) {
-            if (equalsIgnoringAsciiCase(name, kAlignNames[i])) {
+            if (legacy::css::equalsIgnoringAsciiCase(name, kAlignNames[i])) {
                 r.align = i;
                 r.present |= TextFormatRecord::kAlign;
             }
