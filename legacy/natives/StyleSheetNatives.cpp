@@ -41,7 +41,16 @@ void StyleSheetNatives::call(NativeCall& call)
         call.result = ScriptAtom::null();
         return;
     }
+    // An object other than a String gives no text (the strict conversion
+    // reports it): no style rules (undefined), no font list or colour (null).
+    const ScriptObject* given = call.args[0].value().objectValue();
+    const bool noText = given && given->kind() != ScriptObject::kStringKind;
     const std::string text = atomToCStringStrict(call.args[0], heap.rules());
+    if (noText) {
+        if (call.id != 101)
+            call.result = ScriptAtom::null();
+        return;
+    }
     switch (call.id) {
     case 101: {
         const auto rules = css::parseStyleRules(text, heap.contentVersion());

@@ -6,7 +6,9 @@
 //   102 a font-family list mapped to device font names: text or null
 //   103 a "#RRGGBB" colour: number or null
 //
-// The texts are the first argument's C string (null without an argument).
+// The texts are the first argument's C string (null without an argument;
+// an object other than a String gives none: 101 answers undefined, 102 and
+// 103 null).
 // Index 100, restyling the fields that use the sheet, is the player's: it
 // does nothing here.
 
