@@ -40,6 +40,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     m_table.bind(XMLNatives::kClassId, m_xml);
     m_table.bind(ExternalInterfaceNatives::kClassId, m_external);
     m_table.bind(XMLTokensNatives::kClassId, m_xmlTokens);
+    m_table.bind(StyleSheetNatives::kClassId, m_styleSheets);
     m_namedRows.bindTo(m_table);
 }
 

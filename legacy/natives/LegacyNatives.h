@@ -15,6 +15,7 @@
 #include "legacy/natives/NamedClassRows.h"
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/natives/StringNatives.h"
+#include "legacy/natives/StyleSheetNatives.h"
 #include "legacy/natives/SystemObjects.h"
 #include "legacy/natives/TVNatives.h"
 #include "legacy/natives/XMLNatives.h"
@@ -61,6 +62,7 @@ private:
     XMLNatives m_xml;
     ExternalInterfaceNatives m_external;
     XMLTokensNatives m_xmlTokens;
+    StyleSheetNatives m_styleSheets;
     SystemObjects m_system;
     NamedClassRows m_namedRows;
 };

@@ -66,6 +66,7 @@ public:
     static constexpr uint8_t kMicrophoneKind = 13;
     static constexpr uint8_t kScriptValueKind = 39;   // stands for a value of the script VM
     static constexpr uint8_t kSharedDataKind = 20; // a shared object's data (SharedData.h)
+    static constexpr uint8_t kStyleSheetKind = 23;
     static constexpr uint8_t kFileReferenceKind = 44;
 
     // Member attributes (ScriptVariable).

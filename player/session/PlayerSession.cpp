@@ -111,6 +111,15 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(TransformNatives::kClassId, &*p.transformNatives);
         p.bitmapDataNatives.emplace(&player);
         globals.serve(BitmapDataNatives::kClassId, &*p.bitmapDataNatives);
+        p.colorNatives.emplace(*p.legacyClips);
+        globals.serve(ColorNatives::kClassId, &*p.colorNatives);
+        // Text above 127 pixels is for code whose compatibility flags allow it.
+        p.textFormats.emplace(gc, &player, [&core] { return core.currentCompatibilityFlags().has(TextFormatNatives::kLargeSizesFlag); });
+        globals.serve(TextFormatNatives::kClassId, &*p.textFormats);
+        p.textFields.emplace(player);
+        globals.serve(TextFieldNatives::kClassId, &*p.textFields);
+        p.selection.emplace(*p.legacyClips, *p.fields);
+        globals.serve(SelectionNatives::kClassId, &*p.selection);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -215,6 +224,10 @@ PlayerSession::~PlayerSession()
             p.filterClasses.serveWith([&](uint32_t id, legacy::NativeHandler*) { p.core->legacyGlobals().serve(id, nullptr); });
             p.core->legacyGlobals().serve(TransformNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(BitmapDataNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(TextFormatNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(ColorNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(TextFieldNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(SelectionNatives::kClassId, nullptr);
         }
     }
     p.ownCore.reset();

@@ -9,6 +9,7 @@
 #include "net/script/connections/PlayerNetConnections.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/clipnatives/ClipNatives.h"
+#include "player/display/clipnatives/ColorNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
@@ -30,6 +31,9 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionDebugger.h"
 #include "player/session/SessionCodeSeams.h"
+#include "text/classic/legacy/SelectionNatives.h"
+#include "text/classic/legacy/TextFieldNatives.h"
+#include "text/classic/legacy/TextFormatNatives.h"
 #include "text/classic/view/FieldRegistry.h"
 
 #include <optional>
@@ -68,6 +72,13 @@ struct PlayerSession::Parts {
     LegacyFilterClasses filterClasses;
     std::optional<TransformNatives> transformNatives;
     std::optional<BitmapDataNatives> bitmapDataNatives;
+    // Class 700 (colour objects) and 110 (TextFormat objects), bound the same way.
+    std::optional<ColorNatives> colorNatives;
+    std::optional<TextFormatNatives> textFormats;
+    // Class 104 (TextField: the font list so far).
+    std::optional<TextFieldNatives> textFields;
+    // Class 600 (Selection) over the list's text focus and the fields.
+    std::optional<SelectionNatives> selection;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;

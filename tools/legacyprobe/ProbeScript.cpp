@@ -273,6 +273,30 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
         output += describe(v) + "\n";
         return true;
     }
+    if (words[0] == "members") {
+        ScriptAtom v;
+        if (words.size() != 2) {
+            error = "expected members value";
+            return false;
+        }
+        if (!value(words[1], v, error))
+            return false;
+        ScriptObject* object = v.value().objectValue();
+        if (!object) {
+            error = "not an object: " + words[1];
+            return false;
+        }
+        legacy::ScriptVariableIterator slots(*object);
+        std::string listed;
+        while (const legacy::ScriptVariable* slot = slots.next()) {
+            if (slot->isEmpty())
+                continue;
+            const ScriptAtom name = slot->nameAtom();
+            listed += "  " + legacy::atomToCString(name, m_heap.rules()) + " = " + describe(slot->value.plain()) + "\n";
+        }
+        output += "members " + std::to_string(int(listed.empty() ? 0 : std::count(listed.begin(), listed.end(), '\n'))) + "\n" + listed;
+        return true;
+    }
     if (words[0] == "set") {
         ScriptObject* object = nullptr;
         std::string name;

@@ -9,6 +9,7 @@
 //   v = native C I            TVnative(C, I)
 //   set v.name x              stores x as v's member 'name'
 //   print v                   the value's type code and its text
+//   members v                 v's own members in slot order, each as print shows it
 //
 // An argument is a number, a double-quoted string (\" \\ \n \t escapes),
 // true, false, undefined, null or a variable (until set, the global

@@ -3,6 +3,7 @@
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/actions/ActionsCallPath.h"
+#include "player/display/actions/LegacyInputNatives.h"
 #include "player/display/actions/LegacyServiceNatives.h"
 #include "player/display/text/LegacyTextSnapshot.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -57,6 +58,8 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals()
         for (uint32_t id : {LegacyServiceNatives::kPermissionClass, LegacyServiceNatives::kPlatformTextClass,
                             LegacyServiceNatives::kURLTestClass, LegacyServiceNatives::kCacheClass})
             serveOwned(id, std::make_shared<LegacyServiceNatives>(*m_player, globals.callPath(), id));
+        for (uint32_t id : {LegacyInputNatives::kMouseClass, LegacyInputNatives::kKeyClass})
+            serveOwned(id, std::make_shared<LegacyInputNatives>(*m_player, id));
     }
     return *m_legacyGlobals;
 }

@@ -4,6 +4,8 @@
 
 #include "text/classic/format/CssParser.h"
 
+#include "legacy/natives/StyleSheetText.h"
+
 #include <algorithm>
 
 namespace coreplayer::text {
@@ -12,30 +14,10 @@ namespace {
 
 constexpr size_t kMaxSelectors = 16;
 
-bool isBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+using legacy::css::isCssBlank;
+
+bool isBlank(char c) { return isCssBlank(c); }
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
-// "font-size" to "fontSize": each "-" followed by a character goes, and a
-// lower-case letter after it becomes upper case.
-std::string declarationName(std::string_view raw)
-{
-    std::string out;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '-' && i + 1 < raw.size()) {
-            out += upperAscii(raw[++i]);
-            continue;
-        }
-        out += raw[i];
-    }
-    return out;
-}
 
 class Reader {
 public:
@@ -148,7 +130,7 @@ private:
             }
             if (atEnd() || peek() != ':')
                 return false;
-            const std::string name = declarationName(m_text.substr(start, m_pos - start));
+            const std::string name = legacy::css::camelCaseName(m_text.substr(start, m_pos - start));
             ++m_pos;
             skipBlanksAndComments();
             const size_t valueStart = m_pos;
@@ -225,14 +207,7 @@ std::optional<std::string> parseCssFontFamily(std::string_view text)
     for (std::string_view item : items) {
         if (!out.empty())
             out += ',';
-        if (equalsIgnoringCase(item, "sans-serif"))
-            out += "_sans";
-        else if (equalsIgnoringCase(item, "serif"))
-            out += "_serif";
-        else if (equalsIgnoringCase(item, "mono"))
-            out += "_typewriter";
-        else
-            out += item;
+        out += legacy::css::deviceFamilyName(item);
     }
     return out;
 }

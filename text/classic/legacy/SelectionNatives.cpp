@@ -1,0 +1,142 @@
+#include "text/classic/legacy/SelectionNatives.h"
+
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ValueConversions.h"
+#include "player/core/input/PlayerFocusState.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/legacyclip/LegacyClips.h"
+#include "player/display/legacyclip/TargetPaths.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/list/SObject.h"
+#include "text/classic/engine/RichEdit.h"
+#include "text/classic/view/FieldRegistry.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+// The focus operation's reason for a move asked by script.
+constexpr int32_t kScriptFocus = 3;
+constexpr int32_t kFirstTargetVersion = 6;
+
+bool isSprite(const SObject* node)
+{
+    return node->characterType() == kCharSprite || node->characterType() == kCharScriptSprite;
+}
+
+// The node itself, then its children depth first: the first button.
+SObject* firstButton(SObject* node)
+{
+    SObject* at = node;
+    while (at) {
+        if (at->characterType() == kCharButton)
+            return at;
+        if (at->firstChild()) {
+            at = at->firstChild();
+            continue;
+        }
+        while (at && at != node && !at->nextSibling())
+            at = at->parent();
+        if (!at || at == node)
+            return nullptr;
+        at = at->nextSibling();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SObject* SelectionNatives::namedNode(const legacy::NativeCall& call, const legacy::ScriptAtom& target) const
+{
+    if (target.isMovieClip()) {
+        legacy::ScriptTimeline* timeline = target.toScriptThread();
+        return timeline ? static_cast<ScriptThread*>(timeline)->displayNode() : nullptr;
+    }
+    if (!target.isString())
+        return nullptr;
+    LegacyPaths paths(m_clips);
+    SObject* from = call.movie ? static_cast<ScriptThread*>(call.movie)->displayNode() : nullptr;
+    ScriptThread* found = paths.findMovieForTarget(from, target.stringValue());
+    return found ? found->displayNode() : nullptr;
+}
+
+text::RichEdit* SelectionNatives::focusedField() const
+{
+    DisplayList* list = m_clips.displayList();
+    SObject* node = list ? list->textFocus() : nullptr;
+    return node ? m_fields.fieldOf(*node) : nullptr;
+}
+
+SObject* SelectionNatives::focusTarget(SObject* node, int32_t version)
+{
+    const int32_t type = node->characterType();
+    if (version >= kFirstTargetVersion) {
+        if (type == kCharButton || type == kCharEditText)
+            return node;
+        if (isSprite(node) && (node->actsAsButton() || node->getClipBooleanProperty("focusEnabled", false)))
+            return node;
+        return nullptr;
+    }
+    return type == kCharEditText ? node : firstButton(node);
+}
+
+bool SelectionNatives::setFocus(legacy::NativeCall& call)
+{
+    if (call.args.size() != 1)
+        return false;
+    DisplayList* list = m_clips.displayList();
+    if (!list)
+        return false;
+    const legacy::ScriptAtom target = call.args[0].value();
+    SObject* node = nullptr;
+    if (!target.isUndefined() && !target.isNull()) {
+        SObject* named = namedNode(call, target);
+        node = named ? focusTarget(named, call.heap.contentVersion()) : nullptr;
+        if (!node)
+            return false;
+    }
+    list->setFocus(node, kScriptFocus, 0);
+    PlayerFocusState& focus = focusStateOf(m_clips.player());
+    if (focus.keyFlags & PlayerFocusState::kKeyDispatchRunning)
+        focus.keyFlags |= PlayerFocusState::kFocusAssignedInKey;
+    return true;
+}
+
+void SelectionNatives::call(legacy::NativeCall& call)
+{
+    legacy::ScriptHeap& heap = call.heap;
+    switch (call.id) {
+    case 0:
+    case 1:
+    case 2: {
+        text::RichEdit* field = focusedField();
+        if (!field) {
+            call.result.setNumber(heap, -1);
+            return;
+        }
+        const int32_t anchor = field->selectionBegin(), caret = field->selectionEnd();
+        const int32_t value = call.id == 0 ? std::min(anchor, caret) : call.id == 1 ? std::max(anchor, caret) : caret;
+        call.result.setNumber(heap, value);
+        return;
+    }
+    case 4: call.result = legacy::ScriptAtom::boolean(setFocus(call)); return;
+    case 5: {
+        text::RichEdit* field = call.args.size() == 2 ? focusedField() : nullptr;
+        if (!field)
+            return;
+        const legacy::ConversionRules rules = heap.rules();
+        const int32_t length = field->length();
+        const int32_t begin = std::clamp(legacy::atomToInt(call.args[0], rules), 0, length);
+        const int32_t end = std::clamp(legacy::atomToInt(call.args[1], rules), 0, length);
+        field->setSelection(begin, end, false, false);
+        return;
+    }
+    default: return;
+    }
+}
+
+} // namespace coreplayer
