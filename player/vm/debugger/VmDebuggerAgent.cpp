@@ -171,7 +171,8 @@ void VmDebuggerAgent::writeStopNotice(int32_t reason)
 bool VmDebuggerAgent::filterException(Exception* e, bool willBeCaught)
 {
     // Only while enabled, connected and not reporting already; flagged exceptions and those outside script code are not reported.
-    if (!m_enabled || m_reporting || !m_peer || !m_peer->isConnected()
+    // A throw in the tool's own evaluation is its answer, not an event.
+    if (!m_enabled || m_reporting || m_inDebugger || !m_peer || !m_peer->isConnected()
         || e->hasFlag(Exception::kNeverCaught | Exception::kNoTelemetry) || core()->hasNoScriptFrames())
         return false;
     base::ScopedFlag reporting(m_reporting);
@@ -203,7 +204,7 @@ bool VmDebuggerAgent::filterException(Exception* e, bool willBeCaught)
         return false;
     }
     // A fault stop the transport asked for stops here, at the throw.
-    if (m_stopRequested && !m_inDebugger)
+    if (m_stopRequested)
         stop();
     return true;
 }
@@ -212,8 +213,10 @@ void VmDebuggerAgent::enterMethodHook(MethodEnv*)
 {
     if (!m_enabled || m_inDebugger || !m_peer || !m_peer->isConnected())
         return;
+    // A halt stops at the method's next line check, where the tool sees a
+    // line and its variables.
     if (m_peer->takeHaltRequest())
-        stop();
+        m_stopRequested = true;
 }
 
 void VmDebuggerAgent::processPool(PoolObject* pool, int32_t blockLength)

@@ -91,7 +91,8 @@ public:
     void stop() override;
     // reportException: the exception event for the tool.
     bool filterException(qorex::Exception* e, bool willBeCaught) override;
-    // checkHaltRequest, on entry to a method reporting its entry.
+    // checkHaltRequest, on entry to a method reporting its entry: the
+    // transport's queued messages; a halt stops at the next line check.
     void enterMethodHook(qorex::MethodEnv* env) override;
     // registerPool: the block's new source files become modules.
     void processPool(qorex::PoolObject* pool, int32_t blockLength) override;

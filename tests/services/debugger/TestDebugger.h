@@ -39,9 +39,9 @@ public:
     // The next message from the player, decoded (type 999 at the bound,
     // 998 at the end); 'pump' runs between reads (the player's thread is
     // this one).
-    Message next(const std::function<void()>& pump = {})
+    Message next(const std::function<void()>& pump = {}, int boundMs = kBoundMs)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
         while (m_messages.empty()) {
             if (pump)
                 pump();
