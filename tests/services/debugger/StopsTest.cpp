@@ -9,12 +9,16 @@
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/player/vm/debugger/LabProgram.h"
 #include "tests/services/debugger/TestDebugger.h"
+#include "tests/support/ChildProcess.h"
+#include "vm/core/debugger/SourceFile.h"
 #include "vm/core/atoms/Atom.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,19 +133,25 @@ class Stops : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        connect(debugger.port());
+        ASSERT_TRUE(debugger.accept());
+        ASSERT_EQ(debugger.typesUntil(15).back(), 15u);
+    }
+    // The lab program's modules are known before the player connects to 'port'.
+    void connect(uint16_t port)
+    {
         host.settings.localhost = false;
         host.settings.machine = "127.0.0.1";
         host.core = bound.core();
         host.time = &bound.player()->scriptTime();
-        player = std::make_unique<PlayerDebugger>(host, std::make_shared<coreplayer::PlayerDebuggerAgent>(), true,
-                                                  debugger.port(), "127.0.0.1");
+        player = std::make_unique<PlayerDebugger>(host, std::make_shared<coreplayer::PlayerDebuggerAgent>(), true, port,
+                                                  "127.0.0.1");
         bound.enter([&] { ASSERT_TRUE(bound.load(coreplayer::test::kLabProgram)); });
         player->allowHostConnect();
         player->setPassword("pw");
         ASSERT_TRUE(player->isConnected());
-        ASSERT_TRUE(debugger.accept());
-        ASSERT_EQ(debugger.typesUntil(15).back(), 15u);
     }
+    coreplayer::VmDebuggerAgent* vm() { return static_cast<coreplayer::VmDebuggerAgent*>(bound.core()->debugger()); }
     void pump() { player->processEvents(); }
     // Sends a request and reads its answer, the player handling it here.
     Message ask(uint32_t type, Record fields, uint32_t answer)
@@ -347,6 +357,51 @@ TEST_F(Stops, AHaltAndAFaultStopAtTheNextLineWithTheirReasonsButNotInsideAnEvalu
     EXPECT_EQ(server.served(), 1u);
     EXPECT_EQ(server.extraStops(), 0) << "the fault inside the evaluation did not stop";
     EXPECT_EQ(ask(35, {}, 40).fields[0].number, 0u);
+}
+
+// The repository's test debugger (tools/debugger/dbgclient.py) as the
+// tool: it sets the breakpoint when asked for breakpoints, and at the stop
+// reads the frame and the reason, clears the breakpoint and continues.
+class StopsWithTheTestDebugger : public Stops {
+protected:
+    void SetUp() override { }
+};
+
+TEST_F(StopsWithTheTestDebugger, SetsABreakpointReadsTheStopAndContinues)
+{
+    const std::string portFile = (std::filesystem::path(::testing::TempDir()) / "dbgclient.port").string();
+    const std::string where = std::to_string(packed(1, 11));
+    qx::test::ChildProcess client({ { "/usr/bin/python3", QX_DBGCLIENT, "--listen", "0", "--port-file", portFile,
+                                      "--after", "15", "17 1 " + where, "--after", "16", "26 0", "--after", "16", "35",
+                                      "--after", "16", "18 1 " + where, "--after", "16", "15", "--until", "17",
+                                      "--seconds", "60" },
+                                    {}, {}, qx::test::ChildOutput::CaptureStandardOutput });
+    ASSERT_TRUE(client.started()) << client.failure();
+    ASSERT_TRUE(client.waitUntil([&] { return std::filesystem::exists(portFile); }, std::chrono::seconds(30), "the port file"))
+        << client.failure();
+    std::string port;
+    std::ifstream(portFile) >> port;
+    connect(uint16_t(std::stoi(port)));
+    ASSERT_TRUE(client.waitUntil([&] {
+        player->processEvents();
+        return vm()->moduleSource(1)->hasBreakpoint(11);
+    }, std::chrono::seconds(30), "the breakpoint")) << client.output();
+    // One stop: the tool clears the breakpoint before it continues.
+    EXPECT_EQ(sum(2, 1.5), 4.5);
+    ASSERT_TRUE(client.waitForExit(std::chrono::seconds(30))) << client.failure();
+    EXPECT_EQ(client.status(), 0) << client.output();
+    const std::string& out = client.output();
+    for (const std::string& line : { R"({"type": 19, "fields": [[[)" + where + "]]]",
+                                     R"({"type": 16, "fields": [)" + where + ", ",
+                                     R"({"type": 27, "fields": [)" + where + ", [[" + where + ", " + where
+                                         + R"(, "global/sum"]]])",
+                                     std::string(R"({"type": 31, "fields": [0, 0, [[)"),
+                                     // (the test debugger shows an i32 as its 32 bits)
+                                     std::string(R"({"type": 40, "fields": [1, 0, 4294967295, 4294967295, 4294967295])"),
+                                     std::string(R"({"type": 17, "fields": [])") })
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_NE(out.find(R"("total", 0, 0, "0")"), std::string::npos) << out;
+    EXPECT_EQ(out.find(R"({"type": 16)"), out.rfind(R"({"type": 16)")) << "one stop";
 }
 
 } // namespace
