@@ -26,14 +26,17 @@ enum : uint32_t {
     kClearAllBreakpoints = 19, kStepOver = 20, kStepInto = 21, kStepOut = 22, kSyncDone = 23, kSquelch = 24,
     kGetValue = 25, kGetFrame = 26, kGetOption = 27, kSetOption = 28, kAddWatch = 29, kRemoveWatch = 30,
     kStepContinue = 31, kGetValueEvaluated = 34, kGetBreakReason = 35, kAddWatchWide = 49, kRemoveWatchWide = 50,
-    kBinaryOperator = 52, kListPlayers = 53, kAddressPlayer = 54,
+    kGetMovie = 32, kGetDebugInfo = 33, kGetMovieInfo = 38, kBinaryOperator = 52, kListPlayers = 53,
+    kAddressPlayer = 54,
 };
 // Player → debugger.
 enum : uint32_t {
     kGoingAway = 2, kTrace = 5, kDepthLimit = 7, kChainLimit = 9, kParameter = 12, kModule = 14,
-    kAskBreakpoints = 15, kStopped = 16, kContinued = 17, kBreakpointsSet = 19, kMovieModules = 20, kNotSynced = 23,
+    kAskBreakpoints = 15, kStopped = 16, kContinued = 17, kBreakpointsSet = 19, kMovieModules = 20,
+    kModuleRemoved = 21, kBreakpointsRemoved = 22, kNotSynced = 23,
     kUrlFailed = 24, kSyncRequest = 25, kVersion = 26, kCallStack = 27, kSquelchState = 29, kValue = 30, kFrame = 31,
-    kOptionValue = 32, kWatchNarrow = 33, kException = 36, kBreakReasonIs = 40, kWatchWide = 55, kOperatorResult = 57,
+    kOptionValue = 32, kWatchNarrow = 33, kMovieBytes = 34, kDebugInfoBytes = 35, kException = 36, kBreakReasonIs = 40,
+    kMovieInfo = 42, kWatchWide = 55, kOperatorResult = 57,
     kWorkerJoins = 58, kWorkerGoes = 59, kPlayerList = 60, kPlayerAnswer = 61,
 };
 
@@ -69,8 +72,6 @@ int32_t optionInteger(const std::string& text)
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The player's movie in the debugger's movie list.
-constexpr uint32_t kMovieIndex = 0;
 
 // Options that always answer the same.
 constexpr const char* kAlwaysTrue[] = { "can_call_functions", "can_set_watchpoints", "can_break_on_all_exceptions",
@@ -340,9 +341,17 @@ void PlayerDebugger::sendInitialState()
     send(kParameter, { Field::ofText("movie"), Field::ofText(m_host.rootUrl()) });
     if (m_password && !m_password->empty())
         send(kParameter, { Field::ofText("password"), Field::ofText(*m_password) });
-    // The registered movie's modules (the VM agent's, ids from 1).
-    if (m_vm && registeredMovieCount() > 0)
+    // The registered movies' modules: the script core's (the VM agent's,
+    // ids from 1), and those of each debug-information file with its
+    // breakpoints.
+    if (m_vm && m_vm->moduleCount() > 0)
         sendModules(1, m_vm->moduleCount());
+    for (size_t i = 0; i < m_movies.size(); ++i) {
+        if (DebuggerMovie* movie = m_movies.at(i); movie && !movie->scriptVm) {
+            sendMovieModules(i);
+            sendMovieBreakpoints(*movie);
+        }
+    }
     send(kAskBreakpoints, {});
     if (registeredMovieCount() > 0)
         sendNotSyncedOnce();
@@ -352,13 +361,14 @@ void PlayerDebugger::sendModules(int32_t first, int32_t count)
 {
     if (!m_vm || count <= 0)
         return;
-    send(kMovieModules, { Field::of(uint32_t(count)), Field::of(kMovieIndex) });
+    const uint32_t movieIndex = scriptMovieIndex();
+    send(kMovieModules, { Field::of(uint32_t(count)), Field::of(movieIndex) });
     for (int32_t id = first; id < first + count; ++id) {
         qorex::SourceFile* source = m_vm->moduleSource(id);
         qorex::String* name = source ? source->name() : nullptr;
         // The module's text is not kept by the VM: it goes out empty.
         send(kModule, { Field::of(uint32_t(id)), Field::of(0), Field::ofText(qorex::utf8Text(name)),
-                        Field::ofText(std::string()), Field::of(kMovieIndex) });
+                        Field::ofText(std::string()), Field::of(movieIndex) });
     }
 }
 
@@ -372,7 +382,122 @@ void PlayerDebugger::sendNotSyncedOnce()
 
 int32_t PlayerDebugger::registeredMovieCount()
 {
-    return m_vm && m_vm->moduleCount() > 0 ? 1 : 0;
+    int32_t count = m_vm && m_vm->moduleCount() > 0 ? 1 : 0;
+    for (size_t i = 0; i < m_movies.size(); ++i)
+        if (const DebuggerMovie* movie = m_movies.at(i); movie && !movie->scriptVm)
+            ++count;
+    return count;
+}
+
+uint32_t PlayerDebugger::scriptMovieIndex()
+{
+    return uint32_t(m_movies.listScriptMovie(m_vm, m_host.rootUrl()));
+}
+
+bool PlayerDebugger::loadDebugInfo(const void* movie, const std::string& url, const uint8_t* data, size_t size)
+{
+    const std::optional<size_t> index = m_movies.load(movie, url, data, size);
+    if (!index)
+        return false;
+    m_notSyncedSent = false;
+    if (!isConnected())
+        return true;
+    DebuggerMovie& listed = *m_movies.at(*index);
+    if (m_loadMessages && !listed.infoSent) {
+        listed.infoSent = true;
+        sendMovieInfo(uint16_t(*index));
+    }
+    sendMovieModules(*index);
+    sendMovieBreakpoints(listed);
+    send(kAskBreakpoints, {});
+    sendNotSyncedOnce();
+    return true;
+}
+
+void PlayerDebugger::movieRemoved(const void* movie)
+{
+    const std::optional<DebuggerMovie> removed = m_movies.remove(movie);
+    if (!removed || !isConnected())
+        return;
+    for (const MovieModule& module : removed->modules)
+        send(kModuleRemoved, { Field::of(module.id) });
+    if (removed->breakpoints.empty())
+        return;
+    std::vector<Record> locations;
+    for (uint32_t location : removed->breakpoints)
+        locations.push_back({ Field::of(location) });
+    send(kBreakpointsRemoved, { Field::ofRecords(std::move(locations)) });
+}
+
+void PlayerDebugger::sendMovieModules(size_t index)
+{
+    const DebuggerMovie* movie = m_movies.at(index);
+    if (!movie)
+        return;
+    send(kMovieModules, { Field::of(uint32_t(movie->modules.size())), Field::of(uint32_t(index)) });
+    for (const MovieModule& module : movie->modules)
+        send(kModule, { Field::of(module.id), Field::of(module.bitmap), Field::ofText(module.name),
+                        Field::ofText(module.text.substr(0, module.text.find('\0'))), Field::of(uint32_t(index)) });
+}
+
+void PlayerDebugger::sendMovieBreakpoints(const DebuggerMovie& movie)
+{
+    // Each location in the connection's form: two words each when wide.
+    std::vector<Record> locations;
+    for (uint32_t location : movie.breakpoints) {
+        Record entry;
+        appendLocation(entry, location, int32_t(location & 0xFFFF), int32_t(location >> 16));
+        locations.push_back(std::move(entry));
+    }
+    send(kBreakpointsSet, { Field::ofRecords(std::move(locations)) });
+}
+
+Record PlayerDebugger::movieInfoRecord(size_t index)
+{
+    if (m_vm && m_vm->moduleCount() > 0)
+        scriptMovieIndex();
+    const DebuggerMovie* movie = m_movies.at(index);
+    // An empty slot: the index and identity 0.
+    if (!movie)
+        return { Field::of(uint32_t(index)), Field::of(0) };
+    // No movie bytes are held; the load state, the URL record's number and
+    // the keyed table are not known here (0, and no entries).
+    return { Field::of(uint32_t(index)), Field::of(movie->identity), Field::of(movie->debugBytes.empty() ? 1 : 0),
+             Field::of(movie->scriptVm ? 1 : 0), Field::of(0), Field::of(0), Field::of(uint32_t(movie->debugBytes.size())),
+             Field::of(0), Field::of(0), Field::of(0), Field::of(0), Field::ofText(movie->url), Field::ofText(std::string()),
+             Field::ofText(std::string()), Field::ofRecords({}) };
+}
+
+void PlayerDebugger::sendMovieInfo(uint16_t index)
+{
+    std::vector<Record> records;
+    if (index == DebuggerMovies::kAllMovies) {
+        for (size_t i = 0; i < m_movies.size(); ++i)
+            records.push_back(movieInfoRecord(i));
+    } else {
+        records.push_back(movieInfoRecord(index));
+    }
+    send(kMovieInfo, { Field::ofRecords(std::move(records)) });
+}
+
+bool PlayerDebugger::handleMovieMessage(const Message& message)
+{
+    const uint16_t index = uint16_t(message.fields.empty() ? 0 : message.fields[0].number);
+    const DebuggerMovie* movie = m_movies.at(index);
+    switch (message.type) {
+    case kGetMovie:
+        // The player keeps no movie's bytes for the debugger.
+        send(kMovieBytes, { Field::ofRaw({}) });
+        return true;
+    case kGetDebugInfo:
+        send(kDebugInfoBytes, { Field::ofRaw(movie ? movie->debugBytes : std::vector<uint8_t>()) });
+        return true;
+    case kGetMovieInfo:
+        sendMovieInfo(index);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PlayerDebugger::announceModules(int32_t first, int32_t count, bool)
@@ -504,16 +629,9 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
     case kGetBreakReason:
         // The movie index of the stopped movie (the player's one, 0); no
         // action offsets in a script core's code.
-        send(kBreakReasonIs, { Field::of(uint32_t(m_breakReason)), Field::of(kMovieIndex), Field::of(0xFFFFFFFF),
+        send(kBreakReasonIs, { Field::of(uint32_t(m_breakReason)), Field::of(m_vm ? scriptMovieIndex() : 0), Field::of(0xFFFFFFFF),
                                Field::of(0xFFFFFFFF), Field::of(0xFFFFFFFF) });
         return true;
-    default:
-        break;
-    }
-    // The rest needs the VM agent.
-    if (!m_vm)
-        return false;
-    switch (message.type) {
     case kSetBreakpoint:
     case kClearBreakpoint: {
         // One location after the (ignored) count.
@@ -521,11 +639,13 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
         const int32_t moduleId = int32_t(m_wideLines ? first : first & 0xFFFF);
         const int32_t line = int32_t(m_wideLines ? uint32_t(number(2)) : first >> 16);
         if (message.type == kClearBreakpoint) {
-            m_vm->clearBreakpoint(moduleId, line);
+            if (m_vm)
+                m_vm->clearBreakpoint(moduleId, line);
+            m_movies.removeBreakpoint(uint32_t(moduleId), uint32_t(line));
             return true;
         }
         std::vector<Record> placed;
-        if (m_vm->setBreakpoint(moduleId, line)) {
+        if ((m_vm && m_vm->setBreakpoint(moduleId, line)) || m_movies.placeBreakpoint(uint32_t(moduleId), uint32_t(line))) {
             Record location;
             appendLocation(location, uint32_t(line) << 16 | (uint32_t(moduleId) & 0xFFFF), moduleId, line);
             placed.push_back(std::move(location));
@@ -535,8 +655,19 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
         return true;
     }
     case kClearAllBreakpoints:
-        m_vm->clearAllBreakpoints();
+        if (m_vm)
+            m_vm->clearAllBreakpoints();
+        m_movies.removeAllBreakpoints();
         return true;
+    default:
+        break;
+    }
+    if (handleMovieMessage(message))
+        return true;
+    // The rest needs the VM agent.
+    if (!m_vm)
+        return false;
+    switch (message.type) {
     case kGetValue:
     case kGetValueEvaluated: {
         uint32_t flags = message.fields.size() > 2 ? uint32_t(number(2)) : kDefaultGetFlags;

@@ -29,6 +29,7 @@
 #include "player/core/services/ConsoleMessages.h"
 #include "player/vm/debugger/DebuggerPeer.h"
 #include "services/debugger/connection/DebuggerEventQueue.h"
+#include "services/debugger/player/DebuggerMovies.h"
 #include "services/debugger/protocol/DebuggerMessages.h"
 
 #include <cstdint>
@@ -158,6 +159,18 @@ public:
     // the movie is incomplete.
     void announceModules(int32_t first, int32_t count, bool fullList) override;
 
+    // ---- Movies. ----
+    // A movie's debug-information file ('movie' names it; nothing is read
+    // through it): false for bytes the player ignores. Else the movie is
+    // listed (a second file replaces the kept bytes and records) and, while
+    // connected, 42 once with "qvx_load_messages", 20 and a 14 per module,
+    // 19 with its breakpoints, 15, and 23 once while incomplete.
+    bool loadDebugInfo(const void* movie, const std::string& url, const uint8_t* data, size_t size);
+    // The movie is unloaded: 21 per module and 22 with its breakpoints
+    // (while connected); its slot in the list stays, empty.
+    void movieRemoved(const void* movie);
+    const DebuggerMovies& movies() const { return m_movies; }
+
     // The last stop's reason (0 while running).
     int32_t breakReason() const { return m_breakReason; }
     bool stopped() const { return m_stopped; }
@@ -169,6 +182,13 @@ private:
     void handleMessage(const uint8_t* frame, size_t size);
     void sendInitialState();
     void sendModules(int32_t first, int32_t count);
+    // The script core's movie in the list (listed once it has modules).
+    uint32_t scriptMovieIndex();
+    void sendMovieModules(size_t index);
+    void sendMovieBreakpoints(const DebuggerMovie& movie);
+    void sendMovieInfo(uint16_t index);
+    Record movieInfoRecord(size_t index);
+    bool handleMovieMessage(const Message& message);
     void sendNotSyncedOnce();
     void applyStoredOptions();
     void holdPlayer(bool held);
@@ -212,6 +232,7 @@ private:
     bool m_squelch = true;
     bool m_notSyncedSent = false;
     bool m_held = false;
+    DebuggerMovies m_movies;
     int32_t m_breakReason = coreplayer::BreakReason::kNone;
     bool m_stopped = false;   // inside a stop's suspended loop
     bool m_resume = false;    // the tool resumed the stopped script
