@@ -87,6 +87,11 @@ DebuggerMovie* DebuggerMovies::at(size_t index)
     return index < m_slots.size() && m_slots[index] ? &*m_slots[index] : nullptr;
 }
 
+const DebuggerMovie* DebuggerMovies::at(size_t index) const
+{
+    return index < m_slots.size() && m_slots[index] ? &*m_slots[index] : nullptr;
+}
+
 std::optional<size_t> DebuggerMovies::indexOf(const void* key) const
 {
     for (size_t i = 0; i < m_slots.size(); ++i)

@@ -69,6 +69,7 @@ public:
     size_t size() const { return m_slots.size(); }
     // The movie at 'index', null for an empty slot or past the end.
     DebuggerMovie* at(size_t index);
+    const DebuggerMovie* at(size_t index) const;
     std::optional<size_t> indexOf(const void* key) const;
 
     // A breakpoint at the player's module id and line: placed in the first
