@@ -2,8 +2,9 @@
 // outside, with debug-information files and movie removals between them:
 // random movie indexes, module ids, lines, object ids and option values
 // reach the movie list, its breakpoints and the option table. Never a
-// crash or a read past anything; the movie list only ever grows, and every
-// listed movie's breakpoints name one of its own modules.
+// crash or a read past anything; the movie list only ever grows, by at
+// most one slot a file, and every listed movie's breakpoints name one of
+// its own modules.
 //
 // Input: records of one op byte and a u16 length, then that many bytes:
 // op % 3 == 0 a frame (type word and payload, as the socket thread hands
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(queue != nullptr);
     int movies[4] = {};
     size_t listed = 0;
+    size_t files = 0;
     while (input.n) {
         const uint8_t op = input.byte();
         size_t length = input.byte();
@@ -67,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             player.processEvents();
             break;
         case 1:
-            player.loadDebugInfo(&movies[length % 4], "app:/m.qvx", bytes, length);
+            files += player.loadDebugInfo(&movies[length % 4], "app:/m.qvx", bytes, length) ? 1 : 0;
             break;
         default:
             player.movieRemoved(&movies[length ? bytes[0] % 4 : 0]);
             break;
         }
         const DebuggerMovies& list = player.movies();
-        check(list.size() >= listed && list.size() <= 4);
+        check(list.size() >= listed && list.size() <= files);
         listed = list.size();
         for (size_t i = 0; i < list.size(); ++i) {
             const DebuggerMovie* movie = list.at(i);

@@ -22,7 +22,7 @@ namespace {
 
 // Debugger → player.
 enum : uint32_t {
-    kSetVariable = 11, kDisconnect = 13, kContinue = 15, kHalt = 16, kSetBreakpoint = 17, kClearBreakpoint = 18,
+    kTogglePlay = 5, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13, kContinue = 15, kHalt = 16, kSetBreakpoint = 17, kClearBreakpoint = 18,
     kClearAllBreakpoints = 19, kStepOver = 20, kStepInto = 21, kStepOut = 22, kSyncDone = 23, kSquelch = 24,
     kGetValue = 25, kGetFrame = 26, kGetOption = 27, kSetOption = 28, kAddWatch = 29, kRemoveWatch = 30,
     kStepContinue = 31, kGetValueEvaluated = 34, kGetBreakReason = 35, kAddWatchWide = 49, kRemoveWatchWide = 50,
@@ -789,6 +789,16 @@ void PlayerDebugger::handleMessage(const uint8_t* frame, size_t size)
     case kDisconnect:
         disconnect(number(0) == 1);
         break;
+    case kTogglePlay:
+    case kToggleLoop:
+    case kRewind:
+    case kForward:
+    case kBack: {
+        constexpr RootControl kControls[] = { RootControl::TogglePlay, RootControl::ToggleLoop, RootControl::Rewind,
+                                              RootControl::Forward, RootControl::Back };
+        m_host.controlRootTimeline(kControls[message->type - kTogglePlay]);
+        break;
+    }
     case kSyncDone:
         m_waitingForSync = false;
         break;

@@ -47,6 +47,9 @@ class VmDebuggerAgent;
 
 namespace services::debugger {
 
+// What the debugger's player-control messages (5 to 9) do to the root timeline.
+enum class RootControl : uint8_t { TogglePlay, ToggleLoop, Rewind, Forward, Back };
+
 // What the debugger needs of its player and platform.
 class PlayerDebuggerHost {
 public:
@@ -75,6 +78,9 @@ public:
     virtual void setDebuggerHold(bool held) { }
     // Whether the player's registered movie has loaded whole.
     virtual bool movieComplete() { return true; }
+    // The root timeline: play or stop it, flip its loop bit, go to its
+    // first, next or previous frame (a player without one does nothing).
+    virtual void controlRootTimeline(RootControl) { }
 };
 
 class PlayerDebugger final : public coreplayer::DebuggerConnection,
