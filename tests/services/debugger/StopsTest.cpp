@@ -41,6 +41,7 @@ struct Variable {
     std::string name;
     uint64_t type;
     std::string text;
+    uint64_t number;   // a boolean's byte, an object's id
 };
 
 std::vector<Variable> variablesOf(const Message& m, size_t groupField)
@@ -49,7 +50,8 @@ std::vector<Variable> variablesOf(const Message& m, size_t groupField)
     if (groupField >= m.fields.size())
         return out;
     for (const Record& r : m.fields[groupField].records)
-        out.push_back({ r.size() > 1 ? r[1].text : "", r.size() > 2 ? r[2].number : 99, r.size() > 4 ? r[4].text : "" });
+        out.push_back({ r.size() > 1 ? r[1].text : "", r.size() > 2 ? r[2].number : 99, r.size() > 4 ? r[4].text : "",
+                        r.size() > 4 ? r[4].number : 0 });
     return out;
 }
 
@@ -215,7 +217,15 @@ TEST_F(Stops, BreakpointsAreAnsweredWithWhereTheyStandAndARefusalOnlyWhenAskedFo
 TEST_F(Stops, AStopReportsWhereItIsServesFramesAndValuesAndStepsOn)
 {
     ask(17, { Field::of(1), Field::of(packed(1, 11)) }, 19);
-    std::vector<Variable> frame, written;
+    struct Write {
+        const char* type;
+        const char* text;
+        const char* shown;
+    };
+    const std::vector<Write> writes { { "number", "xyz", "0:NaN" }, { "STRING", "abc", "2:abc" },
+                                      { "Boolean", "TRUE", "1:1" }, { "Number", "10", "0:10" } };
+    std::vector<Variable> frame;
+    std::vector<std::string> shown;
     Message missing, reason, value, stepReason;
     std::vector<Message> firstStop;
     StopServer server(debugger, {
@@ -229,11 +239,18 @@ TEST_F(Stops, AStopReportsWhereItIsServesFramesAndValuesAndStepsOn)
             frame = variablesOf(f, 2);
             d.send(26, { Field::of(7) });
             missing = d.next();
-            // The running total takes a new value; the frame shows it, and a
+            // The running total takes new values (type names in any case; a
+            // number that does not parse is NaN); the frame shows each. A
             // get of frame 0's receiver answers one record.
-            d.send(11, { Field::of(0), Field::ofText("total"), Field::ofText("Number"), Field::ofText("10") });
-            d.send(26, { Field::of(0) });
-            written = variablesOf(d.next(), 2);
+            for (const Write& w : writes) {
+                d.send(11, { Field::of(0), Field::ofText("total"), Field::ofText(w.type), Field::ofText(w.text) });
+                d.send(26, { Field::of(0) });
+                const std::vector<Variable> after = variablesOf(d.next(), 2);
+                const Variable* total = find(after, "total");
+                shown.push_back(!total ? "<none>"
+                                       : std::to_string(total->type) + ":"
+                                           + (total->type == 1 ? std::to_string(total->number) : total->text));
+            }
             d.send(25, { Field::of(0), Field::ofText("this"), Field::of(0) });
             value = d.next();
             d.send(15, {});
@@ -287,8 +304,9 @@ TEST_F(Stops, AStopReportsWhereItIsServesFramesAndValuesAndStepsOn)
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].name, "this");
     EXPECT_EQ(read[0].type, 3u);
-    ASSERT_NE(find(written, "total"), nullptr);
-    EXPECT_EQ(find(written, "total")->text, "10");
+    ASSERT_EQ(shown.size(), writes.size());
+    for (size_t i = 0; i < writes.size(); ++i)
+        EXPECT_EQ(shown[i], writes[i].shown) << writes[i].type << " " << writes[i].text;
     ASSERT_EQ(stepReason.type, 40u);
     EXPECT_EQ(stepReason.fields[0].number, 5u) << "a step finished";
 
@@ -311,6 +329,14 @@ TEST_F(Stops, AHaltAndAFaultStopAtTheNextLineWithTheirReasonsButNotInsideAnEvalu
               while (player->breakReason() != 4 && std::chrono::steady_clock::now() < deadline)
                   pump();
           }, 4 },
+        { "call-depth limit", [&] {
+              player->sendEvent(1, "");
+              EXPECT_EQ(debugger.next().type, 7u);
+          }, 3 },
+        { "prototype-chain limit", [&] {
+              player->sendEvent(3, "");
+              EXPECT_EQ(debugger.next().type, 9u);
+          }, 3 },
         { "URL failure", [&] {
               player->sendEvent(4, "http://127.0.0.1:1/missing.xml");
               const Message failed = debugger.next();
