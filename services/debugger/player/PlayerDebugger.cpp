@@ -22,7 +22,8 @@ namespace {
 
 // Debugger → player.
 enum : uint32_t {
-    kTogglePlay = 5, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13, kContinue = 15, kHalt = 16, kSetBreakpoint = 17, kClearBreakpoint = 18,
+    kTogglePlay = 5, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13,
+    kContinue = 15, kHalt = 16, kSetBreakpoint = 17, kClearBreakpoint = 18,
     kClearAllBreakpoints = 19, kStepOver = 20, kStepInto = 21, kStepOut = 22, kSyncDone = 23, kSquelch = 24,
     kGetValue = 25, kGetFrame = 26, kGetOption = 27, kSetOption = 28, kAddWatch = 29, kRemoveWatch = 30,
     kStepContinue = 31, kGetValueEvaluated = 34, kGetBreakReason = 35, kAddWatchWide = 49, kRemoveWatchWide = 50,
@@ -463,9 +464,10 @@ Record PlayerDebugger::movieInfoRecord(size_t index)
     // No movie bytes are held; the load state, the URL record's number and
     // the keyed table are not known here (0, and no entries).
     return { Field::of(uint32_t(index)), Field::of(movie->identity), Field::of(movie->debugBytes.empty() ? 1 : 0),
-             Field::of(movie->scriptVm ? 1 : 0), Field::of(0), Field::of(0), Field::of(uint32_t(movie->debugBytes.size())),
-             Field::of(0), Field::of(0), Field::of(0), Field::of(0), Field::ofText(movie->url), Field::ofText(std::string()),
-             Field::ofText(std::string()), Field::ofRecords({}) };
+             Field::of(movie->scriptVm ? 1 : 0), Field::of(0), Field::of(0),
+             Field::of(uint32_t(movie->debugBytes.size())), Field::of(0), Field::of(0), Field::of(0), Field::of(0),
+             Field::ofText(movie->url), Field::ofText(std::string()), Field::ofText(std::string()),
+             Field::ofRecords({}) };
 }
 
 void PlayerDebugger::sendMovieInfo(uint16_t index)
@@ -530,7 +532,11 @@ void PlayerDebugger::faultStop()
 
 bool PlayerDebugger::takeHaltRequest()
 {
-    processEvents();
+    // Running script code serves the queue only for a halt waiting in it
+    // (with what came before, in order); the rest waits for the player's
+    // idle step or a stop.
+    if (m_queue.holdsMessage(kHalt))
+        processEvents();
     return m_vm && m_vm->stopRequested();
 }
 
@@ -629,8 +635,8 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
     case kGetBreakReason:
         // The movie index of the stopped movie (the player's one, 0); no
         // action offsets in a script core's code.
-        send(kBreakReasonIs, { Field::of(uint32_t(m_breakReason)), Field::of(m_vm ? scriptMovieIndex() : 0), Field::of(0xFFFFFFFF),
-                               Field::of(0xFFFFFFFF), Field::of(0xFFFFFFFF) });
+        send(kBreakReasonIs, { Field::of(uint32_t(m_breakReason)), Field::of(m_movies.indexOf(m_vm).value_or(0)),
+                               Field::of(0xFFFFFFFF), Field::of(0xFFFFFFFF), Field::of(0xFFFFFFFF) });
         return true;
     case kSetBreakpoint:
     case kClearBreakpoint: {
@@ -645,7 +651,8 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
             return true;
         }
         std::vector<Record> placed;
-        if ((m_vm && m_vm->setBreakpoint(moduleId, line)) || m_movies.placeBreakpoint(uint32_t(moduleId), uint32_t(line))) {
+        if ((m_vm && m_vm->setBreakpoint(moduleId, line))
+            || m_movies.placeBreakpoint(uint32_t(moduleId), uint32_t(line))) {
             Record location;
             appendLocation(location, uint32_t(line) << 16 | (uint32_t(moduleId) & 0xFFFF), moduleId, line);
             placed.push_back(std::move(location));
@@ -701,7 +708,8 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
         const bool wide = message.type == kAddWatchWide || message.type == kRemoveWatchWide;
         send(wide ? kWatchWide : kWatchNarrow,
              { Field::of(result.success ? 1 : 0), Field::of(result.previousKind), Field::of(result.previousId),
-               Field::of(kind), Field::of(tag), Field::of(wide ? objectId : objectId & 0xFFFF), Field::ofText(text(1)) });
+               Field::of(kind), Field::of(tag), Field::of(wide ? objectId : objectId & 0xFFFF),
+               Field::ofText(text(1)) });
         return true;
     }
     case kBinaryOperator: {

@@ -158,8 +158,8 @@ public:
     // any; with "break_on_fault" (outside the tool's own evaluations) a
     // fault stop at the throw.
     void sendException(const std::string& text, const legacy::ByteBuffer& bytes) override;
-    // Handles the queued messages; whether a stop is requested (message 16
-    // or a fault).
+    // With a halt (16) queued, handles the queued messages; whether a stop
+    // is requested (a halt or a fault).
     bool takeHaltRequest() override;
     // Message 20 and a 14 per module, while connected; then 23 once while
     // the movie is incomplete.

@@ -4,7 +4,7 @@
 // with 7.
 
 #include "tests/player/session/SessionRun.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/services/debugger/TestDbgclient.h"
 #include "player/display/runner/ScriptThread.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "tools/qvx/QvxWriter.h"
@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,21 +50,16 @@ TEST(SessionDebugger, TheDebuggersPlayerControlStopsPlaysLoopsAndRewindsTheRootT
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.what);
-        const std::string portFile = (std::filesystem::path(testing::TempDir()) / "dbgclient.port").string();
-        std::filesystem::remove(portFile);
-        std::vector<std::string> argv { "/usr/bin/python3", QX_DBGCLIENT, "--listen", "0", "--port-file", portFile };
+        std::vector<std::string> arguments;
         for (const char* send : c.sends)
-            argv.insert(argv.end(), { "--send", send });
-        argv.insert(argv.end(), { "--send", "27 s:trace", "--until", "32", "--seconds", "60" });
-        qx::test::ChildProcess client({ argv, {}, {}, qx::test::ChildOutput::CaptureStandardOutput });
-        ASSERT_TRUE(client.started()) << client.failure();
-        ASSERT_TRUE(client.waitUntil([&] { return std::filesystem::exists(portFile); }, std::chrono::seconds(30),
-                                     "the port file"))
-            << client.failure();
-        std::string port;
-        std::ifstream(portFile) >> port;
+            arguments.insert(arguments.end(), { "--send", send });
+        arguments.insert(arguments.end(), { "--send", "27 s:trace", "--until", "32", "--seconds", "60" });
+        services::debugger::testing::Dbgclient dbgclient(QX_DBGCLIENT, arguments);
+        qx::test::ChildProcess& client = dbgclient.child();
+        const uint16_t port = dbgclient.port();
+        ASSERT_NE(port, 0);
         services::debugger::DebuggerSetup setup;
-        ASSERT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + port, setup));
+        ASSERT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + std::to_string(port), setup));
         test::SessionRun run(framesMovie(), true, {}, setup);
         ScriptThread& root = run.session().movie();
         const bool loopedBefore = root.hasFlag(ScriptThread::kLoop);

@@ -9,7 +9,7 @@
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/player/vm/debugger/LabProgram.h"
 #include "tests/services/debugger/TestDebugger.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/services/debugger/TestDbgclient.h"
 #include "vm/core/debugger/SourceFile.h"
 #include "vm/core/atoms/Atom.h"
 
@@ -17,8 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -146,8 +144,8 @@ protected:
         host.settings.machine = "127.0.0.1";
         host.core = bound.core();
         host.time = &bound.player()->scriptTime();
-        player = std::make_unique<PlayerDebugger>(host, std::make_shared<coreplayer::PlayerDebuggerAgent>(), true, port,
-                                                  "127.0.0.1");
+        agent = std::make_shared<coreplayer::PlayerDebuggerAgent>();
+        player = std::make_unique<PlayerDebugger>(host, agent, true, port, "127.0.0.1");
         bound.enter([&] { ASSERT_TRUE(bound.load(coreplayer::test::kLabProgram)); });
         player->allowHostConnect();
         player->setPassword("pw");
@@ -163,13 +161,15 @@ protected:
     }
     void setOption(const std::string& name, const std::string& value)
     {
-        EXPECT_EQ(fieldText(ask(28, { Field::ofText(name), Field::ofText(value) }, 32), 1), value == "on" ? "true" : value);
+        const Message answer = ask(28, { Field::ofText(name), Field::ofText(value) }, 32);
+        EXPECT_EQ(fieldText(answer, 1), value == "on" ? "true" : value);
     }
     double sum(double a, double b)
     {
         double result = 0;
         bound.enter([&] {
-            result = qorex::numberAtomValue(bound.call("sum", { bound.core()->doubleToAtom(a), bound.core()->doubleToAtom(b) }));
+            const qorex::Atom args[] = { bound.core()->doubleToAtom(a), bound.core()->doubleToAtom(b) };
+            result = qorex::numberAtomValue(bound.call("sum", { args[0], args[1] }));
         });
         return result;
     }
@@ -182,6 +182,7 @@ protected:
     coreplayer::test::BoundPlayer bound { fixture, { .debugging = true } };
     Debugger debugger;
     Host host;
+    std::shared_ptr<coreplayer::PlayerDebuggerAgent> agent;
     std::unique_ptr<PlayerDebugger> player;
 };
 
@@ -329,6 +330,13 @@ TEST_F(Stops, AHaltAndAFaultStopAtTheNextLineWithTheirReasonsButNotInsideAnEvalu
               while (player->breakReason() != 4 && std::chrono::steady_clock::now() < deadline)
                   pump();
           }, 4 },
+        { "halt still queued as the script runs", [&] {
+              debugger.send(16, {});
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              const DebuggerEventQueue* queue = agent->queueOf(player->playerId());
+              while (!queue->holdsMessage(16) && std::chrono::steady_clock::now() < deadline)
+                  std::this_thread::yield();
+          }, 4 },
         { "call-depth limit", [&] {
               player->sendEvent(1, "");
               EXPECT_EQ(debugger.next().type, 7u);
@@ -395,19 +403,14 @@ protected:
 
 TEST_F(StopsWithTheTestDebugger, SetsABreakpointReadsTheStopAndContinues)
 {
-    const std::string portFile = (std::filesystem::path(::testing::TempDir()) / "dbgclient.port").string();
     const std::string where = std::to_string(packed(1, 11));
-    qx::test::ChildProcess client({ { "/usr/bin/python3", QX_DBGCLIENT, "--listen", "0", "--port-file", portFile,
-                                      "--after", "15", "17 1 " + where, "--after", "16", "26 0", "--after", "16", "35",
-                                      "--after", "16", "18 1 " + where, "--after", "16", "15", "--until", "17",
-                                      "--seconds", "60" },
-                                    {}, {}, qx::test::ChildOutput::CaptureStandardOutput });
-    ASSERT_TRUE(client.started()) << client.failure();
-    ASSERT_TRUE(client.waitUntil([&] { return std::filesystem::exists(portFile); }, std::chrono::seconds(30), "the port file"))
-        << client.failure();
-    std::string port;
-    std::ifstream(portFile) >> port;
-    connect(uint16_t(std::stoi(port)));
+    testing::Dbgclient dbgclient(QX_DBGCLIENT, { "--after", "15", "17 1 " + where, "--after", "16", "26 0",
+                                                "--after", "16", "35", "--after", "16", "18 1 " + where,
+                                                "--after", "16", "15", "--until", "17", "--seconds", "60" });
+    qx::test::ChildProcess& client = dbgclient.child();
+    const uint16_t port = dbgclient.port();
+    ASSERT_NE(port, 0);
+    connect(port);
     ASSERT_TRUE(client.waitUntil([&] {
         player->processEvents();
         return vm()->moduleSource(1)->hasBreakpoint(11);
@@ -423,7 +426,8 @@ TEST_F(StopsWithTheTestDebugger, SetsABreakpointReadsTheStopAndContinues)
                                          + R"(, "global/sum"]]])",
                                      std::string(R"({"type": 31, "fields": [0, 0, [[)"),
                                      // (the test debugger shows an i32 as its 32 bits)
-                                     std::string(R"({"type": 40, "fields": [1, 0, 4294967295, 4294967295, 4294967295])"),
+                                     std::string(R"({"type": 40, "fields": [1, 0, 4294967295, 4294967295, )"
+                                                 R"(4294967295])"),
                                      std::string(R"({"type": 17, "fields": [])") })
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_NE(out.find(R"("total", 0, 0, "0")"), std::string::npos) << out;
