@@ -149,11 +149,14 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.seams->installLookups();
     if (m_options.debugger) {
         SessionDebugger::Links links { &core, &*p.legacyActions,
-                                       [this] { return m_parts->movie && m_parts->movie->isComplete(); } };
+                                       [this] { return m_parts->movie && m_parts->movie->isComplete(); },
+                                       [this]() -> ScriptThread* { return m_parts->movie ? &*m_parts->movie : nullptr; } };
         p.debugger = std::make_unique<SessionDebugger>(player, *m_options.debugger, m_options.trace, std::move(links),
                                                        m_options.debuggerAgent);
         p.debugger->setRootUrl(m_options.url);
         p.seams->setDebugger(&p.debugger->debugger());
+        if (p.legacyLoads)
+            p.legacyLoads->setDebugInformationSink(&*p.debugger);
     }
     // The glyph cache, for code below the classic text (text-engine lines).
     player.globals().setGlyphContextMaker(&text::Saffron::make);
@@ -182,6 +185,8 @@ PlayerSession::~PlayerSession()
     stopTelemetry();
     if (p.debugger) {
         p.seams->setDebugger(nullptr);
+        if (p.legacyLoads)
+            p.legacyLoads->setDebugInformationSink(nullptr);
         p.debugger.reset();
     }
     m_player.setFrameSession(nullptr);

@@ -3,6 +3,7 @@
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/runner/ScriptThread.h"
 #include "services/debugger/connection/DebuggerListener.h"
 
 namespace coreplayer {
@@ -104,6 +105,44 @@ int SessionDebugger::listenForDebugger(const std::string& address, uint16_t port
                           m_player.showModalAlert(title, message.c_str());
                       } };
     return waitForDebugger(listener, wait);
+}
+
+void SessionDebugger::debugInformation(ScriptThread* movie, const std::string& bytes, bool success)
+{
+    if (success)
+        m_debugger->loadDebugInfo(movie, std::string(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void SessionDebugger::controlRootTimeline(services::debugger::RootControl control)
+{
+    ScriptThread* root = m_links.rootTimeline ? m_links.rootTimeline() : nullptr;
+    if (!root)
+        return;
+    using services::debugger::RootControl;
+    switch (control) {
+    case RootControl::TogglePlay:
+        if (root->playing())
+            root->stop();
+        else
+            root->play(false);
+        break;
+    case RootControl::ToggleLoop:
+        if (root->hasFlag(ScriptThread::kLoop))
+            root->clearFlag(ScriptThread::kLoop);
+        else
+            root->setFlag(ScriptThread::kLoop);
+        break;
+    case RootControl::Rewind:
+        root->gotoFrame(0);
+        break;
+    case RootControl::Forward:
+        root->gotoFrame(root->currentFrame() + 1);
+        break;
+    case RootControl::Back:
+        if (root->currentFrame() > 0)
+            root->gotoFrame(root->currentFrame() - 1);
+        break;
+    }
 }
 
 } // namespace coreplayer

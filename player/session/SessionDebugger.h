@@ -6,11 +6,13 @@
 // second prompt in the same loop cancels), listening waits a minute of the
 // player's clock with a count-down line a second and the player's one-line
 // alerts, the debugger hold is the legacy actions' hold, and the content can
-// be ended when the player takes an exit code.
+// be ended when the player takes an exit code. Debug-information loads
+// (the legacy loads' sink) register their movies with the debugger.
 //
 // A worker's debugger joins the root's connection as soon as it is made
 // (when the connection is up; the root's EnableDebugger tag made it).
 
+#include "net/script/legacyloads/SpecialLoads.h"
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "services/debugger/player/PlayerDebugger.h"
@@ -26,7 +28,7 @@ class CTPlayer;
 class LegacyActions;
 class PlayerOxmCore;
 
-class SessionDebugger final : public services::debugger::PlayerDebuggerHost {
+class SessionDebugger final : public services::debugger::PlayerDebuggerHost, public DebugInformationSink {
 public:
     using LineSink = std::function<void(std::string_view line)>;
 
@@ -35,6 +37,7 @@ public:
         PlayerOxmCore* core = nullptr;
         LegacyActions* actions = nullptr;
         std::function<bool()> movieComplete;
+        std::function<ScriptThread*()> rootTimeline;
     };
 
     // 'log' (may be empty) gets the listen wait's count-down lines.
@@ -62,6 +65,10 @@ public:
     void exitApplication() override;
     void setDebuggerHold(bool held) override;
     bool movieComplete() override { return !m_links.movieComplete || m_links.movieComplete(); }
+    // A movie's debug-information load ended: what arrived registers the
+    // movie with the debugger (a failed load registers nothing).
+    void debugInformation(ScriptThread* movie, const std::string& bytes, bool success) override;
+    void controlRootTimeline(services::debugger::RootControl control) override;
 
 private:
     CTPlayer& m_player;

@@ -148,7 +148,7 @@ class FuzzPeer final : public DebuggerPeer {
 public:
     bool isConnected() const override { return true; }
     int32_t registeredMovieCount() override { return 1; }
-    void sendStopNotice(const std::vector<StopFrame>&) override { }
+    void sendStopNotice(int32_t, uint32_t, const std::vector<StopFrame>&) override { }
     void runSuspendedLoop() override;
     void sendException(const std::string&, const legacy::ByteBuffer&) override { }
     bool takeHaltRequest() override { return false; }

@@ -20,14 +20,28 @@ struct StopFrame {
     std::string method;
 };
 
+// Why the script stands stopped, as the tool reads it (message 40).
+namespace BreakReason {
+constexpr int32_t kNone = 0;
+constexpr int32_t kBreakpoint = 1;
+constexpr int32_t kWatch = 2;
+constexpr int32_t kFault = 3;
+constexpr int32_t kRequested = 4;
+constexpr int32_t kStep = 5;
+constexpr int32_t kOnLoad = 7;
+} // namespace BreakReason
+
 class DebuggerPeer {
 public:
     virtual ~DebuggerPeer() = default;
     virtual bool isConnected() const = 0;
     // Movies registered with the debugger: a stop is announced only when there is one.
     virtual int32_t registeredMovieCount() = 0;
-    // The stop message (reason 1, empty text) and the call stack.
-    virtual void sendStopNotice(const std::vector<StopFrame>& frames) = 0;
+    // The stop message and the call stack: 'reason' is what the line check
+    // saw (a reason the transport set itself, a halt or a fault, stays),
+    // 'thisId' the exported id of frame 0's receiver (0: none), frames
+    // innermost first.
+    virtual void sendStopNotice(int32_t reason, uint32_t thisId, const std::vector<StopFrame>& frames) = 0;
     // Serves the tool's requests until it resumes the script; the agent's
     // request operations and stepping commands are called from here.
     virtual void runSuspendedLoop() = 0;

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace coreplayer {
 
@@ -108,12 +109,15 @@ void VmDebuggerAgent::stop()
         restoreStepping();
         return;
     }
+    // The reason is read before anything of the stop changes it.
+    const bool requested = std::exchange(m_stopRequested, false);
+    const int32_t reason = lineStopReason(requested, !requested && watchChanged());
     // Script time does not pass while the tool holds the script.
     {
         base::ScopedFlag stopped(m_inDebugger);
         playerCore()->suspendScriptTimer();
         if (m_peer->registeredMovieCount() > 0) {
-            writeStopNotice();
+            writeStopNotice(reason);
             m_peer->runSuspendedLoop();
         }
         playerCore()->resumeScriptTimer();
@@ -125,7 +129,22 @@ void VmDebuggerAgent::stop()
         m_enabled = false;
 }
 
-void VmDebuggerAgent::writeStopNotice()
+int32_t VmDebuggerAgent::lineStopReason(bool requested, bool watched)
+{
+    // A halt or a fault: the transport knows which.
+    if (requested)
+        return BreakReason::kNone;
+    if (watched)
+        return BreakReason::kWatch;
+    DebugFrame* top = frameAt(0);
+    SourceFile* file;
+    int32_t line;
+    if (top && top->sourceLocation(&file, &line) && file->hasBreakpoint(line))
+        return BreakReason::kBreakpoint;
+    return BreakReason::kStep;
+}
+
+void VmDebuggerAgent::writeStopNotice(int32_t reason)
 {
     std::vector<StopFrame> frames;
     for (int32_t i = 0, n = frameCount(); i < n; ++i) {
@@ -144,13 +163,16 @@ void VmDebuggerAgent::writeStopNotice()
         entry.method = method ? utf8Text(method->getMethodName()) : utf8Text(frame->entry()->label());
         frames.push_back(std::move(entry));
     }
-    m_peer->sendStopNotice(frames);
+    const Atom self = frameThis(0);
+    const uint32_t thisId = isObjectAtom(self) ? m_exported.exportValue(this, self) : 0;
+    m_peer->sendStopNotice(reason, thisId, frames);
 }
 
 bool VmDebuggerAgent::filterException(Exception* e, bool willBeCaught)
 {
     // Only while enabled, connected and not reporting already; flagged exceptions and those outside script code are not reported.
-    if (!m_enabled || m_reporting || !m_peer || !m_peer->isConnected()
+    // A throw in the tool's own evaluation is its answer, not an event.
+    if (!m_enabled || m_reporting || m_inDebugger || !m_peer || !m_peer->isConnected()
         || e->hasFlag(Exception::kNeverCaught | Exception::kNoTelemetry) || core()->hasNoScriptFrames())
         return false;
     base::ScopedFlag reporting(m_reporting);
@@ -181,6 +203,9 @@ bool VmDebuggerAgent::filterException(Exception* e, bool willBeCaught)
         frame.beginCatch();
         return false;
     }
+    // A fault stop the transport asked for stops here, at the throw.
+    if (m_stopRequested)
+        stop();
     return true;
 }
 
@@ -188,8 +213,10 @@ void VmDebuggerAgent::enterMethodHook(MethodEnv*)
 {
     if (!m_enabled || m_inDebugger || !m_peer || !m_peer->isConnected())
         return;
+    // A halt stops at the method's next line check, where the tool sees a
+    // line and its variables.
     if (m_peer->takeHaltRequest())
-        stop();
+        m_stopRequested = true;
 }
 
 void VmDebuggerAgent::processPool(PoolObject* pool, int32_t blockLength)
@@ -235,6 +262,12 @@ int32_t VmDebuggerAgent::clearBreakpoint(int32_t moduleId, int32_t line)
 {
     SourceFile* source = moduleSource(moduleId);
     return source ? source->clearBreakpoint(line) : 0;
+}
+
+void VmDebuggerAgent::clearAllBreakpoints()
+{
+    for (int32_t id = 1; id <= moduleCount(); ++id)
+        moduleSource(id)->clearAllBreakpoints();
 }
 
 // ---- Values the tool names. ----

@@ -91,12 +91,21 @@ public:
     void stop() override;
     // reportException: the exception event for the tool.
     bool filterException(qorex::Exception* e, bool willBeCaught) override;
-    // checkHaltRequest, on entry to a method reporting its entry.
+    // checkHaltRequest, on entry to a method reporting its entry: the
+    // transport's queued messages; a halt stops at the next line check.
     void enterMethodHook(qorex::MethodEnv* env) override;
     // registerPool: the block's new source files become modules.
     void processPool(qorex::PoolObject* pool, int32_t blockLength) override;
-    // watchChanged.
-    bool shouldStopHere() override { return watchChanged(); }
+    // A requested stop, else watchChanged.
+    bool shouldStopHere() override { return m_stopRequested || watchChanged(); }
+
+    // ---- Stopping and stepping. ----
+    // The next line stops (the tool's halt, a fault); a stop clears it.
+    void requestStop() { m_stopRequested = true; }
+    bool stopRequested() const { return m_stopRequested; }
+    // Stepping on from the stop: again as the stop's own stepping was (a
+    // step the stop cut short goes on), or none (a plain continue).
+    void stepContinue() { restoreStepping(); }
 
     // ---- Requests. ----
     // The frame's variables: "frame", "this", the locals, "$arguments" (the
@@ -122,6 +131,8 @@ public:
     // The source file's answer for the line, 0 without such a module.
     int32_t setBreakpoint(int32_t moduleId, int32_t line);
     int32_t clearBreakpoint(int32_t moduleId, int32_t line);
+    // Clears every breakpoint of every module.
+    void clearAllBreakpoints();
 
     // ---- Modules and ids. ----
     int32_t moduleCount() const { return int32_t(m_modules.length()); }
@@ -153,7 +164,9 @@ private:
     qorex::Atom evaluateMember(qorex::Atom holder, const std::string& name, uint32_t* flags);
     qorex::Atom thrownValueText();
     void writeMembers(RecordWriter& records, qorex::Atom value, uint32_t flags);
-    void writeStopNotice();
+    void writeStopNotice(int32_t reason);
+    // Why the line check stopped, as far as the agent can tell.
+    int32_t lineStopReason(bool requested, bool watched);
     bool setFrameVariable(const std::string& name, qorex::Atom value);
     WatchRecord* findWatch(qorex::Atom object, qorex::String* name) const;
 
@@ -162,6 +175,7 @@ private:
     int32_t m_getterTimeoutMs = kGetterTimeoutMs;
     int32_t m_setterTimeoutMs = kSetterTimeoutMs;
     bool m_reporting = false;   // inside filterException
+    bool m_stopRequested = false;
     bool m_firstListSent = false;
     DebuggerPeer* m_peer = nullptr;
     ExportedObjects m_exported;

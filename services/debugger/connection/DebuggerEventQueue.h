@@ -46,6 +46,20 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_events.size();
     }
+    // Whether a message of 'type' (its frame's type word) waits.
+    bool holdsMessage(uint32_t type) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const DebuggerEvent& event : m_events) {
+            if (event.kind != DebuggerEvent::Kind::Message || event.bytes.size() < 4)
+                continue;
+            const uint32_t word = uint32_t(event.bytes[0]) | uint32_t(event.bytes[1]) << 8
+                | uint32_t(event.bytes[2]) << 16 | uint32_t(event.bytes[3]) << 24;
+            if (word == type)
+                return true;
+        }
+        return false;
+    }
 
 private:
     mutable std::mutex m_mutex;

@@ -5,6 +5,7 @@
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "player/vm/debugger/VmDebuggerAgent.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "services/debugger/protocol/DebuggerFrames.h"
 #include "vm/core/debugger/SourceFile.h"
 #include "vm/core/strings/StringUtf8Text.h"
 
@@ -21,15 +22,32 @@ namespace {
 
 // Debugger → player.
 enum : uint32_t {
-    kDisconnect = 13, kSyncDone = 23, kSquelch = 24, kGetOption = 27, kSetOption = 28, kListPlayers = 53,
+    kTogglePlay = 5, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13,
+    kContinue = 15, kHalt = 16, kSetBreakpoint = 17, kClearBreakpoint = 18,
+    kClearAllBreakpoints = 19, kStepOver = 20, kStepInto = 21, kStepOut = 22, kSyncDone = 23, kSquelch = 24,
+    kGetValue = 25, kGetFrame = 26, kGetOption = 27, kSetOption = 28, kAddWatch = 29, kRemoveWatch = 30,
+    kStepContinue = 31, kGetValueEvaluated = 34, kGetBreakReason = 35, kAddWatchWide = 49, kRemoveWatchWide = 50,
+    kGetMovie = 32, kGetDebugInfo = 33, kGetMovieInfo = 38, kBinaryOperator = 52, kListPlayers = 53,
     kAddressPlayer = 54,
 };
 // Player → debugger.
 enum : uint32_t {
-    kGoingAway = 2, kTrace = 5, kParameter = 12, kModule = 14, kAskBreakpoints = 15, kMovieModules = 20,
-    kNotSynced = 23, kSyncRequest = 25, kVersion = 26, kSquelchState = 29, kException = 36,
-    kOptionValue = 32, kWorkerJoins = 58, kWorkerGoes = 59, kPlayerList = 60, kPlayerAnswer = 61,
+    kGoingAway = 2, kTrace = 5, kDepthLimit = 7, kChainLimit = 9, kParameter = 12, kModule = 14,
+    kAskBreakpoints = 15, kStopped = 16, kContinued = 17, kBreakpointsSet = 19, kMovieModules = 20,
+    kModuleRemoved = 21, kBreakpointsRemoved = 22, kNotSynced = 23,
+    kUrlFailed = 24, kSyncRequest = 25, kVersion = 26, kCallStack = 27, kSquelchState = 29, kValue = 30, kFrame = 31,
+    kOptionValue = 32, kWatchNarrow = 33, kMovieBytes = 34, kDebugInfoBytes = 35, kException = 36, kBreakReasonIs = 40,
+    kMovieInfo = 42, kWatchWide = 55, kOperatorResult = 57,
+    kWorkerJoins = 58, kWorkerGoes = 59, kPlayerList = 60, kPlayerAnswer = 61,
 };
+
+// The player's events (sendEvent).
+enum : int { kDepthEvent = 1, kChainEvent = 3, kUrlEvent = 4 };
+
+// While stopped, how long the suspended loop sleeps when nothing came.
+constexpr uint32_t kStoppedPollMillis = 2;
+// Message 25 without its flags word.
+constexpr uint32_t kDefaultGetFlags = 2;
 
 // The process's prompt loops: one at a time.
 std::atomic<int> promptDepth { 0 };
@@ -55,8 +73,6 @@ int32_t optionInteger(const std::string& text)
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The player's movie in the debugger's movie list.
-constexpr uint32_t kMovieIndex = 0;
 
 // Options that always answer the same.
 constexpr const char* kAlwaysTrue[] = { "can_call_functions", "can_set_watchpoints", "can_break_on_all_exceptions",
@@ -326,9 +342,17 @@ void PlayerDebugger::sendInitialState()
     send(kParameter, { Field::ofText("movie"), Field::ofText(m_host.rootUrl()) });
     if (m_password && !m_password->empty())
         send(kParameter, { Field::ofText("password"), Field::ofText(*m_password) });
-    // The registered movie's modules (the VM agent's, ids from 1).
-    if (m_vm && registeredMovieCount() > 0)
+    // The registered movies' modules: the script core's (the VM agent's,
+    // ids from 1), and those of each debug-information file with its
+    // breakpoints.
+    if (m_vm && m_vm->moduleCount() > 0)
         sendModules(1, m_vm->moduleCount());
+    for (size_t i = 0; i < m_movies.size(); ++i) {
+        if (DebuggerMovie* movie = m_movies.at(i); movie && !movie->scriptVm) {
+            sendMovieModules(i);
+            sendMovieBreakpoints(*movie);
+        }
+    }
     send(kAskBreakpoints, {});
     if (registeredMovieCount() > 0)
         sendNotSyncedOnce();
@@ -338,13 +362,14 @@ void PlayerDebugger::sendModules(int32_t first, int32_t count)
 {
     if (!m_vm || count <= 0)
         return;
-    send(kMovieModules, { Field::of(uint32_t(count)), Field::of(kMovieIndex) });
+    const uint32_t movieIndex = scriptMovieIndex();
+    send(kMovieModules, { Field::of(uint32_t(count)), Field::of(movieIndex) });
     for (int32_t id = first; id < first + count; ++id) {
         qorex::SourceFile* source = m_vm->moduleSource(id);
         qorex::String* name = source ? source->name() : nullptr;
         // The module's text is not kept by the VM: it goes out empty.
         send(kModule, { Field::of(uint32_t(id)), Field::of(0), Field::ofText(qorex::utf8Text(name)),
-                        Field::ofText(std::string()), Field::of(kMovieIndex) });
+                        Field::ofText(std::string()), Field::of(movieIndex) });
     }
 }
 
@@ -358,7 +383,123 @@ void PlayerDebugger::sendNotSyncedOnce()
 
 int32_t PlayerDebugger::registeredMovieCount()
 {
-    return m_vm && m_vm->moduleCount() > 0 ? 1 : 0;
+    int32_t count = m_vm && m_vm->moduleCount() > 0 ? 1 : 0;
+    for (size_t i = 0; i < m_movies.size(); ++i)
+        if (const DebuggerMovie* movie = m_movies.at(i); movie && !movie->scriptVm)
+            ++count;
+    return count;
+}
+
+uint32_t PlayerDebugger::scriptMovieIndex()
+{
+    return uint32_t(m_movies.listScriptMovie(m_vm, m_host.rootUrl()));
+}
+
+bool PlayerDebugger::loadDebugInfo(const void* movie, const std::string& url, const uint8_t* data, size_t size)
+{
+    const std::optional<size_t> index = m_movies.load(movie, url, data, size);
+    if (!index)
+        return false;
+    m_notSyncedSent = false;
+    if (!isConnected())
+        return true;
+    DebuggerMovie& listed = *m_movies.at(*index);
+    if (m_loadMessages && !listed.infoSent) {
+        listed.infoSent = true;
+        sendMovieInfo(uint16_t(*index));
+    }
+    sendMovieModules(*index);
+    sendMovieBreakpoints(listed);
+    send(kAskBreakpoints, {});
+    sendNotSyncedOnce();
+    return true;
+}
+
+void PlayerDebugger::movieRemoved(const void* movie)
+{
+    const std::optional<DebuggerMovie> removed = m_movies.remove(movie);
+    if (!removed || !isConnected())
+        return;
+    for (const MovieModule& module : removed->modules)
+        send(kModuleRemoved, { Field::of(module.id) });
+    if (removed->breakpoints.empty())
+        return;
+    std::vector<Record> locations;
+    for (uint32_t location : removed->breakpoints)
+        locations.push_back({ Field::of(location) });
+    send(kBreakpointsRemoved, { Field::ofRecords(std::move(locations)) });
+}
+
+void PlayerDebugger::sendMovieModules(size_t index)
+{
+    const DebuggerMovie* movie = m_movies.at(index);
+    if (!movie)
+        return;
+    send(kMovieModules, { Field::of(uint32_t(movie->modules.size())), Field::of(uint32_t(index)) });
+    for (const MovieModule& module : movie->modules)
+        send(kModule, { Field::of(module.id), Field::of(module.bitmap), Field::ofText(module.name),
+                        Field::ofText(module.text.substr(0, module.text.find('\0'))), Field::of(uint32_t(index)) });
+}
+
+void PlayerDebugger::sendMovieBreakpoints(const DebuggerMovie& movie)
+{
+    // Each location in the connection's form: two words each when wide.
+    std::vector<Record> locations;
+    for (uint32_t location : movie.breakpoints) {
+        Record entry;
+        appendLocation(entry, location, int32_t(location & 0xFFFF), int32_t(location >> 16));
+        locations.push_back(std::move(entry));
+    }
+    send(kBreakpointsSet, { Field::ofRecords(std::move(locations)) });
+}
+
+Record PlayerDebugger::movieInfoRecord(size_t index)
+{
+    if (m_vm && m_vm->moduleCount() > 0)
+        scriptMovieIndex();
+    const DebuggerMovie* movie = m_movies.at(index);
+    // An empty slot: the index and identity 0.
+    if (!movie)
+        return { Field::of(uint32_t(index)), Field::of(0) };
+    // No movie bytes are held; the load state, the URL record's number and
+    // the keyed table are not known here (0, and no entries).
+    return { Field::of(uint32_t(index)), Field::of(movie->identity), Field::of(movie->debugBytes.empty() ? 1 : 0),
+             Field::of(movie->scriptVm ? 1 : 0), Field::of(0), Field::of(0),
+             Field::of(uint32_t(movie->debugBytes.size())), Field::of(0), Field::of(0), Field::of(0), Field::of(0),
+             Field::ofText(movie->url), Field::ofText(std::string()), Field::ofText(std::string()),
+             Field::ofRecords({}) };
+}
+
+void PlayerDebugger::sendMovieInfo(uint16_t index)
+{
+    std::vector<Record> records;
+    if (index == DebuggerMovies::kAllMovies) {
+        for (size_t i = 0; i < m_movies.size(); ++i)
+            records.push_back(movieInfoRecord(i));
+    } else {
+        records.push_back(movieInfoRecord(index));
+    }
+    send(kMovieInfo, { Field::ofRecords(std::move(records)) });
+}
+
+bool PlayerDebugger::handleMovieMessage(const Message& message)
+{
+    const uint16_t index = uint16_t(message.fields.empty() ? 0 : message.fields[0].number);
+    const DebuggerMovie* movie = m_movies.at(index);
+    switch (message.type) {
+    case kGetMovie:
+        // The player keeps no movie's bytes for the debugger.
+        send(kMovieBytes, { Field::ofRaw({}) });
+        return true;
+    case kGetDebugInfo:
+        send(kDebugInfoBytes, { Field::ofRaw(movie ? movie->debugBytes : std::vector<uint8_t>()) });
+        return true;
+    case kGetMovieInfo:
+        sendMovieInfo(index);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PlayerDebugger::announceModules(int32_t first, int32_t count, bool)
@@ -377,6 +518,210 @@ void PlayerDebugger::sendException(const std::string& text, const legacy::ByteBu
 {
     send(kException, { Field::of(0), Field::ofText(text.substr(0, text.find('\0'))), Field::of(bytes.length() ? 1 : 0),
                        Field::ofRaw(bytes.bytes()) });
+    faultStop();
+}
+
+void PlayerDebugger::faultStop()
+{
+    // The tool's own reads and writes never stop the player.
+    if (!m_breakOnFault || !isConnected() || !m_vm || m_vm->inDebugger())
+        return;
+    m_breakReason = coreplayer::BreakReason::kFault;
+    m_vm->requestStop();
+}
+
+bool PlayerDebugger::takeHaltRequest()
+{
+    // Running script code serves the queue only for a halt waiting in it
+    // (with what came before, in order); the rest waits for the player's
+    // idle step or a stop.
+    if (m_queue.holdsMessage(kHalt))
+        processEvents();
+    return m_vm && m_vm->stopRequested();
+}
+
+void PlayerDebugger::appendLocation(Record& fields, uint32_t word, int32_t moduleId, int32_t line) const
+{
+    if (m_wideLines) {
+        fields.push_back(Field::of(uint32_t(moduleId)));
+        fields.push_back(Field::of(uint32_t(line)));
+    } else {
+        fields.push_back(Field::of(word));
+    }
+}
+
+void PlayerDebugger::sendStopNotice(int32_t reason, uint32_t thisId, const std::vector<coreplayer::StopFrame>& frames)
+{
+    if (m_breakReason == coreplayer::BreakReason::kNone)
+        m_breakReason = reason;
+    m_stopped = true;
+    coreplayer::StopFrame top;
+    if (!frames.empty())
+        top = frames.front();
+    else
+        top.word = 0xFFFFFFFF;
+    Record stop;
+    appendLocation(stop, top.word, top.moduleId, top.line);
+    stop.push_back(Field::of(thisId ? thisId : 0xFFFFFFFF));
+    stop.push_back(Field::ofText(top.method));
+    send(kStopped, std::move(stop));
+    Record stack;
+    appendLocation(stack, top.word, top.moduleId, top.line);
+    std::vector<Record> entries;
+    for (const coreplayer::StopFrame& frame : frames) {
+        Record entry;
+        appendLocation(entry, frame.word, frame.moduleId, frame.line);
+        entry.push_back(Field::of(frame.word));
+        entry.push_back(Field::ofText(frame.method));
+        entries.push_back(std::move(entry));
+    }
+    stack.push_back(Field::ofRecords(std::move(entries)));
+    send(kCallStack, std::move(stack));
+}
+
+void PlayerDebugger::runSuspendedLoop()
+{
+    // The tool holds the script for as long as it likes; only its resume
+    // or the connection's end lets it go.
+    m_stopped = true;
+    m_resume = false;
+    while (!m_resume && isConnected()) {
+        if (!processEvents())
+            platform::sleepMillis(kStoppedPollMillis);
+    }
+    m_stopped = false;
+    m_resume = false;
+    m_breakReason = coreplayer::BreakReason::kNone;
+    send(kContinued, {});
+}
+
+void PlayerDebugger::resume()
+{
+    if (m_stopped)
+        m_resume = true;
+}
+
+bool PlayerDebugger::handleStopMessage(const Message& message)
+{
+    const auto number = [&](size_t i) { return i < message.fields.size() ? message.fields[i].number : 0; };
+    const auto text = [&](size_t i) { return i < message.fields.size() ? message.fields[i].text : std::string(); };
+    switch (message.type) {
+    case kContinue:
+        m_breakReason = coreplayer::BreakReason::kNone;
+        resume();
+        return true;
+    case kHalt:
+        m_breakReason = coreplayer::BreakReason::kRequested;
+        if (m_vm)
+            m_vm->requestStop();
+        return true;
+    case kStepOver:
+    case kStepInto:
+    case kStepOut:
+    case kStepContinue:
+        // Without a stopped script a step means nothing.
+        if (!m_stopped || !m_vm)
+            return true;
+        if (message.type == kStepOver)
+            m_vm->stepOver();
+        else if (message.type == kStepInto)
+            m_vm->stepInto();
+        else if (message.type == kStepOut)
+            m_vm->stepOut();
+        else
+            m_vm->stepContinue();
+        resume();
+        return true;
+    case kGetBreakReason:
+        // The movie index of the stopped movie (the player's one, 0); no
+        // action offsets in a script core's code.
+        send(kBreakReasonIs, { Field::of(uint32_t(m_breakReason)), Field::of(m_movies.indexOf(m_vm).value_or(0)),
+                               Field::of(0xFFFFFFFF), Field::of(0xFFFFFFFF), Field::of(0xFFFFFFFF) });
+        return true;
+    case kSetBreakpoint:
+    case kClearBreakpoint: {
+        // One location after the (ignored) count.
+        const uint32_t first = uint32_t(number(1));
+        const int32_t moduleId = int32_t(m_wideLines ? first : first & 0xFFFF);
+        const int32_t line = int32_t(m_wideLines ? uint32_t(number(2)) : first >> 16);
+        if (message.type == kClearBreakpoint) {
+            if (m_vm)
+                m_vm->clearBreakpoint(moduleId, line);
+            m_movies.removeBreakpoint(uint32_t(moduleId), uint32_t(line));
+            return true;
+        }
+        std::vector<Record> placed;
+        if ((m_vm && m_vm->setBreakpoint(moduleId, line))
+            || m_movies.placeBreakpoint(uint32_t(moduleId), uint32_t(line))) {
+            Record location;
+            appendLocation(location, uint32_t(line) << 16 | (uint32_t(moduleId) & 0xFFFF), moduleId, line);
+            placed.push_back(std::move(location));
+        }
+        if (!placed.empty() || m_notifyOnFailure)
+            send(kBreakpointsSet, { Field::ofRecords(std::move(placed)) });
+        return true;
+    }
+    case kClearAllBreakpoints:
+        if (m_vm)
+            m_vm->clearAllBreakpoints();
+        m_movies.removeAllBreakpoints();
+        return true;
+    default:
+        break;
+    }
+    if (handleMovieMessage(message))
+        return true;
+    // The rest needs the VM agent.
+    if (!m_vm)
+        return false;
+    switch (message.type) {
+    case kGetValue:
+    case kGetValueEvaluated: {
+        uint32_t flags = message.fields.size() > 2 ? uint32_t(number(2)) : kDefaultGetFlags;
+        if (message.type == kGetValueEvaluated)
+            flags |= coreplayer::GetValueFlag::kEvaluate;
+        legacy::ByteBuffer out;
+        m_vm->getValue(out, uint32_t(number(0)), text(1), flags);
+        sendPayload(kValue, out);
+        return true;
+    }
+    case kGetFrame: {
+        legacy::ByteBuffer out;
+        m_vm->writeFrame(out, int32_t(uint32_t(number(0))));
+        sendPayload(kFrame, out);
+        return true;
+    }
+    case kSetVariable: {
+        // The agent runs a setter under its own deadline, inside the stop.
+        m_vm->setValue(uint32_t(number(0)), text(1), { text(2), text(3) });
+        return true;
+    }
+    case kAddWatch:
+    case kRemoveWatch:
+    case kAddWatchWide:
+    case kRemoveWatchWide: {
+        const bool remove = message.type == kRemoveWatch || message.type == kRemoveWatchWide;
+        const uint32_t objectId = uint32_t(number(0));
+        const uint16_t kind = remove ? 0 : uint16_t(number(2));
+        const uint16_t tag = remove ? 0 : uint16_t(number(3));
+        const coreplayer::WatchResult result = m_vm->setWatch(objectId, text(1), kind, tag);
+        const bool wide = message.type == kAddWatchWide || message.type == kRemoveWatchWide;
+        send(wide ? kWatchWide : kWatchNarrow,
+             { Field::of(result.success ? 1 : 0), Field::of(result.previousKind), Field::of(result.previousId),
+               Field::of(kind), Field::of(tag), Field::of(wide ? objectId : objectId & 0xFFFF),
+               Field::ofText(text(1)) });
+        return true;
+    }
+    case kBinaryOperator: {
+        legacy::ByteBuffer out;
+        out.writeU32LE(uint32_t(number(0)));
+        m_vm->evalOperator(out, uint8_t(number(1)), { text(2), text(3) }, { text(4), text(5) });
+        sendPayload(kOperatorResult, out);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void PlayerDebugger::applyStoredOptions()
@@ -389,13 +734,25 @@ void PlayerDebugger::send(uint32_t type, Record fields)
 {
     Message message { type, std::move(fields) };
     m_out.clear();
-    if (!encodeFrame(Direction::FromPlayer, message, locationForm(), m_out))
-        return;
+    if (encodeFrame(Direction::FromPlayer, message, locationForm(), m_out))
+        transmit();
+    m_out.clear();
+}
+
+void PlayerDebugger::sendPayload(uint32_t type, const legacy::ByteBuffer& payload)
+{
+    m_out.clear();
+    appendFrame(m_out, type, payload.data(), size_t(payload.length()));
+    transmit();
+    m_out.clear();
+}
+
+void PlayerDebugger::transmit()
+{
     if (m_connected && m_enabled && (m_root || m_agent->concurrent())) {
         m_agent->connection().send(m_id, m_out.data(), size_t(m_out.length()));
         m_sentSinceSync = true;
     }
-    m_out.clear();
 }
 
 void PlayerDebugger::sendTrace(const std::string& line)
@@ -412,9 +769,20 @@ void PlayerDebugger::sendMessage(int, const std::vector<std::string>& texts)
     sendTrace(line);
 }
 
-void PlayerDebugger::sendEvent(int, const std::string& text)
+void PlayerDebugger::sendEvent(int event, const std::string& text)
 {
-    sendTrace(text);
+    if (!isConnected())
+        return;
+    if (event == kDepthEvent)
+        send(kDepthLimit, {});
+    else if (event == kChainEvent && text.empty())
+        send(kChainLimit, {});
+    else if (event == kUrlEvent)
+        send(kUrlFailed, { Field::ofText(text.substr(0, text.find('\0'))) });
+    else
+        return sendTrace(text);
+    // A fault: the script stops at its next line.
+    faultStop();
 }
 
 void PlayerDebugger::handleMessage(const uint8_t* frame, size_t size)
@@ -429,6 +797,16 @@ void PlayerDebugger::handleMessage(const uint8_t* frame, size_t size)
     case kDisconnect:
         disconnect(number(0) == 1);
         break;
+    case kTogglePlay:
+    case kToggleLoop:
+    case kRewind:
+    case kForward:
+    case kBack: {
+        constexpr RootControl kControls[] = { RootControl::TogglePlay, RootControl::ToggleLoop, RootControl::Rewind,
+                                              RootControl::Forward, RootControl::Back };
+        m_host.controlRootTimeline(kControls[message->type - kTogglePlay]);
+        break;
+    }
     case kSyncDone:
         m_waitingForSync = false;
         break;
@@ -457,7 +835,9 @@ void PlayerDebugger::handleMessage(const uint8_t* frame, size_t size)
         send(kPlayerAnswer, { Field::of(m_id), Field::of(m_agent->activePlayer() == m_id ? 1 : 0) });
         break;
     default:
-        // The rest of the protocol (stops, values, movies) is not served yet.
+        // Stops, breakpoints and the VM agent's values; the rest of the
+        // protocol (movies, the older engine's objects) is not served yet.
+        handleStopMessage(*message);
         break;
     }
 }

@@ -29,6 +29,7 @@
 #include "player/core/services/ConsoleMessages.h"
 #include "player/vm/debugger/DebuggerPeer.h"
 #include "services/debugger/connection/DebuggerEventQueue.h"
+#include "services/debugger/player/DebuggerMovies.h"
 #include "services/debugger/protocol/DebuggerMessages.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ class VmDebuggerAgent;
 }
 
 namespace services::debugger {
+
+// What the debugger's player-control messages (5 to 9) do to the root timeline.
+enum class RootControl : uint8_t { TogglePlay, ToggleLoop, Rewind, Forward, Back };
 
 // What the debugger needs of its player and platform.
 class PlayerDebuggerHost {
@@ -74,6 +78,9 @@ public:
     virtual void setDebuggerHold(bool held) { }
     // Whether the player's registered movie has loaded whole.
     virtual bool movieComplete() { return true; }
+    // The root timeline: play or stop it, flip its loop bit, go to its
+    // first, next or previous frame (a player without one does nothing).
+    virtual void controlRootTimeline(RootControl) { }
 };
 
 class PlayerDebugger final : public coreplayer::DebuggerConnection,
@@ -125,6 +132,10 @@ public:
     // Message 5.
     void sendTrace(const std::string& line) override;
     void sendMessage(int id, const std::vector<std::string>& texts) override;
+    // The player's events: 1 the call-depth limit (message 7), 3 without a
+    // text a prototype walk cut at its limit (9), 4 a URL that could not be
+    // opened (24 with it), each a fault for "break_on_fault"; any other
+    // (and 3 with a text) goes out as trace text.
     void sendEvent(int event, const std::string& text) override;
     // The player's tick: holds (at most kSyncHoldMillis) while the last
     // synchronisation is unanswered, handling what comes meanwhile, then
@@ -137,17 +148,38 @@ public:
     // ---- The VM agent's peer. ----
     // The player's movie counts as registered once its script has modules.
     int32_t registeredMovieCount() override;
-    // Stops are not served yet: no stop notice goes out, and the suspended
-    // loop returns at once (the tool cannot set breakpoints or halt).
-    void sendStopNotice(const std::vector<coreplayer::StopFrame>&) override { }
-    void runSuspendedLoop() override { }
-    // Message 36: the text, and the VM agent's value bytes when there are any.
+    // Messages 16 (where, the receiver's id, the method) and 27 (the call
+    // stack); the player stands stopped until the tool resumes it.
+    void sendStopNotice(int32_t reason, uint32_t thisId, const std::vector<coreplayer::StopFrame>& frames) override;
+    // Serves the tool's requests until a continue or a step resumes the
+    // script or the connection ends; then message 17.
+    void runSuspendedLoop() override;
+    // Message 36: the text, and the VM agent's value bytes when there are
+    // any; with "break_on_fault" (outside the tool's own evaluations) a
+    // fault stop at the throw.
     void sendException(const std::string& text, const legacy::ByteBuffer& bytes) override;
-    // The tool's halt request is not served yet.
-    bool takeHaltRequest() override { return false; }
+    // With a halt (16) queued, handles the queued messages; whether a stop
+    // is requested (a halt or a fault).
+    bool takeHaltRequest() override;
     // Message 20 and a 14 per module, while connected; then 23 once while
     // the movie is incomplete.
     void announceModules(int32_t first, int32_t count, bool fullList) override;
+
+    // ---- Movies. ----
+    // A movie's debug-information file ('movie' names it; nothing is read
+    // through it): false for bytes the player ignores. Else the movie is
+    // listed (a second file replaces the kept bytes and records) and, while
+    // connected, 42 once with "qvx_load_messages", 20 and a 14 per module,
+    // 19 with its breakpoints, 15, and 23 once while incomplete.
+    bool loadDebugInfo(const void* movie, const std::string& url, const uint8_t* data, size_t size);
+    // The movie is unloaded: 21 per module and 22 with its breakpoints
+    // (while connected); its slot in the list stays, empty.
+    void movieRemoved(const void* movie);
+    const DebuggerMovies& movies() const { return m_movies; }
+
+    // The last stop's reason (0 while running).
+    int32_t breakReason() const { return m_breakReason; }
+    bool stopped() const { return m_stopped; }
 
 private:
     void connectTo(const std::string& host, uint16_t port);
@@ -156,11 +188,29 @@ private:
     void handleMessage(const uint8_t* frame, size_t size);
     void sendInitialState();
     void sendModules(int32_t first, int32_t count);
+    // The script core's movie in the list (listed once it has modules).
+    uint32_t scriptMovieIndex();
+    void sendMovieModules(size_t index);
+    void sendMovieBreakpoints(const DebuggerMovie& movie);
+    void sendMovieInfo(uint16_t index);
+    Record movieInfoRecord(size_t index);
+    bool handleMovieMessage(const Message& message);
     void sendNotSyncedOnce();
     void applyStoredOptions();
     void holdPlayer(bool held);
     // Encodes one message and sends it (dropped unless connected).
     void send(uint32_t type, Record fields);
+    // Sends a payload written elsewhere (the VM agent's records) as it is.
+    void sendPayload(uint32_t type, const legacy::ByteBuffer& payload);
+    void transmit();
+    // A location's fields in the connection's form.
+    void appendLocation(Record& fields, uint32_t word, int32_t moduleId, int32_t line) const;
+    // The requests of a stop and of the VM agent's values.
+    bool handleStopMessage(const Message& message);
+    void resume();
+    // A fault (event or exception) with "break_on_fault" on and the tool not
+    // evaluating: reason 3 and a stop at the next line.
+    void faultStop();
     void sendOption(const std::string& name);
     std::string optionValue(const std::string& name) const;
     bool setOption(const std::string& name, const std::string& value);
@@ -188,6 +238,10 @@ private:
     bool m_squelch = true;
     bool m_notSyncedSent = false;
     bool m_held = false;
+    DebuggerMovies m_movies;
+    int32_t m_breakReason = coreplayer::BreakReason::kNone;
+    bool m_stopped = false;   // inside a stop's suspended loop
+    bool m_resume = false;    // the tool resumed the stopped script
     // The flag options the debugger sets.
     bool m_breakOnFault = false;
     bool m_enumerateOverride = false;

@@ -5,6 +5,7 @@
 // script, and ending the run, stop the workers' loops.
 
 #include "tests/support/ChildProcess.h"
+#include "tests/services/debugger/TestDbgclient.h"
 #include "tests/player/session/SessionRun.h"
 #include "tests/player/session/WorkerMovies.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
@@ -155,19 +156,15 @@ TEST(SessionWorkers, AWorkerPlaysTheMovieOfItsBytesOnItsOwnLoopUntilTerminated)
 TEST(SessionWorkers, TheWorkersPlayersShareTheRootsDebuggerConnection)
 {
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::workertest::descriptor);
-    const std::string portFile = (std::filesystem::path(testing::TempDir()) / "dbgclient.port").string();
-    qx::test::ChildProcess client({ { "/usr/bin/python3", QX_DBGCLIENT, "--listen", "0", "--port-file", portFile,
-                                      "--send", "28 s:concurrent_debugger s:on", "--send", "53",
-                                      "--after", "60", "54 2", "--after", "60", "54 3",
-                                      "--until", "61", "--seconds", "60" },
-                                    {}, {}, qx::test::ChildOutput::CaptureStandardOutput });
-    ASSERT_TRUE(client.started()) << client.failure();
-    ASSERT_TRUE(client.waitUntil([&] { return std::filesystem::exists(portFile); }, std::chrono::seconds(30), "the port file"))
-        << client.failure();
-    std::string port;
-    std::ifstream(portFile) >> port;
+    services::debugger::testing::Dbgclient dbgclient(QX_DBGCLIENT, { "--send", "28 s:concurrent_debugger s:on",
+                                                                    "--send", "53", "--after", "60", "54 2",
+                                                                    "--after", "60", "54 3", "--until", "61",
+                                                                    "--seconds", "60" });
+    qx::test::ChildProcess& client = dbgclient.child();
+    const uint16_t port = dbgclient.port();
+    ASSERT_NE(port, 0);
     services::debugger::DebuggerSetup setup;
-    ASSERT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + port, setup));
+    ASSERT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + std::to_string(port), setup));
 
     const std::vector<uint8_t> guest = workerMovie("WorkerGuestRoot", nullptr, 3);
     qvx::QvxWriter w = workerMovieWriter();

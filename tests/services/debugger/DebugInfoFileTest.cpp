@@ -1,6 +1,7 @@
 // The movie debug-information file.
 
 #include "services/debugger/protocol/DebugInfoFile.h"
+#include "tests/services/debugger/DebugInfoWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,7 @@ namespace services::debugger {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A file's bytes: the header (unless 'header' is false), then what is written.
-struct FileWriter {
-    explicit FileWriter(bool header = true)
-    {
-        if (header)
-            bytes = { 'X', 'D', 'Q', 6 };
-    }
-    Bytes bytes;
-    FileWriter& u8(uint8_t v) { bytes.push_back(v); return *this; }
-    FileWriter& u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    FileWriter& text(const std::string& s)
-    {
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        bytes.push_back(0);
-        return *this;
-    }
-};
+using testing::FileWriter;
 
 // Every record kind once.
 FileWriter everyRecord()

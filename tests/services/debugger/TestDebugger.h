@@ -33,15 +33,15 @@ public:
     void send(uint32_t type, Record fields)
     {
         legacy::ByteBuffer out;
-        ASSERT_TRUE(encodeFrame(Direction::ToPlayer, { type, std::move(fields) }, LocationForm::Narrow, out));
+        ASSERT_TRUE(encodeFrame(Direction::ToPlayer, { type, std::move(fields) }, m_form, out));
         ASSERT_TRUE(write(out.data(), size_t(out.length())));
     }
     // The next message from the player, decoded (type 999 at the bound,
     // 998 at the end); 'pump' runs between reads (the player's thread is
     // this one).
-    Message next(const std::function<void()>& pump = {})
+    Message next(const std::function<void()>& pump = {}, int boundMs = kBoundMs)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
         while (m_messages.empty()) {
             if (pump)
                 pump();
@@ -56,7 +56,7 @@ public:
             if (n <= 0)
                 return { 998, {} };
             m_splitter.receive(bytes, size_t(n), [&](const uint8_t* f, size_t s) {
-                m_messages.push_back(*decodeFrame(Direction::FromPlayer, f, s, LocationForm::Narrow));
+                m_messages.push_back(*decodeFrame(Direction::FromPlayer, f, s, m_form));
             });
         }
         Message m = std::move(m_messages.front());
@@ -75,7 +75,11 @@ public:
         }
     }
 
+    // Locations as two words each (after "wide_line_debugger" was set).
+    void setForm(LocationForm form) { m_form = form; }
+
 private:
+    LocationForm m_form = LocationForm::Narrow;
     FrameSplitter m_splitter;
     std::deque<Message> m_messages;
 };

@@ -47,6 +47,13 @@ void BitSet::clear(uint32_t bit)
         words()[bit / 32] &= ~(1u << (bit % 32));
 }
 
+void BitSet::clearAll()
+{
+    uint32_t* bits = words();
+    for (int32_t i = 0; i < m_capacity; ++i)
+        bits[i] = 0;
+}
+
 bool BitSet::get(uint32_t bit) const
 {
     return bit / 32 < uint32_t(m_capacity) && (words()[bit / 32] >> (bit % 32)) & 1;

@@ -18,6 +18,8 @@ public:
 
     void set(uint32_t bit);
     void clear(uint32_t bit);
+    // Clears every bit (the capacity stays).
+    void clearAll();
     bool get(uint32_t bit) const;
     // Reallocates to 'words' words (copying, zeroing the new ones).
     void grow(int32_t words);

@@ -28,6 +28,7 @@ public:
     virtual bool setBreakpoint(int32_t line);
     // True when the line had a breakpoint (it is cleared).
     virtual bool clearBreakpoint(int32_t line);
+    void clearAllBreakpoints() { m_breakpoints.clearAll(); }
 
     bool hasBreakpoint(int32_t line) const { return line >= 0 && m_breakpoints.get(uint32_t(line)); }
     bool hasCode(int32_t line) const { return line >= 0 && m_linesWithCode.get(uint32_t(line)); }

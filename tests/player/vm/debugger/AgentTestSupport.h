@@ -26,7 +26,12 @@ class TestPeer final : public DebuggerPeer {
 public:
     bool isConnected() const override { return connected; }
     int32_t registeredMovieCount() override { return 1; }
-    void sendStopNotice(const std::vector<StopFrame>& frames) override { stops.push_back(frames); }
+    void sendStopNotice(int32_t reason, uint32_t thisId, const std::vector<StopFrame>& frames) override
+    {
+        stops.push_back(frames);
+        reasons.push_back(reason);
+        thisIds.push_back(thisId);
+    }
     void runSuspendedLoop() override
     {
         if (onStop)
@@ -55,6 +60,8 @@ public:
     bool haltRequested = false;
     std::function<void(int stop)> onStop;
     std::vector<std::vector<StopFrame>> stops;
+    std::vector<int32_t> reasons;
+    std::vector<uint32_t> thisIds;
     std::vector<Sent> exceptions;
     std::vector<Announced> announced;
 };

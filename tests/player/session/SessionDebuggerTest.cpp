@@ -1,0 +1,85 @@
+// A session's debugger driving its player: the test debugger
+// (tools/debugger/dbgclient.py) stops a playing legacy movie's root
+// timeline with message 5 and plays it on with the next 5, and rewinds it
+// with 7.
+
+#include "tests/player/session/SessionRun.h"
+#include "tests/services/debugger/TestDbgclient.h"
+#include "player/display/runner/ScriptThread.h"
+#include "services/debugger/player/DebuggerSetup.h"
+#include "tools/qvx/QvxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+std::vector<uint8_t> framesMovie()
+{
+    qvx::QvxWriter w(8, { 0, 4000, 0, 3000 }, 12 << 8);
+    w.enableDebugger2("pw");
+    for (int f = 0; f < 8; ++f)
+        w.showFrame();
+    w.end();
+    return w.movieBytes();
+}
+
+// The debugger's controls, sent after its greeting with an option request
+// behind them: once that is answered (and the debugger ends), the controls
+// were carried out.
+struct Control {
+    const char* what;
+    std::vector<const char*> sends;
+    bool playing;      // the root plays on afterwards
+    int32_t frame;     // where it stands (-1: anywhere)
+    bool loops;
+};
+
+TEST(SessionDebugger, TheDebuggersPlayerControlStopsPlaysLoopsAndRewindsTheRootTimeline)
+{
+    const Control controls[] = {
+        { "5 stops a playing root", { "5" }, false, -1, true },
+        { "6 flips the loop bit", { "6" }, true, -1, false },
+        { "5 again plays it on", { "5", "5" }, true, -1, true },
+        { "7 goes to the first frame (and stops)", { "8", "8", "7" }, false, 0, true },
+        { "8 goes one on, 9 one back", { "8", "8", "8", "9" }, false, 2, true },
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments;
+        for (const char* send : c.sends)
+            arguments.insert(arguments.end(), { "--send", send });
+        arguments.insert(arguments.end(), { "--send", "27 s:trace", "--until", "32", "--seconds", "60" });
+        services::debugger::testing::Dbgclient dbgclient(QX_DBGCLIENT, arguments);
+        qx::test::ChildProcess& client = dbgclient.child();
+        const uint16_t port = dbgclient.port();
+        ASSERT_NE(port, 0);
+        services::debugger::DebuggerSetup setup;
+        ASSERT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + std::to_string(port), setup));
+        test::SessionRun run(framesMovie(), true, {}, setup);
+        ScriptThread& root = run.session().movie();
+        const bool loopedBefore = root.hasFlag(ScriptThread::kLoop);
+        // The debugger ends once the option is answered (its last message).
+        ASSERT_TRUE(qx::test::waitFor([&] {
+            run.tick();
+            return !client.running();
+        }, std::chrono::seconds(30), "the debugger's end"));
+        ASSERT_TRUE(client.waitForExit(std::chrono::seconds(10))) << client.failure();
+        ASSERT_EQ(client.status(), 0) << client.output();
+        EXPECT_EQ(root.playing(), c.playing);
+        EXPECT_EQ(root.hasFlag(ScriptThread::kLoop), c.loops == loopedBefore);
+        const int32_t frame = root.currentFrame();
+        if (c.frame >= 0) {
+            EXPECT_EQ(frame, c.frame);
+        }
+        run.ticks(2);
+        EXPECT_EQ(root.currentFrame() != frame, c.playing) << "a stopped root stays where it is";
+    }
+}
+
+} // namespace
+} // namespace coreplayer
