@@ -9,6 +9,7 @@
 #include "render/3d/gl/GLStage3DHost.h"
 
 #include <string_view>
+#include <vector>
 
 namespace render::test {
 
@@ -33,6 +34,10 @@ public:
     bool bindScreen() override { return false; }
     bool readBack(BackBufferReader& reader, LockablePixelStore&) override
     {
+        if (frameWidth > 0) {
+            frame.assign(size_t(frameWidth) * size_t(frameHeight) * 4, 0);
+            return reader.readPixels(frame.data(), frameWidth, frameHeight, frameWidth * 4, false);
+        }
         return reader.readPixels(readPixels, 2, 2, 8, false);
     }
     bool present() override { return true; }
@@ -78,6 +83,11 @@ public:
     int presents = 0;
     // Where readBack puts the 2 x 2 corner it reads.
     uint8_t readPixels[16] = {};
+    // With a frame width, readBack reads that much into 'frame' instead
+    // (BGRA bytes, rows packed).
+    int32_t frameWidth = 0;
+    int32_t frameHeight = 0;
+    std::vector<uint8_t> frame;
 };
 
 } // namespace render::test
