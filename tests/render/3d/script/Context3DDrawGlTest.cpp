@@ -17,7 +17,6 @@
 #include "tests/render/3d/tshl/TshlProgramFixtures.h"
 #include "tests/render/gpu/support/SurfacelessGl.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
-#include "vm/builtins/vector/TypedVectorClass.h"
 
 #include <gtest/gtest.h>
 
@@ -35,24 +34,6 @@ using qorex::kNullObjectAtom;
 using qorex::kTrueAtom;
 
 constexpr int kSize = 32;
-
-Atom numberVector(DisplayWorld& w, const std::vector<double>& values)
-{
-    auto* cls = static_cast<qorex::DoubleVectorClass*>(w.top->getBuiltinClass(qorex::BuiltinClassId::VectorDouble));
-    qorex::DoubleVectorObject* v = cls->newVector(uint32_t(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        v->setAt(uint32_t(i), values[i]);
-    return w.keep(v->atom());
-}
-
-Atom uintVector(DisplayWorld& w, const std::vector<uint32_t>& values)
-{
-    auto* cls = static_cast<qorex::UIntVectorClass*>(w.top->getBuiltinClass(qorex::BuiltinClassId::VectorUint));
-    qorex::UIntVectorObject* v = cls->newVector(uint32_t(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        v->setAt(uint32_t(i), values[i]);
-    return w.keep(v->atom());
-}
 
 // Three quads of clip-space float4 corners (depth runs from 0 to 1): the
 // left half at z 0.2, the whole target at z 0.6 and at z 0.1.

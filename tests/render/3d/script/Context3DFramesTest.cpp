@@ -6,7 +6,6 @@
 #include "render/3d/core/BufferCores3D.h"
 #include "render/3d/script/Buffer3DObjects.h"
 #include "tests/render/3d/script/Context3DWorld.h"
-#include "vm/builtins/vector/TypedVectorClass.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +23,15 @@ using qorex::kNullObjectAtom;
 using qorex::kTrueAtom;
 using Range = render::PendingUploads::Range;
 
-Atom uints(DisplayWorld& w, std::initializer_list<uint32_t> values)
-{
-    auto* cls = static_cast<qorex::UIntVectorClass*>(w.top->getBuiltinClass(qorex::BuiltinClassId::VectorUint));
-    qorex::UIntVectorObject* v = cls->newVector(uint32_t(values.size()));
-    uint32_t i = 0;
-    for (uint32_t x : values)
-        v->setAt(i++, x);
-    return w.keep(v->atom());
-}
+Atom uints(DisplayWorld& w, std::initializer_list<uint32_t> values) { return uintVector(w, values); }
 
+// 'count' numbers from 'first' up.
 Atom numbers(DisplayWorld& w, size_t count, double first = 0)
 {
-    auto* cls = static_cast<qorex::DoubleVectorClass*>(w.top->getBuiltinClass(qorex::BuiltinClassId::VectorDouble));
-    qorex::DoubleVectorObject* v = cls->newVector(uint32_t(count));
-    for (uint32_t i = 0; i < count; ++i)
-        v->setAt(i, first + i);
-    return w.keep(v->atom());
+    std::vector<double> values(count);
+    for (size_t i = 0; i < count; ++i)
+        values[i] = first + double(i);
+    return numberVector(w, values);
 }
 
 render::VertexBufferCore3D* vertexCore(Atom buffer)
