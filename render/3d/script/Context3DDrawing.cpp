@@ -3,13 +3,17 @@
 // are ignored and the core's answers are not examined; with it on they
 // raise, and a failed core call is examined by the core's own validation.
 
+#include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/script/Buffer3DObjects.h"
+#include "render/3d/script/Context3DBitmaps.h"
 #include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/Context3DHost.h"
 #include "render/3d/script/Context3DObject.h"
 #include "render/3d/script/ScriptContext3DEnvironment.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "scriptblocks/player/ids/Context3DIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +28,18 @@ namespace {
 constexpr int32_t kStage3DOperationFailed = 3710;
 constexpr int32_t kTooManyDrawCalls = 3690;
 constexpr int32_t kProfileStandardExtended = 5;
+constexpr int32_t kInvalidBitmapData = 2015;
+
+// Pixels stored blue, green, red, alpha: alpha becomes at least the largest
+// colour byte (valid premultiplied colour) over the top-left w x h only.
+void raiseAlphaToColour(render::LockablePixelStore& store, int32_t w, int32_t h)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* p = store.getPixels() + size_t(y) * size_t(store.getRowBytes());
+        for (int32_t x = 0; x < w; ++x, p += 4)
+            p[3] = std::max({ p[0], p[1], p[2], p[3] });
+    }
+}
 
 // NaN and anything above 1 clear to 1, anything below 0 to 0.
 float clampedDepth(double depth)
@@ -128,6 +144,39 @@ void Context3DObject::present()
     writeContext3DRecord(records(), ".3d.as.Context3D.present", "Context3D_present", {});
     if (m_host)
         m_host->afterPresent(m_core.get(), firstValidFrame);
+}
+
+void Context3DObject::drawToBitmapData(BitmapDataObject* destination)
+{
+    PlayerToplevel* t = top();
+    if (m_disposed)
+        t->throwError(kDisposed);
+    if (!destination)
+        t->throwNullArgumentError("destination");
+    const int32_t width = int32_t(m_core->backBufferWidth()), height = int32_t(m_core->backBufferHeight());
+    if (width == 0 || height == 0)
+        return;
+    auto* cls = static_cast<Context3DClass*>(t->playerClass(qorex::scriptblocks::player::classes::Context3D::id));
+    BitmapDataImpl* bitmap = cls && cls->bitmaps() ? cls->bitmaps()->bitmapOf(destination) : nullptr;
+    if (!bitmap)
+        t->throwArgumentError(kInvalidBitmapData);
+    ScriptContext3DEnvironment environment(*t);
+    if (!m_core->checkTargetsForReadBack(&environment))
+        return;
+    bitmap->resolvePendingImage();
+    render::LockablePixelStore* store = bitmap->store();
+    if (!store)
+        t->throwArgumentError(kInvalidBitmapData);
+    if (!store->lock(nullptr, 1))
+        return;
+    if (m_core->readBack(store)) {
+        const int32_t w = std::min(store->width(), width), h = std::min(store->height(), height);
+        raiseAlphaToColour(*store, w, h);
+        bitmap->invalidate({ 0, w, 0, h }, true);
+    }
+    store->unlock(false);
+    m_core->resetDrawCalls();
+    writeContext3DRecord(records(), ".3d.as.Context3D.drawToBitmapData", "Context3D_drawToBitmapData", {});
 }
 
 } // namespace coreplayer

@@ -25,6 +25,8 @@ namespace qorex { class Matrix3DObject; }
 
 namespace coreplayer {
 
+class BitmapDataObject;
+class Context3DBitmaps;
 class Context3DHost;
 class Context3DObject;
 class Context3DRecords;
@@ -153,6 +155,10 @@ public:
     void drawTrianglesInstanced(IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex,
                                 int32_t numTriangles);
     void present();
+    // The back buffer into 'destination's top-left corner, its alpha
+    // raised to the largest colour byte there; the draw-call budget is
+    // full again after it.
+    void drawToBitmapData(BitmapDataObject* destination);
 
     // Where the records of this context's calls go (its class's; null: nowhere).
     Context3DRecords* records() const;
@@ -226,10 +232,13 @@ public:
     void setRecords(Context3DRecords* records) { m_records = records; }
     Context3DVideoTextureMaker* videoTextureMaker() const { return m_videoTextures; }
     void setVideoTextureMaker(Context3DVideoTextureMaker* maker) { m_videoTextures = maker; }
+    const Context3DBitmaps* bitmaps() const { return m_bitmaps; }
+    void setBitmaps(const Context3DBitmaps* bitmaps) { m_bitmaps = bitmaps; }
 
 private:
     Context3DRecords* m_records = nullptr;
     Context3DVideoTextureMaker* m_videoTextures = nullptr;
+    const Context3DBitmaps* m_bitmaps = nullptr;
 };
 
 } // namespace coreplayer

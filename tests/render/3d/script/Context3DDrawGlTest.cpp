@@ -5,6 +5,9 @@
 // that wants them, and the bytes those buffers hold.
 
 #include "platform/eagl/EaglContext.h"
+#include "player/bitmaps/engine/BitmapDataImpl.h"
+#include "player/bitmaps/script/BitmapDataFor3D.h"
+#include "player/bitmaps/script/BitmapNatives.h"
 #include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/gl/GLBuffers3D.h"
 #include "render/3d/gl/GLRenderContext3D.h"
@@ -242,6 +245,58 @@ TEST_F(Context3DDrawGl, UploadedBytesInClientMemory)
         EXPECT_EQ(core->largestIndex(), 0x2345);
         w.call(rig.context, "dispose", { kFalseAtom });
     }, 32, true);
+}
+
+// The store word (blue, green, red, alpha from the low byte) at (x, y) of a
+// script BitmapData.
+uint32_t storeWord(Atom bitmapData, int x, int y)
+{
+    auto* object = static_cast<BitmapDataObject*>(qorex::atomPointer<qorex::OxmObject>(bitmapData));
+    render::LockablePixelStore* store = object->bitmap()->store();
+    uint32_t word = 0;
+    std::memcpy(&word, store->getPixels() + size_t(y) * size_t(store->getRowBytes()) + size_t(x) * 4, 4);
+    return word;
+}
+
+TEST_F(Context3DDrawGl, DrawToBitmapDataFillsTheCommonCornerAndRepairsItsAlpha)
+{
+    // Cleared to colour bytes (200, 10, 10) with alpha 0: read back with
+    // alpha raised to 200.
+    constexpr uint32_t kRepaired = 0xC8C80A0Au;
+    constexpr uint32_t kFill = 0xFF00FF00u;
+    const struct {
+        int width, height;
+    } sizes[] = { { 48, 40 }, { 16, 8 } };
+    host.readsIntoStore = true;
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        DisplayWorld::run([&](DisplayWorld& w) {
+            GlDrawRig rig(w, host, false);
+            ASSERT_TRUE(rig.ready);
+            auto* cls = static_cast<Context3DClass*>(w.playerClass("zolvo.display3D.Context3D"));
+            cls->setBitmaps(&BitmapDataFor3D::instance());
+            const Atom bitmap = w.make("zolvo.display.BitmapData", { w.num(size.width), w.num(size.height), kTrueAtom, w.num(double(kFill)) });
+            ASSERT_EQ(rig.raised([&] {
+                rig.call("configureBackBuffer", { w.num(kSize), w.num(kSize), w.num(0), kTrueAtom });
+                rig.call("clear", { w.num(200.0 / 255), w.num(10.0 / 255), w.num(10.0 / 255), w.num(0) });
+                rig.core->countDrawCall();
+                rig.call("drawToBitmapData", { bitmap });
+            }), "");
+            EXPECT_EQ(rig.core->drawCalls(), 0u) << "the budget is full again";
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x) {
+                    const bool copied = x < kSize && y < kSize;
+                    ASSERT_EQ(storeWord(bitmap, x, y), copied ? kRepaired : kFill) << x << ", " << y;
+                }
+            w.call(bitmap, "dispose");
+            EXPECT_EQ(rig.raised([&] { rig.call("drawToBitmapData", { bitmap }); }), "ArgumentError #2015");
+            EXPECT_EQ(rig.raised([&] { rig.call("drawToBitmapData", { kNullObjectAtom }); }), "TypeError #2007");
+            w.call(rig.context, "dispose", { kFalseAtom });
+            EXPECT_EQ(rig.raised([&] { rig.call("drawToBitmapData", { kNullObjectAtom }); }), "Error #3694")
+                << "whatever the error checking";
+            cls->setBitmaps(nullptr);
+        }, 32, true);
+    }
 }
 
 } // namespace
