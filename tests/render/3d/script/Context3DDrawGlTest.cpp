@@ -247,6 +247,25 @@ TEST_F(Context3DDrawGl, UploadedBytesInClientMemory)
     }, 32, true);
 }
 
+// A GL context the player may not use now (the application in the
+// background) fails the core's clear although its state is valid: with
+// error checking on that is Error 3710, with it off nothing.
+TEST_F(Context3DDrawGl, AFailedCoreCallWithAValidStateRaises3710)
+{
+    DisplayWorld::run([&](DisplayWorld& w) {
+        GlDrawRig rig(w, host, false);
+        ASSERT_TRUE(rig.ready);
+        ASSERT_EQ(rig.raised([&] { rig.call("configureBackBuffer", { w.num(kSize), w.num(kSize), w.num(0), kTrueAtom }); }), "");
+        host.applicationActivity.active = false;
+        EXPECT_EQ(rig.raised([&] { rig.call("clear", {}); }), "");
+        w.set(rig.context, "enableErrorChecking", kTrueAtom);
+        EXPECT_EQ(rig.raised([&] { rig.call("clear", {}); }), "Error #3710");
+        host.applicationActivity.active = true;
+        EXPECT_EQ(rig.raised([&] { rig.call("clear", {}); }), "");
+        w.call(rig.context, "dispose", { kFalseAtom });
+    }, 32, true);
+}
+
 // The store word (blue, green, red, alpha from the low byte) at (x, y) of a
 // script BitmapData.
 uint32_t storeWord(Atom bitmapData, int x, int y)
