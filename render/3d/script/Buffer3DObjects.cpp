@@ -55,6 +55,28 @@ std::span<const uint8_t> bytesOf(const std::vector<T>& values)
     return { reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T) };
 }
 
+// The span [start, start + count) no longer waits for an upload; 3669
+// (nothing changed) when it reaches past the buffer.
+void markUploadedOrRaise(PlayerToplevel& top, render::BufferCore3D& core, int32_t start, int32_t count)
+{
+    if (!core.markUploaded(uint32_t(start), uint32_t(count)))
+        top.throwRangeError(kBadInputSize);
+}
+
+// The first 'count' elements of 'vector' (at least that long) as the
+// record shows them, and converted to what the core buffer takes.
+template <class Out, class Vector>
+std::vector<typename Vector::Element> elementsOf(const Vector* vector, size_t count, std::vector<Out>& converted)
+{
+    std::vector<typename Vector::Element> values(count);
+    converted.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = vector->getAt(uint32_t(i));
+        converted[i] = Out(values[i]);
+    }
+    return values;
+}
+
 } // namespace
 
 IndexBuffer3DObject::~IndexBuffer3DObject() { m_buffer.release(this, kDisposeRecord, true); }
@@ -81,14 +103,9 @@ void IndexBuffer3DObject::uploadFromVector(OxmObject* data, int32_t startOffset,
     if (!core->context())
         top.throwError(context3d_errors::kDisposed);
     core->renewId();
-    if (!core->markUploaded(uint32_t(startOffset), uint32_t(count)))
-        top.throwRangeError(kBadInputSize);
-    std::vector<uint32_t> values(static_cast<size_t>(count));
-    std::vector<uint16_t> indices(static_cast<size_t>(count));
-    for (size_t i = 0; i < values.size(); ++i) {
-        values[i] = vector->getAt(uint32_t(i));
-        indices[i] = uint16_t(values[i]);
-    }
+    markUploadedOrRaise(top, *core, startOffset, count);
+    std::vector<uint16_t> indices;
+    const std::vector<uint32_t> values = elementsOf(vector, size_t(count), indices);
     core->upload(indices.data(), uint32_t(startOffset), uint32_t(count));
     writeContext3DRecord(m_buffer.records(), ".3d.as.IndexBuffer.upload32", "IndexBuffer3D_upload32",
                          { Context3DField::id("indexBufferId", this), Context3DField::data("source", bytesOf(values)),
@@ -109,8 +126,7 @@ void IndexBuffer3DObject::uploadFromByteArray(OxmObject* data, int32_t byteArray
     if (byteArrayOffset < 0 || startOffset < 0 || count < 0 || uint32_t(byteArrayOffset) >= length
         || uint64_t(length - uint32_t(byteArrayOffset)) < uint64_t(count) * 2)
         top.throwRangeError(kBadInputSize);
-    if (!core->markUploaded(uint32_t(startOffset), uint32_t(count)))
-        top.throwRangeError(kBadInputSize);
+    markUploadedOrRaise(top, *core, startOffset, count);
     core->renewId();
     const UploadBytes bytes(buffer, uint32_t(byteArrayOffset));
     // Copied into aligned 16-bit storage: the offset may be odd.
@@ -150,14 +166,9 @@ void VertexBuffer3DObject::uploadFromVector(OxmObject* data, int32_t startVertex
     if (length < words)
         top.throwRangeError(kBadInputSize);
     core->renewId();
-    if (!core->markUploaded(uint32_t(startVertex), uint32_t(numVertices)))
-        top.throwRangeError(kBadInputSize);
-    std::vector<double> values(static_cast<size_t>(words));
-    std::vector<float> floats(static_cast<size_t>(words));
-    for (size_t i = 0; i < values.size(); ++i) {
-        values[i] = vector->getAt(uint32_t(i));
-        floats[i] = float(values[i]);
-    }
+    markUploadedOrRaise(top, *core, startVertex, numVertices);
+    std::vector<float> floats;
+    const std::vector<double> values = elementsOf(vector, size_t(words), floats);
     core->upload(floats.data(), uint32_t(startVertex), uint32_t(numVertices));
     writeContext3DRecord(m_buffer.records(), ".3d.as.VertexBuffer.uploadDouble", "VertexBuffer3D_uploadDouble",
                          { Context3DField::id("vertexBufferId", this), Context3DField::data("source", bytesOf(values)),
@@ -181,8 +192,7 @@ void VertexBuffer3DObject::uploadFromByteArray(OxmObject* data, int32_t byteArra
     const uint64_t bytes = uint64_t(uint32_t(numVertices)) * bytesPerVertex;
     if (byteArrayOffset < 0 || uint32_t(byteArrayOffset) >= length || uint64_t(length - uint32_t(byteArrayOffset)) < bytes)
         top.throwRangeError(kBadInputSize);
-    if (!core->markUploaded(uint32_t(startVertex), uint32_t(numVertices)))
-        top.throwRangeError(kBadInputSize);
+    markUploadedOrRaise(top, *core, startVertex, numVertices);
     core->renewId();
     const UploadBytes source(buffer, uint32_t(byteArrayOffset));
     core->upload(source.data(), uint32_t(startVertex), uint32_t(numVertices));

@@ -195,8 +195,7 @@ void Context3DObject::setProgramConstantsFromByteArray(String* programType, int3
     PlayerToplevel* t = top();
     t->checkNullArgument(data ? data->atom() : kNullObjectAtom, "data");
     const int32_t type = t->enumStringToInt(names::kProgramTypes, "programType", programType);
-    ByteArrayBuffer& buffer = static_cast<ByteArrayObject*>(data)->array()->buffer();
-    ByteArrayLock lock(buffer, true);
+    const ByteArrayBuffer& buffer = static_cast<ByteArrayObject*>(data)->array()->buffer();
     const uint32_t length = buffer.getLength();
     if (byteArrayOffset >= length || uint64_t(length - byteArrayOffset) < uint64_t(uint32_t(numRegisters)) * 16)
         t->throwRangeError(kBadInputSize);

@@ -4,7 +4,6 @@
 // frame read back; the same frame from buffers in client memory on a driver
 // that wants them, and the bytes those buffers hold.
 
-#include "platform/eagl/EaglContext.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapDataFor3D.h"
 #include "player/bitmaps/script/BitmapNatives.h"
@@ -15,10 +14,10 @@
 #include "render/3d/script/Buffer3DObjects.h"
 #include "render/3d/script/Context3DObject.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "tests/render/3d/gl/LiveGlTest.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/script/Context3DWorld.h"
 #include "tests/render/3d/tshl/TshlProgramFixtures.h"
-#include "tests/render/gpu/support/SurfacelessGl.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 
 #include <gtest/gtest.h>
@@ -126,15 +125,8 @@ struct GlDrawRig {
     bool ready = false;
 };
 
-class Context3DDrawGl : public ::testing::Test {
+class Context3DDrawGl : public render::test::LiveGlTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        gl = render::testing::makeCurrentSoftwareContext(error);
-        ASSERT_TRUE(gl) << error;
-    }
-    std::unique_ptr<eagl::EaglContext> gl;
     render::test::TestStage3DHost host;
 };
 

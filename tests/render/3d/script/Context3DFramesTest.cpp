@@ -113,6 +113,13 @@ TEST(Context3DSetters, ArgumentsInTheirOrderAndWhatTheCoreGets)
               [&] { return f.raised("setProgramConstantsFromByteArray", { w.str("fragment"), w.num(7), w.num(1),
                                                                           f.rig.byteArray({ 9, 0, 0, 0x80, 0x3f, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0 }, false), w.num(1) }); },
               "", [](const render::Context3DState& s) { return s.fragmentConstants[7][0] == 1.0f && s.fragmentConstants[7][1] == 2.0f; } },
+            { "a shareable array is read like any other",
+              [&] {
+                  const Atom shared = f.rig.byteArray({ 0, 0, 0x40, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+                  w.set(shared, "shareable", kTrueAtom);
+                  return f.raised("setProgramConstantsFromByteArray", { w.str("vertex"), w.num(9), w.num(1), shared, w.num(0) });
+              },
+              "", [](const render::Context3DState& s) { return s.vertexConstants[9][0] == 3.0f; } },
             { "blend factors", [&] { return f.raised("setBlendFactors", { w.str("sourceAlpha"), w.str("oneMinusSourceAlpha") }); }, "",
               [](const render::Context3DState& s) { return s.blendSource == 3 && s.blendDestination == 4; } },
             { "a bad destination factor", [&] { return f.raised("setBlendFactors", { w.str("one"), w.str("One") }); }, "ArgumentError #2008",
