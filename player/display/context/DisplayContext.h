@@ -64,6 +64,9 @@ public:
     virtual bool resizeScreen(int32_t width, int32_t height) = 0;
     // A frame whose background colour is 0 is cleared through the store first.
     virtual bool clearsEmptyBackground() { return true; }
+    // A 3D plane draws beneath the frame (and the stage colour around
+    // itself): the frame's background stays clear so the plane shows.
+    virtual bool planeBelowFrame() const { return false; }
     virtual void flush() { }
     // Shows the screen.
     virtual void present() = 0;

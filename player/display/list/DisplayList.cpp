@@ -366,7 +366,7 @@ void DisplayList::drawDirtyRects(const render::SRECT* rects, int32_t count)
 
 void DisplayList::fillBackground(render::LockablePixelStore& store, const render::SRECT& bounds)
 {
-    if (m_transparent) {
+    if (m_transparent || m_target->planeBelowFrame()) {
         render::PixelRect area = toPixelRect(bounds);
         store.clearRect(&area);
         return;

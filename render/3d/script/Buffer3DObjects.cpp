@@ -1,13 +1,83 @@
 #include "render/3d/script/Buffer3DObjects.h"
 
+#include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/ScriptResource3DMaking.h"
 #include "scriptblocks/player/ids/IndexBuffer3DIds.h"
 #include "scriptblocks/player/ids/VertexBuffer3DIds.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/vector/TypedVectorObject.h"
+
+#include <cstring>
+#include <span>
+#include <vector>
 
 namespace coreplayer {
 
 using namespace qorex;
 namespace ids = qorex::scriptblocks::player;
+
+namespace {
+
+constexpr int32_t kBadInputSize = 3669;
+
+PlayerToplevel& topOf(OxmObject& object) { return *static_cast<PlayerToplevel*>(object.toplevel()); }
+
+ByteArrayBuffer& bufferOf(OxmObject* bytes) { return static_cast<ByteArrayObject*>(bytes)->array()->buffer(); }
+
+// The bytes of an array from 'offset' to its end, read in place; copied
+// first when the storage is shared, since a worker sharing it may resize
+// it during the upload. The device reads them in its own byte order (little
+// endian), whatever the array's endian says.
+class UploadBytes {
+public:
+    UploadBytes(const ByteArrayBuffer& buffer, uint32_t offset)
+    {
+        const uint8_t* start = buffer.getData() + offset;
+        const uint32_t length = buffer.getLength() - offset;
+        if (buffer.isShareable() && buffer.storage()->refCount() > 1) {
+            m_copy.assign(start, start + length);
+            start = m_copy.data();
+        }
+        m_bytes = { start, length };
+    }
+    const uint8_t* data() const { return m_bytes.data(); }
+    std::span<const uint8_t> first(size_t count) const { return m_bytes.first(count); }
+
+private:
+    std::vector<uint8_t> m_copy;
+    std::span<const uint8_t> m_bytes;
+};
+
+template <class T>
+std::span<const uint8_t> bytesOf(const std::vector<T>& values)
+{
+    return { reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T) };
+}
+
+// The span [start, start + count) no longer waits for an upload; 3669
+// (nothing changed) when it reaches past the buffer.
+void markUploadedOrRaise(PlayerToplevel& top, render::BufferCore3D& core, int32_t start, int32_t count)
+{
+    if (!core.markUploaded(uint32_t(start), uint32_t(count)))
+        top.throwRangeError(kBadInputSize);
+}
+
+// The first 'count' elements of 'vector' (at least that long) as the
+// record shows them, and converted to what the core buffer takes.
+template <class Out, class Vector>
+std::vector<typename Vector::Element> elementsOf(const Vector* vector, size_t count, std::vector<Out>& converted)
+{
+    std::vector<typename Vector::Element> values(count);
+    converted.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = vector->getAt(uint32_t(i));
+        converted[i] = Out(values[i]);
+    }
+    return values;
+}
+
+} // namespace
 
 IndexBuffer3DObject::~IndexBuffer3DObject() { m_buffer.release(this, kDisposeRecord, true); }
 
@@ -19,11 +89,54 @@ IndexBuffer3DObject* IndexBuffer3DObject::create(PlayerToplevel& top, render::In
     return object;
 }
 
-void IndexBuffer3DObject::uploadFromVector(OxmObject*, int32_t, int32_t) { raiseNotImplemented(*this, "uploadFromVector"); }
-
-void IndexBuffer3DObject::uploadFromByteArray(OxmObject*, int32_t, int32_t, int32_t)
+void IndexBuffer3DObject::uploadFromVector(OxmObject* data, int32_t startOffset, int32_t count)
 {
-    raiseNotImplemented(*this, "uploadFromByteArray");
+    PlayerToplevel& top = topOf(*this);
+    top.checkNullArgument(data ? data->atom() : kNullObjectAtom, "data");
+    render::IndexBufferCore3D* core = m_buffer.core();
+    if (!core)
+        return;
+    UIntVectorObject* vector = UIntVectorObject::fromAtom(data->atom());
+    const uint32_t length = vector ? vector->length() : 0;
+    if (count < 0 || length < uint32_t(count))
+        top.throwRangeError(kBadInputSize);
+    if (!core->context())
+        top.throwError(context3d_errors::kDisposed);
+    core->renewId();
+    markUploadedOrRaise(top, *core, startOffset, count);
+    std::vector<uint16_t> indices;
+    const std::vector<uint32_t> values = elementsOf(vector, size_t(count), indices);
+    core->upload(indices.data(), uint32_t(startOffset), uint32_t(count));
+    writeContext3DRecord(m_buffer.records(), ".3d.as.IndexBuffer.upload32", "IndexBuffer3D_upload32",
+                         { Context3DField::id("indexBufferId", this), Context3DField::data("source", bytesOf(values)),
+                           Context3DField::integer("offset", startOffset), Context3DField::integer("count", count) });
+}
+
+void IndexBuffer3DObject::uploadFromByteArray(OxmObject* data, int32_t byteArrayOffset, int32_t startOffset, int32_t count)
+{
+    PlayerToplevel& top = topOf(*this);
+    top.checkNullArgument(data ? data->atom() : kNullObjectAtom, "data");
+    render::IndexBufferCore3D* core = m_buffer.core();
+    if (!core)
+        return;
+    if (!core->context())
+        top.throwError(context3d_errors::kDisposed);
+    const ByteArrayBuffer& buffer = bufferOf(data);
+    const uint32_t length = buffer.getLength();
+    if (byteArrayOffset < 0 || startOffset < 0 || count < 0 || uint32_t(byteArrayOffset) >= length
+        || uint64_t(length - uint32_t(byteArrayOffset)) < uint64_t(count) * 2)
+        top.throwRangeError(kBadInputSize);
+    markUploadedOrRaise(top, *core, startOffset, count);
+    core->renewId();
+    const UploadBytes bytes(buffer, uint32_t(byteArrayOffset));
+    // Copied into aligned 16-bit storage: the offset may be odd.
+    std::vector<uint16_t> indices(static_cast<size_t>(count));
+    std::memcpy(indices.data(), bytes.data(), indices.size() * 2);
+    core->upload(indices.data(), uint32_t(startOffset), uint32_t(count));
+    writeContext3DRecord(m_buffer.records(), ".3d.as.IndexBuffer.upload16", "IndexBuffer3D_upload16",
+                         { Context3DField::id("indexBufferId", this), Context3DField::data("source", bytesOf(indices)),
+                           Context3DField::unsignedInteger("offset", uint32_t(startOffset)),
+                           Context3DField::unsignedInteger("count", uint32_t(count)) });
 }
 
 void IndexBuffer3DObject::dispose() { m_buffer.release(this, kDisposeRecord, false); }
@@ -38,11 +151,56 @@ VertexBuffer3DObject* VertexBuffer3DObject::create(PlayerToplevel& top, render::
     return object;
 }
 
-void VertexBuffer3DObject::uploadFromVector(OxmObject*, int32_t, int32_t) { raiseNotImplemented(*this, "uploadFromVector"); }
-
-void VertexBuffer3DObject::uploadFromByteArray(OxmObject*, int32_t, int32_t, int32_t)
+void VertexBuffer3DObject::uploadFromVector(OxmObject* data, int32_t startVertex, int32_t numVertices)
 {
-    raiseNotImplemented(*this, "uploadFromByteArray");
+    PlayerToplevel& top = topOf(*this);
+    top.checkNullArgument(data ? data->atom() : kNullObjectAtom, "data");
+    render::VertexBufferCore3D* core = m_buffer.core();
+    if (!core)
+        return;
+    if (!core->context())
+        top.throwError(context3d_errors::kDisposed);
+    DoubleVectorObject* vector = DoubleVectorObject::fromAtom(data->atom());
+    const uint32_t length = vector ? vector->length() : 0;
+    const uint64_t words = uint64_t(uint32_t(numVertices)) * uint32_t(core->dwordsPerVertex());
+    if (length < words)
+        top.throwRangeError(kBadInputSize);
+    core->renewId();
+    markUploadedOrRaise(top, *core, startVertex, numVertices);
+    std::vector<float> floats;
+    const std::vector<double> values = elementsOf(vector, size_t(words), floats);
+    core->upload(floats.data(), uint32_t(startVertex), uint32_t(numVertices));
+    writeContext3DRecord(m_buffer.records(), ".3d.as.VertexBuffer.uploadDouble", "VertexBuffer3D_uploadDouble",
+                         { Context3DField::id("vertexBufferId", this), Context3DField::data("source", bytesOf(values)),
+                           Context3DField::integer("startVertex", startVertex),
+                           Context3DField::integer("countVertices", numVertices) });
+}
+
+void VertexBuffer3DObject::uploadFromByteArray(OxmObject* data, int32_t byteArrayOffset, int32_t startVertex,
+                                               int32_t numVertices)
+{
+    PlayerToplevel& top = topOf(*this);
+    top.checkNullArgument(data ? data->atom() : kNullObjectAtom, "data");
+    render::VertexBufferCore3D* core = m_buffer.core();
+    if (!core)
+        return;
+    if (!core->context())
+        top.throwError(context3d_errors::kDisposed);
+    const ByteArrayBuffer& buffer = bufferOf(data);
+    const uint32_t length = buffer.getLength();
+    const uint32_t bytesPerVertex = uint32_t(core->dwordsPerVertex()) * 4;
+    const uint64_t bytes = uint64_t(uint32_t(numVertices)) * bytesPerVertex;
+    if (byteArrayOffset < 0 || uint32_t(byteArrayOffset) >= length || uint64_t(length - uint32_t(byteArrayOffset)) < bytes)
+        top.throwRangeError(kBadInputSize);
+    markUploadedOrRaise(top, *core, startVertex, numVertices);
+    core->renewId();
+    const UploadBytes source(buffer, uint32_t(byteArrayOffset));
+    core->upload(source.data(), uint32_t(startVertex), uint32_t(numVertices));
+    writeContext3DRecord(m_buffer.records(), ".3d.as.VertexBuffer.upload", "VertexBuffer3D_upload",
+                         { Context3DField::id("vertexBufferId", this), Context3DField::data("src", source.first(size_t(bytes))),
+                           Context3DField::unsignedInteger("bytesPerVertex", bytesPerVertex),
+                           Context3DField::unsignedInteger("startVertex", uint32_t(startVertex)),
+                           Context3DField::unsignedInteger("numVertices", uint32_t(numVertices)) });
 }
 
 void VertexBuffer3DObject::dispose() { m_buffer.release(this, kDisposeRecord, false); }

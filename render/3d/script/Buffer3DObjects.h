@@ -3,8 +3,8 @@
 // a counted reference to a context's core buffer, made only by the
 // context's creation methods (script construction raises ArgumentError
 // 2012). dispose and the finaliser release it, writing their record once.
-// The uploads arrive with the buffer-upload work; until then they raise
-// Error 1001 naming the method.
+// The uploads check sizes and ranges before anything changes, then hand
+// the core buffer 16-bit indices or 32-bit vertex words.
 
 #include "render/3d/core/BufferCores3D.h"
 #include "render/3d/script/ScriptResource3D.h"

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
-namespace render { struct FloatTriple; }
+namespace render {
+class RenderContext3D;
+struct FloatTriple;
+} // namespace render
 
 namespace coreplayer {
 
@@ -19,6 +22,9 @@ public:
     virtual int32_t viewRenderMode() const = 0;
     // The content-scale vector of the stage's view; null without a display list.
     virtual const render::FloatTriple* viewContentScale() const = 0;
+    // After each present of 'core' (firstValidFrame: the first cleared
+    // frame since an uncleared one): shows the frame or handles a lost device.
+    virtual void afterPresent(render::RenderContext3D* core, bool firstValidFrame) { }
 };
 
 } // namespace coreplayer

@@ -21,8 +21,12 @@ class RenderContext3D;
 class VideoTextureCore3D;
 } // namespace render
 
+namespace qorex { class Matrix3DObject; }
+
 namespace coreplayer {
 
+class BitmapDataObject;
+class Context3DBitmaps;
 class Context3DHost;
 class Context3DObject;
 class Context3DRecords;
@@ -122,11 +126,55 @@ public:
     TextureRectangle3DObject* createRectangleTexture(int32_t width, int32_t height, qorex::String* format,
                                                      bool optimizeForRenderToTexture);
     TextureVideo3DObject* createVideoTexture();
+    // Render state (Context3DSetters.cpp): each converts its arguments and
+    // calls one core setter; none tests the disposed flag (after dispose
+    // they act on the placeholder core).
+    void setBlendFactors(qorex::String* sourceFactor, qorex::String* destinationFactor);
+    void setColorMask(bool red, bool green, bool blue, bool alpha);
+    void setCulling(qorex::String* triangleFaceToCull);
+    void setDepthTest(bool depthMask, qorex::String* passCompareMode);
+    void setFillMode(qorex::String* fillMode);
+    void setStencilActions(qorex::String* triangleFace, qorex::String* compareMode, qorex::String* actionOnBothPass,
+                           qorex::String* actionOnDepthFail, qorex::String* actionOnDepthPassStencilFail);
+    void setStencilReferenceValue(uint32_t referenceValue, uint32_t readMask, uint32_t writeMask);
+    void setScissorRectangle(qorex::OxmObject* rectangle);
+    void setSamplerStateAt(int32_t sampler, qorex::String* wrap, qorex::String* filter, qorex::String* mipfilter);
+    void setProgram(Program3DObject* program);
+    void setProgramConstantsFromVector(qorex::String* programType, int32_t firstRegister, qorex::OxmObject* data,
+                                       int32_t numRegisters);
+    void setProgramConstantsFromMatrix(qorex::String* programType, int32_t firstRegister, qorex::Matrix3DObject* matrix,
+                                       bool transposedMatrix);
+    void setProgramConstantsFromByteArray(qorex::String* programType, int32_t firstRegister, int32_t numRegisters,
+                                          qorex::OxmObject* data, uint32_t byteArrayOffset);
+    void setVertexBufferAt(int32_t index, VertexBuffer3DObject* buffer, int32_t bufferOffset, qorex::String* format);
+    void setRenderToBackBuffer();
+    // Frames (Context3DDrawing.cpp): the only methods whose behaviour
+    // depends on enableErrorChecking.
+    void clear(double red, double green, double blue, double alpha, double depth, uint32_t stencil, uint32_t mask);
+    void drawTriangles(IndexBuffer3DObject* indexBuffer, int32_t firstIndex, int32_t numTriangles);
+    void drawTrianglesInstanced(IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex,
+                                int32_t numTriangles);
+    void present();
+    // The back buffer into 'destination's top-left corner, its alpha
+    // raised to the largest colour byte there; the draw-call budget is
+    // full again after it.
+    void drawToBitmapData(BitmapDataObject* destination);
 
     // Where the records of this context's calls go (its class's; null: nowhere).
     Context3DRecords* records() const;
 
 private:
+    // ---- Frames (Context3DDrawing.cpp) ----
+    // True when the call goes on: a disposed context raises 3694 with error
+    // checking on and is ignored with it off.
+    bool liveForFrame();
+    // The tail of clear and the draws: with error checking on, a failed core
+    // call is examined by the core's validation (its own error), and 3710
+    // is raised when that finds the state valid.
+    void guardCoreCall(bool succeeded);
+    void draw(IndexBuffer3DObject* indexBuffer, int32_t firstIndex, int32_t numTriangles, int32_t numInstances,
+              bool instanced);
+
     // ---- Creation (Context3DCreation.cpp) ----
     // 3694 once disposed.
     void checkNotDisposed();
@@ -184,10 +232,13 @@ public:
     void setRecords(Context3DRecords* records) { m_records = records; }
     Context3DVideoTextureMaker* videoTextureMaker() const { return m_videoTextures; }
     void setVideoTextureMaker(Context3DVideoTextureMaker* maker) { m_videoTextures = maker; }
+    const Context3DBitmaps* bitmaps() const { return m_bitmaps; }
+    void setBitmaps(const Context3DBitmaps* bitmaps) { m_bitmaps = bitmaps; }
 
 private:
     Context3DRecords* m_records = nullptr;
     Context3DVideoTextureMaker* m_videoTextures = nullptr;
+    const Context3DBitmaps* m_bitmaps = nullptr;
 };
 
 } // namespace coreplayer

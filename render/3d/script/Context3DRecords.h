@@ -26,6 +26,7 @@ struct Context3DField {
     {
         return { name, Type::Uint, double(value), nullptr, {} };
     }
+    static Context3DField real(const char* name, double value) { return { name, Type::Double, value, nullptr, {} }; }
     static Context3DField id(const char* name, const void* object) { return { name, Type::Id, 0, object, {} }; }
     static Context3DField data(const char* name, std::span<const uint8_t> bytes) { return { name, Type::Bytes, 0, nullptr, bytes }; }
 };

@@ -118,6 +118,7 @@ public:
     // Set while a Stage3D plane presents the screen itself.
     void setStage3DDrawsItself(bool on) { m_stage3DDrawsItself = on; }
     bool stage3DDrawsItself() const { return m_stage3DDrawsItself; }
+    bool planeBelowFrame() const override { return m_stage3DDrawsItself; }
     int32_t drawableWidth() const { return m_width; }
     int32_t drawableHeight() const { return m_height; }
     const DrawableDescription& drawableDescription() const { return m_description; }

@@ -31,6 +31,7 @@ DirectModeDisplayContext::DirectModeDisplayContext(coreplayer::View* view, GlDis
                                                    std::unique_ptr<GlPlatformContext> platform, int32_t width, int32_t height)
     : GLDisplayContext(view, host, globalsLock, std::move(platform), width, height)
     , m_textures(*this, globalsLock, nullptr, true)
+    , m_readBack(globalsLock)
     , m_planePrograms(this)
 {
     // Allocated by initialize, with the context's other resources.

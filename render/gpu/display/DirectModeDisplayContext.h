@@ -7,6 +7,7 @@
 // stage is letterboxed in the view).
 
 #include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/display/DrawableReadBack.h"
 #include "render/gpu/textures/GLTexture.h"
 #include "render/gpu/textures/GLTextureHost.h"
 #include "render/gpu/textures/PlaneProgramSet.h"
@@ -32,6 +33,13 @@ public:
     coreplayer::DisplayContextKind kind() const override { return coreplayer::DisplayContextKind::Direct; }
     bool resizeScreen(int32_t width, int32_t height) override;
     bool keepsFrame() override { return true; }
+    // While a Stage3D plane draws itself the shown frame exists only in the
+    // drawable (the 2-D frame over the 3D image): read back afresh at each
+    // call, in store order. Otherwise the screen store is what was shown.
+    LockablePixelStore* presentedFrame() override
+    {
+        return stage3DDrawsItself() ? m_readBack.read(*this) : getScreenSurface();
+    }
     // CPU stores only (flag 0x100); GPU-only frame surfaces come from
     // createGpuSurface.
     LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) override;
@@ -66,6 +74,7 @@ private:
     void drawQuad(const SRECT& source, const SRECT& destination, int32_t type, bool blend);
 
     BasicTextureHost m_textures;
+    DrawableReadBack m_readBack;
     PlaneProgramLink m_planePrograms;
     std::unique_ptr<GLScreenTexture> m_screen;
     std::vector<SRECT> m_contentRects;

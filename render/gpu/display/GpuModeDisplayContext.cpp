@@ -10,7 +10,6 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuTexture.h"
 #include "render/gpu/textures/GLTextureSurface.h"
-#include "render/gpu/textures/GlPixelRows.h"
 
 #include <cstring>
 #include <utility>
@@ -54,8 +53,8 @@ GpuModeDisplayContext::GpuModeDisplayContext(coreplayer::View* view, GlDisplayHo
     , m_textures(*this, globalsLock, nullptr, false)
     , m_screenTarget(*this)
     , m_layerSource(std::make_unique<FrameLayerSource>(m_layer))
+    , m_readBack(globalsLock)
     , m_painter(*this)
-    , m_globalsLock(globalsLock)
 {
     // Allocated by initialize, with the context's other resources.
     m_layer = std::make_unique<GLTexture>(m_textures, width, height, kLayerFlags);
@@ -190,40 +189,11 @@ void GpuModeDisplayContext::present()
 
 LockablePixelStore* GpuModeDisplayContext::presentedFrame()
 {
-    if (m_presentedRead && m_presented)
-        return m_presented.get();
-    const int32_t w = drawableWidth();
-    const int32_t h = drawableHeight();
-    if (w <= 0 || h <= 0 || !makeCurrent())
-        return nullptr;
-    if (!m_presented || m_presented->width() != w || m_presented->height() != h)
-        m_presented = std::make_unique<CpuPixelStore>(m_globalsLock, w, h, kStoreArgb);
-    if (!m_presented->hasPixels() || !m_presented->lock(nullptr, 0))
-        return nullptr;
-    bindFramebuffer(0);
-    const bool read = readBoundPixels({0, w, 0, h}, m_presented->getPixels(), m_presented->getRowBytes());
-    m_presented->unlock(false);
-    m_presentedRead = read;
-    return read ? m_presented.get() : nullptr;
-}
-
-bool GpuModeDisplayContext::readBoundPixels(const SRECT& pixels, uint8_t* out, int32_t stride)
-{
-    const int32_t w = pixels.xmax - pixels.xmin, h = pixels.ymax - pixels.ymin;
-    if (w <= 0 || h <= 0)
-        return true;
-    const size_t bytes = size_t(w) * 4 * size_t(h);
-    if (m_readRows.size() < bytes)
-        m_readRows.resize(bytes);
-    const eagl::GlFunctions& g = gl();
-    // Errors of earlier calls are not the read's.
-    checkGlError();
-    g.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    g.glReadPixels(pixels.xmin, drawableHeight() - pixels.ymax, w, h, GL_RGBA, GL_UNSIGNED_BYTE, m_readRows.data());
-    if (checkGlError())
-        return false;
-    flipRowsExchangingRedBlue(m_readRows.data(), ptrdiff_t(w) * 4, out, stride, w, h);
-    return true;
+    if (m_presentedRead)
+        return m_presented;
+    m_presented = m_readBack.read(*this);
+    m_presentedRead = m_presented != nullptr;
+    return m_presented;
 }
 
 } // namespace render

@@ -11,6 +11,7 @@
 // cannot be had), and video frames are GPU frame surfaces.
 
 #include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/display/DrawableReadBack.h"
 #include "render/gpu/display/GpuFramePainter.h"
 #include "render/gpu/renderer/ScreenRenderTarget.h"
 #include "render/gpu/textures/GLTexture.h"
@@ -84,7 +85,10 @@ public:
     // Reads 'pixels' (drawable pixels, rows down) of the bound framebuffer
     // into 'out' as store pixels (blue, green, red, alpha; 'stride' bytes a
     // row); false at a GL error.
-    bool readBoundPixels(const SRECT& pixels, uint8_t* out, int32_t stride);
+    bool readBoundPixels(const SRECT& pixels, uint8_t* out, int32_t stride)
+    {
+        return m_readBack.readBoundPixels(*this, pixels, out, stride);
+    }
 
 private:
     bool buildLayer(int32_t width, int32_t height);
@@ -95,13 +99,12 @@ private:
     std::unique_ptr<GLTexture> m_layer;
     std::unique_ptr<FrameLayerSource> m_layerSource;
     std::unique_ptr<gpu::GpuDisplayRenderer> m_renderer;
-    std::unique_ptr<CpuPixelStore> m_presented;
+    DrawableReadBack m_readBack;
+    LockablePixelStore* m_presented = nullptr;
     GpuFramePainter m_painter;
-    base::SpinLock& m_globalsLock;
     int64_t m_gpuFrames = 0;
+    // The drawable was read since the last present.
     bool m_presentedRead = false;
-    // readBoundPixels' GL rows; it only grows.
-    std::vector<uint8_t> m_readRows;
 };
 
 } // namespace render

@@ -225,6 +225,26 @@ bool Stage3DPlane::drawBackBuffer(GLRenderTarget3D& backBuffer)
     return drawn;
 }
 
+// The 3D image is opaque on the stage whatever alpha its blending left in
+// the back buffer: the destination's alpha becomes 1 before the 2-D frame
+// is laid over it.
+void Stage3DPlane::makeDestinationOpaque()
+{
+    const eagl::GlFunctions& gl = eagl::gl();
+    const SRECT& d = destination();
+    const int32_t h = m_display.drawableHeight();
+    const SRECT area = { d.xmin, d.xmax, h - d.ymax, h - d.ymin };
+    if (area.xmax <= area.xmin || area.ymax <= area.ymin)
+        return;
+    m_display.setScissor(&area);
+    gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    gl.glClearColor(0, 0, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_display.setScissor(nullptr);
+    m_display.markStateDirty();
+}
+
 // The bands of the screen outside the destination, in GL's bottom-left
 // coordinates: above and below it across the whole width, then left and
 // right of it between its top and bottom.
@@ -262,6 +282,7 @@ bool Stage3DPlane::present()
         m_display.resetGlState();
         m_display.markStateDirty();
         m_display.bindFramebuffer(0);
+        makeDestinationOpaque();
         m_display.setStage3DDrawn(true);
         m_display.drawScreen();
         TelemetrySpan swapSpan(m_display.host().telemetry(), ".rend.gl.swap", 0);

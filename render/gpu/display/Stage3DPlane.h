@@ -107,6 +107,7 @@ public:
 
 private:
     void clearBorderBands();
+    void makeDestinationOpaque();
     // Draws an off-screen back buffer into the destination, upside down.
     bool drawBackBuffer(GLRenderTarget3D& backBuffer);
 

@@ -1,5 +1,7 @@
 #include "player/display/script/stage/Stage3DObject.h"
 
+#include "player/bitmaps/script/BitmapDataFor3D.h"
+
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerFacts.h"
@@ -262,6 +264,9 @@ void Stage3DObject::attemptCreation()
     auto* contextClass = static_cast<Context3DClass*>(top()->playerClass(ids::classes::Context3D::id));
     if (!contextClass->videoTextureMaker())
         contextClass->setVideoTextureMaker(&VideoTextureMaker3D::instance());
+    // drawToBitmapData reads script BitmapData through the bitmap side.
+    if (!contextClass->bitmaps())
+        contextClass->setBitmaps(&BitmapDataFor3D::instance());
     Context3DObject* context = Context3DObject::create(*top());
     m_context3D.set(gc(), this, context);
     context->attach(this, this, std::move(made), m_requestCompatibility);

@@ -57,7 +57,7 @@ public:
     // After each present of 'core': a lost device disposes the context (a
     // listener then gets a new one); otherwise the plane shows the frame or
     // it is read back into the composition surface.
-    void afterPresent(render::RenderContext3D* core, bool firstValidFrame);
+    void afterPresent(render::RenderContext3D* core, bool firstValidFrame) override;
     // A context whose back buffer is configured, not disposed, whose last
     // present showed a cleared frame.
     bool isShowingFrame() const;

@@ -5,10 +5,12 @@
 // version or take the GL context over (which dirties the next scope).
 
 #include "platform/eagl/GlFunctions.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/3d/gl/GLRenderTarget3D.h"
 #include "render/3d/gl/GLStage3DHost.h"
 
 #include <string_view>
+#include <vector>
 
 namespace render::test {
 
@@ -31,8 +33,19 @@ public:
     void detach() override { attached = nullptr; }
     bool configureBackBuffer(int32_t, bool) override { return true; }
     bool bindScreen() override { return false; }
-    bool readBack(BackBufferReader& reader, LockablePixelStore&) override
+    bool readBack(BackBufferReader& reader, LockablePixelStore& store) override
     {
+        if (readsIntoStore) {
+            if (!store.lock(nullptr, 1))
+                return false;
+            const bool read = reader.readPixels(store.getPixels(), store.width(), store.height(), store.getRowBytes(), false);
+            store.unlock(false);
+            return read;
+        }
+        if (frameWidth > 0) {
+            frame.assign(size_t(frameWidth) * size_t(frameHeight) * 4, 0);
+            return reader.readPixels(frame.data(), frameWidth, frameHeight, frameWidth * 4, false);
+        }
         return reader.readPixels(readPixels, 2, 2, 8, false);
     }
     bool present() override { return true; }
@@ -78,6 +91,13 @@ public:
     int presents = 0;
     // Where readBack puts the 2 x 2 corner it reads.
     uint8_t readPixels[16] = {};
+    // With a frame width, readBack reads that much into 'frame' instead
+    // (BGRA bytes, rows packed).
+    int32_t frameWidth = 0;
+    // Or into the store itself, as a plane does.
+    bool readsIntoStore = false;
+    int32_t frameHeight = 0;
+    std::vector<uint8_t> frame;
 };
 
 } // namespace render::test

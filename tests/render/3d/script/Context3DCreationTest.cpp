@@ -174,7 +174,8 @@ TEST(Context3DCreation, ObjectsOverTheCoresResourcesAndTheirCharges)
         EXPECT_FALSE(buffer->fullyUploaded()) << "every index waits for an upload";
         EXPECT_EQ(records.lines.back(), ".3d.as.Context3D.createIndexBuffer Context3D_createIndexBuffer count=6 resultId=id");
         EXPECT_EQ(w.raised([&] { w.call(indices, "uploadFromVector", { w.make("Vector.<uint>"), w.num(0), w.num(0) }); }),
-                  "Error #1001") << "uploads are not carried out yet";
+                  "");
+        EXPECT_FALSE(buffer->fullyUploaded()) << "an empty upload fills nothing";
 
         records.lines.clear();
         w.call(texture, "dispose", {});

@@ -13,6 +13,7 @@
 #include "tests/render/3d/support/RecordingContext3D.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/vector/TypedVectorClass.h"
 
 #include <memory>
 #include <string>
@@ -66,6 +67,25 @@ inline qorex::Atom byteArray(DisplayWorld& w, const std::vector<uint8_t>& bytes,
     if (littleEndian)
         w.set(array, "endian", w.str("littleEndian"));
     return array;
+}
+
+// A Vector.<Number> and a Vector.<uint> of 'values', kept by the world.
+inline qorex::Atom numberVector(DisplayWorld& w, const std::vector<double>& values)
+{
+    auto* cls = static_cast<qorex::DoubleVectorClass*>(w.top->getBuiltinClass(qorex::BuiltinClassId::VectorDouble));
+    qorex::DoubleVectorObject* v = cls->newVector(uint32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        v->setAt(uint32_t(i), values[i]);
+    return w.keep(v->atom());
+}
+
+inline qorex::Atom uintVector(DisplayWorld& w, const std::vector<uint32_t>& values)
+{
+    auto* cls = static_cast<qorex::UIntVectorClass*>(w.top->getBuiltinClass(qorex::BuiltinClassId::VectorUint));
+    qorex::UIntVectorObject* v = cls->newVector(uint32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        v->setAt(uint32_t(i), values[i]);
+    return w.keep(v->atom());
 }
 
 struct Context3DRig {

@@ -1,0 +1,206 @@
+// Stage3DTrianglesRoot asks stage.stage3Ds[0] for a context and, once it
+// comes, makes a program (the constant colour fc0), one vertex buffer and
+// one index buffer holding the triangles, then on that event and every
+// frame clears, draws each triangle with its colour and presents; it logs
+// "context3DCreate", "error <errorID>" or what a call raised.
+// GraphicsTrianglesRoot fills the clear colour and the same triangles in
+// its own Graphics, in the order that gives the same picture.
+
+#include "scriptblocks/cliptest/classes/GraphicsTrianglesRoot.h"
+#include "scriptblocks/cliptest/classes/Stage3DTrianglesRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
+#include "tests/tools/qvxrun/ClipBodySupport.h"
+#include "tests/tools/qvxrun/FlatTriangles.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "tools/tshl/TshlAssembler.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/vector/TypedVectorClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <vector>
+
+namespace qorex::scriptblocks::cliptest {
+
+using namespace support;
+using coreplayer::test::FlatTriangle;
+
+namespace {
+
+constinit script::Literal kStage {"stage"};
+constinit script::Literal kStage3Ds {"stage3Ds"};
+constinit script::Literal kRequestContext3D {"requestContext3D"};
+constinit script::Literal kContext3D {"context3D"};
+constinit script::Literal kProgram {"program"};
+constinit script::Literal kVertices {"vertices"};
+constinit script::Literal kIndices {"indices"};
+constinit script::Literal kCreated {"created"};
+constinit script::Literal kFailed {"failed"};
+constinit script::Literal kFrame {"frame"};
+constinit script::Literal kErrorID {"errorID"};
+constinit script::Literal kEndian {"endian"};
+constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
+constinit script::Literal kCreateProgram {"createProgram"};
+constinit script::Literal kUpload {"upload"};
+constinit script::Literal kCreateVertexBuffer {"createVertexBuffer"};
+constinit script::Literal kCreateIndexBuffer {"createIndexBuffer"};
+constinit script::Literal kUploadFromVector {"uploadFromVector"};
+constinit script::Literal kEnableErrorChecking {"enableErrorChecking"};
+constinit script::Literal kSetProgram {"setProgram"};
+constinit script::Literal kSetVertexBufferAt {"setVertexBufferAt"};
+constinit script::Literal kSetDepthTest {"setDepthTest"};
+constinit script::Literal kSetBlendFactors {"setBlendFactors"};
+constinit script::Literal kSetConstants {"setProgramConstantsFromVector"};
+constinit script::Literal kClear {"clear"};
+constinit script::Literal kDrawTriangles {"drawTriangles"};
+constinit script::Literal kPresent {"present"};
+constinit script::Literal kMoveTo {"moveTo"};
+constinit script::Literal kLineTo {"lineTo"};
+constinit script::Literal kEndFill {"endFill"};
+
+Atom byteArrayOf(script::Env env, const std::vector<uint8_t>& bytes)
+{
+    const Atom array = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)->atom());
+    ByteArray* native = static_cast<ByteArrayObject*>(atomPointer<OxmObject>(array))->array();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        native->setIndex(uint32_t(i), bytes[i]);
+    script::setProperty(env, array, kEndian, str(env, "littleEndian"));
+    return array;
+}
+
+Atom programBytes(script::Env env, const char* text) { return byteArrayOf(env, tshltool::assembleTshl(text).bytes); }
+
+template <class Class, class Element>
+Atom vectorOf(script::Env env, BuiltinClassId id, const std::vector<Element>& values)
+{
+    auto* cls = static_cast<Class*>(env.toplevel()->getBuiltinClass(id));
+    auto* v = cls->newVector(uint32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        v->setAt(uint32_t(i), values[i]);
+    return v->atom();
+}
+
+Atom colourOf(script::Env env, const FlatTriangle& t)
+{
+    return vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble,
+                                       std::vector<double> { double((t.rgb >> 16) & 0xFF) / 255,
+                                                             double((t.rgb >> 8) & 0xFF) / 255, double(t.rgb & 0xFF) / 255,
+                                                             t.alpha });
+}
+
+double channel(uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF) / 255; }
+
+void drawFrame(script::Env env, Atom self)
+{
+    const Atom context = script::getProperty(env, self, kContext3D);
+    if (!isObjectAtom(context))
+        return;
+    const std::string raised = attempt(env, [&] {
+        script::setProperty(env, context, kEnableErrorChecking, kTrueAtom);
+        script::callProperty(env, context, kSetProgram, { script::getProperty(env, self, kProgram) });
+        script::callProperty(env, context, kSetVertexBufferAt,
+                             { num(env, 0), script::getProperty(env, self, kVertices), num(env, 0), str(env, "float4") });
+        script::callProperty(env, context, kSetDepthTest, { kTrueAtom, str(env, "less") });
+        script::callProperty(env, context, kSetBlendFactors, { str(env, "sourceAlpha"), str(env, "oneMinusSourceAlpha") });
+        const uint32_t clear = coreplayer::test::kFlatClearColour;
+        script::callProperty(env, context, kClear,
+                             { num(env, channel(clear, 16)), num(env, channel(clear, 8)), num(env, channel(clear, 0)), num(env, 1) });
+        const Atom indices = script::getProperty(env, self, kIndices);
+        int first = 0;
+        for (const FlatTriangle& t : coreplayer::test::flatTriangles()) {
+            script::callProperty(env, context, kSetConstants, { str(env, "fragment"), num(env, 0), colourOf(env, t) });
+            script::callProperty(env, context, kDrawTriangles, { indices, num(env, first), num(env, 1) });
+            first += 3;
+        }
+        script::callProperty(env, context, kPresent);
+    });
+    if (!raised.empty())
+        log(env, "draw raised " + raised);
+}
+
+} // namespace
+
+void Stage3DTrianglesRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom me = self->atom();
+    const Atom stage = script::getProperty(env, me, kStage);
+    const Atom stage3D = atomPointer<OxmObject>(script::getProperty(env, stage, kStage3Ds))->getUintProperty(0);
+    listen(env, stage3D, "context3DCreate", script::getProperty(env, me, kCreated));
+    listen(env, stage3D, "error", script::getProperty(env, me, kFailed));
+    const std::string raised = attempt(env, [&] { script::callProperty(env, stage3D, kRequestContext3D); });
+    log(env, raised.empty() ? "request made" : "request raised " + raised);
+}
+
+void Stage3DTrianglesRootBodies::created(script::Env env, OxmObject* self, OxmObject* event)
+{
+    log(env, "context3DCreate");
+    const Atom me = self->atom();
+    const std::string raised = attempt(env, [&] {
+        const Atom stage = script::getProperty(env, me, kStage);
+        const Atom stage3D = atomPointer<OxmObject>(script::getProperty(env, stage, kStage3Ds))->getUintProperty(0);
+        const Atom context = script::getProperty(env, stage3D, kContext3D);
+        script::callProperty(env, context, kConfigureBackBuffer,
+                             { num(env, coreplayer::test::kFlatStageWidth), num(env, coreplayer::test::kFlatStageHeight),
+                               num(env, 0), kTrueAtom });
+        const Atom program = script::callProperty(env, context, kCreateProgram);
+        script::callProperty(env, program, kUpload,
+                             { programBytes(env, "vertex 1\nmov vo, va0\n"), programBytes(env, "fragment 1\nmov oc, fc0\n") });
+        std::vector<double> corners;
+        std::vector<uint32_t> order;
+        for (const FlatTriangle& t : coreplayer::test::flatTriangles()) {
+            for (int k = 0; k < 3; ++k) {
+                corners.insert(corners.end(), { t.x[k] / (coreplayer::test::kFlatStageWidth / 2.0) - 1,
+                                                1 - t.y[k] / (coreplayer::test::kFlatStageHeight / 2.0), t.z, 1 });
+                order.push_back(uint32_t(order.size()));
+            }
+        }
+        const double count = double(order.size());
+        const Atom vertices = script::callProperty(env, context, kCreateVertexBuffer, { num(env, count), num(env, 4) });
+        script::callProperty(env, vertices, kUploadFromVector,
+                             { vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble, corners), num(env, 0), num(env, count) });
+        const Atom indices = script::callProperty(env, context, kCreateIndexBuffer, { num(env, count) });
+        script::callProperty(env, indices, kUploadFromVector,
+                             { vectorOf<UIntVectorClass>(env, BuiltinClassId::VectorUint, order), num(env, 0), num(env, count) });
+        script::setProperty(env, me, kContext3D, context);
+        script::setProperty(env, me, kProgram, program);
+        script::setProperty(env, me, kVertices, vertices);
+        script::setProperty(env, me, kIndices, indices);
+    });
+    if (!raised.empty()) {
+        log(env, "set-up raised " + raised);
+        return;
+    }
+    drawFrame(env, me);
+    listen(env, me, "enterFrame", script::getProperty(env, me, kFrame));
+}
+
+void Stage3DTrianglesRootBodies::failed(script::Env env, OxmObject*, OxmObject* event)
+{
+    log(env, "error " + text(env, script::getProperty(env, event->atom(), kErrorID)));
+}
+
+void Stage3DTrianglesRootBodies::frame(script::Env env, OxmObject* self, OxmObject*) { drawFrame(env, self->atom()); }
+
+void GraphicsTrianglesRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom g = script::getProperty(env, self->atom(), kGraphics);
+    script::callProperty(env, g, kBeginFill, { num(env, coreplayer::test::kFlatClearColour), num(env, 1) });
+    script::callProperty(env, g, kDrawRect,
+                         { num(env, 0), num(env, 0), num(env, coreplayer::test::kFlatStageWidth),
+                           num(env, coreplayer::test::kFlatStageHeight) });
+    script::callProperty(env, g, kEndFill);
+    for (const FlatTriangle& t : coreplayer::test::flatTrianglesPainterOrder()) {
+        script::callProperty(env, g, kBeginFill, { num(env, t.rgb), num(env, t.alpha) });
+        script::callProperty(env, g, kMoveTo, { num(env, t.x[0]), num(env, t.y[0]) });
+        script::callProperty(env, g, kLineTo, { num(env, t.x[1]), num(env, t.y[1]) });
+        script::callProperty(env, g, kLineTo, { num(env, t.x[2]), num(env, t.y[2]) });
+        script::callProperty(env, g, kLineTo, { num(env, t.x[0]), num(env, t.y[0]) });
+        script::callProperty(env, g, kEndFill);
+    }
+}
+
+} // namespace qorex::scriptblocks::cliptest

@@ -1,0 +1,115 @@
+// 200 flat-coloured triangles drawn by script code through the stage's
+// Stage3D (a depth test and alpha blending on the GL back end's context,
+// qvxrun --render direct on Mesa's software rasteriser) against the same
+// triangles drawn through Graphics under --render cpu: every pixel at least
+// a pixel from every triangle edge is equal, within 1 where a half
+// transparent triangle covers it; pixels nearer an edge are not compared,
+// the two rasterisers placing edges differently.
+
+#include "tests/tools/qvxrun/ClipBlockMovie.h"
+#include "tests/tools/qvxrun/FlatTriangles.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
+#include "tests/tools/qvxrun/PngRgb.h"
+
+#include "scriptblocks/cliptest/CliptestBlockIds.h"
+#include "tools/qvxrun/MovieRun.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+constexpr int kFrames = 3;
+
+struct TrianglesRun {
+    std::vector<std::string> lines;   // the "vm:" lines
+    RgbPicture last;                  // the last frame
+};
+
+TrianglesRun runTriangles(const char* documentClass, const char* renderMode)
+{
+    const std::string base = testing::TempDir() + documentClass + "-" + std::to_string(getpid());
+    const std::vector<uint8_t> movie = clipBlockMovie(documentClass, {}, kFrames);
+    std::ofstream(base + ".qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+    MovieRunOptions options;
+    options.path = base + ".qvx";
+    options.frames = kFrames;
+    options.framesGiven = true;
+    options.renderMode = renderMode;
+    options.pngDir = base;
+    const MovieRunOutput output = runMovieCapturing(options);
+    EXPECT_EQ(output.status, 0) << output.text;
+    TrianglesRun run;
+    for (const std::string& line : output.lines())
+        if (line.rfind("vm: ", 0) == 0)
+            run.lines.push_back(line);
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", kFrames - 1);
+    run.last = readPngRgb(base + name);
+    std::remove((base + ".qvx").c_str());
+    std::filesystem::remove_all(base);
+    return run;
+}
+
+TEST(FlatTrianglesRun, TheStage3DFrameEqualsTheGraphicsFrameAwayFromTheEdges)
+{
+    const TrianglesRun drawn3D = runTriangles("Stage3DTrianglesRoot", "direct");
+    EXPECT_EQ(drawn3D.lines, (std::vector<std::string> { "vm: request made", "vm: context3DCreate" }));
+    const TrianglesRun drawn2D = runTriangles("GraphicsTrianglesRoot", "cpu");
+    ASSERT_TRUE(drawn3D.last.error.empty() && !drawn3D.last.rgb.empty()) << drawn3D.last.error;
+    ASSERT_TRUE(drawn2D.last.error.empty() && !drawn2D.last.rgb.empty()) << drawn2D.last.error;
+    ASSERT_EQ(drawn3D.last.width, uint32_t(kFlatStageWidth));
+    ASSERT_EQ(drawn3D.last.height, uint32_t(kFlatStageHeight));
+    ASSERT_EQ(drawn2D.last.width, drawn3D.last.width);
+    ASSERT_EQ(drawn2D.last.height, drawn3D.last.height);
+
+    const std::vector<FlatTriangle> triangles = flatTriangles();
+    int compared = 0, blendedCompared = 0, differing = 0;
+    std::set<uint32_t> colours;
+    std::string firstDifference;
+    for (int y = 0; y < kFlatStageHeight; ++y) {
+        for (int x = 0; x < kFlatStageWidth; ++x) {
+            int blended = 0;
+            if (!clearOfEdges(triangles, x, y, 1.0, blended))
+                continue;
+            ++compared;
+            blendedCompared += blended > 0;
+            const uint8_t* a = drawn3D.last.at(uint32_t(x), uint32_t(y));
+            const uint8_t* b = drawn2D.last.at(uint32_t(x), uint32_t(y));
+            colours.insert(uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2]);
+            // Each blend rounds once, and halves what the layers beneath
+            // were off by: one blended layer is within 1, more within 2.
+            const int tolerance = std::min(blended, 2);
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(int(a[c]) - int(b[c])) > tolerance) {
+                    if (firstDifference.empty())
+                        firstDifference = "(" + std::to_string(x) + ", " + std::to_string(y) + ") channel " + std::to_string(c) + ": "
+                            + std::to_string(a[c]) + " against " + std::to_string(b[c]);
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first: " << firstDifference << " of " << compared << " compared";
+    // The comparison covers much of the stage, blended pixels among them,
+    // and the 3D frame shows the triangles rather than one colour.
+    EXPECT_GT(compared, kFlatStageWidth * kFlatStageHeight / 4);
+    EXPECT_GT(blendedCompared, 1000);
+    EXPECT_GT(colours.size(), 100u);
+}
+
+} // namespace
+} // namespace coreplayer::test
