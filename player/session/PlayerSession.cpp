@@ -105,6 +105,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
+        p.soundNatives.emplace(*p.legacyClips);
+        globals.serve(LegacySoundNatives::kClassId, &*p.soundNatives);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -205,6 +207,7 @@ PlayerSession::~PlayerSession()
         if (p.clipNatives) {
             p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(LegacySoundNatives::kClassId, nullptr);
         }
     }
     p.ownCore.reset();

@@ -9,6 +9,7 @@
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
+#include "player/display/soundnatives/LegacySoundNatives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
@@ -60,6 +61,7 @@ struct PlayerSession::Parts {
     // into the core's class table while the core is this player's.
     std::optional<ClipNatives> clipNatives;
     std::optional<DrawingNatives> drawingNatives;
+    std::optional<LegacySoundNatives> soundNatives;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;
