@@ -107,6 +107,12 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
         p.soundNatives.emplace(*p.legacyClips);
         globals.serve(LegacySoundNatives::kClassId, &*p.soundNatives);
+        p.stageNatives.emplace(player);
+        globals.serve(LegacyStageNatives::kClassId, &*p.stageNatives);
+        p.viewProbe.emplace(player, LegacyViewNatives::kViewProbeClassId);
+        globals.serve(LegacyViewNatives::kViewProbeClassId, &*p.viewProbe);
+        p.redrawRegions.emplace(player, LegacyViewNatives::kRedrawRegionsClassId);
+        globals.serve(LegacyViewNatives::kRedrawRegionsClassId, &*p.redrawRegions);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -207,7 +213,9 @@ PlayerSession::~PlayerSession()
         if (p.clipNatives) {
             p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
-            p.core->legacyGlobals().serve(LegacySoundNatives::kClassId, nullptr);
+            for (uint32_t id : {LegacySoundNatives::kClassId, LegacyStageNatives::kClassId,
+                     LegacyViewNatives::kViewProbeClassId, LegacyViewNatives::kRedrawRegionsClassId})
+                p.core->legacyGlobals().serve(id, nullptr);
         }
     }
     p.ownCore.reset();

@@ -10,6 +10,7 @@
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
 #include "player/display/soundnatives/LegacySoundNatives.h"
+#include "player/events/legacystage/LegacyStageNatives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
@@ -62,6 +63,9 @@ struct PlayerSession::Parts {
     std::optional<ClipNatives> clipNatives;
     std::optional<DrawingNatives> drawingNatives;
     std::optional<LegacySoundNatives> soundNatives;
+    std::optional<LegacyStageNatives> stageNatives;
+    std::optional<LegacyViewNatives> viewProbe;
+    std::optional<LegacyViewNatives> redrawRegions;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;
