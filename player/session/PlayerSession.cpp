@@ -105,7 +105,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
-        p.soundNatives.emplace(*p.legacyClips);
+        p.timelineSounds.emplace(player);
+        p.soundNatives.emplace(*p.legacyClips, &*p.timelineSounds);
         globals.serve(LegacySoundNatives::kClassId, &*p.soundNatives);
         p.stageNatives.emplace(player);
         globals.serve(LegacyStageNatives::kClassId, &*p.stageNatives);
@@ -140,6 +141,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.answers.emplace(core);
     p.hooks->setObjectAnswers(&*p.answers);
     p.seams->installLookups();
+    if (p.timelineSounds)
+        p.seams->setTimelineSounds(&*p.timelineSounds);
     if (m_options.debugger) {
         SessionDebugger::Links links { &core, &*p.legacyActions,
                                        [this] { return m_parts->movie && m_parts->movie->isComplete(); } };
@@ -195,6 +198,12 @@ PlayerSession::~PlayerSession()
         p.stream.reset();
         p.drawing.reset();
         p.pointer.reset();
+        // The movie's sounds stop before its bytes go.
+        if (p.timelineSounds) {
+            p.core->legacyGlobals().serve(LegacySoundNatives::kClassId, nullptr);
+            p.seams->setTimelineSounds(nullptr);
+            p.timelineSounds.reset();
+        }
         p.movie.reset();
         p.host.reset();
         p.queued.reset();

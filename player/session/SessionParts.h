@@ -10,6 +10,7 @@
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
 #include "player/display/soundnatives/LegacySoundNatives.h"
+#include "player/display/timelinesound/TimelineSounds.h"
 #include "player/events/legacystage/LegacyStageNatives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
@@ -62,6 +63,7 @@ struct PlayerSession::Parts {
     // into the core's class table while the core is this player's.
     std::optional<ClipNatives> clipNatives;
     std::optional<DrawingNatives> drawingNatives;
+    std::optional<TimelineSounds> timelineSounds;
     std::optional<LegacySoundNatives> soundNatives;
     std::optional<LegacyStageNatives> stageNatives;
     std::optional<LegacyViewNatives> viewProbe;

@@ -22,6 +22,7 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/display/timelinesound/TimelineSounds.h"
 
 #include <algorithm>
 #include <climits>
@@ -143,6 +144,7 @@ void LegacySoundNatives::call(NativeCall& call)
     }
     case 6: return stop(call, target);
     case 7: return attach(call, *payload, target);
+    case 8: return start(call, *payload, target);
     case 9: return duration(call, *payload, target);
     case 11: return position(call, *payload, target);
     case 13: return load(call, *payload);
@@ -323,6 +325,18 @@ void LegacySoundNatives::duration(NativeCall& call, Payload& payload, Target& ta
     if (!sound || sound->dataLength == INT_MAX || !media::soundDefFromTagBody(sound->data, sound->dataLength, def))
         return;
     call.result.setInt(call.heap, durationMs(uint32_t(def.sampleCount), (sound->data[0] >> 2) & 3));
+}
+
+void LegacySoundNatives::start(NativeCall& call, Payload& payload, Target& target)
+{
+    ScriptThread* timeline = target.timeline ? target.timeline : rootTimeline();
+    if (!m_sounds || payload.soundId < 0 || !timeline || payload.loadedSoundId >= 0)
+        return;
+    PreconvertedArgs<2> a(call, {Preconversion::Number, Preconversion::Number});
+    TimelineSounds::Start how;
+    how.offsetSeconds = a.has(0) ? legacy::atomToNumber(a[0], call.heap.rules()) : 0;
+    how.loops = a.has(1) ? legacy::atomToInt(a[1], call.heap.rules()) : 0;
+    m_sounds->startSound(*timeline, uint16_t(payload.soundId), how);
 }
 
 void LegacySoundNatives::position(NativeCall& call, Payload& payload, Target& target)

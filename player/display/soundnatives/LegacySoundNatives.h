@@ -28,6 +28,7 @@ namespace coreplayer {
 class LegacyClips;
 class SCharacter;
 class ScriptThread;
+class TimelineSounds;
 
 class LegacySoundNatives final : public legacy::NativeHandler {
 public:
@@ -54,7 +55,8 @@ public:
         int32_t samplePosition = 0;
     };
 
-    explicit LegacySoundNatives(LegacyClips& clips) : m_clips(clips) { }
+    // 'sounds' (may be null: start does nothing) plays attached sounds.
+    explicit LegacySoundNatives(LegacyClips& clips, TimelineSounds* sounds = nullptr) : m_clips(clips), m_sounds(sounds) { }
 
     void call(legacy::NativeCall& call) override;
 
@@ -82,6 +84,7 @@ private:
     void attach(legacy::NativeCall& call, Payload& payload, Target& target);
     void duration(legacy::NativeCall& call, Payload& payload, Target& target);
     void position(legacy::NativeCall& call, Payload& payload, Target& target);
+    void start(legacy::NativeCall& call, Payload& payload, Target& target);
     void load(legacy::NativeCall& call, Payload& payload);
     void prepare(legacy::ScriptObject* sound);
     // The sound character of the payload's id in the target's movie, else
@@ -93,6 +96,7 @@ private:
     ScriptThread* rootTimeline() const;
 
     LegacyClips& m_clips;
+    TimelineSounds* m_sounds;
     int32_t m_loadedSounds = 0;
 };
 
