@@ -12,6 +12,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/runner/MovieCharacter.h"
 
+#include <cctype>
 #include <climits>
 #include <string_view>
 
@@ -73,14 +74,12 @@ void LegacySoundNatives::id3(legacy::NativeCall& call, Payload& payload, Target&
     };
     media::Id3v1Fields v1;
     if (length >= kId3v1Length && media::readId3v1(def.data, length, v1) && made()) {
-        setText(heap, result, "songname", v1.songName);
-        setText(heap, result, "artist", v1.artist);
-        setText(heap, result, "album", v1.album);
-        setText(heap, result, "year", v1.year);
-        setText(heap, result, "comment", v1.comment);
-        if (!v1.track.empty())
-            setText(heap, result, "track", v1.track);
-        setText(heap, result, "genre", v1.genre);
+        // The legacy members are the field names in lower case ("songname").
+        media::forEachId3v1Field(v1, [&](std::string name, const std::string& text) {
+            for (char& c : name)
+                c = char(std::tolower(uint8_t(c)));
+            setText(heap, result, name, text);
+        });
     }
     media::Id3Reader reader;
     if (length >= kId3v1Length && reader.parseHeader(def.data, length) > 0 && reader.majorVersion() >= 3 && made()) {
