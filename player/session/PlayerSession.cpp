@@ -114,6 +114,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(LegacyViewNatives::kViewProbeClassId, &*p.viewProbe);
         p.redrawRegions.emplace(player, LegacyViewNatives::kRedrawRegionsClassId);
         globals.serve(LegacyViewNatives::kRedrawRegionsClassId, &*p.redrawRegions);
+        p.inputMethod.emplace(player, LegacyViewNatives::kInputMethodClassId);
+        globals.serve(LegacyViewNatives::kInputMethodClassId, &*p.inputMethod);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -223,7 +225,8 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(ClipNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(DrawingNatives::kClassId, nullptr);
             for (uint32_t id : {LegacySoundNatives::kClassId, LegacyStageNatives::kClassId,
-                     LegacyViewNatives::kViewProbeClassId, LegacyViewNatives::kRedrawRegionsClassId})
+                     LegacyViewNatives::kViewProbeClassId, LegacyViewNatives::kRedrawRegionsClassId,
+                     LegacyViewNatives::kInputMethodClassId})
                 p.core->legacyGlobals().serve(id, nullptr);
         }
     }

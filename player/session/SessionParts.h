@@ -68,6 +68,7 @@ struct PlayerSession::Parts {
     std::optional<LegacyStageNatives> stageNatives;
     std::optional<LegacyViewNatives> viewProbe;
     std::optional<LegacyViewNatives> redrawRegions;
+    std::optional<LegacyViewNatives> inputMethod;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;

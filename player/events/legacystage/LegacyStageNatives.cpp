@@ -263,8 +263,25 @@ void broadcastLegacyResize(CorePlayer& player, DisplayList& list)
     scope.leave();
 }
 
+void LegacyViewNatives::inputMethod(NativeCall& call)
+{
+    DisplayList* list = displayTreeOf(m_player).rootList;
+    StageViewPort* view = list ? list->view() : nullptr;
+    switch (call.id) {
+    case 0: return call.result.setBoolean(view && view->isKeyboardActive());
+    case 2: return call.result.setString(call.heap, "UNKNOWN");
+    case 1:
+    case 3:
+    case 4:
+    case 5: return call.result.setBoolean(false);
+    default: return;
+    }
+}
+
 void LegacyViewNatives::call(NativeCall& call)
 {
+    if (m_classId == kInputMethodClassId)
+        return inputMethod(call);
     if (m_classId == kViewProbeClassId) {
         DisplayList* list = displayTreeOf(m_player).rootList;
         if (call.id == 0 && list && list->view())

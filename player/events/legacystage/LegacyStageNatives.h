@@ -7,8 +7,9 @@
 // nothing, first need the running code's security context to reach the
 // root movie's. Nothing here keeps state of its own.
 //
-// Also class 1999 (a view probe: false when the list is shown in a view)
-// and class 1021 (redraw-region outlines, for a debugger player only).
+// Also class 1999 (a view probe: false when the list is shown in a view),
+// class 1021 (redraw-region outlines, for a debugger player only) and
+// class 13 (the input method, as this platform's view answers it).
 //
 // Indexes: 1 / 2 scale mode, 3 / 4 alignment, 5 width, 7 height, 9 / 10
 // show menu, 11 / 12 display state, 100 / 101 full-screen source
@@ -58,11 +59,17 @@ private:
 // movie is TV1/TV2 content whose global objects exist.
 void broadcastLegacyResize(CorePlayer& player, DisplayList& list);
 
-// Classes 1999 (method 0) and 1021 (method 1, showRedrawRegions).
+// Classes 1999 (method 0), 1021 (method 1, showRedrawRegions) and 13 (0
+// getEnabled, 1 setEnabled, 2 getConversionMode, 3 setConversionMode, 4
+// setCompositionString, 5 doConversion). This platform's view shows the
+// text keyboard only for a focused text field: the input method reports
+// whether it is shown, refuses every change (false) and knows no
+// conversion mode ("UNKNOWN").
 class LegacyViewNatives final : public legacy::NativeHandler {
 public:
     static constexpr uint32_t kViewProbeClassId = 1999;
     static constexpr uint32_t kRedrawRegionsClassId = 1021;
+    static constexpr uint32_t kInputMethodClassId = 13;
     static constexpr uint32_t kDefaultOutline = 0xFFFF0000;
 
     LegacyViewNatives(CorePlayer& player, uint32_t classId) : m_player(player), m_classId(classId) { }
@@ -70,6 +77,8 @@ public:
     void call(legacy::NativeCall& call) override;
 
 private:
+    void inputMethod(legacy::NativeCall& call);
+
     CorePlayer& m_player;
     uint32_t m_classId;
 };
