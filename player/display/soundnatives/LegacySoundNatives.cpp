@@ -28,6 +28,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace coreplayer {
@@ -62,6 +63,21 @@ void deletePayload(ScriptObject*, void* data) { delete static_cast<LegacySoundNa
 SecurityContext* contextOf(const ScriptThread& timeline)
 {
     return static_cast<SecurityContext*>(const_cast<void*>(timeline.securityContext()));
+}
+
+// Whether the running code's context reaches a channel's context tag,
+// decided for the linked channels' contexts before the mixer walks them
+// under its lock (tag 0, no context, always).
+std::function<bool(int32_t)> reachable(CorePlayer& player, media::SoundMix& mix)
+{
+    SecurityContext* current = securityOf(player).currentSecurityContext();
+    std::vector<int32_t> allowed {0, securityContextTag(current)};
+    for (int32_t tag : mix.linkedSecurityContexts()) {
+        SecurityContext* owner = securityContextOfTag(tag, &securityOf(player).securityContexts());
+        if (current && owner && current->allowsAccessForVersion(owner))
+            allowed.push_back(tag);
+    }
+    return [allowed](int32_t tag) { return std::find(allowed.begin(), allowed.end(), tag) != allowed.end(); };
 }
 
 } // namespace
@@ -154,19 +170,7 @@ void LegacySoundNatives::call(NativeCall& call)
         return;
     case 16: {
         media::SoundMix* mix = globalsOf(m_clips.player()).soundMixIfMade();
-        SecurityContext* current = securityOf(m_clips.player()).currentSecurityContext();
-        if (!mix) {
-            call.result.setBoolean(false);
-            return;
-        }
-        std::vector<int32_t> allowed {0, securityContextTag(current)};
-        for (int32_t tag : mix->linkedSecurityContexts()) {
-            SecurityContext* owner = securityContextOfTag(tag, &securityOf(m_clips.player()).securityContexts());
-            if (current && owner && current->allowsAccessForVersion(owner))
-                allowed.push_back(tag);
-        }
-        call.result.setBoolean(mix->anyInaccessible(
-            [&](int32_t tag) { return std::find(allowed.begin(), allowed.end(), tag) != allowed.end(); }));
+        call.result.setBoolean(mix && mix->anyInaccessible(reachable(m_clips.player(), *mix)));
         return;
     }
     case 18: return call.result.setBoolean(payload->checkPolicyFile);
@@ -270,16 +274,7 @@ void LegacySoundNatives::stop(NativeCall& call, Target& target)
         return;
     }
     // The whole player: every channel the running code may reach.
-    CorePlayer& player = m_clips.player();
-    SecurityContext* current = securityOf(player).currentSecurityContext();
-    std::vector<int32_t> allowed {0, securityContextTag(current)};
-    for (int32_t tag : mix->linkedSecurityContexts()) {
-        SecurityContext* owner = securityContextOfTag(tag, &securityOf(player).securityContexts());
-        if (current && owner && current->allowsAccessForVersion(owner))
-            allowed.push_back(tag);
-    }
-    mix->stopAccessible([&](int32_t tag) { return std::find(allowed.begin(), allowed.end(), tag) != allowed.end(); },
-        &soundHostOf(player));
+    mix->stopAccessible(reachable(m_clips.player(), *mix), &soundHostOf(m_clips.player()));
 }
 
 void LegacySoundNatives::prepare(ScriptObject* sound)
