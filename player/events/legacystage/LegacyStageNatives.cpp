@@ -116,6 +116,11 @@ bool LegacyStageNatives::mayChange() const
     PlayerSecurity& security = securityOf(m_player);
     SecurityContext* current = security.currentSecurityContext();
     SecurityContext* root = security.rootSecurityContext();
+    // Without the player's record of it, the root is level 0's movie's.
+    LegacyActions* actions = displayTreeOf(m_player).legacyActions;
+    ScriptPlayer* movie = !root && actions ? actions->rootMovie() : nullptr;
+    if (movie)
+        root = static_cast<SecurityContext*>(const_cast<void*>(movie->movieSecurityContext()));
     return !current || !root || current == root || current->allowsAccess(root, false);
 }
 

@@ -3,7 +3,7 @@
 // listener on the Stage once per real change of the stage size, the
 // scale mode and alignment relayout the view only when they change, and
 // the show-menu flag goes to the platform as a host command only when it
-// changes.
+// changes; setters need the running code's context to reach the root's.
 
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/objects/NativeCalls.h"
@@ -15,6 +15,9 @@
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -205,6 +208,28 @@ TEST(SessionLegacyStage, LayoutAndMenuChangeOnlyWhenTheValueDoes)
         EXPECT_FALSE(run.stageCall(9).booleanValue());
         // The display state of a view that is not full screen.
         EXPECT_EQ(legacy::atomToCString(run.stageCall(11)), "normal");
+    });
+}
+
+// Code whose context may not reach the root movie's changes nothing.
+TEST(SessionLegacyStage, SettersNeedAccessToTheRoot)
+{
+    StageRun run;
+    run.session->enter([&] {
+        PlayerSecurity& security = run.player->security();
+        auto* own = static_cast<SecurityContext*>(const_cast<void*>(run.session->movie().movieSecurityContext()));
+        SecurityContext* other = security.securityContexts().contextForMovieURL("http://elsewhere.example/other.qvx", 8);
+        ASSERT_TRUE(own && other && other != own);
+        ASSERT_FALSE(other->allowsAccess(own, false));
+        for (SecurityContext* context : {other, own}) {
+            security.setCurrentSecurityContext(context);
+            run.stageCall(2, {run.text("noScale")});
+            run.stageCall(4, {run.text("B")});
+            security.setCurrentSecurityContext(nullptr);
+            const bool changed = context == own;
+            EXPECT_EQ(legacy::atomToCString(run.stageCall(1)), changed ? "noScale" : "showAll");
+            EXPECT_EQ(legacy::atomToCString(run.stageCall(3)), changed ? "B" : "");
+        }
     });
 }
 
