@@ -26,6 +26,7 @@ public:
 
     qorex::OxmCore* linkedCore() const { return m_linkedCore; }
     const media::SoundXform& linkedSoundTransform() const { return *m_linkedSoundTransform; }
+    void setLinkedSoundTransform(const media::SoundXform& xform) { *m_linkedSoundTransform = xform; }
     qorex::ScriptWatchdog* watchdog() const { return m_linkedWatchdog; }
     // Null: the platform gave the core no rules of its own.
     const ApplicationURLs* linkedApplicationURLs() const { return m_linkedApplicationURLs; }
@@ -39,7 +40,7 @@ public:
     static void installFinder(Finder finder);
 
 protected:
-    PlayerCoreLink(qorex::OxmCore* core, const media::SoundXform* soundTransform)
+    PlayerCoreLink(qorex::OxmCore* core, media::SoundXform* soundTransform)
         : m_linkedCore(core), m_linkedSoundTransform(soundTransform)
     {
     }
@@ -48,7 +49,7 @@ protected:
 
 private:
     qorex::OxmCore* m_linkedCore;
-    const media::SoundXform* m_linkedSoundTransform;
+    media::SoundXform* m_linkedSoundTransform;
     const ApplicationURLs* m_linkedApplicationURLs = nullptr;
 };
 

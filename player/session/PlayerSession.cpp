@@ -120,6 +120,17 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(TextFieldNatives::kClassId, &*p.textFields);
         p.selection.emplace(*p.legacyClips, *p.fields);
         globals.serve(SelectionNatives::kClassId, &*p.selection);
+        p.timelineSounds.emplace(player);
+        p.soundNatives.emplace(*p.legacyClips, &*p.timelineSounds);
+        globals.serve(LegacySoundNatives::kClassId, &*p.soundNatives);
+        p.stageNatives.emplace(player);
+        globals.serve(LegacyStageNatives::kClassId, &*p.stageNatives);
+        p.viewProbe.emplace(player, LegacyViewNatives::kViewProbeClassId);
+        globals.serve(LegacyViewNatives::kViewProbeClassId, &*p.viewProbe);
+        p.redrawRegions.emplace(player, LegacyViewNatives::kRedrawRegionsClassId);
+        globals.serve(LegacyViewNatives::kRedrawRegionsClassId, &*p.redrawRegions);
+        p.inputMethod.emplace(player, LegacyViewNatives::kInputMethodClassId);
+        globals.serve(LegacyViewNatives::kInputMethodClassId, &*p.inputMethod);
     }
     // Legacy objects made by code of one context reach code of another as
     // the access rules between the two contexts say.
@@ -147,6 +158,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.answers.emplace(core);
     p.hooks->setObjectAnswers(&*p.answers);
     p.seams->installLookups();
+    if (p.timelineSounds)
+        p.seams->setTimelineSounds(&*p.timelineSounds);
     if (m_options.debugger) {
         SessionDebugger::Links links { &core, &*p.legacyActions,
                                        [this] { return m_parts->movie && m_parts->movie->isComplete(); },
@@ -208,6 +221,12 @@ PlayerSession::~PlayerSession()
         p.stream.reset();
         p.drawing.reset();
         p.pointer.reset();
+        // The movie's sounds stop before its bytes go.
+        if (p.timelineSounds) {
+            p.core->legacyGlobals().serve(LegacySoundNatives::kClassId, nullptr);
+            p.seams->setTimelineSounds(nullptr);
+            p.timelineSounds.reset();
+        }
         p.movie.reset();
         p.host.reset();
         p.queued.reset();
@@ -233,6 +252,10 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(ColorNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(TextFieldNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(SelectionNatives::kClassId, nullptr);
+            for (uint32_t id : {LegacySoundNatives::kClassId, LegacyStageNatives::kClassId,
+                     LegacyViewNatives::kViewProbeClassId, LegacyViewNatives::kRedrawRegionsClassId,
+                     LegacyViewNatives::kInputMethodClassId})
+                p.core->legacyGlobals().serve(id, nullptr);
         }
     }
     p.ownCore.reset();

@@ -1,5 +1,7 @@
 #include "player/session/SessionCodeSeams.h"
 
+#include "player/display/timelinesound/TimelineSounds.h"
+
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/QueuedActions.h"
@@ -65,8 +67,16 @@ void SessionCodeSeams::bindImportedNames(ScriptPlayer& importer, ScriptPlayer& s
     coreplayer::bindImportedNames(importer, source, importer.player() ? displayTreeOf(*importer.player()).timelines : nullptr);
 }
 
+void SessionCodeSeams::soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body)
+{
+    if (m_sounds)
+        m_sounds->soundTag(timeline, code, body);
+}
+
 void SessionCodeSeams::movieUnloaded(ScriptPlayer& movie)
 {
+    if (m_sounds)
+        m_sounds->movieUnloaded(movie);
     std::erase_if(m_waiting, [&](const WaitingRoot& w) { return w.movie == &movie; });
     if (m_constructing == &movie)
         m_constructing = nullptr;

@@ -23,6 +23,7 @@ namespace coreplayer {
 class PlayerOxmCore;
 class SecurityRealm;
 class SObject;
+class TimelineSounds;
 
 class SessionCodeSeams final : public MovieCodeSeams {
 public:
@@ -36,6 +37,9 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
+    // StartSound tags start their event sounds here (none: they are ignored).
+    void setTimelineSounds(TimelineSounds* sounds) { m_sounds = sounds; }
+    void soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body) override;
     // An allowed import binds its names (player/display/runner/ImportBinding.h).
     void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) override;
     // The movie's telemetry goes to the player's link while there is one.
@@ -73,6 +77,7 @@ private:
     bool construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core, std::string& name);
 
     TraceSink m_trace;
+    TimelineSounds* m_sounds = nullptr;
     std::vector<WaitingRoot> m_waiting;
     ScriptPlayer* m_constructing = nullptr;
     services::telemetry::PlayerTelemetryLink* m_telemetry = nullptr;

@@ -11,6 +11,9 @@
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/ColorNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
+#include "player/display/soundnatives/LegacySoundNatives.h"
+#include "player/display/timelinesound/TimelineSounds.h"
+#include "player/events/legacystage/LegacyStageNatives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
@@ -79,6 +82,12 @@ struct PlayerSession::Parts {
     std::optional<TextFieldNatives> textFields;
     // Class 600 (Selection) over the list's text focus and the fields.
     std::optional<SelectionNatives> selection;
+    std::optional<TimelineSounds> timelineSounds;
+    std::optional<LegacySoundNatives> soundNatives;
+    std::optional<LegacyStageNatives> stageNatives;
+    std::optional<LegacyViewNatives> viewProbe;
+    std::optional<LegacyViewNatives> redrawRegions;
+    std::optional<LegacyViewNatives> inputMethod;
     TimelineRegistry registry;
     // The legacy engine's runs and calls over the registry's queues.
     std::optional<LegacyActions> legacyActions;

@@ -21,6 +21,20 @@ struct Id3v1Fields {
     std::string genre;
 };
 
+// Calls visit(name, text) for each field in block order: "songName",
+// "artist", "album", "year", "comment", "track" (version 1.1 only), "genre".
+template<class Visit> void forEachId3v1Field(const Id3v1Fields& fields, Visit visit)
+{
+    visit("songName", fields.songName);
+    visit("artist", fields.artist);
+    visit("album", fields.album);
+    visit("year", fields.year);
+    visit("comment", fields.comment);
+    if (!fields.track.empty())
+        visit("track", fields.track);
+    visit("genre", fields.genre);
+}
+
 // False when the last 128 bytes of the data are not an ID3v1 block.
 bool readId3v1(const uint8_t* data, size_t length, Id3v1Fields& fields);
 

@@ -277,14 +277,7 @@ OxmObject* SoundObject::get_id3()
     const size_t length = m_data ? size_t(m_dataLength) : size_t(m_def.dataLength);
     media::Id3v1Fields v1;
     if (m_def.loadedCompletely && media::readId3v1(bytes, length, v1)) {
-        setText(top, target, "songName", v1.songName);
-        setText(top, target, "artist", v1.artist);
-        setText(top, target, "album", v1.album);
-        setText(top, target, "year", v1.year);
-        setText(top, target, "comment", v1.comment);
-        if (!v1.track.empty())
-            setText(top, target, "track", v1.track);
-        setText(top, target, "genre", v1.genre);
+        media::forEachId3v1Field(v1, [&](const char* name, const std::string& text) { setText(top, target, name, text); });
     }
     media::Id3Reader reader;
     if (reader.parseHeader(bytes, length) <= 0)

@@ -223,6 +223,8 @@ public:
     bool soundSuspended() const override { return m_soundSuspended.load(std::memory_order_relaxed); }
     bool soundMuted() const override { return m_soundMuted.load(std::memory_order_relaxed); }
     media::SoundXform globalSoundXform() const override;
+    // The transform of every sound of the player (nothing without a core).
+    void setGlobalSoundXform(const media::SoundXform& xform);
     void setSoundSuspended(bool suspended) { m_soundSuspended = suspended; }
     void setSoundMuted(bool muted) { m_soundMuted = muted; }
     int32_t soundActivity() const { return m_soundActivity; }

@@ -21,6 +21,12 @@ media::SoundXform CorePlayer::globalSoundXform() const
     return m_oxmCore ? PlayerCoreLink::of(m_oxmCore)->linkedSoundTransform() : media::SoundXform {};
 }
 
+void CorePlayer::setGlobalSoundXform(const media::SoundXform& xform)
+{
+    if (m_oxmCore)
+        PlayerCoreLink::of(m_oxmCore)->setLinkedSoundTransform(xform);
+}
+
 void CorePlayer::tickSound()
 {
     media::SoundMix* mix = m_globals.soundMixIfMade();

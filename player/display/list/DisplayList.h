@@ -215,6 +215,10 @@ public:
     StageViewPort* view() const { return m_view; }
     uint32_t layoutFlags() const { return m_layoutFlags; }
     void setLayoutFlags(uint32_t flags) { m_layoutFlags = flags; }
+    // Whether the platform shows its full context menu (the legacy Stage's
+    // showMenu).
+    bool showMenu() const { return m_showMenu; }
+    void setShowMenu(bool on) { m_showMenu = on; }
     void setLayoutFrozen(bool on) { m_layoutFrozen = on; }
     // The quality options the resize handler sets: anti-aliased edges off,
     // and smoothing (quality flag bit 2).
@@ -477,6 +481,7 @@ private:
     int32_t m_drawnRects = 0;
     StageViewPort* m_view = nullptr;
     uint32_t m_layoutFlags = kShowAll;
+    bool m_showMenu = true;
     bool m_layoutFrozen = false;
     bool m_qualityOptions[2] = {};
     uint32_t m_rasterQuality = 0;

@@ -19,6 +19,7 @@
 // and every later tag loop answers -5.
 
 #include "legacy/objects/ClipScriptObject.h"
+#include "media/sound/SoundXform.h"
 #include "player/display/timeline/ActionList.h"
 #include "player/display/timeline/ClipActionList.h"
 #include "player/display/timeline/NodeTimeline.h"
@@ -255,6 +256,8 @@ public:
     void hostGone() { m_hostGone = true; }
     StreamParser& parser() { return m_parser; }
     const StreamParser& parser() const { return m_parser; }
+    // The volume and pan the legacy Sound natives give this timeline.
+    media::SoundXform& soundXform() { return m_soundXform; }
     const void* initObject() const { return m_initObject; }
     // The import lists: the four action queues' entries of this timeline
     // held while an import is pending; null until first used.
@@ -358,6 +361,7 @@ private:
     StreamParser m_parser;
     std::unique_ptr<SceneData> m_sceneData;
     uint16_t m_flags = 0;
+    media::SoundXform m_soundXform;
     std::unique_ptr<std::array<ActionList, 4>> m_importLists;
     Result m_seekResult = Result::Done;
     ScriptPlayer* m_movie = nullptr;

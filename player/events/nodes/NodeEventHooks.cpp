@@ -9,6 +9,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/events/legacystage/LegacyStageNatives.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/types/EventTypeIndex.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -172,6 +173,7 @@ void NodeEventHooks::stageResized(DisplayList& list)
     PlayerOxmCore* core = stage ? stage->playerCore() : nullptr;
     if (core && stage->isStage())
         dispatchResize(core, stage);
+    broadcastLegacyResize(m_player, list);
 }
 
 void NodeEventHooks::stageChanged(SObject* node)

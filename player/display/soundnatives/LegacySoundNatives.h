@@ -1,0 +1,103 @@
+#pragma once
+// Class 500: the TV1/TV2 Sound object. A Sound (kind 9) is bound to a
+// target clip by path (empty: the whole player); its transform is that
+// timeline's, or the player's global one. Attach binds it to an exported
+// sound of the target's movie (or the root movie), whose duration and ID3
+// tags it then reports. Loads go through the navigation check: a refused
+// URL calls "onLoad" with false.
+//
+// Indexes: 0 pan, 1 transform, 2 volume, 3 set pan, 4 set transform, 5 set
+// volume, 6 stop, 7 attach, 8 start, 9 duration, 11 position, 13 load, 14
+// bytes loaded, 15 bytes total, 16 inaccessible sounds playing, 17
+// construct, 18 / 19 the check-policy-file flag, 32 the "id3" object
+// (LegacySoundTags.cpp). 10 and 12 (setters of read-only members) do nothing.
+
+#include "legacy/objects/NativeCalls.h"
+#include "media/sound/SoundXform.h"
+
+#include <cstdint>
+#include <string>
+
+namespace legacy {
+class ScriptHeap;
+class ScriptObject;
+}
+
+namespace coreplayer {
+
+class LegacyClips;
+class SCharacter;
+class ScriptThread;
+class TimelineSounds;
+
+class LegacySoundNatives final : public legacy::NativeHandler {
+public:
+    static constexpr uint32_t kClassId = 500;
+    static constexpr uint8_t kSoundKind = 9;
+    static constexpr int32_t kConstruct = 17;
+    static constexpr int32_t kId3Getter = 32;
+    // Request kinds of an event and of a streaming load.
+    static constexpr uint32_t kEventLoad = 0x1100;
+    static constexpr uint32_t kStreamingLoad = 0x1900;
+    // The navigation check's kind for sounds, and its "allowed" answer.
+    static constexpr unsigned kSoundNavigation = 3;
+    static constexpr int kNavigationAllowed = 1;
+
+    // The payload of a Sound object.
+    struct Payload {
+        std::string targetPath;
+        // The exported sound attached; -1 none; 1 after a load.
+        int32_t soundId = -1;
+        // The movie stream of a load; -1 none.
+        int32_t loadedSoundId = -1;
+        bool checkPolicyFile = false;
+        // Samples at 44.1 kHz heard so far.
+        int32_t samplePosition = 0;
+    };
+
+    // 'sounds' (may be null: start does nothing) plays attached sounds.
+    explicit LegacySoundNatives(LegacyClips& clips, TimelineSounds* sounds = nullptr) : m_clips(clips), m_sounds(sounds) { }
+
+    void call(legacy::NativeCall& call) override;
+
+    // The payload of a Sound object; null for any other value.
+    static Payload* payloadOf(const legacy::ScriptObject* object);
+
+    // The pan a transform shows (-100 to 100), and the transform a pan makes
+    // of 'xform' (its volume kept).
+    static int32_t panOf(const media::SoundXform& xform);
+    static void setPan(media::SoundXform& xform, int32_t pan);
+    // Milliseconds of 'samples' frames at the rate code (0 5.5 kHz to 3
+    // 44 kHz) of a sound's format byte, rounded half up.
+    static int32_t durationMs(uint32_t samples, int32_t rateCode);
+    // A new instance of the global Object (or Array) class; a plain object
+    // (or array) when the class is not there.
+    static legacy::ScriptObject* newInstance(legacy::ScriptHeap& heap, bool array);
+
+private:
+    struct Target;
+    bool resolve(legacy::NativeCall& call, Payload& payload, Target& out);
+    void construct(legacy::NativeCall& call);
+    void readTransform(legacy::NativeCall& call, const media::SoundXform& xform);
+    void writeTransform(legacy::NativeCall& call, media::SoundXform& xform);
+    void stop(legacy::NativeCall& call, Target& target);
+    void attach(legacy::NativeCall& call, Payload& payload, Target& target);
+    void duration(legacy::NativeCall& call, Payload& payload, Target& target);
+    void position(legacy::NativeCall& call, Payload& payload, Target& target);
+    void start(legacy::NativeCall& call, Payload& payload, Target& target);
+    void load(legacy::NativeCall& call, Payload& payload);
+    void prepare(legacy::ScriptObject* sound);
+    // The sound character of the payload's id in the target's movie, else
+    // the root movie; null when it names no sound.
+    SCharacter* soundCharacter(const Payload& payload, const Target& target) const;
+    // LegacySoundTags.cpp: index 32.
+    void id3(legacy::NativeCall& call, Payload& payload, Target& target);
+    // The root movie's timeline (level 0); null before one is shown.
+    ScriptThread* rootTimeline() const;
+
+    LegacyClips& m_clips;
+    TimelineSounds* m_sounds;
+    int32_t m_loadedSounds = 0;
+};
+
+} // namespace coreplayer
