@@ -78,6 +78,13 @@ double areaInPixel(std::vector<Point> polygon, int32_t px, int32_t py)
     return std::fabs(twice) / 2;
 }
 
+// The byte of a pixel 'area' covers, as the converter rounds it.
+int expectedByte(double area)
+{
+    int64_t v = std::llround(std::min(area, 1.0) * 65536);
+    return v == 0 ? 0 : int((v - v / 256 + 128) >> 8);
+}
+
 // Where the lines through a-b and c-d meet.
 Point meet(Point a, Point b, Point c, Point d)
 {
@@ -197,8 +204,7 @@ TEST(CoverageRasterizer, SelfCrossingStars)
         int wrong = 0;
         for (int32_t y = r.bounds.y0; y < r.bounds.y1; ++y)
             for (int32_t x = r.bounds.x0; x < r.bounds.x1; ++x) {
-                int64_t v = std::llround(std::min(areaInPixel(outline, x, y), 1.0) * 65536);
-                int expected = v == 0 ? 0 : int((v - v / 256 + 128) >> 8);
+                int expected = expectedByte(areaInPixel(outline, x, y));
                 if (std::abs(int(r.at(x, y)) - expected) > 1 && wrong++ < 5)
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(r.at(x, y)) << " against " << expected;
             }
@@ -315,6 +321,43 @@ TEST(CoverageRasterizer, ShapesSharingRowsKeepTheirOwnCoverage)
                         if (part->at(x, y) != both->at(x, y) && wrong++ < 5)
                             ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(both->at(x, y)) << " against "
                                           << int(part->at(x, y)) << " alone";
+        }
+    }
+}
+
+TEST(CoverageRasterizer, PolygonsCoverTheirExactArea)
+{
+    // Polygons whose rows add each segment's area whole, and the same
+    // polygons beside a square wound twice over the same rows, which sends
+    // those rows through the band walk: every pixel within one step of the
+    // polygon's exact area in it either way.
+    const std::vector<Point> polygons[] = {
+        {{4.37, 0.21}, {8.9, 5.55}, {4.61, 9.83}, {0.4, 4.1}},     // tips inside cells
+        {{0.3, 0.2}, {9.7, 0.45}, {0.35, 0.7}},                     // a sliver along a row
+        {{1.1, 0.05}, {1.3, 9.9}, {1.45, 0.1}},                     // a sliver down a column
+        {{0.5, 0.3}, {3.25, 0.3}, {9.75, 6.2}, {1.1, 9.2}, {0.2, 5.5}},  // long slants
+    };
+    for (const auto& polygon : polygons) {
+        for (bool banded : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << polygon[1].x << (banded ? " beside a double square" : " alone"));
+            Raster r;
+            drawPolygon(r.raster, polygon);
+            if (banded) {
+                drawPolygon(r.raster, {{12.25, 0.1}, {14.5, 0.1}, {14.5, 9.95}, {12.25, 9.95}});
+                drawPolygon(r.raster, {{13.5, 0.05}, {15.75, 0.05}, {15.75, 9.9}, {13.5, 9.9}});
+            }
+            r.finish();
+            ASSERT_EQ(r.error, 0u);
+            std::vector<Point> exact;
+            for (const Point& p : polygon)  // on the 16.16 grid the converter sees
+                exact.push_back({std::lround(p.x * kPx) / double(kPx), std::lround(p.y * kPx) / double(kPx)});
+            int wrong = 0;
+            for (int32_t y = r.bounds.y0; y < r.bounds.y1; ++y)
+                for (int32_t x = r.bounds.x0; x < std::min(r.bounds.x1, 11); ++x) {
+                    const int expected = expectedByte(areaInPixel(exact, x, y));
+                    if (std::abs(int(r.at(x, y)) - expected) > 1 && wrong++ < 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(r.at(x, y)) << " against " << expected;
+                }
         }
     }
 }

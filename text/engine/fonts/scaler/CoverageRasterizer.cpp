@@ -216,25 +216,23 @@ uint64_t CoverageRasterizer::imageSize() const
     return uint64_t(int64_t(m_bounds.x1) - m_bounds.x0) * uint64_t(int64_t(m_bounds.y1) - m_bounds.y0);
 }
 
-void CoverageRasterizer::addInterval(int64_t start, int64_t end, int64_t height)
+void CoverageRasterizer::addPiece(const Segment& s, int32_t ya, int32_t yb, int64_t sign)
 {
-    // [start, end) in doubled 16.16 relative to x0, clamped to the row.
-    int64_t limit = int64_t(m_rowWidth) * kPixel2;
-    start = std::clamp<int64_t>(start, 0, limit);
-    end = std::clamp<int64_t>(end, 0, limit);
-    if (end <= start)
-        return;
-    int64_t* cover = m_cover.data();
-    int64_t* run = m_run.data();
-    int64_t cs = start / kPixel2, ce = end / kPixel2;
-    if (cs == ce) {
-        cover[cs] += height * (end - start);
-        return;
-    }
-    cover[cs] += height * ((cs + 1) * kPixel2 - start);
-    run[cs + 1] += height * kPixel2;
-    run[ce] -= height * kPixel2;
-    cover[ce] += height * (end - ce * kPixel2);
+    // The segment's signed area to the row's end over [ya, yb], in 16.16
+    // height times doubled 16.16 length: A(y) - A(ya), where A(y) is its
+    // area from its top down to y with the quadratic part truncated. A(y0)
+    // is 0 and A(y1) its exact trapezoid, so the pieces of one segment add
+    // up to the trapezoid accumulateRow adds in one go.
+    const int64_t origin = int64_t(m_bounds.x0) * 2 * kOne;
+    const int64_t left = 2 * int64_t(s.x0) - origin, slope = int64_t(s.x1) - s.x0, span = int64_t(s.y1) - s.y0;
+    auto area = [&](int32_t y) {
+        const int64_t t = int64_t(y) - s.y0;
+        return left * t + slope * t * t / span;
+    };
+    const int64_t c = (int64_t(s.x0) + s.x1 - origin) >> 17;
+    const int64_t height = sign * (int64_t(yb) - ya);
+    m_cover.data()[c] += height * (c + 1) * kPixel2 - sign * (area(yb) - area(ya));
+    m_run.data()[c + 1] += height * kPixel2;
 }
 
 void CoverageRasterizer::edgesToBottom(Edge* edges, uint32_t count, int32_t yb)
@@ -353,26 +351,21 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t index = uint32_t(order[i]);
         const Segment& s = segments[first + index];
-        const int64_t direction = s.direction;
-        uint32_t k = firstBand[index];
-        int32_t x = s.x0, y = s.y0;
-        while (y < s.y1) {
-            const int32_t yn = breaks[k + 1];
-            const int32_t xn = segmentX(s.x0, s.y0, s.x1, s.y1, yn);
-            const int64_t height = direction * (int64_t(yn) - y);
-            const int64_t mean = int64_t(x) + xn - origin;  // doubled
-            const int64_t c = mean >> 17;
-            cover[c] += height * ((c + 1) * kPixel2 - mean);
-            run[c + 1] += height * kPixel2;
-            const int32_t w = winding[k] += int32_t(direction);
+        const int32_t direction = s.direction;
+        // The segment lies inside one cell: its trapezoid to the cell's
+        // right edge goes to that cell, the full height to every cell after.
+        const int64_t height = int64_t(direction) * (int64_t(s.y1) - s.y0);
+        const int64_t mean = int64_t(s.x0) + s.x1 - origin;  // doubled
+        const int64_t c = mean >> 17;
+        cover[c] += height * ((c + 1) * kPixel2 - mean);
+        run[c + 1] += height * kPixel2;
+        for (uint32_t k = firstBand[index]; breaks[k] < s.y1; ++k) {
+            const int32_t w = winding[k] += direction;
             if (w != 0 && w != sign) {
                 if (sign != 0 || (w != 1 && w != -1))
                     return 2;
                 sign = w;
             }
-            x = xn;
-            y = yn;
-            ++k;
         }
     }
     return sign;
@@ -421,7 +414,6 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
 
 bool CoverageRasterizer::bandRow(uint32_t first, uint32_t end)
 {
-    const int32_t xOrigin2 = m_bounds.x0 * 2;  // doubled pixels
     Segment* segments = m_segments.data();
     const int32_t* breaks = m_breaks.data();
     const uint32_t breakCount = m_breaks.count();
@@ -481,19 +473,15 @@ bool CoverageRasterizer::bandRow(uint32_t first, uint32_t end)
             // and so are the sums.
             if (crossing)
                 sortShort(edges, edges + n, [](const Edge& l, const Edge& r) { return l.sum() < r.sum(); });
-            int64_t height = int64_t(bandEnd) - ya;
+            // Where the winding leaves 0 the edge adds its area to the row's
+            // end, where it comes back to 0 it takes its area away.
             int32_t winding = 0;
-            int64_t start = 0;
             for (uint32_t i = 0; i < n; ++i) {
-                int32_t before = winding;
+                const int32_t before = winding;
                 winding += edges[i].direction;
-                if (before == 0 && winding != 0)
-                    start = edges[i].sum() - xOrigin2 * int64_t(kOne);
-                else if (before != 0 && winding == 0)
-                    addInterval(start, edges[i].sum() - xOrigin2 * int64_t(kOne), height);
+                if ((before == 0) != (winding == 0))
+                    addPiece(segments[edges[i].segment], ya, bandEnd, before == 0 ? 1 : -1);
             }
-            if (winding != 0)
-                addInterval(start, int64_t(m_rowWidth) * kPixel2, height);
             for (uint32_t i = 0; i < n; ++i)
                 edges[i].xa = edges[i].xb;
             ya = bandEnd;

@@ -5,15 +5,18 @@
 // one pixel per unit (LCD images arrive three times wider).
 //
 // Every line is cut where it crosses a whole pixel row or column, so each
-// stored segment lies inside one pixel cell. A row is rendered in
+// stored segment lies inside one pixel cell, and its exact signed area to
+// the row's end is one trapezoid in its cell plus its height in every cell
+// after it (cells accumulated per row, one pass). Where no two segments of
+// a cell cross and the winding only steps between 0 and one sign, the
+// non-zero coverage is that sign times the sum (accumulateRow: each
+// segment adds its trapezoid whole; the bands between the row's segment
+// ends serve only to check the winding). Other rows are walked in
 // horizontal bands bounded by the segments' ends and by crossings of two
-// segments; inside a band every edge is straight and within one column, so
-// the inside length at mid-height times the band height is the exact area
-// per pixel. Where no two segments of a cell cross and the winding only
-// steps between 0 and one sign, that area is the sign times the sum of
-// each edge's signed area to the row's end: such rows add each segment's
-// bands on their own (accumulateRow), the others walk the bands in order,
-// and both give the same bytes.
+// segments, where each edge that takes the winding to or from 0 adds or
+// takes away its own area over the band (addPiece); a segment's band
+// pieces add up to its whole trapezoid, so a shape's pixels do not depend
+// on which way its row went.
 //
 // Per glyph: reset, feed, close, pixelBounds, imageSize, render. The arrays
 // keep their capacity between glyphs. Coordinates of 32767 pixels or more
@@ -82,7 +85,7 @@ private:
     int accumulateRow(uint32_t first, uint32_t end);
     bool bandRow(uint32_t first, uint32_t end);
     bool orderCell(uint64_t* keys, uint32_t count, uint32_t first);
-    void addInterval(int64_t start, int64_t end, int64_t height);
+    void addPiece(const Segment& s, int32_t ya, int32_t yb, int64_t sign);
 
     uint32_t* m_error;
     GrowableArray<Segment> m_segments;
