@@ -40,6 +40,11 @@ public:
     ~NetConnectionObject() override;
 
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+    // A call meant for this object goes to its client when one is set; a
+    // "close" (in any case) the client has no property for comes back to
+    // this object.
+    bool bridgeCallback(qorex::String* name, std::span<const legacy::ScriptAtom> args, qorex::OxmObject* target = nullptr,
+        legacy::ScriptAtom* out = nullptr) override;
 
     // ---- Natives ----
     double get_httpIdleTimeout();
@@ -74,6 +79,7 @@ public:
     qorex::ArrayObject* unconnectedPeerStreams() const;
 
 private:
+    bool hasProperty(qorex::OxmObject* object, qorex::String* name);
     // ArgumentError 2126 while not connected.
     void requireConnected();
     // The answer of property command 'command' as a String, null for none.

@@ -10,6 +10,11 @@
 #include "scriptblocks/player/ids/NetGroupInfoIds.h"
 #include "legacy/objects/ScriptObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
+#include "player/core/url/UrlText.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -77,6 +82,32 @@ bool NetConnectionObject::gcTrace(KKgc::GC* gc, size_t cursor)
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->markPointer(m_client.get());
     gc->markPointer(m_unconnectedPeerStreams.get());
+    return false;
+}
+
+bool NetConnectionObject::bridgeCallback(String* name, std::span<const legacy::ScriptAtom> args, OxmObject* target, legacy::ScriptAtom* out)
+{
+    if ((target && target != this) || !m_client)
+        return OxmBridgeObject::bridgeCallback(name, args, target, out);
+    OxmObject* receiver = m_client.get();
+    if (name && equalsNoCase(StringUtf8Copy(name).data(), "close") && !hasProperty(receiver, name))
+        receiver = this;
+    return OxmBridgeObject::bridgeCallback(name, args, receiver, out);
+}
+
+// Whether reading 'name' of 'object' gives anything; a read that throws gives nothing.
+bool NetConnectionObject::hasProperty(OxmObject* object, String* name)
+{
+    Toplevel* top = toplevel();
+    OxmCore* vm = top->core();
+    ExceptionFrame frame(vm);
+    try {
+        return top->hasProperty(object->atom(), Multiname(top->newestPublicNamespace(), vm->strings().internString(name)),
+            top->vtableOf(object->atom()));
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+    vm->errors().clearPendingException();
     return false;
 }
 

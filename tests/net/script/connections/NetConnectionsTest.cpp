@@ -18,6 +18,8 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/NetConnectionIds.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "net/script/groups/NetMonitorNatives.h"
 #include "net/script/groups/NetMonitorRegistry.h"
 #include "player/core/player/SettingsManager.h"
@@ -462,6 +464,57 @@ TEST(NetConnectionScript, PropertiesAndTheirChecks)
         peer.get()->setMemberByName("uri", heap.number(5));
         EXPECT_EQ(run.get(made, "uri"), "null");
         run.connectionOf(made)->releasePeer();
+    });
+}
+
+// A call the core makes on the connection reaches its client when one is
+// set; "close" comes back to the connection when the client has none.
+TEST(NetConnectionScript, CallsForTheConnectionGoToItsClient)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingHandler handler;
+        Atom c = run.bound.call("connection");
+        NetConnectionObject* connection = run.connectionOf(c);
+        connection->setCommandHandler(&handler);
+        legacy::ScriptHeap& heap = run.bound.core()->legacyGlobals().heap();
+        const legacy::ScriptAtom five[] = {heap.number(5)};
+        auto name = [&](const char* s) { return run.core()->strings().internConstantString(s); };
+        Atom heard = run.bound.globalProperty("heard");
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        client->setAtomProperty(name("onEcho")->toAtom(), heard);
+
+        // Without a client the connection itself answers.
+        EXPECT_TRUE(connection->bridgeCallback(name("close"), {}));
+        EXPECT_FALSE(connection->bridgeCallback(name("onEcho"), five));
+        EXPECT_EQ(handler.joined(), "1:");
+
+        const struct {
+            const char* name;
+            bool ran;
+            int logged;
+            const char* commands;
+        } cases[] = {
+            {"onEcho", true, 1, ""},
+            {"close", true, 0, "1:"},
+            {"onMissing", false, 0, ""},
+            {"CLOSE", false, 0, ""},   // the connection has only "close"
+        };
+        ASSERT_EQ(run.put(c, "client", client->atom()), "undefined");
+        for (const auto& call : cases) {
+            const int before = run.events();
+            const std::span<const legacy::ScriptAtom> args = call.logged ? std::span<const legacy::ScriptAtom>(five) : std::span<const legacy::ScriptAtom>();
+            EXPECT_EQ(connection->bridgeCallback(name(call.name), args), call.ran) << call.name;
+            EXPECT_EQ(run.events() - before, call.logged) << call.name;
+            EXPECT_EQ(handler.joined(), call.commands) << call.name;
+        }
+        // A client with its own close keeps it.
+        client->setAtomProperty(name("close")->toAtom(), heard);
+        EXPECT_TRUE(connection->bridgeCallback(name("close"), five));
+        EXPECT_EQ(handler.joined(), "");
+        EXPECT_EQ(run.show(run.event(run.events() - 1)), "5");
+        connection->setCommandHandler(nullptr);
     });
 }
 
