@@ -21,6 +21,8 @@
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ArgumentBlock.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/telemetry/Telemetry.h"
@@ -145,7 +147,13 @@ bool OxmBridgeObject::bridgeCallback(String* name, std::span<const legacy::Scrip
     const legacy::OxmBridge bridge {heap, toplevel(), nullptr};
     ExceptionFrame frame(vm);
     try {
-        const Atom function = receiver->getAtomProperty(vm->strings().internString(name)->toAtom());
+        // Declared methods count as well as dynamic members.
+        Toplevel* top = toplevel();
+        const Multiname property(top->newestPublicNamespace(), vm->strings().internString(name));
+        DispatchTable* table = top->vtableOf(receiver->atom());
+        if (!top->hasProperty(receiver->atom(), property, table))
+            return false;
+        const Atom function = top->getProperty(receiver->atom(), property, table);
         if (function == kUndefinedAtom)
             return false;
         if (!isObjectAtom(function))

@@ -76,7 +76,8 @@ public:
     // (undefined otherwise). False when the target has no such property,
     // or when the call threw: then an "asyncError" event with error 2095
     // carrying the thrown error was raised on the target.
-    bool bridgeCallback(qorex::String* name, std::span<const legacy::ScriptAtom> args, qorex::OxmObject* target = nullptr,
+    // A class may choose another target (NetConnection: its client).
+    virtual bool bridgeCallback(qorex::String* name, std::span<const legacy::ScriptAtom> args, qorex::OxmObject* target = nullptr,
         legacy::ScriptAtom* out = nullptr);
 
     // What a "netStatus" event tells: an info value given as a legacy value

@@ -39,15 +39,56 @@ public:
     NetConnectionObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~NetConnectionObject() override;
 
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+    // A call meant for this object goes to its client when one is set; a
+    // "close" (in any case) the client has no property for comes back to
+    // this object.
+    bool bridgeCallback(qorex::String* name, std::span<const legacy::ScriptAtom> args, qorex::OxmObject* target = nullptr,
+        legacy::ScriptAtom* out = nullptr) override;
+
     // ---- Natives ----
     double get_httpIdleTimeout();
     void _SetHTTPIdleTimeout(double value);
     bool get_connected();
+    // 0 or 3, the class default when the object was made. ArgumentError
+    // 2008 for any other value, ReferenceError 1074 once connected.
+    uint32_t get_objectEncoding() { return m_objectEncoding; }
+    void set_objectEncoding(uint32_t value);
+    // Receives the server's calls; the instance itself when none is set.
+    // TypeError 2004 for anything but a non-null object.
+    qorex::Atom get_client();
+    void set_client(qorex::Atom value);
+    // The peer's "uri" when it is a string, else null.
+    qorex::String* get_uri();
+    // ArgumentError 2126 while not connected; then the connection's
+    // answer as a String (null when it gives none) or a Boolean.
+    qorex::String* get_connectedProxyType();
+    bool get_usingTLS();
+    qorex::String* get_protocol();
+    qorex::String* get_nearID();
+    qorex::String* get_farID();
+    qorex::String* get_nearNonce();
+    qorex::String* get_farNonce();
+    // ArgumentError 2126 while not connected; a new Array of the streams
+    // of peers that subscribed and were not taken up yet, in order.
+    qorex::OxmObject* get_unconnectedPeerStreams();
 
     NetConnectionCore& core() { return *m_core; }
+    // The streams of subscribing peers not taken up yet (null entries are
+    // skipped when read).
+    qorex::ArrayObject* unconnectedPeerStreams() const;
 
 private:
+    bool hasProperty(qorex::OxmObject* object, qorex::String* name);
+    // ArgumentError 2126 while not connected.
+    void requireConnected();
+    // The answer of property command 'command' as a String, null for none.
+    qorex::String* textCommand(uint32_t command);
+
     std::unique_ptr<NetConnectionCore> m_core;
+    uint32_t m_objectEncoding = 3;
+    KKgc::RCPtr<qorex::OxmObject> m_client;   // null: the instance itself
+    KKgc::RCPtr<qorex::OxmObject> m_unconnectedPeerStreams;   // an Array
 };
 
 class NetStreamObject final : public OxmBridgeObject {
@@ -123,6 +164,13 @@ using coreplayer::NetStreamObject;
 class NetConnectionClass final : public ClassClosure {
 public:
     using ClassClosure::ClassClosure;
+
+    // What objectEncoding new connections start with; stored as given.
+    uint32_t get_defaultObjectEncoding() { return m_defaultObjectEncoding; }
+    void set_defaultObjectEncoding(uint32_t value) { m_defaultObjectEncoding = value; }
+
+private:
+    uint32_t m_defaultObjectEncoding = 3;
 };
 
 class NetStreamClass final : public ClassClosure {

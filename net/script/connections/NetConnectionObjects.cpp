@@ -6,7 +6,15 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/connections/GroupProtocol.h"
 #include "net/script/connections/NetGroupCore.h"
+#include "scriptblocks/player/ids/NetConnectionIds.h"
 #include "scriptblocks/player/ids/NetGroupInfoIds.h"
+#include "legacy/objects/ScriptObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
+#include "player/core/url/UrlText.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -25,6 +33,15 @@ using namespace qorex;
 namespace {
 
 constexpr int32_t kConnectionFailed = 2129;
+
+// The connection's property commands, numbered as the legacy class's.
+constexpr uint32_t kConnectedProxyTypeCommand = 4;
+constexpr uint32_t kUsingTLSCommand = 5;
+constexpr uint32_t kProtocolCommand = 6;
+constexpr uint32_t kNearIDCommand = 7;
+constexpr uint32_t kFarIDCommand = 8;
+constexpr uint32_t kNearNonceCommand = 9;
+constexpr uint32_t kFarNonceCommand = 10;
 
 // The process-wide group numbers: one more each time while that fits a
 // signed 29-bit integer, then 0 again.
@@ -52,9 +69,125 @@ String* newText(Toplevel* top, const std::string& text)
 NetConnectionObject::NetConnectionObject(DispatchTable* ivtable, OxmObject* delegate)
     : OxmBridgeObject(ivtable, delegate), m_core(std::make_unique<NetConnectionCore>(this))
 {
+    PlayerToplevel* top = static_cast<PlayerToplevel*>(toplevel());
+    if (auto* cls = static_cast<NetConnectionClass*>(top->playerClass(scriptblocks::player::classes::NetConnection::id)))
+        m_objectEncoding = cls->get_defaultObjectEncoding();
+    m_unconnectedPeerStreams = top->newArray(nullptr, 0);
 }
 
 NetConnectionObject::~NetConnectionObject() { m_core.reset(); }
+
+bool NetConnectionObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_client.get());
+    gc->markPointer(m_unconnectedPeerStreams.get());
+    return false;
+}
+
+bool NetConnectionObject::bridgeCallback(String* name, std::span<const legacy::ScriptAtom> args, OxmObject* target, legacy::ScriptAtom* out)
+{
+    if ((target && target != this) || !m_client)
+        return OxmBridgeObject::bridgeCallback(name, args, target, out);
+    OxmObject* receiver = m_client.get();
+    if (name && equalsNoCase(StringUtf8Copy(name).data(), "close") && !hasProperty(receiver, name))
+        receiver = this;
+    return OxmBridgeObject::bridgeCallback(name, args, receiver, out);
+}
+
+// Whether reading 'name' of 'object' gives anything; a read that throws gives nothing.
+bool NetConnectionObject::hasProperty(OxmObject* object, String* name)
+{
+    Toplevel* top = toplevel();
+    OxmCore* vm = top->core();
+    ExceptionFrame frame(vm);
+    try {
+        return top->hasProperty(object->atom(), Multiname(top->newestPublicNamespace(), vm->strings().internString(name)),
+            top->vtableOf(object->atom()));
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+    vm->errors().clearPendingException();
+    return false;
+}
+
+ArrayObject* NetConnectionObject::unconnectedPeerStreams() const
+{
+    return static_cast<ArrayObject*>(m_unconnectedPeerStreams.get());
+}
+
+void NetConnectionObject::set_objectEncoding(uint32_t value)
+{
+    if (value != 0 && value != 3)
+        toplevel()->throwArgumentError(kNotAcceptedValue, CoreStrings::of(toplevel()->core()).newStringUTF8("objectEncoding"));
+    if (get_connected())
+        toplevel()->throwErrorOfClass(BuiltinClassId::ReferenceError, kReadOnlyProperty, CoreStrings::of(toplevel()->core()).newStringUTF8("objectEncoding"),
+            CoreStrings::of(toplevel()->core()).newStringUTF8("zolvo.net::NetConnection"));
+    m_objectEncoding = value;
+}
+
+Atom NetConnectionObject::get_client() { return m_client ? m_client->atom() : atom(); }
+
+void NetConnectionObject::set_client(Atom value)
+{
+    if (!isObjectAtom(value) || isNullOrUndefinedAtom(value))
+        toplevel()->throwTypeError(kInvalidParameter);
+    OxmObject* client = atomPointer<OxmObject>(value);
+    m_client = client == this ? nullptr : client;
+}
+
+String* NetConnectionObject::get_uri()
+{
+    legacy::ScriptObject* connection = peer();
+    if (!connection)
+        return nullptr;
+    const legacy::ScriptAtom uri = connection->getMember("uri");
+    if (!uri.isString())
+        return nullptr;
+    const std::string_view text = uri.stringValue();
+    return CoreStrings::of(toplevel()->core()).newStringUTF8(text.data(), int32_t(text.size()));
+}
+
+void NetConnectionObject::requireConnected()
+{
+    if (!get_connected())
+        toplevel()->throwArgumentError(kGroupConnectionNotConnected);
+}
+
+String* NetConnectionObject::textCommand(uint32_t command)
+{
+    requireConnected();
+    const Atom answer = invokeArguments(command, nullptr, 0);
+    return isNullOrUndefinedAtom(answer) ? nullptr : toplevel()->core()->atomToString(answer);
+}
+
+String* NetConnectionObject::get_connectedProxyType() { return textCommand(kConnectedProxyTypeCommand); }
+
+bool NetConnectionObject::get_usingTLS()
+{
+    requireConnected();
+    return invokeArguments(kUsingTLSCommand, nullptr, 0) == kTrueAtom;
+}
+
+String* NetConnectionObject::get_protocol() { return textCommand(kProtocolCommand); }
+String* NetConnectionObject::get_nearID() { return textCommand(kNearIDCommand); }
+String* NetConnectionObject::get_farID() { return textCommand(kFarIDCommand); }
+String* NetConnectionObject::get_nearNonce() { return textCommand(kNearNonceCommand); }
+String* NetConnectionObject::get_farNonce() { return textCommand(kFarNonceCommand); }
+
+OxmObject* NetConnectionObject::get_unconnectedPeerStreams()
+{
+    requireConnected();
+    ArrayObject* streams = unconnectedPeerStreams();
+    auto* copy = static_cast<ArrayObject*>(static_cast<PlayerToplevel*>(toplevel())->newArray(nullptr, 0));
+    const uint32_t count = streams->getLengthProperty();
+    for (uint32_t i = 0; i < count; ++i) {
+        const Atom stream = streams->getUintProperty(i);
+        if (!isNullOrUndefinedAtom(stream))
+            copy->push(&stream, 1);
+    }
+    return copy;
+}
 
 double NetConnectionObject::get_httpIdleTimeout() { return m_core->httpIdleTimeout(); }
 

@@ -11,9 +11,15 @@
 #include "net/script/connections/NetGroupCore.h"
 #include "gc/collector/GC.h"
 #include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptObjectRoot.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/ids/NetConnectionIds.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "net/script/groups/NetMonitorNatives.h"
 #include "net/script/groups/NetMonitorRegistry.h"
 #include "player/core/player/SettingsManager.h"
@@ -362,6 +368,153 @@ TEST(NetConnectionScript, CommandsAndTheirArguments)
         EXPECT_EQ(run.get(c, "httpIdleTimeout"), "0");
         EXPECT_EQ(run.get(c, "connected"), "false");
         EXPECT_TRUE(handler.log.empty());
+    });
+}
+
+// The connection's own properties: what a new object answers, the checks
+// of each setter, what waits for a connection, and what changes once it is
+// connected.
+TEST(NetConnectionScript, PropertiesAndTheirChecks)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom c = run.bound.call("connection");
+        EXPECT_EQ(run.bound.call("get", {c, run.text("client")}), c);
+        EXPECT_EQ(run.get(c, "httpIdleTimeout"), "0");
+        EXPECT_EQ(run.get(c, "objectEncoding"), "3");
+        EXPECT_EQ(run.get(c, "uri"), "null");
+
+        // Before a connection, every one of these is refused the same way.
+        for (const char* name : {"protocol", "connectedProxyType", "usingTLS", "nearID", "farID", "nearNonce", "farNonce",
+                                 "unconnectedPeerStreams"})
+            EXPECT_EQ(run.get(c, name), "ArgumentError #2126") << name;
+
+        // The setters' checks, each leaving what was stored before.
+        Atom other = run.bound.call("responder");
+        const struct {
+            const char* property;
+            Atom value;
+            const char* outcome;
+            const char* after;
+        } sets[] = {
+            {"objectEncoding", run.number(0), "undefined", "0"},
+            {"objectEncoding", run.number(1), "ArgumentError #2008", "0"},
+            {"objectEncoding", run.number(2), "ArgumentError #2008", "0"},
+            {"objectEncoding", run.number(3), "undefined", "3"},
+            {"client", kNullObjectAtom, "TypeError #2004", nullptr},
+            {"client", kUndefinedAtom, "TypeError #2004", nullptr},
+            {"client", run.number(5), "TypeError #2004", nullptr},
+            {"client", run.text("x"), "TypeError #2004", nullptr},
+        };
+        for (const auto& set : sets) {
+            EXPECT_EQ(run.put(c, set.property, set.value), set.outcome) << set.property << " " << run.show(set.value);
+            if (set.after) {
+                EXPECT_EQ(run.get(c, set.property), set.after) << set.property;
+            }
+        }
+        EXPECT_EQ(run.bound.call("get", {c, run.text("client")}), c);
+        EXPECT_EQ(run.put(c, "client", other), "undefined");
+        EXPECT_EQ(run.bound.call("get", {c, run.text("client")}), other);
+        EXPECT_EQ(run.put(c, "client", c), "undefined");
+        EXPECT_EQ(run.bound.call("get", {c, run.text("client")}), c);
+
+        // The class default is copied when an object is made, never after.
+        Atom cls = static_cast<PlayerToplevel*>(run.bound.toplevel())->playerClass(qorex::scriptblocks::player::classes::NetConnection::id)->atom();
+        EXPECT_EQ(run.get(cls, "defaultObjectEncoding"), "3");
+        EXPECT_EQ(run.put(cls, "defaultObjectEncoding", run.number(0)), "undefined");
+        Atom made = run.bound.call("connection");
+        EXPECT_EQ(run.put(cls, "defaultObjectEncoding", run.number(3)), "undefined");
+        EXPECT_EQ(run.get(made, "objectEncoding"), "0");
+        EXPECT_EQ(run.get(c, "objectEncoding"), "3");
+
+        // Connected: the encoding is fixed (a bad value still fails its own
+        // check first), and the property commands reach the connection.
+        RecordingHandler handler;
+        run.connectionOf(c)->setCommandHandler(&handler);
+        run.connectionOf(c)->core().setConnected(true);
+        EXPECT_EQ(run.put(c, "objectEncoding", run.number(0)), "ReferenceError #1074");
+        EXPECT_EQ(run.put(c, "objectEncoding", run.number(1)), "ArgumentError #2008");
+        EXPECT_EQ(run.get(c, "objectEncoding"), "3");
+        EXPECT_EQ(run.get(c, "protocol"), "null");
+        handler.answers[4] = 1;
+        EXPECT_EQ(run.get(c, "connectedProxyType"), "1");
+        EXPECT_EQ(run.get(c, "usingTLS"), "false");
+        EXPECT_EQ(run.get(c, "nearID"), "null");
+        EXPECT_EQ(run.get(c, "farID"), "null");
+        EXPECT_EQ(run.get(c, "nearNonce"), "null");
+        EXPECT_EQ(run.get(c, "farNonce"), "null");
+        EXPECT_EQ(handler.joined(), "6:; 4:; 5:; 7:; 8:; 9:; 10:");
+
+        // The waiting peer streams: a new array each time, null entries left out.
+        ArrayObject* waiting = run.connectionOf(c)->unconnectedPeerStreams();
+        Atom entries[] = {run.text("first"), kNullObjectAtom, run.text("second")};
+        waiting->push(entries, 3);
+        Atom copy = run.bound.call("get", {c, run.text("unconnectedPeerStreams")});
+        EXPECT_EQ(run.call(copy, "join", {run.text("|")}), "first|second");
+        EXPECT_NE(copy, run.bound.call("get", {c, run.text("unconnectedPeerStreams")}));
+        run.connectionOf(c)->setCommandHandler(nullptr);
+
+        // The URI is the legacy peer's, when it is text.
+        legacy::ScriptHeap& heap = run.bound.core()->legacyGlobals().heap();
+        legacy::ScriptObjectRoot peer(heap.makeObject());
+        run.connectionOf(made)->attachPeer(peer.get(), 2107);
+        peer.get()->setMemberByName("uri", heap.string("rtmp://127.0.0.1/app"));
+        EXPECT_EQ(run.get(made, "uri"), "rtmp://127.0.0.1/app");
+        peer.get()->setMemberByName("uri", heap.number(5));
+        EXPECT_EQ(run.get(made, "uri"), "null");
+        run.connectionOf(made)->releasePeer();
+    });
+}
+
+// A call the core makes on the connection reaches its client when one is
+// set; "close" comes back to the connection when the client has none.
+TEST(NetConnectionScript, CallsForTheConnectionGoToItsClient)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingHandler handler;
+        Atom c = run.bound.call("connection");
+        NetConnectionObject* connection = run.connectionOf(c);
+        connection->setCommandHandler(&handler);
+        legacy::ScriptHeap& heap = run.bound.core()->legacyGlobals().heap();
+        const legacy::ScriptAtom five[] = {heap.number(5)};
+        auto name = [&](const char* s) { return run.core()->strings().internConstantString(s); };
+        Atom heard = run.bound.globalProperty("heard");
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        client->setAtomProperty(name("onEcho")->toAtom(), heard);
+
+        // Without a client the connection itself answers.
+        EXPECT_TRUE(connection->bridgeCallback(name("close"), {}));
+        EXPECT_FALSE(connection->bridgeCallback(name("onEcho"), five));
+        EXPECT_EQ(handler.joined(), "1:");
+
+        const struct {
+            const char* name;
+            bool ran;
+            int logged;
+            const char* commands;
+        } cases[] = {
+            {"onEcho", true, 1, ""},
+            {"close", true, 0, "1:"},
+            {"onMissing", false, 0, ""},
+            {"CLOSE", false, 0, ""},   // the connection has only "close"
+        };
+        ASSERT_EQ(run.put(c, "client", client->atom()), "undefined");
+        for (const auto& call : cases) {
+            const int before = run.events();
+            const std::span<const legacy::ScriptAtom> args = call.logged ? std::span<const legacy::ScriptAtom>(five) : std::span<const legacy::ScriptAtom>();
+            EXPECT_EQ(connection->bridgeCallback(name(call.name), args), call.ran) << call.name;
+            EXPECT_EQ(run.events() - before, call.logged) << call.name;
+            EXPECT_EQ(handler.joined(), call.commands) << call.name;
+        }
+        // A client with its own close keeps it.
+        client->setAtomProperty(name("close")->toAtom(), heard);
+        EXPECT_TRUE(connection->bridgeCallback(name("close"), five));
+        EXPECT_EQ(handler.joined(), "");
+        EXPECT_EQ(run.show(run.event(run.events() - 1)), "5");
+        connection->setCommandHandler(nullptr);
     });
 }
 
@@ -977,6 +1130,12 @@ TEST(NetConnectionsProbe, ClassLevelAnswers)
         {"zolvo.net.NetStream.createOnPlayStatusCompleteObject().code", Kind::Returned, "NetStream.Play.Complete"},
         {"zolvo.net.NetStream.createOnPlayStatusCompleteObject().level", Kind::Returned, "status"},
         {"new zolvo.net.NetConnection().connected", Kind::Returned, "false"},
+        {"new zolvo.net.NetConnection().httpIdleTimeout", Kind::Returned, "0"},
+        {"new zolvo.net.NetConnection().objectEncoding", Kind::Returned, "3"},
+        {"new zolvo.net.NetConnection().uri", Kind::Returned, "null"},
+        {"new zolvo.net.NetConnection().protocol", Kind::Raised, "ArgumentError #2126"},
+        {"new zolvo.net.NetConnection().nearID", Kind::Raised, "ArgumentError #2126"},
+        {"zolvo.net.NetConnection.defaultObjectEncoding", Kind::Returned, "3"},
         {"new zolvo.net.NetGroup(null, \"G:00\")", Kind::Raised, "TypeError #2007"},
         {"new zolvo.net.NetGroup(new zolvo.net.NetConnection(), \"G:00\")", Kind::Raised, "ArgumentError #2126"},
     });
