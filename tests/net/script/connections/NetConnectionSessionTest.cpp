@@ -7,6 +7,7 @@
 #include "net/script/connections/LegacyNetConnectionClass.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/NetConnectionSession.h"
+#include "net/script/connections/RemotingRequestBatch.h"
 
 #include "base/Clock.h"
 #include "base/fixedmath/FastRandom.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -673,6 +675,54 @@ TEST(LegacyNetConnection, RemotingResponsesReachTheirReceivers)
         EXPECT_EQ(w.recorder.lines, c.lines);
         EXPECT_EQ(session->pendingCallCount(), c.pendingAfter);
     }
+}
+
+// A request envelope as the Python envelope reader describes it.
+std::string describedRequest(const std::vector<uint8_t>& bytes)
+{
+    const std::string path = qx::test::temporaryPath("request.amf");
+    qx::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    qx::test::ChildProcess describe(qx::test::ChildOptions {.argv = {"/usr/bin/python3",
+        std::string(QX_SOURCE_DIR) + "/tests/net/script/connections/remoting_envelope.py", "describe", path},
+        .output = qx::test::ChildOutput::CaptureStandardOutput});
+    EXPECT_TRUE(describe.waitForExit(qx::test::Milliseconds(20000)));
+    return describe.output();
+}
+
+// Three calls before the tick's send make one envelope; the headers go
+// with every later request, the bodies only once.
+TEST(LegacyNetConnection, RemotingCallsOfOneTickMakeOneRequest)
+{
+    World w;
+    RemotingRequestBatch* batch = nullptr;
+    w.list.setRemotingFactory([&](const std::string&) {
+        auto made = std::make_unique<RemotingRequestBatch>();
+        batch = made.get();
+        return made;
+    });
+    ScriptObject* connection = w.newConnection();
+    ASSERT_TRUE(w.call(connection, "connect", {w.text("gateway.php")}).booleanValue());
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->takeRequest(), std::nullopt);
+    w.call(connection, "addHeader", {w.text("Credentials"), ScriptAtom::boolean(true), w.text("secret")});
+    ScriptObject* responder = w.heap.makeObject();
+    w.call(connection, "call", {w.text("svc.a"), ScriptAtom::object(responder), w.heap.number(1)});
+    w.call(connection, "call", {w.text("svc.b"), ScriptAtom::null(), w.text("x")});
+    w.call(connection, "call", {w.text("svc.c"), ScriptAtom::object(responder)});
+    const std::optional<std::vector<uint8_t>> request = batch->takeRequest();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(describedRequest(*request),
+        "version 0\n"
+        "header Credentials 1 9 \"secret\"\n"
+        "body svc.a /1 14 [1]\n"
+        "body svc.b / 9 [\"x\"]\n"
+        "body svc.c /2 5 []\n"
+        "end\n");
+    EXPECT_EQ(batch->takeRequest(), std::nullopt);
+    w.call(connection, "call", {w.text("svc.d"), ScriptAtom::null()});
+    const std::optional<std::vector<uint8_t>> next = batch->takeRequest();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(describedRequest(*next), "version 0\nheader Credentials 1 9 \"secret\"\nbody svc.d / 5 []\nend\n");
 }
 
 // An independent server: ffmpeg listening for a publisher. connect
