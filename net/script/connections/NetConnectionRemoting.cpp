@@ -24,6 +24,11 @@ namespace {
 
 enum class ResultKind { Plain, Result, Error, Status };
 
+std::vector<PendingCall>::iterator pendingCall(std::vector<PendingCall>& calls, uint32_t id)
+{
+    return std::find_if(calls.begin(), calls.end(), [&](const PendingCall& call) { return call.id == id; });
+}
+
 ResultKind kindOf(const std::string& method, const ScriptAtom& value, const legacy::ScriptHeap& heap)
 {
     if (method == "onResult")
@@ -67,8 +72,7 @@ private:
             if (id == 0)
                 return false;
             m_answered.push_back(id);
-            auto pending = std::find_if(m_session.m_pending.begin(), m_session.m_pending.end(),
-                [&](const PendingCall& call) { return call.id == id; });
+            auto pending = pendingCall(m_session.m_pending, id);
             if (pending == m_session.m_pending.end())
                 return false;
             receiver = pending->responder.get();
@@ -109,7 +113,7 @@ void NetConnectionSession::handleRemotingResponse(const uint8_t* bytes, size_t l
     RemotingDispatch dispatch(*this);
     readRemotingResponse(bytes, length, 0, m_heap, dispatch);
     for (uint32_t id : dispatch.answered()) {
-        auto pending = std::find_if(m_pending.begin(), m_pending.end(), [&](const PendingCall& call) { return call.id == id; });
+        auto pending = pendingCall(m_pending, id);
         if (pending != m_pending.end())
             m_pending.erase(pending);
     }
