@@ -1,5 +1,7 @@
 #include "net/realtime/localconnection/SharedMemoryTransport.h"
 
+#include "net/realtime/localconnection/LocalConnectionBlock.h"
+
 #include <cstring>
 
 namespace realtime {
@@ -22,6 +24,68 @@ bool SharedMemoryTransport::isValid() const
     uint32_t first;
     memcpy(&first, m_block, sizeof(first));
     return first == 1;
+}
+
+namespace {
+
+// Holds the transport's lock for one operation.
+class BlockLock {
+public:
+    explicit BlockLock(SharedMemoryTransport& transport) : m_transport(transport), m_taken(transport.lock() != 0) { }
+    ~BlockLock()
+    {
+        if (m_taken)
+            m_transport.unlock();
+    }
+    BlockLock(const BlockLock&) = delete;
+    BlockLock& operator=(const BlockLock&) = delete;
+    bool taken() const { return m_taken; }
+
+private:
+    SharedMemoryTransport& m_transport;
+    bool m_taken;
+};
+
+} // namespace
+
+SharedMemoryTransport::Post SharedMemoryTransport::postMessage(const uint8_t* bytes, size_t length, int senderVersion,
+    int encodedFor, int sandboxType)
+{
+    BlockLock hold(*this);
+    if (!hold.taken() || !isValid())
+        return Post::Failed;
+    LocalConnectionBlock block(static_cast<uint8_t*>(m_block));
+    if (block.messageLength() != 0 || !block.writeMessage(bytes, length, lockTime()))
+        return Post::Failed;
+    const std::optional<std::string> target = block.targetName();
+    if (!target)
+        return Post::Pending;
+    const int listener = block.listenerVersion(*target, sandboxType);
+    if (listener == 0) {
+        block.clearMessage();
+        return Post::Refused;
+    }
+    if (senderVersion < 9 || encodedFor == listener)
+        return Post::Pending;
+    if (senderVersion > 10)
+        block.clearMessage();
+    return Post::Refused;
+}
+
+bool SharedMemoryTransport::checkStaleMessage()
+{
+    BlockLock hold(*this);
+    if (!hold.taken() || !isValid())
+        return false;
+    LocalConnectionBlock block(static_cast<uint8_t*>(m_block));
+    if (block.messageLength() == 0 || !isStaleMessage(block.messageTime()))
+        return false;
+    if (const std::optional<std::string> target = block.targetName()) {
+        while (block.removeName(*target, 3)) {
+        }
+    }
+    block.clearMessage();
+    return true;
 }
 
 } // namespace realtime

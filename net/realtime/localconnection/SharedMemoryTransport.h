@@ -4,9 +4,8 @@
 // The platform subclass finds the block and guards it; this base only
 // stores it and writes or checks the header.
 //
-// This is the part of the transport the platform layer needs; the
-// LocalConnection classes and the rest of the block's layout come with the
-// real-time subsystem.
+// The platform subclass supplies the lock and its clock; the block's
+// layout and its walkers are LocalConnectionBlock's.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +47,23 @@ public:
     {
         return int32_t(lockTime() - postingTime) > int32_t(staleMessageAge());
     }
+
+    // What posting a message gives.
+    enum class Post {
+        Failed = 0,    // no block, the lock not taken, a message pending, too long
+        Pending = 1,   // the message waits for its listener
+        Refused = 2,   // no listener, or one whose version changed
+    };
+    // Posts 'bytes' into the slot at the lock's time; a message whose
+    // first value names a target is checked against the target's listener
+    // as seen from 'sandboxType': none clears it; content version
+    // 'senderVersion' below 9, or a listener of version 'encodedFor',
+    // leaves it pending; otherwise it is refused (and cleared above
+    // version 10).
+    Post postMessage(const uint8_t* bytes, size_t length, int senderVersion, int encodedFor, int sandboxType);
+    // A pending message older than staleMessageAge() goes, with every
+    // listener entry of its target's name; true when one went.
+    bool checkStaleMessage();
 
 private:
     void* m_block = nullptr;

@@ -112,6 +112,11 @@ public:
     // open batch: an undefined value removes the header.
     void addHeader(std::span<const legacy::ScriptAtom> args);
     RemotingBatch* remotingBatch() const { return m_remoting.get(); }
+    // A gateway's response to this remoting connection (its object
+    // encoding 0): headers call the script object's methods, bodies the
+    // responders of the pending calls they name, which are then answered
+    // (NetConnectionRemoting.cpp).
+    void handleRemotingResponse(const uint8_t* bytes, size_t length);
 
     // ---- Life ----
     // The script's close: "uri" undefined; with a script object attached
@@ -158,6 +163,7 @@ public:
     bool handleCommand(const uint8_t* bytes, size_t length);
 
 private:
+    class RemotingDispatch;
     // RtmpConnectionOwner (transport threads).
     void postStatus(const char* code, const char* level) override;
     qnet::RtmpMessageQueue* connectionQueue() override { return m_queue.get(); }

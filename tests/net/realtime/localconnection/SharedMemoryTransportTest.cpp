@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/fixedmath/PlatformTimer.h"
 #include "net/realtime/localconnection/LinuxSharedMemoryTransport.h"
+#include "net/realtime/localconnection/LocalConnectionBlock.h"
 #include "platform/sharedmemory/SharedSegments.h"
 #include "tests/support/ChildProcess.h"
 
@@ -229,6 +230,69 @@ TEST(SharedMemoryTransport, ASemaphoreLeftTakenByAKilledProcessFailsAfterTheBoun
     EXPECT_EQ(transport.lock(), 0);
     EXPECT_GE(waited, std::chrono::milliseconds(platform::kSemaphoreWaitMillis));
     sem_unlink(name.c_str());
+}
+
+// Two players' transports over one block: one listens, the other posts.
+TEST(SharedMemoryTransport, PostedMessagesMeetTheirListeners)
+{
+    using Post = SharedMemoryTransport::Post;
+    auto atTick = [](base::ManualClock& clock, uint64_t tick) { clock.setNanos((tick * 50000 + 2) / 3 * 1000); };
+    base::ManualClock clock;
+    base::installPlatformClock(&clock);
+    const uint32_t uid = testUid(5);
+    {
+        LinuxSharedMemoryTransport listener(SemaphoreKind::PerUser, uid);
+        LinuxSharedMemoryTransport sender(SemaphoreKind::PerUser, uid);
+        ASSERT_NE(listener.block(), nullptr);
+        ASSERT_EQ(listener.block(), sender.block());
+        LocalConnectionBlock block(static_cast<uint8_t*>(listener.block()));
+        ASSERT_TRUE(block.addName("localhost:chat", 0, 0, '3'));
+        const std::vector<uint8_t> toChat {0x02, 0x00, 0x0E, 'L', 'O', 'C', 'A', 'L', 'H', 'O', 'S', 'T', ':', 'C', 'H', 'A', 'T', 0x05};
+        const std::vector<uint8_t> toNobody {0x02, 0x00, 0x03, 'n', 'o', 'b'};
+        const std::vector<uint8_t> number {0x00, 0x3f, 0xf0, 0, 0, 0, 0, 0, 0};
+        struct Case {
+            const char* what;
+            const std::vector<uint8_t>* message;
+            int senderVersion, encodedFor, sandbox;
+            Post post;
+            bool stillPending;
+        };
+        const Case cases[] = {
+            {"to a visible listener", &toChat, 10, 3, 3, Post::Pending, true},
+            {"to a listener a local-with-files sender cannot see", &toChat, 10, 3, 1, Post::Refused, false},
+            {"to nobody", &toNobody, 10, 3, 0, Post::Refused, false},
+            {"a number first stays pending", &number, 10, 3, 0, Post::Pending, true},
+            {"a changed listener version below content 9", &toChat, 8, 4, 0, Post::Pending, true},
+            {"a changed listener version at content 10", &toChat, 10, 4, 0, Post::Refused, true},
+            {"a changed listener version above content 10", &toChat, 11, 4, 0, Post::Refused, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(sender.postMessage(c.message->data(), c.message->size(), c.senderVersion, c.encodedFor, c.sandbox), c.post);
+            EXPECT_EQ(block.messageLength() != 0, c.stillPending);
+            // One message at a time.
+            if (c.stillPending) {
+                EXPECT_EQ(sender.postMessage(toChat.data(), toChat.size(), 10, 3, 3), Post::Failed);
+            }
+            block.clearMessage();
+        }
+        const std::vector<uint8_t> tooLong(LocalConnectionBlock::kMessageCapacity + 1, 0);
+        EXPECT_EQ(sender.postMessage(tooLong.data(), tooLong.size(), 10, 3, 3), Post::Failed);
+
+        // A message waiting 5 s goes at the next check, with its names.
+        atTick(clock, 1000);
+        ASSERT_EQ(sender.postMessage(toChat.data(), toChat.size(), 10, 3, 3), Post::Pending);
+        atTick(clock, 1300);
+        EXPECT_FALSE(listener.checkStaleMessage());
+        EXPECT_EQ(block.listenerVersion("localhost:chat", 3), 3);
+        atTick(clock, 1301);
+        EXPECT_TRUE(listener.checkStaleMessage());
+        EXPECT_EQ(block.messageLength(), 0u);
+        EXPECT_EQ(block.listenerVersion("localhost:chat", 3), 0);
+        EXPECT_FALSE(listener.checkStaleMessage());
+    }
+    base::installPlatformClock(nullptr);
+    sem_unlink(platform::semaphoreName(SemaphoreKind::PerUser, uid).c_str());
 }
 
 } // namespace

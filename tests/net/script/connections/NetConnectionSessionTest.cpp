@@ -7,6 +7,7 @@
 #include "net/script/connections/LegacyNetConnectionClass.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/NetConnectionSession.h"
+#include "net/script/connections/RemotingRequestBatch.h"
 
 #include "base/Clock.h"
 #include "base/fixedmath/FastRandom.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,7 @@ public:
     explicit Recorder(legacy::ScriptHeap& heap) : m_heap(heap) { }
     void call(legacy::NativeCall& call) override
     {
-        static const char* const kNames[] = {"onStatus", "onResult", "client", "onStatus"};
+        static const char* const kNames[] = {"onStatus", "onResult", "client", "onStatus", "system"};
         std::string line = kNames[call.id];
         const ScriptAtom value = call.arg(0);
         if (ScriptObject* info = value.objectValue()) {
@@ -586,6 +588,141 @@ TEST(LegacyNetConnection, RemotingCallsGoToTheBatch)
                        "close",
                    }));
     EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Closed status"}));
+}
+
+// A gateway response written by the Python envelope writer (over amf.py)
+// from its JSON form.
+std::vector<uint8_t> gatewayResponse(const std::string& json)
+{
+    const std::string path = qx::test::temporaryPath("response.amf");
+    qx::test::ChildProcess write(qx::test::ChildOptions {.argv = {"/usr/bin/python3",
+        std::string(QX_SOURCE_DIR) + "/tests/net/script/connections/remoting_envelope.py", "write", json, path}});
+    EXPECT_TRUE(write.waitForExit(qx::test::Milliseconds(20000)));
+    const std::string bytes = qx::test::readFile(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Responses reach the responders of the calls they name, the methods the
+// headers name and, for errors nobody takes, onStatus of the connection
+// and then of System; answered calls leave the pending table.
+TEST(LegacyNetConnection, RemotingResponsesReachTheirReceivers)
+{
+    struct Case {
+        const char* what;
+        const char* json;
+        bool connectionStatus;   // the connection has an onStatus
+        std::vector<std::string> lines;
+        size_t pendingAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a result clears its call",
+            R"({"version":0,"headers":[],"bodies":[["/3/onResult","null","three"]]})", true, {"onResult three"}, 2},
+        {"a header calls the connection's method",
+            R"({"version":0,"headers":[["client",false,"from header"]],"bodies":[]})", true, {"client from header"}, 3},
+        {"an error status without a responder method falls back to the connection",
+            R"({"version":0,"headers":[],"bodies":[["/3/onStatus","null",{"t":"object","m":{"level":"error","code":"E"}}]]})",
+            true, {"onStatus E error"}, 2},
+        {"then to System",
+            R"({"version":0,"headers":[],"bodies":[["/3/onStatus","null",{"t":"object","m":{"level":"error","code":"E"}}]]})",
+            false, {"system E error"}, 2},
+        {"a status that is no error is not passed on",
+            R"({"version":0,"headers":[],"bodies":[["/3/onStatus","null",{"t":"object","m":{"level":"status","code":"S"}}]]})",
+            true, {}, 2},
+        {"a plain method on the responder takes the elements as arguments",
+            R"({"version":0,"headers":[],"bodies":[["/2/client","null",{"t":"strict","v":["a","b"]}]]})", true, {"client a"}, 2},
+        {"a newer version", R"({"version":3,"headers":[],"bodies":[["/3/onResult","null",1]]})", true,
+            {"onStatus NetConnection.Call.BadVersion error"}, 3},
+        {"a truncated body",
+            R"({"version":0,"headers":[],"bodies":[["/4/onResult","null",4],["/3/onResult","null","abcdef"]],"cut":3})", true,
+            {"onResult 4", "onStatus Client.Data.UnderFlow error"}, 2},
+        {"an unknown call and id 0 give up", R"({"version":0,"headers":[],"bodies":[["/9/onResult","null",1],["/0/onResult","null",1]]})",
+            true, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.list.setRemotingFactory([](const std::string&) {
+            static std::vector<std::string> ignored;
+            return std::make_unique<RecordingBatch>(ignored);
+        });
+        ScriptObject* connection = legacy::constructGlobalByName(w.heap, "NetConnection", w.heap.makeObject());
+        if (c.connectionStatus)
+            w.recorder.install(connection, "onStatus", 0);
+        w.recorder.install(connection, "client", 2);
+        ScriptObject* system = w.heap.global()->getMember("System").objectValue();
+        ASSERT_NE(system, nullptr);
+        w.recorder.install(system, "onStatus", 4);
+        ASSERT_TRUE(w.call(connection, "connect", {w.text("gateway.php")}).booleanValue());
+        // Calls 1 to 4; the responder of 2 has a "client" method, the
+        // others only onResult.
+        std::vector<ScriptObject*> responders;
+        for (int i = 0; i < 4; ++i) {
+            ScriptObject* responder = w.heap.makeObject();
+            w.recorder.install(responder, "onResult", 1);
+            if (i == 1)
+                w.recorder.install(responder, "client", 2);
+            responders.push_back(responder);
+            w.call(connection, "call", {w.text("svc.m"), ScriptAtom::object(responder)});
+        }
+        NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+        ASSERT_NE(session, nullptr);
+        // Call 1 is answered before the case, so that the ids left are 2, 3, 4.
+        const std::vector<uint8_t> first = gatewayResponse(R"({"version":0,"headers":[],"bodies":[["/1/onResult","null","one"]]})");
+        session->handleRemotingResponse(first.data(), first.size());
+        w.recorder.lines.clear();
+        const std::vector<uint8_t> bytes = gatewayResponse(c.json);
+        session->handleRemotingResponse(bytes.data(), bytes.size());
+        EXPECT_EQ(w.recorder.lines, c.lines);
+        EXPECT_EQ(session->pendingCallCount(), c.pendingAfter);
+    }
+}
+
+// A request envelope as the Python envelope reader describes it.
+std::string describedRequest(const std::vector<uint8_t>& bytes)
+{
+    const std::string path = qx::test::temporaryPath("request.amf");
+    qx::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    qx::test::ChildProcess describe(qx::test::ChildOptions {.argv = {"/usr/bin/python3",
+        std::string(QX_SOURCE_DIR) + "/tests/net/script/connections/remoting_envelope.py", "describe", path},
+        .output = qx::test::ChildOutput::CaptureStandardOutput});
+    EXPECT_TRUE(describe.waitForExit(qx::test::Milliseconds(20000)));
+    return describe.output();
+}
+
+// Three calls before the tick's send make one envelope; the headers go
+// with every later request, the bodies only once.
+TEST(LegacyNetConnection, RemotingCallsOfOneTickMakeOneRequest)
+{
+    World w;
+    RemotingRequestBatch* batch = nullptr;
+    w.list.setRemotingFactory([&](const std::string&) {
+        auto made = std::make_unique<RemotingRequestBatch>();
+        batch = made.get();
+        return made;
+    });
+    ScriptObject* connection = w.newConnection();
+    ASSERT_TRUE(w.call(connection, "connect", {w.text("gateway.php")}).booleanValue());
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->takeRequest(), std::nullopt);
+    w.call(connection, "addHeader", {w.text("Credentials"), ScriptAtom::boolean(true), w.text("secret")});
+    ScriptObject* responder = w.heap.makeObject();
+    w.call(connection, "call", {w.text("svc.a"), ScriptAtom::object(responder), w.heap.number(1)});
+    w.call(connection, "call", {w.text("svc.b"), ScriptAtom::null(), w.text("x")});
+    w.call(connection, "call", {w.text("svc.c"), ScriptAtom::object(responder)});
+    const std::optional<std::vector<uint8_t>> request = batch->takeRequest();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(describedRequest(*request),
+        "version 0\n"
+        "header Credentials 1 9 \"secret\"\n"
+        "body svc.a /1 14 [1]\n"
+        "body svc.b / 9 [\"x\"]\n"
+        "body svc.c /2 5 []\n"
+        "end\n");
+    EXPECT_EQ(batch->takeRequest(), std::nullopt);
+    w.call(connection, "call", {w.text("svc.d"), ScriptAtom::null()});
+    const std::optional<std::vector<uint8_t>> next = batch->takeRequest();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(describedRequest(*next), "version 0\nheader Credentials 1 9 \"secret\"\nbody svc.d / 5 []\nend\n");
 }
 
 // An independent server: ffmpeg listening for a publisher. connect
