@@ -296,6 +296,9 @@ public:
     // The context's own software plane when hardware planes are allowed
     // and it offers one, else a new SoftwareVideoPlane.
     std::unique_ptr<VideoPlane> createSoftwareVideoPlane();
+    // A StageVideo's plane: the context's GPU plane when hardware planes
+    // are allowed and it makes one, else createSoftwareVideoPlane's.
+    std::unique_ptr<VideoPlane> createStageVideoPlane();
     int32_t stageVideoCount() const { return m_stageVideoCount; }
     int32_t attachedPlaneCount() const { return m_videoPlanes.attachedCount(); }
     bool stageVideosChanged() const { return m_stageVideosChanged; }

@@ -44,6 +44,15 @@ public:
         });
     }
     int32_t maxVideoPlanes() override { return m_planes; }
+    // A plane of the context's own kind, when 'makesPlanes'.
+    std::unique_ptr<VideoPlane> createVideoPlane() override
+    {
+        if (!makesPlanes)
+            return nullptr;
+        auto plane = std::make_unique<VideoPlane>();
+        made.push_back(plane.get());
+        return plane;
+    }
     bool attachPlane(int32_t position, VideoPlane* plane) override
     {
         offers.push_back({ position, plane });
@@ -62,6 +71,8 @@ public:
 
     std::vector<std::pair<int32_t, VideoPlane*>> offers;
     std::vector<int32_t> detached;
+    bool makesPlanes = false;
+    std::vector<VideoPlane*> made;
     // Outlives the context, when set.
     std::vector<std::string>* journal = nullptr;
     std::vector<uint32_t> frame;
@@ -249,6 +260,31 @@ TEST(ViewStageVideos, WithHardwarePlanesDisabledOneVideoIsComposited)
         EXPECT_EQ(s.view.compositedVideoPlane(), stageVideo(w.get(videos, "0"))->plane());
         EXPECT_EQ(s.view.findStageVideoForPlane(s.view.compositedVideoPlane()), &stageVideo(w.get(videos, "0"))->entry());
     });
+}
+
+// A context that makes GPU planes gives them to the StageVideos while
+// hardware planes are allowed; with them disabled every StageVideo gets a
+// software plane.
+TEST(ViewStageVideos, StageVideosGetTheContextsOwnPlanesWhileHardwarePlanesAreAllowed)
+{
+    for (bool disabled : { false, true }) {
+        SCOPED_TRACE(disabled ? "hardware planes disabled" : "hardware planes allowed");
+        runStage([disabled](DisplayWorld& w, StageWorld& s) {
+            s.view.setHardwareVideoPlanesDisabled(disabled);
+            PlaneRefusingContext* context = attachRefusingContext(w, s, 2);
+            context->makesPlanes = true;
+            Atom videos = w.get(s.stage, "stageVideos");
+            const int32_t count = int32_t(w.number(videos, "length"));
+            ASSERT_EQ(count, disabled ? 1 : 2);
+            for (int32_t i = 0; i < count; ++i) {
+                VideoPlane* plane = stageVideo(w.get(videos, std::to_string(i).c_str()))->plane();
+                ASSERT_NE(plane, nullptr);
+                const bool contexts = std::find(context->made.begin(), context->made.end(), plane) != context->made.end();
+                EXPECT_EQ(contexts, !disabled) << i;
+                EXPECT_EQ(dynamic_cast<SoftwareVideoPlane*>(plane) != nullptr, disabled) << i;
+            }
+        });
+    }
 }
 
 TEST(ViewStageVideos, EachStageVideoHasAHiddenPlaceholderNodeUnderTheRoot)
