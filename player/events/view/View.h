@@ -138,6 +138,7 @@ public:
     void notifyNoTextFocus() override { }
     void setRelatedFocusObject(const void* object) override { m_relatedFocusObject = object; }
     VideoPlane* compositedVideoPlane() override { return m_videoPlanes.compositedPlane(); }
+    const std::vector<VideoPlane*>* takenVideoPlanes() override { return &m_videoPlanes.takenPlanes(); }
     bool isPointerInputWithheld() const override { return m_pointerInputWithheld; }
     // Starts or stops withholding pointer input from the display list (only
     // where the player allows it); the player hears of each change.
