@@ -267,20 +267,30 @@ void VideoDecoderBase::present(VideoNode& node)
     m_needsRedraw = false;
 }
 
+namespace {
+
+// A decoded frame's planes as the video planes take them.
+YuvFrameData frameData(const VideoYuvPlanes& frame)
+{
+    YuvFrameData data;
+    for (int i = 0; i < 4; ++i) {
+        data.planes[i] = frame.planes[i];
+        data.strides[i] = frame.strides[i];
+    }
+    data.withAlpha = frame.withAlpha;
+    return data;
+}
+
+} // namespace
+
 void VideoDecoderBase::presentDecoded(VideoNode& node)
 {
     if (DecodedFrameTarget* target = node.stageVideoFrameTarget()) {
         const VideoYuvPlanes* frame = decodedPlanes();
         if (!frame || frame->width <= 0 || frame->height <= 0)
             return;
-        YuvFrameData data;
-        for (int i = 0; i < 4; ++i) {
-            data.planes[i] = frame->planes[i];
-            data.strides[i] = frame->strides[i];
-        }
-        data.withAlpha = frame->withAlpha;
         // The same conversion the software plane chooses for the stream.
-        target->deliverDecodedFrame(data, frame->width, frame->height, DecodedFrameColour::forMatrix(m_matrixType, m_fullRange));
+        target->deliverDecodedFrame(frameData(*frame), frame->width, frame->height, DecodedFrameColour::forMatrix(m_matrixType, m_fullRange));
         return;
     }
     SoftwareVideoPlane* plane = node.stageVideoPlane();
@@ -299,13 +309,7 @@ void VideoDecoderBase::presentDecoded(VideoNode& node)
     SoftwareVideoFrame* slot = plane->frame(index, frame->width, frame->height);
     if (!slot)
         return;
-    YuvFrameData data;
-    for (int i = 0; i < 4; ++i) {
-        data.planes[i] = frame->planes[i];
-        data.strides[i] = frame->strides[i];
-    }
-    data.withAlpha = frame->withAlpha;
-    slot->setSource(data);
+    slot->setSource(frameData(*frame));
     slot->convertRows(0, frame->height, m_player.globals().backgroundThreads());
     plane->selectFrame(slot);
 }

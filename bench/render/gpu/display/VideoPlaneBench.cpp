@@ -60,6 +60,16 @@ struct Picture {
         p.chromaStride = kWidth / 2;
         return p;
     }
+    coreplayer::YuvFrameData frameData() const
+    {
+        coreplayer::YuvFrameData data;
+        data.planes[0] = luma.data();
+        data.planes[1] = u.data();
+        data.planes[2] = v.data();
+        data.strides[0] = kWidth;
+        data.strides[1] = data.strides[2] = kWidth / 2;
+        return data;
+    }
     std::vector<uint8_t> luma, u, v;
 };
 
@@ -124,12 +134,7 @@ void deliveredAndPresented(benchmark::State& state)
     auto* plane = static_cast<GLVideoPlane*>(made.get());
     plane->setDestination({ 0, kWidth, 0, kHeight });
     stage.context->attachPlane(0, plane);
-    coreplayer::YuvFrameData data;
-    data.planes[0] = picture.luma.data();
-    data.planes[1] = picture.u.data();
-    data.planes[2] = picture.v.data();
-    data.strides[0] = kWidth;
-    data.strides[1] = data.strides[2] = kWidth / 2;
+    const coreplayer::YuvFrameData data = picture.frameData();
     const coreplayer::DecodedFrameColour colour = coreplayer::DecodedFrameColour::forMatrix(0, false);
     const eagl::GlFunctions& g = gl();
     for (auto _ : state) {
@@ -149,12 +154,7 @@ void softwarePlaneAnchor(benchmark::State& state)
     const Picture picture;
     coreplayer::SoftwareVideoPlane plane;
     coreplayer::SoftwareVideoFrame* frame = plane.createFrame(0, kWidth, kHeight);
-    coreplayer::YuvFrameData data;
-    data.planes[0] = picture.luma.data();
-    data.planes[1] = picture.u.data();
-    data.planes[2] = picture.v.data();
-    data.strides[0] = kWidth;
-    data.strides[1] = data.strides[2] = kWidth / 2;
+    const coreplayer::YuvFrameData data = picture.frameData();
     for (auto _ : state) {
         frame->setSource(data);
         frame->convertRows(0, kHeight, nullptr);

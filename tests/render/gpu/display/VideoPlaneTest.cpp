@@ -354,6 +354,37 @@ TEST_F(VideoPlane, OverlayIsDrawnOverEveryFrameAtThePlanesDestination)
     s.context->markStateDirty();
 }
 
+// The largest difference of the channels below bit 'bits' between got(x, y)
+// and want(x, y) over w x h, and the first pixel showing it.
+template<typename Got, typename Want>
+int32_t worstChannelDelta(int32_t w, int32_t h, int32_t bits, Got got, Want want, std::string& where)
+{
+    int32_t worst = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t g = got(x, y);
+            const uint32_t v = want(x, y);
+            for (int shift = 0; shift < bits; shift += 8) {
+                const int32_t delta = std::abs(int32_t((g >> shift) & 0xff) - int32_t((v >> shift) & 0xff));
+                if (delta > worst) {
+                    worst = delta;
+                    char text[48];
+                    std::snprintf(text, sizeof text, "%d,%d %08X/%08X", x, y, g, v);
+                    where = text;
+                }
+            }
+        }
+    return worst;
+}
+
+// A 32-bit bitmap's pixel (x, y).
+auto bitmapPixels(render::SBitmapCore& bitmap)
+{
+    return [&bitmap](int32_t x, int32_t y) {
+        return reinterpret_cast<const uint32_t*>(bitmap.getBits() + size_t(y) * bitmap.rowBytes())[x];
+    };
+}
+
 // The conversion matrix of published luma weights (kr, kb) for video range
 // (luma 16-235, chroma 16-240) or full range: rows red, green, blue; columns
 // Y, V, U, the order in which the YUV plane programs multiply them.
@@ -429,23 +460,9 @@ TEST_F(VideoPlane, YuvConversionMatchesTheSoftwarePlane)
         auto texture = readTexture(s.globalsLock, plane.texture(), kW, kH);
         ASSERT_TRUE(texture);
         ASSERT_TRUE(texture->lock(nullptr, 0));
-        render::SBitmapCore* bitmap = reference->bitmap();
-        int32_t worst = 0;
         std::string where;
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
-                const uint32_t got = pixelAt(*texture, x, y);
-                const uint32_t want = reinterpret_cast<const uint32_t*>(bitmap->getBits() + size_t(y) * bitmap->rowBytes())[x];
-                for (int shift = 0; shift < 24; shift += 8) {
-                    const int32_t delta = std::abs(int32_t((got >> shift) & 0xff) - int32_t((want >> shift) & 0xff));
-                    if (delta > worst) {
-                        worst = delta;
-                        char text[48];
-                        std::snprintf(text, sizeof text, "%d,%d %08X/%08X", x, y, got, want);
-                        where = text;
-                    }
-                }
-            }
+        const int32_t worst = worstChannelDelta(kW, kH, 24, [&](int32_t x, int32_t y) { return pixelAt(*texture, x, y); },
+            bitmapPixels(*reference->bitmap()), where);
         texture->unlock(false);
         EXPECT_LE(worst, 2) << where;
     }
@@ -519,24 +536,10 @@ TEST_F(VideoPlane, DeliveredFrameShownUnderTheStageMatchesTheSoftwarePlane)
         s.context->markStateDirty();
         ASSERT_TRUE(drawn);
         ASSERT_TRUE(drawn->lock(nullptr, 0));
-        render::SBitmapCore* bitmap = reference->bitmap();
-        int32_t worst = 0;
         std::string where;
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
-                // The drawable's rows run bottom up.
-                const uint32_t got = pixelAt(*drawn, x, 80 - 1 - y);
-                const uint32_t want = reinterpret_cast<const uint32_t*>(bitmap->getBits() + size_t(y) * bitmap->rowBytes())[x];
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const int32_t delta = std::abs(int32_t((got >> shift) & 0xff) - int32_t((want >> shift) & 0xff));
-                    if (delta > worst) {
-                        worst = delta;
-                        char text[48];
-                        std::snprintf(text, sizeof text, "%d,%d %08X/%08X", x, y, got, want);
-                        where = text;
-                    }
-                }
-            }
+        // The drawable's rows run bottom up; alpha is compared too.
+        const int32_t worst = worstChannelDelta(kW, kH, 32, [&](int32_t x, int32_t y) { return pixelAt(*drawn, x, 80 - 1 - y); },
+            bitmapPixels(*reference->bitmap()), where);
         drawn->unlock(false);
         EXPECT_LE(worst, 2) << where;
     }
