@@ -11,8 +11,34 @@
 
 namespace coreplayer {
 
+namespace {
+
+void clearUnderTakenPlanes(const DisplayList& list, render::LockablePixelStore& store, const render::SRECT& bounds)
+{
+    const std::vector<VideoPlane*>* taken = list.view() ? list.view()->takenVideoPlanes() : nullptr;
+    uint8_t* pixels = store.getPixels();
+    if (!taken || !pixels || render::bitDepthOfPixelFormat(store.format()) != 32)
+        return;
+    for (VideoPlane* plane : *taken) {
+        // A plane without a frame leaves the background.
+        if (!plane || plane->width() <= 0 || plane->height() <= 0)
+            continue;
+        render::SRECT dest = plane->destination();
+        if (dest.xmax <= dest.xmin || dest.ymax <= dest.ymin)
+            continue;
+        render::SRECT::divideBySubsamples(dest, DisplayList::antialiasFactorOf(&list));
+        const int32_t x0 = std::max({ dest.xmin, bounds.xmin, 0 }), x1 = std::min({ dest.xmax, bounds.xmax, store.width() });
+        const int32_t y0 = std::max({ dest.ymin, bounds.ymin, 0 }), y1 = std::min({ dest.ymax, bounds.ymax, store.height() });
+        for (int32_t y = y0; y < y1; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(store.getRowBytes())) + x0, std::max(x1 - x0, 0), 0u);
+    }
+}
+
+} // namespace
+
 void compositeStageVideo(const DisplayList& list, render::LockablePixelStore& store, const render::SRECT& bounds)
 {
+    clearUnderTakenPlanes(list, store, bounds);
     VideoPlane* plane = list.view() ? list.view()->compositedVideoPlane() : nullptr;
     uint8_t* pixels = store.getPixels();
     if (!plane || !pixels || render::bitDepthOfPixelFormat(store.format()) != 32)

@@ -2,6 +2,8 @@
 // The stage-video plane a display list draws itself: when the display
 // context took no plane at position 0, that plane's current frame is
 // scaled into its destination, over the background and under the tree.
+// Where the context took a plane that has a frame, the background is
+// cleared instead, for the context draws the plane under the stage.
 
 #include "render/raster/primitives/SRect.h"
 
@@ -11,8 +13,9 @@ namespace coreplayer {
 
 class DisplayList;
 
-// Draws the view's composited plane into the locked 32-bit 'store' inside
-// 'bounds' (pixels); nothing without a view, a plane or a frame.
+// Clears under the taken planes, then draws the view's composited plane
+// into the locked 32-bit 'store' inside 'bounds' (pixels); nothing without
+// a view, a plane or a frame.
 void compositeStageVideo(const DisplayList& list, render::LockablePixelStore& store, const render::SRECT& bounds);
 
 } // namespace coreplayer

@@ -5,6 +5,8 @@
 
 #include "render/raster/primitives/SRect.h"
 
+#include <vector>
+
 namespace coreplayer {
 
 class VideoPlane;
@@ -40,6 +42,9 @@ public:
     // The stage-video plane the display list composites itself (the one at
     // position 0 that the display context did not take), or null.
     virtual VideoPlane* compositedVideoPlane() { return nullptr; }
+    // By position, the planes the display context took and draws under
+    // the stage (null entries: none there).
+    virtual const std::vector<VideoPlane*>* takenVideoPlanes() { return nullptr; }
 };
 
 } // namespace coreplayer

@@ -138,6 +138,7 @@ public:
     void notifyNoTextFocus() override { }
     void setRelatedFocusObject(const void* object) override { m_relatedFocusObject = object; }
     VideoPlane* compositedVideoPlane() override { return m_videoPlanes.compositedPlane(); }
+    const std::vector<VideoPlane*>* takenVideoPlanes() override { return &m_videoPlanes.takenPlanes(); }
     bool isPointerInputWithheld() const override { return m_pointerInputWithheld; }
     // Starts or stops withholding pointer input from the display list (only
     // where the player allows it); the player hears of each change.
@@ -296,6 +297,9 @@ public:
     // The context's own software plane when hardware planes are allowed
     // and it offers one, else a new SoftwareVideoPlane.
     std::unique_ptr<VideoPlane> createSoftwareVideoPlane();
+    // A StageVideo's plane: the context's GPU plane when hardware planes
+    // are allowed and it makes one, else createSoftwareVideoPlane's.
+    std::unique_ptr<VideoPlane> createStageVideoPlane();
     int32_t stageVideoCount() const { return m_stageVideoCount; }
     int32_t attachedPlaneCount() const { return m_videoPlanes.attachedCount(); }
     bool stageVideosChanged() const { return m_stageVideosChanged; }

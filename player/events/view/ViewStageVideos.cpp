@@ -111,7 +111,7 @@ bool View::updateStageVideos()
             source->remakeStageVideos(count);
             for (int32_t i = 0; StageVideoEntry* entry = source->stageVideoEntry(i); ++i) {
                 if (!entry->plane)
-                    source->adoptStageVideoPlane(i, createSoftwareVideoPlane());
+                    source->adoptStageVideoPlane(i, createStageVideoPlane());
                 placeStageVideoNode(*entry);
             }
         }
@@ -196,6 +196,15 @@ std::unique_ptr<VideoPlane> View::createSoftwareVideoPlane()
             return own;
     }
     return std::make_unique<SoftwareVideoPlane>();
+}
+
+std::unique_ptr<VideoPlane> View::createStageVideoPlane()
+{
+    if (!m_hardwarePlanesDisabled && m_displayContext) {
+        if (std::unique_ptr<VideoPlane> gpu = m_displayContext->createVideoPlane())
+            return gpu;
+    }
+    return createSoftwareVideoPlane();
 }
 
 void View::sendPendingStageVideoAvailability()

@@ -6,6 +6,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/globals/LogCategories.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/video/plane/DecodedFrameTarget.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "render/bitmaps/core/PixelFormat.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -197,7 +198,7 @@ void VideoDecoderBase::selectDecoder(VideoNode* node, int32_t codec)
 
 bool VideoDecoderBase::mayDecodeReduced(int32_t width, int32_t height, VideoNode& node)
 {
-    if (node.stageVideoPlane())
+    if (node.feedsStageVideo())
         return true;
     int64_t area = node.stageArea();
     m_mayDownscale = area + area / 10 < int64_t(width) * int64_t(height);
@@ -218,7 +219,7 @@ void VideoDecoderBase::updateDisplay(VideoNode& node, int32_t width, int32_t hei
         return;
     }
     // No GPU display context exists on this platform: the software way.
-    int32_t wanted = (!useMatrix || ((node.rotatedOrSkewed() || external) && !node.stageVideoPlane()))
+    int32_t wanted = (!useMatrix || ((node.rotatedOrSkewed() || external) && !node.feedsStageVideo()))
         ? format
         : render::kBitmapExternal;
     bool empty = int64_t(width) * height == 0;
@@ -239,7 +240,7 @@ void VideoDecoderBase::updateDisplay(VideoNode& node, int32_t width, int32_t hei
 
 void VideoDecoderBase::present(VideoNode& node)
 {
-    if (m_player.mustShutdown() || node.stageVideoPlane())
+    if (m_player.mustShutdown() || node.feedsStageVideo())
         return;
     const VideoYuvPlanes* frame = decodedPlanes();
     int32_t w = frame ? frame->width : 0;
@@ -266,8 +267,32 @@ void VideoDecoderBase::present(VideoNode& node)
     m_needsRedraw = false;
 }
 
+namespace {
+
+// A decoded frame's planes as the video planes take them.
+YuvFrameData frameData(const VideoYuvPlanes& frame)
+{
+    YuvFrameData data;
+    for (int i = 0; i < 4; ++i) {
+        data.planes[i] = frame.planes[i];
+        data.strides[i] = frame.strides[i];
+    }
+    data.withAlpha = frame.withAlpha;
+    return data;
+}
+
+} // namespace
+
 void VideoDecoderBase::presentDecoded(VideoNode& node)
 {
+    if (DecodedFrameTarget* target = node.stageVideoFrameTarget()) {
+        const VideoYuvPlanes* frame = decodedPlanes();
+        if (!frame || frame->width <= 0 || frame->height <= 0)
+            return;
+        // The same conversion the software plane chooses for the stream.
+        target->deliverDecodedFrame(frameData(*frame), frame->width, frame->height, DecodedFrameColour::forMatrix(m_matrixType, m_fullRange));
+        return;
+    }
     SoftwareVideoPlane* plane = node.stageVideoPlane();
     if (!plane)
         return;
@@ -284,13 +309,7 @@ void VideoDecoderBase::presentDecoded(VideoNode& node)
     SoftwareVideoFrame* slot = plane->frame(index, frame->width, frame->height);
     if (!slot)
         return;
-    YuvFrameData data;
-    for (int i = 0; i < 4; ++i) {
-        data.planes[i] = frame->planes[i];
-        data.strides[i] = frame->strides[i];
-    }
-    data.withAlpha = frame->withAlpha;
-    slot->setSource(data);
+    slot->setSource(frameData(*frame));
     slot->convertRows(0, frame->height, m_player.globals().backgroundThreads());
     plane->selectFrame(slot);
 }

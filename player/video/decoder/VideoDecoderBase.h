@@ -27,6 +27,7 @@ namespace render { class SBitmapCore; }
 namespace coreplayer {
 
 class CorePlayer;
+class DecodedFrameTarget;
 class SoftwareVideoPlane;
 
 // The planes of a decoded frame: Y, U, V (half width and height), alpha.
@@ -47,6 +48,11 @@ public:
     virtual bool isVideoCharacter() const = 0;
     // The node's StageVideo plane when it has a stage-video entry, else null.
     virtual SoftwareVideoPlane* stageVideoPlane() = 0;
+    // The node's StageVideo plane when it takes decoded frames itself (a
+    // GPU plane), else null.
+    virtual DecodedFrameTarget* stageVideoFrameTarget() { return nullptr; }
+    // Frames go to a StageVideo plane of either kind, not to the bitmap.
+    bool feedsStageVideo() { return stageVideoPlane() || stageVideoFrameTarget(); }
     virtual bool rotatedOrSkewed() const = 0;
     // The stage's width x height in pixels.
     virtual int64_t stageArea() const = 0;

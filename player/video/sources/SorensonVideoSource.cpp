@@ -84,11 +84,11 @@ bool SorensonVideoSource::decode(VideoNode* node, const uint8_t* data, size_t le
         if (node && !node->hasGpuContext() && checkSize)
             checkSize = mayDecodeReduced(width, height, *node);
         if (node)
-            updateDisplay(*node, width, height, node->stageVideoPlane() || checkSize, false, render::kBitmap32);
+            updateDisplay(*node, width, height, node->feedsStageVideo() || checkSize, false, render::kBitmap32);
 
         render::SBitmapCore* bitmap = node ? &node->bitmap() : nullptr;
         const bool convert = !direct && bitmap && bitmap->format() == render::kBitmap32 && bitmap->hasBits()
-            && !node->stageVideoPlane();
+            && !node->feedsStageVideo();
         int32_t result;
         if (convert) {
             bitmap->lockBits(true);
@@ -119,7 +119,7 @@ bool SorensonVideoSource::decode(VideoNode* node, const uint8_t* data, size_t le
             return false;
         break;
     }
-    if (node && !decodeOnly && node->stageVideoPlane())
+    if (node && !decodeOnly && node->feedsStageVideo())
         presentDecoded(*node);
     if (node && !direct)
         node->markChanged();

@@ -97,6 +97,7 @@ void StageVideoPlanes::update(const std::vector<StageVideoEntry*>& entries, Vide
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& l, const Placed& r) { return l.depth < r.depth; });
 
     m_composited = nullptr;
+    m_taken.clear();
     int32_t count = int32_t(placed.size());
     for (int32_t position = 0; position < count; ++position) {
         VideoPlane* plane = placed[position].plane;
@@ -104,6 +105,7 @@ void StageVideoPlanes::update(const std::vector<StageVideoEntry*>& entries, Vide
         bool taken = !hardwarePlanesDisabled && context && context->attachPlane(position, plane);
         if (position == 0 && !taken)
             m_composited = plane;
+        m_taken.push_back(taken ? plane : nullptr);
         plane->updateGeometry(true);
     }
     for (int32_t position = count; position < m_attached; ++position)
@@ -116,6 +118,7 @@ void StageVideoPlanes::clear(VideoPlaneTarget* context)
     for (int32_t position = 0; position < m_attached; ++position)
         detach(context, position);
     m_attached = 0;
+    m_taken.clear();
 }
 
 void StageVideoPlanes::detach(VideoPlaneTarget* context, int32_t position)
@@ -124,6 +127,8 @@ void StageVideoPlanes::detach(VideoPlaneTarget* context, int32_t position)
         context->detachPlane(position);
     if (position == 0)
         m_composited = nullptr;
+    if (position >= 0 && position < int32_t(m_taken.size()))
+        m_taken[size_t(position)] = nullptr;
 }
 
 StageVideoSourceRect stageVideoSourceRect(const render::SRECT& viewport, const render::SRECT* clip, int32_t w, int32_t h,

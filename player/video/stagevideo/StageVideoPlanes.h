@@ -8,6 +8,7 @@
 
 #include "render/raster/primitives/SRect.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -82,11 +83,16 @@ public:
     {
         if (plane && plane == m_composited)
             m_composited = nullptr;
+        std::replace(m_taken.begin(), m_taken.end(), const_cast<VideoPlane*>(plane), static_cast<VideoPlane*>(nullptr));
     }
     int32_t attachedCount() const { return m_attached; }
+    // By position, the planes the context took (null where it refused or
+    // a position was detached since).
+    const std::vector<VideoPlane*>& takenPlanes() const { return m_taken; }
 
 private:
     VideoPlane* m_composited = nullptr;
+    std::vector<VideoPlane*> m_taken;
     int32_t m_attached = 0;
 };
 

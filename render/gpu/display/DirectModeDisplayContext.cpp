@@ -118,12 +118,16 @@ void DirectModeDisplayContext::composeScreen()
 void DirectModeDisplayContext::drawScreen()
 {
     m_quadsDrawn = 0;
+    m_videoPlanesDrawn = 0;
     if (!m_screen || !m_screen->textureName())
         return;
     const coreplayer::Viewport placed = computeViewport(m_viewportRequest);
     const SRECT& stage = placed.content;
     const SRECT& viewRect = placed.viewport;
     setViewportSize(drawableWidth(), drawableHeight(), 1);
+    // Video planes lie under the stage, which is blended over them.
+    m_videoPlanesDrawn = m_videoPlanes.draw(m_planePrograms.programs, screenProjection());
+    const bool blend = m_stage3DDrawn || m_videoPlanesDrawn > 0;
     const int32_t type = screenProgramType(*m_screen);
     const bool collected = !m_contentRects.empty() && m_contentRects.size() <= kMaxContentRects;
     if (collected) {
@@ -137,15 +141,20 @@ void DirectModeDisplayContext::drawScreen()
             return;
     }
     if (!(stage == viewRect) || !collected) {
-        drawQuad(stage, viewRect, type, m_stage3DDrawn);
+        drawQuad(stage, viewRect, type, blend);
         return;
     }
     for (const SRECT& rect : m_contentRects) {
         SRECT inside;
         SRECT::intersect(inside, rect, stage);
         if (!inside.isEmpty())
-            drawQuad(inside, inside, type, m_stage3DDrawn);
+            drawQuad(inside, inside, type, blend);
     }
+}
+
+PlaneProgramSet::Projection DirectModeDisplayContext::screenProjection() const
+{
+    return { 2.0f / float(drawableWidth()), -2.0f / float(drawableHeight()), -1, 1 };
 }
 
 void DirectModeDisplayContext::drawQuad(const SRECT& source, const SRECT& destination, int32_t type, bool blend)
@@ -159,8 +168,7 @@ void DirectModeDisplayContext::drawQuad(const SRECT& source, const SRECT& destin
     const float x0 = float(destination.xmin), x1 = float(destination.xmax);
     const float y0 = float(destination.ymin), y1 = float(destination.ymax);
     const PlaneProgramSet::Quad quad { { { x0, y0, u0, v0 }, { x1, y0, u1, v0 }, { x0, y1, u0, v1 }, { x1, y1, u1, v1 } } };
-    const PlaneProgramSet::Projection projection { 2.0f / float(drawableWidth()), -2.0f / float(drawableHeight()), -1, 1 };
-    m_planePrograms.programs.draw(projection, quad, nullptr, 0, blend ? 1 : 0, type);
+    m_planePrograms.programs.draw(screenProjection(), quad, nullptr, 0, blend ? 1 : 0, type);
     m_screen->unbind(0);
     ++m_quadsDrawn;
 }

@@ -4,9 +4,11 @@
 // texture; each unlock uploads the painted rectangle. Presenting clears the
 // drawable to the stage colour and draws the screen texture over the
 // content rectangles (the whole stage when there are none, or when the
-// stage is letterboxed in the view).
+// stage is letterboxed in the view). Attached video planes are drawn after
+// the clear, and the screen is then blended over them.
 
 #include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/display/AttachedVideoPlanes.h"
 #include "render/gpu/display/DrawableReadBack.h"
 #include "render/gpu/textures/GLTexture.h"
 #include "render/gpu/textures/GLTextureHost.h"
@@ -46,6 +48,11 @@ public:
     VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) override;
     // A GLVideoPlane, a resource of this context.
     std::unique_ptr<coreplayer::VideoPlane> createVideoPlane() override;
+    // GL video planes of this context, drawn under the stage.
+    int32_t maxVideoPlanes() override { return AttachedVideoPlanes::kMaxPlanes; }
+    bool attachPlane(int32_t position, coreplayer::VideoPlane* plane) override { return m_videoPlanes.attach(position, plane); }
+    void detachPlane(int32_t position) override { m_videoPlanes.detach(position); }
+    const AttachedVideoPlanes& attachedVideoPlanes() const { return m_videoPlanes; }
 
     // The GL context, then the screen texture; false when either fails.
     bool initialize() override;
@@ -66,23 +73,28 @@ public:
     // the 2-D frame over it (composeScreen forgets it).
     void setStage3DDrawn(bool on) { m_stage3DDrawn = on; }
     bool stage3DDrawn() const { return m_stage3DDrawn; }
-    // Quads drawn by the last drawScreen.
+    // Quads drawn by the last drawScreen, and the video planes under them.
     int32_t quadsDrawn() const { return m_quadsDrawn; }
+    int32_t videoPlanesDrawn() const { return m_videoPlanesDrawn; }
 
 private:
     bool buildScreen(int32_t width, int32_t height, int32_t flags);
+    // Drawable pixels, rows down, to clip space.
+    PlaneProgramSet::Projection screenProjection() const;
     void drawQuad(const SRECT& source, const SRECT& destination, int32_t type, bool blend);
 
     BasicTextureHost m_textures;
     DrawableReadBack m_readBack;
     PlaneProgramLink m_planePrograms;
     std::unique_ptr<GLScreenTexture> m_screen;
+    AttachedVideoPlanes m_videoPlanes { *this };
     std::vector<SRECT> m_contentRects;
     coreplayer::ViewportRequest m_viewportRequest;
     SRECT m_requestSource;
     bool m_hasRequestSource = false;
     bool m_stage3DDrawn = false;
     int32_t m_quadsDrawn = 0;
+    int32_t m_videoPlanesDrawn = 0;
 };
 
 } // namespace render

@@ -37,6 +37,37 @@ void GLVideoPlane::setColorMatrix(const PlaneProgramSet::ColorMatrix& matrix, fl
     m_lumaOffset = lumaOffset;
 }
 
+bool GLVideoPlane::deliverDecodedFrame(const coreplayer::YuvFrameData& planes, int32_t width, int32_t height,
+                                       const coreplayer::DecodedFrameColour& colour)
+{
+    if (width <= 0 || height <= 0 || !planes.planes[0] || !planes.planes[1] || !planes.planes[2])
+        return false;
+    const int32_t index = (currentIndex() + 1) % kDeliverySlots;
+    GLVideoFrame* frame = frameAt(index);
+    if (!frame || frame->frameWidth() != width || frame->frameHeight() != height)
+        frame = createFrame(index, width, height);
+    if (!frame)
+        return false;
+    YuvPlanes yuv;
+    yuv.luma = planes.planes[0];
+    yuv.chromaU = planes.planes[1];
+    yuv.chromaV = planes.planes[2];
+    yuv.alpha = planes.withAlpha ? planes.planes[3] : nullptr;
+    yuv.lumaStride = planes.strides[0];
+    yuv.chromaStride = planes.strides[1];
+    yuv.alphaStride = planes.strides[3];
+    frame->lock(0);
+    const bool delivered = frame->deliverYuv(yuv, 0, height);
+    frame->unlock();
+    if (!delivered)
+        return false;
+    // The plane programs take the columns as Y, V, U.
+    const float* m = colour.matrix;
+    setColorMatrix({ m[0], m[2], m[1], m[3], m[5], m[4], m[6], m[8], m[7] }, colour.lumaOffset);
+    showFrame(frame);
+    return true;
+}
+
 bool GLVideoPlane::draw(PlaneProgramSet& programs, const PlaneProgramSet::Projection& projection)
 {
     GLVideoFrame* frame = currentFrame();

@@ -51,6 +51,7 @@ GpuModeDisplayContext::GpuModeDisplayContext(coreplayer::View* view, GlDisplayHo
     std::unique_ptr<GlPlatformContext> platform, int32_t width, int32_t height)
     : GLDisplayContext(view, host, globalsLock, std::move(platform), width, height)
     , m_textures(*this, globalsLock, nullptr, false)
+    , m_planePrograms(this)
     , m_screenTarget(*this)
     , m_layerSource(std::make_unique<FrameLayerSource>(m_layer))
     , m_readBack(globalsLock)
@@ -98,11 +99,27 @@ void GpuModeDisplayContext::end()
     if (!renderer || !m_layer || !m_layer->textureName())
         return;
     const SRECT whole {0, m_layer->width(), 0, m_layer->height()};
+    m_videoPlanesDrawn = 0;
+    if (m_videoPlanes.count() > 0) {
+        drawVideoPlanes();
+        // The renderer finds GL as the planes left it.
+        renderer->resetGLState();
+    }
     if (!renderer->beginFrame(m_screenTarget, whole, true))
         return;
     drawFrameLayer(*renderer);
     renderer->endFrame();
     ++m_gpuFrames;
+}
+
+void GpuModeDisplayContext::drawVideoPlanes()
+{
+    if (!bindScreen(false, nullptr, true))
+        return;
+    clearToBackground();
+    const PlaneProgramSet::Projection projection { 2.0f / float(drawableWidth()), -2.0f / float(drawableHeight()), -1, 1 };
+    m_videoPlanesDrawn = m_videoPlanes.draw(m_planePrograms.programs, projection);
+    markStateDirty();
 }
 
 void GpuModeDisplayContext::drawFrameLayer(gpu::GpuDisplayRenderer& renderer)

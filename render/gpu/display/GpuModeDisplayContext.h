@@ -8,9 +8,11 @@
 // frame the renderer draws the layer onto the screen target, into the
 // drawable that present shows. Surfaces it makes are GL texture surfaces
 // the renderer can draw into (CPU stores when asked or when a texture
-// cannot be had), and video frames are GPU frame surfaces.
+// cannot be had), and video frames are GPU frame surfaces. Attached video
+// planes are drawn onto the cleared screen first, the layer over them.
 
 #include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/display/AttachedVideoPlanes.h"
 #include "render/gpu/display/DrawableReadBack.h"
 #include "render/gpu/display/GpuFramePainter.h"
 #include "render/gpu/renderer/ScreenRenderTarget.h"
@@ -53,6 +55,12 @@ public:
     VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) override;
     // A GLVideoPlane, a resource of this context.
     std::unique_ptr<coreplayer::VideoPlane> createVideoPlane() override;
+    // GL video planes of this context, drawn under the frame layer.
+    int32_t maxVideoPlanes() override { return AttachedVideoPlanes::kMaxPlanes; }
+    bool attachPlane(int32_t position, coreplayer::VideoPlane* plane) override { return m_videoPlanes.attach(position, plane); }
+    void detachPlane(int32_t position) override { m_videoPlanes.detach(position); }
+    // Video planes under the layer of the last frame.
+    int32_t videoPlanesDrawn() const { return m_videoPlanesDrawn; }
     GpuDisplayRenderer* getGpuRenderer() override;
     bool hasGpuRenderer() override { return m_renderer != nullptr; }
     // The rasteriser paints the layer one dirty rectangle at a time.
@@ -92,9 +100,14 @@ public:
 
 private:
     bool buildLayer(int32_t width, int32_t height);
+    // Clears the screen and draws the attached planes that have frames.
+    void drawVideoPlanes();
     void dropGpu();
 
     BasicTextureHost m_textures;
+    PlaneProgramLink m_planePrograms;
+    AttachedVideoPlanes m_videoPlanes { *this };
+    int32_t m_videoPlanesDrawn = 0;
     gpu::ScreenRenderTarget m_screenTarget;
     std::unique_ptr<GLTexture> m_layer;
     std::unique_ptr<FrameLayerSource> m_layerSource;

@@ -10,8 +10,16 @@
 //   screen plane    12.9 ms
 //   texture plane   13.5 ms
 //   software plane   3.1 ms (the anchor)
+// Another, load about 13, with the decoder's way (delivery into a plane
+// attached to the direct context, then a present drawing it under the
+// blended screen):
+//   screen plane    10.3 ms
+//   texture plane   10.7 ms
+//   delivered and presented 10.4 ms (0.76 ms CPU)
+//   software plane   2.5 ms (the anchor)
 
 #include "platform/eagl/GlFunctions.h"
+#include "player/video/plane/DecodedFrameTarget.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "render/gpu/display/GLVideoPlane.h"
 #include "render/gpu/display/GLVideoTexturePlane.h"
@@ -51,6 +59,16 @@ struct Picture {
         p.lumaStride = kWidth;
         p.chromaStride = kWidth / 2;
         return p;
+    }
+    coreplayer::YuvFrameData frameData() const
+    {
+        coreplayer::YuvFrameData data;
+        data.planes[0] = luma.data();
+        data.planes[1] = u.data();
+        data.planes[2] = v.data();
+        data.strides[0] = kWidth;
+        data.strides[1] = data.strides[2] = kWidth / 2;
+        return data;
     }
     std::vector<uint8_t> luma, u, v;
 };
@@ -101,18 +119,42 @@ void glVideoPlane(benchmark::State& state)
 }
 BENCHMARK(glVideoPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The decoder's way: the picture handed to a plane attached to the direct
+// context (a ring slot filled under its lock), then a present that draws
+// the plane and blends the screen texture over it.
+void deliveredAndPresented(benchmark::State& state)
+{
+    testing::GlModeStage<DirectModeDisplayContext> stage(kWidth, kHeight, 0x000000);
+    if (!stage.platform || !stage.context->initialize()) {
+        state.SkipWithError("no GL ES context on the surfaceless display");
+        return;
+    }
+    const Picture picture;
+    std::unique_ptr<coreplayer::VideoPlane> made = stage.context->createVideoPlane();
+    auto* plane = static_cast<GLVideoPlane*>(made.get());
+    plane->setDestination({ 0, kWidth, 0, kHeight });
+    stage.context->attachPlane(0, plane);
+    const coreplayer::YuvFrameData data = picture.frameData();
+    const coreplayer::DecodedFrameColour colour = coreplayer::DecodedFrameColour::forMatrix(0, false);
+    const eagl::GlFunctions& g = gl();
+    for (auto _ : state) {
+        plane->deliverDecodedFrame(data, kWidth, kHeight, colour);
+        stage.context->present();
+        g.glFinish();
+    }
+    if (stage.context->videoPlanesDrawn() != 1)
+        state.SkipWithError("the attached plane was not drawn");
+    state.SetLabel("delivered to an attached plane, presented under the screen");
+}
+BENCHMARK(deliveredAndPresented)->Unit(benchmark::kMillisecond);
+
 // The anchor: the software plane's conversion of the same picture.
 void softwarePlaneAnchor(benchmark::State& state)
 {
     const Picture picture;
     coreplayer::SoftwareVideoPlane plane;
     coreplayer::SoftwareVideoFrame* frame = plane.createFrame(0, kWidth, kHeight);
-    coreplayer::YuvFrameData data;
-    data.planes[0] = picture.luma.data();
-    data.planes[1] = picture.u.data();
-    data.planes[2] = picture.v.data();
-    data.strides[0] = kWidth;
-    data.strides[1] = data.strides[2] = kWidth / 2;
+    const coreplayer::YuvFrameData data = picture.frameData();
     for (auto _ : state) {
         frame->setSource(data);
         frame->convertRows(0, kHeight, nullptr);

@@ -9,6 +9,7 @@
 #include "media/video/codecs/yuv/YuvColourMatrix.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "player/video/decoder/VideoDecoderBase.h"
+#include "player/video/plane/DecodedFrameTarget.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "render/bitmaps/core/PixelFormat.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -80,6 +81,7 @@ public:
     render::SBitmapCore& bitmap() override { return m_bitmap; }
     bool isVideoCharacter() const override { return video; }
     SoftwareVideoPlane* stageVideoPlane() override { return plane; }
+    DecodedFrameTarget* stageVideoFrameTarget() override { return target; }
     bool rotatedOrSkewed() const override { return rotated; }
     int64_t stageArea() const override { return stage; }
     void markChanged() override { ++changes; }
@@ -94,6 +96,7 @@ public:
     bool trusted = false;
     int64_t stage = 550 * 400;
     SoftwareVideoPlane* plane = nullptr;
+    DecodedFrameTarget* target = nullptr;
     int changes = 0, cacheFrees = 0;
     std::vector<std::string> events;
 
@@ -544,6 +547,87 @@ TEST(VideoDecoderBase, PresentDecodedHandsTheFrameToTheStageVideoPlane)
     source->presentDecoded(node);
     EXPECT_EQ(plane.currentIndex(), 1);
     source->release();
+}
+
+// What a plane taking decoded frames itself was handed.
+struct RecordingTarget final : DecodedFrameTarget {
+    bool deliverDecodedFrame(const YuvFrameData& planes, int32_t width, int32_t height, const DecodedFrameColour& colour) override
+    {
+        ++deliveries;
+        last = planes;
+        size = { width, height };
+        this->colour = colour;
+        return true;
+    }
+    int deliveries = 0;
+    YuvFrameData last;
+    std::pair<int32_t, int32_t> size;
+    DecodedFrameColour colour;
+};
+
+// A node whose StageVideo plane takes decoded frames gets the decoder's own
+// planes with the conversion the software plane would choose, before any
+// software plane; the node's bitmap is never converted into.
+TEST(VideoDecoderBase, PresentDecodedHandsTheDecodedPlanesToAFrameTarget)
+{
+    PlayerFixture fixture(ConfigFiles {}, true);
+    TestPlayer* player = fixture.makePlayer();
+    auto* source = new PatternSource(*player, 32, 16);
+    SoftwareVideoPlane software;
+    RecordingTarget target;
+    Node node;
+    node.plane = &software;
+    node.target = &target;
+    for (const auto& [type, full] : { std::pair { 1, false }, std::pair { 0, true } }) {
+        SCOPED_TRACE(type);
+        source->setColourMatrix(type, full);
+        source->present(node);
+        EXPECT_FALSE(node.bitmap().hasBits());
+        source->presentDecoded(node);
+        const VideoYuvPlanes* decoded = source->decodedPlanes();
+        ASSERT_NE(decoded, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(target.last.planes[i], decoded->planes[i]) << i;
+            EXPECT_EQ(target.last.strides[i], decoded->strides[i]) << i;
+        }
+        EXPECT_EQ(target.size, std::pair(32, 16));
+        const DecodedFrameColour want = DecodedFrameColour::forMatrix(type, full);
+        EXPECT_EQ(std::vector<float>(target.colour.matrix, target.colour.matrix + 9), std::vector<float>(want.matrix, want.matrix + 9));
+        EXPECT_EQ(target.colour.lumaOffset, full ? 0.0f : 16.0f);
+    }
+    EXPECT_EQ(target.deliveries, 2);
+    EXPECT_EQ(software.currentIndex(), -1) << "the software plane is left alone";
+    source->hasFrame = false;
+    source->presentDecoded(node);
+    EXPECT_EQ(target.deliveries, 2) << "no frame, nothing delivered";
+    source->release();
+}
+
+// The plain conversion a decoder passes: red from V and blue from U by the
+// stream's luma weights, video range stretched; unknown codes are SD.
+TEST(DecodedFrameColour, MatricesOfTheMatrixCodes)
+{
+    struct Case {
+        int32_t code;
+        bool full;
+        float redV, blueU, lumaScale, offset;
+    };
+    for (const Case& c : { Case { 0, true, 1.402f, 1.772f, 1.0f, 0 }, Case { 1, true, 1.5748f, 1.8556f, 1.0f, 0 },
+             Case { 0, false, 1.402f * 255 / 224, 1.772f * 255 / 224, 255.0f / 219, 16 },
+             Case { 9, true, 1.402f, 1.772f, 1.0f, 0 } }) {
+        SCOPED_TRACE(c.code);
+        const DecodedFrameColour m = DecodedFrameColour::forMatrix(c.code, c.full);
+        EXPECT_NEAR(m.matrix[2], c.redV, 1e-4);
+        EXPECT_NEAR(m.matrix[7], c.blueU, 1e-4);
+        EXPECT_EQ(m.matrix[1], 0.0f);
+        EXPECT_EQ(m.matrix[8], 0.0f);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_NEAR(m.matrix[row * 3], c.lumaScale, 1e-5);
+        EXPECT_EQ(m.lumaOffset, c.offset);
+        // Grey stays grey: the green row's chroma terms balance the others.
+        EXPECT_LT(m.matrix[4], 0.0f);
+        EXPECT_LT(m.matrix[5], 0.0f);
+    }
 }
 
 TEST(PlayerGlobals, TheCameraManagerListsTheSelectedSources)

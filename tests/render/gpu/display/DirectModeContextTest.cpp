@@ -1,10 +1,13 @@
 // The "direct" display context on Mesa's software rasteriser: the
 // surfaces it makes, the screen texture presented over the content
-// rectangles (and whole when letterboxed), and a release followed by a
-// resize giving the same frame again.
+// rectangles (and whole when letterboxed), a release followed by a resize
+// giving the same frame again, and the video planes it takes drawn under
+// the screen.
 
 #include "platform/eagl/GlFunctions.h"
+#include "player/video/plane/SoftwareVideoPlane.h"
 #include "render/bitmaps/core/VideoFrameSink.h"
+#include "render/gpu/display/GLVideoPlane.h"
 #include "tests/render/gpu/display/GlModeStage.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +209,80 @@ TEST(DirectModeContext, ReleaseThenResizeGivesTheSameFrame)
     const std::vector<uint32_t> after = presented(s);
     EXPECT_EQ(mismatches(after, [&](int32_t x, int32_t y) { return before[size_t(y) * kWidth + size_t(x)]; }),
               std::vector<std::string>());
+}
+
+// The context takes only GL video planes of its own, at positions 0-3.
+// A taken plane with a frame is drawn after the clear, and the screen is
+// blended over it: clear screen pixels show the video, opaque ones are
+// exact, and outside the plane the stage colour stays. Detached, it is
+// drawn no more.
+TEST(DirectModeContext, AttachedVideoPlaneShowsUnderTheScreen)
+{
+    DirectStage s;
+    ASSERT_NE(s.platform, nullptr);
+    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+    DirectStage other;
+    ASSERT_NE(other.platform, nullptr);
+    ASSERT_TRUE(other.context->initialize()) << glDriverLine();
+    std::unique_ptr<coreplayer::VideoPlane> foreign = other.context->createVideoPlane();
+    s.context->makeCurrent();
+    std::unique_ptr<coreplayer::VideoPlane> made = s.context->createVideoPlane();
+    auto* plane = dynamic_cast<GLVideoPlane*>(made.get());
+    ASSERT_NE(plane, nullptr);
+    coreplayer::SoftwareVideoPlane software;
+
+    EXPECT_EQ(s.context->maxVideoPlanes(), 4);
+    struct Refused {
+        const char* name;
+        int32_t position;
+        coreplayer::VideoPlane* plane;
+    };
+    for (const Refused& c : { Refused { "a software plane", 0, &software }, Refused { "another context's plane", 0, foreign.get() },
+             Refused { "no plane", 0, nullptr }, Refused { "position -1", -1, plane }, Refused { "position 4", 4, plane } }) {
+        EXPECT_FALSE(s.context->attachPlane(c.position, c.plane)) << c.name;
+    }
+    EXPECT_EQ(s.context->attachedVideoPlanes().count(), 0);
+
+    constexpr uint32_t kVideo = 0xff20c080u;
+    constexpr uint32_t kOpaque = 0xffe01030u;
+    const SRECT video { 8, 40, 4, 28 };
+    const SRECT opaque { 20, 30, 10, 20 };
+    plane->setDestination(video);
+    GLVideoFrame* frame = plane->createFrame(0, 16, 12);
+    ASSERT_NE(frame, nullptr);
+    frame->useRgba();
+    std::vector<uint32_t> picture(16 * 12, kVideo);
+    frame->lock(0);
+    ASSERT_TRUE(frame->deliverRgb(reinterpret_cast<const uint8_t*>(picture.data()), 16 * 4, false));
+    frame->unlock();
+    plane->showFrame(frame);
+
+    LockablePixelStore* screen = s.context->getScreenSurface();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->lock(nullptr, 0));
+    for (int32_t y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(screen->getPixels() + intptr_t(y) * screen->getRowBytes());
+        for (int32_t x = 0; x < kWidth; ++x)
+            row[x] = x >= opaque.xmin && x < opaque.xmax && y >= opaque.ymin && y < opaque.ymax ? kOpaque : 0;
+    }
+    screen->unlock(false);
+
+    ASSERT_TRUE(s.context->attachPlane(2, plane));
+    ASSERT_TRUE(s.context->attachPlane(1, plane)) << "moved";
+    EXPECT_EQ(s.context->attachedVideoPlanes().at(2), nullptr);
+    EXPECT_EQ(s.context->attachedVideoPlanes().count(), 1);
+    s.context->present();
+    EXPECT_EQ(s.context->videoPlanesDrawn(), 1);
+    const auto within = [](const SRECT& r, int32_t x, int32_t y) { return x >= r.xmin && x < r.xmax && y >= r.ymin && y < r.ymax; };
+    EXPECT_EQ(mismatches(presented(s), [&](int32_t x, int32_t y) {
+                  return within(opaque, x, y) ? kOpaque : within(video, x, y) ? kVideo : kCleared;
+              }),
+              std::vector<std::string>());
+
+    s.context->detachPlane(1);
+    EXPECT_EQ(s.context->attachedVideoPlanes().count(), 0);
+    s.context->present();
+    EXPECT_EQ(s.context->videoPlanesDrawn(), 0);
 }
 
 } // namespace

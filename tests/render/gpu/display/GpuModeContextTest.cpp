@@ -8,6 +8,7 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/textures/GLTextureSurface.h"
 #include "render/bitmaps/core/VideoFrameSink.h"
+#include "render/gpu/display/GLVideoPlane.h"
 #include "tests/render/gpu/display/GlModeStage.h"
 #include "tests/render/gpu/support/RecordingGl.h"
 
@@ -183,6 +184,53 @@ TEST(GpuModeContext, ReleaseThenResizeGivesTheSameFrame)
     paintFrame(*s.context, patternAt);
     s.context->present();
     EXPECT_EQ(presented(*s.context), before);
+}
+
+// An attached GL video plane lies under the frame layer: the layer's clear
+// pixels show the video, its opaque ones are exact, and elsewhere the stage
+// colour shows; with the plane detached the plane is drawn no more.
+constexpr uint32_t kVideoColour = 0xff2080c0u;
+constexpr uint32_t kLayerColour = 0xffe01030u;
+constexpr SRECT kVideoRect { 4, 28, 2, 18 };
+constexpr SRECT kOpaqueRect { 10, 20, 6, 12 };
+
+bool within(const SRECT& r, int32_t x, int32_t y) { return x >= r.xmin && x < r.xmax && y >= r.ymin && y < r.ymax; }
+uint32_t layerOverVideo(int32_t x, int32_t y) { return within(kOpaqueRect, x, y) ? kLayerColour : 0; }
+uint32_t expectedOverVideo(int32_t x, int32_t y)
+{
+    return within(kOpaqueRect, x, y) ? kLayerColour : within(kVideoRect, x, y) ? kVideoColour : 0xff000000u | GpuStage::kStageColor;
+}
+
+TEST(GpuModeContext, AnAttachedVideoPlaneShowsUnderTheFrameLayer)
+{
+    GpuStage s;
+    ASSERT_NE(s.platform, nullptr);
+    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+    std::unique_ptr<coreplayer::VideoPlane> made = s.context->createVideoPlane();
+    auto* plane = dynamic_cast<GLVideoPlane*>(made.get());
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(s.context->maxVideoPlanes(), 4);
+    plane->setDestination(kVideoRect);
+    GLVideoFrame* frame = plane->createFrame(0, 12, 8);
+    ASSERT_NE(frame, nullptr);
+    frame->useRgba();
+    std::vector<uint32_t> picture(12 * 8, kVideoColour);
+    frame->lock(0);
+    ASSERT_TRUE(frame->deliverRgb(reinterpret_cast<const uint8_t*>(picture.data()), 12 * 4, false));
+    frame->unlock();
+    plane->showFrame(frame);
+    ASSERT_TRUE(s.context->attachPlane(0, plane));
+
+    paintFrame(*s.context, layerOverVideo);
+    EXPECT_EQ(s.context->videoPlanesDrawn(), 1);
+    s.context->present();
+    EXPECT_EQ(mismatches(presented(*s.context), expectedOverVideo), std::vector<std::string>());
+
+    s.context->detachPlane(0);
+    paintFrame(*s.context, patternAt);
+    EXPECT_EQ(s.context->videoPlanesDrawn(), 0);
+    s.context->present();
+    EXPECT_EQ(mismatches(presented(*s.context), patternAt), std::vector<std::string>()) << "the renderer's state survives";
 }
 
 } // namespace

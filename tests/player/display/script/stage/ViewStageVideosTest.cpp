@@ -28,8 +28,17 @@ namespace {
 
 using qorex::Atom;
 
-// A software context that offers 'planes' video planes and takes none,
-// keeping the offers and detachments it saw, and the last presented frame.
+// A plane of a context's own kind, showing a frame of the size set.
+class FramedPlane final : public VideoPlane {
+public:
+    int32_t width() const override { return frameWidth; }
+    int32_t height() const override { return frameHeight; }
+    int32_t frameWidth = 0, frameHeight = 0;
+};
+
+// A software context that offers 'planes' video planes and takes none
+// (all, with 'takes'), keeping the offers and detachments it saw, and the
+// last presented frame.
 class PlaneRefusingContext final : public SoftwareDisplayContext {
 public:
     PlaneRefusingContext(View* view, base::SpinLock& lock, int32_t width, int32_t height, int32_t planes)
@@ -44,12 +53,21 @@ public:
         });
     }
     int32_t maxVideoPlanes() override { return m_planes; }
+    // A plane of the context's own kind, when 'makesPlanes'.
+    std::unique_ptr<VideoPlane> createVideoPlane() override
+    {
+        if (!makesPlanes)
+            return nullptr;
+        auto plane = std::make_unique<FramedPlane>();
+        made.push_back(plane.get());
+        return plane;
+    }
     bool attachPlane(int32_t position, VideoPlane* plane) override
     {
         offers.push_back({ position, plane });
         if (journal)
             journal->push_back("offer " + std::to_string(position));
-        return false;
+        return takes;
     }
     void detachPlane(int32_t position) override
     {
@@ -62,6 +80,9 @@ public:
 
     std::vector<std::pair<int32_t, VideoPlane*>> offers;
     std::vector<int32_t> detached;
+    bool makesPlanes = false;
+    bool takes = false;
+    std::vector<VideoPlane*> made;
     // Outlives the context, when set.
     std::vector<std::string>* journal = nullptr;
     std::vector<uint32_t> frame;
@@ -248,6 +269,68 @@ TEST(ViewStageVideos, WithHardwarePlanesDisabledOneVideoIsComposited)
         EXPECT_TRUE(context->offers.empty()) << "no plane is offered to the context";
         EXPECT_EQ(s.view.compositedVideoPlane(), stageVideo(w.get(videos, "0"))->plane());
         EXPECT_EQ(s.view.findStageVideoForPlane(s.view.compositedVideoPlane()), &stageVideo(w.get(videos, "0"))->entry());
+    });
+}
+
+// A context that makes GPU planes gives them to the StageVideos while
+// hardware planes are allowed; with them disabled every StageVideo gets a
+// software plane.
+TEST(ViewStageVideos, StageVideosGetTheContextsOwnPlanesWhileHardwarePlanesAreAllowed)
+{
+    for (bool disabled : { false, true }) {
+        SCOPED_TRACE(disabled ? "hardware planes disabled" : "hardware planes allowed");
+        runStage([disabled](DisplayWorld& w, StageWorld& s) {
+            s.view.setHardwareVideoPlanesDisabled(disabled);
+            PlaneRefusingContext* context = attachRefusingContext(w, s, 2);
+            context->makesPlanes = true;
+            Atom videos = w.get(s.stage, "stageVideos");
+            const int32_t count = int32_t(w.number(videos, "length"));
+            ASSERT_EQ(count, disabled ? 1 : 2);
+            for (int32_t i = 0; i < count; ++i) {
+                VideoPlane* plane = stageVideo(w.get(videos, std::to_string(i).c_str()))->plane();
+                ASSERT_NE(plane, nullptr);
+                const bool contexts = std::find(context->made.begin(), context->made.end(), plane) != context->made.end();
+                EXPECT_EQ(contexts, !disabled) << i;
+                EXPECT_EQ(dynamic_cast<SoftwareVideoPlane*>(plane) != nullptr, disabled) << i;
+            }
+        });
+    }
+}
+
+// Under a plane the context took, the display list leaves the background
+// clear while the plane has a frame, for the context draws it under the
+// stage; without a frame the stage colour stays.
+TEST(ViewStageVideos, TheBackgroundIsClearUnderATakenPlaneWithAFrame)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        SoftwareListDrawing drawing(w.list, *w.player);
+        w.set(s.stage, "color", w.num(0x336699));
+        s.view.setHardwareVideoPlanesDisabled(false);
+        PlaneRefusingContext* context = attachRefusingContext(w, s, 1);
+        context->makesPlanes = true;
+        context->takes = true;
+        Atom videos = w.get(s.stage, "stageVideos");
+        ASSERT_EQ(w.number(videos, "length"), 1);
+        Atom video = w.get(videos, "0");
+        w.set(video, "viewPort", w.make("zolvo.geom.Rectangle", { w.num(10), w.num(20), w.num(40), w.num(20) }));
+        auto* plane = dynamic_cast<FramedPlane*>(stageVideo(video)->plane());
+        ASSERT_NE(plane, nullptr);
+        struct Case {
+            int32_t frameWidth;
+            uint32_t inside;
+        };
+        for (const Case& c : { Case { 32, 0u }, Case { 0, 0xff336699u } }) {
+            SCOPED_TRACE(c.frameWidth);
+            plane->frameWidth = c.frameWidth;
+            plane->frameHeight = c.frameWidth / 2;
+            w.list.invalidateAll();
+            s.view.renderFrame();
+            EXPECT_EQ(s.view.compositedVideoPlane(), nullptr) << "the context took it";
+            for (const auto& [x, y] : { std::pair { 10, 20 }, std::pair { 49, 39 } })
+                EXPECT_EQ(context->pixel(x, y), c.inside) << x << "," << y;
+            for (const auto& [x, y] : { std::pair { 9, 20 }, std::pair { 50, 39 }, std::pair { 10, 40 } })
+                EXPECT_EQ(context->pixel(x, y), 0xff336699u) << x << "," << y;
+        }
     });
 }
 
