@@ -55,6 +55,17 @@ std::span<const uint8_t> bytesOf(const std::vector<T>& values)
     return { reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T) };
 }
 
+// The buffer's core an upload of 'data' goes to: null data raises, a
+// buffer without a core uploads nothing, a disposed context raises.
+template <class Core>
+Core* uploadTarget(PlayerToplevel& top, OxmObject* data, Core* core)
+{
+    top.checkNullArgument(data ? data->atom() : kNullObjectAtom, "data");
+    if (core && !core->context())
+        top.throwError(context3d_errors::kDisposed);
+    return core;
+}
+
 // The span [start, start + count) no longer waits for an upload; 3669
 // (nothing changed) when it reaches past the buffer.
 void markUploadedOrRaise(PlayerToplevel& top, render::BufferCore3D& core, int32_t start, int32_t count)
@@ -115,12 +126,9 @@ void IndexBuffer3DObject::uploadFromVector(OxmObject* data, int32_t startOffset,
 void IndexBuffer3DObject::uploadFromByteArray(OxmObject* data, int32_t byteArrayOffset, int32_t startOffset, int32_t count)
 {
     PlayerToplevel& top = topOf(*this);
-    top.checkNullArgument(data ? data->atom() : kNullObjectAtom, "data");
-    render::IndexBufferCore3D* core = m_buffer.core();
+    render::IndexBufferCore3D* core = uploadTarget(top, data, m_buffer.core());
     if (!core)
         return;
-    if (!core->context())
-        top.throwError(context3d_errors::kDisposed);
     const ByteArrayBuffer& buffer = bufferOf(data);
     const uint32_t length = buffer.getLength();
     if (byteArrayOffset < 0 || startOffset < 0 || count < 0 || uint32_t(byteArrayOffset) >= length
@@ -154,12 +162,9 @@ VertexBuffer3DObject* VertexBuffer3DObject::create(PlayerToplevel& top, render::
 void VertexBuffer3DObject::uploadFromVector(OxmObject* data, int32_t startVertex, int32_t numVertices)
 {
     PlayerToplevel& top = topOf(*this);
-    top.checkNullArgument(data ? data->atom() : kNullObjectAtom, "data");
-    render::VertexBufferCore3D* core = m_buffer.core();
+    render::VertexBufferCore3D* core = uploadTarget(top, data, m_buffer.core());
     if (!core)
         return;
-    if (!core->context())
-        top.throwError(context3d_errors::kDisposed);
     DoubleVectorObject* vector = DoubleVectorObject::fromAtom(data->atom());
     const uint32_t length = vector ? vector->length() : 0;
     const uint64_t words = uint64_t(uint32_t(numVertices)) * uint32_t(core->dwordsPerVertex());
@@ -180,12 +185,9 @@ void VertexBuffer3DObject::uploadFromByteArray(OxmObject* data, int32_t byteArra
                                                int32_t numVertices)
 {
     PlayerToplevel& top = topOf(*this);
-    top.checkNullArgument(data ? data->atom() : kNullObjectAtom, "data");
-    render::VertexBufferCore3D* core = m_buffer.core();
+    render::VertexBufferCore3D* core = uploadTarget(top, data, m_buffer.core());
     if (!core)
         return;
-    if (!core->context())
-        top.throwError(context3d_errors::kDisposed);
     const ByteArrayBuffer& buffer = bufferOf(data);
     const uint32_t length = buffer.getLength();
     const uint32_t bytesPerVertex = uint32_t(core->dwordsPerVertex()) * 4;
