@@ -6,11 +6,9 @@
 // first byte picks the content version (5 to 10).
 
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/LegacyHeapWorld.h"
 #include "base/Clock.h"
-#include "base/fixedmath/FastRandom.h"
 #include "legacy/amf0/Amf0Writer.h"
-#include "legacy/natives/LegacyNatives.h"
-#include "legacy/natives/NativeCallPath.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -35,18 +33,8 @@ public:
     int calls = 0;
 };
 
-struct World {
-    explicit World(int32_t version)
-        : natives(path, random)
-    {
-        heap.setContentVersion(version);
-        heap.setCaseSensitive(version >= 7);
-        natives.makeGlobalObjects(heap);
-    }
-    legacy::ScriptHeap heap;
-    legacy::DirectCallPath path;
-    base::FastRandomState random;
-    legacy::LegacyNatives natives;
+struct World : fuzz::LegacyHeapWorld {
+    using LegacyHeapWorld::LegacyHeapWorld;
     Listener listener;
 };
 
