@@ -208,9 +208,9 @@ PlayerSession::~PlayerSession()
     {
         PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
         closeView();
-        p.netConnections.reset();
         if (p.streams || p.legacyLoads)
             m_player.requests().setStreamMovieFactory(nullptr);
+        p.netConnections.reset();
         if (p.legacyLoads) {
             m_player.requests().setLoadTargets(nullptr);
             p.legacyLoads->withdrawFrom(p.core->legacyGlobals().table());
