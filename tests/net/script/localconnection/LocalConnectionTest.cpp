@@ -5,10 +5,14 @@
 // independent AMF0 reader (amf.py, written from the published format)
 // reads back.
 
+#include "net/script/localconnection/LegacyLocalConnectionClass.h"
 #include "net/script/localconnection/LocalConnectionManager.h"
 #include "net/script/localconnection/LocalConnectionMessage.h"
 #include "net/script/localconnection/LocalConnectionSenderCheck.h"
 
+#include "base/fixedmath/FastRandom.h"
+#include "legacy/natives/LegacyNatives.h"
+#include "legacy/natives/NativeCallPath.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -341,6 +345,90 @@ TEST_F(LocalConnection, HeaderFormsFollowTheListenersVersionAndReadBack)
     const std::optional<LocalConnectionHeader> header = readLocalConnectionHeader(heap, fromApp.data(), fromApp.size(), at);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->sandboxType, LocalConnectionHeader::kApplicationSandbox);
+}
+
+// A player whose legacy globals have the LocalConnection class (row 2200)
+// over per-user test blocks, its movie the given party.
+struct ClassPlayer {
+    ClassPlayer(uint32_t uid, LocalConnectionParty party)
+        : natives(path, random)
+        , movie {std::move(party), false}
+        , localConnections(
+              heap,
+              [uid](bool perUser) { return std::make_unique<realtime::LinuxSharedMemoryTransport>(platform::SemaphoreKind::PerUser, uid + (perUser ? 1 : 0)); },
+              [this] { return movie; }, lastTwoLabels)
+    {
+        natives.table().bind(LegacyLocalConnectionClass::kClassId, localConnections);
+        natives.makeGlobalObjects(heap);
+    }
+    ScriptObject* make() { return legacy::constructGlobalByName(heap, "LocalConnection", heap.makeObject()); }
+    std::string call(ScriptObject* object, const char* method, std::vector<ScriptAtom> args = {})
+    {
+        ScriptAtom result;
+        EXPECT_TRUE(legacy::callMethod(object, method, args, result)) << method;
+        return legacy::atomToCString(result, heap.rules());
+    }
+
+    legacy::ScriptHeap heap;
+    legacy::DirectCallPath path;
+    base::FastRandomState random;
+    legacy::LegacyNatives natives;
+    LocalConnectionCaller movie;
+    LegacyLocalConnectionClass localConnections;
+    Recorder recorder {heap};
+};
+
+TEST(LegacyLocalConnection, TwoPlayersTalkThroughTheClassNatives)
+{
+    const uint32_t uid = testUid(2);
+    {
+        ClassPlayer listening(uid, remote("www.b.example"));
+        ClassPlayer sending(uid, remote("b.example"));
+        ScriptObject* lc = listening.make();
+        ASSERT_EQ(lc->kind(), LegacyLocalConnectionClass::kKind);
+        listening.recorder.install(lc, "hello", "hello");
+        EXPECT_EQ(listening.call(lc, "domain"), "b.example");
+        EXPECT_EQ(listening.call(lc, "connect", {listening.heap.string("chat")}), "true");
+        EXPECT_EQ(listening.call(lc, "connect", {listening.heap.string("chat")}), "false");
+        EXPECT_EQ(listening.call(lc, "connect", {}), "false");
+
+        ScriptObject* out = sending.make();
+        sending.recorder.install(out, "onStatus", "onStatus");
+        legacy::ScriptHeap& heap = sending.heap;
+        auto number = [&](double value) {
+            ScriptAtom atom;
+            atom.setNumber(heap, value);
+            return atom;
+        };
+        EXPECT_EQ(sending.call(out, "send", {heap.string("chat"), heap.string("hello"), number(1), number(2), number(3)}), "true");
+        EXPECT_EQ(sending.call(out, "send", {heap.string("chat"), heap.string("onStatus")}), "false");
+        EXPECT_EQ(sending.call(out, "send", {heap.string("chat")}), "false");
+        for (int tick = 0; tick < 3; ++tick) {
+            listening.localConnections.service();
+            sending.localConnections.service();
+        }
+        EXPECT_EQ(listening.recorder.lines, Lines {"hello 1 2 3"});
+        EXPECT_EQ(sending.recorder.lines, Lines {"onStatus status"});
+
+        // The per-user flag changes until the object is used; the blocks
+        // of the two kinds are apart.
+        ScriptObject* own = sending.make();
+        EXPECT_EQ(legacy::atomToCString(own->getMember("isPerUser"), heap.rules()), "false");
+        own->setMemberByName("isPerUser", ScriptAtom::boolean(true));
+        EXPECT_EQ(legacy::atomToCString(own->getMember("isPerUser"), heap.rules()), "true");
+        EXPECT_EQ(sending.call(own, "connect", {heap.string("chat")}), "true");
+        own->setMemberByName("isPerUser", ScriptAtom::boolean(false));
+        EXPECT_EQ(legacy::atomToCString(own->getMember("isPerUser"), heap.rules()), "true");
+
+        EXPECT_EQ(listening.call(lc, "close"), "true");
+        EXPECT_EQ(listening.call(lc, "close"), "false");
+        listening.movie.networkingDisabled = true;
+        EXPECT_EQ(listening.call(lc, "connect", {listening.heap.string("chat")}), "false");
+        listening.movie.networkingDisabled = false;
+        EXPECT_EQ(listening.call(lc, "connect", {listening.heap.string("chat")}), "true");
+    }
+    for (uint32_t id : {uid, uid + 1})
+        sem_unlink(platform::semaphoreName(platform::SemaphoreKind::PerUser, id).c_str());
 }
 
 TEST(LocalConnectionSenderCheck, TheMethodAndDecisionFollowDomainsAndSandboxes)
