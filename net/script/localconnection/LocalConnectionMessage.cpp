@@ -34,6 +34,10 @@ private:
     legacy::Amf0Writer m_reader;
 };
 
+// A sandbox type as sent: a number outside the int range (or NaN) is none
+// of them.
+int sandboxTypeOf(double value) { return value >= -1 && value <= 1000 ? int(value) : -1; }
+
 std::optional<std::string> textOf(const std::optional<ScriptAtom>& value)
 {
     if (!value || !value->isString())
@@ -113,7 +117,7 @@ std::optional<LocalConnectionHeader> readLocalConnectionHeader(
     std::optional<ScriptAtom> sixth = in.next();
     if (!fifth->isNumber() || !sixth || !sixth->isNumber())
         return std::nullopt;
-    header.sandboxType = int(fifth->numberValue());
+    header.sandboxType = sandboxTypeOf(fifth->numberValue());
     header.contentVersion = sixth->numberValue();
     if (header.sandboxType == 1) {
         std::optional<std::string> path = textOf(in.next());
