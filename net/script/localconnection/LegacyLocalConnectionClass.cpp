@@ -79,10 +79,14 @@ LocalConnectionManager* LegacyLocalConnectionClass::manager(bool perUser, bool c
 
 void LegacyLocalConnectionClass::service()
 {
-    for (bool perUser : {false, true}) {
-        if (LocalConnectionManager* manager = m_state->manager(perUser, false))
-            manager->service();
-    }
+    service(false);
+    service(true);
+}
+
+void LegacyLocalConnectionClass::service(bool perUser)
+{
+    if (LocalConnectionManager* manager = m_state->manager(perUser, false))
+        manager->service();
 }
 
 void LegacyLocalConnectionClass::call(legacy::NativeCall& call)

@@ -48,6 +48,8 @@ public:
     void call(legacy::NativeCall& call) override;
     // The player's tick: the machine-wide manager, then the per-user one.
     void service();
+    // One kind's manager, when made.
+    void service(bool perUser);
     // The manager of a kind; made (with its transport) when 'create' is
     // set; null without one or when its transport has no block.
     LocalConnectionManager* manager(bool perUser, bool create);

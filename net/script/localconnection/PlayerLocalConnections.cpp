@@ -7,6 +7,8 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlText.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 namespace coreplayer {
 
@@ -29,6 +31,16 @@ PlayerLocalConnections::~PlayerLocalConnections()
 {
     m_player.removeEventListener(this);
     m_globals.serve(LegacyLocalConnectionClass::kClassId, nullptr);
+}
+
+void PlayerLocalConnections::tick(CorePlayer&)
+{
+    {
+        PlayerOxmCore* core = m_class.manager(false, false) ? m_player.oxmCore() : nullptr;
+        qorex::TelemetrySpan span(core ? core->telemetry() : nullptr, ".network.localconnection.idle");
+        m_class.service(false);
+    }
+    m_class.service(true);
 }
 
 LocalConnectionCaller PlayerLocalConnections::caller() const

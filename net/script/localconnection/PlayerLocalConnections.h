@@ -25,7 +25,9 @@ public:
     LegacyLocalConnectionClass& localConnections() { return m_class; }
 
 private:
-    void tick(CorePlayer&) override { m_class.service(); }
+    // The machine-wide manager's turn is timed as
+    // ".network.localconnection.idle".
+    void tick(CorePlayer&) override;
     LocalConnectionCaller caller() const;
 
     CorePlayer& m_player;
