@@ -21,6 +21,7 @@
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "tests/net/script/RecordingHandler.h"
 #include "tests/player/display/legacyclip/ClipMovie.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFolders.h"
@@ -41,43 +42,21 @@ using legacy::ScriptAtom;
 using legacy::ScriptObject;
 using Lines = std::vector<std::string>;
 
-// Records every call of the methods it is installed as: "NAME VALUE", an
-// info object as its code and level, an array as its elements, anything
+// An info object as its code and level, an array as its elements, anything
 // else as its text.
-class Recorder final : public legacy::NativeHandler {
-public:
-    explicit Recorder(legacy::ScriptHeap& heap) : m_heap(heap) { }
-    void call(legacy::NativeCall& call) override
-    {
-        std::string line = m_names.at(size_t(call.id));
-        const ScriptAtom value = call.arg(0);
-        ScriptObject* info = value.objectValue();
-        if (info && !info->getMember("code").isUndefined()) {
-            for (const char* member : {"code", "level"})
-                line += " " + legacy::atomToCString(info->getMember(member), m_heap.rules());
-        } else if (info && !info->getMember("length").isUndefined()) {
-            const double length = legacy::atomToNumber(info->getMember("length"), m_heap.rules());
-            for (int i = 0; i < length; ++i)
-                line += std::string(i ? "," : " ") + legacy::atomToCString(info->getMember(std::to_string(i)), m_heap.rules());
-        } else {
-            for (size_t i = 0; i < call.args.size(); ++i)
-                line += " " + legacy::atomToCString(call.arg(i), m_heap.rules());
-        }
-        lines.push_back(line);
-    }
-    // 'on'.name records as "label".
-    void install(ScriptObject* on, const char* name, const std::string& label)
-    {
-        m_names.push_back(label);
-        on->setMemberByName(name, ScriptAtom::object(m_heap.makeNativeFunction(this, int(m_names.size() - 1))));
-    }
-
-    Lines lines;
-
-private:
-    legacy::ScriptHeap& m_heap;
-    std::vector<std::string> m_names;
-};
+std::string describeValue(const ScriptAtom& value, legacy::ScriptHeap& heap)
+{
+    ScriptObject* info = value.objectValue();
+    if (info && !info->getMember("code").isUndefined())
+        return legacy::atomToCString(info->getMember("code"), heap.rules()) + " " + legacy::atomToCString(info->getMember("level"), heap.rules());
+    if (!info || info->getMember("length").isUndefined())
+        return legacy::atomToCString(value, heap.rules());
+    std::string out;
+    const double length = legacy::atomToNumber(info->getMember("length"), heap.rules());
+    for (int i = 0; i < length; ++i)
+        out += std::string(i ? "," : "") + legacy::atomToCString(info->getMember(std::to_string(i)), heap.rules());
+    return out;
+}
 
 class RemotingHttp : public ::testing::Test {
 protected:
@@ -198,7 +177,7 @@ protected:
     NetConnectionList list {base::Clock::system()};
     LegacyNetConnectionClass netConnections {list, [this] { return ConnectFacts {.movieUrl = base + "/movie.qvx", .versionText = "IOS 21,0,0,157", .pageUrl = {}}; }};
     RemotingResponseStreams streams;
-    Recorder recorder {heap()};
+    RecordingHandler recorder {heap(), [this](const ScriptAtom& value) { return describeValue(value, heap()); }};
     ScriptObject* system = nullptr;
     std::string control;
     std::unique_ptr<qx::test::LoopbackServer> server;

@@ -20,6 +20,7 @@
 #include "net/realtime/localconnection/LinuxSharedMemoryTransport.h"
 #include "net/realtime/localconnection/LocalConnectionBlock.h"
 #include "platform/sharedmemory/NamedSemaphore.h"
+#include "tests/net/script/RecordingHandler.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
 
@@ -39,36 +40,14 @@ using legacy::ScriptAtom;
 using legacy::ScriptObject;
 using Lines = std::vector<std::string>;
 
-// Records the calls of the methods it is installed as: "LABEL ARGS", an
-// object argument as its "level"; "allowDomain" answers 'allow' when set.
-class Recorder final : public legacy::NativeHandler {
-public:
-    explicit Recorder(legacy::ScriptHeap& heap) : m_heap(heap) { }
-    void call(legacy::NativeCall& call) override
-    {
-        std::string line = m_labels.at(size_t(call.id));
-        for (size_t i = 0; i < call.args.size(); ++i) {
-            const ScriptAtom value = call.arg(i);
-            ScriptObject* object = value.objectValue();
-            line += " " + legacy::atomToCString(object ? object->getMember("level") : value, m_heap.rules());
-        }
-        lines.push_back(line);
-        if (allow)
-            call.result = ScriptAtom::boolean(*allow);
-    }
-    void install(ScriptObject* on, const char* name, const std::string& label)
-    {
-        m_labels.push_back(label);
-        on->setMemberByName(name, ScriptAtom::object(m_heap.makeNativeFunction(this, int(m_labels.size() - 1))));
-    }
-
-    Lines lines;
-    std::optional<bool> allow;
-
-private:
-    legacy::ScriptHeap& m_heap;
-    Lines m_labels;
-};
+// An argument as its text, an object as its "level".
+coreplayer::test::RecordingHandler::Describe levelOrText(legacy::ScriptHeap& heap)
+{
+    return [&heap](const ScriptAtom& value) {
+        ScriptObject* object = value.objectValue();
+        return legacy::atomToCString(object ? object->getMember("level") : value, heap.rules());
+    };
+}
 
 // A per-user id no real account has, different per test process.
 uint32_t testUid(uint32_t salt) { return 0x50000000u + uint32_t(getpid()) * 4 + salt; }
@@ -101,7 +80,7 @@ struct Player {
     legacy::ScriptHeap heap;
     realtime::LinuxSharedMemoryTransport transport;
     LocalConnectionManager manager;
-    Recorder recorder {heap};
+    coreplayer::test::RecordingHandler recorder {heap, levelOrText(heap)};
 };
 
 class LocalConnection : public ::testing::Test {
@@ -252,7 +231,9 @@ TEST_F(LocalConnection, TheSenderCheckAsksAllowDomainOrComparesDomains)
         SCOPED_TRACE(c.what);
         ScriptObject* listener = a->object();
         a->recorder.install(listener, "hello", "hello");
-        a->recorder.allow = c.allowDomain;
+        a->recorder.answer.reset();
+        if (c.allowDomain)
+            a->recorder.answer = ScriptAtom::boolean(*c.allowDomain);
         if (c.allowDomain)
             a->recorder.install(listener, "allowDomain", "allowDomain");
         ASSERT_TRUE(a->manager.connect(listener, "chat", remote("www.b.example")));
@@ -375,7 +356,7 @@ struct ClassPlayer {
     legacy::LegacyNatives natives;
     LocalConnectionCaller movie;
     LegacyLocalConnectionClass localConnections;
-    Recorder recorder {heap};
+    coreplayer::test::RecordingHandler recorder {heap, levelOrText(heap)};
 };
 
 TEST(LegacyLocalConnection, TwoPlayersTalkThroughTheClassNatives)
