@@ -412,6 +412,36 @@ TEST(LegacyLocalConnection, TwoPlayersTalkThroughTheClassNatives)
         sem_unlink(platform::semaphoreName(platform::SemaphoreKind::PerUser, id).c_str());
 }
 
+// A block whose lock another player holds for good: the lock is never
+// taken.
+class HeldElsewhere final : public realtime::SharedMemoryTransport {
+public:
+    HeldElsewhere() : m_bytes(realtime::LocalConnectionBlock::kSize) { setBlock(m_bytes.data(), true); }
+    int32_t lock() override { return 0; }
+    void unlock() override { }
+    uint32_t lockTime() const override { return 0; }
+    uint32_t staleMessageAge() const override { return 300; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+TEST(LocalConnectionManager, ABlockThatCannotBeLockedTakesNoNameAndNoSend)
+{
+    legacy::ScriptHeap heap;
+    HeldElsewhere transport;
+    LocalConnectionManager manager(transport, heap, lastTwoLabels);
+    ScriptObject* object = heap.makeObject();
+    // No sender could find the name: connect says so.
+    EXPECT_FALSE(manager.connect(object, "chat", remote("b.example")));
+    EXPECT_EQ(manager.listenerCount(), 0u);
+    EXPECT_FALSE(manager.send(object, remote("b.example"), "chat", "hello", {}));
+    EXPECT_EQ(manager.queuedMessages(), 0u);
+    manager.service();
+    realtime::LocalConnectionBlock block(static_cast<uint8_t*>(transport.block()));
+    EXPECT_TRUE(block.listeners().empty());
+}
+
 TEST(LocalConnectionSenderCheck, TheMethodAndDecisionFollowDomainsAndSandboxes)
 {
     auto header = [](int form, std::string domain, bool exact, bool https, std::optional<int> type) {
