@@ -10,7 +10,9 @@
 #include "net/script/localconnection/LocalConnectionMessage.h"
 #include "net/script/localconnection/LocalConnectionSenderCheck.h"
 
+#include "base/Clock.h"
 #include "base/fixedmath/FastRandom.h"
+#include "base/fixedmath/PlatformTimer.h"
 #include "legacy/natives/LegacyNatives.h"
 #include "legacy/natives/NativeCallPath.h"
 #include "legacy/objects/NativeCalls.h"
@@ -196,6 +198,46 @@ TEST_F(LocalConnection, SendsReachTheirListenersAndTheSenderHearsTheOutcome)
         EXPECT_EQ(b->recorder.lines, c.senderHeard);
         EXPECT_EQ(b->manager.queuedMessages(), 0u);
     }
+}
+
+TEST_F(LocalConnection, ASendWaitsForABusySlotUntilItsMessageGoesStale)
+{
+    // Ticks of the players' clock (sixtieths of a second).
+    auto atTick = [](base::ManualClock& clock, uint64_t tick) { clock.setNanos((tick * 50000 + 2) / 3 * 1000); };
+    base::ManualClock clock;
+    base::installPlatformClock(&clock);
+    {
+        ScriptObject* listener = a->object();
+        a->recorder.install(listener, "hello", "hello");
+        ASSERT_TRUE(a->manager.connect(listener, "chat", remote("b.example")));
+        // Another writer's message whose first value is a number: no one
+        // can take it, so it holds the slot.
+        realtime::LocalConnectionBlock block(static_cast<uint8_t*>(a->transport.block()));
+        const uint8_t number[] = {0x00, 0x3f, 0xf0, 0, 0, 0, 0, 0, 0};
+        atTick(clock, 1000);
+        ASSERT_NE(a->transport.lock(), 0);
+        const uint32_t written = a->transport.lockTime();
+        ASSERT_TRUE(block.writeMessage(number, sizeof number, written));
+        a->transport.unlock();
+        ScriptObject* sender = b->object();
+        b->recorder.install(sender, "onStatus", "onStatus");
+        ASSERT_TRUE(b->manager.send(sender, remote("b.example"), "chat", "hello", {}));
+        tickBoth();
+        EXPECT_EQ(b->manager.queuedMessages(), 1u);
+        EXPECT_TRUE(b->recorder.lines.empty());
+        // More than 300 ticks after it was written the message goes and the
+        // queued send takes the slot.
+        atTick(clock, 1000 + 300);
+        tickBoth();
+        EXPECT_EQ(b->manager.queuedMessages(), 1u);
+        atTick(clock, 1000 + 361);
+        tickBoth();
+        tickBoth();
+        EXPECT_EQ(b->manager.queuedMessages(), 0u);
+        EXPECT_EQ(b->recorder.lines, Lines {"onStatus status"});
+        EXPECT_EQ(a->recorder.lines, Lines {"hello"});
+    }
+    base::installPlatformClock(nullptr);
 }
 
 TEST_F(LocalConnection, AMessageOverTheSlotIsRefused)
