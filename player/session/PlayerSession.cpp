@@ -106,6 +106,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
         p.netConnections.emplace(player, globals, m_options.url);
+        p.localConnections.emplace(player, globals);
         p.filterClasses.serveWith([&globals](uint32_t id, legacy::NativeHandler* handler) { globals.serve(id, handler); });
         p.transformNatives.emplace(*p.legacyClips);
         globals.serve(TransformNatives::kClassId, &*p.transformNatives);
@@ -208,9 +209,10 @@ PlayerSession::~PlayerSession()
     {
         PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
         closeView();
-        p.netConnections.reset();
         if (p.streams || p.legacyLoads)
             m_player.requests().setStreamMovieFactory(nullptr);
+        p.localConnections.reset();
+        p.netConnections.reset();
         if (p.legacyLoads) {
             m_player.requests().setLoadTargets(nullptr);
             p.legacyLoads->withdrawFrom(p.core->legacyGlobals().table());

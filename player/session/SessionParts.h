@@ -7,6 +7,7 @@
 #include "net/script/legacyloads/ClipLoadTargets.h"
 #include "net/script/legacyloads/LegacyLoads.h"
 #include "net/script/connections/PlayerNetConnections.h"
+#include "net/script/localconnection/PlayerLocalConnections.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/ColorNatives.h"
@@ -100,6 +101,8 @@ struct PlayerSession::Parts {
     std::optional<ClipLoadTargets> loadTargets;
     // The legacy NetConnection sessions and their frame service (same).
     std::optional<PlayerNetConnections> netConnections;
+    // The legacy LocalConnection class over the shared blocks (same).
+    std::optional<PlayerLocalConnections> localConnections;
     std::optional<UncaughtErrorEventDispatcher> uncaught;
     std::optional<SessionCodeSeams> seams;
     std::optional<NodeEventHooks> hooks;

@@ -134,7 +134,7 @@ void NetConnectionSession::sendCommand(const std::vector<uint8_t>& bytes)
 void NetConnectionSession::startRemoting(const std::string& url)
 {
     if (m_list.remotingFactory())
-        m_remoting = m_list.remotingFactory()(url);
+        m_remoting = m_list.remotingFactory()(*this, url);
 }
 
 // The response URI names the call's id when it has a responder; the

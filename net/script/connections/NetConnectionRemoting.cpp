@@ -59,9 +59,9 @@ public:
 private:
     bool dispatch(const std::string& target, const ScriptAtom& value, bool isBody)
     {
+        // A connection closed with requests in flight has no script object
+        // any more: its calls' responders still hear their results.
         ScriptObject* self = m_session.m_scriptObject;
-        if (!self)
-            return false;
         const RemotingTarget split = splitRemotingTarget(target);
         const ResultKind kind = kindOf(split.method, value, m_session.m_heap);
         // A path names a pending call by its id: target paths to objects of
@@ -92,7 +92,7 @@ private:
         if (kind != ResultKind::Error)
             return false;
         const ScriptAtom argument[] = {value};
-        if (legacy::callListener(self, "onStatus", argument))
+        if (self && legacy::callListener(self, "onStatus", argument))
             return true;
         ScriptObject* global = m_session.m_heap.global();
         ScriptObject* system = global ? global->getMember("System").objectValue() : nullptr;
@@ -107,8 +107,6 @@ private:
 
 void NetConnectionSession::handleRemotingResponse(const uint8_t* bytes, size_t length)
 {
-    if (!m_scriptObject)
-        return;
     legacy::ScriptObjectRoot self(m_scriptObject);
     RemotingDispatch dispatch(*this);
     readRemotingResponse(bytes, length, 0, m_heap, dispatch);

@@ -206,7 +206,7 @@ void NetConnectionSession::deliverQueuedCodes()
 bool NetConnectionSession::service()
 {
     if (m_kind == Kind::Remoting)
-        return true;
+        return !m_remoting || m_remoting->service();
     legacy::ScriptObjectRoot keepAlive(m_scriptObject);
     if (m_kind == Kind::Server)
         dispatchCommands();

@@ -6,7 +6,12 @@
 // which tells them of network changes. Withdraws the row and the tick and
 // shuts every session down (at most 3000 ms for transports to stop) when
 // it goes, which must be before the legacy heap goes.
+//
+// Remoting connections send over HTTP through the player's URL requests
+// (HttpRemotingBatch); the owner puts streams() in front of the player's
+// stream factories so that their responses come back here.
 
+#include "net/script/connections/HttpRemotingBatch.h"
 #include "net/script/connections/LegacyNetConnectionClass.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "player/core/player/PlayerListeners.h"
@@ -26,6 +31,7 @@ public:
     PlayerNetConnections& operator=(const PlayerNetConnections&) = delete;
 
     NetConnectionList& list() { return m_list; }
+    RemotingResponseStreams& streams() { return m_streams; }
 
 private:
     void tick(CorePlayer&) override { m_list.serviceConnections(); }
@@ -33,6 +39,7 @@ private:
     CorePlayer& m_player;
     LegacyGlobalObjects& m_globals;
     NetConnectionList m_list;
+    RemotingResponseStreams m_streams;
     LegacyNetConnectionClass m_class;
 };
 
