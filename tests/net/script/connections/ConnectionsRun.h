@@ -316,7 +316,7 @@ private:
     }
 };
 
-std::vector<std::string> pythonDigests(const std::vector<std::string>& jsonValues)
+[[maybe_unused]] std::vector<std::string> pythonDigests(const std::vector<std::string>& jsonValues)
 {
     std::string command = "python3 " MESSAGE_DIGEST;
     for (const std::string& value : jsonValues)

@@ -1,0 +1,359 @@
+// NetConnection's connect as movie code sees it: the checks made before
+// the legacy class runs, the errors of connect, proxyType and
+// maxPeerConnections, statuses as netStatus events, and whole connections
+// against the test peers' RTMP server (commands written by amf.py, what the
+// client sent described by it) and against Debian's ffmpeg listening.
+
+#include "tests/net/script/connections/ConnectionsRun.h"
+
+#include "net/script/connections/BoundNetConnectionSession.h"
+#include "net/script/connections/PlayerNetConnections.h"
+#include "legacy/objects/ValueConversions.h"
+#include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
+
+#include <optional>
+
+namespace coreplayer::test {
+namespace {
+
+using rtmptest::RtmpServer;
+
+// connection(); listen(target, type) logs the events (heard); responder()
+// logs its results; reconnect(event) connects the event's target to null
+// and logs the errorID it raises; get, put, call0 and call1 by name.
+const std::string kConnectProgram = makeMethod("connection", 0) + makeMethod("listen", 2) + makeMethod("heard", 1)
+    + makeMethod("responder", 0) + makeMethod("reconnect", 1) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0)
+    + lateCallMethod(1) + lateCallMethod(2) + lateCallMethod(3) + makeMethod("init", 0) + makeBody("connection", "NetConnection", 0)
+    + R"(.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal0
+    getproperty "heard"
+    callpropvoid "addEventListener", 2
+    returnvoid
+)" + pushToLogBody("heard") + R"(.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "Responder")
+    getlocal0
+    getproperty "heard"
+    pushnull
+    constructprop qname(package("zolvo.net"), "Responder"), 2
+    returnvalue
+.body reconnect max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=2
+    getlocal0
+    pushscope
+t0:
+    getlocal1
+    getproperty "target"
+    pushnull
+    callpropvoid "connect", 1
+e0:
+    returnvoid
+h0:
+    setlocal2
+    getlocal0
+    pushscope
+    getlocal0
+    getlocal2
+    getproperty "errorID"
+    callpropvoid "heard", 1
+    returnvoid
+    .exception t0 e0 h0
+)" + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + std::string(kLogInitBody)
+    + R"(.script init
+    .trait method "connection" connection
+    .trait method "listen" listen
+    .trait method "heard" heard
+    .trait method "responder" responder
+    .trait method "reconnect" reconnect
+    .trait method "get" get
+    .trait method "put" put
+    .trait method "call0" call0
+    .trait method "call1" call1
+    .trait method "call2" call2
+    .trait method "call3" call3
+    .trait slot "log"
+)";
+
+// A bound player whose legacy NetConnection class is served by a player
+// service of its own, whose frame service the test runs.
+class ConnectRun : public ConnectionsRun {
+public:
+    ConnectRun() : ConnectionsRun("http://example.test/movies/m.qvx") { }
+
+    // Inside the entry: the service first, then the program.
+    ::testing::AssertionResult start()
+    {
+        nets.emplace(*bound.player(), bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
+        return bound.load(kConnectProgram, true);
+    }
+    void stop() { nets.reset(); }
+    NetConnectionList& list() { return nets->list(); }
+    // Frame service ticks until 'done', at most 10 s.
+    bool tickUntil(const std::function<bool()>& done, const std::string& what)
+    {
+        return qx::test::waitFor([&] {
+            list().serviceConnections();
+            return done();
+        }, qx::test::Milliseconds(10000), what);
+    }
+    // A new connection whose netStatus events are logged.
+    Atom listened()
+    {
+        Atom c = bound.call("connection");
+        bound.call("listen", {c, text("netStatus")});
+        return c;
+    }
+    // Each logged item: a netStatus event as "code level [description]", anything else as text.
+    std::vector<std::string> logged()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < events(); ++i) {
+            Atom item = event(i);
+            if (show(item).rfind("[NetStatusEvent", 0) == 0) {
+                Atom info = bound.call("get", {item, text("info")});
+                std::string line = get(info, "code") + " " + get(info, "level");
+                const std::string description = get(info, "description");
+                if (description != "undefined")
+                    line += " " + description;
+                out.push_back(line);
+            } else {
+                out.push_back(show(item));
+            }
+        }
+        return out;
+    }
+    using Lines = std::vector<std::string>;
+    // The class and errorID of what calling 'name' on 'object' raised ("" for nothing).
+    std::string raisedClass(Atom object, const char* name, std::vector<Atom> args)
+    {
+        const std::string function = "call" + std::to_string(args.size());
+        args.insert(args.begin(), {object, text(name)});
+        Thrown thrown = bound.raisedBy([&] { bound.call(function.c_str(), args); });
+        if (!thrown.raised || !isObjectAtom(thrown.exception->atom()))
+            return "";
+        return show(atomPointer<OxmObject>(thrown.exception->atom())->traits()->name()->toAtom()) + " #" + std::to_string(thrown.id);
+    }
+
+    std::optional<PlayerNetConnections> nets;
+};
+
+std::string rtmpUrl(int32_t port, const std::string& app) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/" + app; }
+
+std::vector<std::string> clientCommands(const std::vector<std::string>& log)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        if (line.rfind("command ", 0) == 0)
+            out.push_back(line.substr(8));
+    return out;
+}
+
+// What connect refuses before the class runs, and what it answers after.
+TEST(NetConnectionConnect, ChecksAndErrors)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        NetConnectionObject* connection = run.connectionOf(c);
+        // The peer made with the object: a legacy NetConnection (kind 15) with its content type.
+        ASSERT_NE(connection->peer(), nullptr);
+        EXPECT_EQ(connection->peer()->kind(), NetConnectionSession::kLegacyKind);
+        EXPECT_EQ(connection->nativeClassId(), 2100);
+        EXPECT_EQ(legacy::atomToCString(connection->peer()->getMember("contentType")), "application/x-fcs");
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_EQ(run.get(c, "uri"), "null");
+        EXPECT_EQ(run.get(c, "protocol"), "ArgumentError #2126");
+
+        // Refused before anything is made or sent.
+        const struct {
+            Atom command;
+            const char* outcome;
+        } refused[] = {
+            {run.text("vavezizuru:x"), "SecurityError #2157"},
+            {run.text("VAVEZIZURU://host/app"), "SecurityError #2157"},
+            {run.text("rtmp:app"), "ArgumentError #2004"},
+            {run.text("rtmfp:group"), "ArgumentError #2004"},
+            {run.text("http:"), "ArgumentError #2004"},
+        };
+        for (const auto& k : refused) {
+            EXPECT_EQ(run.call(c, "connect", {k.command}), k.outcome) << run.show(k.command);
+            EXPECT_EQ(run.list().size(), 0u) << run.show(k.command);
+        }
+        // The class's own refusals: Failed on the object, then 2129.
+        EXPECT_EQ(run.raisedClass(c, "connect", {run.text("rtmpe://127.0.0.1/app")}), "IOError #2129");
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"NetConnection.Connect.Failed error"});
+        EXPECT_EQ(run.list().size(), 0u);
+
+        // The route and the peer limit live on the peer.
+        const struct {
+            const char* property;
+            Atom value;
+            const char* outcome;
+            const char* after;
+        } sets[] = {
+            {"proxyType", kUndefinedAtom, nullptr, "none"},
+            {"proxyType", run.text("HTTP"), "undefined", "HTTP"},
+            {"proxyType", kNullObjectAtom, "TypeError #2007", "HTTP"},
+            {"proxyType", run.text("anything"), "undefined", "anything"},
+            {"maxPeerConnections", kUndefinedAtom, nullptr, "8"},
+            {"maxPeerConnections", run.number(3), "undefined", "3"},
+            {"maxPeerConnections", run.number(0), "undefined", "0"},
+        };
+        for (const auto& k : sets) {
+            if (k.outcome) {
+                EXPECT_EQ(run.put(c, k.property, k.value), k.outcome) << k.property << " " << run.show(k.value);
+            }
+            EXPECT_EQ(run.get(c, k.property), k.after) << k.property;
+        }
+        EXPECT_EQ(legacy::atomToCString(connection->peer()->getMember("proxyType")), "anything");
+        ASSERT_EQ(run.put(c, "proxyType", run.text("none")), "undefined");
+
+        // A null connection: Success at once as a netStatus event, then Closed.
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        EXPECT_EQ(run.get(c, "connected"), "true");
+        EXPECT_EQ(run.get(c, "uri"), "null");
+        EXPECT_EQ(run.put(c, "objectEncoding", run.number(0)), "ReferenceError #1074");
+        ASSERT_EQ(run.list().size(), 1u);
+        EXPECT_NE(connection->session(), nullptr);
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_EQ(connection->session(), nullptr) << "let go at close";
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"NetConnection.Connect.Success status", "NetConnection.Connect.Closed status"}));
+        run.list().serviceConnections();
+        EXPECT_EQ(run.list().size(), 0u);
+
+        // connect from its own netStatus listener: IOError 2132, the first connection kept.
+        Atom d = run.bound.call("connection");
+        run.bound.call("listen", {d, run.text("netStatus")});
+        Atom reconnect = run.bound.globalProperty("reconnect");
+        run.bound.call("call2", {d, run.text("addEventListener"), run.text("netStatus"), reconnect});
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(d, "connect", {kNullObjectAtom}), "undefined");
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"NetConnection.Connect.Success status", "2132"}));
+        EXPECT_EQ(run.raisedClass(d, "connect", {run.text("vavezizuru:x")}), "SecurityError #2157");
+        EXPECT_EQ(run.get(d, "connected"), "true");
+        EXPECT_EQ(run.list().size(), 1u);
+        EXPECT_EQ(run.call(d, "close"), "undefined");
+
+        // Without a peer (a dropped connection) its members are refused.
+        Atom e = run.bound.call("connection");
+        run.connectionOf(e)->releasePeer();
+        for (const char* name : {"connected", "uri", "proxyType", "maxPeerConnections"})
+            EXPECT_EQ(run.get(e, name), name == std::string("uri") ? "null" : "Error #2158") << name;
+        EXPECT_EQ(run.call(e, "connect", {kNullObjectAtom}), "Error #2158");
+        EXPECT_EQ(run.put(e, "objectEncoding", run.number(1)), "ArgumentError #2008") << "checked before the peer";
+        EXPECT_EQ(run.put(e, "objectEncoding", run.number(0)), "Error #2158");
+        run.stop();
+    });
+}
+
+const std::string kSuccessZero
+    = R"(["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 31}},
+         {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": 0}}])";
+
+// A whole connection: Success, a Responder's result, a server call the
+// client takes, and a server "close" the client lacks, taken by the
+// connection itself. Two runs log the same.
+TEST(NetConnectionConnect, AgainstTheServer)
+{
+    std::vector<std::vector<std::string>> runs;
+    for (int round = 0; round < 2; ++round) {
+        const std::string commands = "[" + kSuccessZero + R"(, ["_result", 2, null, 42], ["onServer", 0, null, "hi"],
+            ["unknown", 7, null], ["close", 0, null]])";
+        RtmpServer server("server" + std::to_string(round), {"--describe", "--commands", commands});
+        ASSERT_TRUE(server.ready());
+        ConnectRun run;
+        std::vector<std::string> events;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.start());
+            Atom c = run.listened();
+            OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+            client->setAtomProperty(run.core()->strings().internConstantString("onServer")->toAtom(), run.bound.globalProperty("heard"));
+            ASSERT_EQ(run.put(c, "client", client->atom()), "undefined");
+            ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+            const std::string url = rtmpUrl(server.port(), "app");
+            EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str()), run.text("extra")}), "undefined");
+            EXPECT_EQ(run.get(c, "uri"), url);
+            EXPECT_EQ(run.call(c, "call", {run.text("echo"), run.bound.call("responder"), run.text("x")}), "undefined");
+            EXPECT_EQ(run.call(c, "call", {run.text("quiet"), kNullObjectAtom}), "undefined");
+            ASSERT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the connection to end"));
+            events = run.logged();
+            EXPECT_EQ(run.get(c, "connected"), "false");
+            run.stop();
+        });
+        EXPECT_EQ(events, (ConnectRun::Lines {"NetConnection.Connect.Success status", "42", "hi", "NetConnection.Connect.Closed status"}));
+        const std::vector<std::string> sent = clientCommands(server.finish());
+        ASSERT_EQ(sent.size(), 4u) << ::testing::PrintToString(sent);
+        const std::string url = rtmpUrl(server.port(), "app");
+        EXPECT_EQ(sent[0], "\"connect\" 1 {app=\"app\",zolvoVer=\"IOS 21,0,0,157\",qvxUrl=\"http://example.test/movies/m.qvx\",tcUrl=\"" + url
+                               + "\",zpad=false,capabilities=232,audioCodecs=2551,videoCodecs=124,videoFunction=1,pageUrl=undefined,"
+                                 "objectEncoding=0} \"extra\"");
+        EXPECT_EQ(sent[1], "\"echo\" 2 null \"x\"");
+        EXPECT_EQ(sent[2], "\"quiet\" 0 null");
+        EXPECT_EQ(sent[3], "\"_error\" 7 null {code=\"NetConnection.Call.Failed\",level=\"error\"}");
+        runs.push_back(events);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// An AMF3 connection whose server announces no encoding fails: Failed
+// with "objectEncoding error", no Closed.
+TEST(NetConnectionConnect, AServerWithoutTheEncodingFailsAnAmf3Connection)
+{
+    const std::string reply = R"([["_result", 1, null, {"t": "object", "m": {"level": "status",
+        "code": "NetConnection.Connect.Success"}}]])";
+    RtmpServer server("server", {"--commands", reply});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        EXPECT_EQ(run.get(c, "objectEncoding"), "3");
+        EXPECT_EQ(run.call(c, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the connection to end"));
+        run.list().serviceConnections();
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"NetConnection.Connect.Failed error objectEncoding error"});
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_EQ(run.get(c, "objectEncoding"), "3");
+        run.stop();
+    });
+    server.finish();
+}
+
+// An independent server: ffmpeg listening for a publisher answers the
+// connect and a createStream call through a Responder.
+TEST(NetConnectionConnect, FfmpegAnswersThroughAResponder)
+{
+    const int32_t port = rtmptest::closedPort();
+    const std::string url = rtmpUrl(port, "live/s");
+    qx::test::ChildProcess ffmpeg(qx::test::ChildOptions {.argv = {"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-listen", "1",
+                                                              "-timeout", "20", "-i", url, "-f", "null", "-"}});
+    ASSERT_TRUE(ffmpeg.started());
+    ASSERT_TRUE(ffmpeg.waitUntil([&] { return rtmptest::listening(port); }, qx::test::Milliseconds(10000), "ffmpeg to listen"));
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+        EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "ffmpeg's connect reply"));
+        EXPECT_EQ(run.logged()[0].rfind("NetConnection.Connect.Success status", 0), 0u) << run.logged()[0];
+        EXPECT_EQ(run.call(c, "call", {run.text("createStream"), run.bound.call("responder")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 2; }, "the createStream reply"));
+        const std::string id = run.logged()[1];
+        EXPECT_FALSE(id.empty());
+        EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << "a stream id: " << id;
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+    ffmpeg.stop();
+}
+
+} // namespace
+} // namespace coreplayer::test
