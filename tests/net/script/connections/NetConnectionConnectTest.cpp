@@ -257,49 +257,75 @@ const std::string kSuccessZero
     = R"(["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 31}},
          {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": 0}}])";
 
+// One connection of movie code to the test server sending 'commands': a
+// client with onServer, encoding 0, connect with an extra argument, a call
+// with a Responder and one without, ticks until the connection has ended.
+// The events logged, and the commands the server received.
+struct ServerRun {
+    std::vector<std::string> events;
+    std::vector<std::string> sent;
+    std::string url;
+};
+
+ServerRun connectToServer(const std::string& name, const std::string& commands, std::vector<std::string> options)
+{
+    options.insert(options.end(), {"--describe", "--commands", commands});
+    RtmpServer server(name, options);
+    ServerRun out;
+    EXPECT_TRUE(server.ready());
+    if (!server.ready())
+        return out;
+    out.url = rtmpUrl(server.port(), "app");
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        client->setAtomProperty(run.core()->strings().internConstantString("onServer")->toAtom(), run.bound.globalProperty("heard"));
+        ASSERT_EQ(run.put(c, "client", client->atom()), "undefined");
+        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+        EXPECT_EQ(run.call(c, "connect", {run.text(out.url.c_str()), run.text("extra")}), "undefined");
+        EXPECT_EQ(run.get(c, "uri"), out.url);
+        EXPECT_EQ(run.call(c, "call", {run.text("echo"), run.bound.call("responder"), run.text("x")}), "undefined");
+        EXPECT_EQ(run.call(c, "call", {run.text("quiet"), kNullObjectAtom}), "undefined");
+        EXPECT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the connection to end"));
+        out.events = run.logged();
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        run.stop();
+    });
+    out.sent = clientCommands(server.finish());
+    return out;
+}
+
 // A whole connection: Success, a Responder's result, a server call the
 // client takes, and a server "close" the client lacks, taken by the
 // connection itself. Two runs log the same.
-TEST(NetConnectionConnect, AgainstTheServer)
+TEST(NetConnectionConnect, AServerCloseReachesTheConnectionPastItsClient)
 {
-    std::vector<std::vector<std::string>> runs;
-    for (int round = 0; round < 2; ++round) {
-        const std::string commands = "[" + kSuccessZero + R"(, ["_result", 2, null, 42], ["onServer", 0, null, "hi"],
-            ["unknown", 7, null], ["close", 0, null]])";
-        RtmpServer server("server" + std::to_string(round), {"--describe", "--commands", commands});
-        ASSERT_TRUE(server.ready());
-        ConnectRun run;
-        std::vector<std::string> events;
-        run.bound.enter([&] {
-            ASSERT_TRUE(run.start());
-            Atom c = run.listened();
-            OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
-            client->setAtomProperty(run.core()->strings().internConstantString("onServer")->toAtom(), run.bound.globalProperty("heard"));
-            ASSERT_EQ(run.put(c, "client", client->atom()), "undefined");
-            ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
-            const std::string url = rtmpUrl(server.port(), "app");
-            EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str()), run.text("extra")}), "undefined");
-            EXPECT_EQ(run.get(c, "uri"), url);
-            EXPECT_EQ(run.call(c, "call", {run.text("echo"), run.bound.call("responder"), run.text("x")}), "undefined");
-            EXPECT_EQ(run.call(c, "call", {run.text("quiet"), kNullObjectAtom}), "undefined");
-            ASSERT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the connection to end"));
-            events = run.logged();
-            EXPECT_EQ(run.get(c, "connected"), "false");
-            run.stop();
-        });
-        EXPECT_EQ(events, (ConnectRun::Lines {"NetConnection.Connect.Success status", "42", "hi", "NetConnection.Connect.Closed status"}));
-        const std::vector<std::string> sent = clientCommands(server.finish());
-        ASSERT_EQ(sent.size(), 4u) << ::testing::PrintToString(sent);
-        const std::string url = rtmpUrl(server.port(), "app");
-        EXPECT_EQ(sent[0], "\"connect\" 1 {app=\"app\",zolvoVer=\"IOS 21,0,0,157\",qvxUrl=\"http://example.test/movies/m.qvx\",tcUrl=\"" + url
-                               + "\",zpad=false,capabilities=232,audioCodecs=2551,videoCodecs=124,videoFunction=1,pageUrl=undefined,"
-                                 "objectEncoding=0} \"extra\"");
-        EXPECT_EQ(sent[1], "\"echo\" 2 null \"x\"");
-        EXPECT_EQ(sent[2], "\"quiet\" 0 null");
-        EXPECT_EQ(sent[3], "\"_error\" 7 null {code=\"NetConnection.Call.Failed\",level=\"error\"}");
-        runs.push_back(events);
-    }
-    EXPECT_EQ(runs[0], runs[1]);
+    const std::string commands = "[" + kSuccessZero + R"(, ["_result", 2, null, 42], ["onServer", 0, null, "hi"], ["close", 0, null]])";
+    const ServerRun first = connectToServer("first", commands, {});
+    const ServerRun second = connectToServer("second", commands, {});
+    EXPECT_EQ(first.events, (ConnectRun::Lines {"NetConnection.Connect.Success status", "42", "hi", "NetConnection.Connect.Closed status"}));
+    EXPECT_EQ(first.events, second.events);
+}
+
+// What the client sends: the connect object in order with the encoding,
+// the extra argument after it, the calls' ids, and the "_error" for a
+// server call nobody takes. The server ends the connection once the fourth
+// command is in (calls made before the connect reply wait for it, and a
+// close would not let them out).
+TEST(NetConnectionConnect, WhatTheServerReceives)
+{
+    const std::string commands = "[" + kSuccessZero + R"(, ["_result", 2, null, 42], ["unknown", 7, null]])";
+    const ServerRun run = connectToServer("server", commands, {"--until-commands", "4"});
+    EXPECT_EQ(run.events, (ConnectRun::Lines {"NetConnection.Connect.Success status", "42", "NetConnection.Connect.Closed status"}));
+    ASSERT_EQ(run.sent.size(), 4u) << ::testing::PrintToString(run.sent);
+    EXPECT_EQ(run.sent[0], "\"connect\" 1 {app=\"app\",zolvoVer=\"IOS 21,0,0,157\",qvxUrl=\"http://example.test/movies/m.qvx\",tcUrl=\""
+                               + run.url + "\",zpad=false,capabilities=232,audioCodecs=2551,videoCodecs=124,videoFunction=1,pageUrl=undefined,"
+                                           "objectEncoding=0} \"extra\"");
+    EXPECT_EQ(run.sent[1], "\"echo\" 2 null \"x\"");
+    EXPECT_EQ(run.sent[2], "\"quiet\" 0 null");
+    EXPECT_EQ(run.sent[3], "\"_error\" 7 null {code=\"NetConnection.Call.Failed\",level=\"error\"}");
 }
 
 // An AMF3 connection whose server announces no encoding fails: Failed
