@@ -38,6 +38,8 @@ void BoundNetConnectionSession::forgetScriptVmObject()
     m_root.reset();
 }
 
+const void* BoundNetConnectionSession::creatorMovie() const { return m_roots.object ? m_roots.object->creatorMovie() : nullptr; }
+
 uint32_t BoundNetConnectionSession::objectEncoding() const
 {
     return m_roots.object ? m_roots.object->get_objectEncoding() : m_savedEncoding;

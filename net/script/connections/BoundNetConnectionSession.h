@@ -31,6 +31,7 @@ public:
     // The object is going (its destructor): forgotten, nothing called on it.
     void forgetScriptVmObject();
     bool isBound() const override { return true; }
+    const void* creatorMovie() const override;
     // The object's encoding, or the one it had when the session let go.
     uint32_t objectEncoding() const override;
 

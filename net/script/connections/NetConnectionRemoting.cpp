@@ -85,7 +85,8 @@ private:
             }
         }
         std::vector<ScriptAtom> args;
-        if (kind != ResultKind::Plain || !isBody) {
+        // A script-VM client takes the value as it is.
+        if (kind != ResultKind::Plain || !isBody || m_session.isBound()) {
             args.push_back(value);
         } else if (ScriptObject* list = value.objectValue()) {
             const double length = legacy::atomToNumber(list->getMember("length"), m_session.m_heap.rules());

@@ -160,6 +160,9 @@ public:
     // Whether the connection belongs to a script-VM object (its connect
     // object names its encoding).
     virtual bool isBound() const { return false; }
+    // The movie whose code made the connection's script-VM object (compared
+    // only); null for a legacy connection.
+    virtual const void* creatorMovie() const { return nullptr; }
     // "isConnected" on the script object; reportConnectResult's and
     // onClosed's effects.
     void setConnectedMember(bool connected);

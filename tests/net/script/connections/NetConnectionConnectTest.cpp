@@ -8,6 +8,8 @@
 
 #include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/PlayerNetConnections.h"
+#include "net/script/connections/RemotingEnvelope.h"
+#include "net/script/connections/RemotingRequestBatch.h"
 #include "legacy/objects/ValueConversions.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
 
@@ -22,7 +24,7 @@ using rtmptest::RtmpServer;
 // logs its results; reconnect(event) connects the event's target to null
 // and logs the errorID it raises; get, put, call0 and call1 by name.
 const std::string kConnectProgram = makeMethod("connection", 0) + makeMethod("listen", 2) + makeMethod("heard", 1)
-    + makeMethod("responder", 0) + makeMethod("reconnect", 1) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0)
+    + makeMethod("responder", 0) + makeMethod("statusHeard", 1) + makeMethod("reconnect", 1) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0)
     + lateCallMethod(1) + lateCallMethod(2) + lateCallMethod(3) + makeMethod("init", 0) + makeBody("connection", "NetConnection", 0)
     + R"(.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -39,9 +41,19 @@ const std::string kConnectProgram = makeMethod("connection", 0) + makeMethod("li
     findpropstrict qname(package("zolvo.net"), "Responder")
     getlocal0
     getproperty "heard"
-    pushnull
+    getlocal0
+    getproperty "statusHeard"
     constructprop qname(package("zolvo.net"), "Responder"), 2
     returnvalue
+.body statusHeard max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    pushstring "status "
+    getlocal1
+    add
+    callpropvoid "heard", 1
+    returnvoid
 .body reconnect max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=2
     getlocal0
     pushscope
@@ -68,6 +80,7 @@ h0:
     .trait method "listen" listen
     .trait method "heard" heard
     .trait method "responder" responder
+    .trait method "statusHeard" statusHeard
     .trait method "reconnect" reconnect
     .trait method "get" get
     .trait method "put" put
@@ -379,6 +392,77 @@ TEST(NetConnectionConnect, FfmpegAnswersThroughAResponder)
         run.stop();
     });
     ffmpeg.stop();
+}
+
+// A gateway's response bodies reach the Responder of the call their target
+// names only for "onResult" and "onStatus" written exactly; a body without
+// a path goes to the client with its value.
+TEST(NetConnectionConnect, RemotingResponsesReachResponders)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        run.list().setRemotingFactory([](const std::string&) { return std::make_unique<RemotingRequestBatch>(); });
+        Atom c = run.listened();
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        client->setAtomProperty(run.core()->strings().internConstantString("onServer")->toAtom(), run.bound.globalProperty("heard"));
+        ASSERT_EQ(run.put(c, "client", client->atom()), "undefined");
+        EXPECT_EQ(run.call(c, "connect", {run.text("gateway.php")}), "undefined");
+        EXPECT_EQ(run.get(c, "uri"), "gateway.php");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(run.call(c, "call", {run.text("svc.m"), run.bound.call("responder")}), "undefined");
+        BoundNetConnectionSession* session = run.connectionOf(c)->session();
+        ASSERT_NE(session, nullptr);
+        ASSERT_EQ(session->pendingCallCount(), 4u);
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+
+        const std::vector<uint8_t> three = {0x02, 0x00, 0x05, 't', 'h', 'r', 'e', 'e'};
+        const struct {
+            const char* target;
+            const char* logged;   // null: nothing
+            size_t pendingAfter;
+        } cases[] = {
+            {"/3/onResult", "three", 3},
+            {"/2/onStatus", "status three", 2},
+            {"/1/onstatus", nullptr, 1},   // the call is answered, nobody is called
+            {"/4/onError", nullptr, 0},
+            {"/9/onResult", nullptr, 0},
+            {"onServer", "three", 0},
+        };
+        for (const auto& k : cases) {
+            const std::vector<uint8_t> response = writeRemotingEnvelope(0, {}, {{k.target, "", three}});
+            session->handleRemotingResponse(response.data(), response.size());
+            EXPECT_EQ(run.logged(), k.logged ? ConnectRun::Lines {k.logged} : ConnectRun::Lines {}) << k.target;
+            EXPECT_EQ(session->pendingCallCount(), k.pendingAfter) << k.target;
+            run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        }
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// A stopping movie closes the connections its code made: Closed, as by
+// close; a stop of another movie leaves them open.
+TEST(NetConnectionConnect, AStoppedMovieClosesItsConnections)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        EXPECT_EQ(run.connectionOf(c)->creatorMovie(), &run.bound.movie());
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        int otherMovie = 0;
+        run.list().closeConnectionsOfMovie(&otherMovie);
+        EXPECT_EQ(run.get(c, "connected"), "true");
+        EXPECT_TRUE(run.logged().empty());
+        run.list().closeConnectionsOfMovie(&run.bound.movie());
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"NetConnection.Connect.Closed status"});
+        run.list().serviceConnections();
+        EXPECT_EQ(run.list().size(), 0u);
+        run.stop();
+    });
 }
 
 } // namespace
