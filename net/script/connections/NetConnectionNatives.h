@@ -3,12 +3,12 @@
 //
 // Each object is bridged (OxmBridgeObject): its private natives invoke and
 // invokeWithArgsArray hand a numbered command to its legacy peer, else to
-// its command handler. A NetGroup's handler is its group core. The
-// handlers of a connection (its connection core's commands) and of a
-// stream (the stream engine's command handler) belong to the real-time and
-// streaming subsystems; until they exist, those objects have none and
-// their commands answer undefined, and tests install a recording handler
-// (setCommandHandler).
+// its command handler. A NetGroup's handler is its group core; a
+// NetConnection's peer is a legacy NetConnection, made with it. A stream's
+// commands (the stream engine's command handler) belong to the streaming
+// subsystem; until it exists they answer undefined. Tests install a
+// recording handler (setCommandHandler), which takes the commands in place
+// of the peer.
 //
 // A NetConnection owns its NetConnectionCore (connected state, the
 // peer-protocol session, its groups and statuses). A NetGroup keeps its
