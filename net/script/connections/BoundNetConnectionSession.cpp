@@ -55,6 +55,12 @@ void BoundNetConnectionSession::detachScriptObject()
     }
 }
 
+void BoundNetConnectionSession::serviceScriptObject()
+{
+    if (NetConnectionObject* object = m_roots.object)
+        object->core().service();
+}
+
 bool BoundNetConnectionSession::deliverStatus(ScriptObject* info)
 {
     NetConnectionObject* object = m_roots.object;

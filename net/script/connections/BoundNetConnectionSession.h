@@ -41,6 +41,8 @@ protected:
     bool callClientMethod(const std::string& name, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result) override;
     std::unique_ptr<legacy::Amf0Writer> newWriter(bool strictArrays) override;
     void detachScriptObject() override;
+    // The object's connection core: its groups' closes and statuses.
+    void serviceScriptObject() override;
 
 private:
     struct Roots {

@@ -217,6 +217,7 @@ bool NetConnectionSession::service()
     if (m_kind == Kind::Server)
         dispatchCommands();
     deliverQueuedCodes();
+    serviceScriptObject();
     if (m_kind == Kind::Null)
         return m_scriptObject != nullptr;
     if (m_transport->isOpen())

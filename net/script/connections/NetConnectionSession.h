@@ -191,6 +191,8 @@ protected:
     virtual std::unique_ptr<legacy::Amf0Writer> newWriter(bool strictArrays);
     // The script object lets go of the session (no event).
     virtual void detachScriptObject();
+    // The script-VM object's own pass, each tick after the statuses.
+    virtual void serviceScriptObject() { }
 
 private:
     class RemotingDispatch;

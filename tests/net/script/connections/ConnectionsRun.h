@@ -59,6 +59,33 @@ std::string makeBody(const std::string& name, const std::string& cls, int argume
 
 std::string makeMethod(const std::string& name, int arguments) { return methodDeclaration(name, arguments); }
 
+// listen(target, type): the global method "heard" listens for 'type' on target.
+const std::string kListenHeardBody = R"(.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal0
+    getproperty "heard"
+    callpropvoid "addEventListener", 2
+    returnvoid
+)";
+
+// responder(): a new Responder of the global method "heard" and the status
+// function 'pushStatus' puts on the stack.
+inline std::string responderBody(const std::string& pushStatus)
+{
+    return R"(.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "Responder")
+    getlocal0
+    getproperty "heard"
+)" + pushStatus + R"(    constructprop qname(package("zolvo.net"), "Responder"), 2
+    returnvalue
+)";
+}
+
 // connection(), stream(c, peer), defaultStream(c), group(c, spec),
 // local(), specifier(name), monitor() make objects; listen(target, type) sends that
 // type's events to the log (heard); closer(event) closes the event's
@@ -71,25 +98,7 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     + makeBody("connection", "NetConnection", 0) + makeBody("stream", "NetStream", 2) + makeBody("defaultStream", "NetStream", 1)
     + makeBody("group", "NetGroup", 2) + makeBody("local", "LocalConnection", 0) + makeBody("specifier", "GroupSpecifier", 1)
     + makeBody("monitor", "NetMonitor", 0)
-    + R"(.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal0
-    getproperty "heard"
-    callpropvoid "addEventListener", 2
-    returnvoid
-)" + pushToLogBody("heard") + R"(.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.net"), "Responder")
-    getlocal0
-    getproperty "heard"
-    pushnull
-    constructprop qname(package("zolvo.net"), "Responder"), 2
-    returnvalue
-)" + closeTargetBody("closer") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
+    + kListenHeardBody + pushToLogBody("heard") + responderBody("    pushnull\n") + closeTargetBody("closer") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
     + std::string(kLogInitBody) + R"(.script init
     .trait method "connection" connection
     .trait method "stream" stream

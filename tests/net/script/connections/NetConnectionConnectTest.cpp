@@ -21,31 +21,13 @@ namespace {
 using rtmptest::RtmpServer;
 
 // connection(); listen(target, type) logs the events (heard); responder()
-// logs its results; reconnect(event) connects the event's target to null
-// and logs the errorID it raises; get, put, call0 and call1 by name.
+// logs its results and, after "status ", its statuses; reconnect(event)
+// connects the event's target to null and logs the errorID it raises; get,
+// put and call0 to call3 by name.
 const std::string kConnectProgram = makeMethod("connection", 0) + makeMethod("listen", 2) + makeMethod("heard", 1)
     + makeMethod("responder", 0) + makeMethod("statusHeard", 1) + makeMethod("reconnect", 1) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0)
     + lateCallMethod(1) + lateCallMethod(2) + lateCallMethod(3) + makeMethod("init", 0) + makeBody("connection", "NetConnection", 0)
-    + R"(.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal0
-    getproperty "heard"
-    callpropvoid "addEventListener", 2
-    returnvoid
-)" + pushToLogBody("heard") + R"(.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.net"), "Responder")
-    getlocal0
-    getproperty "heard"
-    getlocal0
-    getproperty "statusHeard"
-    constructprop qname(package("zolvo.net"), "Responder"), 2
-    returnvalue
-.body statusHeard max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    + kListenHeardBody + pushToLogBody("heard") + responderBody("    getlocal0\n    getproperty \"statusHeard\"\n") + R"(.body statusHeard max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0
@@ -461,6 +443,30 @@ TEST(NetConnectionConnect, AStoppedMovieClosesItsConnections)
         EXPECT_EQ(run.logged(), ConnectRun::Lines {"NetConnection.Connect.Closed status"});
         run.list().serviceConnections();
         EXPECT_EQ(run.list().size(), 0u);
+        run.stop();
+    });
+}
+
+// The frame service runs a connected object's own core: statuses its
+// groups queued arrive as netStatus events in order, once.
+TEST(NetConnectionConnect, TheFrameServiceDeliversTheCoresStatuses)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        NetConnectionCore& core = run.connectionOf(c)->core();
+        core.postStatus("NetGroup.Connect.Success", "status", 5);
+        run.list().serviceConnections();
+        EXPECT_TRUE(run.logged().empty()) << "no session, nobody runs the core";
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        core.postStatus("NetGroup.Neighbor.Connect", "status", 5);
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        run.list().serviceConnections();
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"NetGroup.Connect.Success status", "NetGroup.Neighbor.Connect status"}));
+        run.list().serviceConnections();
+        EXPECT_EQ(run.logged().size(), 2u);
+        EXPECT_EQ(run.call(c, "close"), "undefined");
         run.stop();
     });
 }
