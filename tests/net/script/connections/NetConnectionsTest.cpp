@@ -815,6 +815,10 @@ TEST(NetConnectionsProbe, ClassLevelAnswers)
         {"new zolvo.net.NetConnection().uri", Kind::Returned, "null"},
         {"new zolvo.net.NetConnection().protocol", Kind::Raised, "ArgumentError #2126"},
         {"new zolvo.net.NetConnection().nearID", Kind::Raised, "ArgumentError #2126"},
+        {"new zolvo.net.NetConnection().proxyType", Kind::Returned, "none"},
+        {"new zolvo.net.NetConnection().maxPeerConnections", Kind::Returned, "8"},
+        // No movie code runs in the probe: the running code's context is asked for before the URL.
+        {"new zolvo.net.NetConnection().connect(\"vavezizuru:x\")", Kind::Raised, "SecurityError #2000"},
         {"zolvo.net.NetConnection.defaultObjectEncoding", Kind::Returned, "3"},
         {"new zolvo.net.NetGroup(null, \"G:00\")", Kind::Raised, "TypeError #2007"},
         {"new zolvo.net.NetGroup(new zolvo.net.NetConnection(), \"G:00\")", Kind::Raised, "ArgumentError #2126"},
