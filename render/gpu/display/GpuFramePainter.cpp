@@ -104,7 +104,7 @@ void GpuFramePainter::attach(LockablePixelStore& store, const SRECT& bounds, con
 
 void GpuFramePainter::detach()
 {
-    finishDefinitions();
+    finishGpuDraws();
     if (m_inFrame) {
         if (gpu::GpuDisplayRenderer* renderer = m_context.renderer()) {
             if (gpu::GpuGlyphAtlas* atlas = renderer->glyphAtlas())
@@ -119,14 +119,14 @@ void GpuFramePainter::detach()
 
 void GpuFramePainter::addClipEdges(REdge* edges)
 {
-    finishDefinitions();
+    finishGpuDraws();
     m_layerAhead = true;
     m_inner->addClipEdges(edges);
 }
 
 void GpuFramePainter::nextLayer(const coreplayer::BlendStack& blend)
 {
-    finishDefinitions();
+    finishGpuDraws();
     m_layerAhead = true;
     m_inner->nextLayer(blend);
 }
@@ -200,6 +200,7 @@ bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, con
     finishDefinitions();
     if (RColor* glyphs = topGlyphRun(edges, colors, clip, blend))
         return addGlyphShape(edges, colors, clip, blend, *glyphs);
+    finishGlyphs();
     SRECT area;
     GpuBitmapPlacement placement;
     const GpuShape kind = classify(edges, colors, clip, blend, area, placement);
@@ -279,10 +280,13 @@ bool GpuFramePainter::addWithEdges(REdge* edges, RColor* colors, uintptr_t clip,
         (last ? last->next : head) = all[i];
         last = all[i];
     }
-    if (last)
-        last->next = nullptr;
+    if (!head)
+        return true;
+    last->next = nullptr;
+    // The rasteriser will paint over what the renderer drew.
+    finishGlyphs();
     m_layerAhead = true;
-    const bool added = !head || m_inner->addShape(head, colors, clip, blend);
+    const bool added = m_inner->addShape(head, colors, clip, blend);
     for (size_t i = 0; i < all.size(); ++i)
         all[i]->next = links[i];
     return added;
@@ -304,7 +308,11 @@ bool GpuFramePainter::addGlyphShape(REdge* edges, RColor* colors, uintptr_t clip
     const bool added = addWithEdges(edges, colors, clip, blend, &glyphs, false);
     const SRECT area {xmin, xmax, ymin, ymax};
     gpu::GpuDisplayRenderer* renderer = area.isEmpty() ? nullptr : startGpuDraw();
-    if (renderer && drawGlyphs(*renderer, glyphs, area) && readBack(area)) {
+    if (renderer && drawGlyphs(*renderer, glyphs, area)) {
+        // Read back with the runs that follow, before the rasteriser
+        // paints again.
+        SRECT::unionRect(m_glyphArea, m_glyphsPending ? m_glyphArea : area, area);
+        m_glyphsPending = true;
         ++m_gpuDraws;
         ++m_gpuGlyphRuns;
         return true;
@@ -392,6 +400,17 @@ bool GpuFramePainter::finishDefinitions()
         return false;
     renderer->endLayer(kBlendNormal);
     if (m_definitionArea.isEmpty() || readBack(m_definitionArea))
+        return true;
+    m_layerAhead = true;
+    return false;
+}
+
+bool GpuFramePainter::finishGlyphs()
+{
+    if (!m_glyphsPending)
+        return true;
+    m_glyphsPending = false;
+    if (readBack(m_glyphArea))
         return true;
     m_layerAhead = true;
     return false;

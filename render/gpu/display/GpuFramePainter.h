@@ -60,16 +60,20 @@ public:
     bool drawsThroughDisplay() const override { return m_inner->drawsThroughDisplay(); }
     void paint() override
     {
-        finishDefinitions();
+        finishGpuDraws();
         m_inner->paint();
     }
     // Whoever asks for the context may write into the layer through it.
     RasterContext* rasterContext() override
     {
-        finishDefinitions();
+        finishGpuDraws();
         m_layerAhead = true;
         return m_inner->rasterContext();
     }
+
+    // Colour sources are built against the rasteriser's context without
+    // touching the layer.
+    RasterContext* colourContext() override { return m_inner->colourContext(); }
 
     // A definition's tessellated entry under the node's state, clipped to
     // the dirty rectangles and read back; false leaves it to the edges.
@@ -122,6 +126,15 @@ private:
     // read back. False when the read-back failed: those shapes are missing
     // from this frame's layer.
     bool finishDefinitions();
+    // Consecutive glyph runs are drawn onto the screen and what they cover
+    // is read back once, before the rasteriser paints again; false when
+    // the read-back failed (those runs are missing from the layer).
+    bool finishGlyphs();
+    bool finishGpuDraws()
+    {
+        const bool definitions = finishDefinitions();
+        return finishGlyphs() && definitions;
+    }
 
     GpuModeDisplayContext& m_context;
     coreplayer::DisplayPainter* m_inner = nullptr;
@@ -140,6 +153,8 @@ private:
     bool m_drawsDefinitions = false;
     bool m_definitionLayer = false;
     SRECT m_definitionArea;
+    bool m_glyphsPending = false;
+    SRECT m_glyphArea;
     int64_t m_gpuDraws = 0;
     int64_t m_gpuGlyphRuns = 0;
 };
