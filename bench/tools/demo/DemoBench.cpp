@@ -31,6 +31,15 @@
 // the shapes 24.7 ms per frame; at load 13.9: 1.63, 5.43, 9.87 and 15.1
 // (a four-sample layer's clear, resolve and draw and a read-back per run
 // of shapes).
+//
+// GlyphTextRenderModes: 2,000 glyphs of distance-field text (20 edit texts
+// of 100 characters moved by a pixel every frame, so that all of it is
+// painted again) at 1024x768, 120 frames, workers off, cpu against gpu
+// with the glyphs drawn from the quad atlas, llvmpipe as above. At load
+// 12 to 13: cpu 1.5 ms per frame (the anchor), gpu 20 to 25 ms, with
+// DemoRenderModes' gpu frame at 12.9 ms in the same run: the gpu frame's
+// own clear, layer upload and draw, then one read-back of the text's
+// area and the quads' draws.
 
 #include "scriptblocks/demo/DemoBlockIds.h"
 #include "bench/tools/demo/DemoSummary.h"
