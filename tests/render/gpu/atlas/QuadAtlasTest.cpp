@@ -141,23 +141,24 @@ TEST(GpuQuadAtlas, TheRendererMakesItsAtlasThroughTheFactoryAndEmptiesItOnReleas
     EXPECT_EQ(s.renderer->quadAtlas(), atlas) << "made once";
     CountingOwner owner;
     Glyph dot(2, 2);
-    const SRECT bounds {0, 16, 0, 16};
-    ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
-    atlas->addQuad(&dot.image, &owner, {4, 6, 4, 6}, 0xff00ff00u);
-    s.renderer->glyphAtlas()->flush();
-    s.renderer->endFrame();
-    EXPECT_EQ(s.pixels()[5 * 16 + 5], 0xff00ff00u);
+    // One frame of the dot at (at, at); the pixel inside it.
+    auto frameWithDot = [&](int32_t at, uint32_t argb) {
+        const SRECT bounds {0, 16, 0, 16};
+        if (!s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground))
+            return 0u;
+        atlas->addQuad(&dot.image, &owner, {at, at + 2, at, at + 2}, argb);
+        s.renderer->glyphAtlas()->flush();
+        s.renderer->endFrame();
+        return s.pixels()[size_t(at + 1) * 16 + size_t(at + 1)];
+    };
+    EXPECT_EQ(frameWithDot(4, 0xff00ff00u), 0xff00ff00u);
     EXPECT_EQ(static_cast<GpuQuadAtlas*>(atlas)->imageCount(), 1u);
     // A GPU release drops the pages and hands the images back; the atlas
     // stays and draws again, uploading anew.
     s.renderer->releaseAll();
     EXPECT_EQ(static_cast<GpuQuadAtlas*>(atlas)->imageCount(), 0u);
     EXPECT_EQ(owner.held[&dot.image], 0);
-    ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
-    atlas->addQuad(&dot.image, &owner, {10, 12, 10, 12}, 0xffff0000u);
-    s.renderer->glyphAtlas()->flush();
-    s.renderer->endFrame();
-    EXPECT_EQ(s.pixels()[11 * 16 + 11], 0xffff0000u);
+    EXPECT_EQ(frameWithDot(10, 0xffff0000u), 0xffff0000u);
     EXPECT_EQ(static_cast<GpuQuadAtlas*>(atlas)->uploads(), 2u);
     s.renderer->glyphAtlas()->release();
 }
