@@ -246,6 +246,8 @@ void GpuQuadAtlas::endFrame()
     if (m_newPage)
         mergePages();
     m_pagesDrawn = m_newPage = false;
+    if (m_pages.size() > kMaxPages)
+        release();
 }
 
 void GpuQuadAtlas::mergePages()

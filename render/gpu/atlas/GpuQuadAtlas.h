@@ -31,6 +31,11 @@ public:
     static constexpr int32_t kMaxQuadsPerDraw = 16384;
     // A page using more than half its area is not merged.
     static constexpr int64_t kMergeArea = 0x20000;
+    // The atlas keeps every image it was given: past this many pages at the
+    // end of a frame it lets go of all of them (the images the next frames
+    // draw are placed and uploaded again), so text that keeps changing
+    // holds neither GPU memory nor the glyph cache's images without bound.
+    static constexpr size_t kMaxPages = 32;
 
     explicit GpuQuadAtlas(GpuDisplayRenderer& renderer);
     ~GpuQuadAtlas() override;
@@ -42,7 +47,7 @@ public:
     // Places the queued quads' images and draws every page's batch.
     void flush() override;
     // Pages drawn take images again; pages opened this frame are merged
-    // where they are small enough.
+    // where they are small enough; past kMaxPages everything is let go.
     void endFrame() override;
     // Drops every page and image (their references included).
     void release() override;

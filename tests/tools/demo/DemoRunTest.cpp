@@ -210,6 +210,9 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         // a translucent colour, scaled and turned fields, a field added in
         // frame 2 and gone again when the movie starts over in frame 3.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 9},
+        // Outline text of embedded fonts and a device-font field: the
+        // rasteriser's, around the frame's GPU draws.
+        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

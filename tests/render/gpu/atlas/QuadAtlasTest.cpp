@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace render::gpu {
@@ -128,6 +129,35 @@ TEST(GpuQuadAtlas, ImagesOfAGlyphRendererAreHeldThroughItUntilTheAtlasLetsGo)
     EXPECT_EQ(owner.held[&first.image], 0);
     EXPECT_EQ(owner.held[&second.image], 0);
     EXPECT_TRUE(owner.releasedUnderLock);
+}
+
+// Images that never come back fill pages without end: past the most
+// pages the end of a frame lets go of every page and image.
+TEST(GpuQuadAtlas, PastTheMostPagesTheEndOfAFrameLetsGoOfEverything)
+{
+    AtlasStage a(16, 16);
+    REQUIRE_STAGE(a);
+    CountingOwner owner;
+    std::vector<std::unique_ptr<Glyph>> pages;
+    for (size_t i = 0; i < GpuQuadAtlas::kMaxPages; ++i) {
+        pages.push_back(std::make_unique<Glyph>(512, 512));
+        a.atlas->addQuad(&pages.back()->image, &owner, {0, 2, 0, 2}, 0xffffffffu);
+    }
+    a.atlas->flush();
+    a.s.renderer->endFrame();
+    a.atlas->endFrame();
+    EXPECT_EQ(a.atlas->pageCount(), GpuQuadAtlas::kMaxPages) << "a full page each, kept at the most";
+    ASSERT_TRUE(a.begin());
+    pages.push_back(std::make_unique<Glyph>(512, 512));
+    a.atlas->addQuad(&pages.back()->image, &owner, {0, 2, 0, 2}, 0xffffffffu);
+    a.atlas->flush();
+    a.s.renderer->endFrame();
+    EXPECT_EQ(a.atlas->pageCount(), GpuQuadAtlas::kMaxPages + 1);
+    a.atlas->endFrame();
+    EXPECT_EQ(a.atlas->pageCount(), 0u);
+    EXPECT_EQ(a.atlas->imageCount(), 0u);
+    for (const auto& page : pages)
+        EXPECT_EQ(owner.held[&page->image], 0);
 }
 
 TEST(GpuQuadAtlas, TheRendererMakesItsAtlasThroughTheFactoryAndEmptiesItOnRelease)
