@@ -326,9 +326,11 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
     if (!split(line, words, error))
         return false;
     m_output = &output;
-    if (words[0] == "on")
+    // "on" and "wait" stay names of variables that are assigned.
+    const bool assigns = words.size() > 1 && words[1] == "=";
+    if (words[0] == "on" && !assigns)
         return listen(words, error);
-    if (words[0] == "wait")
+    if (words[0] == "wait" && !assigns)
         return wait(words, error);
     // The arguments from word 'first' on, in a rooted stack of their own.
     legacy::ValueStack args(m_heap);

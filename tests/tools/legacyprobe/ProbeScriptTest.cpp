@@ -50,6 +50,8 @@ TEST(ProbeScript, AListenedMemberPrintsEachCallAndAWaitTakesOneCallHeardBefore)
     EXPECT_EQ(r.output, "heard _global.f 0 1 4 \"a\"\n"
                         "heard _global.f\n"
                         "0 2\n");
+    // Assigned, the words are names as before.
+    EXPECT_EQ(run("on = call Math.abs -1\nwait = call Math.abs -2\nprint on\nprint wait\n").output, "0 1\n0 2\n");
     // A third wait finds nothing heard and, with no loop, stops.
     EXPECT_EQ(run("on _global.f\nx = call _global.f\nwait _global.f\nwait _global.f\n").error,
               "line 4: wait needs the player's loop (--player)");
