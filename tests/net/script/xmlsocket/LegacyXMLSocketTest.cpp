@@ -234,6 +234,22 @@ TEST_F(LegacyXMLSockets, ANewConnectReplacesTheAttachedStream)
     EXPECT_EQ(second, std::string("second\0", 7));
 }
 
+TEST_F(LegacyXMLSockets, AnObjectThatGoesTakesItsConnectionWithIt)
+{
+    ScriptObject* s = nullptr;
+    run.bound.enter([&] { s = socket(); });
+    connectPeer(s);
+    // What the heap runs as it frees the object.
+    run.bound.enter([&] { s->destroyNativeData(); });
+    std::string got;
+    ASSERT_TRUE(pumpUntil([&] {
+        got += received(peer);
+        return got.find("EOF") != std::string::npos;
+    }));
+    EXPECT_EQ(got, "EOF");
+    EXPECT_EQ(log.lines, Log { "onConnect true" });
+}
+
 TEST(XMLSocketTimeouts, TheTimeoutMemberIsClampedAsAnUnsignedNumber)
 {
     struct Case {
