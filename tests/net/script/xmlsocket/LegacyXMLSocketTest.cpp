@@ -8,6 +8,7 @@
 // clamped); the calls that start nothing.
 
 #include "tests/net/script/sockets/SocketScriptRun.h"
+#include "tests/net/script/sockets/PeerBytes.h"
 
 #include "base/fixedmath/FastRandom.h"
 #include "legacy/natives/LegacyNatives.h"
@@ -24,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,27 +56,6 @@ public:
     }
     Log lines;
 };
-
-void sendAll(int peer, const std::string& bytes)
-{
-    ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
-}
-
-// What the peer has received so far; "EOF" once the other side closed.
-std::string received(int peer)
-{
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        pollfd waited {peer, POLLIN, 0};
-        if (poll(&waited, 1, 0) != 1)
-            return out;
-        const ssize_t count = ::recv(peer, buffer, sizeof buffer, 0);
-        if (count <= 0)
-            return out + "EOF";
-        out.append(buffer, size_t(count));
-    }
-}
 
 class LegacyXMLSockets : public ::testing::Test {
 protected:
@@ -192,11 +171,12 @@ TEST_F(LegacyXMLSockets, CloseEndsTheConnectionWithoutOnClose)
     connectPeer(s);
     run.bound.enter([&] { call(s, "close", {}); });
     std::string got;
+    bool ended = false;
     ASSERT_TRUE(pumpUntil([&] {
-        got += received(peer);
-        return got.find("EOF") != std::string::npos;
+        got += received(peer, &ended);
+        return ended;
     }));
-    EXPECT_EQ(got, "EOF");
+    EXPECT_EQ(got, "");
     for (int tick = 0; tick < 3; ++tick)
         run.service();
     run.bound.enter([&] {
@@ -216,10 +196,10 @@ TEST_F(LegacyXMLSockets, ANewConnectReplacesTheAttachedStream)
     peer = -1;
     log.lines.clear();
     connectPeer(s);
-    std::string got;
+    bool ended = false;
     ASSERT_TRUE(pumpUntil([&] {
-        got += received(first);
-        return got.find("EOF") != std::string::npos;
+        received(first, &ended);
+        return ended;
     }));
     ::close(first);
     run.bound.enter([&] {
@@ -242,11 +222,12 @@ TEST_F(LegacyXMLSockets, AnObjectThatGoesTakesItsConnectionWithIt)
     // What the heap runs as it frees the object.
     run.bound.enter([&] { s->destroyNativeData(); });
     std::string got;
+    bool ended = false;
     ASSERT_TRUE(pumpUntil([&] {
-        got += received(peer);
-        return got.find("EOF") != std::string::npos;
+        got += received(peer, &ended);
+        return ended;
     }));
-    EXPECT_EQ(got, "EOF");
+    EXPECT_EQ(got, "");
     EXPECT_EQ(log.lines, Log { "onConnect true" });
 }
 
