@@ -106,6 +106,19 @@ protected:
     {
         return run.pumpUntil(done, [&] { sockets->sweep(); });
     }
+    // Pumps until the peer's side sees the connection end; what it received
+    // before, with " (not ended)" when the bound passed first.
+    std::string untilPeerEnds(int fd)
+    {
+        std::string got;
+        bool ended = false;
+        if (!pumpUntil([&] {
+                got += received(fd, &ended);
+                return ended;
+            }))
+            got += " (not ended)";
+        return got;
+    }
     // Connects 'object' to the listener and accepts the peer's end.
     void connectPeer(ScriptObject* object)
     {
@@ -170,13 +183,7 @@ TEST_F(LegacyXMLSockets, CloseEndsTheConnectionWithoutOnClose)
     run.bound.enter([&] { s = socket(); });
     connectPeer(s);
     run.bound.enter([&] { call(s, "close", {}); });
-    std::string got;
-    bool ended = false;
-    ASSERT_TRUE(pumpUntil([&] {
-        got += received(peer, &ended);
-        return ended;
-    }));
-    EXPECT_EQ(got, "");
+    EXPECT_EQ(untilPeerEnds(peer), "");
     for (int tick = 0; tick < 3; ++tick)
         run.service();
     run.bound.enter([&] {
@@ -196,11 +203,7 @@ TEST_F(LegacyXMLSockets, ANewConnectReplacesTheAttachedStream)
     peer = -1;
     log.lines.clear();
     connectPeer(s);
-    bool ended = false;
-    ASSERT_TRUE(pumpUntil([&] {
-        received(first, &ended);
-        return ended;
-    }));
+    EXPECT_EQ(untilPeerEnds(first), "");
     ::close(first);
     run.bound.enter([&] {
         EXPECT_EQ(log.lines, Log { "onConnect true" });
@@ -221,13 +224,7 @@ TEST_F(LegacyXMLSockets, AnObjectThatGoesTakesItsConnectionWithIt)
     connectPeer(s);
     // What the heap runs as it frees the object.
     run.bound.enter([&] { s->destroyNativeData(); });
-    std::string got;
-    bool ended = false;
-    ASSERT_TRUE(pumpUntil([&] {
-        got += received(peer, &ended);
-        return ended;
-    }));
-    EXPECT_EQ(got, "");
+    EXPECT_EQ(untilPeerEnds(peer), "");
     EXPECT_EQ(log.lines, Log { "onConnect true" });
 }
 
