@@ -107,6 +107,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
         p.netConnections.emplace(player, globals, m_options.url);
         p.localConnections.emplace(player, globals);
+        p.xmlSockets.emplace(player, globals.callPath());
+        globals.serve(LegacyXMLSocketNatives::kClassId, &*p.xmlSockets);
         p.filterClasses.serveWith([&globals](uint32_t id, legacy::NativeHandler* handler) { globals.serve(id, handler); });
         p.transformNatives.emplace(*p.legacyClips);
         globals.serve(TransformNatives::kClassId, &*p.transformNatives);
@@ -209,6 +211,10 @@ PlayerSession::~PlayerSession()
     {
         PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
         closeView();
+        if (p.xmlSockets) {
+            p.core->legacyGlobals().serve(LegacyXMLSocketNatives::kClassId, nullptr);
+            p.xmlSockets.reset();
+        }
         if (p.streams || p.legacyLoads)
             m_player.requests().setStreamMovieFactory(nullptr);
         p.localConnections.reset();
