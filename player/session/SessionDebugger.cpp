@@ -1,10 +1,17 @@
 #include "player/session/SessionDebugger.h"
 
+#include "gc/heap/GCAutoEnter.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/core/services/ScriptTime.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/entry/PlayerScopes.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/debugger/connection/DebuggerListener.h"
+
+#include <optional>
 
 namespace coreplayer {
 
@@ -25,10 +32,21 @@ SessionDebugger::SessionDebugger(CTPlayer& player, DebuggerSetup setup, LineSink
     m_player.addEventListener(m_debugger.get());
     if (!m_root)
         (void)m_debugger->connect(false);
+    if (m_player.globals().options().isDebugger && m_links.actions) {
+        m_actionThread = std::make_unique<ActionThreadManager>(*this, m_player.gc());
+        if (m_actionThread->start())
+            m_links.actions->setManager(m_actionThread.get());
+        else
+            m_actionThread.reset();
+    }
 }
 
 SessionDebugger::~SessionDebugger()
 {
+    if (m_actionThread) {
+        m_links.actions->setManager(nullptr);
+        m_actionThread.reset();
+    }
     m_player.removeEventListener(m_debugger.get());
     m_player.setDebuggerConnection(nullptr);
     m_debugger.reset();
@@ -57,6 +75,46 @@ void SessionDebugger::setDebuggerHold(bool held)
         m_links.actions->debuggerHoldActions();
     else
         m_links.actions->debuggerReleaseActions(false);
+}
+
+void SessionDebugger::runQueuedWork(int)
+{
+    KKgc::GCAutoEnter collector(m_player.gc());
+    std::optional<PlayerOxmCoreEnterScope> core;
+    if (m_links.core)
+        core.emplace(m_links.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
+    PlayerEntryScope entry(&m_player);
+    m_links.actions->clearActionLists();
+    m_links.actions->runDeferredCalls();
+    setInScript(false);
+}
+
+bool SessionDebugger::mustShutdown()
+{
+    return m_player.mustShutdown();
+}
+
+void SessionDebugger::setInScript(bool inScript)
+{
+    m_player.scriptTime().setInScript(inScript);
+}
+
+bool SessionDebugger::inScript() const
+{
+    return m_player.scriptTime().inScript();
+}
+
+bool SessionDebugger::pumpDebugger()
+{
+    if (!m_debugger->isConnected())
+        return false;
+    (void)m_debugger->processEvents();
+    return true;
+}
+
+void SessionDebugger::sendHaltNotices()
+{
+    m_debugger->sendStopNotice(BreakReason::kRequested, 0, {});
 }
 
 int32_t SessionDebugger::contentVersion()

@@ -9,10 +9,19 @@
 // be ended when the player takes an exit code. Debug-information loads
 // (the legacy loads' sink) register their movies with the debugger.
 //
+// On a debugging host (the process globals' isDebugger) the legacy actions
+// run through an action thread while a debugger is connected
+// (ActionThreadManager): this object is its host. A run enters the player,
+// the collector and the core on that thread, empties the queued lists,
+// makes the deferred calls and leaves script; a halt's notices are the stop
+// notice of a requested halt. A player that must shut down is
+// shut down by its own thread's next tick, not by the run.
+//
 // A worker's debugger joins the root's connection as soon as it is made
 // (when the connection is up; the root's EnableDebugger tag made it).
 
 #include "net/script/legacyloads/SpecialLoads.h"
+#include "player/display/actions/ActionThreadManager.h"
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "services/debugger/player/PlayerDebugger.h"
@@ -28,7 +37,7 @@ class CTPlayer;
 class LegacyActions;
 class PlayerOxmCore;
 
-class SessionDebugger final : public services::debugger::PlayerDebuggerHost, public DebugInformationSink {
+class SessionDebugger final : public services::debugger::PlayerDebuggerHost, public DebugInformationSink, public ActionThreadHost {
 public:
     using LineSink = std::function<void(std::string_view line)>;
 
@@ -70,6 +79,16 @@ public:
     void debugInformation(ScriptThread* movie, const std::string& bytes, bool success) override;
     void controlRootTimeline(services::debugger::RootControl control) override;
 
+    // The action thread (null when the host does not debug or the thread
+    // could not start).
+    ActionThreadManager* actionThread() const { return m_actionThread.get(); }
+    void runQueuedWork(int flag) override;
+    bool mustShutdown() override;
+    void setInScript(bool inScript) override;
+    bool inScript() const override;
+    bool pumpDebugger() override;
+    void sendHaltNotices() override;
+
 private:
     CTPlayer& m_player;
     services::debugger::DebuggerSetup m_setup;
@@ -78,6 +97,7 @@ private:
     const bool m_root;
     std::shared_ptr<PlayerDebuggerAgent> m_agent;
     std::unique_ptr<services::debugger::PlayerDebugger> m_debugger;
+    std::unique_ptr<ActionThreadManager> m_actionThread;
     std::string m_rootUrl;
     bool m_prompted = false;
 };

@@ -5,6 +5,9 @@
 
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
+#include "player/core/player/DisplayTreeState.h"
+#include "player/display/actions/ActionThreadManager.h"
+#include "player/display/actions/LegacyActions.h"
 #include "player/display/runner/ScriptThread.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "tools/qvx/QvxWriter.h"
@@ -78,6 +81,57 @@ TEST(SessionDebugger, TheDebuggersPlayerControlStopsPlaysLoopsAndRewindsTheRootT
         }
         run.ticks(2);
         EXPECT_EQ(root.currentFrame() != frame, c.playing) << "a stopped root stays where it is";
+    }
+}
+
+// A frame's legacy blocks on every frame.
+std::vector<uint8_t> actionsMovie()
+{
+    qvx::QvxWriter w(8, { 0, 4000, 0, 3000 }, 12 << 8);
+    w.enableDebugger2("pw");
+    const uint8_t endOnly[] = { 0 };
+    for (int f = 0; f < 8; ++f) {
+        w.doAction(endOnly);
+        w.showFrame();
+    }
+    w.end();
+    return w.movieBytes();
+}
+
+TEST(SessionDebugger, OnADebuggingHostTheQueuedBlocksGoToTheActionThreadWhileConnected)
+{
+    // debugging host -> an action thread runs the lists (none dropped while
+    // the debugger is there); else every queued block is dropped.
+    for (const bool debuggingHost : { true, false }) {
+        SCOPED_TRACE(debuggingHost ? "a debugging host" : "a plain host");
+        services::debugger::testing::Dbgclient dbgclient(QX_DBGCLIENT, { "--send", "27 s:trace", "--until", "32", "--seconds", "60" });
+        qx::test::ChildProcess& client = dbgclient.child();
+        ASSERT_NE(dbgclient.port(), 0);
+        services::debugger::DebuggerSetup setup;
+        ASSERT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + std::to_string(dbgclient.port()), setup));
+        test::SessionRun run(actionsMovie(), true, {}, setup, debuggingHost, true);
+        auto* manager = dynamic_cast<ActionThreadManager*>(&run.player().displayTree().legacyActions->manager());
+        EXPECT_EQ(manager != nullptr, debuggingHost);
+        ASSERT_TRUE(qx::test::waitFor([&] {
+            run.tick();
+            return !client.running();
+        }, std::chrono::seconds(30), "the debugger's end"));
+        ASSERT_TRUE(client.waitForExit(std::chrono::seconds(10))) << client.failure();
+        ASSERT_EQ(client.status(), 0) << client.output();
+        int ranFrames = 0;
+        ASSERT_GT(run.legacyLines.size(), 2u);
+        for (size_t i = 1; i < run.legacyLines.size(); ++i) {
+            const std::string& line = run.legacyLines[i];
+            // Each later frame queues its own block: an emptied list never
+            // carries one over (the first frame's step also has the load's).
+            EXPECT_NE(line.find(" queued 1 "), std::string::npos) << line;
+            ranFrames += line.find(" dropped 0") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(ranFrames > 0, debuggingHost) << ranFrames;
+        if (manager) {
+            EXPECT_TRUE(manager->isActive());
+            EXPECT_EQ(manager->replyTimeouts(), 0u);
+        }
     }
 }
 
