@@ -89,6 +89,11 @@ void SessionDebugger::runQueuedWork(int)
     setInScript(false);
 }
 
+legacy::ScriptHeap* SessionDebugger::legacyHeap()
+{
+    return &m_player.legacyHeap();
+}
+
 bool SessionDebugger::mustShutdown()
 {
     return m_player.mustShutdown();

@@ -78,6 +78,7 @@ public:
     // movie with the debugger (a failed load registers nothing).
     void debugInformation(ScriptThread* movie, const std::string& bytes, bool success) override;
     void controlRootTimeline(services::debugger::RootControl control) override;
+    legacy::ScriptHeap* legacyHeap() override;
 
     // The action thread (null when the host does not debug or the thread
     // could not start).

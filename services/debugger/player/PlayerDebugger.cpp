@@ -101,10 +101,16 @@ PlayerDebugger::PlayerDebugger(PlayerDebuggerHost& host, std::shared_ptr<corepla
     m_vm = vmAgent();
     if (m_vm)
         m_vm->setPeer(this);
+    if (legacy::ScriptHeap* heap = m_host.legacyHeap()) {
+        m_legacy = std::make_unique<LegacyReports>(
+            *heap, [this](uint32_t type, Record fields) { send(type, std::move(fields)); },
+            [this] { return LegacyReports::Flags { isConnected(), m_squelch, m_enumerateOverride }; });
+    }
 }
 
 PlayerDebugger::~PlayerDebugger()
 {
+    m_legacy.reset();
     detach();
     if (m_vm)
         m_vm->setPeer(nullptr);

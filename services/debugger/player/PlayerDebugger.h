@@ -30,6 +30,7 @@
 #include "player/vm/debugger/DebuggerPeer.h"
 #include "services/debugger/connection/DebuggerEventQueue.h"
 #include "services/debugger/player/DebuggerMovies.h"
+#include "services/debugger/player/LegacyReports.h"
 #include "services/debugger/protocol/DebuggerMessages.h"
 
 #include <cstdint>
@@ -43,6 +44,10 @@ class PlayerDebuggerAgent;
 class PlayerOxmCore;
 class ScriptTime;
 class VmDebuggerAgent;
+}
+
+namespace legacy {
+class ScriptHeap;
 }
 
 namespace services::debugger {
@@ -81,6 +86,8 @@ public:
     // The root timeline: play or stop it, flip its loop bit, go to its
     // first, next or previous frame (a player without one does nothing).
     virtual void controlRootTimeline(RootControl) { }
+    // The player's legacy heap, whose members the debugger reports (null: none).
+    virtual legacy::ScriptHeap* legacyHeap() { return nullptr; }
 };
 
 class PlayerDebugger final : public coreplayer::DebuggerConnection,
@@ -112,6 +119,8 @@ public:
     bool connect(bool promptAllowed);
     bool isConnected() const override;
     uint32_t playerId() const { return m_id; }
+    // The legacy objects' reports (null without a legacy heap).
+    LegacyReports* legacyReports() const { return m_legacy.get(); }
 
     // Handles what the debugger sent; whether there was anything.
     bool processEvents();
@@ -239,6 +248,8 @@ private:
     bool m_notSyncedSent = false;
     bool m_held = false;
     DebuggerMovies m_movies;
+    // The legacy objects' ids and variable reports (with a legacy heap).
+    std::unique_ptr<LegacyReports> m_legacy;
     int32_t m_breakReason = coreplayer::BreakReason::kNone;
     bool m_stopped = false;   // inside a stop's suspended loop
     bool m_resume = false;    // the tool resumed the stopped script

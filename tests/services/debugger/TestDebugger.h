@@ -124,6 +124,8 @@ struct Host final : PlayerDebuggerHost {
     void exitApplication() override { ++exits; }
     void setDebuggerHold(bool held) override { holds.push_back(held); }
     bool movieComplete() override { return complete; }
+    legacy::ScriptHeap* heap = nullptr;
+    legacy::ScriptHeap* legacyHeap() override { return heap; }
 };
 
 inline std::string fieldText(const Message& m, size_t i) { return i < m.fields.size() ? m.fields[i].text : "<none>"; }
