@@ -1,6 +1,7 @@
 #include "player/session/SessionDebugger.h"
 
 #include "gc/heap/GCAutoEnter.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/PlayerFacts.h"
@@ -87,6 +88,28 @@ void SessionDebugger::runQueuedWork(int)
     m_links.actions->clearActionLists();
     m_links.actions->runDeferredCalls();
     setInScript(false);
+}
+
+void SessionDebugger::setQuality(const std::string& name)
+{
+    if (m_links.setQuality)
+        m_links.setQuality(name);
+}
+
+services::debugger::MenuFacts SessionDebugger::menuFacts()
+{
+    services::debugger::MenuFacts facts;
+    ScriptThread* root = m_links.rootTimeline ? m_links.rootTimeline() : nullptr;
+    if (!root || !movieComplete())
+        return facts;
+    facts.ready = true;
+    facts.quality = m_player.framePacing().renderQuality();
+    facts.frameCount = root->frameCount();
+    facts.currentFrame = root->currentFrame();
+    facts.ended = root->hasFlag(ScriptThread::kEnded);
+    facts.playing = root->playing();
+    facts.loops = root->hasFlag(ScriptThread::kLoop);
+    return facts;
 }
 
 legacy::ScriptHeap* SessionDebugger::legacyHeap()

@@ -47,6 +47,8 @@ public:
         LegacyActions* actions = nullptr;
         std::function<bool()> movieComplete;
         std::function<ScriptThread*()> rootTimeline;
+        // Sets the player's quality by name.
+        std::function<void(std::string_view name)> setQuality;
     };
 
     // 'log' (may be empty) gets the listen wait's count-down lines.
@@ -79,6 +81,9 @@ public:
     void debugInformation(ScriptThread* movie, const std::string& bytes, bool success) override;
     void controlRootTimeline(services::debugger::RootControl control) override;
     legacy::ScriptHeap* legacyHeap() override;
+    void setQuality(const std::string& name) override;
+    // The player has no zoomable window: the zoom word and scale mode are 0.
+    services::debugger::MenuFacts menuFacts() override;
 
     // The action thread (null when the host does not debug or the thread
     // could not start).

@@ -22,7 +22,7 @@ namespace {
 
 // Debugger → player.
 enum : uint32_t {
-    kTogglePlay = 5, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13,
+    kZoomIn = 0, kZoomOut = 1, kZoom100 = 2, kHome = 3, kSetQuality = 4, kTogglePlay = 5, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13,
     kContinue = 15, kHalt = 16, kSetBreakpoint = 17, kClearBreakpoint = 18,
     kClearAllBreakpoints = 19, kStepOver = 20, kStepInto = 21, kStepOut = 22, kSyncDone = 23, kSquelch = 24,
     kGetValue = 25, kGetFrame = 26, kGetOption = 27, kSetOption = 28, kAddWatch = 29, kRemoveWatch = 30,
@@ -32,7 +32,7 @@ enum : uint32_t {
 };
 // Player → debugger.
 enum : uint32_t {
-    kGoingAway = 2, kTrace = 5, kDepthLimit = 7, kChainLimit = 9, kParameter = 12, kModule = 14,
+    kMenuState = 0, kGoingAway = 2, kTrace = 5, kDepthLimit = 7, kChainLimit = 9, kParameter = 12, kModule = 14,
     kAskBreakpoints = 15, kStopped = 16, kContinued = 17, kBreakpointsSet = 19, kMovieModules = 20,
     kModuleRemoved = 21, kBreakpointsRemoved = 22, kNotSynced = 23,
     kUrlFailed = 24, kSyncRequest = 25, kVersion = 26, kCallStack = 27, kSquelchState = 29, kValue = 30, kFrame = 31,
@@ -265,6 +265,52 @@ void PlayerDebugger::requestSync()
     m_sentSinceSync = false;
 }
 
+MenuState menuStateOf(const MenuFacts& facts)
+{
+    // The window's zoom word while it shows the whole stage, and the
+    // scale mode that keeps the stage's own size.
+    constexpr uint32_t kWholeStageZoom = 0x7FFFFFF;
+    constexpr uint32_t kNoScale = 3;
+    MenuState menu;
+    if (!facts.ready)
+        return menu;
+    const bool noScale = (facts.scaleMode & 0xF) == kNoScale;
+    menu.items = 0x107F;
+    if (facts.zoom == kWholeStageZoom) {
+        menu.items = 0x107D;
+        menu.state = noScale ? 0 : 8;
+    }
+    if (noScale)
+        menu.state |= 4;
+    if (facts.quality == 2)
+        menu.state |= 0x40;
+    else if (facts.quality == 1)
+        menu.state |= 0x20;
+    else if (facts.quality == 0)
+        menu.state |= 0x10;
+    if (facts.frameCount > 1)
+        menu.items |= 0x180;
+    if (!facts.ended)
+        menu.items |= 0x400;
+    if (facts.playing)
+        menu.state |= 0x80;
+    if (facts.loops)
+        menu.state |= 0x100;
+    if (facts.currentFrame > 0)
+        menu.items |= 0xA00;
+    return menu;
+}
+
+void PlayerDebugger::sendMenuState()
+{
+    const MenuState menu = menuStateOf(m_host.menuFacts());
+    if (menu == m_menu)
+        return;
+    m_menu = menu;
+    if (isConnected())
+        send(kMenuState, { Field::of(menu.items), Field::of(menu.state) });
+}
+
 void PlayerDebugger::step()
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSyncHoldMillis);
@@ -276,6 +322,7 @@ void PlayerDebugger::step()
         }
         platform::sleepMillis(kResultPollMillis);
     }
+    sendMenuState();
     requestSync();
 }
 
@@ -342,6 +389,7 @@ void PlayerDebugger::detach()
 
 void PlayerDebugger::sendInitialState()
 {
+    m_menu = {};
     send(kVersion, { Field::of(uint32_t(m_host.contentVersion())), Field::of(4) });
     if (m_agent->concurrent())
         send(kWorkerJoins, { Field::of(m_id) });
@@ -802,6 +850,17 @@ void PlayerDebugger::handleMessage(const uint8_t* frame, size_t size)
     switch (message->type) {
     case kDisconnect:
         disconnect(number(0) == 1);
+        break;
+    case kZoomIn:
+    case kZoomOut:
+    case kZoom100:
+    case kHome: {
+        constexpr ViewControl kViews[] = { ViewControl::ZoomIn, ViewControl::ZoomOut, ViewControl::Zoom100, ViewControl::Home };
+        m_host.controlView(kViews[message->type - kZoomIn]);
+        break;
+    }
+    case kSetQuality:
+        m_host.setQuality(text(0));
         break;
     case kTogglePlay:
     case kToggleLoop:

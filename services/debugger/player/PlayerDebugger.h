@@ -54,6 +54,33 @@ namespace services::debugger {
 
 // What the debugger's player-control messages (5 to 9) do to the root timeline.
 enum class RootControl : uint8_t { TogglePlay, ToggleLoop, Rewind, Forward, Back };
+// What messages 0 to 3 do to the player's window: zoom in, zoom out, zoom
+// to 100 percent, show the whole stage.
+enum class ViewControl : uint8_t { ZoomIn, ZoomOut, Zoom100, Home };
+
+// What the menu state (message 0) is made of.
+struct MenuFacts {
+    // A root movie whose load has ended and that is ready to play.
+    bool ready = false;
+    // The window's zoom word and scale-mode word.
+    uint32_t zoom = 0;
+    uint32_t scaleMode = 0;
+    // The quality mode: 0 low, 1 medium, 2 high.
+    int32_t quality = 0;
+    // The root timeline.
+    int32_t frameCount = 0;
+    int32_t currentFrame = 0;
+    bool ended = false;
+    bool playing = false;
+    bool loops = false;
+};
+struct MenuState {
+    uint32_t items = 0;
+    uint32_t state = 0;
+    bool operator==(const MenuState&) const = default;
+};
+// The items and state bits of a standalone player's menu for 'facts'.
+MenuState menuStateOf(const MenuFacts& facts);
 
 // What the debugger needs of its player and platform.
 class PlayerDebuggerHost {
@@ -88,6 +115,12 @@ public:
     virtual void controlRootTimeline(RootControl) { }
     // The player's legacy heap, whose members the debugger reports (null: none).
     virtual legacy::ScriptHeap* legacyHeap() { return nullptr; }
+    // Zooms or resets the player's window (a player without one does nothing).
+    virtual void controlView(ViewControl) { }
+    // Sets the player's quality by its name (an unknown name does nothing).
+    virtual void setQuality(const std::string& name) { }
+    // What the menu state is made of now.
+    virtual MenuFacts menuFacts() { return {}; }
 };
 
 class PlayerDebugger final : public coreplayer::DebuggerConnection,
@@ -130,6 +163,9 @@ public:
     // After a frame's work: when something was sent since the last
     // request, ask the debugger to catch up (message 25); it answers 23.
     void requestSync();
+    // Each tick: the menu state as message 0 when it differs from the last
+    // one (remembered even when it cannot be sent; every connect resets it).
+    void sendMenuState();
     // Ends this player's connection (the root's ends the socket); with
     // 'exitApplication', also asks the content's application to end when
     // it can (message 13 with its flag).
@@ -245,6 +281,7 @@ private:
     bool m_waitingForSync = false;
     bool m_sentSinceSync = false;
     bool m_squelch = true;
+    MenuState m_menu;
     bool m_notSyncedSent = false;
     bool m_held = false;
     DebuggerMovies m_movies;

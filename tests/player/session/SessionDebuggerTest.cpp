@@ -84,6 +84,33 @@ TEST(SessionDebugger, TheDebuggersPlayerControlStopsPlaysLoopsAndRewindsTheRootT
     }
 }
 
+TEST(SessionDebugger, TheDebuggerSetsThePlayersQualityAndHearsTheMenuState)
+{
+    // quality name -> the player's render quality afterwards
+    const std::pair<const char*, int> cases[] = { { "LOW", 0 }, { "high", 2 }, { "NONSENSE", 1 } };
+    for (const auto& [name, quality] : cases) {
+        SCOPED_TRACE(name);
+        services::debugger::testing::Dbgclient dbgclient(
+            QX_DBGCLIENT, { "--send", std::string("4 s:") + name, "--send", "27 s:trace", "--until", "32", "--seconds", "60" });
+        qx::test::ChildProcess& client = dbgclient.child();
+        ASSERT_NE(dbgclient.port(), 0);
+        services::debugger::DebuggerSetup setup;
+        ASSERT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + std::to_string(dbgclient.port()), setup));
+        test::SessionRun run(framesMovie(), true, {}, setup);
+        ASSERT_EQ(run.player().framePacing().renderQuality(), 1);
+        ASSERT_TRUE(qx::test::waitFor([&] {
+            run.tick();
+            return !client.running();
+        }, std::chrono::seconds(30), "the debugger's end"));
+        ASSERT_TRUE(client.waitForExit(std::chrono::seconds(10))) << client.failure();
+        ASSERT_EQ(client.status(), 0) << client.output();
+        EXPECT_EQ(run.player().framePacing().renderQuality(), quality);
+        // The first menu state: eight frames not ended (0x15FF); playing,
+        // looping, medium quality (0x1A0).
+        EXPECT_NE(client.output().find(R"({"type": 0, "fields": [5631, 416])"), std::string::npos) << client.output();
+    }
+}
+
 // A frame's legacy blocks on every frame.
 std::vector<uint8_t> actionsMovie()
 {

@@ -126,6 +126,12 @@ struct Host final : PlayerDebuggerHost {
     bool movieComplete() override { return complete; }
     legacy::ScriptHeap* heap = nullptr;
     legacy::ScriptHeap* legacyHeap() override { return heap; }
+    std::vector<ViewControl> views;
+    std::vector<std::string> qualities;
+    MenuFacts facts;
+    void controlView(ViewControl view) override { views.push_back(view); }
+    void setQuality(const std::string& name) override { qualities.push_back(name); }
+    MenuFacts menuFacts() override { return facts; }
 };
 
 inline std::string fieldText(const Message& m, size_t i) { return i < m.fields.size() ? m.fields[i].text : "<none>"; }
