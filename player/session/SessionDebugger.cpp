@@ -6,6 +6,9 @@
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/services/ScriptTime.h"
+#include "legacy/objects/ConstantPool.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "player/display/actions/ActionContext.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/entry/PlayerScopes.h"
@@ -110,6 +113,19 @@ services::debugger::MenuFacts SessionDebugger::menuFacts()
     facts.playing = root->playing();
     facts.loops = root->hasFlag(ScriptThread::kLoop);
     return facts;
+}
+
+std::vector<std::string> SessionDebugger::constantPool()
+{
+    std::vector<std::string> entries;
+    ActionContext* context = m_links.actions ? m_links.actions->currentContext() : nullptr;
+    legacy::ConstantPool* pool = context ? context->constantPool().get() : nullptr;
+    if (!pool)
+        return entries;
+    const int32_t version = m_links.actions->heap().contentVersion();
+    for (uint32_t i = 0; i < pool->count(); ++i)
+        entries.push_back(pool->get(i, version).toUTF8Dup());
+    return entries;
 }
 
 legacy::ScriptHeap* SessionDebugger::legacyHeap()

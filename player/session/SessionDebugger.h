@@ -84,6 +84,8 @@ public:
     void setQuality(const std::string& name) override;
     // The player has no zoomable window: the zoom word and scale mode are 0.
     services::debugger::MenuFacts menuFacts() override;
+    // The current legacy context's pool (none while no legacy code runs).
+    std::vector<std::string> constantPool() override;
 
     // The action thread (null when the host does not debug or the thread
     // could not start).

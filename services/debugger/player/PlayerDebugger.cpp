@@ -6,7 +6,9 @@
 #include "player/vm/debugger/VmDebuggerAgent.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/debugger/protocol/DebuggerFrames.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/debugger/SourceFile.h"
+#include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/strings/StringUtf8Text.h"
 
 #include <algorithm>
@@ -27,7 +29,8 @@ enum : uint32_t {
     kClearAllBreakpoints = 19, kStepOver = 20, kStepInto = 21, kStepOut = 22, kSyncDone = 23, kSquelch = 24,
     kGetValue = 25, kGetFrame = 26, kGetOption = 27, kSetOption = 28, kAddWatch = 29, kRemoveWatch = 30,
     kStepContinue = 31, kGetValueEvaluated = 34, kGetBreakReason = 35, kAddWatchWide = 49, kRemoveWatchWide = 50,
-    kGetMovie = 32, kGetDebugInfo = 33, kGetMovieInfo = 38, kBinaryOperator = 52, kListPlayers = 53,
+    kGetMovie = 32, kGetDebugInfo = 33, kGetActions = 36, kSetActions = 37, kGetMovieInfo = 38, kGetConstantPool = 39,
+    kGetFunctionNames = 40, kPassAllExceptions = 51, kBinaryOperator = 52, kListPlayers = 53,
     kAddressPlayer = 54,
 };
 // Player → debugger.
@@ -37,9 +40,13 @@ enum : uint32_t {
     kModuleRemoved = 21, kBreakpointsRemoved = 22, kNotSynced = 23,
     kUrlFailed = 24, kSyncRequest = 25, kVersion = 26, kCallStack = 27, kSquelchState = 29, kValue = 30, kFrame = 31,
     kOptionValue = 32, kWatchNarrow = 33, kMovieBytes = 34, kDebugInfoBytes = 35, kException = 36, kBreakReasonIs = 40,
-    kMovieInfo = 42, kWatchWide = 55, kOperatorResult = 57,
+    kNoActions = 41, kMovieInfo = 42, kConstantPool = 43, kFunctionNames = 45, kWatchWide = 55, kPassAllState = 56,
+    kOperatorResult = 57,
     kWorkerJoins = 58, kWorkerGoes = 59, kPlayerList = 60, kPlayerAnswer = 61,
 };
+
+// The value code of a string record.
+constexpr uint16_t kStringCode = 2;
 
 // The player's events (sendEvent).
 enum : int { kDepthEvent = 1, kChainEvent = 3, kUrlEvent = 4 };
@@ -551,9 +558,56 @@ bool PlayerDebugger::handleMovieMessage(const Message& message)
     case kGetMovieInfo:
         sendMovieInfo(index);
         return true;
+    case kGetActions:
+    case kSetActions:
+        // The player holds no action bytes to give, and takes none.
+        send(kNoActions, { Field::of(index), Field::of(0), Field::of(0), Field::of(0) });
+        return true;
+    case kGetConstantPool:
+        sendConstantPool(index);
+        return true;
+    case kGetFunctionNames:
+        sendFunctionNames(uint32_t(message.fields.empty() ? 0 : message.fields[0].number),
+                          uint32_t(message.fields.size() > 1 ? message.fields[1].number : 0));
+        return true;
+    case kPassAllExceptions: {
+        // Script-VM content only: without a core the state stays off.
+        const bool on = !message.fields.empty() && message.fields[0].number != 0;
+        coreplayer::PlayerOxmCore* core = m_host.scriptCore();
+        if (core)
+            core->errors().setPassAllExceptionsToDebugger(on);
+        send(kPassAllState, { Field::of(core && core->errors().passAllExceptionsToDebugger() ? 1 : 0) });
+        return true;
+    }
     default:
         return false;
     }
+}
+
+void PlayerDebugger::sendConstantPool(uint16_t index)
+{
+    // Each entry is a string record: parent id = its index, name "cp".
+    std::vector<Record> records;
+    const std::vector<std::string> pool = m_host.constantPool();
+    for (size_t i = 0; i < pool.size(); ++i)
+        records.push_back({ Field::of(i), Field::ofText("cp"), Field::of(kStringCode), Field::of(0), Field::ofText(pool[i]) });
+    send(kConstantPool, { Field::of(index), Field::ofRecords(std::move(records)) });
+}
+
+void PlayerDebugger::sendFunctionNames(uint32_t moduleId, uint32_t lineSelector)
+{
+    // The methods hold no debugging record: its three numbers are 0, so a
+    // line selector other than 0 matches none of them.
+    std::vector<Record> entries;
+    const qorex::SourceFile* source = m_vm && moduleId <= uint32_t(INT32_MAX) ? m_vm->moduleSource(int32_t(moduleId)) : nullptr;
+    if (source && lineSelector == 0) {
+        for (int32_t i = 0; i < source->functionCount(); ++i) {
+            qorex::MethodInfo* method = source->functionAt(i);
+            entries.push_back({ Field::of(0), Field::of(0), Field::of(0),
+                                Field::ofText(method ? qorex::utf8Text(method->getMethodName()) : std::string()) });
+        }
+    }
+    send(kFunctionNames, { Field::of(moduleId), Field::ofRecords(std::move(entries)) });
 }
 
 void PlayerDebugger::announceModules(int32_t first, int32_t count, bool)

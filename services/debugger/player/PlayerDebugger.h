@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace coreplayer {
 class PlayerDebuggerAgent;
@@ -121,6 +122,8 @@ public:
     virtual void setQuality(const std::string& name) { }
     // What the menu state is made of now.
     virtual MenuFacts menuFacts() { return {}; }
+    // The running legacy code's constant pool, entry by entry (empty: none).
+    virtual std::vector<std::string> constantPool() { return {}; }
 };
 
 class PlayerDebugger final : public coreplayer::DebuggerConnection,
@@ -238,6 +241,8 @@ private:
     void sendMovieModules(size_t index);
     void sendMovieBreakpoints(const DebuggerMovie& movie);
     void sendMovieInfo(uint16_t index);
+    void sendConstantPool(uint16_t index);
+    void sendFunctionNames(uint32_t moduleId, uint32_t lineSelector);
     Record movieInfoRecord(size_t index);
     bool handleMovieMessage(const Message& message);
     void sendNotSyncedOnce();

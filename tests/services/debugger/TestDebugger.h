@@ -132,6 +132,8 @@ struct Host final : PlayerDebuggerHost {
     void controlView(ViewControl view) override { views.push_back(view); }
     void setQuality(const std::string& name) override { qualities.push_back(name); }
     MenuFacts menuFacts() override { return facts; }
+    std::vector<std::string> pool;
+    std::vector<std::string> constantPool() override { return pool; }
 };
 
 inline std::string fieldText(const Message& m, size_t i) { return i < m.fields.size() ? m.fields[i].text : "<none>"; }
