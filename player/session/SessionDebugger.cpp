@@ -10,6 +10,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "player/display/actions/ActionContext.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/entry/PlayerScopes.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -126,6 +127,27 @@ std::vector<std::string> SessionDebugger::constantPool()
     for (uint32_t i = 0; i < pool->count(); ++i)
         entries.push_back(pool->get(i, version).toUTF8Dup());
     return entries;
+}
+
+namespace {
+
+ScriptThread* timelineOf(legacy::ScriptObject& clip)
+{
+    return dynamic_cast<ScriptThread*>(clip.scriptThread());
+}
+
+} // namespace
+
+bool SessionDebugger::clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out)
+{
+    ScriptThread* timeline = timelineOf(clip);
+    return m_links.clips && timeline && m_links.clips->getClipProperty(*timeline, index, out);
+}
+
+void SessionDebugger::setClipProperty(legacy::ScriptObject& clip, int32_t index, const legacy::ScriptAtom& value)
+{
+    if (ScriptThread* timeline = timelineOf(clip); m_links.clips && timeline)
+        m_links.clips->setClipProperty(*timeline, index, value);
 }
 
 legacy::ScriptHeap* SessionDebugger::legacyHeap()

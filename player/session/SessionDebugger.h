@@ -35,6 +35,7 @@ namespace coreplayer {
 
 class CTPlayer;
 class LegacyActions;
+class LegacyClips;
 class PlayerOxmCore;
 
 class SessionDebugger final : public services::debugger::PlayerDebuggerHost, public DebugInformationSink, public ActionThreadHost {
@@ -49,6 +50,8 @@ public:
         std::function<ScriptThread*()> rootTimeline;
         // Sets the player's quality by name.
         std::function<void(std::string_view name)> setQuality;
+        // The clips' properties.
+        LegacyClips* clips = nullptr;
     };
 
     // 'log' (may be empty) gets the listen wait's count-down lines.
@@ -86,6 +89,8 @@ public:
     services::debugger::MenuFacts menuFacts() override;
     // The current legacy context's pool (none while no legacy code runs).
     std::vector<std::string> constantPool() override;
+    bool clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out) override;
+    void setClipProperty(legacy::ScriptObject& clip, int32_t index, const legacy::ScriptAtom& value) override;
 
     // The action thread (null when the host does not debug or the thread
     // could not start).

@@ -1,11 +1,15 @@
 #include "services/debugger/player/LegacyReports.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/PropertyRecord.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
+#include "legacy/objects/ValueConversions.h"
 
+#include <charconv>
+#include <limits>
 #include <unordered_set>
 
 namespace services::debugger {
@@ -54,6 +58,43 @@ legacy::ScriptObject* LegacyReports::objectOf(uint64_t id) const
     if (index == 0 || index > m_handles.size())
         return nullptr;
     return m_handles[index - 1]->resolve();
+}
+
+std::string LegacyReports::valueText(const legacy::ScriptAtom& given)
+{
+    const legacy::ScriptAtom value = given.value();
+    if (value.isObject())
+        return std::to_string(idOf(value.objectValue()));
+    if (value.isMovieClip()) {
+        legacy::ScriptObjectHandle* handle = value.clipHandle();
+        return std::to_string(idOf(handle ? handle->resolve() : nullptr));
+    }
+    return legacy::atomToCString(value, m_heap.rules());
+}
+
+legacy::ScriptAtom LegacyReports::makeValue(std::string_view type, std::string_view text)
+{
+    if (base::equalsNoCaseASCII(type, "string"))
+        return m_heap.string(text);
+    if (base::equalsNoCaseASCII(type, "number")) {
+        if (text == "Infinity")
+            return m_heap.number(std::numeric_limits<double>::infinity());
+        if (text == "-Infinity")
+            return m_heap.number(-std::numeric_limits<double>::infinity());
+        double number = std::numeric_limits<double>::quiet_NaN();
+        const char* end = text.data() + text.size();
+        if (!text.empty()) {
+            const auto [at, error] = std::from_chars(text.data(), end, number);
+            if (error != std::errc() || at != end)
+                number = std::numeric_limits<double>::quiet_NaN();
+        }
+        return m_heap.number(number);
+    }
+    if (base::equalsNoCaseASCII(type, "boolean"))
+        return legacy::ScriptAtom::boolean(base::equalsNoCaseASCII(text, "true"));
+    if (base::equalsNoCaseASCII(type, "null"))
+        return legacy::ScriptAtom::null();
+    return legacy::ScriptAtom();
 }
 
 bool LegacyReports::reports(std::string_view name, uint32_t flags) const

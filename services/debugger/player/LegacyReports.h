@@ -62,6 +62,15 @@ public:
     // The live object of an id handed out, else null.
     legacy::ScriptObject* objectOf(uint64_t id) const;
 
+    // A value's text for the debugger: an object's or a clip's id in
+    // decimal, anything else as the engine converts it to text.
+    std::string valueText(const legacy::ScriptAtom& value);
+    // A value the debugger typed (type names in any letter case): "string"
+    // the text; "number" the number it reads as ("Infinity", "-Infinity";
+    // NaN for "NaN" or text that is no number); "boolean" true for "true" in
+    // any letter case; "null"; any other type undefined.
+    legacy::ScriptAtom makeValue(std::string_view type, std::string_view text);
+
     // One variable report (nothing when the flags hold it back).
     void sendVariable(uint32_t parent, std::string_view name, const legacy::ScriptAtom& value, uint32_t flags);
     // A report for each member of 'object' in slot order.

@@ -1,5 +1,6 @@
 #include "services/debugger/player/PlayerDebugger.h"
 
+#include "legacy/objects/ScriptObject.h"
 #include "platform/threads/PlatformSleep.h"
 #include "player/core/services/ScriptTime.h"
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
@@ -24,7 +25,8 @@ namespace {
 
 // Debugger → player.
 enum : uint32_t {
-    kZoomIn = 0, kZoomOut = 1, kZoom100 = 2, kHome = 3, kSetQuality = 4, kTogglePlay = 5, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13,
+    kZoomIn = 0, kZoomOut = 1, kZoom100 = 2, kHome = 3, kSetQuality = 4, kTogglePlay = 5, kSetProperty = 12,
+    kSetFocus = 14, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13,
     kContinue = 15, kHalt = 16, kSetBreakpoint = 17, kClearBreakpoint = 18,
     kClearAllBreakpoints = 19, kStepOver = 20, kStepInto = 21, kStepOut = 22, kSyncDone = 23, kSquelch = 24,
     kGetValue = 25, kGetFrame = 26, kGetOption = 27, kSetOption = 28, kAddWatch = 29, kRemoveWatch = 30,
@@ -35,7 +37,7 @@ enum : uint32_t {
 };
 // Player → debugger.
 enum : uint32_t {
-    kMenuState = 0, kGoingAway = 2, kTrace = 5, kDepthLimit = 7, kChainLimit = 9, kParameter = 12, kModule = 14,
+    kMenuState = 0, kPropertyChanged = 1, kGoingAway = 2, kTrace = 5, kDepthLimit = 7, kChainLimit = 9, kParameter = 12, kModule = 14,
     kAskBreakpoints = 15, kStopped = 16, kContinued = 17, kBreakpointsSet = 19, kMovieModules = 20,
     kModuleRemoved = 21, kBreakpointsRemoved = 22, kNotSynced = 23,
     kUrlFailed = 24, kSyncRequest = 25, kVersion = 26, kCallStack = 27, kSquelchState = 29, kValue = 30, kFrame = 31,
@@ -308,6 +310,34 @@ MenuState menuStateOf(const MenuFacts& facts)
     return menu;
 }
 
+void PlayerDebugger::reportProperties()
+{
+    legacy::ScriptObject* focus = m_legacy && m_focusId ? m_legacy->objectOf(m_focusId) : nullptr;
+    if (!isConnected() || !focus || !focus->scriptThread())
+        return;
+    for (int32_t index = 0; index < int32_t(m_focusValues.size()); ++index) {
+        legacy::ScriptAtom value;
+        if (!m_host.clipProperty(*focus, index, value))
+            continue;
+        std::optional<std::string> text;
+        if (!value.isUndefined())
+            text = m_legacy->valueText(value);
+        if (text == m_focusValues[size_t(index)])
+            continue;
+        m_focusValues[size_t(index)] = text;
+        send(kPropertyChanged, { Field::of(m_focusId), Field::of(uint32_t(index)), Field::ofText(text.value_or("undefined")) });
+    }
+}
+
+void PlayerDebugger::setFocusProperty(uint32_t index, const std::string& type, const std::string& text)
+{
+    legacy::ScriptObject* focus = m_legacy && m_focusId ? m_legacy->objectOf(m_focusId) : nullptr;
+    if (!focus || !focus->scriptThread() || index >= m_focusValues.size())
+        return;
+    m_host.setClipProperty(*focus, int32_t(index), m_legacy->makeValue(type, text));
+    reportProperties();
+}
+
 void PlayerDebugger::sendMenuState()
 {
     const MenuState menu = menuStateOf(m_host.menuFacts());
@@ -330,6 +360,7 @@ void PlayerDebugger::step()
         platform::sleepMillis(kResultPollMillis);
     }
     sendMenuState();
+    reportProperties();
     requestSync();
 }
 
@@ -915,6 +946,14 @@ void PlayerDebugger::handleMessage(const uint8_t* frame, size_t size)
     }
     case kSetQuality:
         m_host.setQuality(text(0));
+        break;
+    case kSetFocus:
+        m_focusId = uint32_t(number(0));
+        m_focusValues = {};
+        reportProperties();
+        break;
+    case kSetProperty:
+        setFocusProperty(uint32_t(number(1)), text(2), text(3));
         break;
     case kTogglePlay:
     case kToggleLoop:

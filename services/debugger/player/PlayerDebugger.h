@@ -33,6 +33,7 @@
 #include "services/debugger/player/LegacyReports.h"
 #include "services/debugger/protocol/DebuggerMessages.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +50,7 @@ class VmDebuggerAgent;
 
 namespace legacy {
 class ScriptHeap;
+class ScriptObject;
 }
 
 namespace services::debugger {
@@ -124,6 +126,10 @@ public:
     virtual MenuFacts menuFacts() { return {}; }
     // The running legacy code's constant pool, entry by entry (empty: none).
     virtual std::vector<std::string> constantPool() { return {}; }
+    // Clip property 'index' (0 to 21) of 'clip' (an object with a
+    // timeline): false when it cannot be read. The write sets it.
+    virtual bool clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out) { return false; }
+    virtual void setClipProperty(legacy::ScriptObject& clip, int32_t index, const legacy::ScriptAtom& value) { }
 };
 
 class PlayerDebugger final : public coreplayer::DebuggerConnection,
@@ -169,6 +175,11 @@ public:
     // Each tick: the menu state as message 0 when it differs from the last
     // one (remembered even when it cannot be sent; every connect resets it).
     void sendMenuState();
+    // Each tick, and after 14 or 12: each readable clip property of the
+    // focus object whose value changed, as message 1 (14 first forgets the
+    // values, so every readable one goes out; a value is compared by its
+    // text, undefined meaning none).
+    void reportProperties();
     // Ends this player's connection (the root's ends the socket); with
     // 'exitApplication', also asks the content's application to end when
     // it can (message 13 with its flag).
@@ -242,6 +253,7 @@ private:
     void sendMovieBreakpoints(const DebuggerMovie& movie);
     void sendMovieInfo(uint16_t index);
     void sendConstantPool(uint16_t index);
+    void setFocusProperty(uint32_t index, const std::string& type, const std::string& text);
     void sendFunctionNames(uint32_t moduleId, uint32_t lineSelector);
     Record movieInfoRecord(size_t index);
     bool handleMovieMessage(const Message& message);
@@ -287,6 +299,9 @@ private:
     bool m_sentSinceSync = false;
     bool m_squelch = true;
     MenuState m_menu;
+    // The focus object's id and its properties' last values.
+    uint32_t m_focusId = 0;
+    std::array<std::optional<std::string>, 22> m_focusValues;
     bool m_notSyncedSent = false;
     bool m_held = false;
     DebuggerMovies m_movies;

@@ -1,6 +1,8 @@
 // The player's menu state as a debugger hears it, and the window and
 // quality controls (messages 0 to 4) it sends, over 127.0.0.1.
 
+#include "legacy/objects/ClipScriptObject.h"
+#include "legacy/objects/ScriptHeap.h"
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/PlayerDebugger.h"
 
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +50,7 @@ TEST(MenuState, TheItemsAndStateFollowTheMovieWindowAndRootTimeline)
 struct Connected {
     Connected()
     {
+        host.heap = &heap;
         host.settings.localhost = false;
         host.settings.machine = "127.0.0.1";
         player = std::make_unique<PlayerDebugger>(host, std::make_shared<coreplayer::PlayerDebuggerAgent>(), true, debugger.port(),
@@ -68,10 +72,97 @@ struct Connected {
             sent.push_back(std::move(m));
         }
     }
+    // Sends a message and reads what the player sent until the answer to an
+    // option request behind it.
+    std::vector<Message> exchange(uint32_t type, Record fields)
+    {
+        debugger.send(type, std::move(fields));
+        debugger.send(27, { Field::ofText("squelch") });
+        std::vector<Message> sent;
+        for (Message m = debugger.next([&] { player->processEvents(); }); m.type != 32 && m.type < 998;
+             m = debugger.next([&] { player->processEvents(); }))
+            sent.push_back(std::move(m));
+        return sent;
+    }
     Debugger debugger;
     Host host;
+    legacy::ScriptHeap heap;
     std::unique_ptr<PlayerDebugger> player;
 };
+
+// The changed properties: "<index>=<text>" each.
+std::vector<std::string> propertyReports(const std::vector<Message>& sent, uint32_t focus)
+{
+    std::vector<std::string> reports;
+    for (const Message& m : sent) {
+        EXPECT_EQ(m.type, 1u);
+        EXPECT_EQ(m.fields.at(0).number, focus);
+        reports.push_back(std::to_string(m.fields.at(1).number) + "=" + m.fields.at(2).text);
+    }
+    return reports;
+}
+
+struct Timeline final : legacy::ScriptTimeline { };
+
+TEST(FocusObject, TheFocusClipsPropertiesAreReportedWhenTheyChange)
+{
+    Connected t;
+    Timeline timeline;
+    legacy::ScriptObject* clip = timeline.ensureClipObject(t.heap);
+    legacy::ScriptObject* plain = t.heap.makeObject();
+    const uint32_t id = t.player->legacyReports()->idOf(clip);
+    t.host.properties = { { 0, t.heap.number(12.5) }, { 7, legacy::ScriptAtom::boolean(true) }, { 13, t.heap.string("root") },
+                          { 14, legacy::ScriptAtom() } };
+    // Every readable property goes out (undefined counts as unchanged).
+    EXPECT_EQ(propertyReports(t.exchange(14, { Field::of(id) }), id), (std::vector<std::string> { "0=12.5", "7=true", "13=root" }));
+    // Nothing changed: nothing; one changed: that one.
+    t.player->reportProperties();
+    t.host.properties[7] = legacy::ScriptAtom::boolean(false);
+    t.player->reportProperties();
+    t.player->reportProperties();
+    t.player->sendTrace("mark");
+    EXPECT_EQ(t.debugger.typesUntil(5), (std::vector<uint32_t> { 1, 5 }));
+    // 14 again forgets the values: all of them again.
+    EXPECT_EQ(propertyReports(t.exchange(14, { Field::of(id) }), id), (std::vector<std::string> { "0=12.5", "7=false", "13=root" }));
+    // A plain object, an id never handed out, and none are no focus clip.
+    for (const uint64_t other : { uint64_t(t.player->legacyReports()->idOf(plain)), uint64_t(id) + 8, uint64_t(0) })
+        EXPECT_TRUE(t.exchange(14, { Field::of(other) }).empty()) << other;
+}
+
+TEST(FocusObject, APropertyWriteTakesTheTypedValueAndReportsTheChange)
+{
+    struct Case {
+        const char* type;
+        const char* text;
+        const char* reported;   // its text afterwards ("-": no report)
+    };
+    const Case cases[] = {
+        { "number", "xyz", "NaN" }, { "Number", "-Infinity", "-Infinity" }, { "number", "2.5", "2.5" },
+        { "Boolean", "TRUE", "true" }, { "boolean", "yes", "false" }, { "string", "7", "7" },
+        { "null", "", "null" }, { "undefined", "", "undefined" }, { "number", "12.5", "-" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.text);
+        Connected t;
+        Timeline timeline;
+        legacy::ScriptObject* clip = timeline.ensureClipObject(t.heap);
+        const uint32_t id = t.player->legacyReports()->idOf(clip);
+        t.host.properties = { { 0, t.heap.number(12.5) } };
+        t.exchange(14, { Field::of(id) });
+        const std::vector<Message> sent = t.exchange(12, { Field::of(0), Field::of(0), Field::ofText(c.type), Field::ofText(c.text) });
+        ASSERT_EQ(t.host.propertyWrites.size(), 1u);
+        EXPECT_EQ(t.host.propertyWrites[0].first, 0);
+        if (std::string(c.reported) == "-") {
+            EXPECT_TRUE(sent.empty());
+        } else {
+            EXPECT_EQ(propertyReports(sent, id), (std::vector<std::string> { std::string("0=") + c.reported }));
+        }
+    }
+    // No focus clip: nothing is written.
+    Connected t;
+    t.exchange(12, { Field::of(0), Field::of(0), Field::ofText("number"), Field::ofText("1") });
+    EXPECT_TRUE(t.host.propertyWrites.empty());
+}
 
 TEST(MenuState, AStateIsSentOnlyWhenItChanges)
 {
