@@ -32,7 +32,7 @@ enum : uint32_t {
     kGetValue = 25, kGetFrame = 26, kGetOption = 27, kSetOption = 28, kAddWatch = 29, kRemoveWatch = 30,
     kStepContinue = 31, kGetValueEvaluated = 34, kGetBreakReason = 35, kAddWatchWide = 49, kRemoveWatchWide = 50,
     kGetMovie = 32, kGetDebugInfo = 33, kGetActions = 36, kSetActions = 37, kGetMovieInfo = 38, kGetConstantPool = 39,
-    kGetFunctionNames = 40, kPassAllExceptions = 51, kBinaryOperator = 52, kListPlayers = 53,
+    kGetFunctionNames = 40, kCallFunction = 48, kPassAllExceptions = 51, kBinaryOperator = 52, kListPlayers = 53,
     kAddressPlayer = 54,
 };
 // Player → debugger.
@@ -42,10 +42,14 @@ enum : uint32_t {
     kModuleRemoved = 21, kBreakpointsRemoved = 22, kNotSynced = 23,
     kUrlFailed = 24, kSyncRequest = 25, kVersion = 26, kCallStack = 27, kSquelchState = 29, kValue = 30, kFrame = 31,
     kOptionValue = 32, kWatchNarrow = 33, kMovieBytes = 34, kDebugInfoBytes = 35, kException = 36, kBreakReasonIs = 40,
-    kNoActions = 41, kMovieInfo = 42, kConstantPool = 43, kFunctionNames = 45, kWatchWide = 55, kPassAllState = 56,
+    kNoActions = 41, kMovieInfo = 42, kConstantPool = 43, kFunctionNames = 45, kCallResult = 54, kWatchWide = 55,
+    kPassAllState = 56,
     kOperatorResult = 57,
     kWorkerJoins = 58, kWorkerGoes = 59, kPlayerList = 60, kPlayerAnswer = 61,
 };
+
+// The most arguments a call request may carry.
+constexpr size_t kMaxCallArguments = 0x1FFFFFFF;
 
 // The value code of a string record.
 constexpr uint16_t kStringCode = 2;
@@ -849,6 +853,21 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
              { Field::of(result.success ? 1 : 0), Field::of(result.previousKind), Field::of(result.previousId),
                Field::of(kind), Field::of(tag), Field::of(wide ? objectId : objectId & 0xFFFF),
                Field::ofText(text(1)) });
+        return true;
+    }
+    case kCallFunction: {
+        // The frame index, the flags (0x1: construct), the target's type
+        // and value, the function's name, then the arguments' pairs.
+        std::vector<coreplayer::TypedValue> arguments;
+        if (message.fields.size() > 5)
+            for (const Record& pair : message.fields[5].records)
+                arguments.push_back({ pair.size() > 0 ? pair[0].text : std::string(), pair.size() > 1 ? pair[1].text : std::string() });
+        if (arguments.size() > kMaxCallArguments)
+            return true;
+        legacy::ByteBuffer out;
+        m_vm->callFunction(out, int32_t(number(0)), { text(2), text(3) }, text(4), arguments.data(), int32_t(arguments.size()),
+                           (number(1) & 1) != 0);
+        sendPayload(kCallResult, out);
         return true;
     }
     case kBinaryOperator: {

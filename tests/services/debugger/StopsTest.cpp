@@ -394,6 +394,80 @@ TEST_F(Stops, AHaltAndAFaultStopAtTheNextLineWithTheirReasonsButNotInsideAnEvalu
     EXPECT_EQ(ask(35, {}, 40).fields[0].number, 0u);
 }
 
+// A value record as message 54 carries it: the name, type, flags and the
+// value's text.
+struct CallAnswer {
+    std::string name;
+    uint16_t type = 99;
+    uint32_t flags = 0;
+    std::string text;
+};
+
+CallAnswer callAnswerOf(const Message& m)
+{
+    CallAnswer answer;
+    if (m.type != 54 || m.fields.empty())
+        return answer;
+    const std::vector<uint8_t>& b = m.fields[0].raw;
+    size_t at = 4;
+    const auto string = [&] {
+        std::string out;
+        while (at < b.size() && b[at])
+            out += char(b[at++]);
+        ++at;
+        return out;
+    };
+    answer.name = string();
+    if (at + 6 > b.size())
+        return answer;
+    answer.type = uint16_t(b[at] | b[at + 1] << 8);
+    answer.flags = uint32_t(b[at + 2] | b[at + 3] << 8 | b[at + 4] << 16 | uint32_t(b[at + 5]) << 24);
+    at += 6;
+    answer.text = string();
+    return answer;
+}
+
+TEST_F(Stops, ACallRequestCallsTheFunctionFromTheStopAndAThrowIsItsAnswer)
+{
+    ask(17, { Field::of(1), Field::of(packed(1, 11)) }, 19);
+    const auto call = [](Debugger& d, const char* name, std::vector<Record> arguments) {
+        d.send(48, { Field::of(0), Field::of(0), Field::ofText("null"), Field::ofText(""), Field::ofText(name),
+                     Field::ofRecords(std::move(arguments)) });
+        return until(d, 54);
+    };
+    std::vector<CallAnswer> answers;
+    StopServer server(debugger, {
+        [&](Debugger& d, const Message&, const Message&) {
+            // The breakpoint goes first: the call runs the stopped function again.
+            d.send(18, { Field::of(1), Field::of(packed(1, 11)) });
+            answers.push_back(callAnswerOf(call(d, "sum", { { Field::ofText("Number"), Field::ofText("2") },
+                                                            { Field::ofText("Number"), Field::ofText("3") } })));
+            answers.push_back(callAnswerOf(call(d, "fail", {})));
+            answers.push_back(callAnswerOf(call(d, "noSuchFunction", {})));
+            d.send(15, {});
+            EXPECT_EQ(until(d, 17).type, 17u);
+        },
+    });
+    EXPECT_EQ(sum(2, 1.5), 4.5);
+    server.finish();
+    EXPECT_EQ(server.served(), 1u);
+    EXPECT_EQ(server.extraStops(), 0);
+    ASSERT_EQ(answers.size(), 3u);
+    // sum(2, 3) adds 3 three times.
+    EXPECT_EQ(answers[0].name, "sum");
+    EXPECT_EQ(answers[0].type, 0u);
+    EXPECT_EQ(answers[0].flags, 0u);
+    EXPECT_EQ(answers[0].text, "9");
+    // A throw: the thrown-value flag and its text.
+    EXPECT_EQ(answers[1].name, "fail");
+    EXPECT_EQ(answers[1].flags, 0x40000u);
+    EXPECT_EQ(answers[1].text, "boom");
+    EXPECT_EQ(answers[2].name, "noSuchFunction");
+    // A name nothing resolves leaves the null target: the call's TypeError.
+    EXPECT_EQ(answers[2].flags, 0x40000u);
+    EXPECT_NE(answers[2].text.find("1009"), std::string::npos) << answers[2].text;
+}
+
 TEST_F(Stops, TheInformationRequestsAnswerFromTheCoreAndTheHost)
 {
     // 40: a module's functions by name (their debugging numbers are 0, so a
