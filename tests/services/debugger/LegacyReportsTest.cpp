@@ -11,7 +11,7 @@
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/PlayerDebugger.h"
 
-#include "tests/services/debugger/TestDebugger.h"
+#include "tests/services/debugger/ConnectedPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,7 @@
 namespace services::debugger {
 namespace {
 
-using testing::Debugger;
 using testing::fieldText;
-using testing::Host;
 
 // Getter i answers 10 * i + the number of calls so far.
 class Getters final : public legacy::NativeHandler {
@@ -37,50 +35,7 @@ public:
     int calls = 0;
 };
 
-// A player's debugger over its own legacy heap, connected and greeted.
-struct Connected {
-    Connected()
-    {
-        host.settings.localhost = false;
-        host.settings.machine = "127.0.0.1";
-        host.heap = &heap;
-        player = std::make_unique<PlayerDebugger>(host, std::make_shared<coreplayer::PlayerDebuggerAgent>(), true, debugger.port(),
-                                                  "127.0.0.1");
-        player->allowHostConnect();
-        player->setPassword("pw");
-        EXPECT_TRUE(debugger.accept());
-        EXPECT_EQ(debugger.typesUntil(15).back(), 15u);
-    }
-    // Sends a message and waits for the answer of type 'answer'.
-    Message exchange(uint32_t type, Record fields, uint32_t answer)
-    {
-        debugger.send(type, std::move(fields));
-        for (;;) {
-            Message m = debugger.next([&] { player->processEvents(); });
-            if (m.type == answer || m.type >= 998)
-                return m;
-        }
-    }
-    void setSquelch(bool on) { EXPECT_EQ(exchange(24, { Field::of(on ? 1 : 0) }, 29).fields.at(0).number, on ? 1u : 0u); }
-    void setOption(const char* name, const char* value) { exchange(28, { Field::ofText(name), Field::ofText(value) }, 32); }
-    // What the player sent since, up to a trace line marking the end.
-    std::vector<Message> sentUntilMark()
-    {
-        player->sendTrace("mark");
-        std::vector<Message> sent;
-        for (;;) {
-            Message m = debugger.next();
-            if (m.type == 5 || m.type >= 998)
-                return sent;
-            sent.push_back(std::move(m));
-        }
-    }
-
-    Debugger debugger;
-    Host host;
-    legacy::ScriptHeap heap;
-    std::unique_ptr<PlayerDebugger> player;
-};
+using Connected = testing::ConnectedPlayer;
 
 std::vector<std::string> reportedNames(const std::vector<Message>& sent)
 {

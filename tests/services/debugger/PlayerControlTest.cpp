@@ -6,7 +6,7 @@
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/PlayerDebugger.h"
 
-#include "tests/services/debugger/TestDebugger.h"
+#include "tests/services/debugger/ConnectedPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,48 +47,7 @@ TEST(MenuState, TheItemsAndStateFollowTheMovieWindowAndRootTimeline)
     }
 }
 
-struct Connected {
-    Connected()
-    {
-        host.heap = &heap;
-        host.settings.localhost = false;
-        host.settings.machine = "127.0.0.1";
-        player = std::make_unique<PlayerDebugger>(host, std::make_shared<coreplayer::PlayerDebuggerAgent>(), true, debugger.port(),
-                                                  "127.0.0.1");
-        player->allowHostConnect();
-        player->setPassword("pw");
-        EXPECT_TRUE(debugger.accept());
-        EXPECT_EQ(debugger.typesUntil(15).back(), 15u);
-    }
-    // The types sent up to a trace line marking the end.
-    std::vector<Message> sentUntilMark()
-    {
-        player->sendTrace("mark");
-        std::vector<Message> sent;
-        for (;;) {
-            Message m = debugger.next([&] { player->processEvents(); });
-            if (m.type == 5 || m.type >= 998)
-                return sent;
-            sent.push_back(std::move(m));
-        }
-    }
-    // Sends a message and reads what the player sent until the answer to an
-    // option request behind it.
-    std::vector<Message> exchange(uint32_t type, Record fields)
-    {
-        debugger.send(type, std::move(fields));
-        debugger.send(27, { Field::ofText("squelch") });
-        std::vector<Message> sent;
-        for (Message m = debugger.next([&] { player->processEvents(); }); m.type != 32 && m.type < 998;
-             m = debugger.next([&] { player->processEvents(); }))
-            sent.push_back(std::move(m));
-        return sent;
-    }
-    Debugger debugger;
-    Host host;
-    legacy::ScriptHeap heap;
-    std::unique_ptr<PlayerDebugger> player;
-};
+using Connected = testing::ConnectedPlayer;
 
 // The changed properties: "<index>=<text>" each.
 std::vector<std::string> propertyReports(const std::vector<Message>& sent, uint32_t focus)
@@ -215,12 +174,7 @@ TEST(PlayerControl, ZoomAndQualityMessagesReachTheHost)
     t.debugger.send(2, {});
     t.debugger.send(3, {});
     t.debugger.send(4, { Field::ofText("LOW") });
-    t.debugger.send(4, {});
-    // An option request behind them: once it is answered they were handled.
-    t.debugger.send(27, { Field::ofText("squelch") });
-    for (Message m = t.debugger.next([&] { t.player->processEvents(); }); m.type != 32 && m.type < 998;
-         m = t.debugger.next([&] { t.player->processEvents(); })) {
-    }
+    t.exchange(4, {});
     EXPECT_EQ(t.host.views, (std::vector<ViewControl> { ViewControl::ZoomIn, ViewControl::ZoomOut, ViewControl::Zoom100, ViewControl::Home }));
     EXPECT_EQ(t.host.qualities, (std::vector<std::string> { "LOW", "" }));
 }
