@@ -166,7 +166,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     if (m_options.debugger) {
         SessionDebugger::Links links { &core, &*p.legacyActions,
                                        [this] { return m_parts->movie && m_parts->movie->isComplete(); },
-                                       [this]() -> ScriptThread* { return m_parts->movie ? &*m_parts->movie : nullptr; } };
+                                       [this]() -> ScriptThread* { return m_parts->movie ? &*m_parts->movie : nullptr; },
+                                       [&p](std::string_view name) { p.legacyClips->setQualityByName(name); }, &*p.legacyClips };
         p.debugger = std::make_unique<SessionDebugger>(player, *m_options.debugger, m_options.trace, std::move(links),
                                                        m_options.debuggerAgent);
         p.debugger->setRootUrl(m_options.url);

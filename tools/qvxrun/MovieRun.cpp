@@ -486,6 +486,9 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     }
     RunWorld world(options.sandbox);
     world.setRenderWorkers(options.renderWorkers);
+    // A run with a debugger is a debugging host's: its legacy lists go to
+    // the action thread while the debugger is there.
+    world.setDebuggingHost(options.debugger.has_value());
     CTPlayer* player = world.start(0, error);
     if (!player) {
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
