@@ -92,7 +92,7 @@ public:
         resetLevelsAfterAllocation();
     }
     ~RecordingTexture() override { releaseCharge(); }
-    bool uploadLevel() override { return true; }
+    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return true; }
     bool allocate() override { return true; }
 };
 
@@ -104,7 +104,7 @@ public:
         resetLevelsAfterAllocation();
     }
     ~RecordingCubeTexture() override { releaseCharge(); }
-    bool uploadLevel() override { return true; }
+    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return true; }
     bool allocate() override { return true; }
 };
 
@@ -112,7 +112,7 @@ class RecordingRectangleTexture final : public RectangleTextureCore3D {
 public:
     using RectangleTextureCore3D::RectangleTextureCore3D;
     ~RecordingRectangleTexture() override { releaseCharge(); }
-    bool uploadLevel() override { return true; }
+    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return true; }
     bool allocate() override { return true; }
 };
 
