@@ -26,6 +26,13 @@ constexpr int32_t kRectangleTooBig = 3766;      // ArgumentError, %1 the maximum
 constexpr int32_t kRectangleNeedsBaselineNew = 3782; // Error, content from version 30
 constexpr int32_t kInstancesPerElement = 3784;  // Error
 constexpr int32_t kNeedsStandardExtended = 3787;// Error
+constexpr int32_t kNullParameter = 2007;       // TypeError, %1 the parameter
+constexpr int32_t kInvalidBitmapData = 2015;   // ArgumentError
+constexpr int32_t kBadInputSize = 3669;        // RangeError
+constexpr int32_t kMipLevelTooLarge = 3674;    // ArgumentError
+constexpr int32_t kTextureFormatMismatch = 3675; // ArgumentError
+constexpr int32_t kTextureDecodingFailed = 3677; // ArgumentError (RangeError on a length overflow)
+constexpr int32_t kTextureSizeMismatch = 3679; // ArgumentError
 constexpr int32_t kProgramTooShort = 3615;      // ArgumentError
 constexpr int32_t kProgramsLittleEndian = 3612; // ArgumentError
 
