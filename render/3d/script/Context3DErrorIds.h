@@ -33,6 +33,12 @@ constexpr int32_t kMipLevelTooLarge = 3674;    // ArgumentError
 constexpr int32_t kTextureFormatMismatch = 3675; // ArgumentError
 constexpr int32_t kTextureDecodingFailed = 3677; // ArgumentError (RangeError on a length overflow)
 constexpr int32_t kTextureSizeMismatch = 3679; // ArgumentError
+constexpr int32_t kNeedsStandardProfile = 3724;       // ArgumentError, content below version 30
+constexpr int32_t kNeedsStandardProfileNew = 3779;    // ArgumentError, content from version 30
+constexpr int32_t kColorOutputIndex = 3770;   // ArgumentError
+constexpr int32_t kSurfaceSelector2D = 3771;  // ArgumentError
+constexpr int32_t kSurfaceSelectorCube = 3772; // ArgumentError
+constexpr int32_t kSurfaceSelectorRectangle = 3773; // ArgumentError
 constexpr int32_t kProgramTooShort = 3615;      // ArgumentError
 constexpr int32_t kProgramsLittleEndian = 3612; // ArgumentError
 

@@ -48,6 +48,12 @@ public:
     render::TextureCore3D* texture() const { return m_texture.core(); }
     qorex::OxmObject* context3D() const { return m_context3D.get(); }
 
+    // The texture's kind for binding: 1 Texture, 2 CubeTexture,
+    // 3 RectangleTexture, 4 VideoTexture, 0 none of them.
+    virtual int32_t bindingKind() const { return 0; }
+    // The core a sampler binds (a video texture keeps its own); null once disposed.
+    virtual render::TextureCore3D* boundCore() const { return texture(); }
+
 protected:
     Context3DRecords* records() const { return m_texture.records(); }
     // The kind's own dispose (a Texture also ends its uploads here).
@@ -89,6 +95,8 @@ public:
     void uploadFromBitmapData(BitmapDataObject* source, uint32_t miplevel);
     void uploadFromByteArray(qorex::OxmObject* data, uint32_t byteArrayOffset, uint32_t miplevel);
     void uploadCompressedTextureFromByteArray(qorex::OxmObject* data, uint32_t byteArrayOffset, bool async);
+
+    int32_t bindingKind() const override { return 1; }
 
     // ---- Context3DPendingUpload ----
     int32_t uploadState() const override { return m_uploadState.load(std::memory_order_acquire); }
@@ -137,6 +145,7 @@ public:
     using TextureBase3DObject::TextureBase3DObject;
     static TextureCube3DObject* create(PlayerToplevel& top, render::CubeTextureCore3D* core,
                                        qorex::OxmObject* context3D, Context3DRecords* records);
+    int32_t bindingKind() const override { return 2; }
 
     // ---- Natives ----
     void uploadFromBitmapData(BitmapDataObject* source, uint32_t side, uint32_t miplevel);
@@ -152,6 +161,7 @@ public:
     using TextureBase3DObject::TextureBase3DObject;
     static TextureRectangle3DObject* create(PlayerToplevel& top, render::RectangleTextureCore3D* core,
                                             qorex::OxmObject* context3D, Context3DRecords* records);
+    int32_t bindingKind() const override { return 3; }
 
     // ---- Natives ----
     void uploadFromBitmapData(BitmapDataObject* source);
