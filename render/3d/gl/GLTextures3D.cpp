@@ -132,9 +132,19 @@ bool resolveFormats(const GLRenderContext3D& context, int32_t format, uint32_t k
     return true;
 }
 
-// Deletes the names inside a scope that never raises, then zeroes them.
+void forgetUnitsHolding(GLRenderContext3D& context, uint32_t name);
+
+// Deletes the names inside a scope that never raises, then zeroes them;
+// no texture unit of the cache names them any more (GL may give the names
+// out again).
 void deleteNames(GLRenderContext3D* context, GLTextureTarget& gl)
 {
+    if (context) {
+        forgetUnitsHolding(*context, gl.main);
+        forgetUnitsHolding(*context, gl.copy);
+        for (uint32_t chain : gl.chains)
+            forgetUnitsHolding(*context, chain);
+    }
     if (gl.main && context) {
         inResourceScope(context, [&](GLRenderContext3D& c) {
             c.host().prepareDelete();
@@ -155,12 +165,68 @@ void deleteNames(GLRenderContext3D* context, GLTextureTarget& gl)
 // Forgets every texture unit that holds 'name'.
 void forgetUnitsHolding(GLRenderContext3D& context, uint32_t name)
 {
+    if (!name)
+        return;
     for (int32_t unit = 0; unit < 32; ++unit)
         if (context.stateCache().textureUnit(unit) == name)
             context.stateCache().setTextureUnit(unit, 0);
 }
 
+GLTextureTarget* samplerTarget(RenderResource3D* texture)
+{
+    if (!texture)
+        return nullptr;
+    if (texture->kind() == ResourceKind::kTexture)
+        return &static_cast<GLTexture3D*>(texture)->glTarget();
+    if (texture->kind() == ResourceKind::kRectangleTexture)
+        return &static_cast<GLRectangleTexture3D*>(texture)->glTarget();
+    return nullptr;
+}
+
 } // namespace
+
+void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state)
+{
+    const eagl::GlFunctions& gl = eagl::gl();
+    int32_t activeUnit = -1;
+    auto activate = [&](int32_t unit) {
+        if (activeUnit != unit)
+            gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        activeUnit = unit;
+    };
+    for (int32_t unit = 0; unit < Context3DState::kSamplers; ++unit) {
+        GLTextureTarget* target = samplerTarget(state.samplerTextures[unit].get());
+        const SamplerToken& token = state.samplers[unit];
+        if (!target || !target->main)
+            continue;
+        const uint32_t name = target->copy ? target->copy : target->current;
+        if (context.stateCache().textureUnit(unit) != name) {
+            context.stateCache().setTextureUnit(unit, name);
+            activate(unit);
+            gl.glBindTexture(GL_TEXTURE_2D, name);
+        }
+        SamplerToken& last = target->lastToken;
+        const bool lastUsable = last.registerType == SamplerToken::kSamplerRegister;
+        if (!lastUsable || last.filter() != token.filter() || last.mipFilter() != token.mipFilter()) {
+            activate(unit);
+            // Nearest, or linear for the linear and anisotropic filters;
+            // the mip filter none, nearest or linear.
+            static constexpr GLint kMin[2][3] = { { GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR },
+                                                  { GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR } };
+            const int32_t linear = token.filter() == 0 ? 0 : 1;
+            const int32_t mip = std::min<int32_t>(int32_t(token.mipFilter()), 2);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMin[linear][mip]);
+        }
+        if (!lastUsable || last.wrap() != token.wrap()) {
+            activate(unit);
+            const uint32_t wrap = token.wrap();
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap == 1 || wrap == 3 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap == 1 || wrap == 2 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        }
+        last = token;
+    }
+}
 
 // ---- 2D ----
 

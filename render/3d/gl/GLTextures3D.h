@@ -44,6 +44,12 @@ struct GLTextureTarget {
     void invalidateToken();
 };
 
+// Binds the state's sampler textures for a draw: sampler i on texture unit
+// i (a unit whose cache already names the sampled GL name is left alone),
+// then the filter and wrap parameters a texture's last token does not
+// already have. Textures of other kinds (cube, video) are not bound here.
+void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state);
+
 // The compressed image bytes of one level for GL internal format 'format'.
 uint32_t compressedImageSize(int32_t format, int32_t width, int32_t height);
 
@@ -66,6 +72,7 @@ public:
     bool copyFramebuffer();
 
     const GLTextureTarget& gl() const { return m_gl; }
+    GLTextureTarget& glTarget() { return m_gl; }
 
 private:
     GLRenderContext3D* glContext() const;
@@ -88,6 +95,7 @@ public:
     void release();
 
     const GLTextureTarget& gl() const { return m_gl; }
+    GLTextureTarget& glTarget() { return m_gl; }
 
 private:
     GLRenderContext3D* glContext() const;

@@ -4,7 +4,9 @@
 // uploaded at once or on the decoding thread with the events the next
 // frame sends.
 
+#include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapDataFor3D.h"
+#include "player/bitmaps/script/BitmapNatives.h"
 #include "player/events/event/EventObject.h"
 #include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/gl/GLRenderContext3D.h"
@@ -16,6 +18,8 @@
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/gl/TextureTexels.h"
 #include "tests/render/3d/script/Context3DWorld.h"
+#include "tests/render/3d/tshl/TshlProgramFixtures.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
 #include "tests/render/bitmaps/codecs/QtfFixtures.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +345,64 @@ TEST_F(Texture3DGl, AsynchronousContainersReportAFrameLater)
         rig.nextFrameAfterDecode(texture);
         EXPECT_EQ(TextureRig::gl(texture)->compressedKind(), 0x01);
         EXPECT_TRUE(TextureRig::gl(texture)->isValid());
+    });
+}
+
+TEST_F(Texture3DGl, ANearestQuadOverTheBackBufferShowsTheBitmap)
+{
+    constexpr int kSize = 32;
+    host.frameWidth = kSize;
+    host.frameHeight = kSize;
+    run([&](TextureRig& rig) {
+        DisplayWorld& w = rig.w;
+        // An opaque bitmap whose every pixel differs from its neighbours.
+        const Atom bitmap = w.make("zolvo.display.BitmapData", { w.num(kSize), w.num(kSize), kFalseAtom, w.num(0) });
+        auto colour = [](int x, int y) { return 0xFF000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | uint32_t((x ^ y) * 5); };
+        {
+            BitmapDataImpl* impl = static_cast<BitmapDataObject*>(qorex::atomPointer<qorex::OxmObject>(bitmap))->bitmap();
+            ASSERT_NE(impl, nullptr);
+            impl->resolvePendingImage();
+            render::LockablePixelStore* store = impl->store();
+            ASSERT_TRUE(store && store->lock(nullptr, 1));
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    reinterpret_cast<uint32_t*>(store->getPixels() + size_t(y) * size_t(store->getRowBytes()))[x] = colour(x, y);
+            store->unlock(true);
+        }
+        const std::string raised = rig.w.raised([&] {
+            rig.call("configureBackBuffer", { w.num(kSize), w.num(kSize), w.num(0), kTrueAtom });
+            const Atom texture = rig.texture(kSize, kSize, "bgra");
+            w.call(texture, "uploadFromBitmapData", { bitmap, w.num(0) });
+            const Atom program = rig.call("createProgram", {});
+            w.call(program, "upload",
+                   { byteArray(w, render::test::assembled("vertex 1\nmov vo, va0\nmov v0, va1\n")),
+                     byteArray(w, render::test::assembled("fragment 1\ntex ft0, v0, fs0 <2d,nearest,mipnone,clamp>\nmov oc, ft0\n")) });
+            // Clip-space corners with texture coordinates: v = 0 at the top.
+            const Atom vertices = rig.call("createVertexBuffer", { w.num(4), w.num(4) });
+            w.call(vertices, "uploadFromVector",
+                   { numberVector(w, { -1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1 }), w.num(0), w.num(4) });
+            const Atom indices = rig.call("createIndexBuffer", { w.num(6) });
+            w.call(indices, "uploadFromVector", { uintVector(w, { 0, 1, 2, 2, 1, 3 }), w.num(0), w.num(6) });
+            w.set(rig.context, "enableErrorChecking", kTrueAtom);
+            rig.call("setProgram", { program });
+            rig.call("setVertexBufferAt", { w.num(0), vertices, w.num(0), w.str("float2") });
+            rig.call("setVertexBufferAt", { w.num(1), vertices, w.num(2), w.str("float2") });
+            rig.call("setTextureAt", { w.num(0), texture });
+            rig.call("clear", { w.num(0), w.num(0), w.num(0), w.num(1) });
+            rig.call("drawTriangles", { indices, w.num(0), w.num(2) });
+        });
+        ASSERT_EQ(raised, "");
+        base::SpinLock lock;
+        render::CpuPixelStore store(lock, kSize, kSize, render::kStoreArgb);
+        ASSERT_TRUE(rig.core->readBack(&store));
+        int differing = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const uint8_t* p = host.frame.data() + (size_t(y) * kSize + size_t(x)) * 4;
+                const uint32_t got = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                differing += got != colour(x, y);
+            }
+        EXPECT_EQ(differing, 0) << "every pixel is its texel";
     });
 }
 
