@@ -10,13 +10,10 @@
 #include "scriptblocks/cliptest/classes/Stage3DTrianglesRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
+#include "tests/tools/qvxrun/Stage3DBodySupport.h"
 #include "tests/tools/qvxrun/FlatTriangles.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "tools/tshl/TshlAssembler.h"
-#include "vm/builtins/bytes/ByteArray.h"
-#include "vm/builtins/bytes/ByteArrayObject.h"
-#include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -40,7 +37,6 @@ constinit script::Literal kCreated {"created"};
 constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kErrorID {"errorID"};
-constinit script::Literal kEndian {"endian"};
 constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
 constinit script::Literal kCreateProgram {"createProgram"};
 constinit script::Literal kUpload {"upload"};
@@ -60,28 +56,6 @@ constinit script::Literal kMoveTo {"moveTo"};
 constinit script::Literal kLineTo {"lineTo"};
 constinit script::Literal kEndFill {"endFill"};
 
-Atom byteArrayOf(script::Env env, const std::vector<uint8_t>& bytes)
-{
-    const Atom array = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)->atom());
-    ByteArray* native = static_cast<ByteArrayObject*>(atomPointer<OxmObject>(array))->array();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        native->setIndex(uint32_t(i), bytes[i]);
-    script::setProperty(env, array, kEndian, str(env, "littleEndian"));
-    return array;
-}
-
-Atom programBytes(script::Env env, const char* text) { return byteArrayOf(env, tshltool::assembleTshl(text).bytes); }
-
-template <class Class, class Element>
-Atom vectorOf(script::Env env, BuiltinClassId id, const std::vector<Element>& values)
-{
-    auto* cls = static_cast<Class*>(env.toplevel()->getBuiltinClass(id));
-    auto* v = cls->newVector(uint32_t(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        v->setAt(uint32_t(i), values[i]);
-    return v->atom();
-}
-
 Atom colourOf(script::Env env, const FlatTriangle& t)
 {
     return vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble,
@@ -90,7 +64,6 @@ Atom colourOf(script::Env env, const FlatTriangle& t)
                                                              t.alpha });
 }
 
-double channel(uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF) / 255; }
 
 void drawFrame(script::Env env, Atom self)
 {

@@ -10,16 +10,13 @@
 #include "scriptblocks/cliptest/classes/Stage3DQuadRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
+#include "tests/tools/qvxrun/Stage3DBodySupport.h"
 #include "tests/tools/qvxrun/FlatTriangles.h"
 #include "tests/tools/qvxrun/TexturedQuad.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/BitmapDataIds.h"
-#include "tools/tshl/TshlAssembler.h"
-#include "vm/builtins/bytes/ByteArray.h"
-#include "vm/builtins/bytes/ByteArrayObject.h"
-#include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -46,7 +43,6 @@ constinit script::Literal kCreated {"created"};
 constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kErrorID {"errorID"};
-constinit script::Literal kEndian {"endian"};
 constinit script::Literal kEndFill {"endFill"};
 constinit script::Literal kSetPixel32 {"setPixel32"};
 constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
@@ -66,29 +62,6 @@ constinit script::Literal kDrawTriangles {"drawTriangles"};
 constinit script::Literal kPresent {"present"};
 constinit script::Literal kBeginBitmapFill {"beginBitmapFill"};
 
-Atom byteArrayOf(script::Env env, const std::vector<uint8_t>& bytes)
-{
-    const Atom array = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)->atom());
-    ByteArray* native = static_cast<ByteArrayObject*>(atomPointer<OxmObject>(array))->array();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        native->setIndex(uint32_t(i), bytes[i]);
-    script::setProperty(env, array, kEndian, str(env, "littleEndian"));
-    return array;
-}
-
-Atom programBytes(script::Env env, const char* text) { return byteArrayOf(env, tshltool::assembleTshl(text).bytes); }
-
-template <class Class, class Element>
-Atom vectorOf(script::Env env, BuiltinClassId id, const std::vector<Element>& values)
-{
-    auto* cls = static_cast<Class*>(env.toplevel()->getBuiltinClass(id));
-    auto* v = cls->newVector(uint32_t(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        v->setAt(uint32_t(i), values[i]);
-    return v->atom();
-}
-
-double channel(uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF) / 255; }
 
 // The picture as an opaque BitmapData.
 Atom pictureBitmap(script::Env env)

@@ -4,23 +4,13 @@
 // same BitmapData drawn as a bitmap fill through Graphics under --render
 // cpu: the two frames are equal, every pixel of the stage.
 
-#include "tests/tools/qvxrun/ClipBlockMovie.h"
+#include "tests/tools/qvxrun/DocumentClassRun.h"
 #include "tests/tools/qvxrun/FlatTriangles.h"
-#include "tests/tools/qvxrun/MovieRunOutput.h"
-#include "tests/tools/qvxrun/PngRgb.h"
 #include "tests/tools/qvxrun/TexturedQuad.h"
-
-#include "scriptblocks/cliptest/CliptestBlockIds.h"
-#include "tools/qvxrun/MovieRun.h"
-#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace coreplayer::test {
@@ -28,42 +18,16 @@ namespace {
 
 constexpr int kFrames = 3;
 
-struct QuadRun {
-    std::vector<std::string> lines;   // the "vm:" lines
-    RgbPicture last;                  // the last frame
-};
-
-QuadRun runQuad(const char* documentClass, const char* renderMode)
+DocumentClassRun runQuad(const char* documentClass, const char* renderMode)
 {
-    const std::string base = testing::TempDir() + documentClass + "-" + std::to_string(getpid());
-    const std::vector<uint8_t> movie = clipBlockMovie(documentClass, {}, kFrames);
-    std::ofstream(base + ".qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
-    MovieRunOptions options;
-    options.path = base + ".qvx";
-    options.frames = kFrames;
-    options.framesGiven = true;
-    options.renderMode = renderMode;
-    options.pngDir = base;
-    const MovieRunOutput output = runMovieCapturing(options);
-    EXPECT_EQ(output.status, 0) << output.text;
-    QuadRun run;
-    for (const std::string& line : output.lines())
-        if (line.rfind("vm: ", 0) == 0)
-            run.lines.push_back(line);
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", kFrames - 1);
-    run.last = readPngRgb(base + name);
-    std::remove((base + ".qvx").c_str());
-    std::filesystem::remove_all(base);
-    return run;
+    return runDocumentClass(documentClass, renderMode, kFrames);
 }
 
 TEST(TexturedQuadRun, TheNearestQuadEqualsTheBitmapFill)
 {
-    const QuadRun drawn3D = runQuad("Stage3DQuadRoot", "direct");
+    const DocumentClassRun drawn3D = runQuad("Stage3DQuadRoot", "direct");
     EXPECT_EQ(drawn3D.lines, (std::vector<std::string> { "vm: request made", "vm: context3DCreate" }));
-    const QuadRun drawn2D = runQuad("GraphicsQuadRoot", "cpu");
+    const DocumentClassRun drawn2D = runQuad("GraphicsQuadRoot", "cpu");
     ASSERT_TRUE(drawn3D.last.error.empty() && !drawn3D.last.rgb.empty()) << drawn3D.last.error;
     ASSERT_TRUE(drawn2D.last.error.empty() && !drawn2D.last.rgb.empty()) << drawn2D.last.error;
     ASSERT_EQ(drawn3D.last.width, uint32_t(kFlatStageWidth));
