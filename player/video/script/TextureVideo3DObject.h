@@ -71,6 +71,8 @@ public:
     // once disposed); its reference is taken.
     void setCore(render::VideoTextureCore3D* core) { m_core.adopt(core); }
     render::VideoTextureCore3D* videoCore() const { return m_core.get(); }
+    int32_t bindingKind() const override { return 4; }
+    render::TextureCore3D* boundCore() const override { return videoCore(); }
     // The stream core that feeds the node (null: none, or a camera).
     VideoFeed* streamSource() const { return m_streamSource; }
     // What feeds the node, stream or camera.

@@ -14,7 +14,7 @@ namespace {
 class PlaceholderTexture final : public Texture2DCore3D {
 public:
     explicit PlaceholderTexture(RenderContext3D* context) : Texture2DCore3D(context, 0, 0, 0) { }
-    bool uploadLevel() override { return true; }
+    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return true; }
     void setCompressedKind(int32_t) override { setFormat(1); }
     int32_t compressedKind() const override { return 0; }
     bool allocate() override { return false; }
@@ -23,7 +23,7 @@ public:
 class PlaceholderCubeTexture final : public CubeTextureCore3D {
 public:
     explicit PlaceholderCubeTexture(RenderContext3D* context) : CubeTextureCore3D(context, 0, 0) { }
-    bool uploadLevel() override { return true; }
+    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return true; }
     void setCompressedKind(int32_t) override { setFormat(1); }
     int32_t compressedKind() const override { return 0; }
     bool allocate() override { return false; }

@@ -226,6 +226,17 @@ public:
     static bool needsBaseLevelOnly(const SamplerToken& token);
     void noteClear(const Context3DState& state);
     static void flipRowsVertically(uint32_t* pixels, int32_t wordsPerRow, int32_t rowCount, int32_t rowStride);
+    // Converts 'bgra' rows (source format 1; 'sourceStride' bytes apart,
+    // negative for bottom-up rows) to the texture's base format
+    // 'targetFormat': halves (truncated) or floats of the channels, the
+    // packed 565 and 4444 words, or S3TC blocks from the block encoder when
+    // the texture's compressed kind is 0x01 (DXT1) or 0x10 (DXT5). The
+    // buffer is the caller's (not zeroed for the uncompressed targets);
+    // 'outStride' gets the bytes of one converted row (of blocks). Null for
+    // any other pair, a block target of another kind, or no memory.
+    std::unique_ptr<uint8_t[]> uploadTextureData(const TextureCore3D& texture, const uint8_t* pixels,
+                                                 int32_t sourceFormat, int32_t sourceStride, int32_t width,
+                                                 int32_t height, int32_t targetFormat, int32_t& outStride) const;
 
     // ---- Attachment ----
     // Copies the behaviour flags from a 16-bit compatibility flag word.

@@ -21,7 +21,11 @@ public:
     // A batch of encoded uploads (no effect in the core).
     virtual void beginUploadBatch() { }
     virtual void endUploadBatch() { }
-    virtual bool uploadLevel() = 0;
+    // Uploads the level levelBeingUploaded() names from 'width' x 'height'
+    // texels of 'sourceFormat' (rows 'bytesPerRow' apart, bottom-up when
+    // 'inverted'); the back end crops or pads them to the level's size.
+    virtual bool uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width,
+                             int32_t height, bool inverted) = 0;
     // Whether the base level (baseOnly) or every level at or above the
     // streaming levels has been uploaded.
     virtual bool isComplete(bool baseOnly) const = 0;
@@ -120,6 +124,10 @@ public:
     bool renderedSinceMipmaps() const { return m_renderedSinceMipmaps; }
     void clearRenderedSinceMipmaps() { m_renderedSinceMipmaps = false; }
 
+protected:
+    // A released texture has no size.
+    void clearSize() { m_width = m_height = 0; }
+
 private:
     int32_t m_width = 0;
     int32_t m_height = 0;
@@ -186,6 +194,9 @@ public:
     int32_t height() const { return m_height; }
     bool missing() const { return m_missing; }
 
+protected:
+    void clearSize() { m_width = m_height = 0; }
+
 private:
     int32_t m_width = 0;
     int32_t m_height = 0;
@@ -200,7 +211,7 @@ public:
     explicit VideoTextureCore3D(RenderContext3D* context) : TextureCore3D(context, 1, false, 0) { }
     int32_t kind() const override { return ResourceKind::kVideoTexture; }
     bool isValid() const override { return format() >= 1 && format() <= 15; }
-    bool uploadLevel() override { return false; }
+    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return false; }
     bool isComplete(bool) const override { return true; }
     void markLevelsDefined(int32_t) override { }
     void setCompressedKind(int32_t) override { }

@@ -8,6 +8,7 @@
 #include "render/3d/gl/GLProgram3D.h"
 #include "render/3d/gl/GLRenderTarget3D.h"
 #include "render/3d/gl/GLStage3DHost.h"
+#include "render/3d/gl/GLTextures3D.h"
 
 #include <algorithm>
 
@@ -97,11 +98,23 @@ void GLRenderContext3D::afterPresent()
 
 GLRenderTarget3D* GLRenderContext3D::backBuffer() const { return static_cast<GLRenderTarget3D*>(backBufferTarget()); }
 
-Texture2DCore3D* GLRenderContext3D::createTexture(int32_t, int32_t, int32_t, bool, int32_t) { return nullptr; }
+Texture2DCore3D* GLRenderContext3D::createTexture(int32_t width, int32_t height, int32_t format, bool renderTarget,
+                                                  int32_t streamingLevels)
+{
+    auto* texture = new GLTexture3D(this, width, height, format, renderTarget, streamingLevels);
+    registerResource(texture);
+    return texture;
+}
 
 CubeTextureCore3D* GLRenderContext3D::createCubeTexture(int32_t, int32_t, bool, int32_t) { return nullptr; }
 
-RectangleTextureCore3D* GLRenderContext3D::createRectangleTexture(int32_t, int32_t, int32_t, bool) { return nullptr; }
+RectangleTextureCore3D* GLRenderContext3D::createRectangleTexture(int32_t width, int32_t height, int32_t format,
+                                                                  bool renderTarget)
+{
+    auto* texture = new GLRectangleTexture3D(this, width, height, format, renderTarget);
+    registerResource(texture);
+    return texture;
+}
 
 ProgramCore3D* GLRenderContext3D::createProgram()
 {

@@ -7,9 +7,10 @@
 // (render state, vertex streams, program, element buffer), so that an
 // unchanged state costs no GL call.
 //
-// Made here: vertex and index buffers, programs linked from GLSL text and
-// render targets. GL textures are not built yet: the texture factories
-// answer null, which the script side reports as a failed creation.
+// Made here: vertex and index buffers, programs linked from GLSL text,
+// render targets and 2D and rectangle textures. Cube textures are not
+// built yet: that factory answers null, which the script side reports as a
+// failed creation.
 
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/gl/GLContextScope.h"

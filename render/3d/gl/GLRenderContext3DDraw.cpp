@@ -4,6 +4,7 @@
 // context) resets every cache first.
 
 #include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/gl/GLTextures3D.h"
 
 #include "platform/eagl/GlFunctions.h"
 #include "render/3d/gl/GLBuffers3D.h"
@@ -89,6 +90,7 @@ void GLRenderContext3D::drawIndexed(const Context3DState& state, const GLDrawTar
         m_adrenoProgramChanged = true;
 
     m_stateCache.applyDrawState(state, target);
+    bindSamplerTextures(*this, state);
     bindStreams(state, dirty);
 
     if (program->id() != m_stateCache.currentProgram()) {

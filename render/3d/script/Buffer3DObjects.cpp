@@ -2,6 +2,7 @@
 
 #include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/ScriptResource3DMaking.h"
+#include "render/3d/script/UploadBytes3D.h"
 #include "scriptblocks/player/ids/IndexBuffer3DIds.h"
 #include "scriptblocks/player/ids/VertexBuffer3DIds.h"
 #include "vm/builtins/bytes/ByteArray.h"
@@ -15,39 +16,10 @@
 namespace coreplayer {
 
 using namespace qorex;
+using context3d_errors::kBadInputSize;
 namespace ids = qorex::scriptblocks::player;
 
 namespace {
-
-constexpr int32_t kBadInputSize = 3669;
-
-PlayerToplevel& topOf(OxmObject& object) { return *static_cast<PlayerToplevel*>(object.toplevel()); }
-
-ByteArrayBuffer& bufferOf(OxmObject* bytes) { return static_cast<ByteArrayObject*>(bytes)->array()->buffer(); }
-
-// The bytes of an array from 'offset' to its end, read in place; copied
-// first when the storage is shared, since a worker sharing it may resize
-// it during the upload. The device reads them in its own byte order (little
-// endian), whatever the array's endian says.
-class UploadBytes {
-public:
-    UploadBytes(const ByteArrayBuffer& buffer, uint32_t offset)
-    {
-        const uint8_t* start = buffer.getData() + offset;
-        const uint32_t length = buffer.getLength() - offset;
-        if (buffer.isShareable() && buffer.storage()->refCount() > 1) {
-            m_copy.assign(start, start + length);
-            start = m_copy.data();
-        }
-        m_bytes = { start, length };
-    }
-    const uint8_t* data() const { return m_bytes.data(); }
-    std::span<const uint8_t> first(size_t count) const { return m_bytes.first(count); }
-
-private:
-    std::vector<uint8_t> m_copy;
-    std::span<const uint8_t> m_bytes;
-};
 
 template <class T>
 std::span<const uint8_t> bytesOf(const std::vector<T>& values)

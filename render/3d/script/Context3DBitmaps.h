@@ -7,6 +7,7 @@ namespace coreplayer {
 
 class BitmapDataImpl;
 class BitmapDataObject;
+class PlayerToplevel;
 
 class Context3DBitmaps {
 public:
@@ -14,5 +15,9 @@ public:
     // The bitmap of 'bitmapData' (not null); null once it is disposed.
     virtual BitmapDataImpl* bitmapOf(BitmapDataObject* bitmapData) const = 0;
 };
+
+// The bitmap of 'bitmapData' through the Context3D class's installed
+// bitmaps; null once it is disposed or when none are installed.
+BitmapDataImpl* bitmapFor3D(PlayerToplevel& top, BitmapDataObject* bitmapData);
 
 } // namespace coreplayer

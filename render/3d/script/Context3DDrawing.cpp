@@ -28,7 +28,6 @@ namespace {
 constexpr int32_t kStage3DOperationFailed = 3710;
 constexpr int32_t kTooManyDrawCalls = 3690;
 constexpr int32_t kProfileStandardExtended = 5;
-constexpr int32_t kInvalidBitmapData = 2015;
 
 // Pixels stored blue, green, red, alpha: alpha becomes at least the largest
 // colour byte (valid premultiplied colour) over the top-left w x h only.
@@ -146,6 +145,12 @@ void Context3DObject::present()
         m_host->afterPresent(m_core.get(), firstValidFrame);
 }
 
+BitmapDataImpl* bitmapFor3D(PlayerToplevel& top, BitmapDataObject* bitmapData)
+{
+    auto* cls = static_cast<Context3DClass*>(top.playerClass(qorex::scriptblocks::player::classes::Context3D::id));
+    return cls && cls->bitmaps() ? cls->bitmaps()->bitmapOf(bitmapData) : nullptr;
+}
+
 void Context3DObject::drawToBitmapData(BitmapDataObject* destination)
 {
     PlayerToplevel* t = top();
@@ -156,8 +161,7 @@ void Context3DObject::drawToBitmapData(BitmapDataObject* destination)
     const int32_t width = int32_t(m_core->backBufferWidth()), height = int32_t(m_core->backBufferHeight());
     if (width == 0 || height == 0)
         return;
-    auto* cls = static_cast<Context3DClass*>(t->playerClass(qorex::scriptblocks::player::classes::Context3D::id));
-    BitmapDataImpl* bitmap = cls && cls->bitmaps() ? cls->bitmaps()->bitmapOf(destination) : nullptr;
+    BitmapDataImpl* bitmap = bitmapFor3D(*t, destination);
     if (!bitmap)
         t->throwArgumentError(kInvalidBitmapData);
     ScriptContext3DEnvironment environment(*t);

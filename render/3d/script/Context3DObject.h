@@ -36,6 +36,7 @@ class Program3DObject;
 class Texture3DObject;
 class TextureCube3DObject;
 class TextureRectangle3DObject;
+class TextureBase3DObject;
 class TextureVideo3DObject;
 class VertexBuffer3DObject;
 
@@ -86,6 +87,13 @@ public:
     // compatibility flags into the core's behaviour.
     void attach(qorex::OxmObject* stage3D, Context3DHost* host, std::unique_ptr<render::RenderContext3D> core,
                 uint32_t compatibilityFlags);
+    // ---- Texture binding (the compiled setTextureAt and setRenderToTexture) ----
+    // Binds 'texture' (null: none) to 'sampler'; the core checks the index.
+    void setTextureInternal(int32_t sampler, TextureBase3DObject* texture);
+    // 'textureKind' as bindingKind gives it (0 with a null texture).
+    void setRenderToTextureInternal(TextureBase3DObject* texture, int32_t textureKind, bool enableDepthAndStencil,
+                                    int32_t antiAlias, int32_t surfaceSelector, int32_t colorOutputIndex);
+
     // Once a tick: finished background uploads send their events.
     void frameStep();
     // A texture upload now runs in the background ('owner' is its script object).

@@ -1,5 +1,7 @@
 #include "render/3d/script/Texture3DObjects.h"
 
+#include "render/3d/core/RenderContext3D.h"
+#include "render/bitmaps/codecs/QtfTextureDecoder.h"
 #include "render/3d/script/ScriptResource3DMaking.h"
 #include "scriptblocks/player/ids/CubeTextureIds.h"
 #include "scriptblocks/player/ids/RectangleTextureIds.h"
@@ -34,21 +36,27 @@ void TextureBase3DObject::setUp(render::TextureCore3D* core, OxmObject* context3
 
 void TextureBase3DObject::setContext3D(OxmObject* context3D) { m_context3D.set(gc(), this, context3D); }
 
+Texture3DObject::Texture3DObject(DispatchTable* ivtable, OxmObject* delegate) : TextureBase3DObject(ivtable, delegate) { }
+
+Texture3DObject::~Texture3DObject() { cancelUpload(); }
+
 Texture3DObject* Texture3DObject::create(PlayerToplevel& top, render::Texture2DCore3D* core, OxmObject* context3D,
                                          Context3DRecords* records)
 {
     auto* object = makeScriptResource3D<Texture3DObject>(top, ids::classes::Texture::id);
     object->setUp(core, context3D, records, kDisposeRecord);
+    if (core && core->context())
+        object->m_compressedFormatMask = core->context()->compressedFormatMask();
     return object;
 }
 
-void Texture3DObject::uploadFromBitmapData(BitmapDataObject*, uint32_t) { raiseNotImplemented(*this, "uploadFromBitmapData"); }
-
-void Texture3DObject::uploadFromByteArray(OxmObject*, uint32_t, uint32_t) { raiseNotImplemented(*this, "uploadFromByteArray"); }
-
-void Texture3DObject::uploadCompressedTextureFromByteArray(OxmObject*, uint32_t, bool)
+void Texture3DObject::disposeTexture()
 {
-    raiseNotImplemented(*this, "uploadCompressedTextureFromByteArray");
+    cancelUpload();
+    TextureBase3DObject::disposeTexture();
+    int32_t state = m_uploadState.load(std::memory_order_acquire);
+    if (state == kDecoding || state == kDecoded)
+        m_uploadState.store(kDecodingFailed, std::memory_order_release);
 }
 
 TextureCube3DObject* TextureCube3DObject::create(PlayerToplevel& top, render::CubeTextureCore3D* core,
@@ -82,8 +90,5 @@ TextureRectangle3DObject* TextureRectangle3DObject::create(PlayerToplevel& top, 
     return object;
 }
 
-void TextureRectangle3DObject::uploadFromBitmapData(BitmapDataObject*) { raiseNotImplemented(*this, "uploadFromBitmapData"); }
-
-void TextureRectangle3DObject::uploadFromByteArray(OxmObject*, uint32_t) { raiseNotImplemented(*this, "uploadFromByteArray"); }
 
 } // namespace coreplayer

@@ -4,17 +4,28 @@
 // context's core texture and one to the Context3D that made it; only the
 // context's creation methods make them (script construction raises
 // ArgumentError 2012). dispose (TextureBase's) and the finaliser release
-// the core texture, writing the kind's record once. The uploads arrive
-// with the texture-upload work; until then they raise Error 1001 naming
-// the method. The video texture (player/video/script) is a TextureBase too:
+// the core texture, writing the kind's record once. A Texture uploads a
+// mip level from a BitmapData or a ByteArray, or a whole chain from a QTF
+// container, at once or on a decoding thread whose end the Context3D
+// reports a frame later; a RectangleTexture uploads its one image. The
+// cube texture's uploads raise Error 1001 naming the method (not built
+// yet). The video texture (player/video/script) is a TextureBase too:
 // it keeps its own core video texture beside its platform texture, so its
 // base part holds no core, and its dispose is its own.
 
 #include "gc/barriers/RCPtr.h"
+#include "platform/threads/TSafeThread.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/3d/core/TextureCores3D.h"
 #include "render/3d/script/ScriptResource3D.h"
+#include "render/3d/script/Context3DObject.h"
 #include "vm/core/classes/ClassClosure.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace render { class QtfTextureDecoder; }
 
 namespace coreplayer {
 
@@ -37,7 +48,14 @@ public:
     render::TextureCore3D* texture() const { return m_texture.core(); }
     qorex::OxmObject* context3D() const { return m_context3D.get(); }
 
+    // The texture's kind for binding: 1 Texture, 2 CubeTexture,
+    // 3 RectangleTexture, 4 VideoTexture, 0 none of them.
+    virtual int32_t bindingKind() const { return 0; }
+    // The core a sampler binds (a video texture keeps its own); null once disposed.
+    virtual render::TextureCore3D* boundCore() const { return texture(); }
+
 protected:
+    Context3DRecords* records() const { return m_texture.records(); }
     // The kind's own dispose (a Texture also ends its uploads here).
     virtual void disposeTexture() { m_texture.release(this, *m_record, false); }
     // The Context3D of a kind that keeps its core itself.
@@ -52,11 +70,24 @@ private:
     const DisposeRecord* m_record = nullptr;
 };
 
-class Texture3DObject final : public TextureBase3DObject {
+class Texture3DObject final : public TextureBase3DObject, public Context3DPendingUpload {
 public:
     static constexpr DisposeRecord kDisposeRecord = { ".3d.as.Texture.dispose", "Texture3D_dispose", "textureId" };
 
-    using TextureBase3DObject::TextureBase3DObject;
+    // The states of a container upload.
+    enum UploadState : int32_t {
+        kDecoding = 0,
+        kDone = 1,
+        kDecodingFailed = 2,
+        kFormatMismatch = 3,
+        kSizeMismatch = 4,
+        kLevelTooLarge = 5,
+        kDecoded = 6,   // waiting for the main thread's upload
+    };
+
+    Texture3DObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    // Cancels a running decode before the base part lets go of the core.
+    ~Texture3DObject() override;
     static Texture3DObject* create(PlayerToplevel& top, render::Texture2DCore3D* core, qorex::OxmObject* context3D,
                                    Context3DRecords* records);
 
@@ -64,6 +95,46 @@ public:
     void uploadFromBitmapData(BitmapDataObject* source, uint32_t miplevel);
     void uploadFromByteArray(qorex::OxmObject* data, uint32_t byteArrayOffset, uint32_t miplevel);
     void uploadCompressedTextureFromByteArray(qorex::OxmObject* data, uint32_t byteArrayOffset, bool async);
+
+    int32_t bindingKind() const override { return 1; }
+
+    // ---- Context3DPendingUpload ----
+    int32_t uploadState() const override { return m_uploadState.load(std::memory_order_acquire); }
+    void completeUpload() override;
+    void cancelUpload() override;
+
+    // The compressed encodings the device takes, copied at creation.
+    uint32_t compressedFormatMask() const { return m_compressedFormatMask; }
+    void setCompressedFormatMask(uint32_t mask) { m_compressedFormatMask = mask; }
+
+private:
+    struct DecodeFacts;
+    void disposeTexture() override;
+    render::Texture2DCore3D* core2D() const { return static_cast<render::Texture2DCore3D*>(texture()); }
+    // The checks every upload of one level starts with; null when there is
+    // no texture (disposed: nothing to do).
+    render::Texture2DCore3D* levelUploadTarget(bool given, const char* name, uint32_t miplevel);
+    bool mipLevelTooLarge(uint32_t level) const;
+    // One level (levelBeingUploaded set) with the batch around it, and its record.
+    bool uploadOneLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width,
+                        int32_t height, bool inverted, uint32_t miplevel);
+    DecodeFacts decodeFacts() const;
+    // Decodes a container (on the decoding thread for an asynchronous
+    // upload); leaves the decoder and the chosen encoding for the main thread.
+    void decode(const uint8_t* bytes, uint32_t length, const DecodeFacts& facts);
+    // The decoded chain into the texture, on the main thread.
+    void uploadDecoded();
+    void raiseForState();
+
+    std::unique_ptr<render::QtfTextureDecoder> m_decoder;
+    std::atomic<int32_t> m_uploadState { kDone };
+    // The encoding the decode chose (-1: none); set on the decoding
+    // thread, applied to the texture by the main thread's upload.
+    int32_t m_chosenKind = -1;
+    platform::TSafeThread m_decodeThread { platform::ThreadType::TextureDecode, platform::TSafeThread::HeapGuard::None };
+    std::vector<uint8_t> m_dataCopy;
+    uint8_t m_formatVersion = 0;
+    uint32_t m_compressedFormatMask = 0;
 };
 
 class TextureCube3DObject final : public TextureBase3DObject {
@@ -74,6 +145,7 @@ public:
     using TextureBase3DObject::TextureBase3DObject;
     static TextureCube3DObject* create(PlayerToplevel& top, render::CubeTextureCore3D* core,
                                        qorex::OxmObject* context3D, Context3DRecords* records);
+    int32_t bindingKind() const override { return 2; }
 
     // ---- Natives ----
     void uploadFromBitmapData(BitmapDataObject* source, uint32_t side, uint32_t miplevel);
@@ -89,6 +161,7 @@ public:
     using TextureBase3DObject::TextureBase3DObject;
     static TextureRectangle3DObject* create(PlayerToplevel& top, render::RectangleTextureCore3D* core,
                                             qorex::OxmObject* context3D, Context3DRecords* records);
+    int32_t bindingKind() const override { return 3; }
 
     // ---- Natives ----
     void uploadFromBitmapData(BitmapDataObject* source);

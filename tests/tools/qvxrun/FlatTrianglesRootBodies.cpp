@@ -61,7 +61,6 @@ Atom colourOf(script::Env env, const FlatTriangle& t)
                                                              t.alpha });
 }
 
-double channel(uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF) / 255; }
 
 void drawFrame(script::Env env, Atom self)
 {

@@ -6,25 +6,15 @@
 // transparent triangle covers it; pixels nearer an edge are not compared,
 // the two rasterisers placing edges differently.
 
-#include "tests/tools/qvxrun/ClipBlockMovie.h"
+#include "tests/tools/qvxrun/DocumentClassRun.h"
 #include "tests/tools/qvxrun/FlatTriangles.h"
-#include "tests/tools/qvxrun/MovieRunOutput.h"
-#include "tests/tools/qvxrun/PngRgb.h"
-
-#include "scriptblocks/cliptest/CliptestBlockIds.h"
-#include "tools/qvxrun/MovieRun.h"
-#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace coreplayer::test {
@@ -32,42 +22,16 @@ namespace {
 
 constexpr int kFrames = 3;
 
-struct TrianglesRun {
-    std::vector<std::string> lines;   // the "vm:" lines
-    RgbPicture last;                  // the last frame
-};
-
-TrianglesRun runTriangles(const char* documentClass, const char* renderMode)
+DocumentClassRun runTriangles(const char* documentClass, const char* renderMode)
 {
-    const std::string base = testing::TempDir() + documentClass + "-" + std::to_string(getpid());
-    const std::vector<uint8_t> movie = clipBlockMovie(documentClass, {}, kFrames);
-    std::ofstream(base + ".qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
-    MovieRunOptions options;
-    options.path = base + ".qvx";
-    options.frames = kFrames;
-    options.framesGiven = true;
-    options.renderMode = renderMode;
-    options.pngDir = base;
-    const MovieRunOutput output = runMovieCapturing(options);
-    EXPECT_EQ(output.status, 0) << output.text;
-    TrianglesRun run;
-    for (const std::string& line : output.lines())
-        if (line.rfind("vm: ", 0) == 0)
-            run.lines.push_back(line);
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", kFrames - 1);
-    run.last = readPngRgb(base + name);
-    std::remove((base + ".qvx").c_str());
-    std::filesystem::remove_all(base);
-    return run;
+    return runDocumentClass(documentClass, renderMode, kFrames);
 }
 
 TEST(FlatTrianglesRun, TheStage3DFrameEqualsTheGraphicsFrameAwayFromTheEdges)
 {
-    const TrianglesRun drawn3D = runTriangles("Stage3DTrianglesRoot", "direct");
+    const DocumentClassRun drawn3D = runTriangles("Stage3DTrianglesRoot", "direct");
     EXPECT_EQ(drawn3D.lines, (std::vector<std::string> { "vm: request made", "vm: context3DCreate" }));
-    const TrianglesRun drawn2D = runTriangles("GraphicsTrianglesRoot", "cpu");
+    const DocumentClassRun drawn2D = runTriangles("GraphicsTrianglesRoot", "cpu");
     ASSERT_TRUE(drawn3D.last.error.empty() && !drawn3D.last.rgb.empty()) << drawn3D.last.error;
     ASSERT_TRUE(drawn2D.last.error.empty() && !drawn2D.last.rgb.empty()) << drawn2D.last.error;
     ASSERT_EQ(drawn3D.last.width, uint32_t(kFlatStageWidth));

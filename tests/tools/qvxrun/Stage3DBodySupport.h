@@ -1,6 +1,7 @@
 #pragma once
 // What the Stage3D movies' bodies share: the stage's first Stage3D,
-// assembled programs and typed vectors to upload from.
+// assembled programs and typed vectors to upload from, a colour channel
+// as a fraction.
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
@@ -55,5 +56,8 @@ inline Atom firstStage3D(script::Env env, Atom self)
         return kNullObjectAtom;
     return atomPointer<OxmObject>(script::getProperty(env, stage, kStage3DsName))->getUintProperty(0);
 }
+
+// The channel of 'rgb' at 'shift' as a fraction of 255.
+inline double channel(uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF) / 255; }
 
 } // namespace qorex::scriptblocks::cliptest::support

@@ -85,7 +85,7 @@ TEST(DisposedRenderContext3D, PlaceholderResourcesAreNeverChargedOrValid)
         EXPECT_EQ(row.resource->context(), &context);
     }
     EXPECT_EQ(texture->width(), 0) << "arguments are ignored";
-    EXPECT_TRUE(texture->uploadLevel());
+    EXPECT_TRUE(texture->uploadLevel(nullptr, 0, 1, 1, 1, false));
     EXPECT_FALSE(texture->allocate());
     texture->setCompressedKind(4);
     EXPECT_EQ(texture->format(), 1) << "bgra whatever the kind";

@@ -101,7 +101,7 @@ TEST(TextureLevels, LevelCountsFormatsAndFallbacks)
 
     RecordingVideoTexture video(&context);
     EXPECT_TRUE(video.isComplete(false));
-    EXPECT_FALSE(video.uploadLevel());
+    EXPECT_FALSE(video.uploadLevel(nullptr, 0, 1, 1, 1, false));
     const float matrix[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
     video.setColourConversion(matrix, 16, 2);
     EXPECT_EQ(video.colourMatrix()[8], 9.0f);

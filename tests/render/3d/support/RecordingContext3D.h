@@ -34,6 +34,10 @@ struct RecordingSettings {
                        TshlErrorRecord&)>
         programUpload;
     std::vector<std::string>* targetLog = nullptr;   // what the render targets are asked
+    // 2D textures count as valid only once allocated (as GL textures do),
+    // and each level upload goes to this check (none: accepted).
+    bool lazyTextures = false;
+    std::function<bool(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool)> textureUpload;
 };
 
 // A render target that remembers its configuration and logs its calls.
@@ -86,14 +90,33 @@ private:
 class RecordingTexture final : public Texture2DCore3D {
 public:
     RecordingTexture(RenderContext3D* context, int32_t width, int32_t height, int32_t format, bool renderTarget = false,
-                     int32_t streamingLevels = 0)
-        : Texture2DCore3D(context, width, height, format, renderTarget, streamingLevels)
+                     int32_t streamingLevels = 0, const RecordingSettings* settings = nullptr)
+        : Texture2DCore3D(context, width, height, format, renderTarget, streamingLevels), m_settings(settings)
     {
         resetLevelsAfterAllocation();
     }
     ~RecordingTexture() override { releaseCharge(); }
-    bool uploadLevel() override { return true; }
-    bool allocate() override { return true; }
+    bool isValid() const override
+    {
+        return Texture2DCore3D::isValid() && (!m_settings || !m_settings->lazyTextures || m_allocated);
+    }
+    bool uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width, int32_t height,
+                     bool inverted) override
+    {
+        allocate();
+        if (m_settings && m_settings->textureUpload)
+            return m_settings->textureUpload(pixels, bytesPerRow, sourceFormat, width, height, inverted);
+        return true;
+    }
+    bool allocate() override
+    {
+        m_allocated = true;
+        return true;
+    }
+
+private:
+    const RecordingSettings* m_settings;
+    bool m_allocated = false;
 };
 
 class RecordingCubeTexture final : public CubeTextureCore3D {
@@ -104,7 +127,7 @@ public:
         resetLevelsAfterAllocation();
     }
     ~RecordingCubeTexture() override { releaseCharge(); }
-    bool uploadLevel() override { return true; }
+    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return true; }
     bool allocate() override { return true; }
 };
 
@@ -112,7 +135,7 @@ class RecordingRectangleTexture final : public RectangleTextureCore3D {
 public:
     using RectangleTextureCore3D::RectangleTextureCore3D;
     ~RecordingRectangleTexture() override { releaseCharge(); }
-    bool uploadLevel() override { return true; }
+    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return true; }
     bool allocate() override { return true; }
 };
 
@@ -203,7 +226,7 @@ public:
     Texture2DCore3D* createTexture(int32_t width, int32_t height, int32_t format, bool renderTarget,
                                    int32_t streamingLevels) override
     {
-        return registered(new RecordingTexture(this, width, height, format, renderTarget, streamingLevels));
+        return registered(new RecordingTexture(this, width, height, format, renderTarget, streamingLevels, &m_settings));
     }
     CubeTextureCore3D* createCubeTexture(int32_t edge, int32_t format, bool renderTarget, int32_t streamingLevels) override
     {

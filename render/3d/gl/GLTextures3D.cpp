@@ -1,0 +1,526 @@
+#include "render/3d/gl/GLTextures3D.h"
+
+#include "platform/eagl/GlFunctions.h"
+#include "render/3d/core/TextureDataConversion.h"
+#include "render/3d/core/TextureFormatInfo.h"
+#include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/gl/GLStage3DHost.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace render {
+
+void GLTextureTarget::invalidateToken()
+{
+    lastToken = SamplerToken();
+    lastToken.registerType = SamplerToken::kSamplerRegister;
+    lastToken.field = 0xFFFFF0;   // every bit but the read mode
+}
+
+uint32_t compressedImageSize(int32_t format, int32_t width, int32_t height)
+{
+    const bool pvrtc = format == 0x8C00 || format == 0x8C02;
+    const int32_t least = pvrtc ? 2 : 1;
+    const uint32_t across = uint32_t(std::max(width / 4, least)), down = uint32_t(std::max(height / 4, least));
+    const bool sixteen = format == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT || format == 0x9278 || format == 0x9279;
+    return across * down * (sixteen ? 16u : 8u);
+}
+
+namespace {
+
+bool isBlockFormat(int32_t format) { return TextureFormatInfo::of(format).blockSize == 4; }
+
+void drainGlErrors()
+{
+    while (eagl::gl().glGetError() != GL_NO_ERROR) {
+    }
+}
+
+// One level's pixels as GL is to receive them, with the buffers that hold
+// them while they are sent.
+struct PreparedLevel {
+    const uint8_t* pixels = nullptr;
+    std::unique_ptr<uint8_t[]> copied;
+    std::unique_ptr<uint8_t[]> converted;
+    uint32_t bytes = 0;   // of a compressed level
+
+    // Crops or pads 'width' x 'height' source texels to 'levelWidth' x
+    // 'levelHeight' (when 'copy' is set, or swapping), converts them to
+    // the texture's base format and rotates 4444 texels. False when a
+    // buffer cannot be had or the conversion is refused.
+    bool prepare(RenderContext3D& context, const TextureCore3D& texture, const uint8_t* source, int32_t bytesPerRow,
+                 int32_t sourceFormat, int32_t width, int32_t height, bool inverted, int32_t levelWidth,
+                 int32_t levelHeight, bool copy)
+    {
+        const TextureFormatInfo& from = TextureFormatInfo::of(sourceFormat);
+        const int32_t base = TextureFormatInfo::of(texture.format()).baseFormat;
+        const int32_t bpp = from.bytesPerUnit;
+        int64_t stride = bytesPerRow;
+        if (inverted) {
+            source += int64_t(height - 1) * bytesPerRow;
+            stride = -stride;
+        }
+        const bool swap = from.baseFormat == 1 && base == 1;
+        pixels = source;
+        if (copy || swap) {
+            const int32_t rowTexels = std::min(width, levelWidth), rows = std::min(height, levelHeight);
+            copied.reset(new (std::nothrow) uint8_t[size_t(levelWidth) * size_t(levelHeight) * size_t(bpp)]);
+            if (!copied)
+                return false;
+            convertTextureRows(source, bpp, stride, int64_t(levelWidth) * bpp, rowTexels, rows, levelWidth - rowTexels,
+                               levelHeight - rows, copied.get(), swap);
+            pixels = copied.get();
+            stride = int64_t(levelWidth) * bpp;
+        }
+        if (from.baseFormat != base) {
+            int32_t outStride = 0;
+            converted = context.uploadTextureData(texture, pixels, sourceFormat, int32_t(stride), levelWidth,
+                                                  levelHeight, base, outStride);
+            if (!converted)
+                return false;
+            pixels = converted.get();
+        }
+        if (base == 10) {
+            const size_t texels = size_t(levelWidth) * size_t(levelHeight);
+            if (!converted && !copied) {
+                copied.reset(new (std::nothrow) uint8_t[texels * 2]);
+                if (!copied)
+                    return false;
+                std::memcpy(copied.get(), pixels, texels * 2);
+                pixels = copied.get();
+            }
+            auto* words = reinterpret_cast<uint16_t*>(const_cast<uint8_t*>(pixels));
+            for (size_t i = 0; i < texels; ++i)
+                words[i] = uint16_t((words[i] << 4) | (words[i] >> 12));
+        }
+        return true;
+    }
+};
+
+int32_t unpackAlignment(int32_t format)
+{
+    const int32_t base = TextureFormatInfo::of(format).baseFormat;
+    return base == 9 || base == 10 ? 2 : 4;
+}
+
+void specifyLevel(const GLTextureTarget& gl, bool compressed, int32_t level, int32_t width, int32_t height,
+                  const void* pixels)
+{
+    if (compressed)
+        eagl::gl().glCompressedTexImage2D(GL_TEXTURE_2D, level, GLenum(gl.internalFormat), width, height, 0,
+                                          GLsizei(compressedImageSize(gl.internalFormat, width, height)), pixels);
+    else
+        eagl::gl().glTexImage2D(GL_TEXTURE_2D, level, gl.internalFormat, width, height, 0, GLenum(gl.format),
+                                GLenum(gl.type), pixels);
+}
+
+bool resolveFormats(const GLRenderContext3D& context, int32_t format, uint32_t kind, GLTextureTarget& gl)
+{
+    GlFormatRow row;
+    if (!resolveTextureGlFormat(context.capabilities(), format, kind, row) || !row.internalFormat)
+        return false;
+    gl.internalFormat = row.internalFormat;
+    gl.format = row.format;
+    gl.type = row.type;
+    gl.target = GL_TEXTURE_2D;
+    return true;
+}
+
+void forgetUnitsHolding(GLRenderContext3D& context, uint32_t name);
+
+// Deletes the names inside a scope that never raises, then zeroes them;
+// no texture unit of the cache names them any more (GL may give the names
+// out again).
+void deleteNames(GLRenderContext3D* context, GLTextureTarget& gl)
+{
+    if (context) {
+        forgetUnitsHolding(*context, gl.main);
+        forgetUnitsHolding(*context, gl.copy);
+        for (uint32_t chain : gl.chains)
+            forgetUnitsHolding(*context, chain);
+    }
+    if (gl.main && context) {
+        inResourceScope(context, [&](GLRenderContext3D& c) {
+            c.host().prepareDelete();
+            const eagl::GlFunctions& f = eagl::gl();
+            f.glDeleteTextures(1, &gl.main);
+            if (gl.copy)
+                f.glDeleteTextures(1, &gl.copy);
+            for (uint32_t& chain : gl.chains)
+                if (chain)
+                    f.glDeleteTextures(1, &chain);
+            return true;
+        }, false);
+    }
+    gl.current = gl.main = gl.copy = 0;
+    std::fill(std::begin(gl.chains), std::end(gl.chains), 0u);
+}
+
+// Forgets every texture unit that holds 'name'.
+void forgetUnitsHolding(GLRenderContext3D& context, uint32_t name)
+{
+    if (!name)
+        return;
+    for (int32_t unit = 0; unit < 32; ++unit)
+        if (context.stateCache().textureUnit(unit) == name)
+            context.stateCache().setTextureUnit(unit, 0);
+}
+
+GLTextureTarget* samplerTarget(RenderResource3D* texture)
+{
+    if (!texture)
+        return nullptr;
+    if (texture->kind() == ResourceKind::kTexture)
+        return &static_cast<GLTexture3D*>(texture)->glTarget();
+    if (texture->kind() == ResourceKind::kRectangleTexture)
+        return &static_cast<GLRectangleTexture3D*>(texture)->glTarget();
+    return nullptr;
+}
+
+} // namespace
+
+void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state)
+{
+    const eagl::GlFunctions& gl = eagl::gl();
+    int32_t activeUnit = -1;
+    auto activate = [&](int32_t unit) {
+        if (activeUnit != unit)
+            gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        activeUnit = unit;
+    };
+    for (int32_t unit = 0; unit < Context3DState::kSamplers; ++unit) {
+        GLTextureTarget* target = samplerTarget(state.samplerTextures[unit].get());
+        const SamplerToken& token = state.samplers[unit];
+        if (!target || !target->main)
+            continue;
+        const uint32_t name = target->copy ? target->copy : target->current;
+        if (context.stateCache().textureUnit(unit) != name) {
+            context.stateCache().setTextureUnit(unit, name);
+            activate(unit);
+            gl.glBindTexture(GL_TEXTURE_2D, name);
+        }
+        SamplerToken& last = target->lastToken;
+        const bool lastUsable = last.registerType == SamplerToken::kSamplerRegister;
+        if (!lastUsable || last.filter() != token.filter() || last.mipFilter() != token.mipFilter()) {
+            activate(unit);
+            // Nearest, or linear for the linear and anisotropic filters;
+            // the mip filter none, nearest or linear.
+            static constexpr GLint kMin[2][3] = { { GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR },
+                                                  { GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR } };
+            const int32_t linear = token.filter() == 0 ? 0 : 1;
+            const int32_t mip = std::min<int32_t>(int32_t(token.mipFilter()), 2);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMin[linear][mip]);
+        }
+        if (!lastUsable || last.wrap() != token.wrap()) {
+            activate(unit);
+            const uint32_t wrap = token.wrap();
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap == 1 || wrap == 3 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap == 1 || wrap == 2 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        }
+        last = token;
+    }
+}
+
+// ---- 2D ----
+
+GLTexture3D::GLTexture3D(GLRenderContext3D* context, int32_t width, int32_t height, int32_t format, bool renderTarget,
+                         int32_t streamingLevels)
+    : Texture2DCore3D(context, width, height, format, renderTarget, streamingLevels)
+{
+    m_gl.invalidateToken();
+}
+
+GLTexture3D::~GLTexture3D() { release(); }
+
+GLRenderContext3D* GLTexture3D::glContext() const { return static_cast<GLRenderContext3D*>(context()); }
+
+void GLTexture3D::detach()
+{
+    release();
+    Texture2DCore3D::detach();
+}
+
+void GLTexture3D::release()
+{
+    deleteNames(glContext(), m_gl);
+    releaseCharge();
+    clearSize();
+    setFormat(0);
+}
+
+bool GLTexture3D::allocate()
+{
+    if (m_gl.main)
+        return true;
+    GLRenderContext3D* context = glContext();
+    if (!context || !hasValidSize())
+        return false;
+    const uint32_t mask = context->compressedFormatMask();
+    if (compressedKind() == 0) {
+        if ((format() == 6 || format() == 12) && (mask & CompressedEncoding::kDxt1))
+            setCompressedKind(int32_t(CompressedEncoding::kDxt1));
+        else if ((format() == 8 || format() == 13) && (mask & CompressedEncoding::kDxt5))
+            setCompressedKind(int32_t(CompressedEncoding::kDxt5));
+    }
+    if (!resolveFormats(*context, format(), uint32_t(compressedKind()), m_gl))
+        return false;
+    resetLevelsAfterAllocation();
+    m_gl.invalidateToken();
+    clearRenderedSinceMipmaps();
+    context->stateCache().setTextureUnit(0, 0);
+    const bool compressed = isBlockFormat(format());
+    const int32_t chains = std::min(streamingLevels(), GLTextureTarget::kMaxChains);
+    const bool made = inResourceScope(context, [&](GLRenderContext3D&) {
+        const eagl::GlFunctions& gl = eagl::gl();
+        drainGlErrors();
+        gl.glActiveTexture(GL_TEXTURE0);
+        for (int32_t j = 1; j <= chains; ++j)
+            gl.glGenTextures(1, &m_gl.chains[j]);
+        gl.glGenTextures(1, &m_gl.main);
+        m_gl.current = m_gl.main;
+        std::vector<uint8_t> zeros;
+        for (int32_t j = 0; j <= chains; ++j) {
+            gl.glBindTexture(GL_TEXTURE_2D, j == 0 ? m_gl.main : m_gl.chains[j]);
+            for (int32_t k = 0;; ++k) {
+                const int32_t w = std::max(width() >> k, 1), h = std::max(height() >> k, 1);
+                if (k >= j) {
+                    if (compressed && zeros.empty())
+                        zeros.assign(compressedImageSize(m_gl.internalFormat, w, h), 0);
+                    specifyLevel(m_gl, compressed, k - j, w, h, compressed ? zeros.data() : nullptr);
+                }
+                if (w < 2 && h < 2)
+                    break;
+            }
+        }
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        return gl.glGetError() == GL_NO_ERROR && m_gl.main != 0;
+    });
+    // Storage GL refused leaves no names behind: the next allocation tries again.
+    if (!made)
+        deleteNames(context, m_gl);
+    return made;
+}
+
+bool GLTexture3D::uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width,
+                              int32_t height, bool inverted)
+{
+    if (!allocate() || !isValid() || !pixels)
+        return false;
+    GLRenderContext3D* context = glContext();
+    const int32_t level = levelBeingUploaded();
+    int32_t lw = this->width() >> level, lh = this->height() >> level;
+    if (lw == 0 && lh == 0)
+        return false;
+    lw = std::max(lw, 1);
+    lh = std::max(lh, 1);
+    const TextureFormatInfo& from = TextureFormatInfo::of(sourceFormat);
+    const bool sourceCompressed = from.blockSize == 4;
+    const bool exact = bytesPerRow == lw * from.bytesPerUnit && width == lw && height == lh && !inverted;
+    PreparedLevel prepared;
+    if (sourceCompressed)
+        prepared.pixels = pixels;
+    else if (!prepared.prepare(*context, *this, pixels, bytesPerRow, sourceFormat, width, height, inverted, lw, lh,
+                               !exact))
+        return false;
+
+    const bool compressed = isBlockFormat(format());
+    levelUploaded();
+    const int32_t base = usableBaseLevel();
+    const int32_t streaming = std::min(streamingLevels(), GLTextureTarget::kMaxChains);
+    const int32_t chains
+        = streaming == 0 ? 0 : std::min(level, base >= 1 && base <= streaming - 1 ? base : streaming);
+    const bool sent = inResourceScope(context, [&](GLRenderContext3D&) {
+        const eagl::GlFunctions& gl = eagl::gl();
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment(format()));
+        for (int32_t k = 0; k <= chains; ++k) {
+            gl.glBindTexture(GL_TEXTURE_2D, k == 0 ? m_gl.main : m_gl.chains[k]);
+            specifyLevel(m_gl, compressed, level - k, lw, lh, prepared.pixels);
+        }
+        if (streaming)
+            selectSampledName(base);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        if (m_gl.copy) {
+            gl.glDeleteTextures(1, &m_gl.copy);
+            m_gl.copy = 0;
+        }
+        return true;
+    });
+    m_gl.invalidateToken();
+    context->stateCache().setTextureUnit(0, 0);
+    clearRenderedSinceMipmaps();
+    return sent;
+}
+
+void GLTexture3D::selectSampledName(int32_t base)
+{
+    if (base < 0)
+        return;
+    const uint32_t before = m_gl.current;
+    if (base > 0) {
+        m_gl.current = m_gl.chains[std::min(base, GLTextureTarget::kMaxChains)];
+    } else {
+        for (uint32_t& chain : m_gl.chains)
+            if (chain) {
+                eagl::gl().glDeleteTextures(1, &chain);
+                chain = 0;
+            }
+        m_gl.current = m_gl.main;
+    }
+    if (m_gl.current != before)
+        forgetUnitsHolding(*glContext(), before);
+}
+
+bool GLTexture3D::createCopyTexture()
+{
+    GLRenderContext3D* context = glContext();
+    if (!context || !isValid())
+        return false;
+    if (!context->capabilities().quirks.copyRenderTarget || m_gl.copy)
+        return true;
+    const bool made = inResourceScope(context, [&](GLRenderContext3D&) {
+        const eagl::GlFunctions& gl = eagl::gl();
+        drainGlErrors();
+        gl.glGenTextures(1, &m_gl.copy);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, m_gl.internalFormat, 1, 1, 0, GLenum(m_gl.format), GLenum(m_gl.type), nullptr);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        if (gl.glGetError() != GL_NO_ERROR) {
+            gl.glDeleteTextures(1, &m_gl.copy);
+            m_gl.copy = 0;
+            return false;
+        }
+        return true;
+    });
+    if (!made)
+        return false;
+    m_gl.invalidateToken();
+    context->stateCache().setTextureUnit(0, 0);
+    return true;
+}
+
+bool GLTexture3D::copyFramebuffer()
+{
+    GLRenderContext3D* context = glContext();
+    if (!context || !isValid())
+        return false;
+    if (!context->capabilities().quirks.copyRenderTarget)
+        return true;
+    if (!m_gl.copy)
+        return false;
+    const bool copied = inResourceScope(context, [&](GLRenderContext3D&) {
+        const eagl::GlFunctions& gl = eagl::gl();
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
+        gl.glCopyTexImage2D(GL_TEXTURE_2D, 0, GLenum(m_gl.internalFormat), 0, 0, width(), height(), 0);
+        return true;
+    });
+    context->stateCache().setTextureUnit(0, 0);
+    return copied;
+}
+
+// ---- Rectangle ----
+
+GLRectangleTexture3D::GLRectangleTexture3D(GLRenderContext3D* context, int32_t width, int32_t height, int32_t format,
+                                           bool renderTarget)
+    : RectangleTextureCore3D(context, width, height, format, renderTarget)
+{
+    m_gl.invalidateToken();
+}
+
+GLRectangleTexture3D::~GLRectangleTexture3D() { release(); }
+
+GLRenderContext3D* GLRectangleTexture3D::glContext() const { return static_cast<GLRenderContext3D*>(context()); }
+
+void GLRectangleTexture3D::detach()
+{
+    release();
+    RectangleTextureCore3D::detach();
+}
+
+void GLRectangleTexture3D::release()
+{
+    deleteNames(glContext(), m_gl);
+    releaseCharge();
+    clearSize();
+    setFormat(0);
+}
+
+bool GLRectangleTexture3D::allocate()
+{
+    GLRenderContext3D* context = glContext();
+    if (!context || !hasValidSize())
+        return false;
+    if (m_gl.main)
+        return true;
+    if (!resolveFormats(*context, format(), 0, m_gl))
+        return false;
+    m_gl.invalidateToken();
+    context->stateCache().setTextureUnit(0, 0);
+    const bool made = inResourceScope(context, [&](GLRenderContext3D&) {
+        const eagl::GlFunctions& gl = eagl::gl();
+        drainGlErrors();
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glGenTextures(1, &m_gl.main);
+        if (m_gl.main) {
+            gl.glBindTexture(GL_TEXTURE_2D, m_gl.main);
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, m_gl.internalFormat, width(), height(), 0, GLenum(m_gl.format),
+                            GLenum(m_gl.type), nullptr);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        }
+        m_gl.current = m_gl.main;
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        return gl.glGetError() == GL_NO_ERROR && m_gl.main != 0;
+    });
+    if (!made)
+        deleteNames(context, m_gl);
+    return made;
+}
+
+bool GLRectangleTexture3D::uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width,
+                                       int32_t height, bool inverted)
+{
+    const TextureFormatInfo& from = TextureFormatInfo::of(sourceFormat);
+    if (width < 1 || height < 1 || from.blockSize == 4 || !pixels)
+        return false;
+    if (!allocate() || !isValid())
+        return false;
+    GLRenderContext3D* context = glContext();
+    const bool copy = bytesPerRow != width * from.bytesPerUnit || width != this->width() || height != this->height()
+        || inverted;
+    PreparedLevel prepared;
+    if (!prepared.prepare(*context, *this, pixels, bytesPerRow, sourceFormat, width, height, inverted, this->width(),
+                          this->height(), copy))
+        return false;
+    const bool sent = inResourceScope(context, [&](GLRenderContext3D&) {
+        const eagl::GlFunctions& gl = eagl::gl();
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment(format()));
+        gl.glBindTexture(GL_TEXTURE_2D, m_gl.main);
+        specifyLevel(m_gl, false, 0, this->width(), this->height(), prepared.pixels);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        return true;
+    });
+    m_gl.invalidateToken();
+    context->stateCache().setTextureUnit(0, 0);
+    if (sent)
+        markLevelsDefined(0);
+    return sent;
+}
+
+} // namespace render

@@ -1,0 +1,355 @@
+// A Texture's upload of a QTF container: the header checks (all lengths
+// in 64 bits), the decode of the encoding the texture or the device
+// chooses, and the upload of every decoded level on the main thread. An
+// asynchronous upload decodes a private copy on the texture's decoding
+// thread; the Context3D's frame step then uploads the levels and sends
+// "textureReady", or an "error" ErrorEvent naming what failed.
+//
+// The decoding thread touches only the decoder, the chosen encoding and
+// the upload state: what it needs of the texture is copied before it
+// starts, and the chosen encoding (which may change the texture's format
+// to its uncompressed fallback) is applied by the main thread's upload,
+// never while a draw may be checking the format.
+
+#include "player/events/helpers/EventHelpers.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "render/3d/core/RenderContext3D.h"
+#include "render/3d/core/TextureFormatInfo.h"
+#include "render/3d/script/Context3DErrorIds.h"
+#include "render/3d/script/Texture3DObjects.h"
+#include "render/3d/script/UploadBytes3D.h"
+#include "render/bitmaps/codecs/QtfTextureDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace coreplayer {
+
+using namespace qorex;
+using namespace context3d_errors;
+using render::QtfTextureDecoder;
+
+// What the decode needs of the texture, copied on the main thread.
+struct Texture3DObject::DecodeFacts {
+    bool strictFormats = false;
+    int32_t contentVersion = 0;
+    bool allocated = false;
+    int32_t compressedKind = 0;
+    int32_t requestedFormat = 0;
+    bool square = false;
+    uint32_t mask = 0;
+};
+
+namespace {
+
+constexpr uint32_t kCubeFlag = 0x1000;
+constexpr uint32_t kYcocgFlag = 0x20000;
+
+// The decoder's target of an encoding bit (0x01 ... 0x80); the pixels
+// target for none.
+int32_t targetOf(int32_t kind)
+{
+    switch (kind) {
+    case 0x01:
+    case 0x10: return QtfTextureDecoder::kDxtBlocks;
+    case 0x02:
+    case 0x20: return QtfTextureDecoder::kEtc1Blocks;
+    case 0x04:
+    case 0x40: return QtfTextureDecoder::kPvrtcBlocks;
+    case 0x08:
+    case 0x80: return QtfTextureDecoder::kEtc2Blocks;
+    default: return QtfTextureDecoder::kPixelsAnyFamily;
+    }
+}
+
+bool anyLevelPresent(const QtfTextureDecoder& decoder)
+{
+    for (int32_t level = 0; level < decoder.levelCount(); ++level)
+        if (!decoder.levelSkipped(level))
+            return true;
+    return false;
+}
+
+uint32_t outputFlags(const QtfTextureDecoder& decoder)
+{
+    const std::vector<uint8_t>& out = decoder.output();
+    if (out.size() < 20)
+        return 0;
+    return uint32_t(out[16]) | uint32_t(out[17]) << 8 | uint32_t(out[18]) << 16 | uint32_t(out[19]) << 24;
+}
+
+bool isBlockCode(uint32_t code) { return code == 25 || code == 32 || code == 36 || (code >= 54 && code <= 56); }
+
+// Whether decoded output 'flags' may fill a texture of base format 'base'.
+bool outputFits(uint32_t flags, int32_t base)
+{
+    if (flags & kCubeFlag)
+        return false;
+    const uint32_t code = flags & 0xFF;
+    switch (code) {
+    case 16: return base == 10;
+    case 18:
+    case 21: return base == 1;
+    case 19: return base == 9;
+    default: break;
+    }
+    if (!isBlockCode(code))
+        return false;
+    if (flags & kYcocgFlag)
+        return base == 14 && code != 32;
+    if (base != 6 && base != 8)
+        return false;
+    if (code == 36 && base == 6)
+        return false;
+    if (code == 32 && base == 8)
+        return false;
+    return true;
+}
+
+uint32_t blockRowBytes(uint32_t code, int32_t width)
+{
+    return uint32_t(std::max(width / 4, 1)) * (code == 36 || code == 56 ? 16u : 8u);
+}
+
+} // namespace
+
+Texture3DObject::DecodeFacts Texture3DObject::decodeFacts() const
+{
+    const render::Texture2DCore3D* t = core2D();
+    auto* context3D = static_cast<Context3DObject*>(this->context3D());
+    DecodeFacts facts;
+    facts.strictFormats = context3D && context3D->strictTextureFormats();
+    facts.contentVersion = t->context()->contentVersion();
+    facts.allocated = t->isValid();
+    facts.compressedKind = t->compressedKind();
+    facts.requestedFormat = t->requestedFormat();
+    facts.square = t->width() == t->height();
+    facts.mask = m_compressedFormatMask;
+    return facts;
+}
+
+void Texture3DObject::decode(const uint8_t* bytes, uint32_t length, const DecodeFacts& facts)
+{
+    m_chosenKind = -1;
+    m_decoder = std::make_unique<QtfTextureDecoder>(bytes, length, facts.contentVersion, facts.strictFormats);
+    const size_t formatAt = m_formatVersion || (length > 6 && bytes[6] == 0xFF) ? 12 : 6;
+    const int32_t fileFormat = length > formatAt ? bytes[formatAt] & 0x7F : 0x7F;
+    auto finish = [&](int32_t state) {
+        m_uploadState.store(state, std::memory_order_release);
+        if (state != kDecoded && state != kDone)
+            m_decoder.reset();
+    };
+    if (fileFormat >= (m_formatVersion < 3 ? 12 : 14))
+        return finish(kDecodingFailed);
+
+    auto tryKind = [&](int32_t kind) {
+        return m_decoder->parse(targetOf(kind)) == 1 && anyLevelPresent(*m_decoder);
+    };
+    if (facts.allocated) {
+        int32_t kind = facts.compressedKind;
+        if ((kind == 0x04 || kind == 0x40) && !facts.square)
+            kind = 0;
+        if (m_decoder->parse(targetOf(kind)) != 1)
+            return finish(kDecodingFailed);
+    } else {
+        const int32_t r = facts.requestedFormat;
+        if (facts.strictFormats && !render::TextureCore3D::compressedFileFormatMatches(r, fileFormat))
+            return finish(kFormatMismatch);
+        bool taken = false;
+        auto consider = [&](int32_t kind, bool allowed) {
+            if (taken || !allowed || !(facts.mask & uint32_t(kind)))
+                return false;
+            taken = tryKind(kind);
+            if (taken)
+                m_chosenKind = kind;
+            return true;
+        };
+        if (r == 8 || r == 13 || r == 14 || r == 15) {
+            consider(0x80, m_formatVersion >= 3);
+            consider(0x10, true);
+            consider(0x20, true);
+            consider(0x40, facts.square);
+        } else if (r == 6 || r == 12) {
+            consider(0x08, m_formatVersion >= 3);
+            consider(0x01, true);
+            consider(0x02, true);
+            consider(0x04, facts.square);
+        }
+        if (!taken) {
+            if (m_decoder->parse(QtfTextureDecoder::kPixelsAnyFamily) != 1)
+                return finish(kDecodingFailed);
+            m_chosenKind = 0;
+        }
+    }
+    if (m_uploadState.load(std::memory_order_acquire) != kDecoding) {
+        uploadDecoded();
+        return;
+    }
+    finish(kDecoded);
+}
+
+void Texture3DObject::uploadDecoded()
+{
+    if (!m_decoder)
+        return;
+    render::Texture2DCore3D* t = core2D();
+    auto* context3D = static_cast<Context3DObject*>(this->context3D());
+    auto end = [&](int32_t state) {
+        m_decoder.reset();
+        m_uploadState.store(state, std::memory_order_release);
+    };
+    if (!t || !context3D || context3D->disposed() || !t->context())
+        return end(kDecoded);
+    // The encoding chosen by the decode; kind 0 makes a compressed
+    // texture fall back to its uncompressed format.
+    if (m_chosenKind >= 0 && render::TextureCore3D::countsAsCompressed(t->format()))
+        t->setCompressedKind(m_chosenKind);
+    m_chosenKind = -1;
+    const QtfTextureDecoder& decoder = *m_decoder;
+    if (decoder.width() != t->width() || decoder.height() != t->height())
+        return end(kSizeMismatch);
+    const int32_t base = render::TextureFormatInfo::of(t->format()).baseFormat;
+    const uint32_t flags = outputFlags(decoder);
+    if (!outputFits(flags, base))
+        return end(kFormatMismatch);
+    const uint32_t code = flags & 0xFF;
+    const bool blocks = isBlockCode(code);
+    uint32_t rowBytes = blocks ? blockRowBytes(code, t->width())
+                               : uint32_t(t->width()) * (code == 18 || code == 21 ? 4u : 2u);
+
+    t->waitUntilIdle();
+    t->renewId();
+    t->beginUploadBatch();
+    writeContext3DRecord(records(), ".3d.as.Texture.beginFullUpload", "Texture3D_beginFullUpload",
+                         { Context3DField::id("textureId", this) });
+    for (int32_t level = 0; level < decoder.levelCount(); ++level) {
+        const int32_t lw = QtfTextureDecoder::levelSide(t->width(), level);
+        const int32_t lh = QtfTextureDecoder::levelSide(t->height(), level);
+        if (mipLevelTooLarge(uint32_t(level))) {
+            t->endUploadBatch();
+            return end(kLevelTooLarge);
+        }
+        if (!decoder.levelSkipped(level))
+            uploadOneLevel(decoder.levelData(level, 0), int32_t(rowBytes), base, lw, lh, false, uint32_t(level));
+        const int32_t nextWidth = QtfTextureDecoder::levelSide(t->width(), level + 1);
+        rowBytes = blocks ? blockRowBytes(code, nextWidth) : std::max(rowBytes / 2, code == 18 || code == 21 ? 4u : 2u);
+    }
+    t->endUploadBatch();
+    writeContext3DRecord(records(), ".3d.as.Texture.endFullUpload", "Texture3D_endFullUpload",
+                         { Context3DField::id("textureId", this) });
+    end(kDone);
+}
+
+void Texture3DObject::raiseForState()
+{
+    PlayerToplevel& top = topOf(*this);
+    switch (m_uploadState.load(std::memory_order_acquire)) {
+    case kDecodingFailed: top.throwArgumentError(kTextureDecodingFailed);
+    case kFormatMismatch: top.throwArgumentError(kTextureFormatMismatch);
+    case kSizeMismatch: top.throwArgumentError(kTextureSizeMismatch);
+    case kLevelTooLarge: top.throwArgumentError(context3d_errors::kMipLevelTooLarge);
+    default: return;
+    }
+}
+
+void Texture3DObject::uploadCompressedTextureFromByteArray(OxmObject* data, uint32_t byteArrayOffset, bool async)
+{
+    PlayerToplevel& top = topOf(*this);
+    if (!data)
+        top.throwNullArgumentError("data");
+    render::Texture2DCore3D* t = core2D();
+    if (!t)
+        return;
+    cancelUpload();
+    if (!t->context())
+        top.throwError(kDisposed);
+    const ByteArrayBuffer& buffer = bufferOf(data);
+    const uint64_t length = buffer.getLength();
+    if (uint64_t(byteArrayOffset) + 6 > length)
+        top.throwRangeError(kBadInputSize);
+    const uint8_t* header = buffer.getData() + byteArrayOffset;
+    if (std::memcmp(header, "QTF", 3) != 0)
+        top.throwArgumentError(kTextureDecodingFailed);
+    const int32_t contentVersion = t->context()->contentVersion();
+    uint64_t containerBytes = 0;
+    const bool longHeader = uint64_t(byteArrayOffset) + 7 <= length && header[6] == 0xFF;
+    if (longHeader) {
+        if (contentVersion < 30)
+            top.throwArgumentError(kTextureDecodingFailed);
+        if (uint64_t(byteArrayOffset) + 12 > length)
+            top.throwRangeError(kBadInputSize);
+        m_formatVersion = header[7];
+        if (m_formatVersion > 2 && contentVersion < 46)
+            top.throwArgumentError(kTextureDecodingFailed);
+        const uint64_t body = uint64_t(header[8]) << 24 | uint64_t(header[9]) << 16 | uint64_t(header[10]) << 8 | header[11];
+        containerBytes = 12 + body;
+        if (uint64_t(byteArrayOffset) + containerBytes > UINT32_MAX)
+            top.throwRangeError(kTextureDecodingFailed);
+    } else {
+        m_formatVersion = 0;
+        containerBytes = 6 + (uint64_t(header[3]) << 16 | uint64_t(header[4]) << 8 | header[5]);
+    }
+    if (uint64_t(byteArrayOffset) + containerBytes > length)
+        top.throwRangeError(kBadInputSize);
+
+    const DecodeFacts facts = decodeFacts();
+    if (async) {
+        m_dataCopy.assign(header, header + containerBytes);
+        m_uploadState.store(kDecoding, std::memory_order_release);
+        const bool started = m_decodeThread.start(
+            [this, facts](platform::TSafeThread&) {
+                decode(m_dataCopy.data(), uint32_t(m_dataCopy.size()), facts);
+                m_dataCopy.clear();
+                m_dataCopy.shrink_to_fit();
+            },
+            "TextureDecode");
+        if (!started) {
+            m_dataCopy.clear();
+            m_uploadState.store(kDecodingFailed, std::memory_order_release);
+        }
+        if (auto* context3D = static_cast<Context3DObject*>(this->context3D()))
+            context3D->addPendingUpload(this, this, false);
+        return;
+    }
+    m_uploadState.store(kDone, std::memory_order_release);
+    const UploadBytes bytes(buffer, byteArrayOffset);
+    decode(bytes.data(), uint32_t(containerBytes), facts);
+    raiseForState();
+}
+
+void Texture3DObject::completeUpload()
+{
+    if (uploadState() == kDecoded)
+        uploadDecoded();
+    auto& strings = core()->strings();
+    switch (uploadState()) {
+    case kDone: {
+        String* type = strings.internConstantString("textureReady");
+        if (hasEventListener(type))
+            dispatchSimpleEvent(this, type, false, false);
+        break;
+    }
+    case kDecodingFailed:
+    case kFormatMismatch:
+    case kSizeMismatch:
+    case kLevelTooLarge: {
+        static constexpr int32_t kIds[] = { kTextureDecodingFailed, kTextureFormatMismatch, kTextureSizeMismatch,
+                                            context3d_errors::kMipLevelTooLarge };
+        dispatchErrorEventById(this, strings.internConstantString("error"), false, false,
+                               kIds[uploadState() - kDecodingFailed]);
+        break;
+    }
+    default: break;
+    }
+}
+
+void Texture3DObject::cancelUpload()
+{
+    m_decodeThread.join();
+    m_decoder.reset();
+    m_chosenKind = -1;
+}
+
+} // namespace coreplayer
