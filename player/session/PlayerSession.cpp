@@ -116,8 +116,12 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         // Text above 127 pixels is for code whose compatibility flags allow it.
         p.textFormats.emplace(gc, &player, [&core] { return core.currentCompatibilityFlags().has(TextFormatNatives::kLargeSizesFlag); });
         globals.serve(TextFormatNatives::kClassId, &*p.textFormats);
-        p.textFields.emplace(player);
+        p.textFields.emplace(player, *p.legacyClips, *p.fields, *p.textFormats);
         globals.serve(TextFieldNatives::kClassId, &*p.textFields);
+        // Edit-text nodes' script objects are TextField objects.
+        p.legacyClips->setFieldObjectSetup([&natives = *p.textFields](SObject& node, legacy::ScriptObject& object) {
+            natives.setUpObject(node, object);
+        });
         p.selection.emplace(*p.legacyClips, *p.fields);
         globals.serve(SelectionNatives::kClassId, &*p.selection);
         p.timelineSounds.emplace(player);
@@ -227,6 +231,8 @@ PlayerSession::~PlayerSession()
             p.seams->setTimelineSounds(nullptr);
             p.timelineSounds.reset();
         }
+        if (p.legacyClips)
+            p.legacyClips->setFieldObjectSetup(nullptr);
         p.movie.reset();
         p.host.reset();
         p.queued.reset();

@@ -213,8 +213,7 @@ SObject* TV2Natives::nodeOf(LegacyClips& clips, const ScriptAtom& value)
 {
     const ScriptAtom v = value.value();
     if (v.isMovieClip()) {
-        legacy::ScriptTimeline* timeline = v.toScriptThread();
-        return timeline ? static_cast<ScriptThread*>(timeline)->displayNode() : nullptr;
+        return LegacyClips::nodeOf(v.toScriptThread());
     }
     if (!v.isString())
         return nullptr;

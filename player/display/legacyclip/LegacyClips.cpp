@@ -12,6 +12,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/legacyclip/NodeScriptTimeline.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptThread.h"
 
@@ -100,13 +101,37 @@ ScriptThread* LegacyClips::timelineOf(const SObject* node)
 
 ScriptThread* LegacyClips::timelineOf(const legacy::ScriptObject* clip)
 {
-    return clip ? static_cast<ScriptThread*>(clip->scriptThread()) : nullptr;
+    return clip ? dynamic_cast<ScriptThread*>(clip->scriptThread()) : nullptr;
+}
+
+SObject* LegacyClips::nodeOf(const legacy::ScriptTimeline* timeline)
+{
+    if (const auto* thread = dynamic_cast<const ScriptThread*>(timeline))
+        return thread->displayNode();
+    const auto* own = dynamic_cast<const NodeScriptTimeline*>(timeline);
+    return own ? own->node() : nullptr;
+}
+
+SObject* LegacyClips::nodeOf(const legacy::ScriptObject* object)
+{
+    return object ? nodeOf(object->scriptThread()) : nullptr;
 }
 
 legacy::ClipScriptObject* LegacyClips::clipOf(SObject* node)
 {
-    ScriptThread* timeline = timelineOf(node);
-    return timeline ? timeline->ensureClipObject(m_heap) : nullptr;
+    if (ScriptThread* timeline = timelineOf(node))
+        return timeline->ensureClipObject(m_heap);
+    if (!node || node->characterType() != kCharEditText)
+        return nullptr;
+    NodeScriptTimeline* own = node->ensureLegacyTimeline();
+    if (!own)
+        return nullptr;
+    if (legacy::ClipScriptObject* made = own->clipObject())
+        return made;
+    legacy::ClipScriptObject* object = own->ensureClipObject(m_heap);
+    if (m_fieldObjectSetup)
+        m_fieldObjectSetup(*node, *object);
+    return object;
 }
 
 legacy::ScriptAtom LegacyClips::clipValue(SObject* node)
@@ -175,10 +200,10 @@ bool LegacyClips::specialMember(ScriptThread& timeline, const legacy::ScriptStri
     SObject* node = timeline.displayNode();
     const std::string_view text = name->text;
     if (text.empty() || text[0] != '_') {
-        SObject* child = childNamed(node, name);
-        if (!child || !timelineOf(child))
+        legacy::ClipScriptObject* child = clipOf(childNamed(node, name));
+        if (!child)
             return false;
-        out = clipValue(child);
+        out.setObject(child);
         return true;
     }
     const int32_t version = m_heap.contentVersion();
@@ -207,9 +232,10 @@ bool LegacyClips::specialMember(ScriptThread& timeline, const legacy::ScriptStri
         return true;
     }
     if (SObject* child = childNamed(node, name)) {
-        if (!timelineOf(child))
+        legacy::ClipScriptObject* object = clipOf(child);
+        if (!object)
             return false;
-        out = clipValue(child);
+        out.setObject(object);
         return true;
     }
     const int32_t index = clipPropertyIndex(text);

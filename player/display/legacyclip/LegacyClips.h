@@ -22,6 +22,7 @@
 #include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ namespace legacy {
 class ClipScriptObject;
 class ScriptHeap;
 class ScriptObject;
+class ScriptTimeline;
 }
 
 namespace coreplayer {
@@ -94,12 +96,21 @@ public:
     int32_t levelOf(const SObject* node) const;
     // The timeline whose display node 'node' is; null for none.
     static ScriptThread* timelineOf(const SObject* node);
-    // The timeline of a clip object; null for other objects and once the
-    // timeline went.
+    // The timeline of a clip object; null for other objects (a text
+    // field's among them) and once the timeline went.
     static ScriptThread* timelineOf(const legacy::ScriptObject* clip);
-    // The clip object of the node's timeline, made on first use; null
-    // when the node is no clip.
+    // The node a clip object or a text field object names (what a
+    // movie-clip reference reaches); null once it went.
+    static SObject* nodeOf(const legacy::ScriptTimeline* timeline);
+    static SObject* nodeOf(const legacy::ScriptObject* object);
+    // The clip object of the node's timeline, or the script object of an
+    // edit-text node, made on first use (a new text field object is handed
+    // to the field object setup); null when the node is neither.
     legacy::ClipScriptObject* clipOf(SObject* node);
+    // What a new text field object is made into (its class, kind and
+    // members); none leaves it a plain object.
+    using FieldObjectSetup = std::function<void(SObject& node, legacy::ScriptObject& object)>;
+    void setFieldObjectSetup(FieldObjectSetup setup) { m_fieldObjectSetup = std::move(setup); }
     // The movie-clip reference of the node's clip; undefined when none.
     legacy::ScriptAtom clipValue(SObject* node);
     // "_parent": the parent node's clip; none for the content root.
@@ -151,6 +162,7 @@ private:
     CorePlayer& m_player;
     legacy::ScriptHeap& m_heap;
     std::weak_ptr<ClipVariableListener> m_listener;
+    FieldObjectSetup m_fieldObjectSetup;
 };
 
 } // namespace coreplayer

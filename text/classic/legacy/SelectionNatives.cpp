@@ -53,8 +53,7 @@ SObject* firstButton(SObject* node)
 SObject* SelectionNatives::namedNode(const legacy::NativeCall& call, const legacy::ScriptAtom& target) const
 {
     if (target.isMovieClip()) {
-        legacy::ScriptTimeline* timeline = target.toScriptThread();
-        return timeline ? static_cast<ScriptThread*>(timeline)->displayNode() : nullptr;
+        return LegacyClips::nodeOf(target.toScriptThread());
     }
     if (!target.isString())
         return nullptr;
