@@ -22,6 +22,7 @@
 #include "text/classic/fonts/DeviceFonts.h"
 #include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/format/TextFormatRecord.h"
+#include "text/classic/legacy/LegacyStyleSheetImpl.h"
 #include "text/classic/legacy/TextFormatNatives.h"
 #include "text/classic/view/FieldRegistry.h"
 
@@ -230,6 +231,10 @@ void TextFieldNatives::get(legacy::NativeCall& call, SObject& node, RichEdit& fi
         out = field.hasRestrict ? heap.string(legacy::utf8Of(field.restrictPattern)) : ScriptAtom::null();
         return;
     case kCondenseWhite: out.setBoolean(field.condenseWhite); return;
+    case kStyleSheet:
+        if (auto* impl = dynamic_cast<LegacyStyleSheetImpl*>(field.getStyleSheet()); impl && impl->sheet())
+            out = ScriptAtom::object(impl->sheet());
+        return;
     default: return;
     }
 }
@@ -347,9 +352,24 @@ void TextFieldNatives::set(legacy::NativeCall& call, SObject& node, RichEdit& fi
             return;
         field.condenseWhite = legacy::atomToBoolean(value, rules);
         break;
+    case kStyleSheet:
+        if (!given)
+            return;
+        // Attaching imports the field's text again under the sheet's styles.
+        if (ScriptObject* sheet = value.objectValue()) {
+            auto* impl = dynamic_cast<LegacyStyleSheetImpl*>(field.getStyleSheet());
+            if (impl)
+                impl->setSheet(sheet);
+            else
+                impl = LegacyStyleSheetImpl::create(node.collector(), sheet);
+            field.setStyleSheet(impl);
+        } else {
+            field.setStyleSheet(nullptr);
+        }
+        break;
     default:
         // Read-only: maxscroll, maxhscroll, length, bottomScroll, textWidth,
-        // textHeight; mouseWheelEnabled and styleSheet store nothing here.
+        // textHeight; mouseWheelEnabled stores nothing.
         return;
     }
     node.modify(SObject::kChanged);

@@ -4,12 +4,15 @@
 // list against the device families and the configuration that disables
 // their enumeration.
 
+#include "legacy/natives/StyleSheetNatives.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
 #include "player/core/globals/CTGlobals.h"
+#include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/display/actions/ActionsCallPath.h"
 #include "player/display/legacyclip/NodeScriptTimeline.h"
 #include "player/display/runner/ScriptThread.h"
 #include "tests/text/classic/FieldTestSupport.h"
@@ -410,6 +413,50 @@ TEST(LegacyTextField, TheFontListIsTheDeviceFamiliesUnlessDisabled)
     settings.disableDeviceFontEnumeration = true;
     EXPECT_TRUE(fontList(w.natives, player.legacyHeap()).empty());
     settings.disableDeviceFontEnumeration = false;
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+TEST_F(LegacyTextFieldTest, AStyleSheetRestylesTheFieldsThatUseIt)
+{
+    FieldWorld w(8);
+    ASSERT_NE(w.movie.node, nullptr);
+    // The player's call path reaches the player's fields.
+    DisplayTreeState& tree = w.movie.player()->displayTree();
+    TextFields* before = tree.textFields;
+    tree.textFields = &w.fields;
+    ActionsCallPath path(*w.movie.player());
+    legacy::StyleSheetNatives sheets(path);
+    // A sheet whose "_styles" holds a bold format for "p", as its script
+    // half keeps them.
+    ScriptObject* sheet = w.heap().makeObject();
+    ScriptObject* styles = w.heap().makeObject();
+    sheet->setMemberByName("_styles", ScriptAtom::object(styles));
+    w.set("html", ScriptAtom::boolean(true));
+    w.set("htmlText", w.text("<p>Bold</p>x"));
+    EXPECT_EQ(w.boldOf(w.call(w.fieldObject(), TextFieldNatives::kGetTextFormat, {w.number(0)})), "false");
+    w.set("styleSheet", ScriptAtom::object(sheet));
+    EXPECT_EQ(objectOf(w.get("styleSheet")), sheet);
+    // No style for "p" yet.
+    EXPECT_EQ(w.boldOf(w.call(w.fieldObject(), TextFieldNatives::kGetTextFormat, {w.number(0)})), "false");
+    styles->setMemberByName("p", w.boldFormat());
+    // update (100) imports the text of every field using the sheet again.
+    ScriptAtom ignored;
+    legacy::NativeCall update {w.heap(), sheet, legacy::StyleSheetNatives::kUpdate, {}, ignored};
+    sheets.call(update);
+    EXPECT_EQ(w.boldOf(w.call(w.fieldObject(), TextFieldNatives::kGetTextFormat, {w.number(0)})), "true");
+    // Detaching keeps the text and its formats.
+    const std::string shown = w.str(w.get("text"));
+    EXPECT_EQ(shown.substr(0, 6), "Bold\rx");
+    w.set("styleSheet", ScriptAtom::null());
+    EXPECT_TRUE(w.get("styleSheet").isUndefined());
+    EXPECT_EQ(w.str(w.get("text")), shown);
+    EXPECT_EQ(w.boldOf(w.call(w.fieldObject(), TextFieldNatives::kGetTextFormat, {w.number(0)})), "true");
+    tree.textFields = before;
 }
 
 } // namespace
