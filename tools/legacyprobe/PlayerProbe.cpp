@@ -7,12 +7,15 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/display/actions/CurrentMovie.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "tools/qvx/QvxText.h"
 
 #include <memory>
+#include <vector>
 
 namespace legacyprobe {
 
@@ -40,6 +43,11 @@ public:
         call.name = name;
         result = m_actions.callWithArguments(call, args);
     }
+    ScriptAtom root() override
+    {
+        coreplayer::LegacyClips* clips = coreplayer::LegacyClips::of(m_actions.player());
+        return clips ? clips->clipValue(m_movie.displayNode()) : ScriptAtom();
+    }
     ScriptAtom construct(std::string_view name, std::span<const ScriptAtom> args) override
     {
         ScriptObject* function = m_global->getMember(name).objectValue();
@@ -65,6 +73,15 @@ private:
 ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& options)
 {
     ProbeResult result;
+    std::vector<uint8_t> bytes;
+    if (!options.movieText.empty()) {
+        try {
+            bytes = qvx::readMovieText(options.movieText).writer.movieBytes();
+        } catch (const qvx::QvxTextError& e) {
+            result.error = std::string("the movie: ") + e.what();
+            return result;
+        }
+    }
     coreplayer::RunWorld world("");
     std::string error;
     coreplayer::CTPlayer* player = world.start(0, error);
@@ -77,6 +94,12 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
         coreplayer::PlayerEntryGuard::enter(*player, [&] {
             session = std::make_unique<coreplayer::PlayerSession>(*player, coreplayer::SessionOptions());
         });
+        // The given movie, shown for one frame.
+        if (session && !bytes.empty()) {
+            session->enter([&] { session->loadBytes(bytes, 0, {}); });
+            session->enter([&] { session->start(coreplayer::StageSetup {}); });
+            player->tick();
+        }
         const bool ran = session && session->enter([&] {
             coreplayer::LegacyActions* actions = coreplayer::LegacyActions::of(*player);
             if (!actions) {

@@ -13,7 +13,9 @@
 //
 // An argument is a number, a double-quoted string (\" \\ \n \t escapes),
 // true, false, undefined, null or a variable (until set, the global
-// object's member of that name); "_global" names the global object. '#' starts a comment line.
+// object's member of that name); "_global" names the global object and,
+// until set, "_root" the root clip of the host's movie (undefined without
+// one). '#' starts a comment line.
 
 #include "legacy/objects/ScriptAtom.h"
 
@@ -50,6 +52,8 @@ public:
     // `new` of the global class 'name': the new object, or undefined when
     // there is no such class or its constructor refused.
     virtual legacy::ScriptAtom construct(std::string_view name, std::span<const legacy::ScriptAtom> args) = 0;
+    // The root clip of the movie the script runs in; undefined without one.
+    virtual legacy::ScriptAtom root() { return legacy::ScriptAtom(); }
 };
 
 struct ProbeOptions {
@@ -64,6 +68,10 @@ struct ProbeOptions {
     // to the direct run's class table before its globals are made; the
     // handlers outlive the run.
     std::function<void(legacy::NativeClassTable&)> bindClasses;
+    // A movie in the text form of the movie writer, which the player run
+    // loads and shows one frame of before the script runs in it; empty: the
+    // session's own empty movie.
+    std::string movieText;
 };
 
 struct ProbeResult {
