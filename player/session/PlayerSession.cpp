@@ -6,6 +6,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/actions/ActionsCallPath.h"
+#include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -119,7 +120,12 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.textFields.emplace(player, *p.legacyClips, *p.fields, *p.textFormats);
         globals.serve(TextFieldNatives::kClassId, &*p.textFields);
         // Edit-text nodes' script objects are TextField objects.
-        p.legacyClips->setFieldObjectSetup([&natives = *p.textFields](SObject& node, legacy::ScriptObject& object) {
+        p.legacyClips->setNodeObjectSetup(kCharEditText, [&natives = *p.textFields](SObject& node, legacy::ScriptObject& object) {
+            natives.setUpObject(node, object);
+        });
+        p.buttonNatives.emplace(*p.clipNatives);
+        globals.serve(ButtonNatives::kClassId, &*p.buttonNatives);
+        p.legacyClips->setNodeObjectSetup(kCharButton, [&natives = *p.buttonNatives](SObject& node, legacy::ScriptObject& object) {
             natives.setUpObject(node, object);
         });
         p.selection.emplace(*p.legacyClips, *p.fields);
@@ -232,7 +238,8 @@ PlayerSession::~PlayerSession()
             p.timelineSounds.reset();
         }
         if (p.legacyClips)
-            p.legacyClips->setFieldObjectSetup(nullptr);
+            for (int32_t kind : {kCharEditText, kCharButton, kCharVideo})
+                p.legacyClips->setNodeObjectSetup(kind, nullptr);
         p.movie.reset();
         p.host.reset();
         p.queued.reset();
@@ -257,6 +264,7 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(TextFormatNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(ColorNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(TextFieldNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(ButtonNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(SelectionNatives::kClassId, nullptr);
             for (uint32_t id : {LegacySoundNatives::kClassId, LegacyStageNatives::kClassId,
                      LegacyViewNatives::kViewProbeClassId, LegacyViewNatives::kRedrawRegionsClassId,

@@ -8,6 +8,7 @@
 #include "net/script/legacyloads/LegacyLoads.h"
 #include "net/script/connections/PlayerNetConnections.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/clipnatives/ButtonNatives.h"
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/ColorNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
@@ -78,8 +79,10 @@ struct PlayerSession::Parts {
     // Class 700 (colour objects) and 110 (TextFormat objects), bound the same way.
     std::optional<ColorNatives> colorNatives;
     std::optional<TextFormatNatives> textFormats;
-    // Class 104 (TextField: the font list so far).
+    // Class 104 (TextField: edit-text nodes' objects, createTextField, the
+    // font list) and 105 (Button: placed buttons' objects).
     std::optional<TextFieldNatives> textFields;
+    std::optional<ButtonNatives> buttonNatives;
     // Class 600 (Selection) over the list's text focus and the fields.
     std::optional<SelectionNatives> selection;
     std::optional<TimelineSounds> timelineSounds;

@@ -236,6 +236,15 @@ void TV2Natives::clipValueOf(LegacyClips& clips, ScriptAtom& value)
         value.setNull();
 }
 
+ScriptAtom TV2Natives::scale9GridValue(legacy::ScriptHeap& heap, const SObject& node)
+{
+    const render::SRECT& g = node.aux().scale9Grid;
+    if (g.isEmpty())
+        return ScriptAtom();
+    const int32_t t = kTwipsPerPixel;
+    return newRectangle(heap, g.xmin / t, g.ymin / t, (g.xmax - g.xmin) / t, (g.ymax - g.ymin) / t);
+}
+
 bool TV2Natives::setScale9Grid(SObject* node, legacy::NativeCall& call)
 {
     render::SRECT grid;

@@ -121,17 +121,25 @@ legacy::ClipScriptObject* LegacyClips::clipOf(SObject* node)
 {
     if (ScriptThread* timeline = timelineOf(node))
         return timeline->ensureClipObject(m_heap);
-    if (!node || node->characterType() != kCharEditText)
-        return nullptr;
-    NodeScriptTimeline* own = node->ensureLegacyTimeline();
+    const auto setup = node ? m_nodeObjectSetups.find(node->characterType()) : m_nodeObjectSetups.end();
+    NodeScriptTimeline* own = setup != m_nodeObjectSetups.end() ? node->ensureLegacyTimeline() : nullptr;
     if (!own)
         return nullptr;
     if (legacy::ClipScriptObject* made = own->clipObject())
         return made;
     legacy::ClipScriptObject* object = own->ensureClipObject(m_heap);
-    if (m_fieldObjectSetup)
-        m_fieldObjectSetup(*node, *object);
+    // A copy: the setup may replace the table's entry.
+    const NodeObjectSetup run = setup->second;
+    run(*node, *object);
     return object;
+}
+
+void LegacyClips::setNodeObjectSetup(int32_t characterType, NodeObjectSetup setup)
+{
+    if (setup)
+        m_nodeObjectSetups[characterType] = std::move(setup);
+    else
+        m_nodeObjectSetups.erase(characterType);
 }
 
 legacy::ScriptAtom LegacyClips::clipValue(SObject* node)

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace legacy {
 class ClipScriptObject;
@@ -103,14 +104,14 @@ public:
     // movie-clip reference reaches); null once it went.
     static SObject* nodeOf(const legacy::ScriptTimeline* timeline);
     static SObject* nodeOf(const legacy::ScriptObject* object);
-    // The clip object of the node's timeline, or the script object of an
-    // edit-text node, made on first use (a new text field object is handed
-    // to the field object setup); null when the node is neither.
+    // The clip object of the node's timeline, or the script object of a
+    // node of a kind with an object setup (an edit text, a button, a
+    // video), made on first use and handed to that setup; null otherwise.
     legacy::ClipScriptObject* clipOf(SObject* node);
-    // What a new text field object is made into (its class, kind and
-    // members); none leaves it a plain object.
-    using FieldObjectSetup = std::function<void(SObject& node, legacy::ScriptObject& object)>;
-    void setFieldObjectSetup(FieldObjectSetup setup) { m_fieldObjectSetup = std::move(setup); }
+    // What a new script object of a node of 'characterType' is made into
+    // (its class, kind and members); none: such nodes have no object.
+    using NodeObjectSetup = std::function<void(SObject& node, legacy::ScriptObject& object)>;
+    void setNodeObjectSetup(int32_t characterType, NodeObjectSetup setup);
     // The movie-clip reference of the node's clip; undefined when none.
     legacy::ScriptAtom clipValue(SObject* node);
     // "_parent": the parent node's clip; none for the content root.
@@ -162,7 +163,7 @@ private:
     CorePlayer& m_player;
     legacy::ScriptHeap& m_heap;
     std::weak_ptr<ClipVariableListener> m_listener;
-    FieldObjectSetup m_fieldObjectSetup;
+    std::unordered_map<int32_t, NodeObjectSetup> m_nodeObjectSetups;
 };
 
 } // namespace coreplayer

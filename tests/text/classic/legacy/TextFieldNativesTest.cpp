@@ -68,9 +68,9 @@ struct FieldWorld {
         heap().setCaseSensitive(false);
         defineClass("TextField", natives);
         defineClass("TextFormat", formats);
-        movie.clips.setFieldObjectSetup([this](SObject& node, ScriptObject& object) { natives.setUpObject(node, object); });
+        movie.clips.setNodeObjectSetup(kCharEditText, [this](SObject& node, ScriptObject& object) { natives.setUpObject(node, object); });
     }
-    ~FieldWorld() { movie.clips.setFieldObjectSetup(nullptr); }
+    ~FieldWorld() { movie.clips.setNodeObjectSetup(kCharEditText, nullptr); }
 
     void defineClass(const char* name, legacy::NativeHandler& handler)
     {
