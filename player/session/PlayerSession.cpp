@@ -128,6 +128,11 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.legacyClips->setNodeObjectSetup(kCharButton, [&natives = *p.buttonNatives](SObject& node, legacy::ScriptObject& object) {
             natives.setUpObject(node, object);
         });
+        p.videoNatives.emplace(player);
+        globals.serve(LegacyVideoNatives::kClassId, &*p.videoNatives);
+        p.legacyClips->setNodeObjectSetup(kCharVideo, [&natives = *p.videoNatives](SObject& node, legacy::ScriptObject& object) {
+            natives.setUpObject(node, object);
+        });
         p.selection.emplace(*p.legacyClips, *p.fields);
         globals.serve(SelectionNatives::kClassId, &*p.selection);
         p.timelineSounds.emplace(player);
@@ -265,6 +270,7 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(ColorNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(TextFieldNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(ButtonNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(LegacyVideoNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(SelectionNatives::kClassId, nullptr);
             for (uint32_t id : {LegacySoundNatives::kClassId, LegacyStageNatives::kClassId,
                      LegacyViewNatives::kViewProbeClassId, LegacyViewNatives::kRedrawRegionsClassId,

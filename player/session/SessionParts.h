@@ -35,6 +35,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionDebugger.h"
 #include "player/session/SessionCodeSeams.h"
+#include "player/video/legacyvideo/LegacyVideoNatives.h"
 #include "text/classic/legacy/SelectionNatives.h"
 #include "text/classic/legacy/TextFieldNatives.h"
 #include "text/classic/legacy/TextFormatNatives.h"
@@ -83,6 +84,8 @@ struct PlayerSession::Parts {
     // font list) and 105 (Button: placed buttons' objects).
     std::optional<TextFieldNatives> textFields;
     std::optional<ButtonNatives> buttonNatives;
+    // Class 667 (Video: video nodes' objects).
+    std::optional<LegacyVideoNatives> videoNatives;
     // Class 600 (Selection) over the list's text focus and the fields.
     std::optional<SelectionNatives> selection;
     std::optional<TimelineSounds> timelineSounds;

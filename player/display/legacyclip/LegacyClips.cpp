@@ -29,7 +29,7 @@ constexpr size_t kMaxPathNodes = 256;
 // The kinds a path names a child of.
 bool isNamedByPaths(int32_t kind)
 {
-    return kind == kCharButton || kind == kCharSprite || kind == kCharEditText || kind == kCharScriptSprite;
+    return kind == kCharButton || kind == kCharSprite || kind == kCharEditText || kind == kCharScriptSprite || kind == kCharVideo;
 }
 
 } // namespace

@@ -120,7 +120,8 @@ public:
     // the stop node.
     SObject* rootClipNode(SObject* node) const;
     // The first child of 'node' of the kinds a path names (buttons,
-    // sprites, text fields, script sprites) whose instance name is 'name'.
+    // sprites, text fields, script sprites, videos) whose instance name is
+    // 'name'.
     SObject* childNamed(SObject* node, const legacy::ScriptString* name) const;
     // Whether two interned names are the same under the case rule.
     bool sameName(const legacy::ScriptString* a, std::string_view b) const;
