@@ -12,7 +12,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/legacyclip/NodeScriptTimeline.h"
+#include "player/display/list/NodeScriptTimeline.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptThread.h"
 

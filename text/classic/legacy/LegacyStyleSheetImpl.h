@@ -24,6 +24,7 @@ public:
     bool gcTrace(KKgc::GC*, size_t) override { return false; }
     const text::TextFormatRecord* lookupStyle(const char* selector) override;
     legacy::ScriptObject* sheet() const { return m_sheet.get(); }
+    const void* legacySheetObject() const override { return m_sheet.get(); }
     void setSheet(legacy::ScriptObject* sheet) { m_sheet = sheet; }
 
 private:

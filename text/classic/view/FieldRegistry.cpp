@@ -13,7 +13,7 @@
 #include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/view/EditTextKind.h"
 #include "text/classic/engine/RichEdit.h"
-#include "text/classic/legacy/LegacyStyleSheetImpl.h"
+#include "text/classic/engine/StyleSheetImpl.h"
 #include "text/classic/view/FieldTextInput.h"
 #include "vm/core/objects/OxmObject.h"
 
@@ -318,8 +318,8 @@ void FieldRegistry::restyleLegacyFields(const legacy::ScriptObject& sheet)
 {
     std::vector<RichEdit*> fields;
     for (const auto& [node, view] : m_views) {
-        auto* impl = dynamic_cast<LegacyStyleSheetImpl*>(view->field().getStyleSheet());
-        if (impl && impl->sheet() == &sheet && !(node->flags() & SObject::kDetached))
+        const StyleSheetImpl* impl = view->field().getStyleSheet();
+        if (impl && impl->legacySheetObject() == &sheet && !(node->flags() & SObject::kDetached))
             fields.push_back(&view->field());
     }
     for (RichEdit* field : fields) {

@@ -13,7 +13,7 @@
 #include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/actions/ActionsCallPath.h"
-#include "player/display/legacyclip/NodeScriptTimeline.h"
+#include "player/display/list/NodeScriptTimeline.h"
 #include "player/display/runner/ScriptThread.h"
 #include "tests/text/classic/FieldTestSupport.h"
 #include "text/classic/fonts/DeviceFonts.h"
