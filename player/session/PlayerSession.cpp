@@ -120,18 +120,19 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.textFields.emplace(player, *p.legacyClips, *p.fields, *p.textFormats);
         globals.serve(TextFieldNatives::kClassId, &*p.textFields);
         // Edit-text nodes' script objects are TextField objects.
-        p.legacyClips->setNodeObjectSetup(kCharEditText, [&natives = *p.textFields](SObject& node, legacy::ScriptObject& object) {
-            natives.setUpObject(node, object);
-        });
         p.buttonNatives.emplace(*p.clipNatives);
         globals.serve(ButtonNatives::kClassId, &*p.buttonNatives);
-        p.legacyClips->setNodeObjectSetup(kCharButton, [&natives = *p.buttonNatives](SObject& node, legacy::ScriptObject& object) {
-            natives.setUpObject(node, object);
-        });
         p.videoNatives.emplace(player);
         globals.serve(LegacyVideoNatives::kClassId, &*p.videoNatives);
-        p.legacyClips->setNodeObjectSetup(kCharVideo, [&natives = *p.videoNatives](SObject& node, legacy::ScriptObject& object) {
-            natives.setUpObject(node, object);
+        // Edit texts, buttons and videos have script objects of these
+        // classes, found in their movie's globals.
+        p.legacyClips->setNodeClass(kCharEditText, "TextField");
+        p.legacyClips->setNodeClass(kCharButton, "Button");
+        p.legacyClips->setNodeClass(kCharVideo, "Video");
+        p.legacyClips->setNodeGlobals([&actions = *p.legacyActions](SObject& node) -> legacy::ScriptObject* {
+            auto* timeline = dynamic_cast<ScriptThread*>(node.timeline());
+            ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+            return movie ? actions.globalObjectsOf(*movie) : nullptr;
         });
         p.selection.emplace(*p.legacyClips, *p.fields);
         globals.serve(SelectionNatives::kClassId, &*p.selection);
@@ -243,8 +244,7 @@ PlayerSession::~PlayerSession()
             p.timelineSounds.reset();
         }
         if (p.legacyClips)
-            for (int32_t kind : {kCharEditText, kCharButton, kCharVideo})
-                p.legacyClips->setNodeObjectSetup(kind, nullptr);
+            p.legacyClips->setNodeGlobals(nullptr);
         p.movie.reset();
         p.host.reset();
         p.queued.reset();

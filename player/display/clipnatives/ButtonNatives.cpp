@@ -31,11 +31,6 @@ int32_t clipIndexOf(int32_t id)
 
 } // namespace
 
-void ButtonNatives::setUpObject(SObject&, legacy::ScriptObject& object)
-{
-    legacy::constructGlobalByName(object.heap(), "Button", &object);
-}
-
 void ButtonNatives::call(legacy::NativeCall& call)
 {
     legacy::ScriptObject* self = call.thisObject;

@@ -1,7 +1,7 @@
 #pragma once
 // Class 105: the Button objects of TV1/TV2 content, the script objects of
-// placed buttons (LegacyClips::clipOf makes them; setUpObject gives them
-// the global Button class). The constructor makes a plain object kind 3
+// placed buttons (LegacyClips::clipOf makes them and runs the global
+// Button class's constructor on them). The constructor makes a plain object kind 3
 // and installs "tabIndex" (1, 2) on its prototype once; 3 answers the
 // script depth; 4 and 5 read and write the scale-nine grid for nodes of
 // movie version 8 on; 8 to 11 are the clips' cache-as-bitmap and blend
@@ -28,7 +28,6 @@ public:
 
     explicit ButtonNatives(ClipNatives& clips) : m_clips(clips) { }
     void call(legacy::NativeCall& call) override;
-    void setUpObject(SObject& node, legacy::ScriptObject& object);
 
 private:
     ClipNatives& m_clips;

@@ -2,6 +2,7 @@
 
 #include "base/text/strings/CStringUtils.h"
 #include "legacy/objects/ClipScriptObject.h"
+#include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/paths/TargetPathText.h"
 #include "player/display/legacyclip/ClipVariableListener.h"
@@ -121,25 +122,27 @@ legacy::ClipScriptObject* LegacyClips::clipOf(SObject* node)
 {
     if (ScriptThread* timeline = timelineOf(node))
         return timeline->ensureClipObject(m_heap);
-    const auto setup = node ? m_nodeObjectSetups.find(node->characterType()) : m_nodeObjectSetups.end();
-    NodeScriptTimeline* own = setup != m_nodeObjectSetups.end() ? node->ensureLegacyTimeline() : nullptr;
+    const auto found = node ? m_nodeClasses.find(node->characterType()) : m_nodeClasses.end();
+    NodeScriptTimeline* own = found != m_nodeClasses.end() ? node->ensureLegacyTimeline() : nullptr;
     if (!own)
         return nullptr;
     if (legacy::ClipScriptObject* made = own->clipObject())
         return made;
     legacy::ClipScriptObject* object = own->ensureClipObject(m_heap);
-    // A copy: the setup may replace the table's entry.
-    const NodeObjectSetup run = setup->second;
-    run(*node, *object);
+    const std::string className = found->second;
+    legacy::ScriptObject* globals = m_nodeGlobals ? m_nodeGlobals(*node) : nullptr;
+    if (!globals)
+        globals = m_heap.global();
+    legacy::constructWith(globals ? globals->getMember(className).objectValue() : nullptr, object);
     return object;
 }
 
-void LegacyClips::setNodeObjectSetup(int32_t characterType, NodeObjectSetup setup)
+void LegacyClips::setNodeClass(int32_t characterType, std::string className)
 {
-    if (setup)
-        m_nodeObjectSetups[characterType] = std::move(setup);
+    if (className.empty())
+        m_nodeClasses.erase(characterType);
     else
-        m_nodeObjectSetups.erase(characterType);
+        m_nodeClasses[characterType] = std::move(className);
 }
 
 legacy::ScriptAtom LegacyClips::clipValue(SObject* node)

@@ -105,13 +105,17 @@ public:
     static SObject* nodeOf(const legacy::ScriptTimeline* timeline);
     static SObject* nodeOf(const legacy::ScriptObject* object);
     // The clip object of the node's timeline, or the script object of a
-    // node of a kind with an object setup (an edit text, a button, a
-    // video), made on first use and handed to that setup; null otherwise.
+    // node of a kind with a class (an edit text, a button, a video), made
+    // on first use and constructed by that class; null otherwise.
     legacy::ClipScriptObject* clipOf(SObject* node);
-    // What a new script object of a node of 'characterType' is made into
-    // (its class, kind and members); none: such nodes have no object.
-    using NodeObjectSetup = std::function<void(SObject& node, legacy::ScriptObject& object)>;
-    void setNodeObjectSetup(int32_t characterType, NodeObjectSetup setup);
+    // The global class whose constructor a new script object of a node of
+    // 'characterType' runs (its prototype, kind and members); empty: such
+    // nodes have no object.
+    void setNodeClass(int32_t characterType, std::string className);
+    // The global object a node's class is found in (its movie's security
+    // context's); none: the heap's.
+    using NodeGlobals = std::function<legacy::ScriptObject*(SObject& node)>;
+    void setNodeGlobals(NodeGlobals globals) { m_nodeGlobals = std::move(globals); }
     // The movie-clip reference of the node's clip; undefined when none.
     legacy::ScriptAtom clipValue(SObject* node);
     // "_parent": the parent node's clip; none for the content root.
@@ -164,7 +168,8 @@ private:
     CorePlayer& m_player;
     legacy::ScriptHeap& m_heap;
     std::weak_ptr<ClipVariableListener> m_listener;
-    std::unordered_map<int32_t, NodeObjectSetup> m_nodeObjectSetups;
+    std::unordered_map<int32_t, std::string> m_nodeClasses;
+    NodeGlobals m_nodeGlobals;
 };
 
 } // namespace coreplayer

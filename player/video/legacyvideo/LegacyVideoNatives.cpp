@@ -25,11 +25,6 @@ constexpr int32_t kMaxDeblocking = 7;
 
 } // namespace
 
-void LegacyVideoNatives::setUpObject(SObject&, legacy::ScriptObject& object)
-{
-    legacy::constructGlobalByName(object.heap(), "Video", &object);
-}
-
 void LegacyVideoNatives::call(legacy::NativeCall& call)
 {
     legacy::ScriptObject* self = call.thisObject;

@@ -1,7 +1,7 @@
 #pragma once
 // Class 667: the Video objects of TV1/TV2 content, the script objects of
-// video display nodes (LegacyClips::clipOf makes them; setUpObject gives
-// them the global Video class). The constructor makes a plain object kind
+// video display nodes (LegacyClips::clipOf makes them and runs the global
+// Video class's constructor on them). The constructor makes a plain object kind
 // 17 and installs width (32, 33), height (34, 35), smoothing (36, 37) and
 // deblocking (38, 39) on its prototype once. 1 attaches a camera (a legacy
 // Camera object) or, given anything but an object, detaches what shows;
@@ -30,7 +30,6 @@ public:
 
     explicit LegacyVideoNatives(CorePlayer& player) : m_player(player) { }
     void call(legacy::NativeCall& call) override;
-    void setUpObject(SObject& node, legacy::ScriptObject& object);
 
 private:
     void attach(legacy::NativeCall& call, SObject& node);

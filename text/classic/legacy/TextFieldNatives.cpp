@@ -129,11 +129,6 @@ SCharacter* createdFieldCharacter(ScriptThread& timeline)
 
 } // namespace
 
-void TextFieldNatives::setUpObject(SObject&, ScriptObject& object)
-{
-    legacy::constructGlobalByName(object.heap(), "TextField", &object);
-}
-
 void TextFieldNatives::call(legacy::NativeCall& call)
 {
     if (call.id == kFontList) {

@@ -1,7 +1,7 @@
 #pragma once
 // Class 104: the TextField natives of TV1/TV2 content. A text field object
-// is the script object of an edit-text node (LegacyClips::clipOf makes it,
-// and setUpObject gives it the class's prototype and runs the constructor):
+// is the script object of an edit-text node (LegacyClips::clipOf makes it
+// and runs the global TextField class's constructor on it):
 // kind 2, its node reached through its timeline, the node's field through
 // the player's FieldRegistry.
 //
@@ -63,10 +63,6 @@ public:
     {
     }
     void call(legacy::NativeCall& call) override;
-
-    // A new text field object of 'node': the global TextField class's
-    // prototype and constructor.
-    void setUpObject(SObject& node, legacy::ScriptObject& object);
 
 private:
     void construct(legacy::NativeCall& call);

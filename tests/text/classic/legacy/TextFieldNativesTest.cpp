@@ -68,9 +68,8 @@ struct FieldWorld {
         heap().setCaseSensitive(false);
         defineClass("TextField", natives);
         defineClass("TextFormat", formats);
-        movie.clips.setNodeObjectSetup(kCharEditText, [this](SObject& node, ScriptObject& object) { natives.setUpObject(node, object); });
+        movie.clips.setNodeClass(kCharEditText, "TextField");
     }
-    ~FieldWorld() { movie.clips.setNodeObjectSetup(kCharEditText, nullptr); }
 
     void defineClass(const char* name, legacy::NativeHandler& handler)
     {
