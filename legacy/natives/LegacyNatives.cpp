@@ -21,6 +21,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     , m_objects(path)
     , m_arrays(path)
     , m_external(path)
+    , m_styleSheets(path)
     , m_system(m_table, path)
 {
     m_table.bind(1, m_attributes);

@@ -40,6 +40,9 @@ public:
     // security context, it may not unless the player's access rules say
     // so); everything without a player.
     virtual bool canAccessObject(const ScriptObject&) const { return true; }
+    // Every text field that uses the style sheet 'sheet' imports its text
+    // again; nothing without a player.
+    virtual void restyleFields(ScriptObject&) { }
 };
 
 // Straight to the native routines, with nothing queued and no registry.

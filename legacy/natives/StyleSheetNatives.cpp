@@ -1,5 +1,6 @@
 #include "legacy/natives/StyleSheetNatives.h"
 
+#include "legacy/natives/NativeCallPath.h"
 #include "legacy/natives/StyleSheetText.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -33,6 +34,10 @@ void StyleSheetNatives::call(NativeCall& call)
     if (call.id == 0) {
         if (call.isConstruct && self->isPlainObject())
             self->setKind(ScriptObject::kStyleSheetKind);
+        return;
+    }
+    if (call.id == kUpdate) {
+        m_path.restyleFields(*self);
         return;
     }
     if (call.id < 101 || call.id > 103)

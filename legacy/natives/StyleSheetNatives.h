@@ -9,18 +9,25 @@
 // The texts are the first argument's C string (null without an argument;
 // an object other than a String gives none: 101 answers undefined, 102 and
 // 103 null).
-// Index 100, restyling the fields that use the sheet, is the player's: it
-// does nothing here.
+//   100 the text fields that use the sheet import their text again
+//       (through the call path: the player's fields)
 
 #include "legacy/objects/NativeCalls.h"
 
 namespace legacy {
 
+class NativeCallPath;
+
 class StyleSheetNatives final : public NativeHandler {
 public:
     static constexpr uint32_t kClassId = 113;
+    static constexpr int32_t kUpdate = 100;
 
+    explicit StyleSheetNatives(NativeCallPath& path) : m_path(path) { }
     void call(NativeCall& call) override;
+
+private:
+    NativeCallPath& m_path;
 };
 
 } // namespace legacy

@@ -6,6 +6,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/actions/ActionsCallPath.h"
+#include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -119,8 +120,23 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         // Text above 127 pixels is for code whose compatibility flags allow it.
         p.textFormats.emplace(gc, &player, [&core] { return core.currentCompatibilityFlags().has(TextFormatNatives::kLargeSizesFlag); });
         globals.serve(TextFormatNatives::kClassId, &*p.textFormats);
-        p.textFields.emplace(player);
+        p.textFields.emplace(player, *p.legacyClips, *p.fields, *p.textFormats);
         globals.serve(TextFieldNatives::kClassId, &*p.textFields);
+        // Edit-text nodes' script objects are TextField objects.
+        p.buttonNatives.emplace(*p.clipNatives);
+        globals.serve(ButtonNatives::kClassId, &*p.buttonNatives);
+        p.videoNatives.emplace(player);
+        globals.serve(LegacyVideoNatives::kClassId, &*p.videoNatives);
+        // Edit texts, buttons and videos have script objects of these
+        // classes, found in their movie's globals.
+        p.legacyClips->setNodeClass(kCharEditText, "TextField");
+        p.legacyClips->setNodeClass(kCharButton, "Button");
+        p.legacyClips->setNodeClass(kCharVideo, "Video");
+        p.legacyClips->setNodeGlobals([&actions = *p.legacyActions](SObject& node) -> legacy::ScriptObject* {
+            auto* timeline = dynamic_cast<ScriptThread*>(node.timeline());
+            ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+            return movie ? actions.globalObjectsOf(*movie) : nullptr;
+        });
         p.selection.emplace(*p.legacyClips, *p.fields);
         globals.serve(SelectionNatives::kClassId, &*p.selection);
         p.timelineSounds.emplace(player);
@@ -236,6 +252,8 @@ PlayerSession::~PlayerSession()
             p.seams->setTimelineSounds(nullptr);
             p.timelineSounds.reset();
         }
+        if (p.legacyClips)
+            p.legacyClips->setNodeGlobals(nullptr);
         p.movie.reset();
         p.host.reset();
         p.queued.reset();
@@ -260,6 +278,8 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(TextFormatNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(ColorNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(TextFieldNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(ButtonNatives::kClassId, nullptr);
+            p.core->legacyGlobals().serve(LegacyVideoNatives::kClassId, nullptr);
             p.core->legacyGlobals().serve(SelectionNatives::kClassId, nullptr);
             for (uint32_t id : {LegacySoundNatives::kClassId, LegacyStageNatives::kClassId,
                      LegacyViewNatives::kViewProbeClassId, LegacyViewNatives::kRedrawRegionsClassId,

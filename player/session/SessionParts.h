@@ -10,6 +10,7 @@
 #include "net/script/localconnection/PlayerLocalConnections.h"
 #include "net/script/xmlsocket/LegacyXMLSocket.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/clipnatives/ButtonNatives.h"
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/ColorNatives.h"
 #include "player/display/clipnatives/DrawingNatives.h"
@@ -36,6 +37,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionDebugger.h"
 #include "player/session/SessionCodeSeams.h"
+#include "player/video/legacyvideo/LegacyVideoNatives.h"
 #include "text/classic/legacy/SelectionNatives.h"
 #include "text/classic/legacy/TextFieldNatives.h"
 #include "text/classic/legacy/TextFormatNatives.h"
@@ -80,8 +82,12 @@ struct PlayerSession::Parts {
     // Class 700 (colour objects) and 110 (TextFormat objects), bound the same way.
     std::optional<ColorNatives> colorNatives;
     std::optional<TextFormatNatives> textFormats;
-    // Class 104 (TextField: the font list so far).
+    // Class 104 (TextField: edit-text nodes' objects, createTextField, the
+    // font list) and 105 (Button: placed buttons' objects).
     std::optional<TextFieldNatives> textFields;
+    std::optional<ButtonNatives> buttonNatives;
+    // Class 667 (Video: video nodes' objects).
+    std::optional<LegacyVideoNatives> videoNatives;
     // Class 600 (Selection) over the list's text focus and the fields.
     std::optional<SelectionNatives> selection;
     std::optional<TimelineSounds> timelineSounds;

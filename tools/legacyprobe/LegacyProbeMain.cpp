@@ -10,6 +10,7 @@
 #include "tools/legacyprobe/ProbeScript.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -24,6 +25,7 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "use-code-page", "", "the player's use-code-page setting is on" },
     { "system-code-page", "NAME", "the system code page: single-byte, japanese, korean, traditional-chinese or simplified-chinese (default: the locale's)" },
     { "player", "", "run on a headless player: calls go through the player's call path, on the globals of its movie's context" },
+    { "movie", "FILE", "with --player: a movie in the movie writer's text form (relative to the script's folder), shown for one frame; _root names its root clip" },
 };
 
 constexpr std::string_view kExamples[] = {
@@ -72,6 +74,17 @@ int main(int argc, char** argv)
     if (!script)
         return qorex::tools::kExitFailure;
     legacyprobe::ProbeOptions probe;
+    if (options->has("movie")) {
+        if (!options->has("player"))
+            return qorex::tools::usageError(kSpec.name, "--movie needs --player");
+        std::filesystem::path movie = options->value("movie").value_or("");
+        if (movie.is_relative())
+            movie = std::filesystem::path(options->arguments()[0]).parent_path() / movie;
+        const std::optional<std::string> text = qorex::tools::readInputFile(kSpec.name, movie.string());
+        if (!text)
+            return qorex::tools::kExitFailure;
+        probe.movieText = *text;
+    }
     probe.contentVersion = int32_t(version);
     probe.caseSensitive = options->has("case-sensitive");
     probe.useCodePage = options->has("use-code-page");

@@ -8,13 +8,16 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/display/actions/CurrentMovie.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "tools/qvx/QvxText.h"
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace legacyprobe {
 
@@ -45,6 +48,11 @@ public:
         call.timeline = &m_movie;
         call.name = name;
         result = m_actions.callWithArguments(call, args);
+    }
+    ScriptAtom root() override
+    {
+        coreplayer::LegacyClips* clips = coreplayer::LegacyClips::of(m_actions.player());
+        return clips ? clips->clipValue(m_movie.displayNode()) : ScriptAtom();
     }
     ScriptAtom construct(std::string_view name, std::span<const ScriptAtom> args) override
     {
@@ -87,6 +95,15 @@ private:
 ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& options)
 {
     ProbeResult result;
+    std::vector<uint8_t> bytes;
+    if (!options.movieText.empty()) {
+        try {
+            bytes = qvx::readMovieText(options.movieText).writer.movieBytes();
+        } catch (const qvx::QvxTextError& e) {
+            result.error = std::string("the movie: ") + e.what();
+            return result;
+        }
+    }
     coreplayer::RunWorld world("");
     std::string error;
     coreplayer::CTPlayer* player = world.start(0, error);
@@ -99,6 +116,12 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
         coreplayer::PlayerEntryGuard::enter(*player, [&] {
             session = std::make_unique<coreplayer::PlayerSession>(*player, coreplayer::SessionOptions());
         });
+        // The given movie, shown for one frame.
+        if (session && !bytes.empty()) {
+            session->enter([&] { session->loadBytes(bytes, 0, {}); });
+            session->enter([&] { session->start(coreplayer::StageSetup {}); });
+            player->tick();
+        }
         const bool ran = session && session->enter([&] {
             coreplayer::LegacyActions* actions = coreplayer::LegacyActions::of(*player);
             if (!actions) {

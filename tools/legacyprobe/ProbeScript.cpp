@@ -174,6 +174,8 @@ ScriptAtom Runner::variable(const std::string& name)
     const auto found = m_places.find(name);
     if (found != m_places.end())
         return *m_variables.at(found->second);
+    if (name == "_root")
+        return m_host.root();
     return m_host.global()->getMember(name);
 }
 
@@ -225,7 +227,9 @@ bool Runner::member(const std::string& word, ScriptObject*& object, std::string&
         return false;
     }
     name = word.substr(dot + 1);
-    object = legacy::atomToObject(m_heap, variable(word.substr(0, dot)), m_heap.rules());
+    // A clip reference names its clip object; a primitive its wrapper.
+    const ScriptAtom v = variable(word.substr(0, dot));
+    object = v.value().isMovieClip() ? legacy::atomToObjectStrict(v, m_heap.rules()) : legacy::atomToObject(m_heap, v, m_heap.rules());
     if (!object) {
         error = "not an object: " + word.substr(0, dot);
         return false;

@@ -18,7 +18,9 @@
 //
 // An argument is a number, a double-quoted string (\" \\ \n \t escapes),
 // true, false, undefined, null or a variable (until set, the global
-// object's member of that name); "_global" names the global object. '#' starts a comment line.
+// object's member of that name); "_global" names the global object and,
+// until set, "_root" the root clip of the host's movie (undefined without
+// one). '#' starts a comment line.
 
 #include "legacy/objects/ScriptAtom.h"
 
@@ -58,6 +60,8 @@ public:
     // One turn of the player's loop (its tick: sockets, timers, time-outs);
     // false when the host has no loop.
     virtual bool pump() { return false; }
+    // The root clip of the movie the script runs in; undefined without one.
+    virtual legacy::ScriptAtom root() { return legacy::ScriptAtom(); }
 };
 
 struct ProbeOptions {
@@ -72,6 +76,10 @@ struct ProbeOptions {
     // to the direct run's class table before its globals are made; the
     // handlers outlive the run.
     std::function<void(legacy::NativeClassTable&)> bindClasses;
+    // A movie in the text form of the movie writer, which the player run
+    // loads and shows one frame of before the script runs in it; empty: the
+    // session's own empty movie.
+    std::string movieText;
 };
 
 struct ProbeResult {

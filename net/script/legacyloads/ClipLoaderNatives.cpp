@@ -36,7 +36,7 @@ std::string levelName(int32_t level) { return "_level" + std::to_string(level); 
 ScriptThread* threadOf(const ScriptAtom& clip)
 {
     legacy::ScriptTimeline* timeline = clip.toScriptThread();
-    return timeline ? static_cast<ScriptThread*>(timeline) : nullptr;
+    return dynamic_cast<ScriptThread*>(timeline);
 }
 
 } // namespace

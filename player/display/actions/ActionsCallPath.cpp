@@ -6,7 +6,9 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/hooks/TextFields.h"
 
 #include <string>
 
@@ -59,6 +61,12 @@ bool ActionsCallPath::canAccessObject(const legacy::ScriptObject& object) const
 {
     LegacyActions* actions = LegacyActions::of(m_player);
     return !actions || actions->canAccessObject(object);
+}
+
+void ActionsCallPath::restyleFields(legacy::ScriptObject& sheet)
+{
+    if (TextFields* fields = textFieldsOf(m_player))
+        fields->restyleLegacyFields(sheet);
 }
 
 bool contextMayReach(CorePlayer& player, const void* running, const void* owner)

@@ -33,6 +33,8 @@ public:
     legacy::ExternalBridge* externalBridge() override { return &m_bridge; }
     // As the player's runtime judges it; everything without one.
     bool canAccessObject(const legacy::ScriptObject& object) const override;
+    // Through the player's text fields.
+    void restyleFields(legacy::ScriptObject& sheet) override;
 
 private:
     CorePlayer& m_player;

@@ -61,7 +61,7 @@ void written(SObject* node)
 
 } // namespace
 
-void ClipNatives::displayProperty(NativeCall& call, ScriptThread& timeline, SObject* node)
+void ClipNatives::displayProperty(NativeCall& call, SObject* node)
 {
     if (!node)
         return;

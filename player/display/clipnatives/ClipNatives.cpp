@@ -126,7 +126,7 @@ void ClipNatives::call(NativeCall& call)
     case 25: return attachBitmap(call, *timeline);
     case 200:
     case 201: return tabIndex(call, node, call.id == 201);
-    default: return displayProperty(call, *timeline, node);
+    default: return displayProperty(call, node);
     }
 }
 

@@ -47,6 +47,12 @@ public:
     // clip for kCreate) from the call's arguments; the result is the new
     // clip unless the running code is of version 5 or older.
     void attachClip(legacy::NativeCall& call, int mode, ScriptThread* timeline);
+    // The display properties of a node by the clip's indexes (401 to 406,
+    // 419, 420, 500, 501), which buttons share; ClipDisplayProperties.cpp.
+    void displayProperty(legacy::NativeCall& call, SObject* node);
+    // The tab index of a node: read, or with 'write' set from the first
+    // argument (undefined and null: none).
+    static void tabIndex(legacy::NativeCall& call, SObject* node, bool write);
 
 private:
     void swapDepths(legacy::NativeCall& call, ScriptThread& timeline);
@@ -60,11 +66,8 @@ private:
     void startDrag(legacy::NativeCall& call, SObject* node);
     void nextHighestDepth(legacy::NativeCall& call, SObject* node);
     void clipAtDepth(legacy::NativeCall& call, SObject* node);
-    void tabIndex(legacy::NativeCall& call, SObject* node, bool write);
     void attachBitmap(legacy::NativeCall& call, ScriptThread& timeline);
     void loadProgress(legacy::NativeCall& call, ScriptThread& timeline, bool total);
-    // ClipDisplayProperties.cpp: 401 to 406, 419, 420, 500 and 501.
-    void displayProperty(legacy::NativeCall& call, ScriptThread& timeline, SObject* node);
 
     LegacyClips& m_clips;
 };

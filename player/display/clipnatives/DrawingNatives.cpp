@@ -111,11 +111,7 @@ void DrawingNatives::call(NativeCall& call)
     if (!node)
         return;
     if (call.id == 12) {
-        const render::SRECT& g = node->aux().scale9Grid;
-        if (!g.isEmpty()) {
-            const int32_t t = TV2Natives::kTwipsPerPixel;
-            call.result = TV2Natives::newRectangle(call.heap, g.xmin / t, g.ymin / t, (g.xmax - g.xmin) / t, (g.ymax - g.ymin) / t);
-        }
+        call.result = TV2Natives::scale9GridValue(call.heap, *node);
         return;
     }
     if (call.id == 13) {

@@ -213,8 +213,7 @@ SObject* TV2Natives::nodeOf(LegacyClips& clips, const ScriptAtom& value)
 {
     const ScriptAtom v = value.value();
     if (v.isMovieClip()) {
-        legacy::ScriptTimeline* timeline = v.toScriptThread();
-        return timeline ? static_cast<ScriptThread*>(timeline)->displayNode() : nullptr;
+        return LegacyClips::nodeOf(v.toScriptThread());
     }
     if (!v.isString())
         return nullptr;
@@ -235,6 +234,15 @@ void TV2Natives::clipValueOf(LegacyClips& clips, ScriptAtom& value)
         value.setMovieClip(clips.heap(), *target);
     else
         value.setNull();
+}
+
+ScriptAtom TV2Natives::scale9GridValue(legacy::ScriptHeap& heap, const SObject& node)
+{
+    const render::SRECT& g = node.aux().scale9Grid;
+    if (g.isEmpty())
+        return ScriptAtom();
+    const int32_t t = kTwipsPerPixel;
+    return newRectangle(heap, g.xmin / t, g.ymin / t, (g.xmax - g.xmin) / t, (g.ymax - g.ymin) / t);
 }
 
 bool TV2Natives::setScale9Grid(SObject* node, legacy::NativeCall& call)

@@ -103,6 +103,9 @@ public:
     // The node's scale-nine grid from exactly one rectangle argument (else
     // the grid is removed): true when the grid can divide the node.
     static bool setScale9Grid(SObject* node, legacy::NativeCall& call);
+    // The node's scale-nine grid as a new Rectangle in whole pixels
+    // (truncated); undefined without a grid.
+    static legacy::ScriptAtom scale9GridValue(legacy::ScriptHeap& heap, const SObject& node);
 };
 
 } // namespace coreplayer

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+namespace legacy { class ScriptObject; }
 namespace render { class LockablePixelStore; class RColor; struct ColorTransform; }
 
 namespace coreplayer {
@@ -104,6 +105,9 @@ public:
     // Every field made for a node of the subtree binds its variable again
     // (a clip above it was renamed).
     virtual void rebindVariables(const SObject& subtree) { (void)subtree; }
+    // Every field with the TV1/TV2 style sheet 'sheet' attached imports its
+    // text again.
+    virtual void restyleLegacyFields(const legacy::ScriptObject& sheet) { (void)sheet; }
     // The text trace of the player's run, for the text classes that report
     // to it as well (the text engine's lines): whether it is on, and one
     // line of it.

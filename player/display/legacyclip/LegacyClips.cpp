@@ -2,6 +2,7 @@
 
 #include "base/text/strings/CStringUtils.h"
 #include "legacy/objects/ClipScriptObject.h"
+#include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/paths/TargetPathText.h"
 #include "player/display/legacyclip/ClipVariableListener.h"
@@ -12,6 +13,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/NodeScriptTimeline.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptThread.h"
 
@@ -28,7 +30,7 @@ constexpr size_t kMaxPathNodes = 256;
 // The kinds a path names a child of.
 bool isNamedByPaths(int32_t kind)
 {
-    return kind == kCharButton || kind == kCharSprite || kind == kCharEditText || kind == kCharScriptSprite;
+    return kind == kCharButton || kind == kCharSprite || kind == kCharEditText || kind == kCharScriptSprite || kind == kCharVideo;
 }
 
 } // namespace
@@ -100,13 +102,47 @@ ScriptThread* LegacyClips::timelineOf(const SObject* node)
 
 ScriptThread* LegacyClips::timelineOf(const legacy::ScriptObject* clip)
 {
-    return clip ? static_cast<ScriptThread*>(clip->scriptThread()) : nullptr;
+    return clip ? dynamic_cast<ScriptThread*>(clip->scriptThread()) : nullptr;
+}
+
+SObject* LegacyClips::nodeOf(const legacy::ScriptTimeline* timeline)
+{
+    if (const auto* thread = dynamic_cast<const ScriptThread*>(timeline))
+        return thread->displayNode();
+    const auto* own = dynamic_cast<const NodeScriptTimeline*>(timeline);
+    return own ? own->node() : nullptr;
+}
+
+SObject* LegacyClips::nodeOf(const legacy::ScriptObject* object)
+{
+    return object ? nodeOf(object->scriptThread()) : nullptr;
 }
 
 legacy::ClipScriptObject* LegacyClips::clipOf(SObject* node)
 {
-    ScriptThread* timeline = timelineOf(node);
-    return timeline ? timeline->ensureClipObject(m_heap) : nullptr;
+    if (ScriptThread* timeline = timelineOf(node))
+        return timeline->ensureClipObject(m_heap);
+    const auto found = node ? m_nodeClasses.find(node->characterType()) : m_nodeClasses.end();
+    NodeScriptTimeline* own = found != m_nodeClasses.end() ? node->ensureLegacyTimeline() : nullptr;
+    if (!own)
+        return nullptr;
+    if (legacy::ClipScriptObject* made = own->clipObject())
+        return made;
+    legacy::ClipScriptObject* object = own->ensureClipObject(m_heap);
+    const std::string className = found->second;
+    legacy::ScriptObject* globals = m_nodeGlobals ? m_nodeGlobals(*node) : nullptr;
+    if (!globals)
+        globals = m_heap.global();
+    legacy::constructWith(globals ? globals->getMember(className).objectValue() : nullptr, object);
+    return object;
+}
+
+void LegacyClips::setNodeClass(int32_t characterType, std::string className)
+{
+    if (className.empty())
+        m_nodeClasses.erase(characterType);
+    else
+        m_nodeClasses[characterType] = std::move(className);
 }
 
 legacy::ScriptAtom LegacyClips::clipValue(SObject* node)
@@ -175,10 +211,10 @@ bool LegacyClips::specialMember(ScriptThread& timeline, const legacy::ScriptStri
     SObject* node = timeline.displayNode();
     const std::string_view text = name->text;
     if (text.empty() || text[0] != '_') {
-        SObject* child = childNamed(node, name);
-        if (!child || !timelineOf(child))
+        legacy::ClipScriptObject* child = clipOf(childNamed(node, name));
+        if (!child)
             return false;
-        out = clipValue(child);
+        out.setObject(child);
         return true;
     }
     const int32_t version = m_heap.contentVersion();
@@ -207,9 +243,10 @@ bool LegacyClips::specialMember(ScriptThread& timeline, const legacy::ScriptStri
         return true;
     }
     if (SObject* child = childNamed(node, name)) {
-        if (!timelineOf(child))
+        legacy::ClipScriptObject* object = clipOf(child);
+        if (!object)
             return false;
-        out = clipValue(child);
+        out.setObject(object);
         return true;
     }
     const int32_t index = clipPropertyIndex(text);

@@ -22,14 +22,17 @@
 #include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace legacy {
 class ClipScriptObject;
 class ScriptHeap;
 class ScriptObject;
+class ScriptTimeline;
 }
 
 namespace coreplayer {
@@ -94,12 +97,25 @@ public:
     int32_t levelOf(const SObject* node) const;
     // The timeline whose display node 'node' is; null for none.
     static ScriptThread* timelineOf(const SObject* node);
-    // The timeline of a clip object; null for other objects and once the
-    // timeline went.
+    // The timeline of a clip object; null for other objects (a text
+    // field's among them) and once the timeline went.
     static ScriptThread* timelineOf(const legacy::ScriptObject* clip);
-    // The clip object of the node's timeline, made on first use; null
-    // when the node is no clip.
+    // The node a clip object or a text field object names (what a
+    // movie-clip reference reaches); null once it went.
+    static SObject* nodeOf(const legacy::ScriptTimeline* timeline);
+    static SObject* nodeOf(const legacy::ScriptObject* object);
+    // The clip object of the node's timeline, or the script object of a
+    // node of a kind with a class (an edit text, a button, a video), made
+    // on first use and constructed by that class; null otherwise.
     legacy::ClipScriptObject* clipOf(SObject* node);
+    // The global class whose constructor a new script object of a node of
+    // 'characterType' runs (its prototype, kind and members); empty: such
+    // nodes have no object.
+    void setNodeClass(int32_t characterType, std::string className);
+    // The global object a node's class is found in (its movie's security
+    // context's); none: the heap's.
+    using NodeGlobals = std::function<legacy::ScriptObject*(SObject& node)>;
+    void setNodeGlobals(NodeGlobals globals) { m_nodeGlobals = std::move(globals); }
     // The movie-clip reference of the node's clip; undefined when none.
     legacy::ScriptAtom clipValue(SObject* node);
     // "_parent": the parent node's clip; none for the content root.
@@ -108,7 +124,8 @@ public:
     // the stop node.
     SObject* rootClipNode(SObject* node) const;
     // The first child of 'node' of the kinds a path names (buttons,
-    // sprites, text fields, script sprites) whose instance name is 'name'.
+    // sprites, text fields, script sprites, videos) whose instance name is
+    // 'name'.
     SObject* childNamed(SObject* node, const legacy::ScriptString* name) const;
     // Whether two interned names are the same under the case rule.
     bool sameName(const legacy::ScriptString* a, std::string_view b) const;
@@ -151,6 +168,8 @@ private:
     CorePlayer& m_player;
     legacy::ScriptHeap& m_heap;
     std::weak_ptr<ClipVariableListener> m_listener;
+    std::unordered_map<int32_t, std::string> m_nodeClasses;
+    NodeGlobals m_nodeGlobals;
 };
 
 } // namespace coreplayer

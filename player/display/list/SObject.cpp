@@ -8,6 +8,7 @@
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/GlyphSelection.h"
+#include "player/display/list/NodeScriptTimeline.h"
 #include "player/display/renderpass/NodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/timeline/NodeTimeline.h"
@@ -54,6 +55,13 @@ SObject::~SObject()
     m_placeMetadata.clear();
     m_childArray.reset();
     m_parent = m_nextSibling = m_firstChild = nullptr;
+}
+
+NodeScriptTimeline* SObject::ensureLegacyTimeline()
+{
+    if (!m_legacyTimeline && !m_released)
+        m_legacyTimeline = std::make_unique<NodeScriptTimeline>(*this);
+    return m_legacyTimeline.get();
 }
 
 bool SObject::gcTrace(KKgc::GC* gc, size_t)
@@ -443,6 +451,8 @@ void SObject::release()
         m_timeline = nullptr;
         m_ownsTimeline = false;
         m_sharesTimeline = false;
+        // The node's script object names no node from here on.
+        m_legacyTimeline.reset();
         if (hasPrivateAux() && m_aux->bitmapCore) {
             delete m_aux->bitmapCore;
             privateAux().bitmapCore = nullptr;

@@ -51,6 +51,7 @@ class MovieCharacter;
 struct GlyphRunInfo;
 struct GlyphSelection;
 class NodeScriptHooks;
+class NodeScriptTimeline;
 class NodeTimeline;
 class RenderPass;
 class RenderSurface;
@@ -253,6 +254,11 @@ public:
     // A timeline the node shares (its parent's); answers kTv3Movie.
     uint32_t setScriptThread(NodeTimeline* timeline) { setTimeline(timeline, false); return m_flags & kTv3Movie; }
     bool ownsTimeline() const { return m_ownsTimeline; }
+    // The legacy script side of a node without a timeline of its own (an
+    // edit text): null until made, and again once the node is released.
+    NodeScriptTimeline* legacyTimeline() const { return m_legacyTimeline.get(); }
+    // Made on first use; null for a released node.
+    NodeScriptTimeline* ensureLegacyTimeline();
     bool isTv3() const { return (m_flags & kTv3Movie) != 0; }
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
@@ -613,6 +619,7 @@ private:
     render::MATRIX m_matrix;
     int32_t m_childCount = 0;
     NodeTimeline* m_timeline = nullptr;
+    std::unique_ptr<NodeScriptTimeline> m_legacyTimeline;
     std::string m_name;
     const SObjectAuxiliaryData* m_aux;
     RenderSurface* m_surface = nullptr;

@@ -159,8 +159,8 @@ void TextSnapshotNatives::call(legacy::NativeCall& call)
     if (call.id == 0) {
         if (!call.isConstruct || call.args.size() != 1 || !self || !self->isPlainObject() || !call.args[0].isMovieClip())
             return;
-        legacy::ScriptTimeline* timeline = call.args[0].toScriptThread();
-        SObject* clip = timeline ? static_cast<ScriptThread*>(timeline)->displayNode() : nullptr;
+        auto* timeline = dynamic_cast<ScriptThread*>(call.args[0].toScriptThread());
+        SObject* clip = timeline ? timeline->displayNode() : nullptr;
         TextSnapshot* snapshot = clip ? newLegacyTextSnapshot(&m_player, clip) : nullptr;
         if (!snapshot)
             return;

@@ -9,6 +9,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/events/legacystage/LegacyFocusNotices.h"
 #include "player/events/legacystage/LegacyStageNatives.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/types/EventTypeIndex.h"
@@ -182,10 +183,12 @@ void NodeEventHooks::stageChanged(SObject* node)
         object->stageGeometryChanged();
 }
 
-void NodeEventHooks::focusNotice(FocusNotice notice, DisplayList*, SObject* target, SObject* other, int32_t)
+void NodeEventHooks::focusNotice(FocusNotice notice, DisplayList* list, SObject* target, SObject* other, int32_t)
 {
-    if (notice != FocusNotice::FocusIn && notice != FocusNotice::FocusOut)
+    if (notice != FocusNotice::FocusIn && notice != FocusNotice::FocusOut) {
+        deliverLegacyFocusNotice(m_player, notice, list, target, other);
         return;
+    }
     EventDispatcherObject* object = EventDispatcherObject::ofNode(target);
     PlayerOxmCore* core = object ? object->playerCore() : nullptr;
     if (!core)

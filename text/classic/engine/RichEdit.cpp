@@ -5,6 +5,7 @@
 
 #include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/fonts/GlyphSettings.h"
+#include "base/Saturating.h"
 #include "player/core/movie/PlayerVersionRules.h"
 
 #include "gc/collector/GC.h"
@@ -234,6 +235,17 @@ double RichEdit::layoutToPixels(int32_t value)
         return std::hypot(a * value, b * value) / 20.0;
     }
     return value / 20.0;
+}
+
+int32_t RichEdit::pixelsToLayout(double pixels) const
+{
+    double x = 20 * pixels, y = 0;
+    if (!(flags & kEmbedFonts)) {
+        const double v = x;
+        x = render::MATRIX::getA(layoutMatrix) * v;
+        y = render::MATRIX::getB(layoutMatrix) * v;
+    }
+    return base::saturatingToInt32(std::hypot(x, y));
 }
 
 int32_t RichEdit::internCharFormat(const ECharFormat& f)

@@ -99,6 +99,9 @@ public:
     // Twips to layout units along x (or y when 'vertical').
     int32_t toLayoutUnits(int32_t twips, bool vertical);
     double layoutToPixels(int32_t value);
+    // A distance in pixels as layout units: twips through the layout
+    // matrix unless the fonts are embedded, the length saturated to 32 bits.
+    int32_t pixelsToLayout(double pixels) const;
     // The index of an equal entry, appending one; -1 when the table is full
     // even after dropping the entries no character uses.
     int32_t internCharFormat(const ECharFormat& f);

@@ -17,6 +17,9 @@ public:
     // raises: a sheet whose lookup fails reports it and answers null. The
     // record stays valid until the sheet changes.
     virtual const TextFormatRecord* lookupStyle(const char* selector) = 0;
+    // The TV1/TV2 style sheet object the sheet stands for (compared, never
+    // read); null for every other sheet.
+    virtual const void* legacySheetObject() const { return nullptr; }
 };
 
 } // namespace coreplayer::text

@@ -14,6 +14,8 @@
 #include "text/classic/view/FieldRegistry.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace coreplayer {
 
@@ -48,13 +50,43 @@ SObject* firstButton(SObject* node)
     return nullptr;
 }
 
+// The clip path of the focus, dot syntax: a focused text field by its
+// instance name (movies above version 5) or else by the plain name of its
+// variable, under its parent clip; any other focused node by the nearest
+// sprite above it. None without a focus, for a field without either name
+// or with a variable path, or without a clip above.
+std::optional<std::string> focusPath(LegacyClips& clips, text::FieldRegistry& fields, DisplayList& list)
+{
+    constexpr int32_t kNamedFieldsAfterVersion = 5;
+    if (SObject* field = list.textFocus()) {
+        ScriptThread* parent = LegacyClips::timelineOf(field->parent());
+        if (!parent)
+            return std::nullopt;
+        std::string name;
+        if (!field->name().empty() && field->movieVersion() > kNamedFieldsAfterVersion) {
+            name = field->name();
+        } else {
+            const text::RichEdit* edit = fields.fieldOf(*field);
+            if (!edit || edit->variableName.empty() || edit->variableName.find_first_of(":/.") != std::string::npos)
+                return std::nullopt;
+            name = edit->variableName;
+        }
+        return clips.targetPath(*parent, '.') + "." + name;
+    }
+    SObject* node = list.announcedFocus();
+    for (SObject* up = node ? node->parent() : nullptr; up; up = up->parent())
+        if (isSprite(up))
+            if (ScriptThread* timeline = LegacyClips::timelineOf(up))
+                return clips.targetPath(*timeline, '.');
+    return std::nullopt;
+}
+
 } // namespace
 
 SObject* SelectionNatives::namedNode(const legacy::NativeCall& call, const legacy::ScriptAtom& target) const
 {
     if (target.isMovieClip()) {
-        legacy::ScriptTimeline* timeline = target.toScriptThread();
-        return timeline ? static_cast<ScriptThread*>(timeline)->displayNode() : nullptr;
+        return LegacyClips::nodeOf(target.toScriptThread());
     }
     if (!target.isString())
         return nullptr;
@@ -121,6 +153,12 @@ void SelectionNatives::call(legacy::NativeCall& call)
         const int32_t anchor = field->selectionBegin(), caret = field->selectionEnd();
         const int32_t value = call.id == 0 ? std::min(anchor, caret) : call.id == 1 ? std::max(anchor, caret) : caret;
         call.result.setNumber(heap, value);
+        return;
+    }
+    case 3: {
+        DisplayList* list = m_clips.displayList();
+        const std::optional<std::string> path = list ? focusPath(m_clips, m_fields, *list) : std::nullopt;
+        call.result = path ? heap.string(*path) : legacy::ScriptAtom::null();
         return;
     }
     case 4: call.result = legacy::ScriptAtom::boolean(setFocus(call)); return;

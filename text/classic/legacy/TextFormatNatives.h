@@ -56,6 +56,8 @@ public:
     // Makes 'object' a TextFormat (kind 18, the accessors, getTextExtent)
     // holding 'record' (owned from here on).
     void initObject(legacy::ScriptHeap& heap, legacy::ScriptObject* object, text::TextFormatRecord* record);
+    // Whether the running code may set text above 127 pixels.
+    bool largeSizes() const { return m_largeSizes && m_largeSizes(); }
     // The record of a TextFormat object; null for anything else.
     static text::TextFormatRecord* recordOf(const legacy::ScriptAtom& value);
 

@@ -63,14 +63,7 @@ int32_t TextFieldObject::pixelsToLayout(double pixels)
     if (!f)
         return 0;
     f->syncFromVariable();
-    double x = 20 * pixels, y = 0;
-    if (!(f->flags & RichEdit::kEmbedFonts)) {
-        const render::MATRIX& m = f->layoutMatrix;
-        const double v = x;
-        x = render::MATRIX::getA(m) * v;
-        y = render::MATRIX::getB(m) * v;
-    }
-    return base::saturatingToInt32(std::hypot(x, y));
+    return f->pixelsToLayout(pixels);
 }
 
 // ---- Scrolling ----

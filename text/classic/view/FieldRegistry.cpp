@@ -13,6 +13,7 @@
 #include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/view/EditTextKind.h"
 #include "text/classic/engine/RichEdit.h"
+#include "text/classic/engine/StyleSheetImpl.h"
 #include "text/classic/view/FieldTextInput.h"
 #include "vm/core/objects/OxmObject.h"
 
@@ -311,6 +312,21 @@ void FieldRegistry::rebindVariables(const SObject& subtree)
             fields.push_back(&view->field());
     for (RichEdit* field : fields)
         field->rebindVariable();
+}
+
+void FieldRegistry::restyleLegacyFields(const legacy::ScriptObject& sheet)
+{
+    std::vector<RichEdit*> fields;
+    for (const auto& [node, view] : m_views) {
+        const StyleSheetImpl* impl = view->field().getStyleSheet();
+        if (impl && impl->legacySheetObject() == &sheet && !(node->flags() & SObject::kDetached))
+            fields.push_back(&view->field());
+    }
+    for (RichEdit* field : fields) {
+        field->reapplyStyleSheet();
+        if (SObject* node = field->owner())
+            node->modify(SObject::kChanged);
+    }
 }
 
 void FieldRegistry::fillInitialText(RichEdit& field)

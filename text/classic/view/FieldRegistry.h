@@ -45,6 +45,7 @@ public:
     std::unique_ptr<DeviceFontChecker> makeDeviceFontChecker() override;
     bool mayHaveStyleSheets() const override { return m_services.styleSheetsUsed; }
     void rebindVariables(const SObject& subtree) override;
+    void restyleLegacyFields(const legacy::ScriptObject& sheet) override;
     // The field of an edit-text node, made when it has none; null for
     // other nodes and for nodes outside every display list.
     RichEdit* fieldOf(SObject& node);

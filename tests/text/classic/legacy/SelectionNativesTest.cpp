@@ -58,8 +58,11 @@ TEST_F(SelectionNativesTest, TheFocusedFieldsSelectionAndClearingTheFocus)
     EXPECT_FALSE(call(4, {text("nowhere")}).booleanValue());
     EXPECT_EQ(list->textFocus(), nullptr);
 
+    EXPECT_TRUE(call(3).isNull());
     list->setFocus(movie.node, 3, 0);
     ASSERT_EQ(list->textFocus(), movie.node);
+    // The focused field by its instance name under its clip.
+    EXPECT_EQ(call(3).stringValue(), "_level0.t");
     text::RichEdit* field = fields.fieldOf(*movie.node);
     ASSERT_NE(field, nullptr);
     const std::u16string hello = u"Hello world";
@@ -78,6 +81,7 @@ TEST_F(SelectionNativesTest, TheFocusedFieldsSelectionAndClearingTheFocus)
     EXPECT_TRUE(call(4, {ScriptAtom::null()}).booleanValue());
     EXPECT_EQ(list->textFocus(), nullptr);
     EXPECT_EQ(indexes(), (std::vector<double>{-1, -1, -1}));
+    EXPECT_TRUE(call(3).isNull());
 }
 
 } // namespace
