@@ -60,6 +60,7 @@ LocalConnectionCaller PlayerLocalConnections::caller() const
         party.domain = security.getURLDomain(url, false);
         party.exactDomain = security.getURLDomain(url, true);
     }
+    party.url = url;
     party.exactDomains = context->usesExactRealm();
     party.https = startsWithNoCase(url, "https:");
     party.sandboxType = int(context->getSandboxType());
