@@ -468,6 +468,59 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// The limit reaches the movie only from the machine-wide block, with the
+// platform's status flag and value 1, and when the root movie has a
+// toplevel; the block itself still serves.
+TEST(LegacyLocalConnection, AResourceLimitOfTheMachineWideBlockRaisesErrorInTheRootToplevel)
+{
+    struct Case {
+        const char* what;
+        bool flag;
+        int32_t value;
+        bool rootHasToplevel;
+        bool perUser;
+        std::vector<int32_t> raised;
+    };
+    const Case cases[] = {
+        {"the machine-wide block at its limit", true, 1, true, false, {3691}},
+        {"a flag with another value", true, 2, true, false, {}},
+        {"a value without the flag", false, 1, true, false, {}},
+        {"a root movie without a toplevel", true, 1, false, false, {}},
+        {"the per-user block", true, 1, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        legacy::ScriptHeap heap;
+        legacy::DirectCallPath path;
+        base::FastRandomState random;
+        legacy::LegacyNatives natives(path, random);
+        LocalConnectionCaller movie {remote("www.b.example"), false, c.rootHasToplevel};
+        std::vector<int32_t> raised;
+        int made = 0;
+        LegacyLocalConnectionClass localConnections(
+            heap,
+            [&](bool) -> std::unique_ptr<realtime::SharedMemoryTransport> {
+                ++made;
+                auto transport = std::make_unique<HeldElsewhere>();
+                transport->setStatus(c.flag, c.value);
+                return transport;
+            },
+            [&] { return movie; }, lastTwoLabels, [&](int32_t id) { raised.push_back(id); });
+        natives.table().bind(LegacyLocalConnectionClass::kClassId, localConnections);
+        natives.makeGlobalObjects(heap);
+        ScriptObject* lc = legacy::constructGlobalByName(heap, "LocalConnection", heap.makeObject());
+        lc->setMemberByName("isPerUser", ScriptAtom::boolean(c.perUser));
+        ScriptAtom result;
+        const ScriptAtom name[] = {heap.string("_chat")};
+        ASSERT_TRUE(legacy::callMethod(lc, "connect", name, result));
+        // Raised once, when the manager is made, not on each use.
+        ASSERT_TRUE(legacy::callMethod(lc, "connect", name, result));
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_NE(localConnections.manager(c.perUser, false), nullptr);
+    }
+}
+
 TEST(LocalConnectionManager, ABlockThatCannotBeLockedTakesNoNameAndNoSend)
 {
     legacy::ScriptHeap heap;
