@@ -107,7 +107,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
         p.netConnections.emplace(player, globals, m_options.url);
-        p.localConnections.emplace(player, globals);
+        p.localConnections.emplace(player, globals, [this](int32_t id) { runAsMovieCode([id](PlayerOxmCore&, PlayerToplevel& top) { top.throwError(id); }); });
         p.xmlSockets.emplace(player, globals.callPath());
         globals.serve(LegacyXMLSocketNatives::kClassId, &*p.xmlSockets);
         p.filterClasses.serveWith([&globals](uint32_t id, legacy::NativeHandler* handler) { globals.serve(id, handler); });

@@ -3,6 +3,7 @@
 #include "platform/sharedmemory/SharedSegments.h"
 #include "platform/utilities/PlatformTicks.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace realtime {
@@ -28,8 +29,13 @@ LinuxSharedMemoryTransport::LinuxSharedMemoryTransport(platform::SemaphoreKind k
     // 1. No block yet; this thread holds nothing of the kind.
     depth() = 0;
     // 2. The semaphore.
+    errno = 0;
     m_semaphore = std::make_unique<platform::NamedSemaphore>(kind, uid);
     if (!m_semaphore->isOpen()) {
+        // Too many open files or semaphores, or no room for another: a
+        // limit of the user's, reported to the movie.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOSPC || errno == ENOMEM)
+            setStatus(true, kResourceLimitReached);
         m_semaphore.reset();
         return;
     }

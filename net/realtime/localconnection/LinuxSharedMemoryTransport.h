@@ -8,7 +8,8 @@
 // the kind's segment, initialising its header when no one was attached; give
 // the semaphore back. Any failure leaves the transport without a block (the
 // LocalConnection layer then reports its own failure), and an unused
-// segment is removed again.
+// segment is removed again. A semaphore refused for want of a resource
+// (open files, semaphores, memory) sets the status to the resource limit.
 
 #include "net/realtime/localconnection/SharedMemoryTransport.h"
 #include "platform/sharedmemory/NamedSemaphore.h"

@@ -65,8 +65,22 @@ public:
     // listener entry of its target's name; true when one went.
     bool checkStaleMessage();
 
+    // What the platform ran into while opening the block: a set flag with
+    // value kResourceLimitReached means it was out of a resource of a kind
+    // whose limit the user can reach (the class then tells the movie).
+    static constexpr int32_t kResourceLimitReached = 1;
+    void setStatus(bool flag, int32_t value)
+    {
+        m_statusFlag = flag;
+        m_statusValue = value;
+    }
+    bool statusFlag() const { return m_statusFlag; }
+    int32_t statusValue() const { return m_statusValue; }
+
 private:
     void* m_block = nullptr;
+    bool m_statusFlag = false;
+    int32_t m_statusValue = 0;
 };
 
 } // namespace realtime

@@ -17,11 +17,12 @@ struct LegacyLocalConnectionClass::State {
         std::unique_ptr<LocalConnectionManager> manager;
     };
 
-    State(legacy::ScriptHeap& heap, TransportFactory transports, CallerOf callerOf, DomainOfUrl domainOf)
+    State(legacy::ScriptHeap& heap, TransportFactory transports, CallerOf callerOf, DomainOfUrl domainOf, RaiseInRoot raise)
         : heap(heap)
         , transports(std::move(transports))
         , callerOf(std::move(callerOf))
         , domainOf(std::move(domainOf))
+        , raise(std::move(raise))
     {
     }
     // Managers first: they give their names back through their transports.
@@ -38,6 +39,10 @@ struct LegacyLocalConnectionClass::State {
             kind.transport = transports(perUser);
             if (kind.transport && kind.transport->block())
                 kind.manager = std::make_unique<LocalConnectionManager>(*kind.transport, heap, domainOf);
+            if (!perUser && kind.transport && kind.transport->statusFlag()
+                && kind.transport->statusValue() == realtime::SharedMemoryTransport::kResourceLimitReached && raise && callerOf
+                && callerOf().rootHasToplevel)
+                raise(kResourceLimitError);
         }
         return kind.manager.get();
     }
@@ -46,6 +51,7 @@ struct LegacyLocalConnectionClass::State {
     TransportFactory transports;
     CallerOf callerOf;
     DomainOfUrl domainOf;
+    RaiseInRoot raise;
     Kind kinds[2];   // machine-wide, per-user
 };
 
@@ -68,8 +74,9 @@ Record* recordOf(ScriptObject* object)
 
 } // namespace
 
-LegacyLocalConnectionClass::LegacyLocalConnectionClass(legacy::ScriptHeap& heap, TransportFactory transports, CallerOf callerOf, DomainOfUrl domainOf)
-    : m_state(std::make_shared<State>(heap, std::move(transports), std::move(callerOf), std::move(domainOf)))
+LegacyLocalConnectionClass::LegacyLocalConnectionClass(
+    legacy::ScriptHeap& heap, TransportFactory transports, CallerOf callerOf, DomainOfUrl domainOf, RaiseInRoot raise)
+    : m_state(std::make_shared<State>(heap, std::move(transports), std::move(callerOf), std::move(domainOf), std::move(raise)))
 {
 }
 

@@ -27,6 +27,9 @@ struct LocalConnectionCaller {
     LocalConnectionParty party;
     // The player's networking is fully disabled.
     bool networkingDisabled = false;
+    // The root movie holds VM content (its toplevel hears of a block the
+    // platform could not open for a resource limit).
+    bool rootHasToplevel = false;
 };
 
 class LegacyLocalConnectionClass final : public legacy::NativeHandler {
@@ -39,8 +42,13 @@ public:
     // (null: none can be opened).
     using TransportFactory = std::function<std::unique_ptr<realtime::SharedMemoryTransport>(bool perUser)>;
     using CallerOf = std::function<LocalConnectionCaller()>;
+    // Raises script error 'id' in the root movie's toplevel.
+    using RaiseInRoot = std::function<void(int32_t id)>;
+    // "Resource limit for this resource type exceeded."
+    static constexpr int32_t kResourceLimitError = 3691;
 
-    LegacyLocalConnectionClass(legacy::ScriptHeap& heap, TransportFactory transports, CallerOf callerOf, DomainOfUrl domainOf);
+    LegacyLocalConnectionClass(legacy::ScriptHeap& heap, TransportFactory transports, CallerOf callerOf, DomainOfUrl domainOf,
+        RaiseInRoot raise = nullptr);
     ~LegacyLocalConnectionClass();
     LegacyLocalConnectionClass(const LegacyLocalConnectionClass&) = delete;
     LegacyLocalConnectionClass& operator=(const LegacyLocalConnectionClass&) = delete;
@@ -51,7 +59,9 @@ public:
     // One kind's manager, when made.
     void service(bool perUser);
     // The manager of a kind; made (with its transport) when 'create' is
-    // set; null without one or when its transport has no block.
+    // set; null without one or when its transport has no block. When the
+    // machine-wide transport reports the resource limit and the root movie
+    // has a toplevel, error kResourceLimitError is raised there.
     LocalConnectionManager* manager(bool perUser, bool create);
 
     struct State;

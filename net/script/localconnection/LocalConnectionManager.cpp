@@ -191,8 +191,15 @@ void LocalConnectionManager::deliver(ScriptObject* object, const LocalConnection
     const ScriptAtom domain[] = {m_heap.string(check.domain)};
     if (legacy::callMethod(object, check.method, domain, result))
         answer = legacy::atomToBoolean(result, m_heap.rules());
-    if (!localConnectionSenderAllowed(*header, party, check, answer))
+    LocalConnectionTrustRecord trust;
+    if (!localConnectionSenderAllowed(*header, party, check, answer, &trust)) {
+        if (trust.kind != 0) {
+            m_lastTrustRecord = trust;
+            if (m_trustCheck)
+                m_trustCheck(trust);
+        }
         return;
+    }
     const std::vector<ScriptAtom> arguments = readLocalConnectionArguments(m_heap, bytes.data() + argumentsAt, bytes.size() - argumentsAt);
     legacy::callMethod(object, header->method, arguments, result);
 }

@@ -24,7 +24,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +76,12 @@ public:
     // is delivered, the next queued message is posted.
     void service();
 
+    // A delivery refused only because local-with-files and remote content
+    // met goes to 'check' (the player's local-file trust check) and is
+    // kept as the last such record.
+    void setTrustCheck(std::function<void(const LocalConnectionTrustRecord&)> check) { m_trustCheck = std::move(check); }
+    const std::optional<LocalConnectionTrustRecord>& lastTrustRecord() const { return m_lastTrustRecord; }
+
     size_t listenerCount() const { return m_listeners.size(); }
     size_t queuedMessages() const { return m_queue.size(); }
 
@@ -99,6 +107,8 @@ private:
     DomainOfUrl m_domainOf;
     std::vector<std::unique_ptr<Listener>> m_listeners;   // newest first
     std::deque<Message> m_queue;
+    std::function<void(const LocalConnectionTrustRecord&)> m_trustCheck;
+    std::optional<LocalConnectionTrustRecord> m_lastTrustRecord;
 };
 
 } // namespace coreplayer

@@ -36,6 +36,8 @@ struct LocalConnectionParty {
     int contentVersion = 0;
     // The movie's file path (local-with-files content).
     std::string filePath;
+    // The movie's URL.
+    std::string url;
 };
 
 // A message's header as read.

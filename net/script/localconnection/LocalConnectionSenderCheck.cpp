@@ -36,7 +36,7 @@ LocalConnectionCheck chooseLocalConnectionCheck(
 }
 
 bool localConnectionSenderAllowed(const LocalConnectionHeader& header, const LocalConnectionParty& listener,
-    const LocalConnectionCheck& check, std::optional<bool> answer)
+    const LocalConnectionCheck& check, std::optional<bool> answer, LocalConnectionTrustRecord* trust)
 {
     const bool notLocal = !isLocalDomain(header.senderDomain);
     int senderType = header.sandboxType.value_or(1);
@@ -50,7 +50,20 @@ bool localConnectionSenderAllowed(const LocalConnectionHeader& header, const Loc
             return false;
         // Local with files and remote content only meet through the
         // player's local-file trust.
-        return !((senderType == 1 && listener.sandboxType == 0) || (senderType == 0 && listener.sandboxType == 1));
+        const bool senderLocal = senderType == 1 && listener.sandboxType == 0;
+        if (!senderLocal && !(senderType == 0 && listener.sandboxType == 1))
+            return true;
+        if (trust) {
+            trust->kind = 1;
+            trust->senderIsLocal = senderLocal;
+            const std::string& path = senderLocal ? header.filePath : listener.filePath;
+            const std::string& domain = senderLocal ? header.senderDomain : listener.domain;
+            trust->localPathOrDomain = path.empty() ? domain : path;
+            trust->otherUrl = senderLocal ? listener.url : header.senderDomain;
+            trust->senderVersion = header.contentVersion.value_or(0);
+            trust->listenerVersion = listener.contentVersion;
+        }
+        return false;
     }
     if (notLocal && !newer)
         senderType = 0;

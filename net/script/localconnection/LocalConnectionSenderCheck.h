@@ -25,14 +25,29 @@ struct LocalConnectionCheck {
     bool strict = false;
 };
 
+// Filled when a message is refused only because local-with-files content
+// and remote content meet: the player's local-file trust check is asked
+// about it (kind 1).
+struct LocalConnectionTrustRecord {
+    int kind = 0;
+    // The local side's file path (its domain when it has none).
+    std::string localPathOrDomain;
+    // The other side's URL (a remote sender is known by its domain only).
+    std::string otherUrl;
+    bool senderIsLocal = false;
+    double senderVersion = 0;
+    int listenerVersion = 0;
+};
+
 // The old-rules domain of a URL (the player's domain of a URL).
 using DomainOfUrl = std::function<std::string(const std::string& url)>;
 
 LocalConnectionCheck chooseLocalConnectionCheck(
     const LocalConnectionHeader& header, const LocalConnectionParty& listener, const DomainOfUrl& domainOf);
 // The decision: 'answer' is the chosen method's result taken as a Boolean,
-// none when the listener object has no such method.
+// none when the listener object has no such method. 'trust', when given,
+// is filled for a refusal between local-with-files and remote content.
 bool localConnectionSenderAllowed(const LocalConnectionHeader& header, const LocalConnectionParty& listener,
-    const LocalConnectionCheck& check, std::optional<bool> answer);
+    const LocalConnectionCheck& check, std::optional<bool> answer, LocalConnectionTrustRecord* trust = nullptr);
 
 } // namespace coreplayer

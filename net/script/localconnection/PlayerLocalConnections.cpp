@@ -12,7 +12,7 @@
 
 namespace coreplayer {
 
-PlayerLocalConnections::PlayerLocalConnections(CorePlayer& player, LegacyGlobalObjects& globals)
+PlayerLocalConnections::PlayerLocalConnections(CorePlayer& player, LegacyGlobalObjects& globals, LegacyLocalConnectionClass::RaiseInRoot raise)
     : m_player(player)
     , m_globals(globals)
     , m_class(
@@ -21,7 +21,7 @@ PlayerLocalConnections::PlayerLocalConnections(CorePlayer& player, LegacyGlobalO
               return std::make_unique<realtime::LinuxSharedMemoryTransport>(perUser ? platform::SemaphoreKind::PerUser : platform::SemaphoreKind::Shared);
           },
           [this] { return caller(); },
-          [&player](const std::string& url) { return player.security().getURLDomain(url, false); })
+          [&player](const std::string& url) { return player.security().getURLDomain(url, false); }, std::move(raise))
 {
     m_globals.serve(LegacyLocalConnectionClass::kClassId, &m_class);
     m_player.addEventListener(this);
@@ -48,6 +48,7 @@ LocalConnectionCaller PlayerLocalConnections::caller() const
     PlayerSecurity& security = m_player.security();
     LocalConnectionCaller out;
     out.networkingDisabled = security.allowNetworkingMode() == NetworkingMode::None;
+    out.rootHasToplevel = m_player.rootMovie().vmContent;
     SecurityContext* context = security.currentSecurityContext() ? security.currentSecurityContext() : security.rootSecurityContext();
     if (!context)
         return out;
@@ -60,6 +61,7 @@ LocalConnectionCaller PlayerLocalConnections::caller() const
         party.domain = security.getURLDomain(url, false);
         party.exactDomain = security.getURLDomain(url, true);
     }
+    party.url = url;
     party.exactDomains = context->usesExactRealm();
     party.https = startsWithNoCase(url, "https:");
     party.sandboxType = int(context->getSandboxType());

@@ -17,7 +17,8 @@ class LegacyGlobalObjects;
 
 class PlayerLocalConnections final : private PlayerEventListener {
 public:
-    PlayerLocalConnections(CorePlayer& player, LegacyGlobalObjects& globals);
+    // 'raise' raises a script error in the root movie's toplevel.
+    PlayerLocalConnections(CorePlayer& player, LegacyGlobalObjects& globals, LegacyLocalConnectionClass::RaiseInRoot raise = nullptr);
     ~PlayerLocalConnections() override;
     PlayerLocalConnections(const PlayerLocalConnections&) = delete;
     PlayerLocalConnections& operator=(const PlayerLocalConnections&) = delete;

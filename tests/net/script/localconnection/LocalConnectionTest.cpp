@@ -67,7 +67,7 @@ std::string lastTwoLabels(const std::string& url)
 LocalConnectionParty remote(const std::string& host, int version = 10)
 {
     return LocalConnectionParty {.domain = lastTwoLabels(host), .exactDomain = host, .exactDomains = false, .https = false,
-        .sandboxType = 0, .contentVersion = version, .filePath = {}};
+        .sandboxType = 0, .contentVersion = version, .filePath = {}, .url = {}};
 }
 
 // One player: its heap, its transport over the shared block and its manager.
@@ -468,6 +468,59 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// The limit reaches the movie only from the machine-wide block, with the
+// platform's status flag and value 1, and when the root movie has a
+// toplevel; the block itself still serves.
+TEST(LegacyLocalConnection, AResourceLimitOfTheMachineWideBlockRaisesErrorInTheRootToplevel)
+{
+    struct Case {
+        const char* what;
+        bool flag;
+        int32_t value;
+        bool rootHasToplevel;
+        bool perUser;
+        std::vector<int32_t> raised;
+    };
+    const Case cases[] = {
+        {"the machine-wide block at its limit", true, 1, true, false, {3691}},
+        {"a flag with another value", true, 2, true, false, {}},
+        {"a value without the flag", false, 1, true, false, {}},
+        {"a root movie without a toplevel", true, 1, false, false, {}},
+        {"the per-user block", true, 1, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        legacy::ScriptHeap heap;
+        legacy::DirectCallPath path;
+        base::FastRandomState random;
+        legacy::LegacyNatives natives(path, random);
+        LocalConnectionCaller movie {remote("www.b.example"), false, c.rootHasToplevel};
+        std::vector<int32_t> raised;
+        int made = 0;
+        LegacyLocalConnectionClass localConnections(
+            heap,
+            [&](bool) -> std::unique_ptr<realtime::SharedMemoryTransport> {
+                ++made;
+                auto transport = std::make_unique<HeldElsewhere>();
+                transport->setStatus(c.flag, c.value);
+                return transport;
+            },
+            [&] { return movie; }, lastTwoLabels, [&](int32_t id) { raised.push_back(id); });
+        natives.table().bind(LegacyLocalConnectionClass::kClassId, localConnections);
+        natives.makeGlobalObjects(heap);
+        ScriptObject* lc = legacy::constructGlobalByName(heap, "LocalConnection", heap.makeObject());
+        lc->setMemberByName("isPerUser", ScriptAtom::boolean(c.perUser));
+        ScriptAtom result;
+        const ScriptAtom name[] = {heap.string("_chat")};
+        ASSERT_TRUE(legacy::callMethod(lc, "connect", name, result));
+        // Raised once, when the manager is made, not on each use.
+        ASSERT_TRUE(legacy::callMethod(lc, "connect", name, result));
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_NE(localConnections.manager(c.perUser, false), nullptr);
+    }
+}
+
 TEST(LocalConnectionManager, ABlockThatCannotBeLockedTakesNoNameAndNoSend)
 {
     legacy::ScriptHeap heap;
@@ -497,7 +550,7 @@ TEST(LocalConnectionSenderCheck, TheMethodAndDecisionFollowDomainsAndSandboxes)
     };
     auto listener = [](bool exact, bool https, int type, int version) {
         return LocalConnectionParty {.domain = "b.example", .exactDomain = "www.b.example", .exactDomains = exact, .https = https,
-            .sandboxType = type, .contentVersion = version, .filePath = {}};
+            .sandboxType = type, .contentVersion = version, .filePath = {}, .url = {}};
     };
     auto domainOf = [](const std::string& url) { return lastTwoLabels(url); };
     struct Case {
@@ -538,7 +591,62 @@ TEST(LocalConnectionSenderCheck, TheMethodAndDecisionFollowDomainsAndSandboxes)
         const LocalConnectionCheck check = chooseLocalConnectionCheck(c.header, c.listener, domainOf);
         EXPECT_STREQ(check.method, c.method);
         EXPECT_EQ(check.domain, c.asked);
-        EXPECT_EQ(localConnectionSenderAllowed(c.header, c.listener, check, c.answer), c.allowed);
+        LocalConnectionTrustRecord trust;
+        EXPECT_EQ(localConnectionSenderAllowed(c.header, c.listener, check, c.answer, &trust), c.allowed);
+        // Only the meeting of local-with-files and remote content asks the
+        // player's local-file trust.
+        EXPECT_EQ(trust.kind, std::string(c.what) == "a yes between local-with-files and remote is still no" ? 1 : 0);
+    }
+}
+
+TEST(LocalConnectionSenderCheck, ARefusalBetweenLocalFilesAndRemoteContentFillsTheTrustRecord)
+{
+    auto header = [](std::string domain, int type, std::string path) {
+        LocalConnectionHeader h;
+        h.form = 9;
+        h.senderDomain = std::move(domain);
+        h.sandboxType = type;
+        h.contentVersion = 9;
+        h.filePath = std::move(path);
+        return h;
+    };
+    auto listener = [](std::string domain, int type, std::string path, std::string url) {
+        return LocalConnectionParty {.domain = domain, .exactDomain = domain, .exactDomains = false, .https = false, .sandboxType = type,
+            .contentVersion = 10, .filePath = std::move(path), .url = std::move(url)};
+    };
+    struct Case {
+        const char* what;
+        LocalConnectionHeader header;
+        LocalConnectionParty listener;
+        int kind;
+        std::string local;
+        std::string other;
+        bool senderIsLocal;
+    };
+    const Case cases[] = {
+        {"a local-with-files sender to a remote listener", header("localhost", 1, "/movies/send.qvx"),
+            listener("b.example", 0, "", "http://www.b.example/listen.qvx"), 1, "/movies/send.qvx", "http://www.b.example/listen.qvx", true},
+        {"a remote sender to a local-with-files listener", header("b.example", 0, ""),
+            listener("localhost", 1, "/movies/listen.qvx", "file:///movies/listen.qvx"), 1, "/movies/listen.qvx", "b.example", false},
+        {"a local side without a path gives its domain", header("localhost", 1, ""),
+            listener("b.example", 0, "", "http://www.b.example/listen.qvx"), 1, "localhost", "http://www.b.example/listen.qvx", true},
+        {"two local-with-files movies need no trust", header("localhost", 1, "/movies/send.qvx"),
+            listener("localhost", 1, "/movies/listen.qvx", "file:///movies/listen.qvx"), 0, "", "", false},
+        {"local sandboxes of two kinds are refused without it", header("localhost", 2, ""),
+            listener("localhost", 1, "/movies/listen.qvx", "file:///movies/listen.qvx"), 0, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LocalConnectionCheck check = chooseLocalConnectionCheck(c.header, c.listener, nullptr);
+        LocalConnectionTrustRecord trust;
+        const bool allowed = localConnectionSenderAllowed(c.header, c.listener, check, true, &trust);
+        EXPECT_EQ(allowed, c.kind == 0 && c.header.sandboxType == c.listener.sandboxType);
+        EXPECT_EQ(trust.kind, c.kind);
+        EXPECT_EQ(trust.localPathOrDomain, c.local);
+        EXPECT_EQ(trust.otherUrl, c.other);
+        EXPECT_EQ(trust.senderIsLocal, c.senderIsLocal);
+        EXPECT_EQ(trust.senderVersion, c.kind ? 9 : 0);
+        EXPECT_EQ(trust.listenerVersion, c.kind ? 10 : 0);
     }
 }
 
