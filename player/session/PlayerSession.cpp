@@ -7,6 +7,7 @@
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/actions/ActionsCallPath.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -107,6 +108,9 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
         p.netConnections.emplace(player, globals, m_options.url);
+        p.netConnections->list().setTargetResolver([clips = &*p.legacyClips](legacy::ScriptObject* from, std::string_view path) {
+            return LegacyPaths(*clips).resolveTargetPath(from, path);
+        });
         p.localConnections.emplace(player, globals, [this](int32_t id) { runAsMovieCode([id](PlayerOxmCore&, PlayerToplevel& top) { top.throwError(id); }); });
         p.xmlSockets.emplace(player, globals.callPath());
         globals.serve(LegacyXMLSocketNatives::kClassId, &*p.xmlSockets);

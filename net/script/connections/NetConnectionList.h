@@ -11,10 +11,13 @@
 #include "net/realtime/rtmp/RtmpConnectionList.h"
 #include "net/script/connections/RemotingBatch.h"
 
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace base { class Clock; }
+namespace legacy { class ScriptObject; }
 
 namespace coreplayer {
 
@@ -38,6 +41,14 @@ public:
     // How remoting connections get their batches (none: they send nothing).
     void setRemotingFactory(RemotingBatchFactory factory) { m_remotingFactory = std::move(factory); }
     const RemotingBatchFactory& remotingFactory() const { return m_remotingFactory; }
+    // The object a legacy target path names from a given object (null:
+    // none); remoting responses address their receivers with such paths.
+    using TargetResolver = std::function<legacy::ScriptObject*(legacy::ScriptObject* from, std::string_view path)>;
+    void setTargetResolver(TargetResolver resolver) { m_targetResolver = std::move(resolver); }
+    legacy::ScriptObject* resolveTarget(legacy::ScriptObject* from, std::string_view path) const
+    {
+        return m_targetResolver && from ? m_targetResolver(from, path) : nullptr;
+    }
 
     // Takes 'session' at the head of the list.
     NetConnectionSession* add(std::unique_ptr<NetConnectionSession> session);
@@ -67,6 +78,7 @@ private:
     qnet::RtmpConnection::Settings m_settings;
     qnet::RtmpConnectionList* m_players;
     RemotingBatchFactory m_remotingFactory;
+    TargetResolver m_targetResolver;
     std::vector<std::unique_ptr<NetConnectionSession>> m_sessions;   // newest last
     std::vector<std::unique_ptr<qnet::RtmpConnection>> m_retired;
 };

@@ -1,6 +1,7 @@
 // A remoting connection's side of a gateway's response: the envelope's
 // headers call the connection's methods of their names, its bodies reach
-// the responders of the calls their targets name ("/3/onResult": call 3),
+// the objects their targets' paths name from the connection or else the
+// responders of the calls those paths number ("/3/onResult": call 3),
 // and an error status nobody takes goes to the connection's onStatus, then
 // System's.
 
@@ -11,6 +12,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/RemotingEnvelope.h"
 
 #include <algorithm>
@@ -64,10 +66,14 @@ private:
         ScriptObject* self = m_session.m_scriptObject;
         const RemotingTarget split = splitRemotingTarget(target);
         const ResultKind kind = kindOf(split.method, value, m_session.m_heap);
-        // A path names a pending call by its id: target paths to objects of
-        // the movie are not resolved (no movie to resolve them in).
+        // A path names the object it resolves to from the connection's
+        // (a legacy connection's only); one that names nothing, a pending
+        // call by its id.
         ScriptObject* receiver = self;
-        if (split.path) {
+        ScriptObject* named = split.path && !m_session.isBound() ? m_session.m_list.resolveTarget(self, *split.path) : nullptr;
+        if (named) {
+            receiver = named;
+        } else if (split.path) {
             const uint32_t id = remotingCallId(*split.path);
             if (id == 0)
                 return false;

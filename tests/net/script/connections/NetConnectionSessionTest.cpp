@@ -677,6 +677,40 @@ TEST(LegacyNetConnection, RemotingResponsesReachTheirReceivers)
     }
 }
 
+// A response target's path names the object it resolves to from the
+// connection; only a path that names nothing is read as a call's id.
+TEST(LegacyNetConnection, RemotingTargetPathsNameObjectsBeforeCalls)
+{
+    World w;
+    w.list.setRemotingFactory([](NetConnectionSession&, const std::string&) {
+        static std::vector<std::string> ignored;
+        return std::make_unique<RecordingBatch>(ignored);
+    });
+    ScriptObject* connection = w.newConnection();
+    ScriptObject* answers = w.heap.makeObject();
+    w.recorder.install(answers, "onResult", 1);
+    std::vector<std::string> asked;
+    w.list.setTargetResolver([&](ScriptObject* from, std::string_view path) -> ScriptObject* {
+        EXPECT_EQ(from, connection);
+        asked.emplace_back(path);
+        return path == "/answers" ? answers : nullptr;
+    });
+    ASSERT_TRUE(w.call(connection, "connect", {w.text("gateway.php")}).booleanValue());
+    for (int i = 0; i < 2; ++i) {
+        ScriptObject* responder = w.heap.makeObject();
+        w.recorder.install(responder, "onResult", 1);
+        w.call(connection, "call", {w.text("svc.m"), ScriptAtom::object(responder)});
+    }
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    const std::vector<uint8_t> bytes = gatewayResponse(
+        R"({"version":0,"headers":[],"bodies":[["/answers/onResult","null","named"],["/1/onResult","null","one"]]})");
+    session->handleRemotingResponse(bytes.data(), bytes.size());
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onResult named", "onResult one"}));
+    EXPECT_EQ(asked, (std::vector<std::string> {"/answers", "/1"}));
+    EXPECT_EQ(session->pendingCallCount(), 1u) << "call 2 still waits; the named object answered no call";
+}
+
 // A request envelope as the Python envelope reader describes it.
 std::string describedRequest(const std::vector<uint8_t>& bytes)
 {
