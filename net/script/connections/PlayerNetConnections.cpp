@@ -18,6 +18,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
     })
 {
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, &m_class);
+    m_globals.serve(legacy::SystemObjects::kNetStreamClass, &m_streams);
     m_player.addEventListener(this);
 }
 
@@ -25,6 +26,7 @@ PlayerNetConnections::~PlayerNetConnections()
 {
     m_player.removeEventListener(this);
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, nullptr);
+    m_globals.serve(legacy::SystemObjects::kNetStreamClass, nullptr);
     m_list.shutdown();
 }
 

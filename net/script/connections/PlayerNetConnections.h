@@ -1,13 +1,14 @@
 #pragma once
 // A player session's legacy NetConnection service: the list of sessions,
-// the natives of class 2100 served on the player's legacy class table, and
-// the tick that runs the frame service (every player tick, on the player's
+// the natives of classes 2100 and 2101 (NetStream) served on the player's
+// legacy class table, and the tick that runs the frame service (every player tick, on the player's
 // thread). The transports join the player's list of real-time connections,
 // which tells them of network changes. Withdraws the row and the tick and
 // shuts every session down (at most 3000 ms for transports to stop) when
 // it goes, which must be before the legacy heap goes.
 
 #include "net/script/connections/LegacyNetConnectionClass.h"
+#include "net/script/connections/LegacyNetStreamClass.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "player/core/player/PlayerListeners.h"
 
@@ -34,6 +35,7 @@ private:
     LegacyGlobalObjects& m_globals;
     NetConnectionList m_list;
     LegacyNetConnectionClass m_class;
+    LegacyNetStreamClass m_streams;
 };
 
 } // namespace coreplayer
