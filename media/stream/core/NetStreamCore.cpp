@@ -93,8 +93,12 @@ void NetStreamCore::assignStreamId(uint32_t id)
     m_streamId = id;
     m_streamIdBound = true;
     for (auto& channel : m_channels)
-        if (channel)
+        if (channel) {
             channel->bindStreamId();
+            // What arrived for the id before it was the stream's.
+            while (KmxTag* early = channel->takeIncoming(-1))
+                takeArrived(early);
+        }
     if (m_bufferTime != 0 && m_connection) {
         // SetBufferLength: event 3, the stream id, the buffer time in ms.
         std::array<uint8_t, 10> control {0, 3};
@@ -138,7 +142,6 @@ void NetStreamCore::sendCommand(std::string_view name, uint32_t transaction, std
 
 void NetStreamCore::close(bool deleteOnServer)
 {
-    m_closing = true;
     {
         std::lock_guard hold(m_frameRateLock);
         m_currentFps = 0;
@@ -148,9 +151,7 @@ void NetStreamCore::close(bool deleteOnServer)
     // The server's side of the close: closeStream, then deleteStream on
     // the connection's own stream (not for a direct publisher).
     if (m_connection && !m_connection->connectedToNull() && !m_directPublisher && m_streamIdBound) {
-        m_closing = false;
         sendCommand("closeStream", 0, {});
-        m_closing = true;
         if (deleteOnServer) {
             const ScriptAtom values[] = {m_heap.string("deleteStream"), m_heap.number(0), ScriptAtom::null(), m_heap.number(m_streamId)};
             legacy::Amf0Writer out(m_heap);
@@ -174,7 +175,6 @@ void NetStreamCore::close(bool deleteOnServer)
     m_sentBytes.fill(0);
     m_connectionUri.clear();
     releaseBufferedMetadata();
-    m_closing = false;
 }
 
 void NetStreamCore::resetDecoding(bool forget, bool full)
@@ -211,10 +211,11 @@ void NetStreamCore::detach()
     m_connection->unlinkStream(*this);
     m_flags |= kFlagsDetaching;
     close(true);
+    // Gone for good: the channels send nothing more.
+    m_closing = true;
     unregisterChannels();
+    // The legacy object still owns the core (its calls now do nothing).
     m_connection = nullptr;
-    if (m_legacyObject && m_legacyObject->nativeData() == this)
-        m_legacyObject->setNativeData(nullptr);
     releaseBufferedMetadata();
 }
 

@@ -301,6 +301,8 @@ private:
     // StreamPlayHost.
     uint32_t playerTime() const override;
 
+    // A message the transport held for the stream before it had its id.
+    void takeArrived(KmxTag* message);
     void registerChannels();
     void unregisterChannels();
     // A command written as the connection writes them (kind 20, or 17 with

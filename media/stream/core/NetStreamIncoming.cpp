@@ -54,6 +54,14 @@ void NetStreamCore::queueIncoming(int track, KmxTag* message)
     m_incomingCommands.pushBack(std::move(owned));
 }
 
+void NetStreamCore::takeArrived(KmxTag* message)
+{
+    if (isData(message->kind()))
+        receiveTag(message);
+    else
+        queueIncoming(message->trackIndex(), message);
+}
+
 void NetStreamCore::markEndOfInput()
 {
     std::lock_guard hold(m_playback.lock());
