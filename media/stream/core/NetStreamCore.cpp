@@ -251,6 +251,30 @@ uint32_t NetStreamCore::bufferLength() const
     return longest;
 }
 
+uint64_t NetStreamCore::trackBufferBytes(int track) const
+{
+    uint64_t bytes = 0;
+    if (m_bufferTime != 0) {
+        bytes = m_playback.trackBytes(track);
+    } else {
+        std::lock_guard hold(m_readerLock);
+        for (const KmxTag* tag = m_immediate[size_t(track)].head(); tag; tag = tag->next)
+            bytes += tag->dataSize();
+    }
+    if (track == KmxTag::kDataTrack && m_pendingPlayComplete)
+        bytes += m_pendingPlayComplete->dataSize();
+    return bytes;
+}
+
+double NetStreamCore::trackBufferLength(int track) const
+{
+    if (m_bufferTime != 0)
+        return m_playback.trackLength(track) / 1000.0;
+    std::lock_guard hold(m_readerLock);
+    const TagList& queue = m_immediate[size_t(track)];
+    return queue.head() ? (queue.tail()->timestamp() - queue.head()->timestamp()) / 1000.0 : 0;
+}
+
 void NetStreamCore::setImmediateMode(bool on)
 {
     std::lock_guard hold(m_readerLock);

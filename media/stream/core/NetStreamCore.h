@@ -258,6 +258,11 @@ public:
     void setEndOfPlayback(bool ended) { m_endOfPlayback = ended; }
     // Milliseconds buffered.
     uint32_t bufferLength() const;
+    // What one track holds: the playback buffer's while a buffer time is
+    // set, else the immediate queue's; the data track adds a held
+    // Play.Complete's bytes. Lengths in seconds.
+    uint64_t trackBufferBytes(int track) const;
+    double trackBufferLength(int track) const;
     KmxTagQueue& playbackBuffer() { return m_playback; }
     StreamPlayState& playState() { return m_playState; }
 

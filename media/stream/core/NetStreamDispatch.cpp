@@ -301,9 +301,19 @@ void NetStreamDispatch::info()
 {
     ScriptObject* out = m_heap.makeObject();
     m_call.result = ScriptAtom::object(out);
-    // The meters of received traffic are not kept yet: their members read 0.
-    for (const char* member : kInfoMembers)
-        out->setMemberByName(member, m_heap.number(0));
+    // The byte counts and buffer figures as the stream keeps them; the
+    // rates, the round trip and the loss rates need the meters, which are
+    // not kept yet, and read 0.
+    const NetStreamCore& c = m_core;
+    const double audio = double(c.receivedBytes(0)), video = double(c.receivedBytes(1)), data = double(c.receivedBytes(2));
+    const std::array<double, kInfoMembers.size()> values = {
+        0, audio + video + data, 0, 0, audio, 0, video, 0, data, 0, 0,
+        double(c.trackBufferBytes(KmxTag::kAudioTrack)), double(c.trackBufferBytes(KmxTag::kVideoTrack)),
+        double(c.trackBufferBytes(KmxTag::kDataTrack)), c.trackBufferLength(KmxTag::kAudioTrack),
+        c.trackBufferLength(KmxTag::kVideoTrack), c.trackBufferLength(KmxTag::kDataTrack), 0, 0, 0,
+    };
+    for (size_t i = 0; i < kInfoMembers.size(); ++i)
+        out->setMemberByName(kInfoMembers[i], m_heap.number(values[i]));
 }
 
 bool NetStreamDispatch::backBufferAvailable() const

@@ -402,10 +402,31 @@ TEST(NetStreamDispatcher, SendOnlyWhilePublishing)
 TEST(NetStreamDispatcher, InfoMembers)
 {
     World w;
-    ScriptObject* info = w.invoke(NetStreamCore::kGetInfo).objectValue();
-    ASSERT_NE(info, nullptr);
+    const auto read = [&](const char* name) {
+        ScriptObject* info = w.invoke(NetStreamCore::kGetInfo).objectValue();
+        EXPECT_NE(info, nullptr);
+        return info ? legacy::atomToNumber(info->getMember(name)) : -1;
+    };
     for (const char* name : {"currentBytesPerSecond", "byteCount", "droppedFrames", "dataBufferLength", "SRTT", "videoLossRate"})
-        EXPECT_TRUE(info->getMember(name).isNumber()) << name;
+        EXPECT_EQ(read(name), 0) << name;
+    // What came in, by kind; what is buffered on the data track, with a
+    // held Play.Complete.
+    w.core().endpoint().countReceivedBytes(8, 100);
+    w.core().endpoint().countReceivedBytes(9, 50);
+    w.core().endpoint().countReceivedBytes(18, 7);
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(5)});
+    const std::vector<uint8_t> cue = amf0(R"(["onCuePoint", 1])");
+    w.core().receiveDataMessage(message(18, 1000, cue));
+    w.core().receiveDataMessage(message(18, 3500, cue));
+    const std::vector<uint8_t> complete = amf0(R"(["onPlayStatus", {"t":"object","m":{"code":"NetStream.Play.Complete"}}])");
+    EXPECT_FALSE(w.core().pollDataMessage(message(18, 10, complete)));
+    const std::pair<const char*, double> expected[] = {
+        {"byteCount", 157}, {"audioByteCount", 100}, {"videoByteCount", 50}, {"dataByteCount", 7},
+        {"dataBufferByteLength", double(2 * cue.size() + complete.size())}, {"dataBufferLength", 2.5},
+        {"audioBufferByteLength", 0}, {"videoBufferLength", 0},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(read(name), value) << name;
 }
 
 // ---- Data messages ----
