@@ -13,8 +13,6 @@ using legacy::ScriptAtom;
 
 namespace {
 
-constexpr uint8_t kAmf0Command = 20;
-constexpr uint8_t kAmf3Command = 17;
 // The decode pipeline's flags word after a reset, and while being detached.
 constexpr uint32_t kFlagsReset = 0x80;
 constexpr uint32_t kFlagsDetaching = 0x04;

@@ -72,9 +72,17 @@ public:
     static constexpr uint32_t kNoCodec = 2048;
     static constexpr uint32_t kMinProgressiveBufferTime = 2000;
     static constexpr uint32_t kMaxMilliseconds = 4294967295u;
+    // The message kinds the stream writes and reads besides media: data
+    // (AMF0, or AMF3 with a leading 0) and commands likewise.
+    static constexpr uint8_t kAmf0Data = 18;
+    static constexpr uint8_t kAmf3Data = 15;
+    static constexpr uint8_t kAmf0Command = 20;
+    static constexpr uint8_t kAmf3Command = 17;
+    // The server capability that allows seeking inside the client's buffer.
+    static constexpr uint32_t kInBufferSeekCapability = 0x40;
     // Data messages dispatched in a row per tick at most.
     static constexpr int kDataMessagesPerTick = 17;
-    // Values read of one data message at most.
+    // Values read of one data message, or of one command, at most.
     static constexpr size_t kMaxDataValues = 64;
     // Commands of the server handled per tick at most.
     static constexpr int kCommandsPerTick = 16;

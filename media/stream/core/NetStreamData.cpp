@@ -24,13 +24,10 @@ using legacy::ScriptObject;
 
 namespace {
 
-constexpr uint8_t kAmf3Data = 15;
 // Immediate mode with audio: a data message is late once the audio output
 // stood still this long.
 constexpr uint32_t kLateAfterMs = 500;
 constexpr uint32_t kIdleFrameRateMs = 4000;
-// The server capability that allows seeking inside the client's buffer.
-constexpr uint32_t kInBufferSeekCapability = 0x40;
 
 constexpr std::array<std::string_view, 18> kReservedNames = {
     "publish", "play", "receiveAudio", "receiveVideo", "pause", "seek", "close", "attachAudio", "attachVideo", "send",

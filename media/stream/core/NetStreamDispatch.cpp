@@ -22,10 +22,6 @@ using legacy::ScriptObject;
 
 namespace {
 
-constexpr uint8_t kAmf0Data = 18;
-constexpr uint8_t kAmf3Data = 15;
-constexpr uint32_t kInBufferSeekCapability = 0x40;
-
 // The properties of the legacy prototype and their getters.
 constexpr std::array<std::pair<const char*, int32_t>, 10> kPrototypeProperties = {{
     {"time", NetStreamCore::kGetTime},
@@ -292,7 +288,7 @@ void NetStreamDispatch::sendData()
     if (m_core.m_mode != NetStreamCore::Mode::Publishing || m_call.args.empty() || connectedToNull())
         return;
     uint8_t kind = 0;
-    const std::vector<uint8_t> bytes = m_core.writeValues(m_call.args, kind, kAmf0Data, kAmf3Data);
+    const std::vector<uint8_t> bytes = m_core.writeValues(m_call.args, kind, NetStreamCore::kAmf0Data, NetStreamCore::kAmf3Data);
     m_core.sendOnChannel(NetStreamCore::kDataChannel, kind, bytes, m_core.playerTime());
     m_core.updateTime(false);
 }
@@ -319,7 +315,7 @@ void NetStreamDispatch::info()
 bool NetStreamDispatch::backBufferAvailable() const
 {
     return !connectedToNull() && m_core.m_playback.bufferTime() != 0 && m_core.m_connection
-        && (m_core.m_connection->capabilities() & kInBufferSeekCapability) && m_core.m_playState.inBufferSeekSwitch;
+        && (m_core.m_connection->capabilities() & NetStreamCore::kInBufferSeekCapability) && m_core.m_playState.inBufferSeekSwitch;
 }
 
 } // namespace media::stream

@@ -16,13 +16,7 @@ using legacy::ScriptAtom;
 
 namespace {
 
-constexpr uint8_t kAmf3Data = 15;
-constexpr uint8_t kAmf0Command = 20;
-constexpr uint8_t kAmf3Command = 17;
-// A command carries at most this many values.
-constexpr size_t kMaxCommandValues = 64;
-
-bool isData(uint8_t kind) { return kind == KmxTag::kData || kind == kAmf3Data; }
+bool isData(uint8_t kind) { return kind == NetStreamCore::kAmf0Data || kind == NetStreamCore::kAmf3Data; }
 
 } // namespace
 
@@ -99,7 +93,7 @@ void NetStreamCore::service()
 
 void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)
 {
-    DecodedValues decoded(bytes, length, m_heap, kMaxCommandValues);
+    DecodedValues decoded(bytes, length, m_heap, kMaxDataValues);
     if (!decoded.named())
         return;
     const std::string name(decoded.name());

@@ -10,6 +10,7 @@
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
 #include "media/stream/core/StreamConnectionLink.h"
+#include "tests/media/stream/core/ClientMethods.h"
 #include "net/realtime/rtmp/RtmpHandoff.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
@@ -136,32 +137,6 @@ protected:
     }
 };
 
-// The client's methods: every call as "NAME first-argument".
-class Client final : public legacy::NativeHandler {
-public:
-    explicit Client(legacy::ScriptHeap& heap) : m_heap(heap) { }
-    void call(NativeCall& call) override
-    {
-        std::string line = m_names[size_t(call.id)];
-        const ScriptAtom first = call.arg(0);
-        if (ScriptObject* info = first.objectValue())
-            line += " " + (info->hasMember("code") ? legacy::atomToCString(info->getMember("code"), m_heap.rules()) : std::string("object"));
-        else
-            line += " " + legacy::atomToCString(first, m_heap.rules());
-        lines.push_back(line);
-    }
-    void install(ScriptObject* on, const std::string& name)
-    {
-        m_names.push_back(name);
-        on->setMemberByName(name, ScriptAtom::object(m_heap.makeNativeFunction(this, int32_t(m_names.size() - 1))));
-    }
-    std::vector<std::string> lines;
-
-private:
-    legacy::ScriptHeap& m_heap;
-    std::vector<std::string> m_names;
-};
-
 class Host final : public NetStreamHost, public legacy::NativeHandler {
 public:
     explicit Host(Link& link) : m_link(link) { }
@@ -227,7 +202,7 @@ struct World {
     ScriptObject* stream = heap.makeObject();
     ScriptObject* proto = heap.makeObject();
     legacy::ScriptObjectRoot roots[3] {legacy::ScriptObjectRoot(connection), legacy::ScriptObjectRoot(stream), legacy::ScriptObjectRoot(proto)};
-    Client client {heap};
+    qx::test::ClientMethods client {heap};
 };
 
 TEST(NetStreamDispatcher, ConstructionAndDefaults)

@@ -10,11 +10,11 @@ with the values of amf.py:
 """
 import json
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "net", "realtime", "peers"))
 import amf  # noqa: E402
+from rtmp_server import describe_command  # noqa: E402
 
 
 def write(spec):
@@ -30,14 +30,7 @@ def describe_payload(kind, payload):
         if not payload or payload[0] != 0:
             return "not AMF3-wrapped"
         payload = payload[1:]
-    reader = amf.Reader(payload)
-    texts = []
-    try:
-        while not reader.at_end():
-            texts.append(amf.describe(reader.read0()))
-    except (amf.AmfError, IndexError, struct.error) as error:
-        texts.append("error(%s)" % error)
-    return " ".join(texts)
+    return describe_command(payload)
 
 
 def describe(path):

@@ -18,6 +18,7 @@
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
 #include "media/stream/core/NetStreamCore.h"
+#include "tests/media/stream/core/ClientMethods.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
 #include "tests/support/ChildProcess.h"
 
@@ -33,33 +34,6 @@ using legacy::ScriptAtom;
 using legacy::ScriptObject;
 using media::stream::NetStreamCore;
 using rtmptest::RtmpServer;
-
-// Every call of the methods it is installed as: "NAME first-argument" (an
-// info object's code).
-class Recorder final : public legacy::NativeHandler {
-public:
-    explicit Recorder(legacy::ScriptHeap& heap) : m_heap(heap) { }
-    void call(legacy::NativeCall& call) override
-    {
-        std::string line = m_names[size_t(call.id)];
-        const ScriptAtom value = call.arg(0);
-        if (ScriptObject* info = value.objectValue())
-            line += " " + legacy::atomToCString(info->getMember(info->hasMember("code") ? "code" : "width"), m_heap.rules());
-        else
-            line += " " + legacy::atomToCString(value, m_heap.rules());
-        lines.push_back(line);
-    }
-    void install(ScriptObject* on, const std::string& name)
-    {
-        m_names.push_back(name);
-        on->setMemberByName(name, ScriptAtom::object(m_heap.makeNativeFunction(this, int32_t(m_names.size() - 1))));
-    }
-    std::vector<std::string> lines;
-
-private:
-    legacy::ScriptHeap& m_heap;
-    std::vector<std::string> m_names;
-};
 
 struct World {
     World()
@@ -106,7 +80,7 @@ struct World {
     NetConnectionList list {base::Clock::system()};
     LegacyNetConnectionClass netConnections {list, [this] { return facts; }};
     LegacyNetStreamClass netStreams;
-    Recorder recorder {heap};
+    qx::test::ClientMethods recorder {heap};
 };
 
 std::string rtmpUrl(int32_t port) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/app"; }
@@ -155,7 +129,7 @@ TEST(LegacyNetStream, PlaysPublishesAndClosesOnTheServer)
     NetStreamCore::of(player)->playState().streamTime = 1;
     ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() >= 4; }, "the stream's messages"));
     EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success", "onStatus NetStream.Play.Start",
-                                    "onCuePoint cue", "onMetaData 320"}));
+                                    "onCuePoint cue", "onMetaData object"}));
     EXPECT_EQ(NetStreamCore::of(player)->videoWidth(), 320);
 
     // The client's "play" caught the data message of that name (none came);
