@@ -15,6 +15,7 @@ enum class ThreadType : int32_t {
     DebuggerSocket = 110,    // the debugger connection's socket thread
     TcpReader = 112,
     ScriptTimeout = 118,     // the script time-out watchdog
+    StreamDataFeeder = 129,  // a NetStream's feeder of its decoding path
     DecoderHostAudio = 130,  // a stream decoder host's audio loop
     DecoderHostVideo = 131,  // a stream decoder host's video loop
 };

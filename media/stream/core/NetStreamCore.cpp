@@ -39,6 +39,7 @@ NetStreamCore::NetStreamCore(legacy::ScriptHeap& heap, StreamConnectionLink& con
 
 NetStreamCore::~NetStreamCore()
 {
+    stopFeeder();
     if (m_connection)
         detach();
     if (m_legacyObject && m_legacyObject->nativeData() == this)
@@ -179,6 +180,7 @@ void NetStreamCore::resetDecoding(bool forget, bool full)
 {
     (void)forget;
     (void)full;
+    stopFeeder();
     m_flags = kFlagsReset | (m_flags & kFlagsDetaching);
     m_pendingPlayComplete.reset();
     m_videoCodec = kNoCodec;
@@ -216,6 +218,40 @@ void NetStreamCore::detach()
     m_connection = nullptr;
     releaseBufferedMetadata();
 }
+
+void NetStreamCore::startFeeder()
+{
+    if (m_feederRun)
+        return;
+    // A thread told to stop that has not ended yet is waited for.
+    if (m_feeder.isRunning()) {
+        m_feederEvent.signal();
+        m_feeder.join();
+    }
+    m_feederRun = true;
+    m_feederEvent.reset();
+    const bool started = m_feeder.start([this](platform::TSafeThread&) {
+        while (m_feederRun) {
+            m_feederEvent.wait();
+            if (!m_feederRun)
+                break;
+            if (m_feederPass)
+                m_feederPass();
+        }
+    }, "NetStreamDataFeeder");
+    if (!started)
+        m_feederRun = false;
+}
+
+void NetStreamCore::stopFeeder()
+{
+    m_feederRun = false;
+    m_feederEvent.signal();
+    if (m_feeder.isRunning())
+        m_feeder.join();
+}
+
+void NetStreamCore::wakeFeeder() { m_feederEvent.signal(); }
 
 bool NetStreamCore::setUseHardwareDecoder(bool value)
 {

@@ -26,10 +26,13 @@
 #include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
+#include "platform/threads/PlatformEvent.h"
+#include "platform/threads/TSafeThread.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -178,6 +181,18 @@ public:
     void setLegacyObject(legacy::ScriptObject* object) { m_legacyObject = object; }
     // The client whose methods data messages call: the legacy object.
     virtual legacy::ScriptObject* client() const { return m_legacyObject; }
+
+    // ---- The feeder thread ----
+    // The decoding path's pass, run on the thread "NetStreamDataFeeder"
+    // each time the feeder is woken while it runs (set before starting).
+    void setFeederPass(std::function<void()> pass) { m_feederPass = std::move(pass); }
+    // Starts the thread unless it runs (one still ending is waited for
+    // first). Stopping wakes it and waits until it has ended, however long
+    // its pass takes: the thread is never left running with what it uses.
+    void startFeeder() override;
+    void stopFeeder() override;
+    void wakeFeeder() override;
+    bool feederRunning() const { return m_feeder.isRunning(); }
 
     // ---- Incoming (NetStreamIncoming.cpp) ----
     // What the transport's dispatch reaches (the reader thread).
@@ -397,6 +412,10 @@ private:
     // Commands the server sent on the stream's id, under m_readerLock.
     TagList m_incomingCommands;
     std::array<std::atomic<uint64_t>, 3> m_receivedBytes {};
+    platform::TSafeThread m_feeder {platform::ThreadType::StreamDataFeeder, platform::TSafeThread::HeapGuard::None};
+    platform::PlatformEvent m_feederEvent;
+    std::atomic<bool> m_feederRun {false};
+    std::function<void()> m_feederPass;
     // Bytes sent by kind: audio, video, data.
     std::array<uint64_t, 3> m_sentBytes {};
 };

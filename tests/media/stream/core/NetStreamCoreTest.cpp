@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -551,6 +554,47 @@ TEST(NetStreamData, ServerCommandsOnTheStream)
     const std::vector<uint8_t> cut(status.begin(), status.begin() + 20);
     w.core().onCommandMessage(cut.data(), cut.size());
     EXPECT_EQ(w.client.lines, (std::vector<std::string> {"onStatus NetStream.Play.Start", "onCuePoint fromServer"}));
+}
+
+// The feeder runs its pass once per wake; stopping waits for a pass that
+// is still running, however long it takes, and the feeder starts again.
+TEST(NetStreamFeeder, StopsOnlyOnceThePassHasEnded)
+{
+    World w;
+    std::atomic<int> passes {0};
+    std::atomic<bool> inPass {false}, release {false}, ended {false};
+    w.core().setFeederPass([&] {
+        inPass = true;
+        while (!release)
+            std::this_thread::yield();
+        ended = true;
+        ++passes;
+    });
+    w.core().startFeeder();
+    ASSERT_TRUE(w.core().feederRunning());
+    w.core().wakeFeeder();
+    ASSERT_TRUE(qx::test::waitFor([&] { return inPass.load(); }, qx::test::Milliseconds(10000), "the pass to start"));
+    // The pass is held until stopFeeder has been called.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release = true;
+    });
+    w.core().stopFeeder();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(w.core().feederRunning());
+    releaser.join();
+    EXPECT_EQ(passes, 1);
+
+    w.core().startFeeder();
+    w.core().startFeeder();
+    for (int i = 0; i < 3; ++i) {
+        const int before = passes;
+        w.core().wakeFeeder();
+        ASSERT_TRUE(qx::test::waitFor([&] { return passes > before; }, qx::test::Milliseconds(10000), "a woken pass"));
+    }
+    // Closing the stream resets its decoding, which stops the feeder.
+    w.invoke(NetStreamCore::kClose);
+    EXPECT_FALSE(w.core().feederRunning());
 }
 
 } // namespace
