@@ -144,7 +144,8 @@ bool NetStreamCore::dispatchPlayStatusTag()
 {
     std::unique_ptr<KmxTag> message;
     if (const KmxTag* head = peekDataTag()) {
-        if (head->timestamp() < dataTime())
+        // What is still queued goes first, when it is due.
+        if (head->timestamp() > dataTime())
             return false;
         message = takeDataTag();
     } else {

@@ -9,6 +9,7 @@
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptObject.h"
 #include "media/stream/core/DecodedValues.h"
+#include "media/stream/core/LegacyStreamStatus.h"
 
 namespace media::stream {
 
@@ -100,6 +101,11 @@ void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)
     if (name == "onStatus") {
         if (decoded.values.size() < 4 || !decoded.values[3].isObject())
             return;
+        // A failure that ends playback lets the kept metadata go before
+        // anyone hears of it.
+        const ScriptAtom code = decoded.values[3].objectValue()->getMember("code");
+        if (code.isString() && LegacyStreamStatus::stopsDecoding(code.stringValue()))
+            releaseBufferedMetadata();
         m_dispatchingStatus = true;
         deliverStatus(decoded.values[3]);
         m_dispatchingStatus = false;

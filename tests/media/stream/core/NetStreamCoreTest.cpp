@@ -165,6 +165,12 @@ struct World {
         for (const char* name : {"onMetaData", "onCuePoint", "onPlayStatus", "play", "onStatus"})
             client.install(stream, name);
     }
+    // The stream leaves the recording connection before that goes.
+    ~World()
+    {
+        if (NetStreamCore* core = NetStreamCore::of(stream))
+            core->detach();
+    }
     ScriptAtom invoke(int32_t id, std::span<const ScriptAtom> args)
     {
         ScriptAtom result;
@@ -422,6 +428,19 @@ TEST(NetStreamData, DroppedWaitingAndHeldMessages)
     EXPECT_TRUE(w.core().pollDataMessage(message(15, 0, wrapped)));
     EXPECT_EQ(w.client.lines, (std::vector<std::string> {"onCuePoint first"}));
 
+    // At the end of the data, what is still queued goes first when due.
+    {
+        World end;
+        end.invoke(NetStreamCore::kSetBufferTime, {end.heap.number(1)});
+        end.core().playState().streamTime = 5;
+        end.core().receiveDataMessage(message(18, 100, amf0(R"(["onCuePoint", "past"])")));
+        end.core().receiveDataMessage(message(18, 9000, amf0(R"(["onCuePoint", "ahead"])")));
+        end.core().markEndOfStreamData();
+        EXPECT_EQ(end.core().pollDataMessages(), 1);
+        EXPECT_EQ(end.client.lines, (std::vector<std::string> {"onCuePoint past"}));
+        EXPECT_TRUE(end.core().endOfStreamDataPending());
+    }
+
     // Buffered: a message ahead of the playback position waits for it.
     w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(1)});
     w.core().receiveDataMessage(message(18, 5000, amf0(R"(["onCuePoint", "later"])")));
@@ -554,6 +573,44 @@ TEST(NetStreamData, ServerCommandsOnTheStream)
     const std::vector<uint8_t> cut(status.begin(), status.begin() + 20);
     w.core().onCommandMessage(cut.data(), cut.size());
     EXPECT_EQ(w.client.lines, (std::vector<std::string> {"onStatus NetStream.Play.Start", "onCuePoint fromServer"}));
+}
+
+// A failure that ends playback, in any case, lets the kept metadata go
+// before the stream's onStatus hears it; other codes keep it.
+TEST(NetStreamData, PlayFailuresReleaseTheMetadataFirst)
+{
+    struct Case {
+        const char* code;
+        bool released;
+    };
+    const Case cases[] = {
+        {"netstream.play.failed", true}, {"NetStream.Play.StreamNotFound", true}, {"NETSTREAM.PLAY.FILESTRUCTUREINVALID", true},
+        {"NetStream.Play.Stop", false}, {"NetStream.Play.Failed.Not", false},
+    };
+    for (const Case& c : cases) {
+        World w;
+        const std::vector<uint8_t> metadata = amf0(R"(["onMetaData", {"t":"object","m":{"width":2}}])");
+        w.core().dispatchDataMessage(metadata.data(), metadata.size(), 0);
+        ASSERT_FALSE(w.core().keptMetadata().empty());
+        // The stream's own onStatus looks at what the core keeps.
+        struct Look final : legacy::NativeHandler {
+            NetStreamCore* core = nullptr;
+            int heard = 0;
+            bool keptWhenHeard = false;
+            void call(NativeCall&) override
+            {
+                ++heard;
+                keptWhenHeard = !core->keptMetadata().empty();
+            }
+        } look;
+        look.core = &w.core();
+        w.stream->setMemberByName("onStatus", ScriptAtom::object(w.heap.makeNativeFunction(&look, 0)));
+        const std::vector<uint8_t> status = amf0(std::string(R"(["onStatus", 0, null, {"t":"object","m":{"code":")") + c.code + R"(","level":"error"}}])");
+        w.core().onCommandMessage(status.data(), status.size());
+        EXPECT_EQ(look.heard, 1) << c.code;
+        EXPECT_EQ(look.keptWhenHeard, !c.released) << c.code;
+        EXPECT_EQ(w.core().keptMetadata().empty(), c.released) << c.code;
+    }
 }
 
 // The feeder runs its pass once per wake; stopping waits for a pass that
