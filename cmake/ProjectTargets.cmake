@@ -435,3 +435,22 @@ function(qx_add_movie name)
   add_custom_target(${name} ALL DEPENDS ${out})
   set_target_properties(${name} PROPERTIES QX_MOVIE_FILE ${out})
 endfunction()
+
+# qx_add_dejavu_movie(<name> SOURCE <file.qvxs.in> CHARACTERS <text>): a movie
+# whose @FONT_LINE@ is DejaVu Sans made into an embedded font (id 1) of those
+# characters at build time (python3-fonttools), written as qx_add_movie does.
+function(qx_add_dejavu_movie name)
+  cmake_parse_arguments(ARG "" "SOURCE;CHARACTERS" "" ${ARGN})
+  get_filename_component(in ${ARG_SOURCE} ABSOLUTE)
+  set(font ${CMAKE_CURRENT_BINARY_DIR}/${name}-font.qvxs)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.qvxs)
+  set(fontlines ${PROJECT_SOURCE_DIR}/tools/qvx/fontlines/font_lines.py)
+  set(insert ${PROJECT_SOURCE_DIR}/examples/movies/InsertFont.cmake)
+  add_custom_command(OUTPUT ${font}
+    COMMAND /usr/bin/python3 ${fontlines} /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 1 "DejaVu Sans" "${ARG_CHARACTERS}" > ${font}
+    DEPENDS ${fontlines} VERBATIM)
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DFONT=${font} -DIN=${in} -DOUT=${source} -P ${insert}
+    DEPENDS ${font} ${in} ${insert})
+  qx_add_movie(${name} SOURCE ${source})
+endfunction()

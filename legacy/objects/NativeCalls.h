@@ -37,6 +37,9 @@ struct NativeCall {
     // The timeline in whose context the call runs, as the caller gives it;
     // null for a call from no movie (some rules then differ: String's split).
     ScriptTimeline* movie = nullptr;
+    // What a script-VM object that runs the call through its peer hands
+    // the class (opaque here; a class documents what it expects).
+    void* bridged = nullptr;
 
     // Argument i, undefined past the end.
     ScriptAtom arg(size_t i) const { return i < args.size() ? args[i] : ScriptAtom(); }

@@ -40,6 +40,7 @@ namespace legacy {
 
 class HeapCell;
 class ClipMemberAnswers;
+class MemberReports;
 class ClipScriptObject;
 class NativeClass;
 class NativeHandler;
@@ -182,6 +183,9 @@ public:
     // own members).
     ClipMemberAnswers* clipMemberAnswers() const { return m_clipMemberAnswers; }
     void setClipMemberAnswers(ClipMemberAnswers* answers) { m_clipMemberAnswers = answers; }
+    // The debugger's listener to member stores and deletions (null: none).
+    MemberReports* memberReports() const { return m_memberReports; }
+    void setMemberReports(MemberReports* reports) { m_memberReports = reports; }
 
     // A class made on this heap hears when the heap goes first.
     void attachClass(NativeClass* cls) { m_classes.push_back(cls); }
@@ -220,6 +224,7 @@ private:
     void (*m_debuggerHook)(void*, int) = nullptr;
     void* m_debuggerContext = nullptr;
     ClipMemberAnswers* m_clipMemberAnswers = nullptr;
+    MemberReports* m_memberReports = nullptr;
     int32_t m_contentVersion = 7;
     bool m_caseSensitive = true;
     bool m_actionsDisabled = false;

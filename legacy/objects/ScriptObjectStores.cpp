@@ -4,6 +4,7 @@
 #include "legacy/objects/ClipEventNames.h"
 #include "legacy/objects/ClipMemberAnswers.h"
 #include "legacy/objects/MemberIndexTable.h"
+#include "legacy/objects/MemberReports.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/PropertyRecord.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -212,6 +213,8 @@ ScriptVariable* ScriptObject::setVariable(const ScriptAtom& nameAtom, const Scri
             slot = at < 0 ? nullptr : &m_slots[at];
         }
     }
+    if (MemberReports* reports = heap().memberReports(); reports && slot)
+        reports->memberStored(*this, *slot);
     return slot;
 }
 
@@ -258,6 +261,8 @@ bool ScriptObject::deleteVariable(const ScriptAtom& nameAtom)
     if (ClipMemberAnswers* answers = heap().clipMemberAnswers(); answers && scriptThread())
         answers->clipMemberDeleted(*this, name);
     dropPropertyRecord(ScriptAtom::interned(name));
+    if (MemberReports* reports = heap().memberReports())
+        reports->memberDeleted(*this, name);
     return true;
 }
 

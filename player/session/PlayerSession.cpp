@@ -106,6 +106,9 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
         p.netConnections.emplace(player, globals, m_options.url);
+        p.localConnections.emplace(player, globals);
+        p.xmlSockets.emplace(player, globals.callPath());
+        globals.serve(LegacyXMLSocketNatives::kClassId, &*p.xmlSockets);
         p.filterClasses.serveWith([&globals](uint32_t id, legacy::NativeHandler* handler) { globals.serve(id, handler); });
         p.transformNatives.emplace(*p.legacyClips);
         globals.serve(TransformNatives::kClassId, &*p.transformNatives);
@@ -163,7 +166,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     if (m_options.debugger) {
         SessionDebugger::Links links { &core, &*p.legacyActions,
                                        [this] { return m_parts->movie && m_parts->movie->isComplete(); },
-                                       [this]() -> ScriptThread* { return m_parts->movie ? &*m_parts->movie : nullptr; } };
+                                       [this]() -> ScriptThread* { return m_parts->movie ? &*m_parts->movie : nullptr; },
+                                       [&p](std::string_view name) { p.legacyClips->setQualityByName(name); }, &*p.legacyClips };
         p.debugger = std::make_unique<SessionDebugger>(player, *m_options.debugger, m_options.trace, std::move(links),
                                                        m_options.debuggerAgent);
         p.debugger->setRootUrl(m_options.url);
@@ -208,9 +212,14 @@ PlayerSession::~PlayerSession()
     {
         PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
         closeView();
-        p.netConnections.reset();
+        if (p.xmlSockets) {
+            p.core->legacyGlobals().serve(LegacyXMLSocketNatives::kClassId, nullptr);
+            p.xmlSockets.reset();
+        }
         if (p.streams || p.legacyLoads)
             m_player.requests().setStreamMovieFactory(nullptr);
+        p.localConnections.reset();
+        p.netConnections.reset();
         if (p.legacyLoads) {
             m_player.requests().setLoadTargets(nullptr);
             p.legacyLoads->withdrawFrom(p.core->legacyGlobals().table());

@@ -85,13 +85,18 @@ std::string PlayerSession::loadThroughPlayer()
     Parts& p = *m_parts;
     p.stream.emplace(*p.movie, m_options.loadReport);
     p.streams.emplace(*p.stream);
-    // Data loads of legacy objects have receivers of their own.
+    // Data loads of legacy objects and remoting responses have receivers
+    // of their own.
+    StreamMovieFactory* first = &*p.streams;
     if (p.legacyLoads) {
-        p.legacyLoads->setNextStreams(&*p.streams);
-        m_player.requests().setStreamMovieFactory(&*p.legacyLoads);
-    } else {
-        m_player.requests().setStreamMovieFactory(&*p.streams);
+        p.legacyLoads->setNextStreams(first);
+        first = &*p.legacyLoads;
     }
+    if (p.netConnections) {
+        p.netConnections->streams().setNextStreams(first);
+        first = &p.netConnections->streams();
+    }
+    m_player.requests().setStreamMovieFactory(first);
     LoaderContext loader { m_options.host.rootContext ? m_options.host.rootContext : &m_player.security().securityContexts().applicationContext(), 2 };
     // A stream that cannot start has reported its failure already.
     if (!m_player.requests().loadMovie(m_options.url, true, loader, false, nullptr) && p.stream->state() != ScriptPlayerStream::State::Failed)

@@ -28,6 +28,9 @@ public:
     // Before start: the players' collector mode (KKgc::GCConfig::kMode*, 0 the default).
     void setCollectorMode(uint32_t mode) { m_collectorMode = mode; }
 
+    // Before start: the host debugs (the globals' isDebugger).
+    void setDebuggingHost(bool debugging) { m_debuggingHost = debugging; }
+
     // Starts the globals with the clock at 'startMs' and makes the player;
     // null, with the reason in 'error', when either cannot be had.
     CTPlayer* start(int64_t startMs, std::string& error)
@@ -42,6 +45,7 @@ public:
         options.clock = &m_clock;
         options.renderWorkersOff = m_renderWorkers == 0;
         options.collectorMode = m_collectorMode;
+        options.isDebugger = m_debuggingHost;
         if (m_renderWorkers > 0)
             platform::PlatformSetProcessorCount(m_renderWorkers + 1);
         installCTPlayerFactory();
@@ -78,6 +82,7 @@ private:
     base::ManualClock m_clock { 0 };
     std::unique_ptr<CTGlobals> m_globals;
     bool m_terminated = false;
+    bool m_debuggingHost = false;
     int32_t m_renderWorkers = -1;
     uint32_t m_collectorMode = 0;
 };

@@ -1,10 +1,22 @@
 #include "player/session/SessionDebugger.h"
 
+#include "gc/heap/GCAutoEnter.h"
+#include "player/core/clock/FramePacing.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/core/services/ScriptTime.h"
+#include "legacy/objects/ConstantPool.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "player/display/actions/ActionContext.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/entry/PlayerScopes.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/debugger/connection/DebuggerListener.h"
+
+#include <optional>
 
 namespace coreplayer {
 
@@ -25,10 +37,21 @@ SessionDebugger::SessionDebugger(CTPlayer& player, DebuggerSetup setup, LineSink
     m_player.addEventListener(m_debugger.get());
     if (!m_root)
         (void)m_debugger->connect(false);
+    if (m_player.globals().options().isDebugger && m_links.actions) {
+        m_actionThread = std::make_unique<ActionThreadManager>(*this, m_player.gc());
+        if (m_actionThread->start())
+            m_links.actions->setManager(m_actionThread.get());
+        else
+            m_actionThread.reset();
+    }
 }
 
 SessionDebugger::~SessionDebugger()
 {
+    if (m_actionThread) {
+        m_links.actions->setManager(nullptr);
+        m_actionThread.reset();
+    }
     m_player.removeEventListener(m_debugger.get());
     m_player.setDebuggerConnection(nullptr);
     m_debugger.reset();
@@ -57,6 +80,107 @@ void SessionDebugger::setDebuggerHold(bool held)
         m_links.actions->debuggerHoldActions();
     else
         m_links.actions->debuggerReleaseActions(false);
+}
+
+void SessionDebugger::runQueuedWork(int)
+{
+    KKgc::GCAutoEnter collector(m_player.gc());
+    std::optional<PlayerOxmCoreEnterScope> core;
+    if (m_links.core)
+        core.emplace(m_links.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
+    PlayerEntryScope entry(&m_player);
+    m_links.actions->clearActionLists();
+    m_links.actions->runDeferredCalls();
+    setInScript(false);
+}
+
+void SessionDebugger::setQuality(const std::string& name)
+{
+    if (m_links.setQuality)
+        m_links.setQuality(name);
+}
+
+services::debugger::MenuFacts SessionDebugger::menuFacts()
+{
+    services::debugger::MenuFacts facts;
+    ScriptThread* root = m_links.rootTimeline ? m_links.rootTimeline() : nullptr;
+    if (!root || !movieComplete())
+        return facts;
+    facts.ready = true;
+    facts.quality = m_player.framePacing().renderQuality();
+    facts.frameCount = root->frameCount();
+    facts.currentFrame = root->currentFrame();
+    facts.ended = root->hasFlag(ScriptThread::kEnded);
+    facts.playing = root->playing();
+    facts.loops = root->hasFlag(ScriptThread::kLoop);
+    return facts;
+}
+
+std::vector<std::string> SessionDebugger::constantPool()
+{
+    std::vector<std::string> entries;
+    ActionContext* context = m_links.actions ? m_links.actions->currentContext() : nullptr;
+    legacy::ConstantPool* pool = context ? context->constantPool().get() : nullptr;
+    if (!pool)
+        return entries;
+    const int32_t version = m_links.actions->heap().contentVersion();
+    for (uint32_t i = 0; i < pool->count(); ++i)
+        entries.push_back(pool->get(i, version).toUTF8Dup());
+    return entries;
+}
+
+namespace {
+
+ScriptThread* timelineOf(legacy::ScriptObject& clip)
+{
+    return dynamic_cast<ScriptThread*>(clip.scriptThread());
+}
+
+} // namespace
+
+bool SessionDebugger::clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out)
+{
+    ScriptThread* timeline = timelineOf(clip);
+    return m_links.clips && timeline && m_links.clips->getClipProperty(*timeline, index, out);
+}
+
+void SessionDebugger::setClipProperty(legacy::ScriptObject& clip, int32_t index, const legacy::ScriptAtom& value)
+{
+    if (ScriptThread* timeline = timelineOf(clip); m_links.clips && timeline)
+        m_links.clips->setClipProperty(*timeline, index, value);
+}
+
+legacy::ScriptHeap* SessionDebugger::legacyHeap()
+{
+    return &m_player.legacyHeap();
+}
+
+bool SessionDebugger::mustShutdown()
+{
+    return m_player.mustShutdown();
+}
+
+void SessionDebugger::setInScript(bool inScript)
+{
+    m_player.scriptTime().setInScript(inScript);
+}
+
+bool SessionDebugger::inScript() const
+{
+    return m_player.scriptTime().inScript();
+}
+
+bool SessionDebugger::pumpDebugger()
+{
+    if (!m_debugger->isConnected())
+        return false;
+    (void)m_debugger->processEvents();
+    return true;
+}
+
+void SessionDebugger::sendHaltNotices()
+{
+    m_debugger->sendStopNotice(BreakReason::kRequested, 0, {});
 }
 
 int32_t SessionDebugger::contentVersion()

@@ -9,10 +9,19 @@
 // be ended when the player takes an exit code. Debug-information loads
 // (the legacy loads' sink) register their movies with the debugger.
 //
+// On a debugging host (the process globals' isDebugger) the legacy actions
+// run through an action thread while a debugger is connected
+// (ActionThreadManager): this object is its host. A run enters the player,
+// the collector and the core on that thread, empties the queued lists,
+// makes the deferred calls and leaves script; a halt's notices are the stop
+// notice of a requested halt. A player that must shut down is
+// shut down by its own thread's next tick, not by the run.
+//
 // A worker's debugger joins the root's connection as soon as it is made
 // (when the connection is up; the root's EnableDebugger tag made it).
 
 #include "net/script/legacyloads/SpecialLoads.h"
+#include "player/display/actions/ActionThreadManager.h"
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "services/debugger/player/PlayerDebugger.h"
@@ -26,9 +35,10 @@ namespace coreplayer {
 
 class CTPlayer;
 class LegacyActions;
+class LegacyClips;
 class PlayerOxmCore;
 
-class SessionDebugger final : public services::debugger::PlayerDebuggerHost, public DebugInformationSink {
+class SessionDebugger final : public services::debugger::PlayerDebuggerHost, public DebugInformationSink, public ActionThreadHost {
 public:
     using LineSink = std::function<void(std::string_view line)>;
 
@@ -38,6 +48,10 @@ public:
         LegacyActions* actions = nullptr;
         std::function<bool()> movieComplete;
         std::function<ScriptThread*()> rootTimeline;
+        // Sets the player's quality by name.
+        std::function<void(std::string_view name)> setQuality;
+        // The clips' properties.
+        LegacyClips* clips = nullptr;
     };
 
     // 'log' (may be empty) gets the listen wait's count-down lines.
@@ -69,6 +83,24 @@ public:
     // movie with the debugger (a failed load registers nothing).
     void debugInformation(ScriptThread* movie, const std::string& bytes, bool success) override;
     void controlRootTimeline(services::debugger::RootControl control) override;
+    legacy::ScriptHeap* legacyHeap() override;
+    void setQuality(const std::string& name) override;
+    // The player has no zoomable window: the zoom word and scale mode are 0.
+    services::debugger::MenuFacts menuFacts() override;
+    // The current legacy context's pool (none while no legacy code runs).
+    std::vector<std::string> constantPool() override;
+    bool clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out) override;
+    void setClipProperty(legacy::ScriptObject& clip, int32_t index, const legacy::ScriptAtom& value) override;
+
+    // The action thread (null when the host does not debug or the thread
+    // could not start).
+    ActionThreadManager* actionThread() const { return m_actionThread.get(); }
+    void runQueuedWork(int flag) override;
+    bool mustShutdown() override;
+    void setInScript(bool inScript) override;
+    bool inScript() const override;
+    bool pumpDebugger() override;
+    void sendHaltNotices() override;
 
 private:
     CTPlayer& m_player;
@@ -78,6 +110,7 @@ private:
     const bool m_root;
     std::shared_ptr<PlayerDebuggerAgent> m_agent;
     std::unique_ptr<services::debugger::PlayerDebugger> m_debugger;
+    std::unique_ptr<ActionThreadManager> m_actionThread;
     std::string m_rootUrl;
     bool m_prompted = false;
 };

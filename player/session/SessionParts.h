@@ -7,6 +7,8 @@
 #include "net/script/legacyloads/ClipLoadTargets.h"
 #include "net/script/legacyloads/LegacyLoads.h"
 #include "net/script/connections/PlayerNetConnections.h"
+#include "net/script/localconnection/PlayerLocalConnections.h"
+#include "net/script/xmlsocket/LegacyXMLSocket.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/clipnatives/ColorNatives.h"
@@ -100,6 +102,10 @@ struct PlayerSession::Parts {
     std::optional<ClipLoadTargets> loadTargets;
     // The legacy NetConnection sessions and their frame service (same).
     std::optional<PlayerNetConnections> netConnections;
+    // The legacy LocalConnection class over the shared blocks (same).
+    std::optional<PlayerLocalConnections> localConnections;
+    // The legacy XMLSocket's connects (same).
+    std::optional<LegacyXMLSocketNatives> xmlSockets;
     std::optional<UncaughtErrorEventDispatcher> uncaught;
     std::optional<SessionCodeSeams> seams;
     std::optional<NodeEventHooks> hooks;

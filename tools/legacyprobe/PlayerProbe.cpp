@@ -3,6 +3,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/display/actions/CurrentMovie.h"
@@ -12,6 +13,7 @@
 #include "player/session/RunWorld.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 
+#include <chrono>
 #include <memory>
 
 namespace legacyprobe {
@@ -24,8 +26,12 @@ using legacy::ScriptObject;
 // The session's runtime, entered for the session's movie.
 class PlayerHost final : public ProbeHost {
 public:
-    PlayerHost(coreplayer::LegacyActions& actions, coreplayer::ScriptThread& movie, ScriptObject* global)
-        : m_actions(actions)
+    PlayerHost(coreplayer::CTPlayer& player, base::ManualClock& clock, coreplayer::LegacyActions& actions,
+        coreplayer::ScriptThread& movie, ScriptObject* global)
+        : m_player(player)
+        , m_clock(clock)
+        , m_clockStart(clock.nowNanos())
+        , m_actions(actions)
         , m_movie(movie)
         , m_global(global)
     {
@@ -52,7 +58,23 @@ public:
         return m_actions.callWithArguments(call, args);
     }
 
+    // The world's clock follows the machine's while the script waits.
+    bool pump() override
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - m_started;
+        m_clock.setNanos(m_clockStart + uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()));
+        // The session's movie never starts here, so the frame gate keeps the
+        // tick's network and idle work (its listeners) back: run it first.
+        if (!m_player.movieStarted())
+            coreplayer::PlayerEntryGuard::enter(m_player, [this] { m_player.processNetworkAndIdle(1); });
+        return m_player.tick();
+    }
+
 private:
+    coreplayer::CTPlayer& m_player;
+    base::ManualClock& m_clock;
+    const uint64_t m_clockStart;
+    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     coreplayer::LegacyActions& m_actions;
     // The timeline the method calls run in (constructions run in none:
     // a `new` on a timeline constructs that timeline's clip).
@@ -96,7 +118,7 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
             security.setCurrentSecurityContext(context);
             coreplayer::CurrentMovieScope scope(*actions);
             scope.enter(&movie);
-            PlayerHost host(*actions, movie, heap.global());
+            PlayerHost host(*player, world.clock(), *actions, movie, heap.global());
             result = runProbeScript(script, host);
             scope.leave();
             security.setCurrentSecurityContext(nullptr);

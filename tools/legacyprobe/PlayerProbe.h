@@ -4,7 +4,9 @@
 // of the session's movie, on the global objects of that movie's security
 // context, and every call goes through the player's call protocol (its
 // argument stack, recursion limit and queued actions), so the natives call
-// back the way they do in a running player.
+// back the way they do in a running player. The player's clock stands
+// still except while a wait line runs the player's ticks: it then follows
+// the machine's.
 
 #include "tools/legacyprobe/ProbeScript.h"
 

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace legacyprobe {
@@ -68,7 +70,10 @@ private:
     ProbeMovie m_movie;
 };
 
-class Runner {
+// The longest a wait line runs the loop unless it names its own bound.
+constexpr int64_t kDefaultWaitMs = 10000;
+
+class Runner final : private legacy::NativeHandler {
 public:
     explicit Runner(ProbeHost& host)
         : m_host(host)
@@ -89,6 +94,19 @@ private:
     ScriptAtom variable(const std::string& name);
     void assign(const std::string& name, const ScriptAtom& value);
     std::string describe(const ScriptAtom& value);
+
+    // The functions 'on' makes: each call prints its line and counts.
+    void call(legacy::NativeCall& call) override;
+    bool listen(const std::vector<std::string>& words, std::string& error);
+    bool wait(const std::vector<std::string>& words, std::string& error);
+
+    struct Listened {
+        std::string name;
+        uint64_t heard = 0;
+        uint64_t waited = 0;
+    };
+    std::vector<Listened> m_listened;
+    std::string* m_output = nullptr;
 
     ProbeHost& m_host;
     legacy::ScriptHeap& m_heap;
@@ -236,6 +254,69 @@ std::string Runner::describe(const ScriptAtom& value)
     return std::to_string(int(v.typeCode())) + " " + text;
 }
 
+void Runner::call(legacy::NativeCall& call)
+{
+    if (call.id < 0 || size_t(call.id) >= m_listened.size() || !m_output)
+        return;
+    Listened& listened = m_listened[size_t(call.id)];
+    ++listened.heard;
+    std::string line = "heard " + listened.name;
+    for (const ScriptAtom& value : call.args)
+        line += " " + describe(value);
+    *m_output += line + "\n";
+}
+
+bool Runner::listen(const std::vector<std::string>& words, std::string& error)
+{
+    ScriptObject* object = nullptr;
+    std::string name;
+    if (words.size() != 2) {
+        error = "expected on variable.name";
+        return false;
+    }
+    if (!member(words[1], object, name, error))
+        return false;
+    m_listened.push_back(Listened { words[1] });
+    object->setMemberByName(name, ScriptAtom::object(m_heap.makeNativeFunction(this, int32_t(m_listened.size() - 1))));
+    return true;
+}
+
+bool Runner::wait(const std::vector<std::string>& words, std::string& error)
+{
+    if (words.size() != 2 && words.size() != 3) {
+        error = "expected wait variable.name [ms]";
+        return false;
+    }
+    const auto found = std::find_if(m_listened.begin(), m_listened.end(), [&](const Listened& l) { return l.name == words[1]; });
+    if (found == m_listened.end()) {
+        error = "not listened to: " + words[1];
+        return false;
+    }
+    int64_t bound = kDefaultWaitMs;
+    if (words.size() == 3) {
+        const auto [end, problem] = std::from_chars(words[2].data(), words[2].data() + words[2].size(), bound);
+        if (problem != std::errc() || end != words[2].data() + words[2].size() || bound < 0) {
+            error = "not a bound in ms: " + words[2];
+            return false;
+        }
+    }
+    const size_t index = size_t(found - m_listened.begin());
+    const auto start = std::chrono::steady_clock::now();
+    while (m_listened[index].heard <= m_listened[index].waited) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(bound)) {
+            error = words[1] + " not heard within " + std::to_string(bound) + " ms";
+            return false;
+        }
+        if (!m_host.pump()) {
+            error = "wait needs the player's loop (--player)";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ++m_listened[index].waited;
+    return true;
+}
+
 bool Runner::runLine(std::string_view line, std::string& output, std::string& error)
 {
     const size_t first = line.find_first_not_of(" \t");
@@ -244,6 +325,13 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
     std::vector<std::string> words;
     if (!split(line, words, error))
         return false;
+    m_output = &output;
+    // "on" and "wait" stay names of variables that are assigned.
+    const bool assigns = words.size() > 1 && words[1] == "=";
+    if (words[0] == "on" && !assigns)
+        return listen(words, error);
+    if (words[0] == "wait" && !assigns)
+        return wait(words, error);
     // The arguments from word 'first' on, in a rooted stack of their own.
     legacy::ValueStack args(m_heap);
     auto readArguments = [&](size_t first) {
@@ -311,7 +399,7 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
         return true;
     }
     if (words.size() < 3 || !isName(words[0]) || words[1] != "=") {
-        error = "expected print, set or variable = new|call|get|native";
+        error = "expected print, set, on, wait or variable = new|call|get|native";
         return false;
     }
     const std::string& target = words[0];

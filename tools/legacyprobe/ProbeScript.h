@@ -10,6 +10,11 @@
 //   set v.name x              stores x as v's member 'name'
 //   print v                   the value's type code and its text
 //   members v                 v's own members in slot order, each as print shows it
+//   on v.name                 v's member 'name' becomes a function that prints
+//                             "heard v.name" and its arguments when called
+//   wait v.name [MS]          runs the player's loop until v.name (made by on)
+//                             has been heard once more than the waits before
+//                             took, at most MS ms (default 10000); the player only
 //
 // An argument is a number, a double-quoted string (\" \\ \n \t escapes),
 // true, false, undefined, null or a variable (until set, the global
@@ -50,6 +55,9 @@ public:
     // `new` of the global class 'name': the new object, or undefined when
     // there is no such class or its constructor refused.
     virtual legacy::ScriptAtom construct(std::string_view name, std::span<const legacy::ScriptAtom> args) = 0;
+    // One turn of the player's loop (its tick: sockets, timers, time-outs);
+    // false when the host has no loop.
+    virtual bool pump() { return false; }
 };
 
 struct ProbeOptions {

@@ -142,12 +142,12 @@ struct Inbox {
 
 } // namespace
 
-int probeFetch(const qorex::tools::ToolOptions& given)
+namespace {
+
+// One load of 'options' with its notifications printed; the bytes
+// delivered go to 'collected' too when given.
+int runFetch(const Options& options, std::string* collected)
 {
-    Options options;
-    int usageStatus = 0;
-    if (!readOptions(given, options, usageStatus))
-        return usageStatus;
     coreplayer::UrlResolution url(options.url);
     if (url.kind() != coreplayer::UrlKind::Web) {
         std::fprintf(stderr, "netprobe: not an http or https URL: %s\n", options.url.c_str());
@@ -246,6 +246,8 @@ int probeFetch(const qorex::tools::ToolOptions& given)
                 pendingData += within;
                 if (out)
                     std::fwrite(event.data.data(), 1, within, out);
+                if (collected)
+                    collected->append(reinterpret_cast<const char*>(event.data.data()), within);
             }
             if (past) {
                 flushData();
@@ -298,6 +300,28 @@ int probeFetch(const qorex::tools::ToolOptions& given)
         std::fclose(out);
     std::fflush(stdout);
     return result;
+}
+
+} // namespace
+
+int probeFetch(const qorex::tools::ToolOptions& given)
+{
+    Options options;
+    int usageStatus = 0;
+    if (!readOptions(given, options, usageStatus))
+        return usageStatus;
+    return runFetch(options, nullptr);
+}
+
+int postRemoting(const std::string& url, const std::string& body, std::string& response)
+{
+    Options options;
+    options.url = url;
+    options.body = body;
+    options.hasBody = true;
+    options.binaryBody = true;
+    options.loadFlags = coreplayer::kRemotingLoad;
+    return runFetch(options, &response);
 }
 
 } // namespace netprobe

@@ -22,6 +22,9 @@
 //   netprobe zpad PORT ZONE URI [--targets V4,V6] [--wait MS] proxy
 //                              discovery: the request, each node heard
 //                              and the one chosen (NetProbeRoutes.cpp)
+//   netprobe remoting URL METHOD [ARG...] one call posted to a remoting
+//                              gateway, the response decoded
+//                              (NetProbeRemoting.cpp)
 // Exit status: 0 done, 1 refused or failed, 2 usage.
 
 #include "base/text/unicode/UnicodeConversion.h"
@@ -34,6 +37,7 @@
 #include "player/core/url/UrlResolution.h"
 #include "tools/netprobe/NetProbeFetch.h"
 #include "tools/netprobe/NetProbePolicy.h"
+#include "tools/netprobe/NetProbeRemoting.h"
 #include "tools/netprobe/NetProbeRoutes.h"
 #include "tools/netprobe/NetProbeRtmp.h"
 #include "tools/netprobe/NetProbeSocket.h"
@@ -105,13 +109,12 @@ constexpr std::string_view kExamples[] = {
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "netprobe",
-    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT | rtmp URL | rtmpt URL | zpad PORT ZONE URI",
+    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT | rtmp URL | rtmpt URL | zpad PORT ZONE URI | remoting URL METHOD [ARG...]",
     .about = "Asks the network engine what it makes of a text or a host; fetch makes one load and prints its\n"
              "notifications. Exit status: 0 done, 1 refused or failed, 2 usage.",
     .examples = kExamples,
     .options = kFetchOptions,
     .minArguments = 2,
-    .maxArguments = 4,
 };
 
 int usage(const std::string& why) { return qorex::tools::usageError(kSpec.name, why); }
@@ -239,6 +242,18 @@ static int runTool(int argc, char** argv)
         return status;
     const std::vector<std::string>& args = options->arguments();
     const std::string& command = args[0];
+    // remoting takes any number of arguments after its method, and no option.
+    if (command == "remoting") {
+        if (args.size() < 3)
+            return usage("remoting takes a URL, a method and its arguments");
+        for (const qorex::tools::OptionSpec& o : kFetchOptions) {
+            if (options->has(o.name))
+                return usage("--" + std::string(o.name) + " is no option of remoting");
+        }
+        return netprobe::probeRemoting(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
+    }
+    if (args.size() > 4)
+        return usage("too many arguments");
     struct Command {
         const char* name;
         size_t arguments;

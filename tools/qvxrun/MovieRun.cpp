@@ -435,7 +435,8 @@ int MovieRunner::run(std::string& failure)
             fprintf(m_out, " screen=%s", kind >= 0 && kind < 3 ? kKinds[kind] : "?");
             // What the GPU renderer drew itself, beside the layer it shows.
             if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(m_session->screen()))
-                fprintf(m_out, " gpu-shapes=%lld", static_cast<long long>(gpu->gpuDrawnShapes()));
+                fprintf(m_out, " gpu-shapes=%lld gpu-glyph-runs=%lld", static_cast<long long>(gpu->gpuDrawnShapes()),
+                    static_cast<long long>(gpu->gpuDrawnGlyphRuns()));
         }
         fputc('\n', m_out);
     } else {
@@ -485,6 +486,9 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     }
     RunWorld world(options.sandbox);
     world.setRenderWorkers(options.renderWorkers);
+    // A run with a debugger is a debugging host's: its legacy lists go to
+    // the action thread while the debugger is there.
+    world.setDebuggingHost(options.debugger.has_value());
     CTPlayer* player = world.start(0, error);
     if (!player) {
         fprintf(stderr, "qvxrun: %s\n", error.c_str());

@@ -31,6 +31,15 @@
 // the shapes 24.7 ms per frame; at load 13.9: 1.63, 5.43, 9.87 and 15.1
 // (a four-sample layer's clear, resolve and draw and a read-back per run
 // of shapes).
+//
+// GlyphTextRenderModes: 2,000 glyphs of distance-field text (20 edit texts
+// of 100 characters moved by a pixel every frame, so that all of it is
+// painted again) at 1024x768, 120 frames, workers off, cpu against gpu
+// with the glyphs drawn from the quad atlas, llvmpipe as above. At load
+// 12 to 13: cpu 1.5 ms per frame (the anchor), gpu 20 to 25 ms, with
+// DemoRenderModes' gpu frame at 12.9 ms in the same run: the gpu frame's
+// own clear, layer upload and draw, then one read-back of the text's
+// area and the quads' draws.
 
 #include "scriptblocks/demo/DemoBlockIds.h"
 #include "bench/tools/demo/DemoSummary.h"
@@ -74,14 +83,19 @@ void DemoFrames(benchmark::State& state)
 
 BENCHMARK(DemoFrames)->Arg(0)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void DemoRenderModes(benchmark::State& state)
+// Mesa's software rasteriser, as in the GL tests (unless set already).
+void useMesaSoftware()
 {
-    // Mesa's software rasteriser, as in the GL tests (unless set already).
     setenv("EGL_PLATFORM", "surfaceless", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("GALLIUM_DRIVER", "llvmpipe", 0);
     setenv("LP_NUM_THREADS", "2", 0);
     setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+}
+
+void DemoRenderModes(benchmark::State& state)
+{
+    useMesaSoftware();
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::demo::descriptor);
     struct Mode {
         const char* option;
@@ -114,5 +128,30 @@ void DemoRenderModes(benchmark::State& state)
     state.SetLabel(mode.label);
 }
 BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void GlyphTextRenderModes(benchmark::State& state)
+{
+    useMesaSoftware();
+    const bool gpu = state.range(0) != 0;
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        coreplayer::MovieRunOptions options;
+        options.renderWorkers = 0;
+        options.renderMode = gpu ? "gpu" : "cpu";
+        std::string screen;
+        const double ms = bench::movieMsPerFrame(QX_GLYPH_TEXT, options, &screen);
+        if (ms < 0 || screen != (gpu ? "gpu" : "software")) {
+            state.SkipWithError(("the text movie did not run on its screen (got '" + screen + "')").c_str());
+            return;
+        }
+        total += ms;
+        ++runs;
+    }
+    state.counters["ms_per_frame"] = runs ? total / runs : 0;
+    state.counters["budget_ms"] = kBudgetMs;
+    state.SetLabel(gpu ? "render mode gpu, the glyphs through the quad atlas" : "render mode cpu (the anchor)");
+}
+BENCHMARK(GlyphTextRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

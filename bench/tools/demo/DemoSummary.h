@@ -1,5 +1,5 @@
 #pragma once
-// One headless run of the demo movie as qvxrun makes it (120 frames on the
+// One headless run of a movie as qvxrun makes it (120 frames on the
 // manual clock, the summary line only): the summary's ms per frame (the
 // frame steps and their paint, wall clock), negative when the run failed.
 // The caller sets what differs between its runs on 'options'; with a
@@ -10,12 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace bench {
 
-inline double demoMsPerFrame(coreplayer::MovieRunOptions options, std::string* screen = nullptr)
+inline double movieMsPerFrame(const char* movie, coreplayer::MovieRunOptions options, std::string* screen = nullptr)
 {
-    options.path = QX_DEMO;
+    options.path = movie;
     options.frames = 120;
     options.framesGiven = true;
     options.summary = true;
@@ -41,6 +42,11 @@ inline double demoMsPerFrame(coreplayer::MovieRunOptions options, std::string* s
     }
     std::fclose(out);
     return ms;
+}
+
+inline double demoMsPerFrame(coreplayer::MovieRunOptions options, std::string* screen = nullptr)
+{
+    return movieMsPerFrame(QX_DEMO, std::move(options), screen);
 }
 
 } // namespace bench

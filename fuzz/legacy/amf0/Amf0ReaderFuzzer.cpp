@@ -5,10 +5,8 @@
 // 10) and whether arrays may be written strict.
 
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/LegacyHeapWorld.h"
 #include "legacy/amf0/Amf0Writer.h"
-#include "base/fixedmath/FastRandom.h"
-#include "legacy/natives/LegacyNatives.h"
-#include "legacy/natives/NativeCallPath.h"
 #include "legacy/objects/ScriptHeap.h"
 
 #include <cstddef>
@@ -16,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A heap with every built-in class and the global objects.
-struct World {
-    explicit World(int32_t version)
-        : natives(path, random)
-    {
-        heap.setContentVersion(version);
-        heap.setCaseSensitive(version >= 7);
-        natives.makeGlobalObjects(heap);
-    }
-    legacy::ScriptHeap heap;
-    legacy::DirectCallPath path;
-    base::FastRandomState random;
-    legacy::LegacyNatives natives;
-};
 
 std::vector<uint8_t> written(legacy::ScriptHeap& heap, legacy::ScriptAtom value, bool strictArrays)
 {
@@ -59,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool strictArrays = data[0] & 0x80;
     // A world per input: its heap never collects, and what an input made
     // goes with it.
-    World world(version);
+    fuzz::LegacyHeapWorld world(version);
     legacy::Amf0Writer reader(data + 1, size - 1, world.heap);
     legacy::ScriptAtom value;
     reader.writeTopValue(value);

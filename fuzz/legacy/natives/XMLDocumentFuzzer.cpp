@@ -12,10 +12,8 @@
 // The first byte picks the version (5 to 12) and ignoreWhite; the rest is
 // the document, as UTF-8.
 
-#include "base/fixedmath/FastRandom.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "legacy/natives/LegacyNatives.h"
-#include "legacy/natives/NativeCallPath.h"
+#include "fuzz/support/LegacyHeapWorld.h"
 #include "legacy/natives/Utf16Text.h"
 #include "legacy/natives/XMLNatives.h"
 #include "legacy/natives/XMLNode.h"
@@ -76,13 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ignoreWhite = data[0] & 8;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    legacy::ScriptHeap heap;
-    heap.setContentVersion(version);
-    heap.setCaseSensitive(version >= 7);
-    legacy::DirectCallPath path;
-    base::FastRandomState random;
-    legacy::LegacyNatives natives(path, random);
-    natives.makeGlobalObjects(heap);
+    fuzz::LegacyHeapWorld world(version);
+    legacy::ScriptHeap& heap = world.heap;
 
     legacy::ScriptObject* object = heap.makeObject();
     legacy::xmltree::makeInstanceOfGlobal(heap, object, "XML");

@@ -3,14 +3,13 @@
 // script object's natives (a status listener and a client method), and
 // nothing is sent on a connection without a transport. A message whose
 // values do not begin with a name and two more values is refused. The
-// first byte picks the content version (5 to 10).
+// first byte picks the content version (5 to 10) and, with its top bit,
+// the AMF3 command kind (17), whose values follow a 0 byte.
 
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/LegacyHeapWorld.h"
 #include "base/Clock.h"
-#include "base/fixedmath/FastRandom.h"
 #include "legacy/amf0/Amf0Writer.h"
-#include "legacy/natives/LegacyNatives.h"
-#include "legacy/natives/NativeCallPath.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -35,18 +34,8 @@ public:
     int calls = 0;
 };
 
-struct World {
-    explicit World(int32_t version)
-        : natives(path, random)
-    {
-        heap.setContentVersion(version);
-        heap.setCaseSensitive(version >= 7);
-        natives.makeGlobalObjects(heap);
-    }
-    legacy::ScriptHeap heap;
-    legacy::DirectCallPath path;
-    base::FastRandomState random;
-    legacy::LegacyNatives natives;
+struct World : fuzz::LegacyHeapWorld {
+    using LegacyHeapWorld::LegacyHeapWorld;
     Listener listener;
 };
 
@@ -77,8 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     object->setMemberByName("greet", legacy::ScriptAtom::object(world.heap.makeNativeFunction(&world.listener, 1)));
     auto session = std::make_unique<coreplayer::NetConnectionSession>(list, world.heap, object,
         coreplayer::NetConnectionSession::Kind::Null);
-    const bool handled = session->handleCommand(data + 1, size - 1);
-    if (!wellFormedHead(world.heap, data + 1, size - 1))
+    const bool amf3 = (data[0] & 0x80) != 0;
+    const bool handled = session->handleCommand(data + 1, size - 1, amf3 ? 17 : 20);
+    if (amf3 && (size < 2 || data[1] != 0))
+        fuzz::fuzzCheck(!handled);
+    else if (!wellFormedHead(world.heap, data + 1 + (amf3 ? 1 : 0), size - 1 - (amf3 ? 1 : 0)))
         fuzz::fuzzCheck(!handled);
     fuzz::fuzzCheck(session->pendingCallCount() == 0);
     fuzz::fuzzCheck(world.listener.calls <= 1);

@@ -1,10 +1,13 @@
 // A debugger's requests to a player without a script core, as frames from
 // outside, with debug-information files and movie removals between them:
 // random movie indexes, module ids, lines, object ids and option values
-// reach the movie list, its breakpoints and the option table. Never a
-// crash or a read past anything; the movie list only ever grows, by at
-// most one slot a file, and every listed movie's breakpoints name one of
-// its own modules.
+// reach the movie list, its breakpoints and the option table, and the
+// legacy objects' ids (an object, a clip and a gone one have ids, handed
+// out first, so small ids meet them) through the focus requests, whose
+// property writes reach the host. Never a crash or a read past anything;
+// the movie list only ever grows, by at most one slot a file, and every
+// listed movie's breakpoints name one of its own modules; a property is
+// written only to the clip.
 //
 // Input: records of one op byte and a u16 length, then that many bytes:
 // op % 3 == 0 a frame (type word and payload, as the socket thread hands
@@ -12,6 +15,8 @@
 // of movie (first byte % 4).
 
 #include "fuzz/support/FuzzBytes.h"
+#include "legacy/objects/ClipScriptObject.h"
+#include "legacy/objects/ScriptHeap.h"
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/connection/DebuggerEventQueue.h"
 #include "services/debugger/player/PlayerDebugger.h"
@@ -34,7 +39,20 @@ struct QuietHost final : PlayerDebuggerHost {
     int listenForDebugger(const std::string&, uint16_t) override { return -1; }
     int32_t contentVersion() override { return 13; }
     std::string rootUrl() override { return "app:/main.qvx"; }
+    legacy::ScriptHeap* legacyHeap() override { return &heap; }
+    bool clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out) override
+    {
+        out = heap.number(index);
+        return &clip == focusClip;
+    }
+    void setClipProperty(legacy::ScriptObject& clip, int32_t, const legacy::ScriptAtom&) override { wrongWrites += &clip != focusClip; }
+
+    legacy::ScriptHeap heap;
+    legacy::ScriptObject* focusClip = nullptr;
+    int wrongWrites = 0;
 };
+
+struct Timeline final : legacy::ScriptTimeline { };
 
 void check(bool condition)
 {
@@ -48,8 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::FuzzBytes input { data, size };
     QuietHost host;
+    Timeline timeline;
+    host.focusClip = timeline.ensureClipObject(host.heap);
     auto agent = std::make_shared<coreplayer::PlayerDebuggerAgent>();
     PlayerDebugger player(host, agent, true, 7935, "127.0.0.1");
+    {
+        Timeline gone;
+        LegacyReports& reports = *player.legacyReports();
+        reports.idOf(host.heap.makeObject());
+        reports.idOf(host.focusClip);
+        reports.idOf(gone.ensureClipObject(host.heap));
+    }
     DebuggerEventQueue* queue = agent->queueOf(player.playerId());
     check(queue != nullptr);
     int movies[4] = {};
@@ -67,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 0:
             queue->push(DebuggerEvent::message(bytes, length));
             player.processEvents();
+            player.reportProperties();
+            player.sendMenuState();
+            check(host.wrongWrites == 0);
             break;
         case 1:
             files += player.loadDebugInfo(&movies[length % 4], "app:/m.qvx", bytes, length) ? 1 : 0;

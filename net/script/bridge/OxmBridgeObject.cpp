@@ -84,7 +84,7 @@ Atom OxmBridgeObject::invokeWithArgsArray(uint32_t command, OxmObject* args)
 
 Atom OxmBridgeObject::invokeArguments(uint32_t command, const Atom* args, uint32_t count)
 {
-    if (m_peer.get())
+    if (m_peer.get() && !m_handler)
         return invokePeer(command, args, count, nullptr);
     CommandHandler* handler = m_handler ? m_handler : ownCommands();
     return handler ? handler->runCommand(toplevel(), command, args, count) : kUndefinedAtom;
@@ -92,7 +92,7 @@ Atom OxmBridgeObject::invokeArguments(uint32_t command, const Atom* args, uint32
 
 Atom OxmBridgeObject::invokeWithLegacyLast(uint32_t command, const Atom* args, uint32_t count, const legacy::ScriptAtom& legacyLast)
 {
-    if (!m_peer.get() || count == 0 || legacyLast.isUndefined())
+    if (!m_peer.get() || m_handler || count == 0 || legacyLast.isUndefined())
         return invokeArguments(command, args, count);
     return invokePeer(command, args, count, &legacyLast);
 }
@@ -109,13 +109,19 @@ Atom OxmBridgeObject::invokePeer(uint32_t command, const Atom* args, uint32_t co
     std::vector<legacy::ScriptAtom> converted;
     converted.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
-        converted.push_back(legacyLast && i + 1 == count ? *legacyLast : legacy::convertOxmAtomToScriptAtom(bridge, args[i]));
+        converted.push_back(legacyLast && i + 1 == count ? *legacyLast : peerArgument(command, i, args[i]));
     // The peer stays while its function runs, whatever the call does to this object.
     const legacy::ScriptObjectRoot peer(m_peer.get());
     legacy::ScriptAtom result;
     globals.callPath().callFunction(function.get(), peer.get(), converted, result);
     globals.callPath().runPendingActions();
     return legacy::convertScriptAtomToOxmAtom(bridge, result);
+}
+
+legacy::ScriptAtom OxmBridgeObject::peerArgument(uint32_t, uint32_t, Atom value)
+{
+    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
+    return legacy::convertOxmAtomToScriptAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, value);
 }
 
 void OxmBridgeObject::setPeerMember(std::string_view name, Atom value)
@@ -126,13 +132,15 @@ void OxmBridgeObject::setPeerMember(std::string_view name, Atom value)
     m_peer.get()->setMemberByName(name, legacy::convertOxmAtomToScriptAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, value));
 }
 
-bool OxmBridgeObject::callCore(legacy::NativeHandler& dispatcher, uint32_t command, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& out)
+bool OxmBridgeObject::callCore(legacy::NativeHandler& dispatcher, uint32_t command, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& out,
+    void* bridged)
 {
     out.setUndefined();
     if (!m_peer.get())
         return false;
     const legacy::ScriptObjectRoot peer(m_peer.get());
     legacy::NativeCall call {playerCore()->legacyGlobals().heap(), peer.get(), int32_t(command), args, out};
+    call.bridged = bridged;
     dispatcher.call(call);
     return true;
 }

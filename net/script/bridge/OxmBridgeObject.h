@@ -67,9 +67,10 @@ public:
     // Sets member 'name' of the peer to 'value' converted; nothing without a peer.
     void setPeerMember(std::string_view name, qorex::Atom value);
     // Runs 'dispatcher' (a legacy class's native handler) directly for
-    // 'command' on the peer with 'args'; its result goes to 'out'. False
-    // without a peer.
-    bool callCore(legacy::NativeHandler& dispatcher, uint32_t command, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& out);
+    // 'command' on the peer with 'args' ('bridged' handed to it as the
+    // call's bridged object); its result goes to 'out'. False without a peer.
+    bool callCore(legacy::NativeHandler& dispatcher, uint32_t command, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& out,
+        void* bridged = nullptr);
 
     // Calls the public method 'name' of 'target' (null: this object) with
     // 'args' converted; its result, converted, goes to 'out' when given
@@ -103,13 +104,16 @@ public:
     legacy::ScriptObject* peer() const { return m_peer.get(); }
     int32_t nativeClassId() const { return m_nativeClassId; }
 
-    // Test seam: commands without a peer go to 'handler' (not owned; null:
-    // the class's own).
+    // Test seam: commands go to 'handler' (not owned) in place of the peer
+    // or the class's own dispatcher; null: back to those.
     void setCommandHandler(CommandHandler* handler) { m_handler = handler; }
 
 protected:
     // The class's own dispatcher of commands without a peer; none here.
     virtual CommandHandler* ownCommands() { return nullptr; }
+    // Argument 'index' of 'command' as the peer's function gets it: the
+    // value converted (a class may keep some as they are).
+    virtual legacy::ScriptAtom peerArgument(uint32_t command, uint32_t index, qorex::Atom value);
 
 private:
     qorex::Atom invokePeer(uint32_t command, const qorex::Atom* args, uint32_t count, const legacy::ScriptAtom* legacyLast);

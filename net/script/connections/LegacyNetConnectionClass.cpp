@@ -36,8 +36,10 @@ NetConnectionSession* LegacyNetConnectionClass::sessionOf(ScriptObject* object)
 
 void LegacyNetConnectionClass::call(legacy::NativeCall& call)
 {
-    if (call.id == kConnect) {
-        connect(call);
+    if (call.id == kConnect || call.id == kConnectBound) {
+        SessionBinder* binder = call.id == kConnectBound ? static_cast<SessionBinder*>(call.bridged) : nullptr;
+        if (call.id == kConnect || binder)
+            connect(call, binder);
         return;
     }
     NetConnectionSession* session = sessionOf(call.thisObject);
@@ -84,14 +86,18 @@ void LegacyNetConnectionClass::properties(legacy::NativeCall& call, NetConnectio
     }
 }
 
-void LegacyNetConnectionClass::failConnect(legacy::ScriptHeap& heap, ScriptObject* object)
+void LegacyNetConnectionClass::failConnect(legacy::ScriptHeap& heap, ScriptObject* object, SessionBinder* binder)
 {
+    if (binder) {
+        binder->refuseConnect();
+        return;
+    }
     // A session for the report only, never linked.
     NetConnectionSession report(m_list, heap, object, NetConnectionSession::Kind::Null);
     report.dispatchStatus("NetConnection.Connect.Failed", "error");
 }
 
-void LegacyNetConnectionClass::connect(legacy::NativeCall& call)
+void LegacyNetConnectionClass::connect(legacy::NativeCall& call, SessionBinder* binder)
 {
     ScriptObject* self = call.thisObject;
     if (!self || call.args.empty())
@@ -106,7 +112,7 @@ void LegacyNetConnectionClass::connect(legacy::NativeCall& call)
     call.result = ScriptAtom::boolean(false);
     const ScriptAtom first = call.arg(0);
     if (first.isObject()) {
-        failConnect(call.heap, self);
+        failConnect(call.heap, self, binder);
         return;
     }
     const bool nullConnection = first.isNull() || first.isUndefined();
@@ -116,7 +122,7 @@ void LegacyNetConnectionClass::connect(legacy::NativeCall& call)
         self->setMemberByName("uri", nullConnection ? first : call.heap.string(text), kUriAttributes);
     }
     if ((!nullConnection && text.empty()) || !isNetConnection(self) || !isPlainRtmpScheme(text)) {
-        failConnect(call.heap, self);
+        failConnect(call.heap, self, binder);
         return;
     }
     const ConnectProtocol protocol = connectProtocolOf(text);
@@ -126,7 +132,7 @@ void LegacyNetConnectionClass::connect(legacy::NativeCall& call)
     if (!nullConnection) {
         resolved = resolveConnectUrl(resolvedText, facts.movieUrl);
         if (!resolved && !isBareRtmfp(text)) {
-            failConnect(call.heap, self);
+            failConnect(call.heap, self, binder);
             return;
         }
     }
@@ -135,7 +141,8 @@ void LegacyNetConnectionClass::connect(legacy::NativeCall& call)
         kind = NetConnectionSession::Kind::Null;
     else if (protocol == ConnectProtocol::Remoting && resolved)
         kind = NetConnectionSession::Kind::Remoting;
-    NetConnectionSession* session = m_list.add(std::make_unique<NetConnectionSession>(m_list, call.heap, self, kind));
+    NetConnectionSession* session = m_list.add(
+        binder ? binder->bindSession(m_list, call.heap, self, kind) : std::make_unique<NetConnectionSession>(m_list, call.heap, self, kind));
     self->setKind(NetConnectionSession::kLegacyKind);
     if (!nullConnection && isRefusedScheme(text)) {
         session->dispatchStatus("NetConnection.Connect.Failed", "error");

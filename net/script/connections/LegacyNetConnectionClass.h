@@ -9,7 +9,9 @@
 // resolve fail with "NetConnection.Connect.Failed" and answer false; so do
 // "vavezizuru:" URLs and a transport that would not start, after the
 // session was made (it is then destroyed). A second connect closes the
-// first session (its Closed event on the same object) first.
+// first session (its Closed event on the same object) first. Method 300 is
+// the same connect for a script-VM object, whose binder makes the session
+// and hears of a refusal.
 //
 // Main thread only.
 
@@ -37,6 +39,9 @@ public:
         kFarID = 8,
         kNearNonce = 9,
         kFarNonce = 10,
+        // connect for a script-VM NetConnection: the call's 'bridged' is
+        // its SessionBinder (without one nothing happens).
+        kConnectBound = 300,
     };
 
     // 'facts' answers what the connecting movie is (its URL above all).
@@ -51,8 +56,8 @@ public:
     static NetConnectionSession* sessionOf(legacy::ScriptObject* object);
 
 private:
-    void connect(legacy::NativeCall& call);
-    void failConnect(legacy::ScriptHeap& heap, legacy::ScriptObject* object);
+    void connect(legacy::NativeCall& call, SessionBinder* binder);
+    void failConnect(legacy::ScriptHeap& heap, legacy::ScriptObject* object, SessionBinder* binder);
     void properties(legacy::NativeCall& call, NetConnectionSession& session);
 
     NetConnectionList& m_list;

@@ -26,7 +26,6 @@ using legacy::ScriptObject;
 
 namespace {
 
-constexpr uint8_t kAmf0Command = 20;
 constexpr uint8_t kAmf0ObjectMarker = 0x03;
 constexpr uint8_t kAmf0ObjectEnd = 0x09;
 
@@ -48,26 +47,28 @@ uint32_t transactionIdOf(const ScriptAtom& value)
 
 class CommandWriter {
 public:
-    explicit CommandWriter(legacy::ScriptHeap& heap) : m_heap(heap), m_writer(heap) { }
-    void value(ScriptAtom atom) { m_writer.writeTopValue(atom); }
+    explicit CommandWriter(legacy::ScriptHeap& heap) : CommandWriter(heap, std::make_unique<Amf0Writer>(heap)) { }
+    CommandWriter(legacy::ScriptHeap& heap, std::unique_ptr<Amf0Writer> writer) : m_heap(heap), m_writer(std::move(writer)) { }
+    void value(ScriptAtom atom) { m_writer->writeTopValue(atom); }
     void text(const std::string& text) { value(m_heap.string(text)); }
     void number(double number) { value(m_heap.number(number)); }
-    void beginObject() { m_writer.stream().writeU8(kAmf0ObjectMarker); }
+    void byte(uint8_t value) { m_writer->stream().writeU8(value); }
+    void beginObject() { m_writer->stream().writeU8(kAmf0ObjectMarker); }
     void member(const char* name, ScriptAtom atom)
     {
         Amf0Slot slot {m_heap.string(name), atom};
-        m_writer.writeValue(slot, true);
+        m_writer->writeValue(slot, true);
     }
     void endObject()
     {
-        m_writer.stream().writeU16(0);
-        m_writer.stream().writeU8(kAmf0ObjectEnd);
+        m_writer->stream().writeU16(0);
+        m_writer->stream().writeU8(kAmf0ObjectEnd);
     }
-    std::vector<uint8_t> bytes() const { return m_writer.stream().bytes(); }
+    std::vector<uint8_t> bytes() const { return m_writer->stream().bytes(); }
 
 private:
     legacy::ScriptHeap& m_heap;
-    Amf0Writer m_writer;
+    std::unique_ptr<Amf0Writer> m_writer;
 };
 
 } // namespace
@@ -92,6 +93,8 @@ std::vector<uint8_t> NetConnectionSession::connectCommandBytes(const UrlResoluti
     out.member("videoCodecs", m_heap.number(124));
     out.member("videoFunction", m_heap.number(1));
     out.member("pageUrl", facts.pageUrl.empty() || startsWithFile(facts.pageUrl) ? ScriptAtom() : m_heap.string(facts.pageUrl));
+    if (isBound())
+        out.member("objectEncoding", m_heap.number(objectEncoding()));
     out.endObject();
     for (const ScriptAtom& value : extra)
         out.value(value);
@@ -125,16 +128,22 @@ bool NetConnectionSession::startServer(const std::string& text, const UrlResolut
     return m_transport->connect(host, port, qnet::RtmpScheme(int(protocol)), options);
 }
 
+// An AMF3 connection's commands are kind 17, their AMF0 values behind a 0 byte.
+bool NetConnectionSession::sendsAmf3Commands() const { return isBound() && objectEncoding() > 2; }
+
 void NetConnectionSession::sendCommand(const std::vector<uint8_t>& bytes)
 {
+    const uint8_t kind = sendsAmf3Commands() ? kAmf3Command : kAmf0Command;
     if (m_queue)
-        qnet::rtmpSendMessage(*m_queue, kAmf0Command, bytes.data(), uint32_t(bytes.size()), playerTime());
+        qnet::rtmpSendMessage(*m_queue, kind, bytes.data(), uint32_t(bytes.size()), playerTime());
 }
+
+std::unique_ptr<Amf0Writer> NetConnectionSession::newWriter(bool strictArrays) { return std::make_unique<Amf0Writer>(m_heap, strictArrays); }
 
 void NetConnectionSession::startRemoting(const std::string& url)
 {
     if (m_list.remotingFactory())
-        m_remoting = m_list.remotingFactory()(url);
+        m_remoting = m_list.remotingFactory()(*this, url);
 }
 
 // The response URI names the call's id when it has a responder; the
@@ -151,10 +160,10 @@ void NetConnectionSession::sendRemotingCall(std::span<const ScriptAtom> args)
     legacy::ScriptObjectRoot hold(arguments);
     for (size_t i = 2; i < args.size(); ++i)
         arguments->pushElement(args[i]);
-    Amf0Writer out(m_heap, true);
+    const std::unique_ptr<Amf0Writer> out = newWriter(true);
     ScriptAtom value = ScriptAtom::object(arguments);
-    out.writeTopValue(value);
-    m_remoting->addBody(legacy::atomToCString(args[0], m_heap.rules()), responseUri, out.stream().bytes());
+    out->writeTopValue(value);
+    m_remoting->addBody(legacy::atomToCString(args[0], m_heap.rules()), responseUri, out->stream().bytes());
 }
 
 void NetConnectionSession::addHeader(std::span<const ScriptAtom> args)
@@ -167,10 +176,10 @@ void NetConnectionSession::addHeader(std::span<const ScriptAtom> args)
         m_remoting->addHeader(name, false, std::nullopt);
         return;
     }
-    Amf0Writer out(m_heap);
+    const std::unique_ptr<Amf0Writer> out = newWriter(false);
     ScriptAtom written = value;
-    out.writeTopValue(written);
-    m_remoting->addHeader(name, args.size() > 1 && args[1].isBoolean() && args[1].booleanValue(), out.stream().bytes());
+    out->writeTopValue(written);
+    m_remoting->addHeader(name, args.size() > 1 && args[1].isBoolean() && args[1].booleanValue(), out->stream().bytes());
 }
 
 void NetConnectionSession::sendCall(std::span<const ScriptAtom> args)
@@ -184,7 +193,9 @@ void NetConnectionSession::sendCall(std::span<const ScriptAtom> args)
     }
     if (m_kind != Kind::Server)
         return;
-    CommandWriter out(m_heap);
+    CommandWriter out(m_heap, newWriter(false));
+    if (sendsAmf3Commands())
+        out.byte(0);
     out.value(args[0]);
     uint32_t id = 0;
     if (args.size() > 1 && args[1].isObject()) {
@@ -207,13 +218,19 @@ void NetConnectionSession::dispatchCommands()
         std::unique_ptr<media::stream::KmxTag> release(message);
         if (!m_scriptObject)
             continue;
-        if (!handleCommand(message->data(), message->dataSize()))
+        if (!handleCommand(message->data(), message->dataSize(), uint8_t(message->kind())))
             return;
     }
 }
 
-bool NetConnectionSession::handleCommand(const uint8_t* bytes, size_t length)
+bool NetConnectionSession::handleCommand(const uint8_t* bytes, size_t length, uint8_t kind)
 {
+    if (kind == kAmf3Command) {
+        if (length == 0 || bytes[0] != 0)
+            return false;
+        ++bytes;
+        --length;
+    }
     // The reader holds what it made until the command has been handled.
     Amf0Writer reader(bytes, length, m_heap);
     std::vector<ScriptAtom> values;
@@ -276,8 +293,9 @@ bool NetConnectionSession::dispatchConnectReply(bool isError, std::span<const Sc
     if (connected) {
         const ScriptAtom encoding = info->getMember("objectEncoding");
         const int32_t announced = encoding.isUndefined() ? 0 : legacy::atomToInt(encoding, m_heap.rules());
-        if (announced != 0) {
-            // A legacy connection speaks AMF0 only.
+        if (announced != int32_t(objectEncoding())) {
+            // The server must speak the connection's encoding (AMF0 only
+            // for a legacy connection).
             m_inStatus = true;
             setPlayerMember("uri", ScriptAtom());
             legacy::ScriptObjectRoot self(m_scriptObject);
@@ -299,7 +317,9 @@ bool NetConnectionSession::dispatchConnectReply(bool isError, std::span<const Sc
 
 void NetConnectionSession::answerServerCall(double id, bool handled, const ScriptAtom& result)
 {
-    CommandWriter out(m_heap);
+    CommandWriter out(m_heap, newWriter(false));
+    if (sendsAmf3Commands())
+        out.byte(0);
     out.text(handled ? "_result" : "_error");
     out.number(id);
     out.value(ScriptAtom::null());

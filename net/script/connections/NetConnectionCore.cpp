@@ -1,5 +1,7 @@
 #include "net/script/connections/NetConnectionCore.h"
 
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptVariable.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "net/script/connections/GroupProtocol.h"
@@ -76,6 +78,15 @@ void NetConnectionCore::serviceChannel()
     }
     if (m_channel && !m_channel->isOpen())
         closeChannel();
+}
+
+bool NetConnectionCore::isConnected() const
+{
+    if (m_connected)
+        return true;
+    legacy::ScriptObject* peer = m_scriptConnection ? m_scriptConnection->peer() : nullptr;
+    const legacy::ScriptVariable* variable = peer ? peer->findVariable("isConnected") : nullptr;
+    return variable && variable->value.isBoolean() && variable->value.booleanValue();
 }
 
 bool NetConnectionCore::isGroupReady() const { return m_protocol && m_protocol->isGroupReady(); }

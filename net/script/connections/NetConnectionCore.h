@@ -50,7 +50,9 @@ public:
     NetConnectionCore(const NetConnectionCore&) = delete;
     NetConnectionCore& operator=(const NetConnectionCore&) = delete;
 
-    bool isConnected() const { return m_connected; }
+    // The message channel is connected, or the legacy peer says so.
+    bool isConnected() const;
+    // The message channel's state.
     void setConnected(bool connected) { m_connected = connected; }
     // Not owned; null: no peer-protocol session.
     GroupProtocol* groupProtocol() const { return m_protocol; }

@@ -37,6 +37,19 @@ void NetConnectionList::destroy(NetConnectionSession* session)
     going.reset();
 }
 
+void NetConnectionList::closeConnectionsOfMovie(const void* movie)
+{
+    if (!movie)
+        return;
+    std::vector<NetConnectionSession*> closing;
+    for (const auto& session : m_sessions)
+        if (session->creatorMovie() == movie)
+            closing.push_back(session.get());
+    for (NetConnectionSession* session : closing)
+        if (contains(session))
+            session->close();
+}
+
 void NetConnectionList::serviceConnections()
 {
     // Script run by one session may make or end others: each is looked up

@@ -49,6 +49,9 @@ public:
     // The frame service: every session's turn, newest first, then the
     // retired transports whose threads have stopped go.
     void serviceConnections();
+    // The movie 'movie' stops: every connection its code made is closed,
+    // as by the script's close. Others stay.
+    void closeConnectionsOfMovie(const void* movie);
     // A session's transport starts and ends.
     void join(qnet::RtmpConnection* transport);
     void retire(std::unique_ptr<qnet::RtmpConnection> transport);

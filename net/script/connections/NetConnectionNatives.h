@@ -3,12 +3,12 @@
 //
 // Each object is bridged (OxmBridgeObject): its private natives invoke and
 // invokeWithArgsArray hand a numbered command to its legacy peer, else to
-// its command handler. A NetGroup's handler is its group core. The
-// handlers of a connection (its connection core's commands) and of a
-// stream (the stream engine's command handler) belong to the real-time and
-// streaming subsystems; until they exist, those objects have none and
-// their commands answer undefined, and tests install a recording handler
-// (setCommandHandler).
+// its command handler. A NetGroup's handler is its group core; a
+// NetConnection's peer is a legacy NetConnection, made with it. A stream's
+// commands (the stream engine's command handler) belong to the streaming
+// subsystem; until it exists they answer undefined. Tests install a
+// recording handler (setCommandHandler), which takes the commands in place
+// of the peer.
 //
 // A NetConnection owns its NetConnectionCore (connected state, the
 // peer-protocol session, its groups and statuses). A NetGroup keeps its
@@ -18,6 +18,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "net/script/connections/NetConnectionCore.h"
+#include "net/script/connections/NetConnectionSession.h"
 #include "net/script/bridge/OxmBridgeObject.h"
 #include "vm/core/classes/ClassClosure.h"
 
@@ -31,12 +32,20 @@ class String;
 
 namespace coreplayer {
 
+class BoundNetConnectionSession;
 class CameraObject;
 class NetGroupScriptCore;
+class ScriptMovie;
 
-class NetConnectionObject final : public OxmBridgeObject {
+// A connection's work is done by its legacy peer (a legacy NetConnection
+// made with the object) and the legacy class's natives; a connect runs the
+// class's method 300, whose session (BoundNetConnectionSession) is bound to
+// this object while it lasts.
+class NetConnectionObject final : public OxmBridgeObject, public SessionBinder {
 public:
     NetConnectionObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    // A session still bound forgets the object, and the peer's payload (the
+    // session's hold on it) is destroyed: the transport closes silently.
     ~NetConnectionObject() override;
 
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
@@ -47,9 +56,25 @@ public:
         legacy::ScriptAtom* out = nullptr) override;
 
     // ---- Natives ----
+    // SecurityError 2157 for a "vavezizuru:" command, ArgumentError 2004 for
+    // one that does not resolve against the running code's URL (the bare
+    // "rtmfp:" excepted), the player's security error when networking to
+    // it is refused, Error 2158 without a peer; then the class's connect:
+    // IOError 2132 when it is refused because a status of this connection
+    // is being delivered, IOError 2129 when it fails.
+    void connect(qorex::String* command, qorex::ArrayObject* rest);
     double get_httpIdleTimeout();
     void _SetHTTPIdleTimeout(double value);
+    // Error 2158 without a peer; then whether the peer (or the message
+    // channel) is connected.
     bool get_connected();
+    // The peer's route: "none" unless the peer holds text; TypeError 2007
+    // for null. Error 2158 without a peer.
+    qorex::String* get_proxyType();
+    void set_proxyType(qorex::String* value);
+    // The peer's member when it is an integer, else 8. Error 2158 without a peer.
+    uint32_t get_maxPeerConnections();
+    void set_maxPeerConnections(uint32_t value);
     // 0 or 3, the class default when the object was made. ArgumentError
     // 2008 for any other value, ReferenceError 1074 once connected.
     uint32_t get_objectEncoding() { return m_objectEncoding; }
@@ -74,11 +99,33 @@ public:
     qorex::OxmObject* get_unconnectedPeerStreams();
 
     NetConnectionCore& core() { return *m_core; }
+    // The session bound to this object, null when none.
+    BoundNetConnectionSession* session() const { return m_session; }
+    void setSession(BoundNetConnectionSession* session) { m_session = session; }
+    // The movie whose code made the object (null when no movie code ran).
+    ScriptMovie* creatorMovie() const { return m_creatorMovie; }
+    // Whether the connection runs a connected peer-to-peer session: a
+    // bound session whose peer-protocol session takes groups.
+    bool hasConnectedPeerSession() const;
+
+    // SessionBinder: method 300's session, and its refusal as a
+    // "netStatus" event.
+    std::unique_ptr<NetConnectionSession> bindSession(NetConnectionList& list, legacy::ScriptHeap& heap, legacy::ScriptObject* peer,
+        NetConnectionSession::Kind kind) override;
+    void refuseConnect() override;
     // The streams of subscribing peers not taken up yet (null entries are
     // skipped when read).
     qorex::ArrayObject* unconnectedPeerStreams() const;
 
+protected:
+    // A call's responder and values, and a header's value, keep their
+    // identity as stand-ins of the VM values (written by the VM's codec).
+    legacy::ScriptAtom peerArgument(uint32_t command, uint32_t index, qorex::Atom value) override;
+
 private:
+    void makePeer();
+    // Error 2158 without a peer.
+    legacy::ScriptObject* requirePeer();
     bool hasProperty(qorex::OxmObject* object, qorex::String* name);
     // ArgumentError 2126 while not connected.
     void requireConnected();
@@ -86,6 +133,8 @@ private:
     qorex::String* textCommand(uint32_t command);
 
     std::unique_ptr<NetConnectionCore> m_core;
+    BoundNetConnectionSession* m_session = nullptr;   // it holds this object
+    ScriptMovie* m_creatorMovie = nullptr;   // not held: compared only
     uint32_t m_objectEncoding = 3;
     KKgc::RCPtr<qorex::OxmObject> m_client;   // null: the instance itself
     KKgc::RCPtr<qorex::OxmObject> m_unconnectedPeerStreams;   // an Array

@@ -1,6 +1,22 @@
 #include "net/script/connections/NetConnectionNatives.h"
 
+#include "net/script/connections/BoundNetConnectionSession.h"
+#include "net/script/connections/ConnectUrl.h"
+#include "net/script/connections/LegacyNetConnectionClass.h"
 #include "net/script/groups/NetMonitorRegistry.h"
+#include "legacy/natives/NativeClassTable.h"
+#include "legacy/natives/SystemObjects.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptVariable.h"
+#include "legacy/oxmamf/ScriptValueWrapper.h"
+#include "legacy/script/LegacyPeers.h"
+#include "legacy/script/OxmValueConversion.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/caller/CallerContext.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -33,6 +49,11 @@ using namespace qorex;
 namespace {
 
 constexpr int32_t kConnectionFailed = 2129;
+constexpr int32_t kConnectFromStatusHandler = 2132;
+constexpr int32_t kConnectionInvalid = 2158;
+constexpr uint32_t kDefaultMaxPeerConnections = 8;
+constexpr uint32_t kCallCommand = 2;
+constexpr uint32_t kAddHeaderCommand = 3;
 
 // The connection's property commands, numbered as the legacy class's.
 constexpr uint32_t kConnectedProxyTypeCommand = 4;
@@ -70,12 +91,142 @@ NetConnectionObject::NetConnectionObject(DispatchTable* ivtable, OxmObject* dele
     : OxmBridgeObject(ivtable, delegate), m_core(std::make_unique<NetConnectionCore>(this))
 {
     PlayerToplevel* top = static_cast<PlayerToplevel*>(toplevel());
+    m_creatorMovie = runningMovie(top);
     if (auto* cls = static_cast<NetConnectionClass*>(top->playerClass(scriptblocks::player::classes::NetConnection::id)))
         m_objectEncoding = cls->get_defaultObjectEncoding();
+    makePeer();
     m_unconnectedPeerStreams = top->newArray(nullptr, 0);
 }
 
-NetConnectionObject::~NetConnectionObject() { m_core.reset(); }
+NetConnectionObject::~NetConnectionObject()
+{
+    if (BoundNetConnectionSession* session = m_session) {
+        m_session = nullptr;
+        session->forgetScriptVmObject();
+        if (legacy::ScriptObject* connection = peer(); connection && connection->nativeData() == static_cast<NetConnectionSession*>(session))
+            connection->destroyNativeData();
+    }
+    m_core.reset();
+}
+
+// The peer: a legacy NetConnection made in the globals of the running
+// code's security context (kind 15, its content type, not connected).
+void NetConnectionObject::makePeer()
+{
+    PlayerToplevel* top = playerToplevel();
+    LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
+    legacy::ScriptHeap& heap = globals.heap();
+    legacy::ScriptObject* global = globals.globalFor(callerSecurityContext(top), m_creatorMovie ? m_creatorMovie->version() : heap.contentVersion());
+    if (!global)
+        return;
+    legacy::ScriptHeap::GlobalScope scope(heap, global);
+    legacy::ScriptObject* made = legacy::constructLegacyPeer(legacy::OxmBridge {heap, top, nullptr}, "NetConnection", {});
+    if (made)
+        attachPeer(made, int32_t(legacy::SystemObjects::kNetConnectionClass));
+}
+
+legacy::ScriptObject* NetConnectionObject::requirePeer()
+{
+    legacy::ScriptObject* connection = peer();
+    if (!connection)
+        toplevel()->throwError(kConnectionInvalid);
+    return connection;
+}
+
+legacy::ScriptAtom NetConnectionObject::peerArgument(uint32_t command, uint32_t index, Atom value)
+{
+    const bool kept = (command == kCallCommand && index >= 1) || (command == kAddHeaderCommand && index == 2);
+    if (!kept || isNullOrUndefinedAtom(value))
+        return OxmBridgeObject::peerArgument(command, index, value);
+    return legacy::ScriptAtom::object(legacy::makeScriptValueWrapper(playerCore()->legacyGlobals().heap(), toplevel()->core()->gc(), value));
+}
+
+void NetConnectionObject::connect(String* command, ArrayObject* rest)
+{
+    PlayerToplevel* top = playerToplevel();
+    OxmCore* vm = toplevel()->core();
+    std::string text;
+    if (command) {
+        const Caller caller = callerOf(top);
+        StringUtf8Copy copy(command);
+        text.assign(copy.data(), size_t(copy.length()));
+        if (startsWithNoCase(text, "vavezizuru:"))
+            top->throwErrorOfClass(BuiltinClassId::SecurityError, kLinkTargetProtocol, command);
+        std::string resolved = text;
+        if (!resolveConnectUrl(resolved, caller.url) && !isBareRtmfp(text))
+            top->throwArgumentError(kInvalidParameter);
+        if (caller.player) {
+            const int kind = securityOf(*caller.player).classifyNavigationURL(resolved, caller.context, 1, false);
+            top->throwSecurityError(SecurityViolation(kind), CoreStrings::of(vm).newStringUTF8("NetConnection.connect"),
+                CoreStrings::of(vm).newStringUTF8(caller.url.data(), int32_t(caller.url.size())), command);
+        }
+    }
+    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
+    const legacy::OxmBridge bridge {heap, top, nullptr};
+    std::vector<legacy::ScriptAtom> args;
+    const uint32_t count = rest ? rest->getLengthProperty() : 0;
+    args.reserve(size_t(count) + 1);
+    args.push_back(command ? heap.string(text) : legacy::ScriptAtom::null());
+    for (uint32_t i = 0; i < count; ++i)
+        args.push_back(legacy::convertOxmAtomToScriptAtom(bridge, rest->getUintProperty(i)));
+    requirePeer();
+    legacy::NativeClassTable& table = playerCore()->legacyGlobals().table();
+    const int32_t row = table.rowOf(legacy::SystemObjects::kNetConnectionClass);
+    legacy::ScriptAtom result;
+    if (row >= 0)
+        callCore(table.handlerOfRow(row), uint32_t(LegacyNetConnectionClass::kConnectBound), args, result, static_cast<SessionBinder*>(this));
+    if (result.isUndefined())
+        top->throwErrorOfClass(BuiltinClassId::IOError, kConnectFromStatusHandler);
+    if (!result.isBoolean() || !result.booleanValue())
+        top->throwErrorOfClass(BuiltinClassId::IOError, kConnectionFailed, command ? command : CoreStrings::of(vm).newStringUTF8("null"));
+}
+
+std::unique_ptr<NetConnectionSession> NetConnectionObject::bindSession(NetConnectionList& list, legacy::ScriptHeap& heap,
+    legacy::ScriptObject* connection, NetConnectionSession::Kind kind)
+{
+    return std::make_unique<BoundNetConnectionSession>(list, heap, connection, kind, this);
+}
+
+void NetConnectionObject::refuseConnect() { dispatchNetStatus({.code = "NetConnection.Connect.Failed", .level = "error"}); }
+
+bool NetConnectionObject::hasConnectedPeerSession() const
+{
+    GroupProtocol* protocol = m_core->groupProtocol();
+    return m_session && protocol && protocol->isGroupReady();
+}
+
+String* NetConnectionObject::get_proxyType()
+{
+    const legacy::ScriptAtom type = requirePeer()->getMember("proxyType");
+    if (!type.isString())
+        return CoreStrings::of(toplevel()->core()).newStringUTF8("none");
+    const std::string_view text = type.stringValue();
+    return CoreStrings::of(toplevel()->core()).newStringUTF8(text.data(), int32_t(text.size()));
+}
+
+void NetConnectionObject::set_proxyType(String* value)
+{
+    if (!value)
+        toplevel()->throwTypeError(kNullParameter, CoreStrings::of(toplevel()->core()).newStringUTF8("proxyType"));
+    requirePeer();
+    setPeerMember("proxyType", value->toAtom());
+}
+
+uint32_t NetConnectionObject::get_maxPeerConnections()
+{
+    const legacy::ScriptAtom limit = requirePeer()->getMember("maxPeerConnections");
+    if (!limit.isNumber())
+        return kDefaultMaxPeerConnections;
+    const double value = limit.numberValue();
+    if (!(value >= 0 && value <= 4294967295.0) || value != double(uint32_t(value)))
+        return kDefaultMaxPeerConnections;
+    return uint32_t(value);
+}
+
+void NetConnectionObject::set_maxPeerConnections(uint32_t value)
+{
+    requirePeer()->setMemberByName("maxPeerConnections", playerCore()->legacyGlobals().heap().number(double(value)));
+}
 
 bool NetConnectionObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
@@ -193,7 +344,11 @@ double NetConnectionObject::get_httpIdleTimeout() { return m_core->httpIdleTimeo
 
 void NetConnectionObject::_SetHTTPIdleTimeout(double value) { m_core->setHttpIdleTimeout(value); }
 
-bool NetConnectionObject::get_connected() { return m_core->isConnected(); }
+bool NetConnectionObject::get_connected()
+{
+    requirePeer();
+    return m_core->isConnected();
+}
 
 // ---- NetStream ----
 

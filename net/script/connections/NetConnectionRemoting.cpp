@@ -59,9 +59,9 @@ public:
 private:
     bool dispatch(const std::string& target, const ScriptAtom& value, bool isBody)
     {
+        // A connection closed with requests in flight has no script object
+        // any more: its calls' responders still hear their results.
         ScriptObject* self = m_session.m_scriptObject;
-        if (!self)
-            return false;
         const RemotingTarget split = splitRemotingTarget(target);
         const ResultKind kind = kindOf(split.method, value, m_session.m_heap);
         // A path names a pending call by its id: target paths to objects of
@@ -76,9 +76,17 @@ private:
             if (pending == m_session.m_pending.end())
                 return false;
             receiver = pending->responder.get();
+            // A script-VM Responder has a result and a status function, named exactly.
+            if (m_session.isBound()) {
+                if (!receiver || (split.method != "onResult" && split.method != "onStatus"))
+                    return false;
+                legacy::ScriptObjectRoot hold(receiver);
+                return m_session.invokeResponder(receiver, split.method == "onResult", value);
+            }
         }
         std::vector<ScriptAtom> args;
-        if (kind != ResultKind::Plain || !isBody) {
+        // A script-VM client takes the value as it is.
+        if (kind != ResultKind::Plain || !isBody || m_session.isBound()) {
             args.push_back(value);
         } else if (ScriptObject* list = value.objectValue()) {
             const double length = legacy::atomToNumber(list->getMember("length"), m_session.m_heap.rules());
@@ -87,12 +95,18 @@ private:
         }
         legacy::ScriptObjectRoot hold(receiver);
         ScriptAtom result;
-        if (receiver && legacy::callMethod(receiver, split.method, args, result))
+        if (receiver == self && m_session.isBound()) {
+            if (m_session.callClientMethod(split.method, args, result))
+                return true;
+        } else if (receiver && legacy::callMethod(receiver, split.method, args, result)) {
             return true;
+        }
         if (kind != ResultKind::Error)
             return false;
+        if (m_session.isBound())
+            return m_session.dispatchStatusObject(value.objectValue());
         const ScriptAtom argument[] = {value};
-        if (legacy::callListener(self, "onStatus", argument))
+        if (self && legacy::callListener(self, "onStatus", argument))
             return true;
         ScriptObject* global = m_session.m_heap.global();
         ScriptObject* system = global ? global->getMember("System").objectValue() : nullptr;
@@ -107,11 +121,10 @@ private:
 
 void NetConnectionSession::handleRemotingResponse(const uint8_t* bytes, size_t length)
 {
-    if (!m_scriptObject)
-        return;
     legacy::ScriptObjectRoot self(m_scriptObject);
     RemotingDispatch dispatch(*this);
-    readRemotingResponse(bytes, length, 0, m_heap, dispatch);
+    // The envelope's version word: 3 from encoding 3, else 0.
+    readRemotingResponse(bytes, length, objectEncoding() >= 3 ? 3 : 0, m_heap, dispatch);
     for (uint32_t id : dispatch.answered()) {
         auto pending = pendingCall(m_pending, id);
         if (pending != m_pending.end())

@@ -176,14 +176,20 @@ bool NetConnectionSession::dispatchStatusObject(ScriptObject* info)
     if (!m_scriptObject || !info)
         return false;
     legacy::ScriptObjectRoot self(m_scriptObject);
-    const ScriptAtom argument[] = {ScriptAtom::object(info)};
+    legacy::ScriptObjectRoot held(info);
     // While the listener runs, connect and close on this connection do
     // nothing and its close and connect statuses are not raised.
     const bool wasInStatus = m_inStatus;
     m_inStatus = true;
-    const bool ran = legacy::callListener(m_scriptObject, "onStatus", argument);
+    const bool delivered = deliverStatus(info);
     m_inStatus = wasInStatus;
-    if (ran)
+    return delivered;
+}
+
+bool NetConnectionSession::deliverStatus(ScriptObject* info)
+{
+    const ScriptAtom argument[] = {ScriptAtom::object(info)};
+    if (legacy::callListener(m_scriptObject, "onStatus", argument))
         return true;
     const std::string level = legacy::atomToCString(info->getMember("level"), m_heap.rules());
     if (!equalsNoCase(level, "error"))
@@ -210,12 +216,13 @@ void NetConnectionSession::deliverQueuedCodes()
 bool NetConnectionSession::service()
 {
     if (m_kind == Kind::Remoting)
-        return true;
+        return !m_remoting || m_remoting->service();
     legacy::ScriptObjectRoot keepAlive(m_scriptObject);
     if (m_kind == Kind::Server)
         dispatchCommands();
     deliverQueuedCodes();
     m_streams->service();
+    serviceScriptObject();
     if (m_kind == Kind::Null)
         return m_scriptObject != nullptr;
     if (m_transport->isOpen())

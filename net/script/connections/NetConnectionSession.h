@@ -22,6 +22,12 @@
 // dispatch finds a stream core by its id there (withStream), the cores'
 // send channels join the transport's writer, and each tick services them
 // after the connection's own commands.
+//
+// A connection made for a script-VM NetConnection is a subclass of this
+// one (made through a SessionBinder): its statuses become "netStatus"
+// events, its responders and server calls reach script-VM objects, and its
+// values are written in that object's encoding. The legacy peer stays the
+// script object here.
 
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ScriptObjectRoot.h"
@@ -41,6 +47,7 @@
 
 namespace base { class Clock; }
 namespace legacy {
+class Amf0Writer;
 class ScriptHeap;
 class ScriptObject;
 }
@@ -68,6 +75,8 @@ struct PendingCall {
 
 class NetConnectionSession : private qnet::RtmpConnectionOwner {
 public:
+    static constexpr uint8_t kAmf0Command = 20;
+    static constexpr uint8_t kAmf3Command = 17;
     static constexpr uint8_t kLegacyKind = 15;
     // Per tick at most this many commands are handled.
     static constexpr int kCommandsPerTick = 16;
@@ -83,7 +92,7 @@ public:
 
     NetConnectionSession(NetConnectionList& list, legacy::ScriptHeap& heap, legacy::ScriptObject* scriptObject, Kind kind);
     // Detaches the script object (without an event), retires the transport.
-    ~NetConnectionSession();
+    virtual ~NetConnectionSession();
     NetConnectionSession(const NetConnectionSession&) = delete;
     NetConnectionSession& operator=(const NetConnectionSession&) = delete;
 
@@ -159,8 +168,17 @@ public:
     // The legacy status delivery: "onStatus" of the script object with
     // {code, level, [description]} or 'info' as given; an unhandled error
     // goes to System.onStatus. False without a script object.
+    // (A script-VM connection raises "netStatus" with it instead.)
     bool dispatchStatus(const std::string& code, const std::string& level, const std::string& description = {});
     bool dispatchStatusObject(legacy::ScriptObject* info);
+    // The object encoding of the connection's values: 0 for a legacy one.
+    virtual uint32_t objectEncoding() const { return 0; }
+    // Whether the connection belongs to a script-VM object (its connect
+    // object names its encoding).
+    virtual bool isBound() const { return false; }
+    // The movie whose code made the connection's script-VM object (compared
+    // only); null for a legacy connection.
+    virtual const void* creatorMovie() const { return nullptr; }
     // "isConnected" on the script object; reportConnectResult's and
     // onClosed's effects.
     void setConnectedMember(bool connected);
@@ -174,9 +192,23 @@ public:
     // connection has ended and the list should destroy it.
     bool service();
     // One received command message (AMF0 values: name, transaction id,
-    // command object, arguments; at most 64 read); false for a malformed
-    // one, which ends the tick's commands.
-    bool handleCommand(const uint8_t* bytes, size_t length);
+    // command object, arguments; at most 64 read; a kind-17 message after
+    // its leading 0 byte); false for a malformed one, which ends the tick's
+    // commands.
+    bool handleCommand(const uint8_t* bytes, size_t length, uint8_t kind = kAmf0Command);
+
+protected:
+    // The operations a script-VM connection changes. 'info' is delivered
+    // while the status guard is held.
+    virtual bool deliverStatus(legacy::ScriptObject* info);
+    virtual bool invokeResponder(legacy::ScriptObject* responder, bool isResult, const legacy::ScriptAtom& value);
+    virtual bool callClientMethod(const std::string& name, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result);
+    // A writer of the connection's values.
+    virtual std::unique_ptr<legacy::Amf0Writer> newWriter(bool strictArrays);
+    // The script object lets go of the session (no event).
+    virtual void detachScriptObject();
+    // The script-VM object's own pass, each tick after the statuses.
+    virtual void serviceScriptObject() { }
 
 private:
     class RemotingDispatch;
@@ -192,11 +224,8 @@ private:
     bool dispatchConnectReply(bool isError, std::span<const legacy::ScriptAtom> values);
     void answerServerCall(double id, bool handled, const legacy::ScriptAtom& result);
     void sendCommand(const std::vector<uint8_t>& bytes);
+    bool sendsAmf3Commands() const;
     void sendRemotingCall(std::span<const legacy::ScriptAtom> args);
-    // The legacy object's own operations (a script-VM subclass changes them).
-    bool invokeResponder(legacy::ScriptObject* responder, bool isResult, const legacy::ScriptAtom& value);
-    bool callClientMethod(const std::string& name, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result);
-    void detachScriptObject();
     void closeTransport();
     uint32_t playerTime() const;
 
@@ -217,6 +246,18 @@ private:
     bool m_detachAfterClose = false;
     std::mutex m_statusLock;
     std::deque<std::string> m_queuedCodes;   // under m_statusLock
+};
+
+// How a connect made for a script-VM object (method 300 of the class)
+// gets its session, and reports a connect refused before one was made.
+class SessionBinder {
+public:
+    virtual std::unique_ptr<NetConnectionSession> bindSession(NetConnectionList& list, legacy::ScriptHeap& heap,
+        legacy::ScriptObject* peer, NetConnectionSession::Kind kind) = 0;
+    virtual void refuseConnect() = 0;
+
+protected:
+    ~SessionBinder() = default;
 };
 
 } // namespace coreplayer

@@ -17,6 +17,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
         return facts;
     })
 {
+    m_list.setRemotingFactory(httpRemotingFactory(m_player));
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, &m_class);
     m_globals.serve(legacy::SystemObjects::kNetStreamClass, &m_streams);
     m_player.addEventListener(this);

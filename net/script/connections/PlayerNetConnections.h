@@ -6,7 +6,12 @@
 // which tells them of network changes. Withdraws the row and the tick and
 // shuts every session down (at most 3000 ms for transports to stop) when
 // it goes, which must be before the legacy heap goes.
+//
+// Remoting connections send over HTTP through the player's URL requests
+// (HttpRemotingBatch); the owner puts streams() in front of the player's
+// stream factories so that their responses come back here.
 
+#include "net/script/connections/HttpRemotingBatch.h"
 #include "net/script/connections/LegacyNetConnectionClass.h"
 #include "net/script/connections/LegacyNetStreamClass.h"
 #include "net/script/connections/NetConnectionList.h"
@@ -27,6 +32,7 @@ public:
     PlayerNetConnections& operator=(const PlayerNetConnections&) = delete;
 
     NetConnectionList& list() { return m_list; }
+    RemotingResponseStreams& streams() { return m_streams; }
 
 private:
     void tick(CorePlayer&) override { m_list.serviceConnections(); }
@@ -34,6 +40,7 @@ private:
     CorePlayer& m_player;
     LegacyGlobalObjects& m_globals;
     NetConnectionList m_list;
+    RemotingResponseStreams m_streams;
     LegacyNetConnectionClass m_class;
     LegacyNetStreamClass m_streams;
 };

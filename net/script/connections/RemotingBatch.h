@@ -28,9 +28,14 @@ public:
     // batch takes no more.
     virtual void close() = 0;
     virtual bool isClosed() const = 0;
+    // The batch's turn in the player's tick (it may send what waits);
+    // false once it has ended and its connection may go.
+    virtual bool service() { return true; }
 };
 
+class NetConnectionSession;
+
 // Makes the first batch of a remoting connection to 'url'.
-using RemotingBatchFactory = std::function<std::unique_ptr<RemotingBatch>(const std::string& url)>;
+using RemotingBatchFactory = std::function<std::unique_ptr<RemotingBatch>(NetConnectionSession& session, const std::string& url)>;
 
 } // namespace coreplayer

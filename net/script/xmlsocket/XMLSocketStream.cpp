@@ -59,4 +59,12 @@ void XMLSocketStream::onClose()
         m_owner->xmlSocketClosed();
 }
 
+void XMLSocketStream::onCancel()
+{
+    if (XMLSocketOwner* owner = m_owner) {
+        m_owner = nullptr;
+        owner->xmlSocketEnded();
+    }
+}
+
 } // namespace coreplayer

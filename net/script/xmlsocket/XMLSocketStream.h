@@ -8,9 +8,7 @@
 // only while connecting to an address or connected.
 //
 // The owner is the legacy engine's XMLSocket object, reached through the
-// XMLSocketOwner seam below. legacy/ has no XMLSocket class and no
-// interpreter, so only the tests drive this stream: nothing in the player
-// calls connect, the policy step or the time-outs.
+// XMLSocketOwner seam below (LegacyXMLSocket.h).
 
 #include "player/core/sockets/TCPSocketStream.h"
 #include "net/script/xmlsocket/XmlSocketFraming.h"
@@ -26,6 +24,9 @@ public:
     virtual void xmlSocketConnected(bool success) = 0;
     virtual void xmlSocketData(const std::string& text) = 0;
     virtual void xmlSocketClosed() = 0;
+    // The stream was cancelled while attached (it closed, failed or the
+    // player ended): the manager deletes it, so the owner lets it go.
+    virtual void xmlSocketEnded() { }
 };
 
 class XMLSocketStream final : public TCPSocketStream {
@@ -45,6 +46,7 @@ public:
     void onConnect(bool failed) override;
     void onData(int32_t error, const uint8_t* bytes, uint32_t length) override;
     void onClose() override;
+    void onCancel() override;
 
 private:
     XMLSocketOwner* m_owner;

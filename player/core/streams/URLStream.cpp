@@ -60,6 +60,9 @@ void URLStream::setRequest()
         request.body.assign(postData.begin(), postData.end());
         request.hasBody = true;
         request.method = "POST";
+        // A remoting envelope is binary: it goes whole, as a POST, whatever
+        // the content's version (text bodies end at their first zero byte).
+        request.binaryBody = (flags & kRemotingLoad) != 0;
     }
     request.headerText = headers;
     request.loadFlags = flags;

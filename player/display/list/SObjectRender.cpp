@@ -175,8 +175,11 @@ void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, re
 {
     TextFields* fields = m_player ? displayTreeOf(*m_player).textFields : nullptr;
     RichEditView* edit = fields ? fields->richEditOf(*this) : nullptr;
+    if (!edit || (edit->flags() & RichEditView::kEmbeddedOutlines))
+        return;
+    // Asked for only when device text may write through it.
     render::RasterContext* context = pass.raster.rasterContext();
-    if (!edit || (edit->flags() & RichEditView::kEmbeddedOutlines) || !context || !context->target().store)
+    if (!context || !context->target().store)
         return;
     // A field with no text, border or background draws nothing: nothing is
     // painted early for it.

@@ -253,7 +253,7 @@ NodeShape SoftwareNodeDrawer::draw(SObject* node, const TransformState& state, R
     NodeDrawRequest r;
     r.node = node;
     r.state = &state;
-    r.context = raster.rasterContext();
+    r.context = raster.colourContext();
     r.host = node->player() ? &node->player()->rasterHost() : nullptr;
     r.display = &display;
     r.hitTestOnly = hitTestOnly;

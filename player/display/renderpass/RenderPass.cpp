@@ -24,7 +24,7 @@ render::RColor* RenderPass::newClipSource()
     render::RColor* source = render::RColor::create(memory, false);
     render::RColor::setKind(*source, render::ColorKind::ClipMask);
     // The walk activates only edges whose colour is built.
-    if (render::RasterContext* context = raster.rasterContext(); context && context->target().store)
+    if (render::RasterContext* context = raster.colourContext(); context && context->target().store)
         render::RColor::buildCache(*source, context);
     m_clipColours.emplace_back(source);
     return source;

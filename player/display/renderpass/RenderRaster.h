@@ -57,6 +57,10 @@ public:
     // The context colour sources are built for (RColor::buildCache); null
     // when the raster does not paint.
     virtual render::RasterContext* rasterContext() { return nullptr; }
+    // The same context for building colour sources alone, nothing written
+    // into the target through it: a painter that keeps other pixels beside
+    // the context's (the gpu frame) need not bring them up to date for it.
+    virtual render::RasterContext* colourContext() { return rasterContext(); }
     // Whether drawDefinition may draw (the walk asks before it builds one).
     virtual bool takesDefinitions() const { return false; }
     // Draws a definition itself instead of taking its edges; false (the

@@ -1,10 +1,12 @@
 #include "render/gpu/atlas/GpuQuadAtlas.h"
 
+#include "base/SpinLock.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/raster/glyphs/GlyphImage.h"
 #include "render/raster/primitives/Matrix.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace render::gpu {
 
@@ -97,7 +99,7 @@ void GpuQuadAtlas::release()
     m_pending.clear();
     m_pages.clear();
     for (auto& [source, image] : m_images)
-        image->source->referenceCount.fetch_sub(1);
+        dropReference(*image);
     m_images.clear();
     m_dirty = m_pagesDrawn = m_newPage = false;
 }
@@ -114,7 +116,7 @@ const PackedRect* GpuQuadAtlas::rectOf(const GlyphImage* image) const
     return it == m_images.end() || !it->second->rect ? nullptr : &*it->second->rect;
 }
 
-void GpuQuadAtlas::addQuad(GlyphImage* source, const GlyphQuadBounds& bounds, uint32_t argb)
+void GpuQuadAtlas::addQuad(GlyphImage* source, GlyphRasterContext* owner, const GlyphQuadBounds& bounds, uint32_t argb)
 {
     if (!source || !source->pixels || source->width == 0 || source->height == 0 || source->width > kPageSize
         || source->height > kPageSize)
@@ -124,7 +126,11 @@ void GpuQuadAtlas::addQuad(GlyphImage* source, const GlyphQuadBounds& bounds, ui
     if (!slot) {
         slot = std::make_unique<Image>();
         slot->source = source;
-        source->referenceCount.fetch_add(1);
+        slot->owner = owner;
+        if (owner)
+            owner->retainImage(source);
+        else
+            source->referenceCount.fetch_add(1);
     }
     Image* image = slot.get();
     if (image->page) {
@@ -240,6 +246,8 @@ void GpuQuadAtlas::endFrame()
     if (m_newPage)
         mergePages();
     m_pagesDrawn = m_newPage = false;
+    if (m_pages.size() > kMaxPages)
+        release();
 }
 
 void GpuQuadAtlas::mergePages()
@@ -266,9 +274,19 @@ void GpuQuadAtlas::mergePages()
     }
 }
 
+void GpuQuadAtlas::dropReference(const Image& image)
+{
+    if (!image.owner) {
+        image.source->referenceCount.fetch_sub(1);
+        return;
+    }
+    std::lock_guard<base::SpinLock> hold(image.owner->imageLock());
+    image.owner->releaseImage(image.source);
+}
+
 void GpuQuadAtlas::releaseImage(Image& image)
 {
-    image.source->referenceCount.fetch_sub(1);
+    dropReference(image);
     m_images.erase(image.source);
 }
 
@@ -294,6 +312,11 @@ void GpuQuadAtlas::merge(AtlasPage& into, AtlasPage& from)
         image->needsUpload = true;
         into.m_images.push_back(image);
     }
+}
+
+void installQuadAtlas(GpuDisplayRenderer& renderer)
+{
+    renderer.setAtlasFactory([](GpuDisplayRenderer& r) -> std::unique_ptr<GpuGlyphAtlas> { return std::make_unique<GpuQuadAtlas>(r); });
 }
 
 } // namespace render::gpu

@@ -5,11 +5,15 @@
 // images until the frame ends, and at the end of a frame that opened a
 // page, small pages are merged. A page's batch is drawn in runs of 16384
 // quads, the most 16-bit indices with four vertices a quad can name.
+// Each image is held, through the glyph renderer that made it, until the
+// atlas drops it (a merge that leaves it out, or a release): images are
+// found by address, so one freed while held could be mistaken for a new
+// image at the same address.
 
 #include "render/bitmaps/core/TextureSource.h"
 #include "render/gpu/atlas/RectPacker.h"
+#include "render/gpu/renderer/GpuGlyphAtlas.h"
 #include "render/gpu/renderer/GpuTexture.h"
-#include "render/raster/glyphs/GlyphGpu.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,12 +25,17 @@ namespace render::gpu {
 class GpuDisplayRenderer;
 class AtlasPage;
 
-class GpuQuadAtlas final : public render::GpuQuadAtlas {
+class GpuQuadAtlas final : public GpuGlyphAtlas {
 public:
     static constexpr int32_t kPageSize = 512;
     static constexpr int32_t kMaxQuadsPerDraw = 16384;
     // A page using more than half its area is not merged.
     static constexpr int64_t kMergeArea = 0x20000;
+    // The atlas keeps every image it was given: past this many pages at the
+    // end of a frame it lets go of all of them (the images the next frames
+    // draw are placed and uploaded again), so text that keeps changing
+    // holds neither GPU memory nor the glyph cache's images without bound.
+    static constexpr size_t kMaxPages = 32;
 
     explicit GpuQuadAtlas(GpuDisplayRenderer& renderer);
     ~GpuQuadAtlas() override;
@@ -34,14 +43,14 @@ public:
     GpuQuadAtlas& operator=(const GpuQuadAtlas&) = delete;
 
     // Images with a side of 0 or above 512 pixels are ignored.
-    void addQuad(GlyphImage* image, const GlyphQuadBounds& bounds, uint32_t argb) override;
+    void addQuad(GlyphImage* image, GlyphRasterContext* owner, const GlyphQuadBounds& bounds, uint32_t argb) override;
     // Places the queued quads' images and draws every page's batch.
-    void flush();
+    void flush() override;
     // Pages drawn take images again; pages opened this frame are merged
-    // where they are small enough.
-    void endFrame();
+    // where they are small enough; past kMaxPages everything is let go.
+    void endFrame() override;
     // Drops every page and image (their references included).
-    void release();
+    void release() override;
 
     size_t pageCount() const { return m_pages.size(); }
     size_t imageCount() const { return m_images.size(); }
@@ -54,6 +63,7 @@ public:
 
     struct Image {
         GlyphImage* source = nullptr;
+        GlyphRasterContext* owner = nullptr;
         std::optional<PackedRect> rect;
         AtlasPage* page = nullptr;
         bool needsUpload = true;
@@ -66,6 +76,8 @@ private:
         uint32_t argb;
     };
     bool place(Image& image);
+    // The atlas's reference back; the entry stays.
+    static void dropReference(const Image& image);
     void releaseImage(Image& image);
     void drawPage(AtlasPage& page);
     void mergePages();
@@ -118,5 +130,8 @@ private:
     std::vector<uint32_t> m_colors;
     bool m_drawnThisFrame = false;
 };
+
+// Gives 'renderer' the factory of these atlases.
+void installQuadAtlas(GpuDisplayRenderer& renderer);
 
 } // namespace render::gpu

@@ -11,10 +11,15 @@
 #include "render/raster/blend/BlendMode.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/glyphs/GlyphGpu.h"
+#include "render/raster/glyphs/GlyphImage.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
+#include "base/SpinLock.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace render {
@@ -99,10 +104,13 @@ void GpuFramePainter::attach(LockablePixelStore& store, const SRECT& bounds, con
 
 void GpuFramePainter::detach()
 {
-    finishDefinitions();
+    finishGpuDraws();
     if (m_inFrame) {
-        if (gpu::GpuDisplayRenderer* renderer = m_context.renderer())
+        if (gpu::GpuDisplayRenderer* renderer = m_context.renderer()) {
+            if (gpu::GpuGlyphAtlas* atlas = renderer->glyphAtlas())
+                atlas->endFrame();
             renderer->endFrame();
+        }
         m_inFrame = false;
     }
     m_inner->detach();
@@ -111,14 +119,14 @@ void GpuFramePainter::detach()
 
 void GpuFramePainter::addClipEdges(REdge* edges)
 {
-    finishDefinitions();
+    finishGpuDraws();
     m_layerAhead = true;
     m_inner->addClipEdges(edges);
 }
 
 void GpuFramePainter::nextLayer(const coreplayer::BlendStack& blend)
 {
-    finishDefinitions();
+    finishGpuDraws();
     m_layerAhead = true;
     m_inner->nextLayer(blend);
 }
@@ -190,6 +198,9 @@ GpuFramePainter::GpuShape GpuFramePainter::classify(REdge* edges, RColor* colors
 bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend)
 {
     finishDefinitions();
+    if (RColor* glyphs = topGlyphRun(edges, colors, clip, blend))
+        return addGlyphShape(edges, colors, clip, blend, *glyphs);
+    finishGlyphs();
     SRECT area;
     GpuBitmapPlacement placement;
     const GpuShape kind = classify(edges, colors, clip, blend, area, placement);
@@ -217,6 +228,126 @@ bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, con
         return m_inner->addShape(edges, colors, clip, blend);
     }
     ++m_gpuDraws;
+    return true;
+}
+
+RColor* GpuFramePainter::topGlyphRun(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend) const
+{
+    if (!m_layer || !edges || !colors || clip != kNoClip || (blend && !blend->empty()))
+        return nullptr;
+    RColor* glyphs = nullptr;
+    for (RColor* c = colors; c; c = c->next) {
+        if (c->kind != ColorKind::GreyGlyphs)
+            continue;
+        if (glyphs)
+            return nullptr;
+        glyphs = c;
+    }
+    // Images only, made by a glyph renderer the atlas can hold them
+    // through; outline glyphs stay the rasteriser's.
+    const auto* run = glyphs ? static_cast<const GlyphImageRun*>(glyphs->kindData) : nullptr;
+    if (!run || run->count <= 0 || run->outlineCount > 0 || !run->glyphContext)
+        return nullptr;
+    // Nothing of the shape lies over the text.
+    for (const RColor* c = colors; c; c = c->next)
+        if (c != glyphs && (c->layerOrder & 0xffff) > (glyphs->layerOrder & 0xffff))
+            return nullptr;
+    bool any = false;
+    for (const REdge* e = edges; e; e = e->next) {
+        if (e->color2 == glyphs || (e->color1 == glyphs && e->color2))
+            return nullptr;
+        any = any || e->color1 == glyphs;
+    }
+    return any ? glyphs : nullptr;
+}
+
+bool GpuFramePainter::addWithEdges(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend,
+    const RColor* glyphs, bool ofGlyphs)
+{
+    // The rasteriser follows the links only while it takes the shape (it
+    // buckets the edges through their own bucket links), so the node's list
+    // is linked anew for the call and put back after it.
+    std::vector<REdge*> all;
+    for (REdge* e = edges; e; e = e->next)
+        all.push_back(e);
+    std::vector<REdge*> links(all.size());
+    REdge* head = nullptr;
+    REdge* last = nullptr;
+    for (size_t i = 0; i < all.size(); ++i) {
+        links[i] = all[i]->next;
+        if ((all[i]->color1 == glyphs) != ofGlyphs)
+            continue;
+        (last ? last->next : head) = all[i];
+        last = all[i];
+    }
+    if (!head)
+        return true;
+    last->next = nullptr;
+    // The rasteriser will paint over what the renderer drew.
+    finishGlyphs();
+    m_layerAhead = true;
+    const bool added = m_inner->addShape(head, colors, clip, blend);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i]->next = links[i];
+    return added;
+}
+
+bool GpuFramePainter::addGlyphShape(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend, RColor& glyphs)
+{
+    int32_t xmin = INT32_MAX, xmax = INT32_MIN, ymin = INT32_MAX, ymax = INT32_MIN;
+    for (const REdge* e = edges; e; e = e->next) {
+        if (e->color1 != &glyphs)
+            continue;
+        xmin = std::min({xmin, e->anchor1.x, e->anchor2.x, e->control.x});
+        xmax = std::max({xmax, e->anchor1.x, e->anchor2.x, e->control.x});
+        ymin = std::min(ymin, e->top());
+        ymax = std::max(ymax, e->bottom());
+    }
+    // What lies under the text is the rasteriser's, painted before the
+    // renderer draws the glyphs over it.
+    const bool added = addWithEdges(edges, colors, clip, blend, &glyphs, false);
+    const SRECT area {xmin, xmax, ymin, ymax};
+    gpu::GpuDisplayRenderer* renderer = area.isEmpty() ? nullptr : startGpuDraw();
+    if (renderer && drawGlyphs(*renderer, glyphs, area)) {
+        // Read back with the runs that follow, before the rasteriser
+        // paints again.
+        SRECT::unionRect(m_glyphArea, m_glyphsPending ? m_glyphArea : area, area);
+        m_glyphsPending = true;
+        ++m_gpuDraws;
+        ++m_gpuGlyphRuns;
+        return true;
+    }
+    return addWithEdges(edges, colors, clip, blend, &glyphs, true) || added;
+}
+
+bool GpuFramePainter::drawGlyphs(gpu::GpuDisplayRenderer& renderer, RColor& colors, const SRECT& area)
+{
+    auto& run = *static_cast<GlyphImageRun*>(colors.kindData);
+    if (!renderer.quadAtlas())
+        return false;
+    gpu::GpuGlyphAtlas& atlas = *renderer.glyphAtlas();
+    // The records are sorted for the rasteriser; the index is the order the
+    // quads are queued in.
+    if (!run.sorted)
+        run.sortForPainting();
+    // The rasteriser paints the run inside its rectangle only.
+    const int32_t s = m_antialias;
+    const SRECT pixels {area.xmin / s, (area.xmax + s - 1) / s, area.ymin / s, (area.ymax + s - 1) / s};
+    for (int32_t i = 0; i < m_rectCount; ++i) {
+        SRECT clip;
+        SRECT::intersect(clip, pixels, m_rects[i]);
+        if (clip.isEmpty())
+            continue;
+        renderer.pushClipRect(clip);
+        {
+            // Missing images are made as the rasteriser makes them, under
+            // the glyph renderer's lock.
+            std::lock_guard<base::SpinLock> hold(run.glyphContext->imageLock());
+            drawGlyphsOnGpu(run, &renderer, true);
+        }
+        atlas.flush();
+        renderer.popClipRect();
+    }
     return true;
 }
 
@@ -269,6 +400,17 @@ bool GpuFramePainter::finishDefinitions()
         return false;
     renderer->endLayer(kBlendNormal);
     if (m_definitionArea.isEmpty() || readBack(m_definitionArea))
+        return true;
+    m_layerAhead = true;
+    return false;
+}
+
+bool GpuFramePainter::finishGlyphs()
+{
+    if (!m_glyphsPending)
+        return true;
+    m_glyphsPending = false;
+    if (readBack(m_glyphArea))
         return true;
     m_layerAhead = true;
     return false;

@@ -13,7 +13,9 @@
 // the rasteriser paints what comes later over it and the layer stays the
 // whole frame. Shape and morph definitions the render walk offers outside
 // clips and blend groups are drawn by the renderer from their tessellated
-// records in the same way.
+// records in the same way. Grey glyph runs (distance-field text) whose
+// glyphs are all images go to the renderer's quad atlas, each image
+// uploaded once to a page and drawn as a quad in the run's colour.
 
 #include "player/display/list/DisplayPainter.h"
 #include "render/raster/primitives/SRect.h"
@@ -58,16 +60,20 @@ public:
     bool drawsThroughDisplay() const override { return m_inner->drawsThroughDisplay(); }
     void paint() override
     {
-        finishDefinitions();
+        finishGpuDraws();
         m_inner->paint();
     }
     // Whoever asks for the context may write into the layer through it.
     RasterContext* rasterContext() override
     {
-        finishDefinitions();
+        finishGpuDraws();
         m_layerAhead = true;
         return m_inner->rasterContext();
     }
+
+    // Colour sources are built against the rasteriser's context without
+    // touching the layer.
+    RasterContext* colourContext() override { return m_inner->colourContext(); }
 
     // A definition's tessellated entry under the node's state, clipped to
     // the dirty rectangles and read back; false leaves it to the edges.
@@ -83,8 +89,10 @@ public:
     void setDrawsDefinitions(bool on) { m_drawsDefinitions = on; }
     bool drawsDefinitions() const { return m_drawsDefinitions; }
 
-    // Shapes the renderer drew since the context was made.
+    // Shapes the renderer drew since the context was made, and the glyph
+    // runs among them.
     int64_t gpuDraws() const { return m_gpuDraws; }
+    int64_t gpuGlyphRuns() const { return m_gpuGlyphRuns; }
 
 private:
     enum class GpuShape { None,
@@ -96,6 +104,19 @@ private:
     // The renderer's frame on the screen with the layer under it.
     gpu::GpuDisplayRenderer* startGpuDraw();
     bool drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colors, const GpuBitmapPlacement& p);
+    // The shape's grey glyph run when the renderer can draw it: one run of
+    // images, over everything else of the shape, outside clips and blends.
+    RColor* topGlyphRun(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend) const;
+    // The rest of the shape to the rasteriser, then the run's glyphs
+    // through the atlas (by the rasteriser when the renderer cannot).
+    bool addGlyphShape(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend, RColor& glyphs);
+    // Hands the rasteriser the edges of the shape that belong to 'glyphs'
+    // (ofGlyphs) or the others; the edge list is left as it was.
+    bool addWithEdges(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend, const RColor* glyphs,
+        bool ofGlyphs);
+    // The run's glyphs as atlas quads over each dirty rectangle within the
+    // run's 'area' (sub-samples); false when the renderer has no atlas.
+    bool drawGlyphs(gpu::GpuDisplayRenderer& renderer, RColor& colors, const SRECT& area);
     // Reads 'area' (sub-samples) of the screen back into the layer; false
     // when it cannot be read.
     bool readBack(const SRECT& area);
@@ -105,6 +126,15 @@ private:
     // read back. False when the read-back failed: those shapes are missing
     // from this frame's layer.
     bool finishDefinitions();
+    // Consecutive glyph runs are drawn onto the screen and what they cover
+    // is read back once, before the rasteriser paints again; false when
+    // the read-back failed (those runs are missing from the layer).
+    bool finishGlyphs();
+    bool finishGpuDraws()
+    {
+        const bool definitions = finishDefinitions();
+        return finishGlyphs() && definitions;
+    }
 
     GpuModeDisplayContext& m_context;
     coreplayer::DisplayPainter* m_inner = nullptr;
@@ -123,7 +153,10 @@ private:
     bool m_drawsDefinitions = false;
     bool m_definitionLayer = false;
     SRECT m_definitionArea;
+    bool m_glyphsPending = false;
+    SRECT m_glyphArea;
     int64_t m_gpuDraws = 0;
+    int64_t m_gpuGlyphRuns = 0;
 };
 
 } // namespace render

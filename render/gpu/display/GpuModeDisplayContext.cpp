@@ -6,6 +6,7 @@
 #include "render/gpu/context/GlPlatformContext.h"
 #include "render/gpu/display/GLVideoPlane.h"
 #include "render/gpu/display/GpuFrameSurface.h"
+#include "render/gpu/atlas/GpuQuadAtlas.h"
 #include "render/gpu/filters/GpuFilterFactory.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuTexture.h"
@@ -171,6 +172,7 @@ GpuDisplayRenderer* GpuModeDisplayContext::getGpuRenderer()
     if (!made->init())
         return nullptr;
     gpu::installGpuFilters(*made);
+    gpu::installQuadAtlas(*made);
     m_renderer = std::move(made);
     m_textures.setRenderer(m_renderer.get());
     return m_renderer.get();

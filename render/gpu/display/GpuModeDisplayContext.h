@@ -86,6 +86,7 @@ public:
     // it drew itself in them.
     int64_t gpuFrames() const { return m_gpuFrames; }
     int64_t gpuDrawnShapes() const { return m_painter.gpuDraws(); }
+    int64_t gpuDrawnGlyphRuns() const { return m_painter.gpuGlyphRuns(); }
     gpu::ScreenRenderTarget& screenTarget() { return m_screenTarget; }
     // The frame layer over the renderer's current target (its frame's
     // rectangle limits it).

@@ -283,9 +283,19 @@ int32_t GpuDisplayRenderer::setSampleScale(int32_t samples)
     return shift;
 }
 
+render::GpuQuadAtlas* GpuDisplayRenderer::quadAtlas()
+{
+    if (!m_atlas && m_atlasFactory)
+        m_atlas = m_atlasFactory(*this);
+    return m_atlas.get();
+}
+
 void GpuDisplayRenderer::releaseAll()
 {
     makeCurrent();
+    // Its pages' textures go; the images are placed and uploaded again.
+    if (m_atlas)
+        m_atlas->release();
     coreplayer::SurfaceLinkOwner::releaseAll();
     m_programs.clear();
     m_currentProgram = nullptr;

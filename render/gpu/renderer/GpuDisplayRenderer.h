@@ -11,6 +11,7 @@
 #include "render/bitmaps/core/TextureSource.h"
 #include "render/bitmaps/filters/GpuFilterRunner.h"
 #include "render/gpu/renderer/GpuFilterStep.h"
+#include "render/gpu/renderer/GpuGlyphAtlas.h"
 #include "render/gpu/renderer/GpuProgramCache.h"
 #include "render/gpu/renderer/GpuProgramKeys.h"
 #include "render/gpu/renderer/GpuResourceCache.h"
@@ -55,7 +56,8 @@ class SolidColorFill;
 
 class GpuDisplayRenderer final : public render::GpuDisplayRenderer,
                                  public coreplayer::SurfaceLinkOwner,
-                                 public GpuFilterRunner {
+                                 public GpuFilterRunner,
+                                 public render::GlyphGpuRenderer {
 public:
     static constexpr int32_t kMaxFrameRects = 3;
     // The stencil clear mask of a frame start: every bit.
@@ -192,6 +194,16 @@ public:
         const FilterDrawParams draw {transform, blend};
         return applyFilterChain(&surface, source, destination, filters, &draw, scaleX, scaleY);
     }
+
+    // Glyph runs: the quad atlas, made on first use by the installed
+    // factory (none without one) and emptied by releaseAll. Outline
+    // glyphs are not drawn here: the gpu frame leaves runs holding them to
+    // the rasteriser, and one handed in is dropped.
+    void setAtlasFactory(GpuAtlasFactory factory) { m_atlasFactory = factory; }
+    render::GpuQuadAtlas* quadAtlas() override;
+    void drawOutlineGlyph(const OutlineGlyph&) override { }
+    // The atlas if one was made.
+    GpuGlyphAtlas* glyphAtlas() const { return m_atlas.get(); }
 
     // Returns the antialias shift.
     int32_t setAntialiasSamples(int32_t samples);
@@ -421,6 +433,8 @@ private:
     std::vector<GpuBuffer*> m_buffers;
     std::unique_ptr<render::GpuPathSink> m_pathSink;
     std::unique_ptr<render::GpuMeshBuilder> m_meshBuilder;
+    GpuAtlasFactory m_atlasFactory = nullptr;
+    std::unique_ptr<GpuGlyphAtlas> m_atlas;
     std::vector<uint32_t> m_freeBufferNames;
     GpuProgram* m_currentProgram = nullptr;
     GpuProgramCache m_programs;

@@ -5,7 +5,7 @@
 
 namespace render {
 
-void drawGlyphsOnGpu(GlyphImageRun& run, GlyphGpuRenderer* renderer)
+void drawGlyphsOnGpu(GlyphImageRun& run, GlyphGpuRenderer* renderer, bool premultiplied)
 {
     if (!renderer)
         return;
@@ -18,7 +18,8 @@ void drawGlyphsOnGpu(GlyphImageRun& run, GlyphGpuRenderer* renderer)
             if (run.glyphContext && !r.image)
                 run.glyphContext->renderImage(run, r);
             if (r.image && r.image->width && r.image->height)
-                atlas->addQuad(r.image, { r.xmin, r.xmax, r.ymin, r.ymax }, r.colour);
+                atlas->addQuad(r.image, run.glyphContext, { r.xmin, r.xmax, r.ymin, r.ymax },
+                    premultiplied ? straightGlyphColour(r.colour) : r.colour);
         }
     }
     for (int32_t i = 0; i < run.outlineCount; ++i)

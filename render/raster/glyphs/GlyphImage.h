@@ -47,6 +47,9 @@ public:
     virtual void renderImage(GlyphImageRun& run, GlyphRecord& record) = 0;
     // One reference less; the cache frees the image at 0.
     virtual void releaseImage(GlyphImage* image) = 0;
+    // One reference more, for a holder beyond the run (the GPU's quad
+    // atlas keeps images between frames), handed back with releaseImage.
+    virtual void retainImage(GlyphImage* image) = 0;
     // The process's pixel-store spin lock, which guards glyph-image work.
     virtual base::SpinLock& imageLock() = 0;
     // Once per frame, on the player thread, outside any paint: the player's

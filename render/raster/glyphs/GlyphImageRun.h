@@ -11,6 +11,7 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/RPixel.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace render {
@@ -60,6 +61,18 @@ inline uint32_t premultipliedGlyphColour(uint32_t argb)
         return argb;
     auto scaled = [alpha](uint32_t channel) { return (channel * (alpha + 1)) >> 8; };
     return alpha << 24 | scaled((argb >> 16) & 0xff) << 16 | scaled((argb >> 8) & 0xff) << 8 | scaled(argb & 0xff);
+}
+
+// The ARGB text colour back from a record's premultiplied one (within a
+// unit of each channel).
+inline uint32_t straightGlyphColour(uint32_t premultiplied)
+{
+    const uint32_t alpha = premultiplied >> 24;
+    if (alpha == 255 || alpha == 0)
+        return premultiplied;
+    auto unscaled = [alpha](uint32_t channel) { return std::min<uint32_t>(255, ((channel << 8) + alpha) / (alpha + 1)); };
+    return alpha << 24 | unscaled((premultiplied >> 16) & 0xff) << 16 | unscaled((premultiplied >> 8) & 0xff) << 8
+        | unscaled(premultiplied & 0xff);
 }
 
 struct GlyphIndexEntry {

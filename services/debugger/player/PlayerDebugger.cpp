@@ -1,12 +1,15 @@
 #include "services/debugger/player/PlayerDebugger.h"
 
+#include "legacy/objects/ScriptObject.h"
 #include "platform/threads/PlatformSleep.h"
 #include "player/core/services/ScriptTime.h"
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "player/vm/debugger/VmDebuggerAgent.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/debugger/protocol/DebuggerFrames.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/debugger/SourceFile.h"
+#include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/strings/StringUtf8Text.h"
 
 #include <algorithm>
@@ -22,24 +25,34 @@ namespace {
 
 // Debugger → player.
 enum : uint32_t {
-    kTogglePlay = 5, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13,
+    kZoomIn = 0, kZoomOut = 1, kZoom100 = 2, kHome = 3, kSetQuality = 4, kTogglePlay = 5, kSetProperty = 12,
+    kSetFocus = 14, kToggleLoop = 6, kRewind = 7, kForward = 8, kBack = 9, kSetVariable = 11, kDisconnect = 13,
     kContinue = 15, kHalt = 16, kSetBreakpoint = 17, kClearBreakpoint = 18,
     kClearAllBreakpoints = 19, kStepOver = 20, kStepInto = 21, kStepOut = 22, kSyncDone = 23, kSquelch = 24,
     kGetValue = 25, kGetFrame = 26, kGetOption = 27, kSetOption = 28, kAddWatch = 29, kRemoveWatch = 30,
     kStepContinue = 31, kGetValueEvaluated = 34, kGetBreakReason = 35, kAddWatchWide = 49, kRemoveWatchWide = 50,
-    kGetMovie = 32, kGetDebugInfo = 33, kGetMovieInfo = 38, kBinaryOperator = 52, kListPlayers = 53,
+    kGetMovie = 32, kGetDebugInfo = 33, kGetActions = 36, kSetActions = 37, kGetMovieInfo = 38, kGetConstantPool = 39,
+    kGetFunctionNames = 40, kCallFunction = 48, kPassAllExceptions = 51, kBinaryOperator = 52, kListPlayers = 53,
     kAddressPlayer = 54,
 };
 // Player → debugger.
 enum : uint32_t {
-    kGoingAway = 2, kTrace = 5, kDepthLimit = 7, kChainLimit = 9, kParameter = 12, kModule = 14,
+    kMenuState = 0, kPropertyChanged = 1, kGoingAway = 2, kTrace = 5, kDepthLimit = 7, kChainLimit = 9, kParameter = 12, kModule = 14,
     kAskBreakpoints = 15, kStopped = 16, kContinued = 17, kBreakpointsSet = 19, kMovieModules = 20,
     kModuleRemoved = 21, kBreakpointsRemoved = 22, kNotSynced = 23,
     kUrlFailed = 24, kSyncRequest = 25, kVersion = 26, kCallStack = 27, kSquelchState = 29, kValue = 30, kFrame = 31,
     kOptionValue = 32, kWatchNarrow = 33, kMovieBytes = 34, kDebugInfoBytes = 35, kException = 36, kBreakReasonIs = 40,
-    kMovieInfo = 42, kWatchWide = 55, kOperatorResult = 57,
+    kNoActions = 41, kMovieInfo = 42, kConstantPool = 43, kFunctionNames = 45, kCallResult = 54, kWatchWide = 55,
+    kPassAllState = 56,
+    kOperatorResult = 57,
     kWorkerJoins = 58, kWorkerGoes = 59, kPlayerList = 60, kPlayerAnswer = 61,
 };
+
+// The most arguments a call request may carry.
+constexpr size_t kMaxCallArguments = 0x1FFFFFFF;
+
+// The value code of a string record.
+constexpr uint16_t kStringCode = 2;
 
 // The player's events (sendEvent).
 enum : int { kDepthEvent = 1, kChainEvent = 3, kUrlEvent = 4 };
@@ -101,10 +114,16 @@ PlayerDebugger::PlayerDebugger(PlayerDebuggerHost& host, std::shared_ptr<corepla
     m_vm = vmAgent();
     if (m_vm)
         m_vm->setPeer(this);
+    if (legacy::ScriptHeap* heap = m_host.legacyHeap()) {
+        m_legacy = std::make_unique<LegacyReports>(
+            *heap, [this](uint32_t type, Record fields) { send(type, std::move(fields)); },
+            [this] { return LegacyReports::Flags { isConnected(), m_squelch, m_enumerateOverride }; });
+    }
 }
 
 PlayerDebugger::~PlayerDebugger()
 {
+    m_legacy.reset();
     detach();
     if (m_vm)
         m_vm->setPeer(nullptr);
@@ -259,6 +278,80 @@ void PlayerDebugger::requestSync()
     m_sentSinceSync = false;
 }
 
+MenuState menuStateOf(const MenuFacts& facts)
+{
+    // The window's zoom word while it shows the whole stage, and the
+    // scale mode that keeps the stage's own size.
+    constexpr uint32_t kWholeStageZoom = 0x7FFFFFF;
+    constexpr uint32_t kNoScale = 3;
+    MenuState menu;
+    if (!facts.ready)
+        return menu;
+    const bool noScale = (facts.scaleMode & 0xF) == kNoScale;
+    menu.items = 0x107F;
+    if (facts.zoom == kWholeStageZoom) {
+        menu.items = 0x107D;
+        menu.state = noScale ? 0 : 8;
+    }
+    if (noScale)
+        menu.state |= 4;
+    if (facts.quality == 2)
+        menu.state |= 0x40;
+    else if (facts.quality == 1)
+        menu.state |= 0x20;
+    else if (facts.quality == 0)
+        menu.state |= 0x10;
+    if (facts.frameCount > 1)
+        menu.items |= 0x180;
+    if (!facts.ended)
+        menu.items |= 0x400;
+    if (facts.playing)
+        menu.state |= 0x80;
+    if (facts.loops)
+        menu.state |= 0x100;
+    if (facts.currentFrame > 0)
+        menu.items |= 0xA00;
+    return menu;
+}
+
+void PlayerDebugger::reportProperties()
+{
+    legacy::ScriptObject* focus = m_legacy && m_focusId ? m_legacy->objectOf(m_focusId) : nullptr;
+    if (!isConnected() || !focus || !focus->scriptThread())
+        return;
+    for (int32_t index = 0; index < int32_t(m_focusValues.size()); ++index) {
+        legacy::ScriptAtom value;
+        if (!m_host.clipProperty(*focus, index, value))
+            continue;
+        std::optional<std::string> text;
+        if (!value.isUndefined())
+            text = m_legacy->valueText(value);
+        if (text == m_focusValues[size_t(index)])
+            continue;
+        m_focusValues[size_t(index)] = text;
+        send(kPropertyChanged, { Field::of(m_focusId), Field::of(uint32_t(index)), Field::ofText(text.value_or("undefined")) });
+    }
+}
+
+void PlayerDebugger::setFocusProperty(uint32_t index, const std::string& type, const std::string& text)
+{
+    legacy::ScriptObject* focus = m_legacy && m_focusId ? m_legacy->objectOf(m_focusId) : nullptr;
+    if (!focus || !focus->scriptThread() || index >= m_focusValues.size())
+        return;
+    m_host.setClipProperty(*focus, int32_t(index), m_legacy->makeValue(type, text));
+    reportProperties();
+}
+
+void PlayerDebugger::sendMenuState()
+{
+    const MenuState menu = menuStateOf(m_host.menuFacts());
+    if (menu == m_menu)
+        return;
+    m_menu = menu;
+    if (isConnected())
+        send(kMenuState, { Field::of(menu.items), Field::of(menu.state) });
+}
+
 void PlayerDebugger::step()
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSyncHoldMillis);
@@ -270,6 +363,8 @@ void PlayerDebugger::step()
         }
         platform::sleepMillis(kResultPollMillis);
     }
+    sendMenuState();
+    reportProperties();
     requestSync();
 }
 
@@ -336,6 +431,7 @@ void PlayerDebugger::detach()
 
 void PlayerDebugger::sendInitialState()
 {
+    m_menu = {};
     send(kVersion, { Field::of(uint32_t(m_host.contentVersion())), Field::of(4) });
     if (m_agent->concurrent())
         send(kWorkerJoins, { Field::of(m_id) });
@@ -497,9 +593,56 @@ bool PlayerDebugger::handleMovieMessage(const Message& message)
     case kGetMovieInfo:
         sendMovieInfo(index);
         return true;
+    case kGetActions:
+    case kSetActions:
+        // The player holds no action bytes to give, and takes none.
+        send(kNoActions, { Field::of(index), Field::of(0), Field::of(0), Field::of(0) });
+        return true;
+    case kGetConstantPool:
+        sendConstantPool(index);
+        return true;
+    case kGetFunctionNames:
+        sendFunctionNames(uint32_t(message.fields.empty() ? 0 : message.fields[0].number),
+                          uint32_t(message.fields.size() > 1 ? message.fields[1].number : 0));
+        return true;
+    case kPassAllExceptions: {
+        // Script-VM content only: without a core the state stays off.
+        const bool on = !message.fields.empty() && message.fields[0].number != 0;
+        coreplayer::PlayerOxmCore* core = m_host.scriptCore();
+        if (core)
+            core->errors().setPassAllExceptionsToDebugger(on);
+        send(kPassAllState, { Field::of(core && core->errors().passAllExceptionsToDebugger() ? 1 : 0) });
+        return true;
+    }
     default:
         return false;
     }
+}
+
+void PlayerDebugger::sendConstantPool(uint16_t index)
+{
+    // Each entry is a string record: parent id = its index, name "cp".
+    std::vector<Record> records;
+    const std::vector<std::string> pool = m_host.constantPool();
+    for (size_t i = 0; i < pool.size(); ++i)
+        records.push_back({ Field::of(i), Field::ofText("cp"), Field::of(kStringCode), Field::of(0), Field::ofText(pool[i]) });
+    send(kConstantPool, { Field::of(index), Field::ofRecords(std::move(records)) });
+}
+
+void PlayerDebugger::sendFunctionNames(uint32_t moduleId, uint32_t lineSelector)
+{
+    // The methods hold no debugging record: its three numbers are 0, so a
+    // line selector other than 0 matches none of them.
+    std::vector<Record> entries;
+    const qorex::SourceFile* source = m_vm && moduleId <= uint32_t(INT32_MAX) ? m_vm->moduleSource(int32_t(moduleId)) : nullptr;
+    if (source && lineSelector == 0) {
+        for (int32_t i = 0; i < source->functionCount(); ++i) {
+            qorex::MethodInfo* method = source->functionAt(i);
+            entries.push_back({ Field::of(0), Field::of(0), Field::of(0),
+                                Field::ofText(method ? qorex::utf8Text(method->getMethodName()) : std::string()) });
+        }
+    }
+    send(kFunctionNames, { Field::of(moduleId), Field::ofRecords(std::move(entries)) });
 }
 
 void PlayerDebugger::announceModules(int32_t first, int32_t count, bool)
@@ -712,6 +855,21 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
                Field::ofText(text(1)) });
         return true;
     }
+    case kCallFunction: {
+        // The frame index, the flags (0x1: construct), the target's type
+        // and value, the function's name, then the arguments' pairs.
+        std::vector<coreplayer::TypedValue> arguments;
+        if (message.fields.size() > 5)
+            for (const Record& pair : message.fields[5].records)
+                arguments.push_back({ pair.size() > 0 ? pair[0].text : std::string(), pair.size() > 1 ? pair[1].text : std::string() });
+        if (arguments.size() > kMaxCallArguments)
+            return true;
+        legacy::ByteBuffer out;
+        m_vm->callFunction(out, int32_t(number(0)), { text(2), text(3) }, text(4), arguments.data(), int32_t(arguments.size()),
+                           (number(1) & 1) != 0);
+        sendPayload(kCallResult, out);
+        return true;
+    }
     case kBinaryOperator: {
         legacy::ByteBuffer out;
         out.writeU32LE(uint32_t(number(0)));
@@ -796,6 +954,25 @@ void PlayerDebugger::handleMessage(const uint8_t* frame, size_t size)
     switch (message->type) {
     case kDisconnect:
         disconnect(number(0) == 1);
+        break;
+    case kZoomIn:
+    case kZoomOut:
+    case kZoom100:
+    case kHome: {
+        constexpr ViewControl kViews[] = { ViewControl::ZoomIn, ViewControl::ZoomOut, ViewControl::Zoom100, ViewControl::Home };
+        m_host.controlView(kViews[message->type - kZoomIn]);
+        break;
+    }
+    case kSetQuality:
+        m_host.setQuality(text(0));
+        break;
+    case kSetFocus:
+        m_focusId = uint32_t(number(0));
+        m_focusValues = {};
+        reportProperties();
+        break;
+    case kSetProperty:
+        setFocusProperty(uint32_t(number(1)), text(2), text(3));
         break;
     case kTogglePlay:
     case kToggleLoop:

@@ -30,13 +30,16 @@
 #include "player/vm/debugger/DebuggerPeer.h"
 #include "services/debugger/connection/DebuggerEventQueue.h"
 #include "services/debugger/player/DebuggerMovies.h"
+#include "services/debugger/player/LegacyReports.h"
 #include "services/debugger/protocol/DebuggerMessages.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace coreplayer {
 class PlayerDebuggerAgent;
@@ -45,10 +48,42 @@ class ScriptTime;
 class VmDebuggerAgent;
 }
 
+namespace legacy {
+class ScriptHeap;
+class ScriptObject;
+}
+
 namespace services::debugger {
 
 // What the debugger's player-control messages (5 to 9) do to the root timeline.
 enum class RootControl : uint8_t { TogglePlay, ToggleLoop, Rewind, Forward, Back };
+// What messages 0 to 3 do to the player's window: zoom in, zoom out, zoom
+// to 100 percent, show the whole stage.
+enum class ViewControl : uint8_t { ZoomIn, ZoomOut, Zoom100, Home };
+
+// What the menu state (message 0) is made of.
+struct MenuFacts {
+    // A root movie whose load has ended and that is ready to play.
+    bool ready = false;
+    // The window's zoom word and scale-mode word.
+    uint32_t zoom = 0;
+    uint32_t scaleMode = 0;
+    // The quality mode: 0 low, 1 medium, 2 high.
+    int32_t quality = 0;
+    // The root timeline.
+    int32_t frameCount = 0;
+    int32_t currentFrame = 0;
+    bool ended = false;
+    bool playing = false;
+    bool loops = false;
+};
+struct MenuState {
+    uint32_t items = 0;
+    uint32_t state = 0;
+    bool operator==(const MenuState&) const = default;
+};
+// The items and state bits of a standalone player's menu for 'facts'.
+MenuState menuStateOf(const MenuFacts& facts);
 
 // What the debugger needs of its player and platform.
 class PlayerDebuggerHost {
@@ -81,6 +116,20 @@ public:
     // The root timeline: play or stop it, flip its loop bit, go to its
     // first, next or previous frame (a player without one does nothing).
     virtual void controlRootTimeline(RootControl) { }
+    // The player's legacy heap, whose members the debugger reports (null: none).
+    virtual legacy::ScriptHeap* legacyHeap() { return nullptr; }
+    // Zooms or resets the player's window (a player without one does nothing).
+    virtual void controlView(ViewControl) { }
+    // Sets the player's quality by its name (an unknown name does nothing).
+    virtual void setQuality(const std::string& name) { }
+    // What the menu state is made of now.
+    virtual MenuFacts menuFacts() { return {}; }
+    // The running legacy code's constant pool, entry by entry (empty: none).
+    virtual std::vector<std::string> constantPool() { return {}; }
+    // Clip property 'index' (0 to 21) of 'clip' (an object with a
+    // timeline): false when it cannot be read. The write sets it.
+    virtual bool clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out) { return false; }
+    virtual void setClipProperty(legacy::ScriptObject& clip, int32_t index, const legacy::ScriptAtom& value) { }
 };
 
 class PlayerDebugger final : public coreplayer::DebuggerConnection,
@@ -112,6 +161,8 @@ public:
     bool connect(bool promptAllowed);
     bool isConnected() const override;
     uint32_t playerId() const { return m_id; }
+    // The legacy objects' reports (null without a legacy heap).
+    LegacyReports* legacyReports() const { return m_legacy.get(); }
 
     // Handles what the debugger sent; whether there was anything.
     bool processEvents();
@@ -121,6 +172,14 @@ public:
     // After a frame's work: when something was sent since the last
     // request, ask the debugger to catch up (message 25); it answers 23.
     void requestSync();
+    // Each tick: the menu state as message 0 when it differs from the last
+    // one (remembered even when it cannot be sent; every connect resets it).
+    void sendMenuState();
+    // Each tick, and after 14 or 12: each readable clip property of the
+    // focus object whose value changed, as message 1 (14 first forgets the
+    // values, so every readable one goes out; a value is compared by its
+    // text, undefined meaning none).
+    void reportProperties();
     // Ends this player's connection (the root's ends the socket); with
     // 'exitApplication', also asks the content's application to end when
     // it can (message 13 with its flag).
@@ -193,6 +252,9 @@ private:
     void sendMovieModules(size_t index);
     void sendMovieBreakpoints(const DebuggerMovie& movie);
     void sendMovieInfo(uint16_t index);
+    void sendConstantPool(uint16_t index);
+    void setFocusProperty(uint32_t index, const std::string& type, const std::string& text);
+    void sendFunctionNames(uint32_t moduleId, uint32_t lineSelector);
     Record movieInfoRecord(size_t index);
     bool handleMovieMessage(const Message& message);
     void sendNotSyncedOnce();
@@ -236,9 +298,15 @@ private:
     bool m_waitingForSync = false;
     bool m_sentSinceSync = false;
     bool m_squelch = true;
+    MenuState m_menu;
+    // The focus object's id and its properties' last values.
+    uint32_t m_focusId = 0;
+    std::array<std::optional<std::string>, 22> m_focusValues;
     bool m_notSyncedSent = false;
     bool m_held = false;
     DebuggerMovies m_movies;
+    // The legacy objects' ids and variable reports (with a legacy heap).
+    std::unique_ptr<LegacyReports> m_legacy;
     int32_t m_breakReason = coreplayer::BreakReason::kNone;
     bool m_stopped = false;   // inside a stop's suspended loop
     bool m_resume = false;    // the tool resumed the stopped script

@@ -1,10 +1,14 @@
 // A session's debugger driving its player: the test debugger
 // (tools/debugger/dbgclient.py) stops a playing legacy movie's root
 // timeline with message 5 and plays it on with the next 5, and rewinds it
-// with 7.
+// with 7; sets the quality and hears the menu state; and on a debugging
+// host the queued legacy lists go to the action thread while it is there.
 
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
+#include "player/core/player/DisplayTreeState.h"
+#include "player/display/actions/ActionThreadManager.h"
+#include "player/display/actions/LegacyActions.h"
 #include "player/display/runner/ScriptThread.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "tools/qvx/QvxWriter.h"
@@ -28,9 +32,49 @@ std::vector<uint8_t> framesMovie()
     return w.movieBytes();
 }
 
-// The debugger's controls, sent after its greeting with an option request
-// behind them: once that is answered (and the debugger ends), the controls
-// were carried out.
+// The test debugger sends 'sends' after its greeting with an option request
+// behind them; the session on 'movie' connects to it. Once the option is
+// answered (and the debugger ends, finish), the sends were carried out.
+struct DebuggedRun {
+    DebuggedRun(const std::vector<std::string>& sends, const std::vector<uint8_t>& movie, bool debuggingHost = false,
+                bool legacyTrace = false)
+        : dbgclient(QX_DBGCLIENT, argumentsFor(sends))
+        , run(movie, true, {}, setupFor(dbgclient.port()), debuggingHost, legacyTrace)
+    {
+    }
+    static std::vector<std::string> argumentsFor(const std::vector<std::string>& sends)
+    {
+        std::vector<std::string> arguments;
+        for (const std::string& send : sends)
+            arguments.insert(arguments.end(), { "--send", send });
+        arguments.insert(arguments.end(), { "--send", "27 s:trace", "--until", "32", "--seconds", "60" });
+        return arguments;
+    }
+    static services::debugger::DebuggerSetup setupFor(uint16_t port)
+    {
+        services::debugger::DebuggerSetup setup;
+        EXPECT_NE(port, 0);
+        EXPECT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + std::to_string(port), setup));
+        return setup;
+    }
+    // Ticks the session until the debugger has ended, well.
+    void finish()
+    {
+        qx::test::ChildProcess& client = dbgclient.child();
+        ASSERT_TRUE(qx::test::waitFor([&] {
+            run.tick();
+            return !client.running();
+        }, std::chrono::seconds(30), "the debugger's end"));
+        ASSERT_TRUE(client.waitForExit(std::chrono::seconds(10))) << client.failure();
+        ASSERT_EQ(client.status(), 0) << client.output();
+    }
+    const std::string& output() { return dbgclient.child().output(); }
+
+    services::debugger::testing::Dbgclient dbgclient;
+    test::SessionRun run;
+};
+
+// The debugger's controls, and what the root timeline does afterwards.
 struct Control {
     const char* what;
     std::vector<const char*> sends;
@@ -50,26 +94,11 @@ TEST(SessionDebugger, TheDebuggersPlayerControlStopsPlaysLoopsAndRewindsTheRootT
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> arguments;
-        for (const char* send : c.sends)
-            arguments.insert(arguments.end(), { "--send", send });
-        arguments.insert(arguments.end(), { "--send", "27 s:trace", "--until", "32", "--seconds", "60" });
-        services::debugger::testing::Dbgclient dbgclient(QX_DBGCLIENT, arguments);
-        qx::test::ChildProcess& client = dbgclient.child();
-        const uint16_t port = dbgclient.port();
-        ASSERT_NE(port, 0);
-        services::debugger::DebuggerSetup setup;
-        ASSERT_TRUE(services::debugger::debuggerConnectSetup("127.0.0.1:" + std::to_string(port), setup));
-        test::SessionRun run(framesMovie(), true, {}, setup);
+        DebuggedRun debugged(std::vector<std::string>(c.sends.begin(), c.sends.end()), framesMovie());
+        test::SessionRun& run = debugged.run;
         ScriptThread& root = run.session().movie();
         const bool loopedBefore = root.hasFlag(ScriptThread::kLoop);
-        // The debugger ends once the option is answered (its last message).
-        ASSERT_TRUE(qx::test::waitFor([&] {
-            run.tick();
-            return !client.running();
-        }, std::chrono::seconds(30), "the debugger's end"));
-        ASSERT_TRUE(client.waitForExit(std::chrono::seconds(10))) << client.failure();
-        ASSERT_EQ(client.status(), 0) << client.output();
+        ASSERT_NO_FATAL_FAILURE(debugged.finish());
         EXPECT_EQ(root.playing(), c.playing);
         EXPECT_EQ(root.hasFlag(ScriptThread::kLoop), c.loops == loopedBefore);
         const int32_t frame = root.currentFrame();
@@ -78,6 +107,65 @@ TEST(SessionDebugger, TheDebuggersPlayerControlStopsPlaysLoopsAndRewindsTheRootT
         }
         run.ticks(2);
         EXPECT_EQ(root.currentFrame() != frame, c.playing) << "a stopped root stays where it is";
+    }
+}
+
+TEST(SessionDebugger, TheDebuggerSetsThePlayersQualityAndHearsTheMenuState)
+{
+    // quality name -> the player's render quality afterwards
+    const std::pair<const char*, int> cases[] = { { "LOW", 0 }, { "high", 2 }, { "NONSENSE", 1 } };
+    for (const auto& [name, quality] : cases) {
+        SCOPED_TRACE(name);
+        DebuggedRun debugged({ std::string("4 s:") + name }, framesMovie());
+        test::SessionRun& run = debugged.run;
+        ASSERT_EQ(run.player().framePacing().renderQuality(), 1);
+        ASSERT_NO_FATAL_FAILURE(debugged.finish());
+        EXPECT_EQ(run.player().framePacing().renderQuality(), quality);
+        // The first menu state: eight frames not ended (0x15FF); playing,
+        // looping, medium quality (0x1A0).
+        EXPECT_NE(debugged.output().find(R"({"type": 0, "fields": [5631, 416])"), std::string::npos) << debugged.output();
+    }
+}
+
+// A frame's legacy blocks on every frame.
+std::vector<uint8_t> actionsMovie()
+{
+    qvx::QvxWriter w(8, { 0, 4000, 0, 3000 }, 12 << 8);
+    w.enableDebugger2("pw");
+    const uint8_t endOnly[] = { 0 };
+    for (int f = 0; f < 8; ++f) {
+        w.doAction(endOnly);
+        w.showFrame();
+    }
+    w.end();
+    return w.movieBytes();
+}
+
+TEST(SessionDebugger, OnADebuggingHostTheQueuedBlocksGoToTheActionThreadWhileConnected)
+{
+    // debugging host -> an action thread runs the lists (none dropped while
+    // the debugger is there); else every queued block is dropped.
+    for (const bool debuggingHost : { true, false }) {
+        SCOPED_TRACE(debuggingHost ? "a debugging host" : "a plain host");
+        DebuggedRun debugged({}, actionsMovie(), debuggingHost, true);
+        test::SessionRun& run = debugged.run;
+        auto* manager = dynamic_cast<ActionThreadManager*>(&run.player().displayTree().legacyActions->manager());
+        EXPECT_EQ(manager != nullptr, debuggingHost);
+        ASSERT_NO_FATAL_FAILURE(debugged.finish());
+        int ranFrames = 0;
+        ASSERT_GT(run.legacyLines.size(), 2u);
+        for (size_t i = 1; i < run.legacyLines.size(); ++i) {
+            const std::string& line = run.legacyLines[i];
+            // Each later frame queues its own block: an emptied list never
+            // carries one over (the first frame's step also has the load's).
+            EXPECT_NE(line.find(" queued 1 "), std::string::npos) << line;
+            ranFrames += line.find(" dropped 0") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(ranFrames > 0, debuggingHost) << ranFrames;
+        if (manager) {
+            EXPECT_TRUE(manager->isActive());
+            EXPECT_EQ(manager->replyTimeouts(), 0u);
+        }
     }
 }
 

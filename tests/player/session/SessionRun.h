@@ -31,13 +31,18 @@ public:
     // 'mustStart' false: a movie the player may refuse to start (its
     // content aborted on loading). 'prepare' (may be empty) runs with the
     // session just made, inside its player's entry, before the load.
-    // 'debugger': the session's debugger (none: no debugger).
+    // 'debugger': the session's debugger (none: no debugger);
+    // 'debuggingHost': the process globals are a debugging host's. With
+    // 'legacyTrace' the legacy frame lines ("legacy: ...") are kept in
+    // legacyLines.
     explicit SessionRun(const std::vector<uint8_t>& movie, bool mustStart = true,
                         const std::function<void(PlayerSession&)>& prepare = {},
-                        std::optional<services::debugger::DebuggerSetup> debugger = std::nullopt)
+                        std::optional<services::debugger::DebuggerSetup> debugger = std::nullopt,
+                        bool debuggingHost = false, bool legacyTrace = false)
         : m_world("")
     {
         std::string error;
+        m_world.setDebuggingHost(debuggingHost);
         m_player = m_world.start(0, error);
         if (!m_player) {
             ADD_FAILURE() << error;
@@ -45,9 +50,12 @@ public:
         }
         SessionOptions options;
         options.debugger = std::move(debugger);
+        options.traceLegacy = legacyTrace;
         options.trace = [this](std::string_view line) {
             if (line.rfind("vm: ", 0) == 0)
                 lines.emplace_back(line.substr(4));
+            else if (line.rfind("legacy: ", 0) == 0)
+                legacyLines.emplace_back(line);
         };
         PlayerEntryGuard::enter(*m_player, [&] {
             m_session = std::make_unique<PlayerSession>(*m_player, options);
@@ -101,6 +109,7 @@ public:
     CTPlayer& player() { return *m_player; }
     PlayerSession& session() { return *m_session; }
     std::vector<std::string> lines;
+    std::vector<std::string> legacyLines;
 
 private:
     RunWorld m_world;

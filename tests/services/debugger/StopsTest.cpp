@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -391,6 +392,138 @@ TEST_F(Stops, AHaltAndAFaultStopAtTheNextLineWithTheirReasonsButNotInsideAnEvalu
     EXPECT_EQ(server.served(), 1u);
     EXPECT_EQ(server.extraStops(), 0) << "the fault inside the evaluation did not stop";
     EXPECT_EQ(ask(35, {}, 40).fields[0].number, 0u);
+}
+
+// A value record as message 54 carries it: the name, type, flags and the
+// value's text.
+struct CallAnswer {
+    std::string name;
+    uint16_t type = 99;
+    uint32_t flags = 0;
+    std::string text;
+};
+
+CallAnswer callAnswerOf(const Message& m)
+{
+    CallAnswer answer;
+    if (m.type != 54 || m.fields.empty())
+        return answer;
+    const std::vector<uint8_t>& b = m.fields[0].raw;
+    size_t at = 4;
+    const auto string = [&] {
+        std::string out;
+        while (at < b.size() && b[at])
+            out += char(b[at++]);
+        ++at;
+        return out;
+    };
+    answer.name = string();
+    if (at + 6 > b.size())
+        return answer;
+    answer.type = uint16_t(b[at] | b[at + 1] << 8);
+    answer.flags = uint32_t(b[at + 2] | b[at + 3] << 8 | b[at + 4] << 16 | uint32_t(b[at + 5]) << 24);
+    at += 6;
+    answer.text = string();
+    return answer;
+}
+
+TEST_F(Stops, ACallRequestCallsTheFunctionFromTheStopAndAThrowIsItsAnswer)
+{
+    ask(17, { Field::of(1), Field::of(packed(1, 11)) }, 19);
+    const auto call = [](Debugger& d, const char* name, std::vector<Record> arguments) {
+        d.send(48, { Field::of(0), Field::of(0), Field::ofText("null"), Field::ofText(""), Field::ofText(name),
+                     Field::ofRecords(std::move(arguments)) });
+        return until(d, 54);
+    };
+    std::vector<CallAnswer> answers;
+    StopServer server(debugger, {
+        [&](Debugger& d, const Message&, const Message&) {
+            // The breakpoint goes first: the call runs the stopped function again.
+            d.send(18, { Field::of(1), Field::of(packed(1, 11)) });
+            answers.push_back(callAnswerOf(call(d, "sum", { { Field::ofText("Number"), Field::ofText("2") },
+                                                            { Field::ofText("Number"), Field::ofText("3") } })));
+            answers.push_back(callAnswerOf(call(d, "fail", {})));
+            answers.push_back(callAnswerOf(call(d, "noSuchFunction", {})));
+            d.send(15, {});
+            EXPECT_EQ(until(d, 17).type, 17u);
+        },
+    });
+    EXPECT_EQ(sum(2, 1.5), 4.5);
+    server.finish();
+    EXPECT_EQ(server.served(), 1u);
+    EXPECT_EQ(server.extraStops(), 0);
+    ASSERT_EQ(answers.size(), 3u);
+    // sum(2, 3) adds 3 three times.
+    EXPECT_EQ(answers[0].name, "sum");
+    EXPECT_EQ(answers[0].type, 0u);
+    EXPECT_EQ(answers[0].flags, 0u);
+    EXPECT_EQ(answers[0].text, "9");
+    // A throw: the thrown-value flag and its text.
+    EXPECT_EQ(answers[1].name, "fail");
+    EXPECT_EQ(answers[1].flags, 0x40000u);
+    EXPECT_EQ(answers[1].text, "boom");
+    EXPECT_EQ(answers[2].name, "noSuchFunction");
+    // A name nothing resolves leaves the null target: the call's TypeError.
+    EXPECT_EQ(answers[2].flags, 0x40000u);
+    EXPECT_NE(answers[2].text.find("1009"), std::string::npos) << answers[2].text;
+}
+
+TEST_F(Stops, TheInformationRequestsAnswerFromTheCoreAndTheHost)
+{
+    // 40: a module's functions by name (their debugging numbers are 0, so a
+    // line selector matches none); a module nobody holds lists none.
+    const Message functions = ask(40, { Field::of(1), Field::of(0) }, 45);
+    ASSERT_EQ(functions.fields.size(), 2u);
+    EXPECT_EQ(functions.fields[0].number, 1u);
+    std::vector<std::string> names;
+    for (const Record& entry : functions.fields[1].records) {
+        ASSERT_EQ(entry.size(), 4u);
+        EXPECT_EQ(entry[0].number + entry[1].number + entry[2].number, 0u);
+        names.push_back(entry[3].text);
+    }
+    for (const char* name : { "sum", "visit", "helper", "fail" })
+        EXPECT_NE(std::find_if(names.begin(), names.end(), [&](const std::string& n) { return n.find(name) != std::string::npos; }), names.end())
+            << name;
+    struct Listing {
+        uint32_t module;
+        uint32_t selector;
+    };
+    for (const Listing l : { Listing { 1, 10 }, Listing { 999, 0 }, Listing { 0, 0 } }) {
+        const Message none = ask(40, { Field::of(l.module), Field::of(l.selector) }, 45);
+        ASSERT_EQ(none.fields.size(), 2u) << l.module;
+        EXPECT_EQ(none.fields[0].number, l.module);
+        EXPECT_TRUE(none.fields[1].records.empty()) << l.module << " " << l.selector;
+    }
+
+    // 51: the core passes every exception to the debugger while it is on.
+    for (const bool on : { true, false }) {
+        const Message state = ask(51, { Field::of(on ? 1 : 0) }, 56);
+        EXPECT_EQ(state.fields.at(0).number, on ? 1u : 0u);
+        EXPECT_EQ(bound.core()->errors().passAllExceptionsToDebugger(), on);
+    }
+
+    // 36 and 37: no action bytes to give or take.
+    for (const Message& none : { ask(36, { Field::of(3), Field::of(0), Field::of(0), Field::of(0) }, 41),
+                                 ask(37, { Field::of(2), Field::of(0), Field::of(0), Field::ofRaw({ 1, 2, 3 }) }, 41) }) {
+        ASSERT_EQ(none.fields.size(), 4u);
+        EXPECT_GT(none.fields[0].number, 1u);
+        EXPECT_EQ(none.fields[1].number + none.fields[2].number + none.fields[3].number, 0u);
+    }
+
+    // 39: the host's constant pool, one string record an entry.
+    host.pool = { "first", "x" };
+    const Message pool = ask(39, { Field::of(5) }, 43);
+    ASSERT_EQ(pool.fields.size(), 2u);
+    EXPECT_EQ(pool.fields[0].number, 5u);
+    ASSERT_EQ(pool.fields[1].records.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const Record& entry = pool.fields[1].records[i];
+        ASSERT_EQ(entry.size(), 5u);
+        EXPECT_EQ(entry[0].number, i);
+        EXPECT_EQ(entry[1].text, "cp");
+        EXPECT_EQ(entry[2].number, 2u);
+        EXPECT_EQ(entry[4].text, host.pool[i]);
+    }
 }
 
 // The repository's test debugger (tools/debugger/dbgclient.py) as the

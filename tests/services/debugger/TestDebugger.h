@@ -3,6 +3,7 @@
 // sends messages and decodes what the player sends), and a player host that
 // records what the debugger asked of it.
 
+#include "legacy/objects/ScriptAtom.h"
 #include "player/core/player/DebuggerSettings.h"
 #include "services/debugger/player/PlayerDebugger.h"
 #include "services/debugger/protocol/DebuggerFrames.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +126,32 @@ struct Host final : PlayerDebuggerHost {
     void exitApplication() override { ++exits; }
     void setDebuggerHold(bool held) override { holds.push_back(held); }
     bool movieComplete() override { return complete; }
+    legacy::ScriptHeap* heap = nullptr;
+    legacy::ScriptHeap* legacyHeap() override { return heap; }
+    std::vector<ViewControl> views;
+    std::vector<std::string> qualities;
+    MenuFacts facts;
+    void controlView(ViewControl view) override { views.push_back(view); }
+    void setQuality(const std::string& name) override { qualities.push_back(name); }
+    MenuFacts menuFacts() override { return facts; }
+    std::vector<std::string> pool;
+    std::vector<std::string> constantPool() override { return pool; }
+    // Clip properties by index (any clip); the writes made.
+    std::map<int32_t, legacy::ScriptAtom> properties;
+    std::vector<std::pair<int32_t, legacy::ScriptAtom>> propertyWrites;
+    bool clipProperty(legacy::ScriptObject&, int32_t index, legacy::ScriptAtom& out) override
+    {
+        const auto it = properties.find(index);
+        if (it == properties.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    void setClipProperty(legacy::ScriptObject&, int32_t index, const legacy::ScriptAtom& value) override
+    {
+        propertyWrites.emplace_back(index, value);
+        properties[index] = value;
+    }
 };
 
 inline std::string fieldText(const Message& m, size_t i) { return i < m.fields.size() ? m.fields[i].text : "<none>"; }

@@ -199,6 +199,24 @@ TEST_F(GlyphCaches, AHeldImageOutlivesItsAge)
     EXPECT_EQ(saffron->imageCounts().entries, 0u);
 }
 
+// A holder beyond the run (the GPU's quad atlas) keeps the image in the
+// cache past its age until it hands its reference back.
+TEST_F(GlyphCaches, AnImageRetainedBeyondItsRunStaysUntilReleased)
+{
+    saffron->frameTime(1000);
+    render::GlyphImage* held = draw('a', 100).image;
+    ASSERT_NE(held, nullptr);
+    saffron->retainImage(held);
+    EXPECT_EQ(Saffron::referencesOf(held), 3) << "the cache's, the record's and the holder's";
+    releaseAll();
+    EXPECT_EQ(Saffron::referencesOf(held), 2);
+    saffron->frameTime(40001);
+    EXPECT_EQ(saffron->imageCounts().entries, 1u);
+    saffron->releaseImage(held);
+    saffron->frameTime(40002);
+    EXPECT_EQ(saffron->imageCounts().entries, 0u);
+}
+
 TEST_F(GlyphCaches, OverBudgetTheOldestGoFirstAndHeldImagesStay)
 {
     // The bytes each of three glyphs' entries take.

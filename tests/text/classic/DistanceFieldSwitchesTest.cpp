@@ -43,7 +43,7 @@ public:
     BlendingGpu() : pixels(size_t(kWidth) * kHeight * 4, 0xff) { }
     render::GpuQuadAtlas* quadAtlas() override { return this; }
     void drawOutlineGlyph(const render::OutlineGlyph&) override { ++outlines; }
-    void addQuad(render::GlyphImage* image, const render::GlyphQuadBounds& b, uint32_t argb) override
+    void addQuad(render::GlyphImage* image, render::GlyphRasterContext*, const render::GlyphQuadBounds& b, uint32_t argb) override
     {
         colours.push_back(argb);
         const double alpha = double(argb >> 24) / 255;

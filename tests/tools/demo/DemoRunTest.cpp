@@ -189,7 +189,8 @@ TEST_F(DemoRun, DirectModeFramesEqualTheCpuOnesByteForByte)
 // rasteriser paints and, itself, the bitmaps and rectangles it can draw
 // exactly (whole, along the axes, on whole pixels). Against "cpu" the
 // frames stay within framediff's bounds (interior 2, edge 64); the run
-// says it had the gpu screen and how many shapes the renderer drew.
+// says it had the gpu screen and how many shapes (glyph runs among them)
+// the renderer drew.
 TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
 {
     struct Case {
@@ -198,12 +199,20 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         const char* frames;
         std::vector<int> compared;
         long long gpuShapes;   // at least
+        long long glyphRuns;   // at least
     } cases[] = {
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 1},
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 1, 0},
         // Opaque and translucent pictures scaled, unsmoothed and colour
         // transformed, one blended and one rotated (the rasteriser's),
         // two rectangles and a filtered sprite of the picture.
-        {"pictures", QX_GPU_PICTURES, "3", {1, 2}, 5},
+        {"pictures", QX_GPU_PICTURES, "3", {1, 2}, 5, 0},
+        // Distance-field text through the quad atlas: every grid fitting,
+        // a translucent colour, scaled and turned fields, a field added in
+        // frame 2 and gone again when the movie starts over in frame 3.
+        {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 9},
+        // Outline text of embedded fonts and a device-font field: the
+        // rasteriser's, around the frame's GPU draws.
+        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,6 +233,7 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         const std::string summary = readFile(m_dir / "out.txt");
         EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
+        EXPECT_GE(summaryValue(summary, "gpu-glyph-runs"), c.glyphRuns) << summary;
         for (int frame : c.compared) {
             SCOPED_TRACE(frame);
             const Picture cpu = readPng(m_dir / c.name / "cpu" / frameName(frame));

@@ -38,6 +38,25 @@ TEST(ProbeScript, LinesRunAndPrintTypeCodeAndText)
                         "6 function\n");
 }
 
+TEST(ProbeScript, AListenedMemberPrintsEachCallAndAWaitTakesOneCallHeardBefore)
+{
+    const ProbeResult r = run("on _global.f\n"
+                              "x = call _global.f 1 \"a\"\n"
+                              "x = call _global.f\n"
+                              "wait _global.f 0\n"
+                              "wait _global.f 0\n"
+                              "print 2\n");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "heard _global.f 0 1 4 \"a\"\n"
+                        "heard _global.f\n"
+                        "0 2\n");
+    // Assigned, the words are names as before.
+    EXPECT_EQ(run("on = call Math.abs -1\nwait = call Math.abs -2\nprint on\nprint wait\n").output, "0 1\n0 2\n");
+    // A third wait finds nothing heard and, with no loop, stops.
+    EXPECT_EQ(run("on _global.f\nx = call _global.f\nwait _global.f\nwait _global.f\n").error,
+              "line 4: wait needs the player's loop (--player)");
+}
+
 TEST(ProbeScript, TheOptionsSetTheRules)
 {
     // Names compare by case only when asked.
@@ -64,7 +83,7 @@ TEST(ProbeScript, AnUnreadableLineStopsTheScript)
              Case { "x = call _global.escape \"a\"b", "line 2: a string must end its word" },
              Case { "x = call _global.escape 1x", "line 2: not a value: 1x" },
              Case { "x = frob", "line 2: expected new, call, get or native" },
-             Case { "x y z", "line 2: expected print, set or variable = new|call|get|native" },
+             Case { "x y z", "line 2: expected print, set, on, wait or variable = new|call|get|native" },
              Case { "x = call nothing.go", "line 2: not an object: nothing" },
              Case { "x = call go", "line 2: expected variable.name: go" },
              Case { "x = native 1", "line 2: expected native class index" },
@@ -74,6 +93,13 @@ TEST(ProbeScript, AnUnreadableLineStopsTheScript)
              Case { "print", "line 2: expected print value" },
              Case { "set a 1", "line 2: expected variable.name: a" },
              Case { "set a.b", "line 2: expected set variable.name value" },
+             Case { "on a", "line 2: expected variable.name: a" },
+             Case { "on _global.f x", "line 2: expected on variable.name" },
+             Case { "wait _global.f", "line 2: not listened to: _global.f" },
+             Case { "on _global.f\nwait _global.f 5 6", "line 3: expected wait variable.name [ms]" },
+             Case { "on _global.f\nwait _global.f -1", "line 3: not a bound in ms: -1" },
+             // Straight calls have no loop to wait on.
+             Case { "on _global.f\nwait _global.f", "line 3: wait needs the player's loop (--player)" },
          }) {
         const ProbeResult r = run(std::string("print 1\n") + c.line + "\nprint 2\n");
         EXPECT_EQ(r.error, c.error) << c.line;

@@ -9,14 +9,10 @@
 #include "scriptblocks/cliptest/classes/GraphicsTrianglesRoot.h"
 #include "scriptblocks/cliptest/classes/Stage3DTrianglesRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
-#include "tests/tools/qvxrun/ClipBodySupport.h"
+#include "tests/tools/qvxrun/Stage3DBodySupport.h"
 #include "tests/tools/qvxrun/FlatTriangles.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "tools/tshl/TshlAssembler.h"
-#include "vm/builtins/bytes/ByteArray.h"
-#include "vm/builtins/bytes/ByteArrayObject.h"
-#include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -29,8 +25,6 @@ using coreplayer::test::FlatTriangle;
 
 namespace {
 
-constinit script::Literal kStage {"stage"};
-constinit script::Literal kStage3Ds {"stage3Ds"};
 constinit script::Literal kRequestContext3D {"requestContext3D"};
 constinit script::Literal kContext3D {"context3D"};
 constinit script::Literal kProgram {"program"};
@@ -40,7 +34,6 @@ constinit script::Literal kCreated {"created"};
 constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kErrorID {"errorID"};
-constinit script::Literal kEndian {"endian"};
 constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
 constinit script::Literal kCreateProgram {"createProgram"};
 constinit script::Literal kUpload {"upload"};
@@ -59,28 +52,6 @@ constinit script::Literal kPresent {"present"};
 constinit script::Literal kMoveTo {"moveTo"};
 constinit script::Literal kLineTo {"lineTo"};
 constinit script::Literal kEndFill {"endFill"};
-
-Atom byteArrayOf(script::Env env, const std::vector<uint8_t>& bytes)
-{
-    const Atom array = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)->atom());
-    ByteArray* native = static_cast<ByteArrayObject*>(atomPointer<OxmObject>(array))->array();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        native->setIndex(uint32_t(i), bytes[i]);
-    script::setProperty(env, array, kEndian, str(env, "littleEndian"));
-    return array;
-}
-
-Atom programBytes(script::Env env, const char* text) { return byteArrayOf(env, tshltool::assembleTshl(text).bytes); }
-
-template <class Class, class Element>
-Atom vectorOf(script::Env env, BuiltinClassId id, const std::vector<Element>& values)
-{
-    auto* cls = static_cast<Class*>(env.toplevel()->getBuiltinClass(id));
-    auto* v = cls->newVector(uint32_t(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        v->setAt(uint32_t(i), values[i]);
-    return v->atom();
-}
 
 Atom colourOf(script::Env env, const FlatTriangle& t)
 {
@@ -126,8 +97,7 @@ void Stage3DTrianglesRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     const Atom me = self->atom();
-    const Atom stage = script::getProperty(env, me, kStage);
-    const Atom stage3D = atomPointer<OxmObject>(script::getProperty(env, stage, kStage3Ds))->getUintProperty(0);
+    const Atom stage3D = firstStage3D(env, me);
     listen(env, stage3D, "context3DCreate", script::getProperty(env, me, kCreated));
     listen(env, stage3D, "error", script::getProperty(env, me, kFailed));
     const std::string raised = attempt(env, [&] { script::callProperty(env, stage3D, kRequestContext3D); });
@@ -139,9 +109,7 @@ void Stage3DTrianglesRootBodies::created(script::Env env, OxmObject* self, OxmOb
     log(env, "context3DCreate");
     const Atom me = self->atom();
     const std::string raised = attempt(env, [&] {
-        const Atom stage = script::getProperty(env, me, kStage);
-        const Atom stage3D = atomPointer<OxmObject>(script::getProperty(env, stage, kStage3Ds))->getUintProperty(0);
-        const Atom context = script::getProperty(env, stage3D, kContext3D);
+        const Atom context = script::getProperty(env, firstStage3D(env, me), kContext3D);
         script::callProperty(env, context, kConfigureBackBuffer,
                              { num(env, coreplayer::test::kFlatStageWidth), num(env, coreplayer::test::kFlatStageHeight),
                                num(env, 0), kTrueAtom });

@@ -3,7 +3,8 @@
 // the layer or screen texture, the drawable's storage) and comes back;
 // the next frame, made again at the size the view still asks, equals the
 // frame of an undisturbed run, in render modes gpu (with the shapes drawn
-// by the GPU renderer too, whose entries are read again) and direct.
+// by the GPU renderer too, whose entries are read again; and with text
+// whose glyph images the quad atlas places and uploads again) and direct.
 
 #include "player/session/PlayerSession.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -28,11 +29,12 @@ namespace fs = std::filesystem;
 // The run's frames 1 and 2 as PPM files in 'dir'; with 'loseAfter' the
 // GL context is lost and restored after that frame. The screen kind the
 // run had, -1 when it had none; 'gpuDraws' the shapes the GPU renderer
-// drew itself.
-int runFrames(const fs::path& dir, const char* mode, bool gpuShapes, int loseAfter, bool& lost, int64_t& gpuDraws)
+// drew itself, 'glyphRuns' the glyph runs among them.
+int runFrames(const fs::path& dir, const char* movie, const char* mode, bool gpuShapes, int loseAfter, bool& lost,
+    int64_t& gpuDraws, int64_t& glyphRuns)
 {
     coreplayer::MovieRunOptions options;
-    options.path = QX_GPU_PICTURES;
+    options.path = movie;
     options.frames = 3;
     options.framesGiven = true;
     options.renderWorkers = 0;
@@ -47,8 +49,10 @@ int runFrames(const fs::path& dir, const char* mode, bool gpuShapes, int loseAft
         if (!screen)
             return;
         kind = int(screen->kind());
-        if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(screen))
+        if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(screen)) {
             gpuDraws = gpu->gpuDrawnShapes();
+            glyphRuns = gpu->gpuDrawnGlyphRuns();
+        }
         auto* gl = dynamic_cast<render::GLDisplayContext*>(screen);
         if (frame != loseAfter || !gl)
             return;
@@ -69,21 +73,28 @@ TEST(GlLossRun, TheFrameAfterALossEqualsTheUndisturbedOne)
     const fs::path root = qx::test::temporaryPath("frames");
     const struct {
         const char* name;
+        const char* movie;
         const char* mode;
         bool gpuShapes;
         coreplayer::DisplayContextKind kind;
-    } cases[] = {{"gpu", "gpu", false, coreplayer::DisplayContextKind::Gpu},
-        {"gpu-shapes", "gpu", true, coreplayer::DisplayContextKind::Gpu},
-        {"direct", "direct", false, coreplayer::DisplayContextKind::Direct}};
+    } cases[] = {{"gpu", QX_GPU_PICTURES, "gpu", false, coreplayer::DisplayContextKind::Gpu},
+        {"gpu-shapes", QX_GPU_PICTURES, "gpu", true, coreplayer::DisplayContextKind::Gpu},
+        {"gpu-text", QX_GPU_TEXT, "gpu", false, coreplayer::DisplayContextKind::Gpu},
+        {"direct", QX_GPU_PICTURES, "direct", false, coreplayer::DisplayContextKind::Direct}};
     int64_t drawnWithout = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool unused = false, lost = false;
-        int64_t steadyDraws = 0, lostDraws = 0;
-        ASSERT_EQ(runFrames(root / c.name / "steady", c.mode, c.gpuShapes, -1, unused, steadyDraws), int(c.kind));
-        ASSERT_EQ(runFrames(root / c.name / "lost", c.mode, c.gpuShapes, 1, lost, lostDraws), int(c.kind));
+        int64_t steadyDraws = 0, lostDraws = 0, steadyRuns = 0, lostRuns = 0;
+        ASSERT_EQ(runFrames(root / c.name / "steady", c.movie, c.mode, c.gpuShapes, -1, unused, steadyDraws, steadyRuns), int(c.kind));
+        ASSERT_EQ(runFrames(root / c.name / "lost", c.movie, c.mode, c.gpuShapes, 1, lost, lostDraws, lostRuns), int(c.kind));
         EXPECT_TRUE(lost) << "the screen was emptied and the context restored";
-        if (!c.gpuShapes)
+        if (c.movie == std::string(QX_GPU_TEXT)) {
+            // The frame after the loss is drawn whole, its text through
+            // the new renderer's atlas.
+            EXPECT_GT(steadyRuns, 0);
+            EXPECT_GE(lostRuns, steadyRuns) << "the text is drawn through the atlas after the loss too";
+        } else if (!c.gpuShapes)
             drawnWithout = std::max(drawnWithout, steadyDraws);
         else
             EXPECT_GT(lostDraws, drawnWithout) << "the picture's rectangles are shapes the GPU draws";

@@ -2,20 +2,18 @@
 // on stage.stage3Ds[0]. When it comes, makes a program and logs
 // "upload <what>: ok" or "upload <what>: <error>" for a small pair and
 // then for a pair whose fragment stage is sixty sines (2,401 native
-// slots, over the 2,048 of "baseline"). Every frame then uploads the small pair again and logs "frame upload: ..."
-// whenever the result differs from the last frame's.
+// slots, over the 2,048 of "baseline"); logs "draw: ok" or "draw:
+// <error>" for a triangle drawn with that program, which a failed upload
+// leaves unusable; then uploads a pair reading fc27. Every frame then uploads the small pair again and logs
+// "frame upload: ..." whenever the result differs from the last frame's.
 
 #include "scriptblocks/cliptest/classes/Stage3DProgramRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/render/3d/support/NativeLimitPrograms.h"
-#include "tests/tools/qvxrun/ClipBodySupport.h"
+#include "tests/tools/qvxrun/Stage3DBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "tools/tshl/TshlAssembler.h"
-#include "vm/builtins/bytes/ByteArray.h"
-#include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
-#include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::cliptest {
@@ -24,13 +22,10 @@ using namespace support;
 
 namespace {
 
-constinit script::Literal kStage {"stage"};
-constinit script::Literal kStage3Ds {"stage3Ds"};
 constinit script::Literal kContext3D {"context3D"};
 constinit script::Literal kRequestContext3D {"requestContext3D"};
 constinit script::Literal kCreateProgram {"createProgram"};
 constinit script::Literal kUpload {"upload"};
-constinit script::Literal kEndian {"endian"};
 constinit script::Literal kLoaderInfo {"loaderInfo"};
 constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kProfile {"profile"};
@@ -40,35 +35,54 @@ constinit script::Literal kCreated {"created"};
 constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kErrorID {"errorID"};
+constinit script::Literal kEnableErrorChecking {"enableErrorChecking"};
+constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
+constinit script::Literal kCreateVertexBuffer {"createVertexBuffer"};
+constinit script::Literal kCreateIndexBuffer {"createIndexBuffer"};
+constinit script::Literal kUploadFromVector {"uploadFromVector"};
+constinit script::Literal kSetProgram {"setProgram"};
+constinit script::Literal kSetVertexBufferAt {"setVertexBufferAt"};
+constinit script::Literal kClear {"clear"};
+constinit script::Literal kDrawTriangles {"drawTriangles"};
+constinit script::Literal kPresent {"present"};
 
 using render::test::kSmallFragmentProgram;
 using render::test::kSmallVertexProgram;
 using render::test::sixtySinesFragmentProgram;
 
-// The assembled program in a little-endian ByteArray.
-Atom programBytes(script::Env env, const std::string& source)
-{
-    const tshltool::AssembleResult assembled = tshltool::assembleTshl(source);
-    auto* array = ByteArrayObject::create(env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
-    for (size_t i = 0; i < assembled.bytes.size(); ++i)
-        array->array()->setIndex(uint32_t(i), assembled.bytes[i]);
-    script::setProperty(env, array->atom(), kEndian, str(env, "littleEndian"));
-    return array->atom();
-}
-
-Atom firstStage3D(script::Env env, OxmObject* self)
-{
-    const Atom stage = script::getProperty(env, self->atom(), kStage);
-    if (!isObjectAtom(stage))
-        return kNullObjectAtom;
-    const Atom list = script::getProperty(env, stage, kStage3Ds);
-    return atomPointer<OxmObject>(list)->getUintProperty(0);
-}
-
 std::string upload(script::Env env, Atom program, const std::string& fragment)
 {
     const std::string raised = attempt(env, [&] {
         script::callProperty(env, program, kUpload, {programBytes(env, kSmallVertexProgram), programBytes(env, fragment)});
+    });
+    return raised.empty() ? "ok" : raised;
+}
+
+// The only shader of a run whose GL source names "fc27", so a test can
+// break its compile alone.
+constexpr const char* kFc27FragmentProgram = "fragment 1\nmov oc, fc27\n";
+
+// One triangle drawn with 'program' on a small back buffer and presented,
+// with error checking on (off, a draw that fails raises nothing).
+std::string draw(script::Env env, Atom context, Atom program)
+{
+    const std::string raised = attempt(env, [&] {
+        script::setProperty(env, context, kEnableErrorChecking, kTrueAtom);
+        script::callProperty(env, context, kConfigureBackBuffer, {num(env, 32), num(env, 32), num(env, 0), kFalseAtom});
+        const Atom vertices = script::callProperty(env, context, kCreateVertexBuffer, {num(env, 3), num(env, 4)});
+        script::callProperty(env, vertices, kUploadFromVector,
+                             {vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble,
+                                                          std::vector<double> {-1, -1, 0, 1, 1, -1, 0, 1, 0, 1, 0, 1}),
+                              num(env, 0), num(env, 3)});
+        const Atom indices = script::callProperty(env, context, kCreateIndexBuffer, {num(env, 3)});
+        script::callProperty(env, indices, kUploadFromVector,
+                             {vectorOf<UIntVectorClass>(env, BuiltinClassId::VectorUint, std::vector<uint32_t> {0, 1, 2}),
+                              num(env, 0), num(env, 3)});
+        script::callProperty(env, context, kClear);
+        script::callProperty(env, context, kSetProgram, {program});
+        script::callProperty(env, context, kSetVertexBufferAt, {num(env, 0), vertices, num(env, 0), str(env, "float4")});
+        script::callProperty(env, context, kDrawTriangles, {indices});
+        script::callProperty(env, context, kPresent);
     });
     return raised.empty() ? "ok" : raised;
 }
@@ -79,7 +93,7 @@ void Stage3DProgramRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     const Atom me = self->atom();
-    const Atom stage3D = firstStage3D(env, self);
+    const Atom stage3D = firstStage3D(env, self->atom());
     if (isNullOrUndefinedAtom(stage3D)) {
         log(env, "no stage");
         return;
@@ -99,10 +113,12 @@ void Stage3DProgramRootBodies::instanceInit(script::Env env, OxmObject* self)
 
 void Stage3DProgramRootBodies::created(script::Env env, OxmObject* self, OxmObject*)
 {
-    const Atom context = script::getProperty(env, firstStage3D(env, self), kContext3D);
+    const Atom context = script::getProperty(env, firstStage3D(env, self->atom()), kContext3D);
     const Atom program = script::callProperty(env, context, kCreateProgram);
     log(env, "upload small pair: " + upload(env, program, kSmallFragmentProgram));
     log(env, "upload sixty sines: " + upload(env, program, sixtySinesFragmentProgram()));
+    log(env, "draw: " + draw(env, context, program));
+    log(env, "upload fc27: " + upload(env, program, kFc27FragmentProgram));
     script::setProperty(env, self->atom(), kProgram, program);
 }
 

@@ -3,12 +3,14 @@
 // tick: the GL back end's context on a direct-mode screen, one 3702 error
 // event in every other mode, never an exception. On that context a
 // movie's programs upload under each profile, held to the native limits
-// only under the baseline ones, and the script's GL work while the player
-// is in the background raises 3768.
+// only under the baseline ones, a failed upload leaves nothing to draw
+// with, a shader the driver refuses raises 3614, and the script's GL work
+// while the player is in the background raises 3768.
 
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
+#include "platform/eagl/GlFunctions.h"
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "render/3d/tshl/TshlProgramRewriter.h"
 #include "tools/qvxrun/MovieRun.h"
@@ -133,29 +135,62 @@ std::vector<std::string> programLines(const char* profile, int gles, int frames 
 
 // A movie's programs uploaded on llvmpipe: the sixty sines are over the
 // native limits of "baseline" only, and only the two baseline profiles
-// make the rewriter that counts them.
+// make the rewriter that counts them; the program whose second upload
+// failed has nothing linked to draw with.
 TEST(Stage3DRun, AMoviesProgramsUploadAndOnlyBaselineHoldsThemToTheNativeLimits)
 {
     const struct {
         const char* profile;
         int gles;
         const char* sines;
+        const char* draw;
         bool rewrites;
     } cases[] = {
-        { "baseline", 0, "Error #3715", true },
-        { "baselineConstrained", 0, "Error #3715", true },
-        { "baselineExtended", 0, "ok", false },
-        { "standard", 0, "ok", false },
-        { "baselineExtended", 2, "ok", false },
+        { "baseline", 0, "Error #3715", "Error #3600", true },
+        { "baselineConstrained", 0, "Error #3715", "Error #3600", true },
+        { "baselineExtended", 0, "ok", "ok", false },
+        { "standard", 0, "ok", "ok", false },
+        { "baselineExtended", 2, "ok", "ok", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " --gles " + std::to_string(c.gles));
         const uint64_t rewritersBefore = render::TshlProgramRewriter::constructed();
         EXPECT_EQ(programLines(c.profile, c.gles),
                   std::vector<std::string>({ std::string("vm: request ") + c.profile, "vm: upload small pair: ok",
-                                             std::string("vm: upload sixty sines: ") + c.sines, "vm: frame upload: ok" }));
+                                             std::string("vm: upload sixty sines: ") + c.sines,
+                                             std::string("vm: draw: ") + c.draw, "vm: upload fc27: ok", "vm: frame upload: ok" }));
         EXPECT_EQ(render::TshlProgramRewriter::constructed() > rewritersBefore, c.rewrites);
     }
+}
+
+// The driver's compiler refusing a movie's shader: a GL source table that
+// adds a line GLSL refuses to the one shader naming fc27 (the 2-D
+// renderer's shaders compile as they are). The upload raises 3614 (its
+// message carries the driver's log only while a debugger is attached, as
+// every player error's arguments do) and the next upload works again.
+PFNGLSHADERSOURCEPROC g_realShaderSource = nullptr;
+void GL_APIENTRY fc27Refused(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths)
+{
+    std::string text;
+    for (GLsizei i = 0; i < count; ++i)
+        text += lengths && lengths[i] >= 0 ? std::string(strings[i], size_t(lengths[i])) : std::string(strings[i]);
+    if (text.find("fc27") != std::string::npos)
+        text += "\nthis is no GLSL;\n";
+    const GLchar* joined = text.c_str();
+    g_realShaderSource(shader, 1, &joined, nullptr);
+}
+
+TEST(Stage3DRun, AShaderTheDriverRefusesRaises3614)
+{
+    ASSERT_TRUE(eagl::loadGlFunctions());
+    eagl::GlFunctions broken = eagl::loadedGlFunctions();
+    g_realShaderSource = broken.glShaderSource;
+    broken.glShaderSource = fc27Refused;
+    eagl::installGlFunctions(&broken);
+    const std::vector<std::string> lines = programLines("standard", 0);
+    eagl::installGlFunctions(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>({ "vm: request standard", "vm: upload small pair: ok", "vm: upload sixty sines: ok",
+                                                "vm: draw: ok", "vm: upload fc27: Error #3614", "vm: frame upload: ok" }));
 }
 
 // The script's own use of the GL context while the player is in the
@@ -166,7 +201,7 @@ TEST(Stage3DRun, UseInTheBackgroundRaises3768ToTheScript)
 {
     EXPECT_EQ(programLines("baseline", 0, 16, "150 window blur\n400 window focus\n"),
               std::vector<std::string>({ "vm: request baseline", "vm: upload small pair: ok", "vm: upload sixty sines: Error #3715",
-                                         "vm: frame upload: ok", "vm: frame upload: Error #3768", "vm: frame upload: ok" }));
+                                         "vm: draw: Error #3600", "vm: upload fc27: ok", "vm: frame upload: ok", "vm: frame upload: Error #3768", "vm: frame upload: ok" }));
 }
 
 } // namespace

@@ -464,6 +464,14 @@ void Saffron::releaseImage(render::GlyphImage* image)
         fd::GlyphImage::destroy(m_memory, raw);
 }
 
+void Saffron::retainImage(render::GlyphImage* image)
+{
+    if (!image)
+        return;
+    PlatformCriticalSectionLock hold(m_section);
+    ++rawOf(image)->refcount;
+}
+
 int32_t Saffron::referencesOf(const render::GlyphImage* image) { return image ? rawOf(image)->refcount : 0; }
 
 void Saffron::purge(uint32_t time)

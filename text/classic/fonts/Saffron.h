@@ -107,6 +107,7 @@ public:
     // ---- The rasteriser's side (spin lock held by the caller) ----
     void renderImage(render::GlyphImageRun& run, render::GlyphRecord& record) override { getGlyphImage(run, record); }
     void releaseImage(render::GlyphImage* image) override;
+    void retainImage(render::GlyphImage* image) override;
     base::SpinLock& imageLock() override { return m_imageLock; }
     // Sets the time and drops what went unused for 30 seconds.
     void frameTime(uint32_t playerMs) override;

@@ -81,7 +81,7 @@ void glyphFrame(benchmark::State& state)
             for (int32_t col = 0; col < kColumns; ++col) {
                 const int32_t i = line * kColumns + col;
                 const int32_t x = 4 + col * kAdvance, y = 4 + line * kLineHeight;
-                atlas.addQuad(&glyphs.images[size_t(i % kImages)], {x, x + kGlyphWidth, y, y + kGlyphHeight},
+                atlas.addQuad(&glyphs.images[size_t(i % kImages)], nullptr, {x, x + kGlyphWidth, y, y + kGlyphHeight},
                     colorOf(i));
             }
         atlas.flush();

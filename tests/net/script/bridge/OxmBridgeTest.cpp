@@ -198,7 +198,10 @@ TEST_F(OxmBridge, ThePeerItsMembersAndItsClassDispatcher)
         NetConnectionObject* object = connection();
         legacy::ScriptObjectRoot peer(heap.makeObject());
         legacy::ScriptAtom outcome;
-        // Without a peer none of them reaches anything.
+        // Without a peer none of them reaches anything (a connection comes
+        // with its legacy NetConnection, let go of here).
+        ASSERT_NE(object->peer(), nullptr);
+        object->releasePeer();
         object->setPeerMember("k", core()->intToAtom(1));
         EXPECT_FALSE(object->callCore(recorded, 4, {}, outcome));
         EXPECT_TRUE(recorded.calls.empty());

@@ -559,7 +559,7 @@ TEST(LegacyNetConnection, RemotingCallsGoToTheBatch)
 {
     World w;
     std::vector<std::string> log;
-    w.list.setRemotingFactory([&](const std::string& url) {
+    w.list.setRemotingFactory([&](NetConnectionSession&, const std::string& url) {
         log.push_back("batch " + url);
         return std::make_unique<RecordingBatch>(log);
     });
@@ -641,7 +641,7 @@ TEST(LegacyNetConnection, RemotingResponsesReachTheirReceivers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         World w;
-        w.list.setRemotingFactory([](const std::string&) {
+        w.list.setRemotingFactory([](NetConnectionSession&, const std::string&) {
             static std::vector<std::string> ignored;
             return std::make_unique<RecordingBatch>(ignored);
         });
@@ -695,7 +695,7 @@ TEST(LegacyNetConnection, RemotingCallsOfOneTickMakeOneRequest)
 {
     World w;
     RemotingRequestBatch* batch = nullptr;
-    w.list.setRemotingFactory([&](const std::string&) {
+    w.list.setRemotingFactory([&](NetConnectionSession&, const std::string&) {
         auto made = std::make_unique<RemotingRequestBatch>();
         batch = made.get();
         return made;

@@ -6,6 +6,7 @@
 // legacy engine's stream against the same listener, through its owner seam.
 
 #include "tests/net/script/sockets/SocketScriptRun.h"
+#include "tests/net/script/sockets/PeerBytes.h"
 
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -33,27 +33,6 @@ std::string messages(SocketScriptRun& run)
             out += (out.empty() ? "" : "|") + run.get(event, "data");
     }
     return out;
-}
-
-void sendAll(int peer, const std::string& bytes)
-{
-    ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
-}
-
-// Everything the peer side has received so far, without waiting.
-std::string received(int peer)
-{
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        pollfd waited {peer, POLLIN, 0};
-        if (poll(&waited, 1, 0) != 1)
-            return out;
-        ssize_t count = ::recv(peer, buffer, sizeof buffer, 0);
-        if (count <= 0)
-            return out;
-        out.append(buffer, size_t(count));
-    }
 }
 
 class XMLSockets : public ::testing::Test {

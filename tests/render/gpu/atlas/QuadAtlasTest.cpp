@@ -1,14 +1,18 @@
 // The quad atlas on Mesa's software rasteriser: ignored sizes, one upload
 // per image and page, pages drawn this frame taking no new images, the
 // merging of small pages at the end of a frame, and batches of more quads
-// than 16-bit indices can name in one draw.
+// than 16-bit indices can name in one draw; the references it holds on a
+// glyph renderer's images, and the renderer's own atlas over a release.
 
 #include "render/gpu/atlas/GpuQuadAtlas.h"
+#include "base/SpinLock.h"
 #include "render/raster/glyphs/GlyphImage.h"
 #include "tests/render/gpu/renderer/RendererStage.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace render::gpu {
@@ -54,12 +58,12 @@ TEST(GpuQuadAtlas, ImagesArePlacedAndUploadedOncePerPage)
     AtlasStage a(64, 64);
     REQUIRE_STAGE(a);
     Glyph wide(513, 1), widest(512, 2), small(4, 4);
-    a.atlas->addQuad(&wide.image, {0, 513, 0, 1}, 0xffffffffu);
+    a.atlas->addQuad(&wide.image, nullptr, {0, 513, 0, 1}, 0xffffffffu);
     EXPECT_EQ(a.atlas->imageCount(), 0u);
     EXPECT_EQ(wide.image.referenceCount.load(), 0);
-    a.atlas->addQuad(&widest.image, {0, 512, 60, 62}, 0xff00ff00u);
-    a.atlas->addQuad(&small.image, {2, 6, 2, 6}, 0xffff0000u);
-    a.atlas->addQuad(&small.image, {10, 14, 2, 6}, 0xff0000ffu);
+    a.atlas->addQuad(&widest.image, nullptr, {0, 512, 60, 62}, 0xff00ff00u);
+    a.atlas->addQuad(&small.image, nullptr, {2, 6, 2, 6}, 0xffff0000u);
+    a.atlas->addQuad(&small.image, nullptr, {10, 14, 2, 6}, 0xff0000ffu);
     EXPECT_EQ(small.image.referenceCount.load(), 1);
     a.atlas->flush();
     EXPECT_EQ(a.atlas->imageCount(), 2u);
@@ -79,7 +83,7 @@ TEST(GpuQuadAtlas, ImagesArePlacedAndUploadedOncePerPage)
     EXPECT_EQ(px[8 * 64 + 3], kBackground);
     // Drawn again next frame from the same texture.
     ASSERT_TRUE(a.begin());
-    a.atlas->addQuad(&small.image, {20, 24, 20, 24}, 0xffffff00u);
+    a.atlas->addQuad(&small.image, nullptr, {20, 24, 20, 24}, 0xffffff00u);
     a.atlas->flush();
     EXPECT_EQ(a.atlas->uploads(), 2u);
     a.s.renderer->endFrame();
@@ -87,6 +91,106 @@ TEST(GpuQuadAtlas, ImagesArePlacedAndUploadedOncePerPage)
     EXPECT_EQ(a.s.pixels()[22 * 64 + 22], 0xffffff00u);
     a.atlas->release();
     EXPECT_EQ(small.image.referenceCount.load(), 0);
+}
+
+// A glyph renderer counting the references the atlas takes and gives back.
+class CountingOwner final : public GlyphRasterContext {
+public:
+    void renderImage(GlyphImageRun&, GlyphRecord&) override { }
+    void retainImage(GlyphImage* image) override { ++held[image]; }
+    void releaseImage(GlyphImage* image) override
+    {
+        --held[image];
+        releasedUnderLock = releasedUnderLock && lock.isLocked();
+    }
+    base::SpinLock& imageLock() override { return lock; }
+    std::map<GlyphImage*, int> held;
+    bool releasedUnderLock = true;
+    base::SpinLock lock;
+};
+
+TEST(GpuQuadAtlas, ImagesOfAGlyphRendererAreHeldThroughItUntilTheAtlasLetsGo)
+{
+    AtlasStage a(32, 32);
+    REQUIRE_STAGE(a);
+    CountingOwner owner;
+    Glyph first(4, 4), second(3, 3);
+    a.atlas->addQuad(&first.image, &owner, {0, 4, 0, 4}, 0xffffffffu);
+    a.atlas->addQuad(&first.image, &owner, {8, 12, 0, 4}, 0xffffffffu);
+    a.atlas->addQuad(&second.image, &owner, {0, 3, 8, 11}, 0xffffffffu);
+    a.atlas->flush();
+    a.s.renderer->endFrame();
+    a.atlas->endFrame();
+    // One reference an image, taken through its renderer, not on the image.
+    EXPECT_EQ(owner.held[&first.image], 1);
+    EXPECT_EQ(owner.held[&second.image], 1);
+    EXPECT_EQ(first.image.referenceCount.load(), 0);
+    a.atlas->release();
+    EXPECT_EQ(owner.held[&first.image], 0);
+    EXPECT_EQ(owner.held[&second.image], 0);
+    EXPECT_TRUE(owner.releasedUnderLock);
+}
+
+// Images that never come back fill pages without end: past the most
+// pages the end of a frame lets go of every page and image.
+TEST(GpuQuadAtlas, PastTheMostPagesTheEndOfAFrameLetsGoOfEverything)
+{
+    AtlasStage a(16, 16);
+    REQUIRE_STAGE(a);
+    CountingOwner owner;
+    std::vector<std::unique_ptr<Glyph>> pages;
+    for (size_t i = 0; i < GpuQuadAtlas::kMaxPages; ++i) {
+        pages.push_back(std::make_unique<Glyph>(512, 512));
+        a.atlas->addQuad(&pages.back()->image, &owner, {0, 2, 0, 2}, 0xffffffffu);
+    }
+    a.atlas->flush();
+    a.s.renderer->endFrame();
+    a.atlas->endFrame();
+    EXPECT_EQ(a.atlas->pageCount(), GpuQuadAtlas::kMaxPages) << "a full page each, kept at the most";
+    ASSERT_TRUE(a.begin());
+    pages.push_back(std::make_unique<Glyph>(512, 512));
+    a.atlas->addQuad(&pages.back()->image, &owner, {0, 2, 0, 2}, 0xffffffffu);
+    a.atlas->flush();
+    a.s.renderer->endFrame();
+    EXPECT_EQ(a.atlas->pageCount(), GpuQuadAtlas::kMaxPages + 1);
+    a.atlas->endFrame();
+    EXPECT_EQ(a.atlas->pageCount(), 0u);
+    EXPECT_EQ(a.atlas->imageCount(), 0u);
+    for (const auto& page : pages)
+        EXPECT_EQ(owner.held[&page->image], 0);
+}
+
+TEST(GpuQuadAtlas, TheRendererMakesItsAtlasThroughTheFactoryAndEmptiesItOnRelease)
+{
+    testing::RendererStage s(16, 16);
+    ASSERT_TRUE(s.renderer) << "no GL renderer";
+    EXPECT_EQ(s.renderer->quadAtlas(), nullptr) << "no factory, no atlas";
+    installQuadAtlas(*s.renderer);
+    render::GpuQuadAtlas* atlas = s.renderer->quadAtlas();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(s.renderer->quadAtlas(), atlas) << "made once";
+    CountingOwner owner;
+    Glyph dot(2, 2);
+    // One frame of the dot at (at, at); the pixel inside it.
+    auto frameWithDot = [&](int32_t at, uint32_t argb) {
+        const SRECT bounds {0, 16, 0, 16};
+        if (!s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground))
+            return 0u;
+        atlas->addQuad(&dot.image, &owner, {at, at + 2, at, at + 2}, argb);
+        s.renderer->glyphAtlas()->flush();
+        s.renderer->endFrame();
+        return s.pixels()[size_t(at + 1) * 16 + size_t(at + 1)];
+    };
+    EXPECT_EQ(frameWithDot(4, 0xff00ff00u), 0xff00ff00u);
+    EXPECT_EQ(static_cast<GpuQuadAtlas*>(atlas)->imageCount(), 1u);
+    // A GPU release drops the pages and hands the images back; the atlas
+    // stays and draws again, uploading anew.
+    s.renderer->releaseAll();
+    EXPECT_EQ(static_cast<GpuQuadAtlas*>(atlas)->imageCount(), 0u);
+    EXPECT_EQ(owner.held[&dot.image], 0);
+    EXPECT_EQ(frameWithDot(10, 0xffff0000u), 0xffff0000u);
+    EXPECT_EQ(static_cast<GpuQuadAtlas*>(atlas)->uploads(), 2u);
+    s.renderer->glyphAtlas()->release();
 }
 
 TEST(GpuQuadAtlas, PagesDrawnThisFrameTakeNoNewImagesAndSmallOnesMerge)
@@ -100,9 +204,9 @@ TEST(GpuQuadAtlas, PagesDrawnThisFrameTakeNoNewImagesAndSmallOnesMerge)
         AtlasStage a(32, 32);
         REQUIRE_STAGE(a);
         Glyph first(c.side, c.side), second(c.side, c.side);
-        a.atlas->addQuad(&first.image, {0, 8, 0, 8}, 0xffffffffu);
+        a.atlas->addQuad(&first.image, nullptr, {0, 8, 0, 8}, 0xffffffffu);
         a.atlas->flush();
-        a.atlas->addQuad(&second.image, {8, 16, 0, 8}, 0xffffffffu);
+        a.atlas->addQuad(&second.image, nullptr, {8, 16, 0, 8}, 0xffffffffu);
         a.atlas->flush();
         EXPECT_EQ(a.atlas->pageCount(), 2u);
         EXPECT_NE(a.atlas->pageOf(&first.image), a.atlas->pageOf(&second.image));
@@ -114,8 +218,8 @@ TEST(GpuQuadAtlas, PagesDrawnThisFrameTakeNoNewImagesAndSmallOnesMerge)
             EXPECT_EQ(a.atlas->pageOf(&first.image), a.atlas->pageOf(&second.image));
             // Merged images are uploaded again into their new rectangles.
             ASSERT_TRUE(a.begin());
-            a.atlas->addQuad(&second.image, {0, 16, 0, 16}, 0xff0000ffu);
-            a.atlas->addQuad(&first.image, {16, 32, 16, 32}, 0xffff0000u);
+            a.atlas->addQuad(&second.image, nullptr, {0, 16, 0, 16}, 0xff0000ffu);
+            a.atlas->addQuad(&first.image, nullptr, {16, 32, 16, 32}, 0xffff0000u);
             a.atlas->flush();
             EXPECT_EQ(a.atlas->uploads(), 4u);
             a.s.renderer->endFrame();
@@ -135,7 +239,7 @@ TEST(GpuQuadAtlas, MoreQuadsThanOneDrawCanIndexAllDraw)
     Glyph dot(2, 2);
     for (int32_t row = 0; row < kRows; ++row)
         for (int32_t col = 0; col < kColumns; ++col)
-            a.atlas->addQuad(&dot.image, {col * 2, col * 2 + 2, row * 2, row * 2 + 2},
+            a.atlas->addQuad(&dot.image, nullptr, {col * 2, col * 2 + 2, row * 2, row * 2 + 2},
                 0xff000000u | uint32_t(row + 1) << 8 | uint32_t(col + 1));
     a.atlas->flush();
     EXPECT_EQ(a.atlas->draws(), 2u);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace coreplayer::testing {
 
@@ -172,13 +174,14 @@ TEST(GlyphRunRows, ReleasingTheSourceReturnsImagesAndEmptiesTheRun)
 struct TestAtlas final : render::GpuQuadAtlas {
     struct Quad {
         render::GlyphImage* image;
+        render::GlyphRasterContext* owner;
         render::GlyphQuadBounds bounds;
         uint32_t argb;
     };
     std::vector<Quad> quads;
-    void addQuad(render::GlyphImage* image, const render::GlyphQuadBounds& bounds, uint32_t argb) override
+    void addQuad(render::GlyphImage* image, render::GlyphRasterContext* owner, const render::GlyphQuadBounds& bounds, uint32_t argb) override
     {
-        quads.push_back({ image, bounds, argb });
+        quads.push_back({ image, owner, bounds, argb });
     }
 };
 
@@ -220,6 +223,9 @@ TEST(GlyphRunGpu, ImagesBecomeQuadsInIndexOrderAndOutlinesAreHandedOver)
         EXPECT_EQ(gpu.atlas.quads[1].image, dot);
         EXPECT_EQ(gpu.atlas.quads[1].bounds.ymin, 20);
         EXPECT_EQ(gpu.atlas.quads[1].argb, 0x80112233u);
+        // The atlas takes its references through the run's glyph renderer.
+        EXPECT_EQ(gpu.atlas.quads[0].owner, &renderer);
+        EXPECT_EQ(gpu.atlas.quads[1].owner, &renderer);
         EXPECT_EQ(gpu.outlines, std::vector<uint16_t> { 42 });
         run.releaseImages();
         EXPECT_EQ(renderer.images[0]->referenceCount, 0);
@@ -236,6 +242,40 @@ TEST(GlyphRunGpu, ImagesBecomeQuadsInIndexOrderAndOutlinesAreHandedOver)
         render::drawGlyphsOnGpu(run, nullptr);
         run.releaseImages();
     }
+}
+
+// A software run's premultiplied colour back to the colour a GPU blends:
+// blended at its alpha it gives the premultiplied channel within a unit,
+// for every alpha and channel value; opaque and clear colours stay.
+TEST(GlyphRunGpu, PremultipliedColoursComeBackToColoursThatBlendTheSame)
+{
+    int worst = 0;
+    for (uint32_t alpha = 1; alpha < 255; ++alpha)
+        for (uint32_t c = 0; c < 256; ++c) {
+            const uint32_t premultiplied = render::premultipliedGlyphColour(alpha << 24 | c << 16 | c << 8 | c);
+            const uint32_t straight = render::straightGlyphColour(premultiplied);
+            ASSERT_EQ(straight >> 24, alpha);
+            for (int shift : { 0, 8, 16 }) {
+                const double blended = double((straight >> shift) & 0xff) * alpha / 255;
+                worst = std::max(worst, int(std::ceil(std::fabs(blended - double((premultiplied >> shift) & 0xff)))));
+            }
+        }
+    EXPECT_LE(worst, 1);
+    for (uint32_t argb : { 0xff123456u, 0x00000000u })
+        EXPECT_EQ(render::straightGlyphColour(argb), argb);
+    // A run made for a software target hands the quads those colours.
+    ImageStore store;
+    render::GlyphImage* dot = store.grey({ { 9 } });
+    render::GlyphImageRun run;
+    const uint32_t premultiplied = render::premultipliedGlyphColour(0x80204060u);
+    run.addGlyph(placed(dot, 1, 2, premultiplied), 0);
+    run.sortForPainting();
+    TestGpu gpu;
+    render::drawGlyphsOnGpu(run, &gpu, true);
+    ASSERT_EQ(gpu.atlas.quads.size(), 1u);
+    EXPECT_EQ(gpu.atlas.quads[0].argb, render::straightGlyphColour(premultiplied));
+    EXPECT_NE(gpu.atlas.quads[0].argb, premultiplied);
+    run.releaseImages();
 }
 
 } // namespace

@@ -82,6 +82,7 @@ public:
         ++releases;
         --image->referenceCount;
     }
+    void retainImage(render::GlyphImage* image) override { ++image->referenceCount; }
     base::SpinLock& imageLock() override { return lock; }
 
     base::SpinLock lock;

@@ -1,0 +1,23 @@
+#pragma once
+// What a connected debugger hears of the objects' members: every store that
+// wrote a member's slot and every deletion. The heap holds the one its
+// player's debugger installed (none: nothing is told). A listener must not
+// store or delete members while it hears.
+
+#include "legacy/objects/ScriptAtom.h"
+
+namespace legacy {
+
+class ScriptObject;
+struct ScriptVariable;
+
+class MemberReports {
+public:
+    virtual ~MemberReports() = default;
+    // 'slot' (of 'object', or of a prototype for an inherited setter) holds
+    // the stored value.
+    virtual void memberStored(ScriptObject& object, const ScriptVariable& slot) = 0;
+    virtual void memberDeleted(ScriptObject& object, const ScriptString* name) = 0;
+};
+
+} // namespace legacy

@@ -1,0 +1,107 @@
+#include "net/script/connections/BoundNetConnectionSession.h"
+
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/oxmamf/OxmAmfWriter.h"
+#include "legacy/oxmamf/ScriptValueWrapper.h"
+#include "legacy/script/OxmValueConversion.h"
+#include "net/script/amf/PlayerAmfClasses.h"
+#include "net/script/connections/NetConnectionNatives.h"
+#include "player/system/script/ResponderNatives.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/ids/ResponderIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/traits/Traits.h"
+
+namespace coreplayer {
+
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+using namespace qorex;
+
+BoundNetConnectionSession::BoundNetConnectionSession(NetConnectionList& list, legacy::ScriptHeap& heap, ScriptObject* peer, Kind kind,
+    NetConnectionObject* object)
+    : NetConnectionSession(list, heap, peer, kind)
+{
+    m_roots.object = object;
+    m_savedEncoding = object->get_objectEncoding();
+    m_root = std::make_unique<KKgc::GCRoot>(object->toplevel()->core()->gc(), &m_roots, sizeof m_roots);
+    m_classes = std::make_unique<PlayerAmfClasses>(static_cast<PlayerToplevel*>(object->toplevel()));
+    object->setSession(this);
+}
+
+BoundNetConnectionSession::~BoundNetConnectionSession() { detachScriptObject(); }
+
+void BoundNetConnectionSession::forgetScriptVmObject()
+{
+    m_roots.object = nullptr;
+    m_root.reset();
+}
+
+const void* BoundNetConnectionSession::creatorMovie() const { return m_roots.object ? m_roots.object->creatorMovie() : nullptr; }
+
+uint32_t BoundNetConnectionSession::objectEncoding() const
+{
+    return m_roots.object ? m_roots.object->get_objectEncoding() : m_savedEncoding;
+}
+
+void BoundNetConnectionSession::detachScriptObject()
+{
+    NetConnectionSession::detachScriptObject();
+    if (NetConnectionObject* object = m_roots.object) {
+        m_savedEncoding = object->get_objectEncoding();
+        object->setSession(nullptr);
+        forgetScriptVmObject();
+    }
+}
+
+void BoundNetConnectionSession::serviceScriptObject()
+{
+    if (NetConnectionObject* object = m_roots.object)
+        object->core().service();
+}
+
+bool BoundNetConnectionSession::deliverStatus(ScriptObject* info)
+{
+    NetConnectionObject* object = m_roots.object;
+    if (!object)
+        return false;
+    const ScriptAtom value = ScriptAtom::object(info);
+    return object->dispatchNetStatus({.info = &value});
+}
+
+// Only the legacy stand-in of a script-VM Responder answers.
+bool BoundNetConnectionSession::invokeResponder(ScriptObject* responder, bool isResult, const ScriptAtom& value)
+{
+    NetConnectionObject* object = m_roots.object;
+    Atom wrapped = kUndefinedAtom;
+    if (!object || !legacy::wrappedScriptValue(responder, wrapped) || !isObjectAtom(wrapped))
+        return false;
+    auto* top = static_cast<PlayerToplevel*>(object->toplevel());
+    Traits* type = top->playerClassTraits(scriptblocks::player::classes::Responder::id);
+    OxmObject* candidate = atomPointer<OxmObject>(wrapped);
+    if (!type || !candidate->traits()->isSubtypeOf(type))
+        return false;
+    auto* target = static_cast<ResponderObject*>(candidate);
+    const Atom converted = legacy::convertScriptAtomToOxmAtom(legacy::OxmBridge {heap(), top, nullptr}, value);
+    return ResponderObject::invoke(target, isResult ? target->result() : target->status(), converted);
+}
+
+bool BoundNetConnectionSession::callClientMethod(const std::string& name, std::span<const ScriptAtom> args, ScriptAtom& result)
+{
+    NetConnectionObject* object = m_roots.object;
+    if (!object || name.find('/') != std::string::npos)
+        return false;
+    String* text = CoreStrings::of(object->toplevel()->core()).newStringUTF8(name.data(), int32_t(name.size()));
+    return object->bridgeCallback(text, args, nullptr, &result);
+}
+
+std::unique_ptr<legacy::Amf0Writer> BoundNetConnectionSession::newWriter(bool strictArrays)
+{
+    NetConnectionObject* object = m_roots.object;
+    if (!object)
+        return NetConnectionSession::newWriter(strictArrays);
+    return std::make_unique<legacy::OxmAmfWriter>(heap(), m_classes->ownerWith(object->get_objectEncoding()), strictArrays);
+}
+
+} // namespace coreplayer

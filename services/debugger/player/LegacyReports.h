@@ -1,0 +1,96 @@
+#pragma once
+// The debugger's view of the legacy engine's objects: their ids, and the
+// variable reports of their members.
+//
+// Ids: a legacy object gets an id the first time a report names it,
+// index << 3 | 4 with indexes from 1 (the VM agent's ids carry tags 1 to 3,
+// so the two never meet; 0 stays "no parent"). An id resolves through the
+// heap's handle of the object, so an id of an object that went, or any
+// word never handed out, is no object.
+//
+// Variable reports (while connected): with squelch on only "$version" is
+// reported; a DontEnum member only with "enumerate_override" on. Strings
+// and names go out as message 10 with their text, anything else as 28
+// (numbers as doubles, Booleans as a byte, objects and clips by id, null
+// and undefined with no value). A deletion is message 11 unless squelched.
+//
+// reportAccessors walks an object and its prototypes (each once, at most
+// the engine's prototype limit) and reports each getter property by
+// calling its getter. A getter property that content of the running
+// version cannot see (a member hidden in version 7, read by version-7
+// code) is skipped and keeps its getter and setter: a debugger's read
+// never changes the object.
+
+#include "legacy/objects/MemberReports.h"
+#include "legacy/objects/ScriptAtom.h"
+#include "services/debugger/protocol/DebuggerMessages.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace legacy {
+class ScriptHeap;
+struct ScriptObjectHandle;
+} // namespace legacy
+
+namespace services::debugger {
+
+class LegacyReports final : public legacy::MemberReports {
+public:
+    static constexpr uint32_t kIdTag = 4;
+    static constexpr const char* kVersionName = "$version";
+
+    struct Flags {
+        bool connected = false;
+        bool squelch = true;
+        bool enumerateOverride = false;
+    };
+    using Send = std::function<void(uint32_t type, Record fields)>;
+
+    // Installs itself as 'heap''s member listener until it goes.
+    LegacyReports(legacy::ScriptHeap& heap, Send send, std::function<Flags()> flags);
+    ~LegacyReports() override;
+    LegacyReports(const LegacyReports&) = delete;
+    LegacyReports& operator=(const LegacyReports&) = delete;
+
+    // The object's id (given on first use); 0 for null.
+    uint32_t idOf(legacy::ScriptObject* object);
+    // The live object of an id handed out, else null.
+    legacy::ScriptObject* objectOf(uint64_t id) const;
+
+    // A value's text for the debugger: an object's or a clip's id in
+    // decimal, anything else as the engine converts it to text.
+    std::string valueText(const legacy::ScriptAtom& value);
+    // A value the debugger typed (type names in any letter case): "string"
+    // the text; "number" the number it reads as ("Infinity", "-Infinity";
+    // NaN for "NaN" or text that is no number); "boolean" true for "true" in
+    // any letter case; "null"; any other type undefined.
+    legacy::ScriptAtom makeValue(std::string_view type, std::string_view text);
+
+    // One variable report (nothing when the flags hold it back).
+    void sendVariable(uint32_t parent, std::string_view name, const legacy::ScriptAtom& value, uint32_t flags);
+    // A report for each member of 'object' in slot order.
+    void reportMembers(legacy::ScriptObject& object);
+    // The getter properties' reports; the names skipped as hidden from the
+    // running version.
+    std::vector<std::string> reportAccessors(legacy::ScriptObject& object);
+
+    void memberStored(legacy::ScriptObject& object, const legacy::ScriptVariable& slot) override;
+    void memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name) override;
+
+private:
+    bool reports(std::string_view name, uint32_t flags) const;
+
+    legacy::ScriptHeap& m_heap;
+    Send m_send;
+    std::function<Flags()> m_flags;
+    std::vector<legacy::ScriptObjectHandle*> m_handles;   // index - 1 -> handle
+    std::unordered_map<const legacy::ScriptObject*, uint32_t> m_ids;
+    bool m_walking = false;
+};
+
+} // namespace services::debugger

@@ -1,0 +1,475 @@
+// NetConnection's connect as movie code sees it: the checks made before
+// the legacy class runs, the errors of connect, proxyType and
+// maxPeerConnections, statuses as netStatus events, and whole connections
+// against the test peers' RTMP server (commands written by amf.py, what the
+// client sent described by it) and against Debian's ffmpeg listening.
+
+#include "tests/net/script/connections/ConnectionsRun.h"
+
+#include "net/script/connections/BoundNetConnectionSession.h"
+#include "net/script/connections/PlayerNetConnections.h"
+#include "net/script/connections/RemotingEnvelope.h"
+#include "net/script/connections/RemotingRequestBatch.h"
+#include "legacy/objects/ValueConversions.h"
+#include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
+
+#include <optional>
+
+namespace coreplayer::test {
+namespace {
+
+using rtmptest::RtmpServer;
+
+// connection(); listen(target, type) logs the events (heard); responder()
+// logs its results and, after "status ", its statuses; reconnect(event)
+// connects the event's target to null and logs the errorID it raises; get,
+// put and call0 to call3 by name.
+const std::string kConnectProgram = makeMethod("connection", 0) + makeMethod("listen", 2) + makeMethod("heard", 1)
+    + makeMethod("responder", 0) + makeMethod("statusHeard", 1) + makeMethod("reconnect", 1) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0)
+    + lateCallMethod(1) + lateCallMethod(2) + lateCallMethod(3) + makeMethod("init", 0) + makeBody("connection", "NetConnection", 0)
+    + kListenHeardBody + pushToLogBody("heard") + responderBody("    getlocal0\n    getproperty \"statusHeard\"\n") + R"(.body statusHeard max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    pushstring "status "
+    getlocal1
+    add
+    callpropvoid "heard", 1
+    returnvoid
+.body reconnect max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=2
+    getlocal0
+    pushscope
+t0:
+    getlocal1
+    getproperty "target"
+    pushnull
+    callpropvoid "connect", 1
+e0:
+    returnvoid
+h0:
+    setlocal2
+    getlocal0
+    pushscope
+    getlocal0
+    getlocal2
+    getproperty "errorID"
+    callpropvoid "heard", 1
+    returnvoid
+    .exception t0 e0 h0
+)" + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + std::string(kLogInitBody)
+    + R"(.script init
+    .trait method "connection" connection
+    .trait method "listen" listen
+    .trait method "heard" heard
+    .trait method "responder" responder
+    .trait method "statusHeard" statusHeard
+    .trait method "reconnect" reconnect
+    .trait method "get" get
+    .trait method "put" put
+    .trait method "call0" call0
+    .trait method "call1" call1
+    .trait method "call2" call2
+    .trait method "call3" call3
+    .trait slot "log"
+)";
+
+// A bound player whose legacy NetConnection class is served by a player
+// service of its own, whose frame service the test runs.
+class ConnectRun : public ConnectionsRun {
+public:
+    ConnectRun() : ConnectionsRun("http://example.test/movies/m.qvx") { }
+
+    // Inside the entry: the service first, then the program.
+    ::testing::AssertionResult start()
+    {
+        nets.emplace(*bound.player(), bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
+        return bound.load(kConnectProgram, true);
+    }
+    void stop() { nets.reset(); }
+    NetConnectionList& list() { return nets->list(); }
+    // Frame service ticks until 'done', at most 10 s.
+    bool tickUntil(const std::function<bool()>& done, const std::string& what)
+    {
+        return qx::test::waitFor([&] {
+            list().serviceConnections();
+            return done();
+        }, qx::test::Milliseconds(10000), what);
+    }
+    // A new connection whose netStatus events are logged.
+    Atom listened()
+    {
+        Atom c = bound.call("connection");
+        bound.call("listen", {c, text("netStatus")});
+        return c;
+    }
+    // Each logged item: a netStatus event as "code level [description]", anything else as text.
+    std::vector<std::string> logged()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < events(); ++i) {
+            Atom item = event(i);
+            if (show(item).rfind("[NetStatusEvent", 0) == 0) {
+                Atom info = bound.call("get", {item, text("info")});
+                std::string line = get(info, "code") + " " + get(info, "level");
+                const std::string description = get(info, "description");
+                if (description != "undefined")
+                    line += " " + description;
+                out.push_back(line);
+            } else {
+                out.push_back(show(item));
+            }
+        }
+        return out;
+    }
+    using Lines = std::vector<std::string>;
+    // The class and errorID of what calling 'name' on 'object' raised ("" for nothing).
+    std::string raisedClass(Atom object, const char* name, std::vector<Atom> args)
+    {
+        const std::string function = "call" + std::to_string(args.size());
+        args.insert(args.begin(), {object, text(name)});
+        Thrown thrown = bound.raisedBy([&] { bound.call(function.c_str(), args); });
+        if (!thrown.raised || !isObjectAtom(thrown.exception->atom()))
+            return "";
+        return show(atomPointer<OxmObject>(thrown.exception->atom())->traits()->name()->toAtom()) + " #" + std::to_string(thrown.id);
+    }
+
+    std::optional<PlayerNetConnections> nets;
+};
+
+std::string rtmpUrl(int32_t port, const std::string& app) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/" + app; }
+
+std::vector<std::string> clientCommands(const std::vector<std::string>& log)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        if (line.rfind("command ", 0) == 0)
+            out.push_back(line.substr(8));
+    return out;
+}
+
+// What connect refuses before the class runs, and what it answers after.
+TEST(NetConnectionConnect, ChecksAndErrors)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        NetConnectionObject* connection = run.connectionOf(c);
+        // The peer made with the object: a legacy NetConnection (kind 15) with its content type.
+        ASSERT_NE(connection->peer(), nullptr);
+        EXPECT_EQ(connection->peer()->kind(), NetConnectionSession::kLegacyKind);
+        EXPECT_EQ(connection->nativeClassId(), 2100);
+        EXPECT_EQ(legacy::atomToCString(connection->peer()->getMember("contentType")), "application/x-fcs");
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_EQ(run.get(c, "uri"), "null");
+        EXPECT_EQ(run.get(c, "protocol"), "ArgumentError #2126");
+
+        // Refused before anything is made or sent.
+        const struct {
+            Atom command;
+            const char* outcome;
+        } refused[] = {
+            {run.text("vavezizuru:x"), "SecurityError #2157"},
+            {run.text("VAVEZIZURU://host/app"), "SecurityError #2157"},
+            {run.text("rtmp:app"), "ArgumentError #2004"},
+            {run.text("rtmfp:group"), "ArgumentError #2004"},
+            {run.text("http:"), "ArgumentError #2004"},
+        };
+        for (const auto& k : refused) {
+            EXPECT_EQ(run.call(c, "connect", {k.command}), k.outcome) << run.show(k.command);
+            EXPECT_EQ(run.list().size(), 0u) << run.show(k.command);
+        }
+        // The class's own refusals: Failed on the object, then 2129.
+        EXPECT_EQ(run.raisedClass(c, "connect", {run.text("rtmpe://127.0.0.1/app")}), "IOError #2129");
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"NetConnection.Connect.Failed error"});
+        EXPECT_EQ(run.list().size(), 0u);
+
+        // The route and the peer limit live on the peer.
+        const struct {
+            const char* property;
+            Atom value;
+            const char* outcome;
+            const char* after;
+        } sets[] = {
+            {"proxyType", kUndefinedAtom, nullptr, "none"},
+            {"proxyType", run.text("HTTP"), "undefined", "HTTP"},
+            {"proxyType", kNullObjectAtom, "TypeError #2007", "HTTP"},
+            {"proxyType", run.text("anything"), "undefined", "anything"},
+            {"maxPeerConnections", kUndefinedAtom, nullptr, "8"},
+            {"maxPeerConnections", run.number(3), "undefined", "3"},
+            {"maxPeerConnections", run.number(0), "undefined", "0"},
+        };
+        for (const auto& k : sets) {
+            if (k.outcome) {
+                EXPECT_EQ(run.put(c, k.property, k.value), k.outcome) << k.property << " " << run.show(k.value);
+            }
+            EXPECT_EQ(run.get(c, k.property), k.after) << k.property;
+        }
+        EXPECT_EQ(legacy::atomToCString(connection->peer()->getMember("proxyType")), "anything");
+        ASSERT_EQ(run.put(c, "proxyType", run.text("none")), "undefined");
+
+        // A null connection: Success at once as a netStatus event, then Closed.
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        EXPECT_EQ(run.get(c, "connected"), "true");
+        EXPECT_EQ(run.get(c, "uri"), "null");
+        EXPECT_EQ(run.put(c, "objectEncoding", run.number(0)), "ReferenceError #1074");
+        ASSERT_EQ(run.list().size(), 1u);
+        EXPECT_NE(connection->session(), nullptr);
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_EQ(connection->session(), nullptr) << "let go at close";
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"NetConnection.Connect.Success status", "NetConnection.Connect.Closed status"}));
+        run.list().serviceConnections();
+        EXPECT_EQ(run.list().size(), 0u);
+
+        // connect from its own netStatus listener: IOError 2132, the first connection kept.
+        Atom d = run.bound.call("connection");
+        run.bound.call("listen", {d, run.text("netStatus")});
+        Atom reconnect = run.bound.globalProperty("reconnect");
+        run.bound.call("call2", {d, run.text("addEventListener"), run.text("netStatus"), reconnect});
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(d, "connect", {kNullObjectAtom}), "undefined");
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"NetConnection.Connect.Success status", "2132"}));
+        EXPECT_EQ(run.raisedClass(d, "connect", {run.text("vavezizuru:x")}), "SecurityError #2157");
+        EXPECT_EQ(run.get(d, "connected"), "true");
+        EXPECT_EQ(run.list().size(), 1u);
+        EXPECT_EQ(run.call(d, "close"), "undefined");
+
+        // Without a peer (a dropped connection) its members are refused.
+        Atom e = run.bound.call("connection");
+        run.connectionOf(e)->releasePeer();
+        for (const char* name : {"connected", "uri", "proxyType", "maxPeerConnections"})
+            EXPECT_EQ(run.get(e, name), name == std::string("uri") ? "null" : "Error #2158") << name;
+        EXPECT_EQ(run.call(e, "connect", {kNullObjectAtom}), "Error #2158");
+        EXPECT_EQ(run.put(e, "objectEncoding", run.number(1)), "ArgumentError #2008") << "checked before the peer";
+        EXPECT_EQ(run.put(e, "objectEncoding", run.number(0)), "Error #2158");
+        run.stop();
+    });
+}
+
+const std::string kSuccessZero
+    = R"(["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 31}},
+         {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": 0}}])";
+
+// One connection of movie code to the test server sending 'commands': a
+// client with onServer, encoding 0, connect with an extra argument, a call
+// with a Responder and one without, ticks until the connection has ended.
+// The events logged, and the commands the server received.
+struct ServerRun {
+    std::vector<std::string> events;
+    std::vector<std::string> sent;
+    std::string url;
+};
+
+ServerRun connectToServer(const std::string& name, const std::string& commands, std::vector<std::string> options)
+{
+    options.insert(options.end(), {"--describe", "--commands", commands});
+    RtmpServer server(name, options);
+    ServerRun out;
+    EXPECT_TRUE(server.ready());
+    if (!server.ready())
+        return out;
+    out.url = rtmpUrl(server.port(), "app");
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        client->setAtomProperty(run.core()->strings().internConstantString("onServer")->toAtom(), run.bound.globalProperty("heard"));
+        ASSERT_EQ(run.put(c, "client", client->atom()), "undefined");
+        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+        EXPECT_EQ(run.call(c, "connect", {run.text(out.url.c_str()), run.text("extra")}), "undefined");
+        EXPECT_EQ(run.get(c, "uri"), out.url);
+        EXPECT_EQ(run.call(c, "call", {run.text("echo"), run.bound.call("responder"), run.text("x")}), "undefined");
+        EXPECT_EQ(run.call(c, "call", {run.text("quiet"), kNullObjectAtom}), "undefined");
+        EXPECT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the connection to end"));
+        out.events = run.logged();
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        run.stop();
+    });
+    out.sent = clientCommands(server.finish());
+    return out;
+}
+
+// A whole connection: Success, a Responder's result, a server call the
+// client takes, and a server "close" the client lacks, taken by the
+// connection itself. Two runs log the same.
+TEST(NetConnectionConnect, AServerCloseReachesTheConnectionPastItsClient)
+{
+    const std::string commands = "[" + kSuccessZero + R"(, ["_result", 2, null, 42], ["onServer", 0, null, "hi"], ["close", 0, null]])";
+    const ServerRun first = connectToServer("first", commands, {});
+    const ServerRun second = connectToServer("second", commands, {});
+    EXPECT_EQ(first.events, (ConnectRun::Lines {"NetConnection.Connect.Success status", "42", "hi", "NetConnection.Connect.Closed status"}));
+    EXPECT_EQ(first.events, second.events);
+}
+
+// What the client sends: the connect object in order with the encoding,
+// the extra argument after it, the calls' ids, and the "_error" for a
+// server call nobody takes. The server ends the connection once the fourth
+// command is in (calls made before the connect reply wait for it, and a
+// close would not let them out).
+TEST(NetConnectionConnect, WhatTheServerReceives)
+{
+    const std::string commands = "[" + kSuccessZero + R"(, ["_result", 2, null, 42], ["unknown", 7, null]])";
+    const ServerRun run = connectToServer("server", commands, {"--until-commands", "4"});
+    EXPECT_EQ(run.events, (ConnectRun::Lines {"NetConnection.Connect.Success status", "42", "NetConnection.Connect.Closed status"}));
+    ASSERT_EQ(run.sent.size(), 4u) << ::testing::PrintToString(run.sent);
+    EXPECT_EQ(run.sent[0], "\"connect\" 1 {app=\"app\",zolvoVer=\"IOS 21,0,0,157\",qvxUrl=\"http://example.test/movies/m.qvx\",tcUrl=\""
+                               + run.url + "\",zpad=false,capabilities=232,audioCodecs=2551,videoCodecs=124,videoFunction=1,pageUrl=undefined,"
+                                           "objectEncoding=0} \"extra\"");
+    EXPECT_EQ(run.sent[1], "\"echo\" 2 null \"x\"");
+    EXPECT_EQ(run.sent[2], "\"quiet\" 0 null");
+    EXPECT_EQ(run.sent[3], "\"_error\" 7 null {code=\"NetConnection.Call.Failed\",level=\"error\"}");
+}
+
+// An AMF3 connection whose server announces no encoding fails: Failed
+// with "objectEncoding error", no Closed.
+TEST(NetConnectionConnect, AServerWithoutTheEncodingFailsAnAmf3Connection)
+{
+    const std::string reply = R"([["_result", 1, null, {"t": "object", "m": {"level": "status",
+        "code": "NetConnection.Connect.Success"}}]])";
+    RtmpServer server("server", {"--commands", reply});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        EXPECT_EQ(run.get(c, "objectEncoding"), "3");
+        EXPECT_EQ(run.call(c, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the connection to end"));
+        run.list().serviceConnections();
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"NetConnection.Connect.Failed error objectEncoding error"});
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_EQ(run.get(c, "objectEncoding"), "3");
+        run.stop();
+    });
+    server.finish();
+}
+
+// An independent server: ffmpeg listening for a publisher answers the
+// connect and a createStream call through a Responder.
+TEST(NetConnectionConnect, FfmpegAnswersThroughAResponder)
+{
+    const int32_t port = rtmptest::closedPort();
+    const std::string url = rtmpUrl(port, "live/s");
+    qx::test::ChildProcess ffmpeg(qx::test::ChildOptions {.argv = {"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-listen", "1",
+                                                              "-timeout", "20", "-i", url, "-f", "null", "-"}});
+    ASSERT_TRUE(ffmpeg.started());
+    ASSERT_TRUE(ffmpeg.waitUntil([&] { return rtmptest::listening(port); }, qx::test::Milliseconds(10000), "ffmpeg to listen"));
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+        EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "ffmpeg's connect reply"));
+        EXPECT_EQ(run.logged()[0].rfind("NetConnection.Connect.Success status", 0), 0u) << run.logged()[0];
+        EXPECT_EQ(run.call(c, "call", {run.text("createStream"), run.bound.call("responder")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 2; }, "the createStream reply"));
+        const std::string id = run.logged()[1];
+        EXPECT_FALSE(id.empty());
+        EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << "a stream id: " << id;
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+    ffmpeg.stop();
+}
+
+// A gateway's response bodies reach the Responder of the call their target
+// names only for "onResult" and "onStatus" written exactly; a body without
+// a path goes to the client with its value.
+TEST(NetConnectionConnect, RemotingResponsesReachResponders)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        run.list().setRemotingFactory([](const std::string&) { return std::make_unique<RemotingRequestBatch>(); });
+        Atom c = run.listened();
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        client->setAtomProperty(run.core()->strings().internConstantString("onServer")->toAtom(), run.bound.globalProperty("heard"));
+        ASSERT_EQ(run.put(c, "client", client->atom()), "undefined");
+        EXPECT_EQ(run.call(c, "connect", {run.text("gateway.php")}), "undefined");
+        EXPECT_EQ(run.get(c, "uri"), "gateway.php");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(run.call(c, "call", {run.text("svc.m"), run.bound.call("responder")}), "undefined");
+        BoundNetConnectionSession* session = run.connectionOf(c)->session();
+        ASSERT_NE(session, nullptr);
+        ASSERT_EQ(session->pendingCallCount(), 4u);
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+
+        const std::vector<uint8_t> three = {0x02, 0x00, 0x05, 't', 'h', 'r', 'e', 'e'};
+        const struct {
+            const char* target;
+            const char* logged;   // null: nothing
+            size_t pendingAfter;
+        } cases[] = {
+            {"/3/onResult", "three", 3},
+            {"/2/onStatus", "status three", 2},
+            {"/1/onstatus", nullptr, 1},   // the call is answered, nobody is called
+            {"/4/onError", nullptr, 0},
+            {"/9/onResult", nullptr, 0},
+            {"onServer", "three", 0},
+        };
+        for (const auto& k : cases) {
+            const std::vector<uint8_t> response = writeRemotingEnvelope(0, {}, {{k.target, "", three}});
+            session->handleRemotingResponse(response.data(), response.size());
+            EXPECT_EQ(run.logged(), k.logged ? ConnectRun::Lines {k.logged} : ConnectRun::Lines {}) << k.target;
+            EXPECT_EQ(session->pendingCallCount(), k.pendingAfter) << k.target;
+            run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        }
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// A stopping movie closes the connections its code made: Closed, as by
+// close; a stop of another movie leaves them open.
+TEST(NetConnectionConnect, AStoppedMovieClosesItsConnections)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        EXPECT_EQ(run.connectionOf(c)->creatorMovie(), &run.bound.movie());
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        int otherMovie = 0;
+        run.list().closeConnectionsOfMovie(&otherMovie);
+        EXPECT_EQ(run.get(c, "connected"), "true");
+        EXPECT_TRUE(run.logged().empty());
+        run.list().closeConnectionsOfMovie(&run.bound.movie());
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"NetConnection.Connect.Closed status"});
+        run.list().serviceConnections();
+        EXPECT_EQ(run.list().size(), 0u);
+        run.stop();
+    });
+}
+
+// The frame service runs a connected object's own core: statuses its
+// groups queued arrive as netStatus events in order, once.
+TEST(NetConnectionConnect, TheFrameServiceDeliversTheCoresStatuses)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        NetConnectionCore& core = run.connectionOf(c)->core();
+        core.postStatus("NetGroup.Connect.Success", "status", 5);
+        run.list().serviceConnections();
+        EXPECT_TRUE(run.logged().empty()) << "no session, nobody runs the core";
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        core.postStatus("NetGroup.Neighbor.Connect", "status", 5);
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        run.list().serviceConnections();
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"NetGroup.Connect.Success status", "NetGroup.Neighbor.Connect status"}));
+        run.list().serviceConnections();
+        EXPECT_EQ(run.logged().size(), 2u);
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test

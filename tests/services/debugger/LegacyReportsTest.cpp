@@ -1,0 +1,164 @@
+// The legacy engine's objects as a connected debugger on 127.0.0.1 hears of
+// them: member stores and deletions under squelch and "enumerate_override",
+// the ids of the objects reported, and the getter properties' reports,
+// which leave a property hidden from the running version as it was.
+
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/PropertyRecord.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptVariable.h"
+#include "player/vm/debugger/PlayerDebuggerAgent.h"
+#include "services/debugger/player/PlayerDebugger.h"
+
+#include "tests/services/debugger/ConnectedPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace services::debugger {
+namespace {
+
+using testing::fieldText;
+
+// Getter i answers 10 * i + the number of calls so far.
+class Getters final : public legacy::NativeHandler {
+public:
+    void call(legacy::NativeCall& call) override
+    {
+        ++calls;
+        call.result = call.heap.number(10.0 * call.id + calls);
+    }
+    int calls = 0;
+};
+
+using Connected = testing::ConnectedPlayer;
+
+std::vector<std::string> reportedNames(const std::vector<Message>& sent)
+{
+    std::vector<std::string> names;
+    for (const Message& m : sent)
+        names.push_back(std::to_string(m.type) + " " + fieldText(m, 1));
+    return names;
+}
+
+TEST(LegacyReports, SquelchAndEnumerateOverrideDecideWhatAStoreReports)
+{
+    struct Case {
+        const char* what;
+        bool squelch;
+        bool enumerateOverride;
+        std::vector<std::string> reported;   // "<type> <name>"
+    };
+    const Case cases[] = {
+        { "squelched: only $version", true, false, { "10 $version" } },
+        { "squelched with the override: still only $version", true, true, { "10 $version" } },
+        { "unsquelched: every enumerable member and the deletion", false, false, { "28 a", "10 $version", "28 b", "11 b" } },
+        { "with the override the DontEnum one too", false, true, { "28 a", "10 $version", "28 b", "28 hidden", "11 b" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connected t;
+        ASSERT_TRUE(t.player->isConnected());
+        t.setSquelch(c.squelch);
+        t.setOption("enumerate_override", c.enumerateOverride ? "on" : "off");
+        legacy::ScriptObject* object = t.heap.makeObject();
+        object->setNumberMemberByName("a", 1.5);
+        object->setStringMemberByName("$version", "LNX 1,0");
+        object->setBooleanMemberByName("b", true);
+        object->setMemberByName("hidden", t.heap.number(2), legacy::ScriptVariable::kDontEnum);
+        EXPECT_TRUE(object->deleteVariable("b"));
+        EXPECT_EQ(reportedNames(t.sentUntilMark()), c.reported);
+    }
+}
+
+TEST(LegacyReports, AReportCarriesTheValueByItsTypeAndTheObjectsId)
+{
+    Connected t;
+    t.setSquelch(false);
+    legacy::ScriptObject* object = t.heap.makeObject();
+    legacy::ScriptObject* inner = t.heap.makeObject();
+    object->setNumberMemberByName("n", -2.25);
+    object->setBooleanMemberByName("yes", true);
+    object->setMemberByName("child", legacy::ScriptAtom::object(inner));
+    object->setMemberByName("nothing", legacy::ScriptAtom::null());
+    object->setStringMemberByName("s", "text");
+    const std::vector<Message> sent = t.sentUntilMark();
+    ASSERT_EQ(sent.size(), 5u);
+    const uint32_t id = t.player->legacyReports()->idOf(object);
+    const uint32_t innerId = t.player->legacyReports()->idOf(inner);
+    EXPECT_NE(id, innerId);
+    EXPECT_EQ(id & 7, LegacyReports::kIdTag);
+    for (const Message& m : sent)
+        EXPECT_EQ(m.fields.at(0).number, id) << fieldText(m, 1);
+    // Number: type 0 and the double.
+    EXPECT_EQ(sent[0].fields.at(2).number, 0u);
+    EXPECT_EQ(sent[0].fields.at(4).real, -2.25);
+    // Boolean: type 1 and one byte.
+    EXPECT_EQ(sent[1].fields.at(2).number, 1u);
+    EXPECT_EQ(sent[1].fields.at(4).number, 1u);
+    // Object: type 3 and the object's id.
+    EXPECT_EQ(sent[2].fields.at(2).number, 3u);
+    EXPECT_EQ(sent[2].fields.at(4).number, innerId);
+    // Null: type 5, no value.
+    EXPECT_EQ(sent[3].fields.at(2).number, 5u);
+    EXPECT_EQ(sent[3].fields.size(), 4u);
+    // String: message 10 with the text.
+    EXPECT_EQ(sent[4].type, 10u);
+    EXPECT_EQ(fieldText(sent[4], 4), "text");
+}
+
+TEST(LegacyReports, AnIdResolvesOnlyWhileItsObjectLivesAndOnlyAsHandedOut)
+{
+    Connected t;
+    LegacyReports& reports = *t.player->legacyReports();
+    legacy::ScriptObject* object = t.heap.makeObject();
+    const uint32_t id = reports.idOf(object);
+    EXPECT_EQ(reports.idOf(object), id);
+    EXPECT_EQ(reports.objectOf(id), object);
+    // Never handed out: another tag, the next index, index 0, beyond 32 bits.
+    for (const uint64_t word : { uint64_t(id) + 1, uint64_t(id) + 8, uint64_t(LegacyReports::kIdTag), uint64_t(id) | (uint64_t(1) << 32) })
+        EXPECT_EQ(reports.objectOf(word), nullptr) << word;
+    EXPECT_EQ(reports.idOf(nullptr), 0u);
+}
+
+TEST(LegacyReports, AGetterReportLeavesAPropertyHiddenFromTheRunningVersionInPlace)
+{
+    Connected t;
+    t.setSquelch(false);
+    Getters getters;
+    legacy::ScriptObject* prototype = t.heap.makeObject();
+    legacy::ScriptObject* object = t.heap.makeObject();
+    object->setProto(prototype);
+    object->addNativePropertyByName("seen", &getters, 1);
+    object->addNativePropertyByName("hidden7", &getters, 2, legacy::ScriptObject::kNoSetter, legacy::ScriptVariable::kHiddenIn7);
+    prototype->addNativePropertyByName("inherited", &getters, 3);
+    t.sentUntilMark();
+
+    // Version-7 code runs: the hidden one is skipped, the others are read.
+    t.heap.setContentVersion(7);
+    EXPECT_EQ(t.player->legacyReports()->reportAccessors(*object), (std::vector<std::string> { "hidden7" }));
+    const std::vector<Message> sent = t.sentUntilMark();
+    EXPECT_EQ(reportedNames(sent), (std::vector<std::string> { "28 seen", "28 inherited" }));
+    EXPECT_EQ(getters.calls, 2);
+    // Its getter is still there, and answers code that sees it.
+    legacy::ScriptVariable* slot = object->findVariable("hidden7");
+    ASSERT_NE(slot, nullptr);
+    const legacy::PropertyRecord* record = object->findWatch(legacy::ScriptAtom::interned(slot->name));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->getter.isObject());
+    t.heap.setContentVersion(8);
+    EXPECT_EQ(object->getMember("hidden7").numberValue(), 23.0);
+
+    // Squelched, nothing is read at all.
+    t.setSquelch(true);
+    const int before = getters.calls;
+    EXPECT_TRUE(t.player->legacyReports()->reportAccessors(*object).empty());
+    EXPECT_EQ(getters.calls, before);
+}
+
+} // namespace
+} // namespace services::debugger

@@ -1,0 +1,59 @@
+#pragma once
+// What the Stage3D movies' bodies share: the stage's first Stage3D,
+// assembled programs and typed vectors to upload from.
+
+#include "tests/tools/qvxrun/ClipBodySupport.h"
+
+#include "tools/tshl/TshlAssembler.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/vector/TypedVectorClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <string>
+#include <vector>
+
+namespace qorex::scriptblocks::cliptest::support {
+
+inline constinit script::Literal kStageName {"stage"};
+inline constinit script::Literal kStage3DsName {"stage3Ds"};
+inline constinit script::Literal kEndianName {"endian"};
+
+// A little-endian ByteArray holding 'bytes'.
+inline Atom byteArrayOf(script::Env env, const std::vector<uint8_t>& bytes)
+{
+    auto* array = ByteArrayObject::create(env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        array->array()->setIndex(uint32_t(i), bytes[i]);
+    script::setProperty(env, array->atom(), kEndianName, str(env, "littleEndian"));
+    return array->atom();
+}
+
+// The program assembled from its text form.
+inline Atom programBytes(script::Env env, const std::string& source)
+{
+    return byteArrayOf(env, tshltool::assembleTshl(source).bytes);
+}
+
+// A new Vector of the class 'id' holding 'values'.
+template <class Class, class Element>
+Atom vectorOf(script::Env env, BuiltinClassId id, const std::vector<Element>& values)
+{
+    auto* cls = static_cast<Class*>(env.toplevel()->getBuiltinClass(id));
+    auto* v = cls->newVector(uint32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        v->setAt(uint32_t(i), values[i]);
+    return v->atom();
+}
+
+// stage.stage3Ds[0] of the display object 'self'; null off the stage.
+inline Atom firstStage3D(script::Env env, Atom self)
+{
+    const Atom stage = script::getProperty(env, self, kStageName);
+    if (!isObjectAtom(stage))
+        return kNullObjectAtom;
+    return atomPointer<OxmObject>(script::getProperty(env, stage, kStage3DsName))->getUintProperty(0);
+}
+
+} // namespace qorex::scriptblocks::cliptest::support
