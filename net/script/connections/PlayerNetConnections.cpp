@@ -19,7 +19,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
 {
     m_list.setRemotingFactory(httpRemotingFactory(m_player));
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, &m_class);
-    m_globals.serve(legacy::SystemObjects::kNetStreamClass, &m_streams);
+    m_globals.serve(legacy::SystemObjects::kNetStreamClass, &m_streamClass);
     m_player.addEventListener(this);
 }
 

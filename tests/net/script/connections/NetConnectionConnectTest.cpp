@@ -384,7 +384,7 @@ TEST(NetConnectionConnect, RemotingResponsesReachResponders)
     ConnectRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.start());
-        run.list().setRemotingFactory([](const std::string&) { return std::make_unique<RemotingRequestBatch>(); });
+        run.list().setRemotingFactory([](NetConnectionSession&, const std::string&) { return std::make_unique<RemotingRequestBatch>(); });
         Atom c = run.listened();
         OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
         client->setAtomProperty(run.core()->strings().internConstantString("onServer")->toAtom(), run.bound.globalProperty("heard"));
