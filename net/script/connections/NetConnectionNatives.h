@@ -146,8 +146,12 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
-    // Binds the stream to 'connection' (may be null) for 'peerID' and
-    // announces it to the monitors that may see the running code.
+    // TypeError 2007 for a null connection, ArgumentError 2126 when it is
+    // not connected, ArgumentError 2129 for a peer id its kind refuses (a
+    // peer session refuses null, a server or null connection anything but
+    // "connectToVRN" or null). Then binds the stream to 'connection' for
+    // 'peerID' and announces it to the monitors that may see the running
+    // code.
     void ctor(NetConnectionObject* connection, qorex::String* peerID);
     // The server's answer to "createStream".
     void onResult(int32_t streamId);

@@ -51,6 +51,9 @@ namespace {
 constexpr int32_t kConnectionFailed = 2129;
 constexpr int32_t kConnectFromStatusHandler = 2132;
 constexpr int32_t kConnectionInvalid = 2158;
+constexpr int32_t kStreamConnectionNotConnected = 2126;
+// The peer id of a stream that plays from or publishes to the server.
+constexpr std::string_view kServerPeer = "connectToVRN";
 constexpr uint32_t kDefaultMaxPeerConnections = 8;
 constexpr uint32_t kCallCommand = 2;
 constexpr uint32_t kAddHeaderCommand = 3;
@@ -364,6 +367,19 @@ bool NetStreamObject::gcTrace(KKgc::GC* gc, size_t cursor)
 
 void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
 {
+    Toplevel* top = toplevel();
+    if (!connection)
+        top->throwTypeError(kNullParameter, CoreStrings::of(core()).internStringLatin1("connection"));
+    if (!connection->get_connected())
+        top->throwArgumentError(kStreamConnectionNotConnected);
+    // A peer session takes any peer id but null; a server or null
+    // connection only its own (or none).
+    if (connection->hasConnectedPeerSession()) {
+        if (!peerID)
+            top->throwArgumentError(kConnectionFailed, CoreStrings::of(core()).internStringLatin1("null"));
+    } else if (peerID && !String::equalsLatin1(peerID, kServerPeer.data(), int32_t(kServerPeer.size()))) {
+        top->throwArgumentError(kConnectionFailed, peerID);
+    }
     m_connection = connection;
     m_peerID = peerID;
     if (CorePlayer* player = corePlayerOf(core()))
