@@ -155,6 +155,11 @@ public:
     void ctor(NetConnectionObject* connection, qorex::String* peerID);
     // The server's answer to "createStream".
     void onResult(int32_t streamId);
+    // The object the stream's handlers are looked up on; the stream itself
+    // when none is set. TypeError 2004 unless a non-null object; the stream
+    // itself is kept as none.
+    qorex::Atom get_client();
+    void set_client(qorex::Atom value);
 
     NetConnectionObject* connection() const;
     qorex::String* peerID() const { return m_peerID.get(); }
@@ -163,6 +168,7 @@ public:
 private:
     KKgc::RCPtr<qorex::OxmObject> m_connection;
     KKgc::RCPtr<qorex::String> m_peerID;
+    KKgc::RCPtr<qorex::OxmObject> m_client;   // null: the stream itself
     int32_t m_streamId = 0;
 };
 

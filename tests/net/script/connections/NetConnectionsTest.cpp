@@ -269,6 +269,37 @@ TEST(NetStreamScript, CommandsSentThroughTheStream)
     });
 }
 
+// A stream's client: the stream itself until one is set, TypeError 2004
+// for anything but an object, and the stream itself kept as none.
+TEST(NetStreamScript, ClientIsAnObjectOrTheStreamItself)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom s = run.bound.call("stream", {run.connectedToServer(), kNullObjectAtom});
+        Atom other = run.bound.call("connection");
+        EXPECT_EQ(run.bound.call("get", {s, run.text("client")}), s);
+        struct Case {
+            Atom value;
+            const char* outcome;
+            Atom reads;
+        };
+        const Case cases[] = {
+            {other, "undefined", other},
+            {kNullObjectAtom, "TypeError #2004", other},
+            {kUndefinedAtom, "TypeError #2004", other},
+            {run.number(5), "TypeError #2004", other},
+            {run.text("client"), "TypeError #2004", other},
+            {s, "undefined", s},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(run.show(k.value));
+            EXPECT_EQ(run.put(s, "client", k.value), k.outcome);
+            EXPECT_EQ(run.bound.call("get", {s, run.text("client")}), k.reads);
+        }
+    });
+}
+
 // With the debugger's texts, the constructor's errors name what they refuse.
 TEST(NetStreamScript, ConstructorErrorsNameWhatTheyRefuse)
 {
