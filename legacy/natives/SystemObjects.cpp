@@ -7,6 +7,8 @@
 #include "legacy/objects/ScriptVariable.h"
 
 #include <array>
+#include <iterator>
+#include <utility>
 
 namespace legacy {
 
@@ -20,6 +22,12 @@ constexpr std::array<const char*, 11> kNetConnectionMethods = {
     "connect", "close", "call", "addHeader", "connectedProxyType", "usingTLS", "protocol", "nearID", "farID",
     "nearNonce", "farNonce",
 };
+
+// The NetStream prototype's natives of the dispatcher, by their id in
+// class 2101.
+constexpr std::array<std::pair<const char*, uint32_t>, 5> kNetStreamMethods = {{
+    {"close", 0}, {"attachAudio", 1}, {"attachVideo", 2}, {"send", 3}, {"setBufferTime", 4},
+}};
 
 void installCapabilities(ScriptHeap& heap, NativeClassTable& table, NativeCallPath& path, ScriptObject* global)
 {
@@ -86,6 +94,29 @@ void SystemObjects::install(ScriptHeap& heap)
     }
 
     global->setMemberByName("SharedObject", ScriptAtom::object(makeClass(heap, kSharedObject)));
+    installNetStream(heap);
+}
+
+void SystemObjects::installNetStream(ScriptHeap& heap)
+{
+    ScriptObject* global = heap.global();
+    ScriptAtom made;
+    if (!makeNativeFunction(heap, m_table, kNetStreamClass, kNetStreamConstruct, true, made))
+        return;
+    ScriptObject* constructor = made.objectValue();
+    global->setMemberByName("NetStream", made);
+    ScriptObject* proto = constructor->getMember("prototype").objectValue();
+    if (!proto)
+        return;
+    const auto add = [&](const char* name, uint32_t index) {
+        ScriptAtom method;
+        if (makeNativeFunction(heap, m_table, kNetStreamClass, index, false, method))
+            proto->setMemberByName(name, method, kFixed);
+    };
+    for (const auto& [name, id] : kNetStreamMethods)
+        add(name, id);
+    for (uint32_t i = 0; i < std::size(kNetStreamCommands); ++i)
+        add(kNetStreamCommands[i], kNetStreamPlay + i);
 }
 
 } // namespace legacy

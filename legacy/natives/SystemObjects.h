@@ -4,7 +4,10 @@
 // then what the capabilities query of class 11 writes on it, run once and
 // deleted), and the NetConnection and SharedObject classes with their own
 // constructors. The NetConnection prototype takes the natives of class
-// 2100 by index; the row answers nothing unless the player serves it.
+// 2100 by index; the row answers nothing unless the player serves it. The
+// NetStream class is all of class 2101: its constructor (index 200, the
+// stream dispatcher's construction) and its prototype's methods, either
+// the dispatcher's own ids or the named commands from kNetStreamPlay on.
 
 #include "legacy/objects/NativeCalls.h"
 
@@ -21,6 +24,12 @@ public:
     // The capabilities query and the NetConnection natives by class id.
     static constexpr uint32_t kQueryClass = 11;
     static constexpr uint32_t kNetConnectionClass = 2100;
+    static constexpr uint32_t kNetStreamClass = 2101;
+    static constexpr uint32_t kNetStreamConstruct = 200;
+    // The prototype's named commands: index kNetStreamPlay + i is
+    // kNetStreamCommands[i].
+    static constexpr uint32_t kNetStreamPlay = 500;
+    static constexpr const char* kNetStreamCommands[] = {"play", "pause", "seek", "publish", "receiveAudio", "receiveVideo"};
     // The kind byte of a NetConnection object.
     static constexpr uint8_t kNetConnectionKind = 15;
     // The constructors' ids.
@@ -42,6 +51,7 @@ public:
 
 private:
     ScriptObject* makeClass(ScriptHeap& heap, int32_t constructorId);
+    void installNetStream(ScriptHeap& heap);
 
     NativeClassTable& m_table;
     NativeCallPath& m_path;

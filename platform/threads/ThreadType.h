@@ -16,6 +16,7 @@ enum class ThreadType : int32_t {
     TcpReader = 112,
     ScriptTimeout = 118,     // the script time-out watchdog
     TextureDecode = 128,     // a 3D texture's compressed-container decode
+    StreamDataFeeder = 129,  // a NetStream's feeder of its decoding path
     DecoderHostAudio = 130,  // a stream decoder host's audio loop
     DecoderHostVideo = 131,  // a stream decoder host's video loop
 };

@@ -146,11 +146,20 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
-    // Binds the stream to 'connection' (may be null) for 'peerID' and
-    // announces it to the monitors that may see the running code.
+    // TypeError 2007 for a null connection, ArgumentError 2126 when it is
+    // not connected, ArgumentError 2129 for a peer id its kind refuses (a
+    // peer session refuses null, a server or null connection anything but
+    // "connectToVRN" or null). Then binds the stream to 'connection' for
+    // 'peerID' and announces it to the monitors that may see the running
+    // code.
     void ctor(NetConnectionObject* connection, qorex::String* peerID);
     // The server's answer to "createStream".
     void onResult(int32_t streamId);
+    // The object the stream's handlers are looked up on; the stream itself
+    // when none is set. TypeError 2004 unless a non-null object; the stream
+    // itself is kept as none.
+    qorex::Atom get_client();
+    void set_client(qorex::Atom value);
 
     NetConnectionObject* connection() const;
     qorex::String* peerID() const { return m_peerID.get(); }
@@ -159,6 +168,7 @@ public:
 private:
     KKgc::RCPtr<qorex::OxmObject> m_connection;
     KKgc::RCPtr<qorex::String> m_peerID;
+    KKgc::RCPtr<qorex::OxmObject> m_client;   // null: the stream itself
     int32_t m_streamId = 0;
 };
 

@@ -51,6 +51,19 @@ namespace {
 constexpr int32_t kConnectionFailed = 2129;
 constexpr int32_t kConnectFromStatusHandler = 2132;
 constexpr int32_t kConnectionInvalid = 2158;
+constexpr int32_t kStreamConnectionNotConnected = 2126;
+// The peer id of a stream that plays from or publishes to the server.
+constexpr std::string_view kServerPeer = "connectToVRN";
+
+// The client a connection or stream keeps for 'value': TypeError 2004
+// unless a non-null object; the object itself is kept as none (null).
+OxmObject* clientToKeep(OxmObject* self, Atom value)
+{
+    if (!isObjectAtom(value) || isNullOrUndefinedAtom(value))
+        self->toplevel()->throwTypeError(kInvalidParameter);
+    OxmObject* client = atomPointer<OxmObject>(value);
+    return client == self ? nullptr : client;
+}
 constexpr uint32_t kDefaultMaxPeerConnections = 8;
 constexpr uint32_t kCallCommand = 2;
 constexpr uint32_t kAddHeaderCommand = 3;
@@ -279,13 +292,7 @@ void NetConnectionObject::set_objectEncoding(uint32_t value)
 
 Atom NetConnectionObject::get_client() { return m_client ? m_client->atom() : atom(); }
 
-void NetConnectionObject::set_client(Atom value)
-{
-    if (!isObjectAtom(value) || isNullOrUndefinedAtom(value))
-        toplevel()->throwTypeError(kInvalidParameter);
-    OxmObject* client = atomPointer<OxmObject>(value);
-    m_client = client == this ? nullptr : client;
-}
+void NetConnectionObject::set_client(Atom value) { m_client = clientToKeep(this, value); }
 
 String* NetConnectionObject::get_uri()
 {
@@ -359,11 +366,25 @@ bool NetStreamObject::gcTrace(KKgc::GC* gc, size_t cursor)
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->markPointer(m_connection.get());
     gc->markPointer(m_peerID.get());
+    gc->markPointer(m_client.get());
     return false;
 }
 
 void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
 {
+    Toplevel* top = toplevel();
+    if (!connection)
+        top->throwTypeError(kNullParameter, CoreStrings::of(core()).internStringLatin1("connection"));
+    if (!connection->get_connected())
+        top->throwArgumentError(kStreamConnectionNotConnected);
+    // A peer session takes any peer id but null; a server or null
+    // connection only its own (or none).
+    if (connection->hasConnectedPeerSession()) {
+        if (!peerID)
+            top->throwArgumentError(kConnectionFailed, CoreStrings::of(core()).internStringLatin1("null"));
+    } else if (peerID && !String::equalsLatin1(peerID, kServerPeer.data(), int32_t(kServerPeer.size()))) {
+        top->throwArgumentError(kConnectionFailed, peerID);
+    }
     m_connection = connection;
     m_peerID = peerID;
     if (CorePlayer* player = corePlayerOf(core()))
@@ -371,6 +392,10 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
 }
 
 void NetStreamObject::onResult(int32_t streamId) { m_streamId = streamId; }
+
+Atom NetStreamObject::get_client() { return m_client ? m_client->atom() : atom(); }
+
+void NetStreamObject::set_client(Atom value) { m_client = clientToKeep(this, value); }
 
 NetConnectionObject* NetStreamObject::connection() const { return static_cast<NetConnectionObject*>(m_connection.get()); }
 

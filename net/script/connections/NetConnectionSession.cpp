@@ -7,6 +7,7 @@
 #include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
 #include "net/script/connections/NetConnectionList.h"
+#include "net/script/connections/SessionStreamLink.h"
 #include "player/core/url/UrlText.h"
 
 
@@ -34,6 +35,7 @@ bool NetConnectionSession::inSharedData(const ScriptObject* object)
 NetConnectionSession::NetConnectionSession(NetConnectionList& list, legacy::ScriptHeap& heap, ScriptObject* scriptObject, Kind kind)
     : m_list(list), m_heap(heap), m_scriptObject(scriptObject), m_kind(kind)
 {
+    m_streams = std::make_unique<SessionStreamLink>(*this);
     if (m_scriptObject) {
         m_scriptObject->setNativeData(this);
         m_scriptObject->setNativeDataDestructor(scriptObjectCollected);
@@ -49,6 +51,8 @@ NetConnectionSession::NetConnectionSession(NetConnectionList& list, legacy::Scri
 NetConnectionSession::~NetConnectionSession()
 {
     detachScriptObject();
+    // The streams' channels leave the writer before the transport retires.
+    m_streams->detachStreams();
     std::lock_guard<std::mutex> hold(m_statusLock);
     m_queuedCodes.clear();
     if (m_transport) {
@@ -217,6 +221,7 @@ bool NetConnectionSession::service()
     if (m_kind == Kind::Server)
         dispatchCommands();
     deliverQueuedCodes();
+    m_streams->service();
     serviceScriptObject();
     if (m_kind == Kind::Null)
         return m_scriptObject != nullptr;
@@ -241,6 +246,34 @@ bool NetConnectionSession::service()
             reportConnectResult(false);
     }
     return false;
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+uint32_t NetConnectionSession::addPendingCall(ScriptObject* responder)
+{
+    const uint32_t id = m_nextTransactionId++;
+    m_pending.push_back({legacy::ScriptObjectRoot(responder), id});
+    return id;
+}
+
+void NetConnectionSession::sendCommandBytes(std::span<const uint8_t> bytes)
+{
+    if (m_queue)
+        qnet::rtmpSendMessage(*m_queue, kAmf0CommandKind, bytes.data(), uint32_t(bytes.size()), playerTime());
+}
+
+void NetConnectionSession::sendUserControl(std::span<const uint8_t> payload)
+{
+    if (m_queue)
+        qnet::rtmpSendMessage(*m_queue, kUserControlKind, payload.data(), uint32_t(payload.size()), playerTime());
+}
+
+bool NetConnectionSession::withStream(uint32_t streamId, const std::function<void(qnet::RtmpStreamEndpoint&)>& use)
+{
+    return m_streams->withStream(streamId, use);
 }
 
 } // namespace coreplayer

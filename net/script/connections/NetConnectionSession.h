@@ -18,8 +18,10 @@
 // on the player's thread; the transport's threads only queue messages and
 // codes.
 //
-// Streams ride on the transport through its owner's stream list, which is
-// the stream core's (RtmpStreamEndpoint); none is bound here yet.
+// Streams ride on the transport through the session's stream link: the
+// dispatch finds a stream core by its id there (withStream), the cores'
+// send channels join the transport's writer, and each tick services them
+// after the connection's own commands.
 //
 // A connection made for a script-VM NetConnection is a subclass of this
 // one (made through a SessionBinder): its statuses become "netStatus"
@@ -53,6 +55,7 @@ class ScriptObject;
 namespace coreplayer {
 
 class NetConnectionList;
+class SessionStreamLink;
 
 // What a connection takes from the movie that connects.
 struct ConnectFacts {
@@ -82,6 +85,8 @@ public:
     // The one server capability consulted: a lost transport keeps the
     // connection while streams finish.
     static constexpr uint32_t kKeepsStreamsOnClose = 0x20;
+    static constexpr uint8_t kAmf0CommandKind = 20;
+    static constexpr uint8_t kUserControlKind = 4;
 
     enum class Kind { Server, Remoting, Null };
 
@@ -146,6 +151,17 @@ public:
     bool inStatus() const { return m_inStatus; }
     bool keepsStreamsOnClose() const { return m_kind == Kind::Server && (m_capabilities.load() & kKeepsStreamsOnClose); }
 
+    // ---- Streams ----
+    // The streams' side of this connection (SessionStreamLink.h).
+    SessionStreamLink& streamLink() { return *m_streams; }
+    // A call whose reply goes to 'responder': the next transaction id,
+    // waiting with the others.
+    uint32_t addPendingCall(legacy::ScriptObject* responder);
+    // A command's AMF0 bytes on stream 0; a User Control message's payload.
+    void sendCommandBytes(std::span<const uint8_t> bytes);
+    void sendUserControl(std::span<const uint8_t> payload);
+    uint32_t clockTime() const { return playerTime(); }
+
     // ---- Status ----
     // Thread-safe: a code the transport raised, delivered as {code, level}.
     void queueStatusCode(const char* code) override;
@@ -200,6 +216,7 @@ private:
     void postStatus(const char* code, const char* level) override;
     qnet::RtmpMessageQueue* connectionQueue() override { return m_queue.get(); }
     uint32_t serverCapabilities() const override { return m_capabilities.load(); }
+    bool withStream(uint32_t streamId, const std::function<void(qnet::RtmpStreamEndpoint&)>& use) override;
 
     void deliverQueuedCodes();
     void dispatchCommands();
@@ -219,6 +236,8 @@ private:
     std::unique_ptr<qnet::RtmpConnection> m_transport;
     std::unique_ptr<qnet::RtmpMessageQueue> m_queue;
     std::unique_ptr<RemotingBatch> m_remoting;
+    // Made first and gone before the transport: the dispatch may look in it.
+    std::unique_ptr<SessionStreamLink> m_streams;
     std::vector<PendingCall> m_pending;   // oldest first
     uint32_t m_nextTransactionId = 1;
     std::atomic<uint32_t> m_capabilities {0};   // read by the transport's threads

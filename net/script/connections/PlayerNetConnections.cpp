@@ -19,6 +19,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
 {
     m_list.setRemotingFactory(httpRemotingFactory(m_player));
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, &m_class);
+    m_globals.serve(legacy::SystemObjects::kNetStreamClass, &m_streamClass);
     m_player.addEventListener(this);
 }
 
@@ -26,6 +27,7 @@ PlayerNetConnections::~PlayerNetConnections()
 {
     m_player.removeEventListener(this);
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, nullptr);
+    m_globals.serve(legacy::SystemObjects::kNetStreamClass, nullptr);
     m_list.shutdown();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // A player session's legacy NetConnection service: the list of sessions,
-// the natives of class 2100 served on the player's legacy class table, and
-// the tick that runs the frame service (every player tick, on the player's
-// thread). The transports join the player's list of real-time connections,
-// which tells them of network changes. Withdraws the row and the tick and
-// shuts every session down (at most 3000 ms for transports to stop) when
+// the natives of classes 2100 and 2101 (NetStream) served on the player's
+// legacy class table, and the tick that runs the frame service (every
+// player tick, on the player's thread). The transports join the player's
+// list of real-time connections, which tells them of network changes.
+// Withdraws the rows and the tick and shuts every session down (at most 3000 ms for transports to stop) when
 // it goes, which must be before the legacy heap goes.
 //
 // Remoting connections send over HTTP through the player's URL requests
@@ -13,6 +13,7 @@
 
 #include "net/script/connections/HttpRemotingBatch.h"
 #include "net/script/connections/LegacyNetConnectionClass.h"
+#include "net/script/connections/LegacyNetStreamClass.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "player/core/player/PlayerListeners.h"
 
@@ -41,6 +42,7 @@ private:
     NetConnectionList m_list;
     RemotingResponseStreams m_streams;
     LegacyNetConnectionClass m_class;
+    LegacyNetStreamClass m_streamClass;
 };
 
 } // namespace coreplayer

@@ -6,14 +6,20 @@ proxy's reply.
 
   rtmp_server.py --port-file F --log F [--send RECORDS] [--accepts N]
                  [--proxy-reply STATUS] [--stall] [--s0 VERSION] [--bound SECONDS]
-                 [--commands JSON] [--describe] [--until-commands N]
+                 [--commands JSON] [--stream-messages JSON] [--describe]
+                 [--until-commands N]
 
 --commands JSON sends, after the records, one AMF0 command (kind 20,
 chunk stream 3, message stream 0) for each list of values in the JSON list,
 the values in amf.py's spec form ({"t": "object", "m": {...}} and the rest),
 written by amf.py. --until-commands N ends the connection once the client
 has sent N AMF0 commands. --describe logs each AMF0 command the client sent as
-"command" and amf.py's text of each value, separated by spaces.
+"command" and amf.py's text of each value, separated by spaces, and each
+AMF0 command or data message (kind 18) the client sent on a stream other
+than 0 as "stream MSID KIND" and the same text.
+
+--stream-messages JSON sends, after the commands, one AMF0 message per entry
+[kind, message stream id, [values]] of the JSON list (chunk stream 4).
 
 --stall reads nothing after the handshake (a peer that has stopped), with
 a small receive buffer, until the client goes or the bound passes.
@@ -108,7 +114,7 @@ def serve(conn, args, log, deadline):
     conn.sendall(c0c1[1:])
     try:
         wire += read_exactly(conn, HANDSHAKE, deadline)
-        if args.send or args.commands:
+        if args.send or args.commands or args.stream_messages:
             c = rtmp_chunker.Chunker()
             records = rtmp_chunker.read_records(args.send) if args.send else []
             for values in json.loads(args.commands) if args.commands else []:
@@ -117,6 +123,12 @@ def serve(conn, args, log, deadline):
                 for value in values:
                     writer.write0(amf.from_spec(value, made))
                 records.append((3, 20, 0, 0, bytes(writer.out)))
+            for kind, msid, values in json.loads(args.stream_messages) if args.stream_messages else []:
+                writer = amf.Writer()
+                made = {}
+                for value in values:
+                    writer.write0(amf.from_spec(value, made))
+                records.append((4, kind, msid, 0, bytes(writer.out)))
             for csid, kind, msid, ts, payload in records:
                 state = [kind, msid, ts, payload, 0]
                 while not c.chunk(csid, state):
@@ -148,6 +160,8 @@ def serve(conn, args, log, deadline):
         log("message %d %d %d %d %s" % (csid, kind, msid, ts, payload.hex()))
         if args.describe and kind == 20:
             log("command " + describe_command(payload))
+        if args.describe and kind in (18, 20) and msid != 0:
+            log("stream %d %d %s" % (msid, kind, describe_command(payload)))
     if messages is None:
         log("unfinished")
 
@@ -163,6 +177,7 @@ def main():
     parser.add_argument("--s0", type=int, default=3)
     parser.add_argument("--bound", type=float, default=30)
     parser.add_argument("--commands")
+    parser.add_argument("--stream-messages")
     parser.add_argument("--describe", action="store_true")
     parser.add_argument("--until-commands", type=int, default=0)
     args = parser.parse_args()

@@ -231,7 +231,9 @@ private:
 
 class ConnectionsRun {
 public:
-    explicit ConnectionsRun(const char* movieURL = "app:/lab.qvx") : bound(fixture, options(movieURL)) { }
+    // 'debugging' runs the player with its debugger, so errors carry their texts.
+    explicit ConnectionsRun(const char* movieURL = "app:/lab.qvx", bool debugging = false)
+        : bound(fixture, options(movieURL, debugging)) { }
 
     // Outlives the player: groups leave their session when they go.
     RecordingSession session;
@@ -299,6 +301,14 @@ public:
         connectionOf(c)->core().setGroupProtocol(session);
         return c;
     }
+    // A connection that counts as connected to a server, with no session:
+    // streams may be made on it, and its commands reach a test's handler.
+    Atom connectedToServer()
+    {
+        Atom c = bound.call("connection");
+        connectionOf(c)->core().setConnected(true);
+        return c;
+    }
     // The specifier text of a group named 'name' with peer-to-peer off
     // (served through the server) or on, from GroupSpecifier's own code.
     std::string specifier(const char* name, bool peerToPeerDisabled)
@@ -317,10 +327,11 @@ public:
     }
 
 private:
-    static BoundPlayer::Options options(const char* movieURL)
+    static BoundPlayer::Options options(const char* movieURL, bool debugging)
     {
         BoundPlayer::Options o;
         o.movieURL = movieURL;
+        o.debugging = debugging;
         return o;
     }
 };

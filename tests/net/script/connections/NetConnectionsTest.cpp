@@ -200,8 +200,8 @@ TEST(NetStreamScript, CommandsSentThroughTheStream)
         ASSERT_TRUE(run.bound.load(kProgram, true));
         RecordingHandler handler;
         handler.answers[300] = 1.5;   // the stream's time
-        Atom c = run.bound.call("connection");
-        Atom s = run.bound.call("stream", {c, run.text("directConnections")});
+        Atom c = run.connectedToServer();
+        Atom s = run.bound.call("stream", {c, kNullObjectAtom});
         run.streamOf(s)->setCommandHandler(&handler);
         const std::string me = run.show(s);
         ASSERT_EQ(me, "[object NetStream]");
@@ -269,13 +269,66 @@ TEST(NetStreamScript, CommandsSentThroughTheStream)
     });
 }
 
+// A stream's client: the stream itself until one is set, TypeError 2004
+// for anything but an object, and the stream itself kept as none.
+TEST(NetStreamScript, ClientIsAnObjectOrTheStreamItself)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom s = run.bound.call("stream", {run.connectedToServer(), kNullObjectAtom});
+        Atom other = run.bound.call("connection");
+        EXPECT_EQ(run.bound.call("get", {s, run.text("client")}), s);
+        struct Case {
+            Atom value;
+            const char* outcome;
+            Atom reads;
+        };
+        const Case cases[] = {
+            {other, "undefined", other},
+            {kNullObjectAtom, "TypeError #2004", other},
+            {kUndefinedAtom, "TypeError #2004", other},
+            {run.number(5), "TypeError #2004", other},
+            {run.text("client"), "TypeError #2004", other},
+            {s, "undefined", s},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(run.show(k.value));
+            EXPECT_EQ(run.put(s, "client", k.value), k.outcome);
+            EXPECT_EQ(run.bound.call("get", {s, run.text("client")}), k.reads);
+        }
+    });
+}
+
+// With the debugger's texts, the constructor's errors name what they refuse.
+TEST(NetStreamScript, ConstructorErrorsNameWhatTheyRefuse)
+{
+    ConnectionsRun run("app:/lab.qvx", true);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom c = run.connectedToServer();
+        const std::pair<std::vector<Atom>, const char*> cases[] = {
+            {{kNullObjectAtom, kNullObjectAtom}, "Error #2007: Parameter connection must be non-null."},
+            {{c, run.text("directConnections")}, "Error #2129: Connection to directConnections failed."},
+            {{run.bound.call("connection"), kNullObjectAtom}, "Error #2126: NetConnection object must be connected."},
+        };
+        for (const auto& [args, text] : cases) {
+            Thrown thrown = run.bound.raisedBy([&] { run.bound.call("stream", args); });
+            ASSERT_TRUE(thrown.raised) << text;
+            EXPECT_EQ(run.show(run.bound.toplevel()->getPublicProperty(thrown.exception->atom(),
+                          run.core()->strings().internConstantString("message"))),
+                text);
+        }
+    });
+}
+
 TEST(NetStreamScript, TheDefaultPeerAsksTheConnectionForAStream)
 {
     ConnectionsRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         RecordingHandler connection;
-        Atom c = run.bound.call("connection");
+        Atom c = run.connectedToServer();
         run.connectionOf(c)->setCommandHandler(&connection);
         // The server's answers reach the stream through the responder.
         connection.onCommand = [&](uint32_t command, const Atom* args, uint32_t count) {
@@ -310,28 +363,35 @@ TEST(NetStreamScript, TheDefaultPeerAsksTheConnectionForAStream)
         EXPECT_EQ(run.show(run.event(0)), "[NetStatusEvent type=\"status\" bubbles=false cancelable=false eventPhase=2 info=[object NetConnection]]");
         connection.onCommand = nullptr;
 
+        // What the constructor refuses, and that a refused stream asks
+        // nothing of the server.
+        Atom unconnected = run.bound.call("connection");
         struct Case {
             std::vector<Atom> args;
             std::string made;
-            std::string asked;
         };
         const std::vector<Case> cases = {
-            {{c, run.text("directConnections")}, "[object NetStream]", ""},
-            {{c, run.text("0123456789abcdef")}, "[object NetStream]", ""},
-            {{kNullObjectAtom, run.text("directConnections")}, "[object NetStream]", ""},
-            {{kNullObjectAtom, run.text("connectToVRN")}, "TypeError #1009", ""},
+            {{c, kNullObjectAtom}, "[object NetStream]"},
+            {{c, run.text("directConnections")}, "ArgumentError #2129"},
+            {{c, run.text("0123456789abcdef")}, "ArgumentError #2129"},
+            {{c, run.text("connecttovrn")}, "ArgumentError #2129"},
+            {{c, run.text("G:0101")}, "ArgumentError #2129"},
+            {{unconnected, run.text("connectToVRN")}, "ArgumentError #2126"},
+            {{unconnected, kNullObjectAtom}, "ArgumentError #2126"},
+            {{kNullObjectAtom, run.text("directConnections")}, "TypeError #2007"},
+            {{kNullObjectAtom, run.text("connectToVRN")}, "TypeError #2007"},
         };
         for (const Case& k : cases) {
-            SCOPED_TRACE(run.show(k.args[1]));
+            SCOPED_TRACE(run.show(k.args[0]) + " " + run.show(k.args[1]));
             Atom made = kUndefinedAtom;
             EXPECT_EQ(run.make("stream", k.args, &made), k.made);
-            EXPECT_EQ(connection.joined(), k.asked);
+            EXPECT_EQ(connection.joined(), "");
         }
-        EXPECT_EQ(run.make("defaultStream", {kNullObjectAtom}, &s), "TypeError #1009");
+        EXPECT_EQ(run.make("defaultStream", {kNullObjectAtom}, &s), "TypeError #2007");
 
         // attach with a null connection: the command first, then 1009.
         RecordingHandler stream;
-        Atom d = run.bound.call("stream", {c, run.text("directConnections")});
+        Atom d = run.bound.call("stream", {c, kNullObjectAtom});
         run.streamOf(d)->setCommandHandler(&stream);
         EXPECT_EQ(run.call(d, "attach", {kNullObjectAtom}), "TypeError #1009");
         EXPECT_EQ(stream.joined(), "345: " + run.show(d) + ",null");
@@ -626,14 +686,15 @@ TEST(NetMonitorScript, HearsOfTheStreamsItsCodeMakes)
         Atom monitor = kUndefinedAtom;
         ASSERT_EQ(run.make("monitor", {}, &monitor), "[object NetMonitor]");
         run.bound.call("listen", {monitor, run.text("netStreamCreate")});
+        Atom server = run.connectedToServer();
         EXPECT_EQ(run.events(), 0);
         Atom stream = kUndefinedAtom;
-        ASSERT_EQ(run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream), "[object NetStream]");
+        ASSERT_EQ(run.make("stream", {server, kNullObjectAtom}, &stream), "[object NetStream]");
         ASSERT_EQ(run.events(), 1);
         EXPECT_EQ(run.get(run.event(0), "type"), "netStreamCreate");
         EXPECT_EQ(run.bound.call("get", {run.event(0), run.text("netStream")}), stream);
         EXPECT_EQ(run.bound.call("get", {run.event(0), run.text("target")}), monitor);
-        ASSERT_EQ(run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream), "[object NetStream]");
+        ASSERT_EQ(run.make("stream", {server, kNullObjectAtom}, &stream), "[object NetStream]");
         EXPECT_EQ(run.events(), 2) << "each new stream is announced";
     });
 }
@@ -657,8 +718,9 @@ TEST(NetMonitorScript, OnlyStreamsOfReachableCodeAreAnnounced)
         ASSERT_NE(own, nullptr) << "the context of the code that made it";
         EXPECT_EQ(own->getRealURL(), "http://example.com/lab.qvx");
         run.bound.call("listen", {monitorAtom, run.text("netStreamCreate")});
+        Atom server = run.connectedToServer();
         Atom stream = kUndefinedAtom;
-        run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream);
+        run.make("stream", {server, kNullObjectAtom}, &stream);
         const int heardAtStart = run.events();
         ASSERT_EQ(heardAtStart, 1);
 
@@ -685,7 +747,7 @@ TEST(NetMonitorScript, OnlyStreamsOfReachableCodeAreAnnounced)
         // Taken out of the registry, it hears of nothing more.
         NetMonitorRegistry::of(*player).remove(monitor);
         EXPECT_EQ(announceStream(*player, ConnectionsRun::streamOf(stream), own), 0);
-        run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream);
+        run.make("stream", {server, kNullObjectAtom}, &stream);
         EXPECT_EQ(run.events(), heardAtStart + 2);
     });
 }
@@ -736,8 +798,9 @@ TEST(NetMonitorScript, MonitorsNobodyHoldsGoWithACollection)
         ASSERT_EQ(live.size(), 1u);
         EXPECT_EQ(live[0], static_cast<NetMonitorObject*>(atomPointer<OxmObject>(kept)));
         run.bound.call("listen", {kept, run.text("netStreamCreate")});
+        Atom server = run.connectedToServer();
         Atom stream = kUndefinedAtom;
-        run.make("stream", {kNullObjectAtom, run.text("directConnections")}, &stream);
+        run.make("stream", {server, kNullObjectAtom}, &stream);
         EXPECT_EQ(run.events(), 1);
     });
 }
@@ -820,6 +883,9 @@ TEST(NetConnectionsProbe, ClassLevelAnswers)
         // No movie code runs in the probe: the running code's context is asked for before the URL.
         {"new zolvo.net.NetConnection().connect(\"vavezizuru:x\")", Kind::Raised, "SecurityError #2000"},
         {"zolvo.net.NetConnection.defaultObjectEncoding", Kind::Returned, "3"},
+        {"new zolvo.net.NetStream(null)", Kind::Raised, "TypeError #2007"},
+        {"new zolvo.net.NetStream(new zolvo.net.NetConnection())", Kind::Raised, "ArgumentError #2126"},
+        {"new zolvo.net.NetStream(new zolvo.net.NetConnection(), null)", Kind::Raised, "ArgumentError #2126"},
         {"new zolvo.net.NetGroup(null, \"G:00\")", Kind::Raised, "TypeError #2007"},
         {"new zolvo.net.NetGroup(new zolvo.net.NetConnection(), \"G:00\")", Kind::Raised, "ArgumentError #2126"},
     });

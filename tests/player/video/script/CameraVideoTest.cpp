@@ -21,6 +21,8 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "media/capture/script/camera/CameraInstance.h"
+#include "net/script/connections/NetConnectionCore.h"
+#include "net/script/connections/NetConnectionNatives.h"
 #include "player/video/script/StageVideoObject.h"
 #include "player/video/script/TextureVideo3DObject.h"
 #include "player/video/script/VideoFeeds.h"
@@ -731,7 +733,10 @@ TEST(CameraVideo, ANetStreamWithoutACoreLeavesTheCameraAndNullDetaches)
 {
     CameraWorld::run([](CameraWorld& c) {
         DisplayWorld& w = c.w;
-        Atom stream = w.make("zolvo.net.NetStream", {w.make("zolvo.net.NetConnection")});
+        // A stream needs a connected connection; this one plays nothing.
+        Atom connection = w.make("zolvo.net.NetConnection");
+        static_cast<coreplayer::NetConnectionObject*>(qorex::atomPointer<qorex::OxmObject>(connection))->core().setConnected(true);
+        Atom stream = w.make("zolvo.net.NetStream", {connection});
         Atom camera = c.getCamera();
         Atom video = c.showing(camera);
         StageVideoObject* stageVideo = stageVideoWithNode(w);

@@ -1,0 +1,327 @@
+#include "media/stream/core/NetStreamCore.h"
+
+#include "legacy/amf0/Amf0Writer.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "media/stream/core/StreamConnectionLink.h"
+
+#include <algorithm>
+
+namespace media::stream {
+
+using legacy::ScriptAtom;
+
+namespace {
+
+// The decode pipeline's flags word after a reset, and while being detached.
+constexpr uint32_t kFlagsReset = 0x80;
+constexpr uint32_t kFlagsDetaching = 0x04;
+
+} // namespace
+
+// Weight, queue limit and how many go when full: the audio channel keeps at
+// most 1000 messages and drops the 500 oldest; the others are unbounded.
+const std::array<NetStreamCore::ChannelSetting, NetStreamCore::kChannelCount> NetStreamCore::kChannelSettings = {{
+    {100, 1000, 500},
+    {1, kNoTagLimit, 1},
+    {10, kNoTagLimit, 1},
+    {10, kNoTagLimit, 1},
+}};
+
+NetStreamCore::NetStreamCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection)
+    : m_heap(heap), m_connection(&connection), m_playback(m_playState, *this)
+{
+    registerChannels();
+    resetDecoding(true, false);
+    if (connection.uri() != "null")
+        m_connectionUri = connection.uri();
+}
+
+NetStreamCore::~NetStreamCore()
+{
+    stopFeeder();
+    if (m_connection)
+        detach();
+    if (m_legacyObject && m_legacyObject->nativeData() == this)
+        m_legacyObject->setNativeData(nullptr);
+}
+
+NetStreamCore* NetStreamCore::of(const legacy::ScriptObject* object)
+{
+    return object ? static_cast<NetStreamCore*>(object->nativePayloadOf(kLegacyKind)) : nullptr;
+}
+
+void NetStreamCore::registerChannels()
+{
+    qnet::RtmpQueueConnection* queues = m_connection ? m_connection->queueConnection() : nullptr;
+    if (!queues)
+        return;
+    qnet::RtmpProtocolEngine* writer = m_connection->writer();
+    for (int i = 0; i < kChannelCount; ++i) {
+        auto& channel = m_channels[size_t(i)];
+        channel.reset(new qnet::RtmpMessageQueue(*queues, static_cast<qnet::RtmpQueueStream*>(this)));
+        channel->setLimit(kChannelSettings[size_t(i)].limit, kChannelSettings[size_t(i)].dropCount);
+        if (writer)
+            channel->registerWith(*writer, kChannelSettings[size_t(i)].weight, uint32_t(i));
+    }
+    m_channelsRegistered = true;
+}
+
+void NetStreamCore::unregisterChannels()
+{
+    // A queue closes its record with the writer it was registered with.
+    for (auto& channel : m_channels)
+        channel.reset();
+    m_channelsRegistered = false;
+}
+
+void NetStreamCore::countSentBytes(uint8_t kind, uint32_t bytes)
+{
+    if (kind == KmxTag::kAudio)
+        m_sentBytes[0] += bytes;
+    else if (kind == KmxTag::kVideo)
+        m_sentBytes[1] += bytes;
+    else
+        m_sentBytes[2] += bytes;
+}
+
+uint32_t NetStreamCore::playerTime() const { return m_connection ? m_connection->playerTime() : 0; }
+
+void NetStreamCore::assignStreamId(uint32_t id)
+{
+    m_streamId = id;
+    m_streamIdBound = true;
+    for (auto& channel : m_channels)
+        if (channel) {
+            channel->bindStreamId();
+            // What arrived for the id before it was the stream's.
+            while (KmxTag* early = channel->takeIncoming(-1))
+                takeArrived(early);
+        }
+    if (m_bufferTime != 0 && m_connection) {
+        // SetBufferLength: event 3, the stream id, the buffer time in ms.
+        std::array<uint8_t, 10> control {0, 3};
+        for (int i = 0; i < 4; ++i) {
+            control[size_t(2 + i)] = uint8_t(id >> (24 - 8 * i));
+            control[size_t(6 + i)] = uint8_t(m_bufferTime >> (24 - 8 * i));
+        }
+        m_connection->sendUserControl(control);
+    }
+}
+
+std::vector<uint8_t> NetStreamCore::writeValues(std::span<const ScriptAtom> values, uint8_t& kind, uint8_t amf0Kind, uint8_t amf3Kind)
+{
+    legacy::Amf0Writer out(m_heap);
+    kind = amf0Kind;
+    if (m_connection && m_connection->objectEncoding() > 2) {
+        out.stream().writeU8(0);
+        kind = amf3Kind;
+    }
+    for (ScriptAtom value : values)
+        out.writeTopValue(value, true);
+    return out.stream().bytes();
+}
+
+void NetStreamCore::sendOnChannel(int channel, uint8_t kind, const std::vector<uint8_t>& bytes, uint32_t timestamp)
+{
+    qnet::RtmpMessageQueue* queue = m_channels[size_t(channel)].get();
+    if (!queue)
+        return;
+    qnet::rtmpSendMessage(*queue, kind, bytes.data(), uint32_t(bytes.size()), timestamp);
+}
+
+void NetStreamCore::sendCommand(std::string_view name, uint32_t transaction, std::span<const ScriptAtom> args)
+{
+    std::vector<ScriptAtom> values {m_heap.string(name), m_heap.number(transaction), ScriptAtom::null()};
+    values.insert(values.end(), args.begin(), args.end());
+    uint8_t kind = 0;
+    const std::vector<uint8_t> bytes = writeValues(values, kind, kAmf0Command, kAmf3Command);
+    sendOnChannel(kDataChannel, kind, bytes, playerTime());
+}
+
+void NetStreamCore::close(bool deleteOnServer)
+{
+    {
+        std::lock_guard hold(m_frameRateLock);
+        m_currentFps = 0;
+        m_decodedFrames = 0;
+        m_frameTimes.fill(0);
+    }
+    // The server's side of the close: closeStream, then deleteStream on
+    // the connection's own stream (not for a direct publisher).
+    if (m_connection && !m_connection->connectedToNull() && !m_directPublisher && m_streamIdBound) {
+        sendCommand("closeStream", 0, {});
+        if (deleteOnServer) {
+            const ScriptAtom values[] = {m_heap.string("deleteStream"), m_heap.number(0), ScriptAtom::null(), m_heap.number(m_streamId)};
+            legacy::Amf0Writer out(m_heap);
+            for (ScriptAtom value : values)
+                out.writeTopValue(value, true);
+            m_connection->sendConnectionCommand(out.stream().bytes());
+        }
+    }
+    resetDecoding(false, deleteOnServer);
+    applyBufferTime(m_bufferTime, true);
+    m_paused = false;
+    m_mode = Mode::Idle;
+    {
+        std::lock_guard hold(m_timeLock);
+        m_time = 0;
+    }
+    setImmediateMode(false);
+    m_maxPauseBufferTime = 600000;
+    m_audioSampleAccess = false;
+    m_videoSampleAccess = false;
+    m_sentBytes.fill(0);
+    m_connectionUri.clear();
+    releaseBufferedMetadata();
+}
+
+void NetStreamCore::resetDecoding(bool forget, bool full)
+{
+    (void)forget;
+    (void)full;
+    stopFeeder();
+    m_flags = kFlagsReset | (m_flags & kFlagsDetaching);
+    m_pendingPlayComplete.reset();
+    m_videoCodec = kNoCodec;
+    m_audioFormat = kNoCodec;
+    m_metadataFrameRate = 0;
+    std::lock_guard hold(m_timeLock);
+    m_timeFrozen = false;
+}
+
+void NetStreamCore::applyBufferTime(uint32_t ms, bool flush)
+{
+    m_bufferTime = ms;
+    {
+        std::lock_guard hold(m_playback.lock());
+        m_playback.setBufferTime(ms);
+    }
+    if (ms == 0 || flush)
+        m_playback.flush(true, false);
+    if (m_mode == Mode::Playing)
+        setImmediateMode(ms == 0);
+}
+
+void NetStreamCore::detach()
+{
+    if (!m_connection)
+        return;
+    // Out of the dispatch's reach first.
+    m_connection->unlinkStream(*this);
+    m_flags |= kFlagsDetaching;
+    close(true);
+    // Gone for good: the channels send nothing more.
+    m_closing = true;
+    unregisterChannels();
+    // The legacy object still owns the core (its calls now do nothing).
+    m_connection = nullptr;
+    releaseBufferedMetadata();
+}
+
+void NetStreamCore::startFeeder()
+{
+    if (m_feederRun)
+        return;
+    // A thread told to stop that has not ended yet is waited for.
+    if (m_feeder.isRunning()) {
+        m_feederEvent.signal();
+        m_feeder.join();
+    }
+    m_feederRun = true;
+    m_feederEvent.reset();
+    const bool started = m_feeder.start([this](platform::TSafeThread&) {
+        while (m_feederRun) {
+            m_feederEvent.wait();
+            if (!m_feederRun)
+                break;
+            if (m_feederPass)
+                m_feederPass();
+        }
+    }, "NetStreamDataFeeder");
+    if (!started)
+        m_feederRun = false;
+}
+
+void NetStreamCore::stopFeeder()
+{
+    m_feederRun = false;
+    m_feederEvent.signal();
+    if (m_feeder.isRunning())
+        m_feeder.join();
+}
+
+void NetStreamCore::wakeFeeder() { m_feederEvent.signal(); }
+
+bool NetStreamCore::setUseHardwareDecoder(bool value)
+{
+    if (!m_decoderChoiceOpen)
+        return false;
+    m_useHardwareDecoder = value;
+    return true;
+}
+
+void NetStreamCore::releaseBufferedMetadata()
+{
+    m_streamName.clear();
+    const bool had = !m_metadata.empty() || !m_xmpData.empty();
+    m_metadata.clear();
+    m_xmpData.clear();
+    if (had)
+        infoChanged();
+}
+
+uint32_t NetStreamCore::bufferLength() const
+{
+    if (m_bufferTime != 0)
+        return m_playback.length();
+    std::lock_guard hold(m_readerLock);
+    if (!m_immediateMode)
+        return 0;
+    uint32_t longest = 0;
+    for (const TagList& queue : m_immediate)
+        if (queue.head() && queue.tail())
+            longest = std::max(longest, queue.tail()->timestamp() - queue.head()->timestamp());
+    return longest;
+}
+
+uint64_t NetStreamCore::trackBufferBytes(int track) const
+{
+    uint64_t bytes = 0;
+    if (m_bufferTime != 0) {
+        bytes = m_playback.trackBytes(track);
+    } else {
+        std::lock_guard hold(m_readerLock);
+        for (const KmxTag* tag = m_immediate[size_t(track)].head(); tag; tag = tag->next)
+            bytes += tag->dataSize();
+    }
+    if (track == KmxTag::kDataTrack && m_pendingPlayComplete)
+        bytes += m_pendingPlayComplete->dataSize();
+    return bytes;
+}
+
+double NetStreamCore::trackBufferLength(int track) const
+{
+    if (m_bufferTime != 0)
+        return m_playback.trackLength(track) / 1000.0;
+    std::lock_guard hold(m_readerLock);
+    const TagList& queue = m_immediate[size_t(track)];
+    return queue.head() ? (queue.tail()->timestamp() - queue.head()->timestamp()) / 1000.0 : 0;
+}
+
+void NetStreamCore::setImmediateMode(bool on)
+{
+    std::lock_guard hold(m_readerLock);
+    m_immediateMode = on;
+    if (!on)
+        for (TagList& queue : m_immediate)
+            queue.clear();
+}
+
+bool NetStreamCore::immediateMode() const
+{
+    std::lock_guard hold(m_readerLock);
+    return m_immediateMode;
+}
+
+} // namespace media::stream

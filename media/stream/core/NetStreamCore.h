@@ -1,0 +1,423 @@
+#pragma once
+// The native object behind one NetStream of either script language: its
+// settings and counters, its four send channels on the connection's RTMP
+// writer, its playback buffer and immediate queues, and the one dispatcher
+// of its numbered methods (invoke, over the legacy engine's native call
+// record; NetStreamDispatch.cpp). Data messages, stream time and the frame
+// rate are NetStreamData.cpp.
+//
+// What a play, seek, pause or publish does beyond sending its command to
+// the server belongs to the stream controllers, which are not built: every
+// such call goes to the server as a command (nothing on a connection made
+// with connect(null)), and the decode path's fields (codec ids, output
+// times, the decoder's wishes) only hold their reset values until a decode
+// path sets them.
+//
+// Ownership: the legacy NetStream object holds the core as its native data
+// (kind kLegacyKind) and destroys it with itself; the core holds its
+// connection link until detach. Main thread, except what the transport's
+// threads reach through the send channels (RtmpQueueStream) and the
+// playback buffer, which have their own locks.
+
+#include "legacy/objects/ScriptAtom.h"
+#include "legacy/objects/ScriptObjectRoot.h"
+#include "media/stream/buffer/KmxTagQueue.h"
+#include "media/stream/buffer/StreamPlayState.h"
+#include "media/stream/tags/TagList.h"
+#include "net/realtime/rtmp/RtmpMessageQueue.h"
+#include "net/realtime/rtmp/RtmpStreamEndpoint.h"
+#include "platform/threads/PlatformEvent.h"
+#include "platform/threads/TSafeThread.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace legacy {
+class NativeHandler;
+struct NativeCall;
+class ScriptHeap;
+class ScriptObject;
+}
+
+namespace media::stream {
+
+class NetStreamCore;
+class StreamConnectionLink;
+
+// What the dispatcher asks of the script side that serves the NetStream
+// class: the link of a NetConnection object, the making of a new core (a
+// script-bound one for the newer language), and the handler the
+// prototype's native properties call.
+class NetStreamHost {
+public:
+    virtual StreamConnectionLink* linkOf(legacy::ScriptObject* connection) = 0;
+    virtual std::unique_ptr<NetStreamCore> makeCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection, legacy::NativeCall& call);
+    virtual legacy::NativeHandler& propertyHandler() = 0;
+
+protected:
+    ~NetStreamHost() = default;
+};
+
+class NetStreamCore : private qnet::RtmpQueueStream, private qnet::RtmpStreamEndpoint, private StreamPlayHost {
+public:
+    // The native kind of a legacy NetStream object, and of a NetConnection.
+    static constexpr uint8_t kLegacyKind = 16;
+    static constexpr uint8_t kConnectionKind = 15;
+    // What the decode path's codec fields hold before any media.
+    static constexpr uint32_t kNoCodec = 2048;
+    static constexpr uint32_t kMinProgressiveBufferTime = 2000;
+    static constexpr uint32_t kMaxMilliseconds = 4294967295u;
+    // The message kinds the stream writes and reads besides media: data
+    // (AMF0, or AMF3 with a leading 0) and commands likewise.
+    static constexpr uint8_t kAmf0Data = 18;
+    static constexpr uint8_t kAmf3Data = 15;
+    static constexpr uint8_t kAmf0Command = 20;
+    static constexpr uint8_t kAmf3Command = 17;
+    // The server capability that allows seeking inside the client's buffer.
+    static constexpr uint32_t kInBufferSeekCapability = 0x40;
+    // Data messages dispatched in a row per tick at most.
+    static constexpr int kDataMessagesPerTick = 17;
+    // Values read of one data message, or of one command, at most.
+    static constexpr size_t kMaxDataValues = 64;
+    // Commands of the server handled per tick at most.
+    static constexpr int kCommandsPerTick = 16;
+
+    enum Method : int32_t {
+        kClose = 0,
+        kAttachAudio = 1,
+        kAttachVideo = 2,
+        kSend = 3,
+        kSetBufferTime = 4,
+        kGetCheckPolicyFile = 5,
+        kSetCheckPolicyFile = 6,
+        kConstructLegacy = 200,
+        kStreamIdAssigned = 201,
+        kCall = 202,
+        kConstruct = 203,
+        kGetTime = 300,
+        kGetCurrentFps = 301,
+        kGetBufferTime = 302,
+        kGetBufferLength = 303,
+        kGetLiveDelay = 304,
+        kGetBytesLoaded = 305,
+        kGetBytesTotal = 306,
+        kGetTotalFrames = 307,
+        kSetTotalFrames = 308,
+        kGetVideoCodecID = 311,
+        kSetVideoCodecID = 312,
+        kGetAudioCodecID = 313,
+        kSetAudioCodecID = 314,
+        kGetFarID = 340,
+        kGetNearNonce = 341,
+        kGetFarNonce = 342,
+        kGetInfo = 343,
+        kGetMulticastInfo = 344,
+        kAttach = 345,
+        kGetMaxPauseBufferTime = 400,
+        kSetMaxPauseBufferTime = 401,
+        kGetBufferTimeMax = 410,
+        kSetBufferTimeMax = 411,
+        kGetBackBufferTime = 450,
+        kSetBackBufferTime = 451,
+        kGetBackBufferLength = 452,
+        kStep = 453,
+        kGetInBufferSeek = 454,
+        kSetInBufferSeek = 455,
+    };
+
+    // The send channels, in their order.
+    enum Channel : int { kAudioChannel = 0, kVideoChannel = 1, kDataChannel = 2, kFourthChannel = 3, kChannelCount = 4 };
+    struct ChannelSetting {
+        uint32_t weight;
+        uint32_t limit;
+        uint32_t dropCount;
+    };
+    static const std::array<ChannelSetting, kChannelCount> kChannelSettings;
+
+    enum class Mode : uint8_t { Idle = 0, Publishing = 1, Playing = 2 };
+
+    // The special peer arguments of construction.
+    static constexpr std::string_view kDirectConnections = "directConnections";
+    static constexpr std::string_view kConnectToServer = "connectToVRN";
+
+    // The handler names a data message may not call, nor raise an event for.
+    static bool isReservedName(std::string_view name);
+
+    NetStreamCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection);
+    virtual ~NetStreamCore();
+    NetStreamCore(const NetStreamCore&) = delete;
+    NetStreamCore& operator=(const NetStreamCore&) = delete;
+
+    // The core of a legacy NetStream object, or null.
+    static NetStreamCore* of(const legacy::ScriptObject* object);
+
+    // ---- The dispatcher (NetStreamDispatch.cpp) ----
+    // Runs method call.id; the result of getters goes to call.result.
+    // Calls whose preconditions fail do nothing. Construction (200, 203)
+    // takes the stream object, the NetConnection object and the peer
+    // argument; 201 and 202 take the stream object first.
+    static void invoke(legacy::NativeCall& call, NetStreamHost& host);
+
+    // ---- Life ----
+    // Closes the current play or publish: with 'deleteOnServer' the stream
+    // is deleted on the server too. Sends closeStream (and deleteStream)
+    // to the server of a stream that has its id.
+    void close(bool deleteOnServer);
+    // Forgets what the decode path set up.
+    void resetDecoding(bool forget, bool full);
+    void applyBufferTime(uint32_t ms, bool flush);
+    // Leaves the connection for good (the connection goes, or the object).
+    void detach();
+    StreamConnectionLink* connection() const { return m_connection; }
+    legacy::ScriptObject* legacyObject() const { return m_legacyObject; }
+    void setLegacyObject(legacy::ScriptObject* object) { m_legacyObject = object; }
+    // The client whose methods data messages call: the legacy object.
+    virtual legacy::ScriptObject* client() const { return m_legacyObject; }
+
+    // ---- The feeder thread ----
+    // The decoding path's pass, run on the thread "NetStreamDataFeeder"
+    // each time the feeder is woken while it runs (set before starting).
+    void setFeederPass(std::function<void()> pass) { m_feederPass = std::move(pass); }
+    // Starts the thread unless it runs (one still ending is waited for
+    // first). Stopping wakes it and waits until it has ended, however long
+    // its pass takes: the thread is never left running with what it uses.
+    void startFeeder() override;
+    void stopFeeder() override;
+    void wakeFeeder() override;
+    bool feederRunning() const { return m_feeder.isRunning(); }
+
+    // ---- Incoming (NetStreamIncoming.cpp) ----
+    // What the transport's dispatch reaches (the reader thread).
+    qnet::RtmpStreamEndpoint& endpoint() { return *this; }
+    // The tick's receive step: the commands the server sent on the
+    // stream's id (at most kCommandsPerTick), then the due data messages.
+    void service();
+    // One command message of the server (AMF0 values: name, transaction,
+    // null, arguments): "onStatus" to the stream's status delivery, any
+    // other name that is not reserved to the client's method.
+    void onCommandMessage(const uint8_t* bytes, size_t length);
+    uint64_t receivedBytes(int track) const { return m_receivedBytes[size_t(track)].load(); }
+
+    // ---- Identity and mode ----
+    uint32_t streamId() const override { return m_streamId; }
+    bool streamIdBound() const override { return m_streamIdBound; }
+    // The server gave the stream its id: every channel's queued messages
+    // take it and go.
+    void assignStreamId(uint32_t id);
+    Mode mode() const { return m_mode; }
+    bool directPublisher() const { return m_directPublisher; }
+    const std::string& connectionUri() const { return m_connectionUri; }
+    qnet::RtmpMessageQueue& channel(int index) { return *m_channels[size_t(index)]; }
+
+    // ---- Settings ----
+    uint32_t bufferTime() const { return m_bufferTime; }
+    uint32_t maxPauseBufferTime() const { return m_maxPauseBufferTime; }
+    uint32_t backBufferTime() const { return m_backBufferTime; }
+    uint32_t bufferTimeMax() const { return m_bufferTimeMax; }
+    bool checkPolicyFile() const { return m_checkPolicyFile; }
+    bool useHardwareDecoder() const { return m_useHardwareDecoder; }
+    // False once playback started: the preference can no longer change.
+    bool decoderChoiceOpen() const { return m_decoderChoiceOpen; }
+    bool setUseHardwareDecoder(bool value);
+    uint32_t videoCodec() const { return m_videoCodec; }
+    uint32_t audioFormat() const { return m_audioFormat; }
+    bool closeDeferred() const { return m_closeDeferred; }
+    bool dispatchingStatus() const { return m_dispatchingStatus; }
+    void setDispatchingStatus(bool on) { m_dispatchingStatus = on; }
+
+    // ---- Data messages, time, frame rate (NetStreamData.cpp) ----
+    // A data message into the stream: into the playback buffer while a
+    // buffer time is set, else into the immediate data queue.
+    void receiveDataMessage(std::unique_ptr<KmxTag> message);
+    // One due data message dispatched ('message' given: that one): true
+    // when one was dispatched.
+    bool pollDataMessage(std::unique_ptr<KmxTag> message = nullptr);
+    // The tick's receive step: up to kDataMessagesPerTick in a row.
+    int pollDataMessages();
+    // End of playback: the held Play.Complete message, when due, reaches
+    // the client; true when one was dispatched.
+    bool dispatchPlayStatusTag();
+    void markEndOfStreamData() { m_endOfStreamDataPending = true; }
+    bool endOfStreamDataPending() const { return m_endOfStreamDataPending; }
+    // Decodes the AMF0 values of 'bytes' (at most kMaxDataValues, to the
+    // first error) and dispatches the handler they name.
+    void dispatchDataMessage(const uint8_t* bytes, size_t length, uint32_t timestamp);
+    // Width, height and frame rate from an onMetaData message's values.
+    void readVideoMetadata(std::span<const legacy::ScriptAtom> values);
+    // The playback position used for data messages, in ms.
+    uint32_t dataTime() const;
+    void updateTimeFromBuffer();
+    // time = the player clock - the start offset; with 'countFrame' a frame.
+    void updateTime(bool countFrame);
+    void countFrame(bool newFrame);
+    double time() const;
+    double currentFps() const;
+    uint32_t decodedFrames() const;
+    int32_t videoWidth() const { return m_videoWidth; }
+    int32_t videoHeight() const { return m_videoHeight; }
+    double metadataFrameRate() const { return m_metadataFrameRate; }
+    bool audioSampleAccess() const { return m_audioSampleAccess; }
+    bool videoSampleAccess() const { return m_videoSampleAccess; }
+    // The kept payload of the last onMetaData and onXMPData.
+    const std::vector<uint8_t>& keptMetadata() const { return m_metadata; }
+    const std::vector<uint8_t>& keptXmpData() const { return m_xmpData; }
+    const KmxTag* pendingPlayComplete() const { return m_pendingPlayComplete.get(); }
+    void releaseBufferedMetadata();
+    // What the decode path tells (its output times in ms, whether it waits
+    // for data); the data messages follow them.
+    void noteOutputTime(int track, uint32_t ms);
+    void setImmediateMode(bool on);
+    bool immediateMode() const;
+    void setTimeFrozen(bool frozen) { m_timeFrozen = frozen; }
+    void setStartOffset(double seconds) { m_startOffset = seconds; }
+    void setEndOfPlayback(bool ended) { m_endOfPlayback = ended; }
+    // Milliseconds buffered.
+    uint32_t bufferLength() const;
+    // What one track holds: the playback buffer's while a buffer time is
+    // set, else the immediate queue's; the data track adds a held
+    // Play.Complete's bytes. Lengths in seconds.
+    uint64_t trackBufferBytes(int track) const;
+    double trackBufferLength(int track) const;
+    KmxTagQueue& playbackBuffer() { return m_playback; }
+    StreamPlayState& playState() { return m_playState; }
+
+protected:
+    // What a script-bound stream does differently: its client's handler
+    // call and its data events (the legacy stream has no events). True when
+    // the client had the handler.
+    virtual bool callClientHandler(std::string_view name, std::span<const legacy::ScriptAtom> args);
+    virtual void dispatchDataEvent(uint32_t timestamp, std::string_view name, std::span<const legacy::ScriptAtom> values)
+    {
+        (void)timestamp;
+        (void)name;
+        (void)values;
+    }
+    // A new onMetaData or onXMPData was kept, or the kept ones released.
+    virtual void infoChanged() { }
+    // A status of the server for this stream: the legacy object's
+    // onStatus with 'info'. True when a handler ran.
+    virtual bool deliverStatus(const legacy::ScriptAtom& info);
+
+private:
+    friend class NetStreamDispatch;
+
+    // RtmpQueueStream and RtmpStreamEndpoint (any thread).
+    bool closing() const override { return m_closing; }
+    bool bufferedMode() const override;
+    void countReceivedBytes(uint8_t kind, uint32_t bytes) override;
+    void receiveTag(KmxTag* message) override;
+    void routeAudio(KmxTag* message) override { delete message; }
+    void enterDirectMode(KmxTag* message) override;
+    void queueIncoming(int track, KmxTag* message) override;
+    void restartInput(bool flush) override { (void)flush; }
+    void markEndOfInput() override;
+    void setRecorded(bool recorded) override;
+    void useRecordedBufferTime() override { }
+    void bufferEvent(uint16_t eventType) override { (void)eventType; }
+    void truncateAt(uint32_t time, bool endOfSequence) override;
+    void endRetainedPause() override { }
+    void resetSwitchPoint() override { }
+    void countSentBytes(uint8_t kind, uint32_t bytes) override;
+    // StreamPlayHost.
+    uint32_t playerTime() const override;
+
+    // A message the transport held for the stream before it had its id.
+    void takeArrived(KmxTag* message);
+    void registerChannels();
+    void unregisterChannels();
+    // A command written as the connection writes them (kind 20, or 17 with
+    // a leading 0 under AMF3) on the data channel with the player clock.
+    void sendCommand(std::string_view name, uint32_t transaction, std::span<const legacy::ScriptAtom> args);
+    std::vector<uint8_t> writeValues(std::span<const legacy::ScriptAtom> values, uint8_t& kind, uint8_t amf0Kind, uint8_t amf3Kind);
+    void sendOnChannel(int channel, uint8_t kind, const std::vector<uint8_t>& bytes, uint32_t timestamp);
+    const KmxTag* peekDataTag();
+    std::unique_ptr<KmxTag> takeDataTag();
+    // Step 6 of a data message: an AMF3 payload's leading byte; false when
+    // the message is to be dropped. 'offset' is where the AMF0 values start.
+    static bool amf0Start(const KmxTag& message, size_t& offset);
+
+    legacy::ScriptHeap& m_heap;
+    StreamConnectionLink* m_connection;
+    legacy::ScriptObject* m_legacyObject = nullptr;   // its native data is this core
+
+    std::array<std::unique_ptr<qnet::RtmpMessageQueue>, kChannelCount> m_channels;
+    bool m_channelsRegistered = false;
+    StreamPlayState m_playState;
+    KmxTagQueue m_playback;
+    // The immediate queues (while the buffer time is 0), under m_readerLock.
+    mutable std::recursive_mutex m_readerLock;
+    bool m_immediateMode = false;
+    std::array<TagList, KmxTag::kTrackCount> m_immediate;
+
+    uint32_t m_streamId = 0;
+    bool m_streamIdBound = false;
+    Mode m_mode = Mode::Idle;
+    bool m_directPublisher = false;
+    std::atomic<bool> m_closing {false};
+    bool m_closeDeferred = false;
+    bool m_dispatchingStatus = false;
+    bool m_paused = false;
+    bool m_checkPolicyFile = false;
+    bool m_useHardwareDecoder = true;
+    bool m_decoderChoiceOpen = true;
+    bool m_dataGeneration = false;
+    bool m_endOfStreamDataPending = false;
+    bool m_endOfPlayback = false;
+    std::string m_streamName;
+    std::string m_connectionUri;
+
+    std::atomic<uint32_t> m_bufferTime {0};
+    uint32_t m_maxPauseBufferTime = 600000;
+    uint32_t m_backBufferTime = 3000;
+    uint32_t m_bufferTimeMax = 0;
+
+    // Time, under m_timeLock.
+    mutable std::mutex m_timeLock;
+    double m_time = 0;
+    double m_startOffset = 0;
+    bool m_timeFrozen = true;
+    uint32_t m_dataTime = 0;
+    uint32_t m_audioOutputTime = 0;
+    uint32_t m_videoOutputTime = 0;
+    uint32_t m_lastAudioOutputAt = 0;
+
+    // The frame rate, under m_frameRateLock.
+    mutable std::mutex m_frameRateLock;
+    double m_currentFps = 0;
+    uint32_t m_decodedFrames = 0;
+    std::array<uint32_t, 16> m_frameTimes {};
+
+    // The decode pipeline's state (reset by resetDecoding).
+    uint32_t m_videoCodec = kNoCodec;
+    uint32_t m_audioFormat = kNoCodec;
+    double m_metadataFrameRate = 0;
+    std::unique_ptr<KmxTag> m_pendingPlayComplete;
+    uint32_t m_flags = 0;
+
+    int32_t m_videoWidth = 0;
+    int32_t m_videoHeight = 0;
+    bool m_audioSampleAccess = false;
+    bool m_videoSampleAccess = false;
+    std::vector<uint8_t> m_metadata;
+    std::vector<uint8_t> m_xmpData;
+
+    // Commands the server sent on the stream's id, under m_readerLock.
+    TagList m_incomingCommands;
+    std::array<std::atomic<uint64_t>, 3> m_receivedBytes {};
+    platform::TSafeThread m_feeder {platform::ThreadType::StreamDataFeeder, platform::TSafeThread::HeapGuard::None};
+    platform::PlatformEvent m_feederEvent;
+    std::atomic<bool> m_feederRun {false};
+    std::function<void()> m_feederPass;
+    // Bytes sent by kind: audio, video, data.
+    std::array<uint64_t, 3> m_sentBytes {};
+};
+
+} // namespace media::stream

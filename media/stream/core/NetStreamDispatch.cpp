@@ -1,0 +1,321 @@
+// The one dispatcher of a NetStream's numbered methods: construction with
+// its peer argument, the stream id from the server, named commands for the
+// server, data messages sent by a publisher, the buffer settings with
+// their clamps and the read-only properties.
+
+#include "media/stream/core/NetStreamCore.h"
+
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueConversions.h"
+#include "media/stream/core/StreamConnectionLink.h"
+
+#include <array>
+#include <cmath>
+
+namespace media::stream {
+
+using legacy::NativeCall;
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+
+namespace {
+
+// The properties of the legacy prototype and their getters.
+constexpr std::array<std::pair<const char*, int32_t>, 10> kPrototypeProperties = {{
+    {"time", NetStreamCore::kGetTime},
+    {"currentFps", NetStreamCore::kGetCurrentFps},
+    {"bufferTime", NetStreamCore::kGetBufferTime},
+    {"bufferLength", NetStreamCore::kGetBufferLength},
+    {"liveDelay", NetStreamCore::kGetLiveDelay},
+    {"bytesLoaded", NetStreamCore::kGetBytesLoaded},
+    {"bytesTotal", NetStreamCore::kGetBytesTotal},
+    {"decodedFrames", NetStreamCore::kGetTotalFrames},
+    {"videocodec", NetStreamCore::kGetVideoCodecID},
+    {"audiocodec", NetStreamCore::kGetAudioCodecID},
+}};
+
+constexpr std::array<const char*, 20> kInfoMembers = {
+    "currentBytesPerSecond", "byteCount", "maxBytesPerSecond", "audioBytesPerSecond", "audioByteCount",
+    "videoBytesPerSecond", "videoByteCount", "dataBytesPerSecond", "dataByteCount", "droppedFrames",
+    "playbackBytesPerSecond", "audioBufferByteLength", "videoBufferByteLength", "dataBufferByteLength",
+    "audioBufferLength", "videoBufferLength", "dataBufferLength", "SRTT", "audioLossRate", "videoLossRate",
+};
+
+// Seconds to milliseconds for the setters: not above 0 (or not a number)
+// stores 0, past the 32-bit range the largest value.
+uint32_t clampedMilliseconds(double seconds)
+{
+    const double ms = seconds * 1000.0;
+    if (!(ms > 0))
+        return 0;
+    return ms >= NetStreamCore::kMaxMilliseconds ? NetStreamCore::kMaxMilliseconds : uint32_t(ms);
+}
+
+bool takesStreamFirst(int32_t id)
+{
+    return (id >= NetStreamCore::kConstructLegacy && id <= NetStreamCore::kConstruct) || id == NetStreamCore::kAttach;
+}
+
+} // namespace
+
+std::unique_ptr<NetStreamCore> NetStreamHost::makeCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection, NativeCall&)
+{
+    return std::make_unique<NetStreamCore>(heap, connection);
+}
+
+// The dispatcher's work on one stream, by method.
+class NetStreamDispatch {
+public:
+    NetStreamDispatch(NativeCall& call, NetStreamCore& core) : m_call(call), m_core(core), m_heap(call.heap) { }
+
+    void run();
+    static void construct(NativeCall& call, ScriptObject* object, NetStreamHost& host);
+
+private:
+    double number(size_t i) const { return legacy::atomToNumberCoerced(m_call.arg(i), m_heap.rules()); }
+    void result(double value) { m_call.result = m_heap.number(value); }
+    void callCommand();
+    void sendData();
+    void setBufferTime();
+    void info();
+    bool backBufferAvailable() const;
+    bool connectedToNull() const { return !m_core.m_connection || m_core.m_connection->connectedToNull(); }
+
+    NativeCall& m_call;
+    NetStreamCore& m_core;
+    legacy::ScriptHeap& m_heap;
+};
+
+void NetStreamCore::invoke(NativeCall& call, NetStreamHost& host)
+{
+    ScriptObject* object = takesStreamFirst(call.id) ? call.arg(0).objectValue() : call.thisObject;
+    if (!object)
+        return;
+    const bool constructing = call.id == kConstructLegacy || call.id == kConstruct;
+    if (constructing) {
+        if (object->kind() == kLegacyKind || object->isPlainObject())
+            NetStreamDispatch::construct(call, object, host);
+        return;
+    }
+    NetStreamCore* core = of(object);
+    if (!core) {
+        if (call.id == kGetInfo && object->kind() == kLegacyKind) {
+            ScriptObject* empty = call.heap.makeObject();
+            call.result = ScriptAtom::object(empty);
+            for (const char* member : kInfoMembers)
+                empty->setMemberByName(member, call.heap.number(0));
+        }
+        return;
+    }
+    NetStreamDispatch(call, *core).run();
+}
+
+void NetStreamDispatch::construct(NativeCall& call, ScriptObject* object, NetStreamHost& host)
+{
+    ScriptObject* connectionObject = call.arg(1).objectValue();
+    if (!connectionObject || connectionObject->kind() != NetStreamCore::kConnectionKind)
+        return;
+    StreamConnectionLink* link = host.linkOf(connectionObject);
+    if (!link)
+        return;
+    std::unique_ptr<NetStreamCore> made = host.makeCore(call.heap, *link, call);
+    NetStreamCore* core = made.release();
+    object->setNative(NetStreamCore::kLegacyKind, core);
+    object->setNativeDataDestructor([](ScriptObject*, void* data) { delete static_cast<NetStreamCore*>(data); });
+    core->setLegacyObject(object);
+    link->linkStream(*core);
+    const ScriptAtom peer = call.arg(2);
+    if (peer.isString() && peer.stringValue() == NetStreamCore::kDirectConnections) {
+        core->m_directPublisher = true;
+        core->assignStreamId(1);
+    }
+    // The prototype's native properties, once per prototype.
+    ScriptObject* proto = object->getMember("__proto__").objectValue();
+    if (proto && !(proto->flags() & ScriptObject::kNativePropertiesInstalled)) {
+        for (const auto& [name, getter] : kPrototypeProperties)
+            proto->addNativePropertyByName(name, &host.propertyHandler(), getter);
+        proto->setFlags(proto->flags() | ScriptObject::kNativePropertiesInstalled);
+    }
+}
+
+void NetStreamDispatch::run()
+{
+    NetStreamCore& c = m_core;
+    switch (m_call.id) {
+    case NetStreamCore::kClose:
+        if (c.m_dispatchingStatus)
+            c.m_closeDeferred = true;
+        else
+            c.close(false);
+        break;
+    case NetStreamCore::kSend:
+        sendData();
+        break;
+    case NetStreamCore::kSetBufferTime:
+        setBufferTime();
+        break;
+    case NetStreamCore::kGetCheckPolicyFile:
+        m_call.result = ScriptAtom::boolean(c.m_checkPolicyFile);
+        break;
+    case NetStreamCore::kSetCheckPolicyFile:
+        c.m_checkPolicyFile = legacy::atomToBoolean(m_call.arg(0), m_heap.rules());
+        break;
+    case NetStreamCore::kStreamIdAssigned:
+        if (m_call.arg(1).isNumber())
+            c.assignStreamId(uint32_t(legacy::atomToInt(m_call.arg(1), m_heap.rules())));
+        break;
+    case NetStreamCore::kCall:
+        callCommand();
+        break;
+    case NetStreamCore::kGetTime:
+        result(c.time());
+        break;
+    case NetStreamCore::kGetCurrentFps:
+        result(c.currentFps());
+        break;
+    case NetStreamCore::kGetBufferTime:
+        result(c.m_bufferTime / 1000.0);
+        break;
+    case NetStreamCore::kGetBufferLength:
+        result(c.bufferLength() / 1000.0);
+        break;
+    case NetStreamCore::kGetLiveDelay:
+        result(c.immediateMode() ? c.bufferLength() / 1000.0 : 0);
+        break;
+    case NetStreamCore::kGetBytesLoaded:
+    case NetStreamCore::kGetBytesTotal:
+        // Only a progressive source has byte counts.
+        result(0);
+        break;
+    case NetStreamCore::kGetTotalFrames:
+        result(c.decodedFrames());
+        break;
+    case NetStreamCore::kGetVideoCodecID:
+        result(c.m_videoCodec);
+        break;
+    case NetStreamCore::kGetAudioCodecID:
+        result(c.m_audioFormat >> 4);
+        break;
+    case NetStreamCore::kGetInfo:
+        info();
+        break;
+    case NetStreamCore::kGetMaxPauseBufferTime:
+        result(c.m_maxPauseBufferTime / 1000.0);
+        break;
+    case NetStreamCore::kSetMaxPauseBufferTime:
+        c.m_maxPauseBufferTime = clampedMilliseconds(number(0));
+        break;
+    case NetStreamCore::kGetBufferTimeMax:
+        result(c.m_bufferTimeMax / 1000.0);
+        break;
+    case NetStreamCore::kSetBufferTimeMax: {
+        const bool progressive = connectedToNull();
+        if (c.m_playback.bufferTime() != 0 && (c.m_dataGeneration || (!c.m_playback.recorded() && !progressive)))
+            c.m_bufferTimeMax = clampedMilliseconds(number(0));
+        break;
+    }
+    case NetStreamCore::kGetBackBufferTime:
+        result(c.m_backBufferTime / 1000.0);
+        break;
+    case NetStreamCore::kSetBackBufferTime:
+        c.m_backBufferTime = clampedMilliseconds(number(0));
+        c.m_playState.backBufferTime = c.m_backBufferTime;
+        break;
+    case NetStreamCore::kGetBackBufferLength:
+        result(backBufferAvailable() ? c.m_playback.backBufferLength() / 1000.0 : 0);
+        break;
+    case NetStreamCore::kGetInBufferSeek:
+        m_call.result = ScriptAtom::boolean(backBufferAvailable());
+        break;
+    case NetStreamCore::kSetInBufferSeek:
+        c.m_playState.inBufferSeekSwitch = legacy::atomToBoolean(m_call.arg(0), m_heap.rules());
+        break;
+    case NetStreamCore::kStep:
+        if (m_call.args.size() >= 4)
+            c.m_playback.step(legacy::atomToInt(m_call.arg(3), m_heap.rules()));
+        break;
+    default:
+        // 308, 312, 314 and 344 have no effect; the devices (1, 2), the
+        // peer properties (340 to 342) and kAttach are not served here.
+        break;
+    }
+}
+
+void NetStreamDispatch::setBufferTime()
+{
+    double ms = number(0) * 1000.0;
+    if (!(ms < NetStreamCore::kMaxMilliseconds))
+        ms = NetStreamCore::kMaxMilliseconds;
+    if (connectedToNull() && ms < NetStreamCore::kMinProgressiveBufferTime)
+        ms = NetStreamCore::kMinProgressiveBufferTime;
+    if (!(ms > 0))
+        ms = 0;
+    m_core.applyBufferTime(uint32_t(ms), false);
+}
+
+void NetStreamDispatch::callCommand()
+{
+    if (m_call.args.size() < 2 || !m_call.arg(1).isString() || connectedToNull())
+        return;
+    const std::string name(m_call.arg(1).stringValue());
+    const bool plays = name == "play" || name == "play2";
+    // A close asked for while the stream's own status was being delivered
+    // happens before the next play.
+    if (plays && m_core.m_closeDeferred) {
+        m_core.m_closeDeferred = false;
+        m_core.close(false);
+    }
+    uint32_t transaction = 0;
+    if (ScriptObject* responder = m_call.arg(2).objectValue())
+        transaction = m_core.m_connection->addPendingCall(responder);
+    if (!m_core.m_directPublisher)
+        m_core.sendCommand(name, transaction, m_call.args.size() > 3 ? m_call.args.subspan(3) : std::span<const ScriptAtom>());
+    // What the controllers do beyond the command: the stream plays or
+    // publishes from now on, and the decoder choice is closed.
+    if (plays) {
+        m_core.m_mode = NetStreamCore::Mode::Playing;
+        m_core.m_decoderChoiceOpen = false;
+        m_core.setImmediateMode(m_core.m_bufferTime == 0);
+    } else if (name == "publish") {
+        m_core.m_mode = NetStreamCore::Mode::Publishing;
+    }
+}
+
+void NetStreamDispatch::sendData()
+{
+    if (m_core.m_mode != NetStreamCore::Mode::Publishing || m_call.args.empty() || connectedToNull())
+        return;
+    uint8_t kind = 0;
+    const std::vector<uint8_t> bytes = m_core.writeValues(m_call.args, kind, NetStreamCore::kAmf0Data, NetStreamCore::kAmf3Data);
+    m_core.sendOnChannel(NetStreamCore::kDataChannel, kind, bytes, m_core.playerTime());
+    m_core.updateTime(false);
+}
+
+void NetStreamDispatch::info()
+{
+    ScriptObject* out = m_heap.makeObject();
+    m_call.result = ScriptAtom::object(out);
+    // The byte counts and buffer figures as the stream keeps them; the
+    // rates, the round trip and the loss rates need the meters, which are
+    // not kept yet, and read 0.
+    const NetStreamCore& c = m_core;
+    const double audio = double(c.receivedBytes(0)), video = double(c.receivedBytes(1)), data = double(c.receivedBytes(2));
+    const std::array<double, kInfoMembers.size()> values = {
+        0, audio + video + data, 0, 0, audio, 0, video, 0, data, 0, 0,
+        double(c.trackBufferBytes(KmxTag::kAudioTrack)), double(c.trackBufferBytes(KmxTag::kVideoTrack)),
+        double(c.trackBufferBytes(KmxTag::kDataTrack)), c.trackBufferLength(KmxTag::kAudioTrack),
+        c.trackBufferLength(KmxTag::kVideoTrack), c.trackBufferLength(KmxTag::kDataTrack), 0, 0, 0,
+    };
+    for (size_t i = 0; i < kInfoMembers.size(); ++i)
+        out->setMemberByName(kInfoMembers[i], m_heap.number(values[i]));
+}
+
+bool NetStreamDispatch::backBufferAvailable() const
+{
+    return !connectedToNull() && m_core.m_playback.bufferTime() != 0 && m_core.m_connection
+        && (m_core.m_connection->capabilities() & NetStreamCore::kInBufferSeekCapability) && m_core.m_playState.inBufferSeekSwitch;
+}
+
+} // namespace media::stream

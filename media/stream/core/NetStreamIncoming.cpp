@@ -1,0 +1,128 @@
+// What reaches a stream from its server: the transport's dispatch hands
+// messages over on the reader thread (data messages to their queue,
+// commands to the command list; audio and video are dropped, since no
+// decode path takes them yet), and the player's tick handles them on the
+// main thread.
+
+#include "media/stream/core/NetStreamCore.h"
+
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptObject.h"
+#include "media/stream/core/DecodedValues.h"
+#include "media/stream/core/LegacyStreamStatus.h"
+
+namespace media::stream {
+
+using legacy::ScriptAtom;
+
+namespace {
+
+bool isData(uint8_t kind) { return kind == NetStreamCore::kAmf0Data || kind == NetStreamCore::kAmf3Data; }
+
+} // namespace
+
+bool NetStreamCore::bufferedMode() const { return m_bufferTime.load() != 0; }
+
+void NetStreamCore::countReceivedBytes(uint8_t kind, uint32_t bytes)
+{
+    const size_t index = kind == KmxTag::kAudio ? 0 : kind == KmxTag::kVideo ? 1 : 2;
+    m_receivedBytes[index] += bytes;
+}
+
+void NetStreamCore::receiveTag(KmxTag* message)
+{
+    std::unique_ptr<KmxTag> owned(message);
+    if (isData(owned->kind()))
+        receiveDataMessage(std::move(owned));
+}
+
+void NetStreamCore::enterDirectMode(KmxTag* message) { receiveTag(message); }
+
+void NetStreamCore::queueIncoming(int track, KmxTag* message)
+{
+    (void)track;
+    std::unique_ptr<KmxTag> owned(message);
+    const uint8_t kind = owned->kind();
+    if (kind != kAmf0Command && kind != kAmf3Command)
+        return;
+    std::lock_guard hold(m_readerLock);
+    m_incomingCommands.pushBack(std::move(owned));
+}
+
+void NetStreamCore::takeArrived(KmxTag* message)
+{
+    if (isData(message->kind()))
+        receiveTag(message);
+    else
+        queueIncoming(message->trackIndex(), message);
+}
+
+void NetStreamCore::markEndOfInput()
+{
+    std::lock_guard hold(m_playback.lock());
+    m_playback.markEndOfInput();
+}
+
+void NetStreamCore::setRecorded(bool recorded)
+{
+    std::lock_guard hold(m_playback.lock());
+    m_playback.setRecorded(recorded);
+}
+
+void NetStreamCore::truncateAt(uint32_t time, bool endOfSequence)
+{
+    std::lock_guard hold(m_playback.lock());
+    m_playback.truncateAt(time, endOfSequence);
+}
+
+void NetStreamCore::service()
+{
+    for (int handled = 0; handled < kCommandsPerTick; ++handled) {
+        std::unique_ptr<KmxTag> command;
+        {
+            std::lock_guard hold(m_readerLock);
+            command = m_incomingCommands.popFront();
+        }
+        if (!command)
+            break;
+        // An AMF3 command starts with a 0 byte before its AMF0 values.
+        const size_t skip = command->kind() == kAmf3Command && command->dataSize() > 0 ? 1 : 0;
+        onCommandMessage(command->data() + skip, command->dataSize() - skip);
+    }
+    pollDataMessages();
+}
+
+void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)
+{
+    DecodedValues decoded(bytes, length, m_heap, kMaxDataValues);
+    if (!decoded.named())
+        return;
+    const std::string name(decoded.name());
+    if (name == "onStatus") {
+        if (decoded.values.size() < 4 || !decoded.values[3].isObject())
+            return;
+        // A failure that ends playback lets the kept metadata go before
+        // anyone hears of it.
+        const ScriptAtom code = decoded.values[3].objectValue()->getMember("code");
+        if (code.isString() && LegacyStreamStatus::stopsDecoding(code.stringValue()))
+            releaseBufferedMetadata();
+        m_dispatchingStatus = true;
+        deliverStatus(decoded.values[3]);
+        m_dispatchingStatus = false;
+        return;
+    }
+    if (isReservedName(name) || decoded.values.size() < 3)
+        return;
+    callClientHandler(name, std::span<const ScriptAtom>(decoded.values).subspan(3));
+}
+
+bool NetStreamCore::deliverStatus(const ScriptAtom& info)
+{
+    if (!m_legacyObject)
+        return false;
+    legacy::ScriptObjectRoot hold(m_legacyObject);
+    const ScriptAtom args[] = {info};
+    return legacy::callListener(m_legacyObject, "onStatus", args);
+}
+
+} // namespace media::stream

@@ -1,0 +1,60 @@
+#pragma once
+// What a NetStreamCore asks of the connection it belongs to: the kind of
+// connection, its clock and capabilities, the transport's queue side and
+// writer for the stream's send channels, the pending calls of responders,
+// the control path for User Control messages, and the list of streams the
+// transport's dispatch looks streams up in.
+//
+// The connection implements it (net/script/connections); tests use a
+// recording one. Main thread only, except where said.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace legacy {
+class ScriptHeap;
+class ScriptObject;
+}
+
+namespace qnet {
+class RtmpProtocolEngine;
+class RtmpQueueConnection;
+}
+
+namespace media::stream {
+
+class NetStreamCore;
+
+class StreamConnectionLink {
+public:
+    virtual legacy::ScriptHeap& heap() = 0;
+    // connect(null): progressive playback, nothing goes to a server.
+    virtual bool connectedToNull() const = 0;
+    // The player's millisecond clock (any thread).
+    virtual uint32_t playerTime() const = 0;
+    // The server's capabilities from its connect reply (any thread).
+    virtual uint32_t capabilities() const = 0;
+    // The URI the connection was made with; "null" for connect(null).
+    virtual std::string uri() const = 0;
+    // 0 (AMF0) or 3 (AMF3): how the stream's commands and data are written.
+    virtual uint32_t objectEncoding() const { return 0; }
+    // The transport's queue side and RTMP writer; null without a transport.
+    virtual qnet::RtmpQueueConnection* queueConnection() = 0;
+    virtual qnet::RtmpProtocolEngine* writer() = 0;
+    // A call whose reply goes to 'responder': its transaction id (the
+    // connection's next call number), the call appended to the pending ones.
+    virtual uint32_t addPendingCall(legacy::ScriptObject* responder) = 0;
+    // A command (kind 20, AMF0 bytes) on the connection's own stream 0.
+    virtual void sendConnectionCommand(std::span<const uint8_t> payload) = 0;
+    // A User Control message (type 4) on the connection's control path.
+    virtual void sendUserControl(std::span<const uint8_t> payload) = 0;
+    // The connection's list of streams (under its stream-list lock).
+    virtual void linkStream(NetStreamCore& stream) = 0;
+    virtual void unlinkStream(NetStreamCore& stream) = 0;
+
+protected:
+    ~StreamConnectionLink() = default;
+};
+
+} // namespace media::stream

@@ -1,0 +1,34 @@
+#pragma once
+// The natives of the legacy NetStream class (class 2101): the constructor
+// `new NetStream(connection[, peer])`, which makes the stream core over
+// the connection's session and, on a server connection, asks the server
+// for a stream ("createStream", whose reply gives the core its id), and
+// the prototype's methods: the dispatcher's own ids as they are, and the
+// named commands (play, pause, seek, publish, receiveAudio, receiveVideo)
+// as its named-command call with the stream first.
+//
+// Main thread only.
+
+#include "legacy/objects/NativeCalls.h"
+#include "media/stream/core/NetStreamCore.h"
+
+namespace coreplayer {
+
+class LegacyNetStreamClass final : public legacy::NativeHandler, public media::stream::NetStreamHost {
+public:
+    // The reply to the stream's "createStream": a responder's onResult.
+    static constexpr int32_t kCreateStreamResult = 1000;
+
+    void call(legacy::NativeCall& call) override;
+
+    // NetStreamHost.
+    media::stream::StreamConnectionLink* linkOf(legacy::ScriptObject* connection) override;
+    legacy::NativeHandler& propertyHandler() override { return *this; }
+
+private:
+    void construct(legacy::NativeCall& call);
+    void askForStream(legacy::NativeCall& call, legacy::ScriptObject* stream);
+    void dispatch(legacy::NativeCall& call, int32_t id, std::span<const legacy::ScriptAtom> args);
+};
+
+} // namespace coreplayer

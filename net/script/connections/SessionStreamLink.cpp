@@ -1,0 +1,110 @@
+#include "net/script/connections/SessionStreamLink.h"
+
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueConversions.h"
+#include "media/stream/core/NetStreamCore.h"
+#include "net/script/connections/NetConnectionSession.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+using media::stream::NetStreamCore;
+
+legacy::ScriptHeap& SessionStreamLink::heap() { return m_session.heap(); }
+
+bool SessionStreamLink::connectedToNull() const { return m_session.kind() == NetConnectionSession::Kind::Null; }
+
+uint32_t SessionStreamLink::playerTime() const { return m_session.clockTime(); }
+
+uint32_t SessionStreamLink::capabilities() const { return m_session.capabilities(); }
+
+std::string SessionStreamLink::uri() const
+{
+    if (connectedToNull() || !m_session.scriptObject())
+        return "null";
+    return legacy::atomToCString(m_session.scriptObject()->getMember("uri"), m_session.heap().rules());
+}
+
+qnet::RtmpQueueConnection* SessionStreamLink::queueConnection() { return m_session.transport(); }
+
+qnet::RtmpProtocolEngine* SessionStreamLink::writer()
+{
+    return m_session.transport() ? &m_session.transport()->engine() : nullptr;
+}
+
+uint32_t SessionStreamLink::addPendingCall(legacy::ScriptObject* responder) { return m_session.addPendingCall(responder); }
+
+void SessionStreamLink::sendConnectionCommand(std::span<const uint8_t> payload) { m_session.sendCommandBytes(payload); }
+
+void SessionStreamLink::sendUserControl(std::span<const uint8_t> payload) { m_session.sendUserControl(payload); }
+
+void SessionStreamLink::linkStream(NetStreamCore& stream)
+{
+    std::lock_guard hold(m_lock);
+    if (std::find(m_streams.begin(), m_streams.end(), &stream) == m_streams.end())
+        m_streams.push_back(&stream);
+}
+
+void SessionStreamLink::unlinkStream(NetStreamCore& stream)
+{
+    std::lock_guard hold(m_lock);
+    m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), &stream), m_streams.end());
+}
+
+bool SessionStreamLink::withStream(uint32_t streamId, const std::function<void(qnet::RtmpStreamEndpoint&)>& use)
+{
+    std::lock_guard hold(m_lock);
+    for (NetStreamCore* stream : m_streams) {
+        if (stream->streamIdBound() && stream->streamId() == streamId) {
+            use(stream->endpoint());
+            return true;
+        }
+    }
+    return false;
+}
+
+void SessionStreamLink::service()
+{
+    // A stream's handlers may close or make streams: walk a copy, and skip
+    // any that left meanwhile.
+    std::vector<NetStreamCore*> streams;
+    {
+        std::lock_guard hold(m_lock);
+        streams = m_streams;
+    }
+    for (NetStreamCore* stream : streams) {
+        bool linked = false;
+        {
+            std::lock_guard hold(m_lock);
+            linked = std::find(m_streams.begin(), m_streams.end(), stream) != m_streams.end();
+        }
+        if (linked)
+            stream->service();
+    }
+}
+
+void SessionStreamLink::detachStreams()
+{
+    for (;;) {
+        NetStreamCore* stream = nullptr;
+        {
+            std::lock_guard hold(m_lock);
+            if (m_streams.empty())
+                return;
+            stream = m_streams.back();
+        }
+        // detach unlinks it.
+        stream->detach();
+        unlinkStream(*stream);
+    }
+}
+
+size_t SessionStreamLink::streamCount() const
+{
+    std::lock_guard hold(m_lock);
+    return m_streams.size();
+}
+
+} // namespace coreplayer

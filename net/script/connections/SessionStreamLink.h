@@ -1,0 +1,57 @@
+#pragma once
+// The stream side of one NetConnection session: what its stream cores ask
+// of the connection (StreamConnectionLink) and the list of those cores,
+// which the transport's dispatch searches by stream id on its reader
+// thread and the session's tick services on the player's thread.
+//
+// A stream links itself when it is made and unlinks when it detaches; the
+// session detaches every linked stream before its transport retires.
+
+#include "media/stream/core/StreamConnectionLink.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace qnet { class RtmpStreamEndpoint; }
+
+namespace coreplayer {
+
+class NetConnectionSession;
+
+class SessionStreamLink final : public media::stream::StreamConnectionLink {
+public:
+    explicit SessionStreamLink(NetConnectionSession& session) : m_session(session) { }
+    ~SessionStreamLink() { detachStreams(); }
+    SessionStreamLink(const SessionStreamLink&) = delete;
+    SessionStreamLink& operator=(const SessionStreamLink&) = delete;
+
+    legacy::ScriptHeap& heap() override;
+    bool connectedToNull() const override;
+    uint32_t playerTime() const override;
+    uint32_t capabilities() const override;
+    std::string uri() const override;
+    qnet::RtmpQueueConnection* queueConnection() override;
+    qnet::RtmpProtocolEngine* writer() override;
+    uint32_t addPendingCall(legacy::ScriptObject* responder) override;
+    void sendConnectionCommand(std::span<const uint8_t> payload) override;
+    void sendUserControl(std::span<const uint8_t> payload) override;
+    void linkStream(media::stream::NetStreamCore& stream) override;
+    void unlinkStream(media::stream::NetStreamCore& stream) override;
+
+    // The stream whose server id is 'streamId' (reader thread), under the list's lock.
+    bool withStream(uint32_t streamId, const std::function<void(qnet::RtmpStreamEndpoint&)>& use);
+    // Each stream's receive step (player thread).
+    void service();
+    // Every linked stream leaves the connection (NetStreamCore::detach).
+    void detachStreams();
+    size_t streamCount() const;
+
+private:
+    NetConnectionSession& m_session;
+    mutable std::recursive_mutex m_lock;
+    std::vector<media::stream::NetStreamCore*> m_streams;
+};
+
+} // namespace coreplayer
