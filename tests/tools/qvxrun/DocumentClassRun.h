@@ -54,4 +54,22 @@ inline DocumentClassRun runDocumentClass(const char* documentClass, const char* 
     return run;
 }
 
+// A Stage3D document class run on the direct-mode screen and its Graphics
+// twin under the software renderer, both for 'frames' frames: the Stage3D
+// run logs its request and its context, and both last frames are there
+// and of the size 'width' × 'height' (fatal failures otherwise).
+inline void runStage3DAndGraphics(const char* stage3DClass, const char* graphicsClass, int frames, uint32_t width,
+                                  uint32_t height, DocumentClassRun& drawn3D, DocumentClassRun& drawn2D)
+{
+    drawn3D = runDocumentClass(stage3DClass, "direct", frames);
+    EXPECT_EQ(drawn3D.lines, (std::vector<std::string> { "vm: request made", "vm: context3DCreate" }));
+    drawn2D = runDocumentClass(graphicsClass, "cpu", frames);
+    ASSERT_TRUE(drawn3D.last.error.empty() && !drawn3D.last.rgb.empty()) << drawn3D.last.error;
+    ASSERT_TRUE(drawn2D.last.error.empty() && !drawn2D.last.rgb.empty()) << drawn2D.last.error;
+    ASSERT_EQ(drawn3D.last.width, width);
+    ASSERT_EQ(drawn3D.last.height, height);
+    ASSERT_EQ(drawn2D.last.width, width);
+    ASSERT_EQ(drawn2D.last.height, height);
+}
+
 } // namespace coreplayer::test

@@ -37,9 +37,6 @@ constinit script::Literal kErrorID {"errorID"};
 constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
 constinit script::Literal kCreateProgram {"createProgram"};
 constinit script::Literal kUpload {"upload"};
-constinit script::Literal kCreateVertexBuffer {"createVertexBuffer"};
-constinit script::Literal kCreateIndexBuffer {"createIndexBuffer"};
-constinit script::Literal kUploadFromVector {"uploadFromVector"};
 constinit script::Literal kEnableErrorChecking {"enableErrorChecking"};
 constinit script::Literal kSetProgram {"setProgram"};
 constinit script::Literal kSetVertexBufferAt {"setVertexBufferAt"};
@@ -124,13 +121,8 @@ void Stage3DTrianglesRootBodies::created(script::Env env, OxmObject* self, OxmOb
                 order.push_back(uint32_t(order.size()));
             }
         }
-        const double count = double(order.size());
-        const Atom vertices = script::callProperty(env, context, kCreateVertexBuffer, { num(env, count), num(env, 4) });
-        script::callProperty(env, vertices, kUploadFromVector,
-                             { vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble, corners), num(env, 0), num(env, count) });
-        const Atom indices = script::callProperty(env, context, kCreateIndexBuffer, { num(env, count) });
-        script::callProperty(env, indices, kUploadFromVector,
-                             { vectorOf<UIntVectorClass>(env, BuiltinClassId::VectorUint, order), num(env, 0), num(env, count) });
+        const Atom vertices = vertexBufferOf(env, context, corners, 4);
+        const Atom indices = indexBufferOf(env, context, order);
         script::setProperty(env, me, kContext3D, context);
         script::setProperty(env, me, kProgram, program);
         script::setProperty(env, me, kVertices, vertices);

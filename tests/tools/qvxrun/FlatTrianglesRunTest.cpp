@@ -22,22 +22,13 @@ namespace {
 
 constexpr int kFrames = 3;
 
-DocumentClassRun runTriangles(const char* documentClass, const char* renderMode)
-{
-    return runDocumentClass(documentClass, renderMode, kFrames);
-}
-
 TEST(FlatTrianglesRun, TheStage3DFrameEqualsTheGraphicsFrameAwayFromTheEdges)
 {
-    const DocumentClassRun drawn3D = runTriangles("Stage3DTrianglesRoot", "direct");
-    EXPECT_EQ(drawn3D.lines, (std::vector<std::string> { "vm: request made", "vm: context3DCreate" }));
-    const DocumentClassRun drawn2D = runTriangles("GraphicsTrianglesRoot", "cpu");
-    ASSERT_TRUE(drawn3D.last.error.empty() && !drawn3D.last.rgb.empty()) << drawn3D.last.error;
-    ASSERT_TRUE(drawn2D.last.error.empty() && !drawn2D.last.rgb.empty()) << drawn2D.last.error;
-    ASSERT_EQ(drawn3D.last.width, uint32_t(kFlatStageWidth));
-    ASSERT_EQ(drawn3D.last.height, uint32_t(kFlatStageHeight));
-    ASSERT_EQ(drawn2D.last.width, drawn3D.last.width);
-    ASSERT_EQ(drawn2D.last.height, drawn3D.last.height);
+    DocumentClassRun drawn3D, drawn2D;
+    runStage3DAndGraphics("Stage3DTrianglesRoot", "GraphicsTrianglesRoot", kFrames, uint32_t(kFlatStageWidth),
+                          uint32_t(kFlatStageHeight), drawn3D, drawn2D);
+    if (HasFatalFailure())
+        return;
 
     const std::vector<FlatTriangle> triangles = flatTriangles();
     int compared = 0, blendedCompared = 0, differing = 0;

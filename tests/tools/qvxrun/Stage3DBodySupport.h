@@ -1,7 +1,7 @@
 #pragma once
 // What the Stage3D movies' bodies share: the stage's first Stage3D,
-// assembled programs and typed vectors to upload from, a colour channel
-// as a fraction.
+// assembled programs, typed vectors and the buffers uploaded from them, a
+// colour channel as a fraction.
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
@@ -20,6 +20,9 @@ namespace qorex::scriptblocks::cliptest::support {
 inline constinit script::Literal kStageName {"stage"};
 inline constinit script::Literal kStage3DsName {"stage3Ds"};
 inline constinit script::Literal kEndianName {"endian"};
+inline constinit script::Literal kCreateVertexBufferName {"createVertexBuffer"};
+inline constinit script::Literal kCreateIndexBufferName {"createIndexBuffer"};
+inline constinit script::Literal kUploadFromVectorName {"uploadFromVector"};
 
 // A little-endian ByteArray holding 'bytes'.
 inline Atom byteArrayOf(script::Env env, const std::vector<uint8_t>& bytes)
@@ -46,6 +49,26 @@ Atom vectorOf(script::Env env, BuiltinClassId id, const std::vector<Element>& va
     for (size_t i = 0; i < values.size(); ++i)
         v->setAt(uint32_t(i), values[i]);
     return v->atom();
+}
+
+// A vertex buffer of 'context' holding 'values', 'perVertex' numbers a vertex.
+inline Atom vertexBufferOf(script::Env env, Atom context, const std::vector<double>& values, int perVertex)
+{
+    const double count = double(values.size() / size_t(perVertex));
+    const Atom buffer = script::callProperty(env, context, kCreateVertexBufferName, {num(env, count), num(env, perVertex)});
+    script::callProperty(env, buffer, kUploadFromVectorName,
+                         {vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble, values), num(env, 0), num(env, count)});
+    return buffer;
+}
+
+// An index buffer of 'context' holding 'order'.
+inline Atom indexBufferOf(script::Env env, Atom context, const std::vector<uint32_t>& order)
+{
+    const double count = double(order.size());
+    const Atom buffer = script::callProperty(env, context, kCreateIndexBufferName, {num(env, count)});
+    script::callProperty(env, buffer, kUploadFromVectorName,
+                         {vectorOf<UIntVectorClass>(env, BuiltinClassId::VectorUint, order), num(env, 0), num(env, count)});
+    return buffer;
 }
 
 // stage.stage3Ds[0] of the display object 'self'; null off the stage.

@@ -37,9 +37,6 @@ constinit script::Literal kFrame {"frame"};
 constinit script::Literal kErrorID {"errorID"};
 constinit script::Literal kEnableErrorChecking {"enableErrorChecking"};
 constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
-constinit script::Literal kCreateVertexBuffer {"createVertexBuffer"};
-constinit script::Literal kCreateIndexBuffer {"createIndexBuffer"};
-constinit script::Literal kUploadFromVector {"uploadFromVector"};
 constinit script::Literal kSetProgram {"setProgram"};
 constinit script::Literal kSetVertexBufferAt {"setVertexBufferAt"};
 constinit script::Literal kClear {"clear"};
@@ -69,15 +66,8 @@ std::string draw(script::Env env, Atom context, Atom program)
     const std::string raised = attempt(env, [&] {
         script::setProperty(env, context, kEnableErrorChecking, kTrueAtom);
         script::callProperty(env, context, kConfigureBackBuffer, {num(env, 32), num(env, 32), num(env, 0), kFalseAtom});
-        const Atom vertices = script::callProperty(env, context, kCreateVertexBuffer, {num(env, 3), num(env, 4)});
-        script::callProperty(env, vertices, kUploadFromVector,
-                             {vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble,
-                                                          std::vector<double> {-1, -1, 0, 1, 1, -1, 0, 1, 0, 1, 0, 1}),
-                              num(env, 0), num(env, 3)});
-        const Atom indices = script::callProperty(env, context, kCreateIndexBuffer, {num(env, 3)});
-        script::callProperty(env, indices, kUploadFromVector,
-                             {vectorOf<UIntVectorClass>(env, BuiltinClassId::VectorUint, std::vector<uint32_t> {0, 1, 2}),
-                              num(env, 0), num(env, 3)});
+        const Atom vertices = vertexBufferOf(env, context, {-1, -1, 0, 1, 1, -1, 0, 1, 0, 1, 0, 1}, 4);
+        const Atom indices = indexBufferOf(env, context, {0, 1, 2});
         script::callProperty(env, context, kClear);
         script::callProperty(env, context, kSetProgram, {program});
         script::callProperty(env, context, kSetVertexBufferAt, {num(env, 0), vertices, num(env, 0), str(env, "float4")});

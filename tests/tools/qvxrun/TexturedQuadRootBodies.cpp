@@ -48,9 +48,6 @@ constinit script::Literal kCreateProgram {"createProgram"};
 constinit script::Literal kCreateTexture {"createTexture"};
 constinit script::Literal kUploadFromBitmapData {"uploadFromBitmapData"};
 constinit script::Literal kUpload {"upload"};
-constinit script::Literal kCreateVertexBuffer {"createVertexBuffer"};
-constinit script::Literal kCreateIndexBuffer {"createIndexBuffer"};
-constinit script::Literal kUploadFromVector {"uploadFromVector"};
 constinit script::Literal kEnableErrorChecking {"enableErrorChecking"};
 constinit script::Literal kSetProgram {"setProgram"};
 constinit script::Literal kSetVertexBufferAt {"setVertexBufferAt"};
@@ -127,13 +124,8 @@ void Stage3DQuadRootBodies::created(script::Env env, OxmObject* self, OxmObject*
         // The square's corners in clip space with their texture coordinates (v 0 at the top).
         const double right = -1 + 2.0 * kQuadSide / kFlatStageWidth, bottom = 1 - 2.0 * kQuadSide / kFlatStageHeight;
         const std::vector<double> corners { -1, 1, 0, 0, right, 1, 1, 0, -1, bottom, 0, 1, right, bottom, 1, 1 };
-        const Atom vertices = script::callProperty(env, context, kCreateVertexBuffer, { num(env, 4), num(env, 4) });
-        script::callProperty(env, vertices, kUploadFromVector,
-                             { vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble, corners), num(env, 0), num(env, 4) });
-        const Atom indices = script::callProperty(env, context, kCreateIndexBuffer, { num(env, 6) });
-        script::callProperty(env, indices, kUploadFromVector,
-                             { vectorOf<UIntVectorClass>(env, BuiltinClassId::VectorUint, std::vector<uint32_t> { 0, 1, 2, 2, 1, 3 }),
-                               num(env, 0), num(env, 6) });
+        const Atom vertices = vertexBufferOf(env, context, corners, 4);
+        const Atom indices = indexBufferOf(env, context, { 0, 1, 2, 2, 1, 3 });
         script::setProperty(env, me, kContext3D, context);
         script::setProperty(env, me, kProgram, program);
         script::setProperty(env, me, kVertices, vertices);
