@@ -157,7 +157,9 @@ void ScriptThread::defineVideoStream()
     const int32_t height = m_parser.getWord();
     c->bounds = { 0, width, 0, height };
     c->edgeBounds = c->bounds;
-    video.flags = uint8_t(m_parser.getByte() & ~0x01);
+    // The display byte the Video classes and the drawing read: the tag's
+    // deblocking bits, smoothing off until a script sets it.
+    c->videoFlags = uint8_t(m_parser.getByte() & ~SCharacter::kVideoSmoothing);
     video.codec = m_parser.getByte();
     // At most 65535 slots; empty until their VideoFrame tags arrive.
     video.frames.assign(video.frameCount, DataSpan {});

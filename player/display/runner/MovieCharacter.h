@@ -74,7 +74,6 @@ struct FontDefinition {
 struct VideoDefinition {
     uint16_t frameCount = 0;
     int32_t currentFrame = -1;
-    uint8_t flags = 0;
     uint8_t codec = 0;
     std::vector<DataSpan> frames;
 };

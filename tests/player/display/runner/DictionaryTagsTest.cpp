@@ -293,7 +293,7 @@ TEST(DictionaryTags, VideoFramesFillTheirSlotModuloTheStreamsFrameCount)
 {
     RunnerFixture f;
     qvx::QvxWriter w = movieOf();
-    w.defineVideoStream(5, 3, 160, 120, 0x03, 2);
+    w.defineVideoStream(5, 3, 160, 120, 0x07, 2);
     w.videoFrame(5, 1, std::vector<uint8_t> { 0x11 }).videoFrame(5, 5, std::vector<uint8_t> { 0x55 });
     w.videoFrame(9, 0, std::vector<uint8_t> { 0x99 });
     ScriptPlayer* movie = runFirstFrame(f, w);
@@ -301,7 +301,7 @@ TEST(DictionaryTags, VideoFramesFillTheirSlotModuloTheStreamsFrameCount)
     ASSERT_TRUE(video && video->videoDefinitionIfAny());
     const VideoDefinition& v = *video->videoDefinitionIfAny();
     EXPECT_EQ(video->bounds, (render::SRECT { 0, 160, 0, 120 }));
-    EXPECT_EQ(v.flags, 0x02) << "the smoothing bit is cleared";
+    EXPECT_EQ(video->videoFlags, 0x06) << "the deblocking bits reach the display byte, the smoothing bit is cleared";
     EXPECT_EQ(v.codec, 2);
     ASSERT_EQ(v.frames.size(), 3u);
     EXPECT_TRUE(v.frames[0].empty());
