@@ -18,7 +18,10 @@ namespace {
 
 using qx::test::CommandRun;
 
-CommandRun labprobe(const std::string& arguments) { return qx::test::runCommand("LABPROBE", arguments); }
+CommandRun labprobe(const std::string& arguments, qx::test::Milliseconds bound = qx::test::kToolBound)
+{
+    return qx::test::runCommand("LABPROBE", arguments, bound);
+}
 
 std::string content()
 {
@@ -104,8 +107,6 @@ TEST(LabProbeCommand, Scenes)
         {"--frames 3 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --frames, --png, --workers and --movie need --scene; see 'labprobe --help'\n"},
         {"--scene " + scene("water.scene") + csv + " --frames -1", 2, "labprobe: --frames: '-1' is not a whole number from 0 to 1000000; see 'labprobe --help'\n"},
         {"--scene " + scene("water.scene") + csv + " --workers 16", 2, "labprobe: --workers: '16' is not a whole number from 0 to 15; see 'labprobe --help'\n"},
-        // The collector's stress mode changes nothing a scene prints.
-        {"--scene " + scene("water.scene") + csv + " --frames 2 --gc greedy", 0, water},
         {"--shelf" + csv + " --gc greedy", 2, "labprobe: --gc is for an EXPRESSION or --scene; see 'labprobe --help'\n"},
         {"--contact-sheet sheets", 2, "labprobe: --contact-sheet needs --csv DIR; see 'labprobe --help'\n"},
         {"--contact-sheet sheets --shelf" + csv, 2,
@@ -123,6 +124,12 @@ TEST(LabProbeCommand, Scenes)
         else
             EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
     }
+    // The collector's stress mode changes nothing a scene prints. It works
+    // on every allocation, so the lab's start alone takes some 25 s on an
+    // idle machine: its bound is nearer the lab tests' own limit.
+    const CommandRun greedy = labprobe("--scene " + scene("water.scene") + csv + " --frames 2 --gc greedy", std::chrono::seconds(240));
+    EXPECT_EQ(greedy.status, 0);
+    EXPECT_EQ(greedy.out.substr(0, water.size()), water);
     // The unknown chemical's step stops the run before its frame.
     const CommandRun stopped = labprobe("--scene " + scene("unknown.scene") + csv + " --frames 5");
     EXPECT_NE(stopped.out.find("frame=1 "), std::string::npos);

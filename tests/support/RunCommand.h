@@ -18,7 +18,7 @@ struct CommandRun {
     std::string out;
 };
 
-inline CommandRun runCommand(const char* variable, const std::string& arguments)
+inline CommandRun runCommand(const char* variable, const std::string& arguments, Milliseconds bound = kToolBound)
 {
     CommandRun run;
     const char* binary = std::getenv(variable);
@@ -26,7 +26,7 @@ inline CommandRun runCommand(const char* variable, const std::string& arguments)
         ADD_FAILURE() << variable << " names no binary (run through ctest)";
         return run;
     }
-    const ToolRun tool = runShell(std::string(binary) + " " + arguments);
+    const ToolRun tool = runShell(std::string(binary) + " " + arguments, bound);
     run.out = tool.output;
     run.status = tool.exitCode();
     return run;

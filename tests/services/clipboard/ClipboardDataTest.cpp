@@ -4,7 +4,7 @@
 // clipboard-window.sh on a virtual X server; skipped without a display.
 
 #include "platform/clipboard/ClipboardData.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/services/clipboard/XclipPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,7 @@ protected:
             GTEST_SKIP() << "no X display";
     }
     // xclip owns the clipboard with 'bytes' as 'type' (until the next owner).
-    static void place(const std::string& type, const std::string& bytes)
-    {
-        const std::string file = ::testing::TempDir() + "/clipboard-data.bin";
-        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        ASSERT_EQ(qx::test::shell("xclip -selection clipboard -t " + type + " -i " + file), 0);
-        std::remove(file.c_str());
-    }
+    static void place(const std::string& type, const std::string& bytes) { ASSERT_TRUE(qx::test::placeOnClipboard(bytes, type)); }
 };
 
 TEST_F(ClipboardData, ReadsTheBytesOfTheNamedTypeOnly)

@@ -8,6 +8,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/menus/NativeMenuObjects.h"
 #include "tests/services/clipboard/ClipboardScript.h"
+#include "tests/services/clipboard/XclipPlacement.h"
 #include "tests/support/ChildProcess.h"
 
 #include <SDL.h>
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(ClipboardWindow, TextCrossesBetweenXclipAndTheGeneralClipboard)
 {
-    ASSERT_EQ(qx::test::shell("printf 'from xclip \\303\\251' | xclip -selection clipboard -i"), 0);
+    ASSERT_TRUE(qx::test::placeOnClipboard("from xclip \303\251"));
     PlayerFixture fixture;
     ClipboardRun run(fixture);
     run.bound.enter([&] {
@@ -96,7 +97,7 @@ TEST_F(ClipboardWindow, TextCrossesBetweenXclipAndTheGeneralClipboard)
 // 2191 and leaves xclip's text.
 TEST_F(ClipboardWindow, ARemoteMovieReadsInThePasteWindowAndWritesInAUserAction)
 {
-    ASSERT_EQ(qx::test::shell("printf 'pasted' | xclip -selection clipboard -i"), 0);
+    ASSERT_TRUE(qx::test::placeOnClipboard("pasted"));
     PlayerFixture fixture;
     BoundPlayer::Options options;
     options.movieURL = "http://content.example/movie.qvx";
@@ -121,9 +122,7 @@ TEST_F(ClipboardWindow, ARemoteMovieReadsInThePasteWindowAndWritesInAUserAction)
 
 TEST_F(ClipboardWindow, AnImageAloneIsNoText)
 {
-    const std::string png = ::testing::TempDir() + "/clipboard-pixel.png";
-    std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
-    ASSERT_EQ(qx::test::shell(("xclip -selection clipboard -t image/png -i " + png).c_str()), 0);
+    ASSERT_TRUE(qx::test::placeOnClipboard(std::string(reinterpret_cast<const char*>(kPng), sizeof kPng), "image/png"));
     PlayerFixture fixture;
     ClipboardRun run(fixture);
     run.bound.enter([&] {
@@ -136,7 +135,7 @@ TEST_F(ClipboardWindow, AnImageAloneIsNoText)
 
 TEST_F(ClipboardWindow, CollectingTheGeneralClipboardLeavesTheDesktopsText)
 {
-    ASSERT_EQ(qx::test::shell("printf 'kept' | xclip -selection clipboard -i"), 0);
+    ASSERT_TRUE(qx::test::placeOnClipboard("kept"));
     {
         PlayerFixture fixture;
         ClipboardRun run(fixture);
@@ -208,7 +207,7 @@ const std::string kMenuProgram = R"(
 // movie's own code (no user's choice) raises 2191 and leaves the text.
 TEST_F(ClipboardWindow, AUsersMenuChoiceWritesTheDesktopsTextAndTheSameWriteFromContentCodeRaises2191)
 {
-    ASSERT_EQ(qx::test::shell("printf 'before' | xclip -selection clipboard -i"), 0);
+    ASSERT_TRUE(qx::test::placeOnClipboard("before"));
     PlayerFixture fixture;
     BoundPlayer::Options options;
     options.movieURL = "http://content.example/movie.qvx";
@@ -230,7 +229,7 @@ TEST_F(ClipboardWindow, AUsersMenuChoiceWritesTheDesktopsTextAndTheSameWriteFrom
     EXPECT_EQ(xclipOutWhilePumping(), "from the menu");
     // A choice the program makes (select(0)) is no user action: the write
     // raises inside the dispatch and the text stays.
-    ASSERT_EQ(qx::test::shell("printf 'again' | xclip -selection clipboard -i"), 0);
+    ASSERT_TRUE(qx::test::placeOnClipboard("again"));
     EXPECT_EQ(peer->delegate()->select(0), 0);
     EXPECT_EQ(xclipOutWhilePumping(), "again");
 }
@@ -238,7 +237,7 @@ TEST_F(ClipboardWindow, AUsersMenuChoiceWritesTheDesktopsTextAndTheSameWriteFrom
 // Application-sandbox code reads the desktop's text outside any paste window.
 TEST_F(ClipboardWindow, ApplicationCodeReadsTheDesktopsTextAtAnyTime)
 {
-    ASSERT_EQ(qx::test::shell("printf 'for the application' | xclip -selection clipboard -i"), 0);
+    ASSERT_TRUE(qx::test::placeOnClipboard("for the application"));
     PlayerFixture fixture;
     BoundPlayer::Options options;
     options.movieURL = "app:/lab.qvx";

@@ -15,6 +15,7 @@ import select
 import shutil
 import subprocess
 import sys
+import time
 import tempfile
 
 import children
@@ -70,7 +71,16 @@ def place_settings(folder, env, lines):
     item = os.path.join(folder, "settings.txt")
     with open(item, "w") as f:
         f.write(lines)
-    children.run(["xclip", "-selection", "clipboard", "-t", SETTINGS_TYPE, "-i", item], env=env, check=True)
+    xclip = ["xclip", "-selection", "clipboard", "-t", SETTINGS_TYPE]
+    children.run(xclip + ["-i", item], env=env, check=True)
+    # xclip's child takes the clipboard after the parent exits: wait until
+    # it is the one answering, so that the shell cannot read a former owner.
+    for _ in range(100):
+        read = children.run(["timeout", "1"] + xclip + ["-o"], env=env, capture_output=True)
+        if read.returncode == 0 and read.stdout == lines.encode():
+            return
+        time.sleep(0.1)
+    raise SystemExit("xclip never served the settings")
 
 
 def heard(records):

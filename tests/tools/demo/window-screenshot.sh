@@ -6,22 +6,13 @@
 # Exit 77 (skipped) without Xvfb, xwd or ImageMagick.
 # Usage: window-screenshot.sh QVXRUN MOVIE OUT.png
 set -uo pipefail
-source "$(dirname "$0")/../../support/children.sh"
+source "$(dirname "$0")/../../shell/app/xvfb-start.sh"
 qvxrun="$1" movie="$2" out="$3"
 for tool in Xvfb xwd convert compare; do command -v "$tool" >/dev/null || exit 77; done
-work="$(mktemp -d)"
-display=":$((200 + $$ % 500))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-qvx=""
-trap 'stop_child $qvx $xvfb; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  xwd -display "$display" -root -silent >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_xvfb 1024x768x24
 "$qvxrun" "$movie" --frames 2 --png "$work/headless" --snapshots 1 --summary >/dev/null 2>&1 || exit 1
 DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qvxrun" "$movie" --window --frames 3000 --summary >"$work/window.log" 2>&1 &
-qvx=$!
+run=$!
 regions=(190x180+110+150 128x128+868+40 120x56+60+670)
 for _ in $(seq 150); do
   sleep 0.1
