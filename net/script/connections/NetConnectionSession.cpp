@@ -6,6 +6,7 @@
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
+#include "media/stream/tags/KmxTag.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/SessionStreamLink.h"
 #include "player/core/url/UrlText.h"
@@ -218,8 +219,10 @@ bool NetConnectionSession::service()
     if (m_kind == Kind::Remoting)
         return !m_remoting || m_remoting->service();
     legacy::ScriptObjectRoot keepAlive(m_scriptObject);
-    if (m_kind == Kind::Server)
+    if (m_kind == Kind::Server) {
         dispatchCommands();
+        dispatchSharedObjectMessages();
+    }
     deliverQueuedCodes();
     m_streams->service();
     serviceScriptObject();
@@ -269,6 +272,25 @@ void NetConnectionSession::sendUserControl(std::span<const uint8_t> payload)
 {
     if (m_queue)
         qnet::rtmpSendMessage(*m_queue, kUserControlKind, payload.data(), uint32_t(payload.size()), playerTime());
+}
+
+bool NetConnectionSession::sendSharedObjectMessage(uint8_t kind, std::span<const uint8_t> body)
+{
+    if (!m_queue || !carriesSharedObjects())
+        return false;
+    qnet::rtmpSendMessage(*m_queue, kind, body.data(), uint32_t(body.size()), playerTime());
+    return true;
+}
+
+void NetConnectionSession::dispatchSharedObjectMessages()
+{
+    for (int handled = 0; handled < kSharedObjectMessagesPerTick && m_queue; ++handled) {
+        std::unique_ptr<media::stream::KmxTag> message(m_queue->takeIncoming(kAmf0SharedObject));
+        if (!message)
+            return;
+        if (m_scriptObject)
+            receiveSharedObjectMessage(uint8_t(message->kind()), message->data(), message->dataSize());
+    }
 }
 
 bool NetConnectionSession::withStream(uint32_t streamId, const std::function<void(qnet::RtmpStreamEndpoint&)>& use)
