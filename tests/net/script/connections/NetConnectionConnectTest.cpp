@@ -11,6 +11,8 @@
 #include "net/script/connections/RemotingEnvelope.h"
 #include "net/script/connections/RemotingRequestBatch.h"
 #include "legacy/objects/ValueConversions.h"
+#include "scriptblocks/player/ids/NetStreamIds.h"
+#include "scriptblocks/player/ids/SecurityPrivilegeIds.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
 
 #include <optional>
@@ -467,6 +469,25 @@ TEST(NetConnectionConnect, TheFrameServiceDeliversTheCoresStatuses)
         run.list().serviceConnections();
         EXPECT_EQ(run.logged().size(), 2u);
         EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// The NetStream class object keeps SecurityPrivilege.FILE_APPSTORE as the
+// script reads it.
+TEST(NetConnectionConnect, TheStreamClassKeepsTheAppstorePrivilege)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        auto* top = static_cast<PlayerToplevel*>(run.bound.toplevel());
+        ClassClosure* privileges = top->playerClass(scriptblocks::player::classes::SecurityPrivilege::id);
+        auto* streams = static_cast<NetStreamClass*>(top->playerClass(scriptblocks::player::classes::NetStream::id));
+        ASSERT_NE(privileges, nullptr);
+        ASSERT_NE(streams, nullptr);
+        ASSERT_NE(streams->fileAppstorePrivilege(), nullptr);
+        EXPECT_EQ(run.show(streams->fileAppstorePrivilege()->toAtom()), run.get(privileges->atom(), "FILE_APPSTORE"));
+        EXPECT_EQ(run.show(streams->fileAppstorePrivilege()->toAtom()), "fileAppstore");
         run.stop();
     });
 }
