@@ -10,6 +10,7 @@
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/SessionStreamLink.h"
 #include "player/core/url/UrlText.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 
 namespace coreplayer {
@@ -22,6 +23,11 @@ namespace {
 constexpr const char* kSuccess = "NetConnection.Connect.Success";
 constexpr const char* kFailed = "NetConnection.Connect.Failed";
 constexpr const char* kClosed = "NetConnection.Connect.Closed";
+// The frame service's telemetry labels, as the tools that read them expect
+// (the first spelled so).
+constexpr const char* kSharedObjectSpan = ".network.recieve.container";
+constexpr const char* kMediaSpan = ".network.receive.media";
+constexpr const char* kLocalSpan = ".network.local";
 
 // The payload destructor: the script object is being collected.
 void scriptObjectCollected(ScriptObject*, void* data) { static_cast<NetConnectionSession*>(data)->scriptObjectGone(); }
@@ -219,12 +225,18 @@ bool NetConnectionSession::service()
     if (m_kind == Kind::Remoting)
         return !m_remoting || m_remoting->service();
     legacy::ScriptObjectRoot keepAlive(m_scriptObject);
+    qorex::Telemetry* telemetry = m_list.telemetry();
     if (m_kind == Kind::Server) {
         dispatchCommands();
+        qorex::TelemetrySpan span(telemetry, kSharedObjectSpan);
         dispatchSharedObjectMessages();
     }
     deliverQueuedCodes();
-    m_streams->service();
+    {
+        // A null connection's streams play locally; others take media.
+        qorex::TelemetrySpan span(telemetry, m_kind == Kind::Null ? kLocalSpan : kMediaSpan);
+        m_streams->service();
+    }
     serviceScriptObject();
     if (m_kind == Kind::Null)
         return m_scriptObject != nullptr;
