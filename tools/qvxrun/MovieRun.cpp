@@ -382,6 +382,11 @@ int MovieRunner::run(std::string& failure)
             m_session->enter([&] { open = m_window->pump(); });
             if (!open)
                 return false;
+        } else if (m_player->rtmpConnections().size() > 0) {
+            // A server answers in its own time: while a real-time
+            // connection is open, a headless frame waits one interval of
+            // the real clock before it runs.
+            std::this_thread::sleep_for(std::chrono::microseconds(std::llround(interval * 1000)));
         }
         // The screen is the View's, made on its first frame.
         if (auto* gpu = dynamic_cast<render::GpuModeDisplayContext*>(m_session->screen()))

@@ -7,6 +7,7 @@
 #include "media/capture/picker/PickerStandIn.h"
 #include "player/core/player/FileDialogAnswers.h"
 #include "player/session/PlayerSession.h"
+#include "base/text/strings/PercentEscapes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +41,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "mic", "sdl|FILE.wav|none", "the microphone: SDL2 capture, a WAV file's samples paced by the run's clock, or none (default: it never opens)" },
     { "url", "URL", "the URL the movie is loaded from (default: app:/main.qvx)" },
     { "vars", "TEXT", "MOVIE: URL-encoded variables the host passes to the movie (a=1&b=2; LoaderInfo.parameters)" },
+    { "param", "NAME=VALUE", "MOVIE: one parameter of the root movie (LoaderInfo.parameters), after --vars; repeatable" },
     { "file-dialog", "PATH[,PATH]", "the player's file dialogs choose these files, inside the sandbox (default: every dialog is cancelled)" },
     { "sandbox", "DIR", "the sandbox folder, made when missing (default: a temporary one)" },
     { "telemetry-cfg", "FILE", "MOVIE: report telemetry to the tool FILE names (telemetry.cfg lines; default: off)" },
@@ -61,6 +63,7 @@ constexpr tools::OptionSpec kOptions[] = {
 
 constexpr std::string_view kExamples[] = {
     "qvxrun build/release/examples/demo/demo.qvx --frames 120 --png demo --snapshots 1,30,90 --summary",
+    "qvxrun build/release/examples/movies/net-status.qvx --param server=rtmp://127.0.0.1:1935/app --frames 120",
 };
 
 constexpr tools::ToolSpec kSpec {
@@ -73,7 +76,8 @@ constexpr tools::ToolSpec kSpec {
     .maxArguments = 1,
 };
 
-constexpr const char* kMovieOnly[] = { "render", "gpu-shapes", "depth-and-stencil", "gles", "summary", "workers", "lang", "piece", "trace", "header", "scene" };
+constexpr const char* kMovieOnly[] = { "render", "gpu-shapes", "depth-and-stencil", "gles", "summary", "workers", "lang", "piece", "trace", "header", "scene",
+                                       "param" };
 constexpr const char* kStageOnly[] = { "rate", "version", "start-ms", "size", "background" };
 
 bool onlyIn(const tools::ToolOptions& options, bool movieForm, int& status)
@@ -199,6 +203,15 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
     movie.summary = options.has("summary");
     movie.url = options.value("url").value_or(movie.url);
     movie.hostVariables = options.value("vars").value_or("");
+    // Each parameter joins the variables escaped, so any text survives.
+    for (const std::string& param : options.values("param")) {
+        const size_t equals = param.find('=');
+        if (!checked(options, "param", equals != std::string::npos && equals > 0, param, "NAME=VALUE", status))
+            return false;
+        if (!movie.hostVariables.empty())
+            movie.hostVariables += '&';
+        movie.hostVariables += base::percentEscapeBytes(param.substr(0, equals)) + '=' + base::percentEscapeBytes(param.substr(equals + 1));
+    }
     movie.sandbox = options.value("sandbox").value_or("");
     movie.telemetryConfig = options.value("telemetry-cfg").value_or("");
     if (const std::string refused = services::debugger::readDebuggerOptions(options.value("debugger"),

@@ -50,6 +50,7 @@ void BoundNetConnectionSession::detachScriptObject()
     NetConnectionSession::detachScriptObject();
     if (NetConnectionObject* object = m_roots.object) {
         m_savedEncoding = object->get_objectEncoding();
+        object->core().disconnectSharedObjects();
         object->setSession(nullptr);
         forgetScriptVmObject();
     }
@@ -59,6 +60,12 @@ void BoundNetConnectionSession::serviceScriptObject()
 {
     if (NetConnectionObject* object = m_roots.object)
         object->core().service();
+}
+
+void BoundNetConnectionSession::receiveSharedObjectMessage(uint8_t kind, const uint8_t* body, size_t size)
+{
+    if (NetConnectionObject* object = m_roots.object)
+        object->core().receiveMessage(kind, body, size);
 }
 
 bool BoundNetConnectionSession::deliverStatus(ScriptObject* info)

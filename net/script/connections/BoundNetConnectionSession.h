@@ -5,7 +5,9 @@
 // client (through bridgeCallback), replies reach script-VM Responders
 // through ResponderObject::invoke, and its call values are written in the
 // object's encoding (AMF3 behind marker 0x11 from encoding 3, with kind-17
-// commands). The session holds the object (a collector root) until it lets
+// commands); the shared-object messages it receives go to the object's
+// connection core, and its remote shared objects are disconnected when the
+// session lets go of the object. The session holds the object (a collector root) until it lets
 // go of it; the encoding is kept then, so the session still answers it.
 //
 // Main thread only.
@@ -43,6 +45,8 @@ protected:
     void detachScriptObject() override;
     // The object's connection core: its groups' closes and statuses.
     void serviceScriptObject() override;
+    // To the object's remote shared objects, through its connection core.
+    void receiveSharedObjectMessage(uint8_t kind, const uint8_t* body, size_t size) override;
 
 private:
     struct Roots {

@@ -4,6 +4,7 @@
 #include "legacy/objects/ScriptVariable.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/GroupProtocol.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/NetGroupCore.h"
@@ -30,29 +31,43 @@ NetConnectionCore::~NetConnectionCore()
     disconnectSharedObjects();
 }
 
-void NetConnectionCore::attachChannel(std::unique_ptr<MessageChannel> channel, std::string uri, uint32_t objectEncoding)
+namespace {
+
+NetConnectionObject* objectOf(OxmBridgeObject* connection) { return static_cast<NetConnectionObject*>(connection); }
+
+CorePlayer* playerOf(OxmBridgeObject* connection)
 {
-    closeChannel();
-    m_channel = std::move(channel);
-    m_uri = std::move(uri);
-    m_objectEncoding = objectEncoding;
-    m_connected = m_channel && m_channel->isOpen();
+    return corePlayerOf(static_cast<PlayerToplevel*>(connection->toplevel())->playerCore());
 }
 
-void NetConnectionCore::closeChannel()
+} // namespace
+
+bool NetConnectionCore::carriesSharedObjects() const
 {
-    m_channel.reset();
-    m_connected = false;
-    disconnectSharedObjects();
+    const BoundNetConnectionSession* session = objectOf(m_scriptConnection)->session();
+    return session && session->carriesSharedObjects();
 }
 
-std::string NetConnectionCore::remoteUri() const { return storage::normalizeRemoteUri(m_uri); }
+uint32_t NetConnectionCore::objectEncoding() const { return objectOf(m_scriptConnection)->get_objectEncoding(); }
 
-bool NetConnectionCore::sendMessage(uint8_t type, const storage::Bytes& body) { return m_channel && m_channel->send(type, body); }
+std::string NetConnectionCore::remoteUri() const
+{
+    legacy::ScriptObject* peer = m_scriptConnection->peer();
+    const legacy::ScriptVariable* uri = peer ? peer->findVariable("uri") : nullptr;
+    if (!uri || !uri->value.isString())
+        return {};
+    return storage::normalizeRemoteUri(std::string(uri->value.stringValue()));
+}
+
+bool NetConnectionCore::sendMessage(uint8_t type, const storage::Bytes& body)
+{
+    BoundNetConnectionSession* session = objectOf(m_scriptConnection)->session();
+    return session && session->sendSharedObjectMessage(type, body);
+}
 
 bool NetConnectionCore::remoteIdentity(const std::string& name, std::string& identity)
 {
-    CorePlayer* player = corePlayerOf(static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore());
+    CorePlayer* player = playerOf(m_scriptConnection);
     if (!player || !m_origin)
         return false;
     storage::SharedObjectPaths paths;
@@ -62,22 +77,13 @@ bool NetConnectionCore::remoteIdentity(const std::string& name, std::string& ide
     return true;
 }
 
-// Every whole message that has arrived; shared-object messages go to the
-// player's shared objects, others are not this player's to read. A channel
-// the peer ended disconnects the objects.
-void NetConnectionCore::serviceChannel()
+// Shared-object messages go to the player's shared objects, which drop
+// those naming no object of this connection.
+void NetConnectionCore::receiveMessage(uint8_t type, const uint8_t* body, size_t size)
 {
-    if (!m_channel)
-        return;
-    CorePlayer* player = corePlayerOf(static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore());
-    uint8_t type;
-    std::vector<uint8_t> body;
-    while (m_channel && m_channel->receive(type, body)) {
-        if (player && (type == 15 || type == 16 || type == 19))
-            storage::routeSharedObjectMessage(sharedObjectsOf(*player), type, body.data(), body.size(), *this);
-    }
-    if (m_channel && !m_channel->isOpen())
-        closeChannel();
+    ++m_receivedMessages;
+    if (CorePlayer* player = playerOf(m_scriptConnection))
+        storage::routeSharedObjectMessage(sharedObjectsOf(*player), type, body, size, *this);
 }
 
 bool NetConnectionCore::isConnected() const
@@ -146,7 +152,6 @@ size_t NetConnectionCore::pendingStatuses()
 
 void NetConnectionCore::service()
 {
-    serviceChannel();
     std::vector<NetGroupCore*> closing;
     {
         std::lock_guard<std::recursive_mutex> hold(m_groupLock);

@@ -11,19 +11,19 @@
 // "netStatus" events of the connection's script object; a status of a group
 // carries the group's number, by which delivery finds the NetGroup again.
 //
-// The connection's message channel (the stand-in for its real-time media
-// channel, see MessageChannel.h) carries the messages of the remote shared
-// objects registered with it: the service pass routes every received
-// shared-object message to the player's shared objects, and a channel that
-// ends disconnects them. Closing the channel, or destroying the core, does
-// too.
+// The remote shared objects registered with the connection travel over
+// its session (the RTMP connection its script object's connect made):
+// their messages go out on stream 0 of that session, and the session hands
+// every shared-object message it receives to this core, which routes it to
+// the player's shared objects. The session disconnects them when it lets
+// go of the script object (close, a lost transport); destroying the core
+// does too.
 //
 // The connection offers no legacy script object on this platform
 // (scriptObject() answers null): groups then choose the script VM's message
 // writer, post no close status, and refuse the commands of peer-to-peer
 // groups (see NetGroupCore).
 
-#include "net/script/connections/MessageChannel.h"
 #include "storage/shared/SharedObjectConnection.h"
 #include "storage/shared/SharedObjectPaths.h"
 
@@ -50,9 +50,9 @@ public:
     NetConnectionCore(const NetConnectionCore&) = delete;
     NetConnectionCore& operator=(const NetConnectionCore&) = delete;
 
-    // The message channel is connected, or the legacy peer says so.
+    // The legacy peer says so (or a test set the core connected).
     bool isConnected() const;
-    // The message channel's state.
+    // Connected without a session: what the group tests stand on.
     void setConnected(bool connected) { m_connected = connected; }
     // Not owned; null: no peer-protocol session.
     GroupProtocol* groupProtocol() const { return m_protocol; }
@@ -64,13 +64,9 @@ public:
     double httpIdleTimeout() const { return m_httpIdleTimeout; }
     void setHttpIdleTimeout(double seconds) { m_httpIdleTimeout = seconds; }
 
-    // ---- The message channel and the remote shared objects ----
-    // The connection now talks to the server at 'uri' over 'channel', with
-    // values of 'objectEncoding'; connected.
-    void attachChannel(std::unique_ptr<MessageChannel> channel, std::string uri, uint32_t objectEncoding);
-    // Ends the channel and disconnects the shared objects; not connected.
-    void closeChannel();
-    bool hasChannel() const { return m_channel != nullptr; }
+    // ---- The remote shared objects ----
+    // Whether the connection's session is a connected server connection.
+    bool carriesSharedObjects() const;
     // The origin by which received messages name shared objects: that of
     // the content whose shared object first connected.
     void setContentOrigin(const storage::SharedObjectOrigin& origin)
@@ -78,9 +74,15 @@ public:
         if (!m_origin)
             m_origin = origin;
     }
-    std::string uri() const { return m_uri; }
+    // One shared-object message the session received: to the player's
+    // shared objects.
+    void receiveMessage(uint8_t type, const uint8_t* body, size_t size);
+    // Shared-object messages received so far.
+    uint64_t receivedMessages() const { return m_receivedMessages; }
+    // The peer's "uri" (the connect URL), normalised.
     std::string remoteUri() const override;
-    uint32_t objectEncoding() const override { return m_objectEncoding; }
+    // The script object's encoding.
+    uint32_t objectEncoding() const override;
     bool sendMessage(uint8_t type, const storage::Bytes& body) override;
     bool remoteIdentity(const std::string& name, std::string& identity) override;
 
@@ -95,8 +97,7 @@ public:
     // Thread-safe. 'groupId' names the NetGroup the status is about.
     void postStatus(const std::string& code, const std::string& level, int32_t groupId);
     size_t pendingStatuses();
-    // The per-frame service pass: routes the messages the channel received,
-    // closes the groups whose close waited for their status callback, then
+    // The per-frame service pass: closes the groups whose close waited for their status callback, then
     // delivers the queued statuses. May run script (the listeners); main
     // thread only.
     void service();
@@ -108,14 +109,11 @@ private:
         int32_t groupId;
     };
     void deliver(const QueuedStatus& status);
-    void serviceChannel();
 
     OxmBridgeObject* m_scriptConnection;   // owns this core
     bool m_connected = false;
     GroupProtocol* m_protocol = nullptr;
-    std::unique_ptr<MessageChannel> m_channel;
-    std::string m_uri;
-    uint32_t m_objectEncoding = 3;
+    uint64_t m_receivedMessages = 0;
     std::optional<storage::SharedObjectOrigin> m_origin;
     double m_httpIdleTimeout = 0;
     std::recursive_mutex m_groupLock;

@@ -18,6 +18,7 @@
 
 namespace base { class Clock; }
 namespace legacy { class ScriptObject; }
+namespace qorex { class Telemetry; }
 
 namespace coreplayer {
 
@@ -49,6 +50,10 @@ public:
     {
         return m_targetResolver && from ? m_targetResolver(from, path) : nullptr;
     }
+    // Where the frame service's spans go (null, or no source: nowhere).
+    using TelemetrySource = std::function<qorex::Telemetry*()>;
+    void setTelemetrySource(TelemetrySource source) { m_telemetry = std::move(source); }
+    qorex::Telemetry* telemetry() const { return m_telemetry ? m_telemetry() : nullptr; }
 
     // Takes 'session' at the head of the list.
     NetConnectionSession* add(std::unique_ptr<NetConnectionSession> session);
@@ -79,6 +84,7 @@ private:
     qnet::RtmpConnectionList* m_players;
     RemotingBatchFactory m_remotingFactory;
     TargetResolver m_targetResolver;
+    TelemetrySource m_telemetry;
     std::vector<std::unique_ptr<NetConnectionSession>> m_sessions;   // newest last
     std::vector<std::unique_ptr<qnet::RtmpConnection>> m_retired;
 };

@@ -232,9 +232,21 @@ private:
     uint32_t m_defaultObjectEncoding = 3;
 };
 
+// The class object keeps SecurityPrivilege.FILE_APPSTORE as it read it
+// when it was made, for the stream natives that ask for that privilege.
 class NetStreamClass final : public ClassClosure {
 public:
-    using ClassClosure::ClassClosure;
+    explicit NetStreamClass(DispatchTable* cvtable);
+    NetStreamClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    // Null when the value read was no text.
+    String* fileAppstorePrivilege() const { return m_fileAppstore.get(); }
+
+private:
+    void keepFileAppstore();
+
+    KKgc::RCPtr<String> m_fileAppstore;
 };
 
 class NetGroupClass final : public ClassClosure {

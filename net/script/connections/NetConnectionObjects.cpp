@@ -24,6 +24,7 @@
 #include "net/script/connections/NetGroupCore.h"
 #include "scriptblocks/player/ids/NetConnectionIds.h"
 #include "scriptblocks/player/ids/NetGroupInfoIds.h"
+#include "scriptblocks/player/ids/SecurityPrivilegeIds.h"
 #include "legacy/objects/ScriptObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -504,3 +505,33 @@ String* NetGroupObject::convertPeerIDToGroupAddress(String* peerID)
 }
 
 } // namespace coreplayer
+
+namespace qorex {
+
+NetStreamClass::NetStreamClass(DispatchTable* cvtable) : ClassClosure(cvtable) { keepFileAppstore(); }
+
+NetStreamClass::NetStreamClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance)
+{
+    keepFileAppstore();
+}
+
+bool NetStreamClass::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    ClassClosure::gcTrace(gc, cursor);
+    gc->markPointer(m_fileAppstore.get());
+    return false;
+}
+
+// The public static FILE_APPSTORE of SecurityPrivilege.
+void NetStreamClass::keepFileAppstore()
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    ClassClosure* privileges = top->playerClass(scriptblocks::player::classes::SecurityPrivilege::id);
+    if (!privileges)
+        return;
+    const Atom value = top->getPublicProperty(privileges->atom(), CoreStrings::of(top->core()).internConstantString("FILE_APPSTORE"));
+    if (isStringAtom(value))
+        m_fileAppstore = atomPointer<String>(value);
+}
+
+} // namespace qorex

@@ -6,9 +6,11 @@
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
+#include "media/stream/tags/KmxTag.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/SessionStreamLink.h"
 #include "player/core/url/UrlText.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 
 namespace coreplayer {
@@ -21,6 +23,11 @@ namespace {
 constexpr const char* kSuccess = "NetConnection.Connect.Success";
 constexpr const char* kFailed = "NetConnection.Connect.Failed";
 constexpr const char* kClosed = "NetConnection.Connect.Closed";
+// The frame service's telemetry labels, as the tools that read them expect
+// (the first spelled so).
+constexpr const char* kSharedObjectSpan = ".network.recieve.container";
+constexpr const char* kMediaSpan = ".network.receive.media";
+constexpr const char* kLocalSpan = ".network.local";
 
 // The payload destructor: the script object is being collected.
 void scriptObjectCollected(ScriptObject*, void* data) { static_cast<NetConnectionSession*>(data)->scriptObjectGone(); }
@@ -218,10 +225,18 @@ bool NetConnectionSession::service()
     if (m_kind == Kind::Remoting)
         return !m_remoting || m_remoting->service();
     legacy::ScriptObjectRoot keepAlive(m_scriptObject);
-    if (m_kind == Kind::Server)
+    qorex::Telemetry* telemetry = m_list.telemetry();
+    if (m_kind == Kind::Server) {
         dispatchCommands();
+        qorex::TelemetrySpan span(telemetry, kSharedObjectSpan);
+        dispatchSharedObjectMessages();
+    }
     deliverQueuedCodes();
-    m_streams->service();
+    {
+        // A null connection's streams play locally; others take media.
+        qorex::TelemetrySpan span(telemetry, m_kind == Kind::Null ? kLocalSpan : kMediaSpan);
+        m_streams->service();
+    }
     serviceScriptObject();
     if (m_kind == Kind::Null)
         return m_scriptObject != nullptr;
@@ -269,6 +284,25 @@ void NetConnectionSession::sendUserControl(std::span<const uint8_t> payload)
 {
     if (m_queue)
         qnet::rtmpSendMessage(*m_queue, kUserControlKind, payload.data(), uint32_t(payload.size()), playerTime());
+}
+
+bool NetConnectionSession::sendSharedObjectMessage(uint8_t kind, std::span<const uint8_t> body)
+{
+    if (!m_queue || !carriesSharedObjects())
+        return false;
+    qnet::rtmpSendMessage(*m_queue, kind, body.data(), uint32_t(body.size()), playerTime());
+    return true;
+}
+
+void NetConnectionSession::dispatchSharedObjectMessages()
+{
+    for (int handled = 0; handled < kSharedObjectMessagesPerTick && m_queue; ++handled) {
+        std::unique_ptr<media::stream::KmxTag> message(m_queue->takeIncoming(kAmf0SharedObject));
+        if (!message)
+            return;
+        if (m_scriptObject)
+            receiveSharedObjectMessage(uint8_t(message->kind()), message->data(), message->dataSize());
+    }
 }
 
 bool NetConnectionSession::withStream(uint32_t streamId, const std::function<void(qnet::RtmpStreamEndpoint&)>& use)

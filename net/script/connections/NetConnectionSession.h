@@ -18,6 +18,10 @@
 // on the player's thread; the transport's threads only queue messages and
 // codes.
 //
+// Shared-object messages (kinds 16 and 19 on stream 0) leave through the
+// same queue as the calls, so both reach the server in the order they were
+// made; received ones are handed on, at most 16 a tick, after the commands.
+//
 // Streams ride on the transport through the session's stream link: the
 // dispatch finds a stream core by its id there (withStream), the cores'
 // send channels join the transport's writer, and each tick services them
@@ -80,6 +84,10 @@ public:
     static constexpr uint8_t kLegacyKind = 15;
     // Per tick at most this many commands are handled.
     static constexpr int kCommandsPerTick = 16;
+    // Per tick at most this many shared-object messages are handled.
+    static constexpr int kSharedObjectMessagesPerTick = 16;
+    static constexpr uint8_t kAmf3SharedObject = 16;
+    static constexpr uint8_t kAmf0SharedObject = 19;
     // A command carries at most this many values.
     static constexpr int kMaxCommandValues = 64;
     // The one server capability consulted: a lost transport keeps the
@@ -160,6 +168,11 @@ public:
     // A command's AMF0 bytes on stream 0; a User Control message's payload.
     void sendCommandBytes(std::span<const uint8_t> bytes);
     void sendUserControl(std::span<const uint8_t> payload);
+    // A shared-object message ('kind' 16 or 19) on stream 0 of a connected
+    // server connection; false when there is none to carry it.
+    bool sendSharedObjectMessage(uint8_t kind, std::span<const uint8_t> body);
+    // A server connection that is connected: it carries shared objects.
+    bool carriesSharedObjects() const { return m_kind == Kind::Server && isConnected(); }
     uint32_t clockTime() const { return playerTime(); }
 
     // ---- Status ----
@@ -209,6 +222,9 @@ protected:
     virtual void detachScriptObject();
     // The script-VM object's own pass, each tick after the statuses.
     virtual void serviceScriptObject() { }
+    // One shared-object message the server sent (kind 16 or 19); a legacy
+    // connection has no remote shared objects and drops it.
+    virtual void receiveSharedObjectMessage(uint8_t, const uint8_t*, size_t) { }
 
 private:
     class RemotingDispatch;
@@ -220,6 +236,7 @@ private:
 
     void deliverQueuedCodes();
     void dispatchCommands();
+    void dispatchSharedObjectMessages();
     // False: the info is not an object (a malformed reply).
     bool dispatchConnectReply(bool isError, std::span<const legacy::ScriptAtom> values);
     void answerServerCall(double id, bool handled, const legacy::ScriptAtom& result);

@@ -4,6 +4,7 @@
 #include "legacy/natives/SystemObjects.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 
 namespace coreplayer {
 
@@ -18,6 +19,10 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
     })
 {
     m_list.setRemotingFactory(httpRemotingFactory(m_player));
+    m_list.setTelemetrySource([&player] {
+        PlayerOxmCore* core = player.oxmCore();
+        return core ? core->telemetry() : nullptr;
+    });
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, &m_class);
     m_globals.serve(legacy::SystemObjects::kNetStreamClass, &m_streamClass);
     m_player.addEventListener(this);

@@ -1,7 +1,7 @@
 // The numbered commands of a shared object: what the compiled methods of
 // SharedObject send through invoke. Local objects flush, measure and clear
 // their data; a local object never connects, has nothing to send and keeps
-// no send interval. Remote objects connect to a NetConnection's channel,
+// no send interval. Remote objects connect to a NetConnection's server,
 // send their changes at the rate of their fps, send messages and close.
 
 #include "storage/shared/script/SharedObjectNatives.h"
@@ -55,20 +55,20 @@ std::string utf8(Toplevel* top, Atom value)
     return std::string(copy.data(), size_t(copy.length()));
 }
 
-// The connection core of a NetConnection with a channel, else null.
-NetConnectionCore* channelConnection(Atom value)
+// The connection core of a NetConnection connected to a server, else null.
+NetConnectionCore* serverConnection(Atom value)
 {
     if (!isObjectAtom(value) || isNullOrUndefinedAtom(value))
         return nullptr;
     auto* connection = dynamic_cast<NetConnectionObject*>(atomPointer<OxmObject>(value));
-    return connection && connection->core().hasChannel() ? &connection->core() : nullptr;
+    return connection && connection->core().carriesSharedObjects() ? &connection->core() : nullptr;
 }
 
 } // namespace
 
 // connect(connection, parameter): the object is closed first; a remote
-// object then takes a NetConnection with a channel whose URI path is its
-// own (ASCII case ignored) and sends its use message, the name carrying
+// object then takes a NetConnection connected to a server whose URI path
+// is its own (ASCII case ignored) and sends its use message, the name carrying
 // "?" and the parameter when one is given. Another path reports
 // "SharedObject.UriMismatch".
 Atom SharedObjectObject::connectRemote(Toplevel* top, const Atom* args, uint32_t count)
@@ -77,7 +77,7 @@ Atom SharedObjectObject::connectRemote(Toplevel* top, const Atom* args, uint32_t
     shared.close(clockOf(top));
     if (shared.isLocal())
         return kFalseAtom;
-    NetConnectionCore* connection = channelConnection(args[0]);
+    NetConnectionCore* connection = serverConnection(args[0]);
     if (!connection)
         return kFalseAtom;
     const std::string own = shared.remoteUri();

@@ -67,14 +67,26 @@ class Stream:
         self.extended = False
 
 
-def dechunk(wire, keep_control=False):
+def dechunk(wire, keep_control=False, partial_ok=False):
     """The messages of WIRE; with KEEP_CONTROL also chunk stream 2's other
-    than Set Chunk Size and Abort (User Control, Acknowledgement, ...)."""
+    than Set Chunk Size and Abort (User Control, Acknowledgement, ...).
+    With PARTIAL_OK a wire that ends inside a chunk or a message gives the
+    messages completed before it instead of an error."""
+    done = []
+    try:
+        _dechunk(wire, keep_control, partial_ok, done)
+    except IndexError:
+        if not partial_ok:
+            raise
+    return done
+
+
+def _dechunk(wire, keep_control, partial_ok, done):
     at = 1 + 2 * HANDSHAKE
     if wire[0] != 3:
         raise ValueError("version %d" % wire[0])
     chunk_size = 128
-    streams, partial, done = {}, {}, []
+    streams, partial = {}, {}
     while at < len(wire):
         first = wire[at]
         fmt, low = first >> 6, first & 0x3F
@@ -119,9 +131,8 @@ def dechunk(wire, keep_control=False):
             partial.pop(int.from_bytes(message[:4], "big"), None)
         elif csid != 2 or keep_control:
             done.append((csid, s.kind, s.msid, s.timestamp, bytes(message)))
-    if partial:
+    if partial and not partial_ok:
         raise ValueError("unfinished messages on %s" % sorted(partial))
-    return done
 
 
 class Chunker:

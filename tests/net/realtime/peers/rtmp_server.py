@@ -21,6 +21,18 @@ than 0 as "stream MSID KIND" and the same text.
 --stream-messages JSON sends, after the commands, one AMF0 message per entry
 [kind, message stream id, [values]] of the JSON list (chunk stream 4).
 
+--relay-port-file F makes the server a relay between its RTMP client and
+a test on a second loopback port (written to F before the port file): the
+test connects there first, then the client connects. The server answers
+the client's "connect" with "_result" and NetConnection.Connect.Success
+announcing the connect object's objectEncoding (0 without one); every
+shared-object message (kinds 16 and 19) the client sends goes to the test
+as a frame (its kind, a big-endian u32 length, the body), and a "barrier"
+command the client sends as a frame of kind 0 with no body; every frame
+the test sends becomes one message of the frame's kind on stream 0 (chunk
+stream 3). The test's close ends the RTMP connection, and the client's
+close ends the test's.
+
 --stall reads nothing after the handshake (a peer that has stopped), with
 a small receive buffer, until the client goes or the bound passes.
 
@@ -43,6 +55,7 @@ import select
 import socket
 import struct
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -91,7 +104,84 @@ def describe_command(payload):
     return " ".join(texts)
 
 
-def serve(conn, args, log, deadline):
+def command_name(kind, payload):
+    """The name of an AMF0 (20) or AMF3 (17) command, else None."""
+    if kind == 17 and payload[:1] == b"\x00":
+        payload = payload[1:]
+    elif kind != 20:
+        return None
+    try:
+        name = amf.Reader(payload).read0()
+    except (amf.AmfError, IndexError, struct.error):
+        return None
+    return name if isinstance(name, str) else None
+
+
+def connect_reply(payload):
+    """The "_result" of a connect command: Success with its encoding."""
+    if payload[:1] == b"\x00":
+        payload = payload[1:]
+    encoding = 0
+    try:
+        reader = amf.Reader(payload)
+        reader.read0()
+        reader.read0()
+        command = reader.read0()
+        if isinstance(command, amf.TypedObject):
+            encoding = int(command.members.get("objectEncoding", 0) or 0)
+    except (amf.AmfError, IndexError, struct.error, TypeError, ValueError):
+        pass
+    writer = amf.Writer()
+    for value in ("_result", 1.0, amf.TypedObject("", {"fmsVer": "relay", "capabilities": 31.0}),
+                  amf.TypedObject("", {"level": "status", "code": "NetConnection.Connect.Success",
+                                       "objectEncoding": float(encoding)})):
+        writer.write0(value)
+    return bytes(writer.out)
+
+
+def send_message(conn, chunker, kind, payload):
+    chunker.out = bytearray()
+    state = [kind, 0, 0, payload, 0]
+    while not chunker.chunk(3, state):
+        pass
+    conn.sendall(bytes(chunker.out))
+
+
+def relay(conn, control, wire, log, deadline):
+    """Relays between the client and the test until either goes."""
+    chunker = rtmp_chunker.Chunker()
+    handled = 0
+    frames = bytearray()
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([conn, control], [], [], 0.1)
+        if conn in ready:
+            piece = conn.recv(65536)
+            if not piece:
+                break
+            wire += piece
+            messages = rtmp_chunker.dechunk(bytes(wire), keep_control=True, partial_ok=True)
+            for csid, kind, msid, ts, payload in messages[handled:]:
+                name = command_name(kind, payload) if msid == 0 else None
+                if name == "connect":
+                    send_message(conn, chunker, 20, connect_reply(payload))
+                elif name == "barrier":
+                    control.sendall(bytes([0]) + struct.pack(">I", 0))
+                elif kind in (16, 19) and msid == 0:
+                    control.sendall(bytes([kind]) + struct.pack(">I", len(payload)) + payload)
+            handled = len(messages)
+        if control in ready:
+            piece = control.recv(65536)
+            if not piece:
+                log("test gone")
+                break
+            frames += piece
+            while len(frames) >= 5 and len(frames) - 5 >= struct.unpack_from(">I", frames, 1)[0]:
+                length = struct.unpack_from(">I", frames, 1)[0]
+                send_message(conn, chunker, frames[0], bytes(frames[5:5 + length]))
+                del frames[:5 + length]
+
+
+def serve(conn, args, log, deadline, control=None):
     wire = bytearray()
     s1 = bytes(8) + os.urandom(HANDSHAKE - 8)
     if args.proxy_reply:
@@ -114,7 +204,9 @@ def serve(conn, args, log, deadline):
     conn.sendall(c0c1[1:])
     try:
         wire += read_exactly(conn, HANDSHAKE, deadline)
-        if args.send or args.commands or args.stream_messages:
+        if control is not None:
+            relay(conn, control, wire, log, deadline)
+        elif args.send or args.commands or args.stream_messages:
             c = rtmp_chunker.Chunker()
             records = rtmp_chunker.read_records(args.send) if args.send else []
             for values in json.loads(args.commands) if args.commands else []:
@@ -134,7 +226,7 @@ def serve(conn, args, log, deadline):
                 while not c.chunk(csid, state):
                     pass
             conn.sendall(bytes(c.out))
-        if args.stall:
+        if control is None and args.stall:
             conn.setblocking(True)
             while time.monotonic() < deadline:
                 ready = select.select([], [], [conn], 0.1)
@@ -142,7 +234,7 @@ def serve(conn, args, log, deadline):
                     break
                 time.sleep(0.1)
             return
-        while time.monotonic() < deadline:
+        while control is None and time.monotonic() < deadline:
             conn.settimeout(max(0.01, deadline - time.monotonic()))
             piece = conn.recv(65536)
             if not piece:
@@ -166,6 +258,37 @@ def serve(conn, args, log, deadline):
         log("unfinished")
 
 
+def relay_all(listener, relay_listener, args, log, deadline):
+    """Up to --accepts pairs, each the test's connection and then a client's,
+    relayed at the same time (one thread a pair)."""
+    threads = []
+    for _ in range(args.accepts):
+        try:
+            relay_listener.settimeout(max(0.01, deadline - time.monotonic()))
+            control, _ = relay_listener.accept()
+            listener.settimeout(max(0.01, deadline - time.monotonic()))
+            conn, _ = listener.accept()
+        except OSError:
+            break
+        log("accept")
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+        def run(conn=conn, control=control):
+            try:
+                serve(conn, args, log, deadline, control)
+            except (EOFError, OSError):
+                log("gone")
+            finally:
+                conn.close()
+                control.close()
+
+        thread = threading.Thread(target=run, daemon=True)
+        thread.start()
+        threads.append(thread)
+    for thread in threads:
+        thread.join(max(0.01, deadline - time.monotonic()))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port-file", required=True)
@@ -180,6 +303,7 @@ def main():
     parser.add_argument("--stream-messages")
     parser.add_argument("--describe", action="store_true")
     parser.add_argument("--until-commands", type=int, default=0)
+    parser.add_argument("--relay-port-file")
     args = parser.parse_args()
     deadline = time.monotonic() + args.bound
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -192,11 +316,21 @@ def main():
     def log(line):
         out.write(line + "\n")
 
+    relay_listener = None
+    if args.relay_port_file:
+        relay_listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        relay_listener.bind(("127.0.0.1", 0))
+        relay_listener.listen(1)
+        with open(args.relay_port_file + ".part", "w") as f:
+            f.write("%d\n" % relay_listener.getsockname()[1])
+        os.rename(args.relay_port_file + ".part", args.relay_port_file)
     temporary = args.port_file + ".part"
     with open(temporary, "w") as f:
         f.write("%d\n" % listener.getsockname()[1])
     os.rename(temporary, args.port_file)
-    for _ in range(args.accepts):
+    if relay_listener is not None:
+        relay_all(listener, relay_listener, args, log, deadline)
+    for _ in range(0 if relay_listener is not None else args.accepts):
         listener.settimeout(max(0.01, deadline - time.monotonic()))
         try:
             conn, _ = listener.accept()

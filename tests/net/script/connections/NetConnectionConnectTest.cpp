@@ -11,7 +11,10 @@
 #include "net/script/connections/RemotingEnvelope.h"
 #include "net/script/connections/RemotingRequestBatch.h"
 #include "legacy/objects/ValueConversions.h"
+#include "scriptblocks/player/ids/NetStreamIds.h"
+#include "scriptblocks/player/ids/SecurityPrivilegeIds.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 #include <optional>
 
@@ -467,6 +470,71 @@ TEST(NetConnectionConnect, TheFrameServiceDeliversTheCoresStatuses)
         run.list().serviceConnections();
         EXPECT_EQ(run.logged().size(), 2u);
         EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// The network spans the core's telemetry sink receives, in order.
+class SpanLog final : public qorex::Telemetry {
+public:
+    bool isActive() const override { return true; }
+    void writeText(const char*, const char*, int32_t) override { }
+    void beginSpan(const char* label) override
+    {
+        if (std::string_view(label).starts_with(".network"))
+            spans.push_back(label);
+    }
+    std::vector<std::string> spans;
+};
+
+// Each tick reports the frame service's spans: a server connection's
+// shared-object messages, then its streams' media; a null connection's
+// local playback.
+TEST(NetConnectionConnect, TheFrameServiceReportsItsTelemetrySpans)
+{
+    RtmpServer server("server", {"--commands", "[" + kSuccessZero + "]"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        SpanLog log;
+        run.core()->setTelemetry(&log);
+        Atom local = run.listened();
+        EXPECT_EQ(run.call(local, "connect", {kNullObjectAtom}), "undefined");
+        run.list().serviceConnections();
+        EXPECT_EQ(log.spans, std::vector<std::string> {".network.local"});
+
+        Atom remote = run.listened();
+        ASSERT_EQ(run.put(remote, "objectEncoding", run.number(0)), "undefined");
+        EXPECT_EQ(run.call(remote, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.get(remote, "connected") == "true"; }, "the connect reply"));
+        log.spans.clear();
+        run.list().serviceConnections();
+        // Newest first.
+        EXPECT_EQ(log.spans, (std::vector<std::string> {".network.recieve.container", ".network.receive.media", ".network.local"}));
+        run.core()->setTelemetry(nullptr);
+        EXPECT_EQ(run.call(remote, "close"), "undefined");
+        EXPECT_EQ(run.call(local, "close"), "undefined");
+        run.stop();
+    });
+    server.finish();
+}
+
+// The NetStream class object keeps SecurityPrivilege.FILE_APPSTORE as the
+// script reads it.
+TEST(NetConnectionConnect, TheStreamClassKeepsTheAppstorePrivilege)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        auto* top = static_cast<PlayerToplevel*>(run.bound.toplevel());
+        ClassClosure* privileges = top->playerClass(scriptblocks::player::classes::SecurityPrivilege::id);
+        auto* streams = static_cast<NetStreamClass*>(top->playerClass(scriptblocks::player::classes::NetStream::id));
+        ASSERT_NE(privileges, nullptr);
+        ASSERT_NE(streams, nullptr);
+        ASSERT_NE(streams->fileAppstorePrivilege(), nullptr);
+        EXPECT_EQ(run.show(streams->fileAppstorePrivilege()->toAtom()), run.get(privileges->atom(), "FILE_APPSTORE"));
+        EXPECT_EQ(run.show(streams->fileAppstorePrivilege()->toAtom()), "fileAppstore");
         run.stop();
     });
 }

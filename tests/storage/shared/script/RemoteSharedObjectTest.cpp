@@ -1,16 +1,19 @@
 // Remote shared objects as movie code sees them, against a media-server
-// peer written here from the shared-object message's table. The peer holds
-// one end of a socket pair whose other end is the NetConnection's channel:
-// it reads the messages the player sends (header, event records, values
-// decoded by its own small AMF readers) and answers with messages it
-// builds byte by byte. Everything the movie does goes through an assembled
-// block: getRemote, connect, setProperty, fps, send, close, listeners.
+// peer written here from the shared-object message's table. The movie's
+// NetConnection connects over RTMP to the test peers' server, which relays
+// the shared-object messages between it and the peer: the peer reads the
+// messages the player sends (header, event records, values decoded by its
+// own small AMF readers) and answers with messages it builds byte by byte.
+// Everything the movie does goes through an assembled block: getRemote,
+// connect, setProperty, fps, send, close, listeners.
 
-#include "net/script/connections/MessageChannel.h"
+#include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/NetConnectionNatives.h"
+#include "net/script/connections/PlayerNetConnections.h"
 #include "storage/shared/script/SharedObjectNatives.h"
 #include "storage/shared/SharedObjectList.h"
 #include "tests/player/vm/AssemblyPieces.h"
+#include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -23,9 +26,13 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -202,9 +209,43 @@ struct Event {
     std::vector<uint8_t> payload;
 };
 
+// The test peers' RTMP server as a relay of shared-object messages: a
+// client that connects gets its connect answered, and each client is
+// paired with the test connection that came before it. Up to four pairs.
+class RelayServer {
+public:
+    explicit RelayServer(const std::string& name)
+        : m_relayPortFile(qx::test::temporaryPath(name + ".relay"))
+        , m_server(name, {"--relay-port-file", m_relayPortFile, "--accepts", "4"})
+    {
+        if (m_server.ready())
+            m_relayPort = std::stoi(qx::test::readFile(m_relayPortFile));
+    }
+    bool ready() const { return m_server.ready() && m_relayPort > 0; }
+    int relayPort() const { return m_relayPort; }
+    // The server's URL with 'path' (the application, and what follows it).
+    std::string url(const std::string& path = "app") const { return "rtmp://127.0.0.1:" + std::to_string(m_server.port()) + "/" + path; }
+
+private:
+    std::string m_relayPortFile;
+    rtmptest::RtmpServer m_server;
+    int m_relayPort = -1;
+};
+
+// The media server's side of one connection: frames of the relay (a kind,
+// a big-endian u32 length, the body); kind 0 is the barrier the player's
+// "barrier" call becomes.
 class Peer {
 public:
-    explicit Peer(int fd) : m_fd(fd) { }
+    explicit Peer(std::shared_ptr<RelayServer> server) : m_server(std::move(server))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(m_server->relayPort()));
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "the relay";
+    }
     ~Peer() { hangUp(); }
     void hangUp()
     {
@@ -212,24 +253,42 @@ public:
             ::close(m_fd);
         m_fd = -1;
     }
+    bool hungUp() const { return m_fd < 0; }
+    RelayServer& server() const { return *m_server; }
+    // What the player runs to send its barrier after what it sent before.
+    void setBarrier(std::function<void()> barrier) { m_barrier = std::move(barrier); }
+    // Messages written to the player so far.
+    uint64_t written() const { return m_written; }
 
-    // Every message that has arrived, each as one line:
+    // Every message the player sent before the barrier it is asked for
+    // now, each as one line (at most 10 s for the barrier to come):
     //   "<type> <name> f<flags> | use | change a=1 | remove b | send 'x' 2 | release"
     std::vector<std::string> read()
     {
-        uint8_t chunk[4096];
-        ssize_t n;
-        while ((n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
-            m_input.insert(m_input.end(), chunk, chunk + n);
+        if (m_barrier)
+            m_barrier();
         std::vector<std::string> lines;
-        while (m_input.size() >= 5 && m_input.size() - 5 >= get32(&m_input[1])) {
-            const uint8_t type = m_input[0];
-            const uint32_t length = get32(&m_input[1]);
-            std::vector<uint8_t> body(m_input.begin() + 5, m_input.begin() + 5 + length);
-            m_input.erase(m_input.begin(), m_input.begin() + 5 + length);
-            lines.push_back(describe(type, body));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            while (m_input.size() >= 5 && m_input.size() - 5 >= get32(&m_input[1])) {
+                const uint8_t type = m_input[0];
+                const uint32_t length = get32(&m_input[1]);
+                std::vector<uint8_t> body(m_input.begin() + 5, m_input.begin() + 5 + length);
+                m_input.erase(m_input.begin(), m_input.begin() + 5 + length);
+                if (type == 0)
+                    return lines;
+                lines.push_back(describe(type, body));
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            pollfd wait {m_fd, POLLIN, 0};
+            uint8_t chunk[4096];
+            const ssize_t n = left > 0 && ::poll(&wait, 1, int(left)) > 0 ? ::recv(m_fd, chunk, sizeof chunk, 0) : 0;
+            if (n <= 0) {
+                ADD_FAILURE() << "no barrier from the player";
+                return lines;
+            }
+            m_input.insert(m_input.end(), chunk, chunk + n);
         }
-        return lines;
     }
     std::string readAll()
     {
@@ -262,6 +321,7 @@ public:
         put32(frame, uint32_t(body.size()));
         frame.insert(frame.end(), body.begin(), body.end());
         ASSERT_EQ(::send(m_fd, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+        ++m_written;
     }
 
 private:
@@ -305,8 +365,11 @@ private:
         return line;
     }
 
-    int m_fd;
+    std::shared_ptr<RelayServer> m_server;
+    int m_fd = -1;
     std::vector<uint8_t> m_input;
+    std::function<void()> m_barrier;
+    uint64_t m_written = 0;
 };
 
 Event useSuccess() { return { 11, {} }; }
@@ -342,9 +405,9 @@ Event status(const std::string& code, const std::string& level)
 
 class RemoteRun {
 public:
-    explicit RemoteRun(const char* url = kMovie) : fixture(m_own), bound(fixture, options(url)) { }
+    explicit RemoteRun(const char* url = kMovie) : fixture(m_own), bound(fixture, options(url)), m_movieUrl(url) { }
     // A player of its own on a fixture (and sandbox) that others use too.
-    explicit RemoteRun(PlayerFixture& shared) : fixture(shared), bound(fixture, options(kMovie)) { }
+    explicit RemoteRun(PlayerFixture& shared) : fixture(shared), bound(fixture, options(kMovie)), m_movieUrl(kMovie) { }
     static BoundPlayer::Options options(const char* url)
     {
         BoundPlayer::Options o;
@@ -382,20 +445,67 @@ public:
     void setProperty(Atom so, const char* name, Atom value) { call(so, "setProperty", {text(name), value}); }
     void fps(Atom so, double f) { bound.call("put", {so, text("fps"), number(f)}); }
 
-    // A NetConnection whose channel is one end of a socket pair; the peer
-    // gets the other end.
-    Atom connectedConnection(std::unique_ptr<Peer>& peer, Atom connection = kUndefinedAtom, uint32_t encoding = 3)
+    // Inside the player's entry: the NetConnection service (the legacy
+    // class behind the connections) and the program, then 'body', then the
+    // service goes with its connections.
+    void enter(const std::function<void()>& body)
+    {
+        bound.enter([&] {
+            m_connections.emplace(*bound.player(), bound.core()->legacyGlobals(), m_movieUrl);
+            EXPECT_TRUE(bound.load(kProgram, true));
+            if (!::testing::Test::HasFailure())
+                body();
+            m_peers.clear();
+            m_connections.reset();
+        });
+    }
+
+    // A relay server of its own for this test ('name' unique in it).
+    static std::shared_ptr<RelayServer> relay(const std::string& name = "relay")
+    {
+        auto server = std::make_shared<RelayServer>(name);
+        EXPECT_TRUE(server->ready()) << name;
+        return server;
+    }
+    // A NetConnection (new, or 'connection' again) connected to the server
+    // at 'path', in 'encoding'; 'peer' gets the server's side of it.
+    Atom connectedConnection(std::unique_ptr<Peer>& peer, const std::shared_ptr<RelayServer>& server, Atom connection = kUndefinedAtom,
+        uint32_t encoding = 3)
     {
         if (connection == kUndefinedAtom)
             connection = bound.call("connection");
-        int fds[2];
-        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        coreOf(connection).attachChannel(std::make_unique<MessageChannel>(fds[0]), kServer, encoding);
-        peer = std::make_unique<Peer>(fds[1]);
+        peer = std::make_unique<Peer>(server);
+        peer->setBarrier([this, connection] { call(connection, "call", {text("barrier"), kNullObjectAtom}); });
+        m_peers[connection] = {peer.get(), coreOf(connection).receivedMessages()};
+        if (encoding != 3)
+            bound.call("put", {connection, text("objectEncoding"), number(encoding)});
+        call(connection, "connect", {text(server->url().c_str())});
+        EXPECT_TRUE(tickUntil([&] { return coreOf(connection).carriesSharedObjects(); }, "the connect reply"));
         return connection;
     }
     NetConnectionCore& coreOf(Atom connection) { return atomPointer<NetConnectionObject>(connection)->core(); }
-    void service(Atom connection) { coreOf(connection).service(); }
+    // Frame service ticks until 'done', at most 10 s.
+    bool tickUntil(const std::function<bool()>& done, const std::string& what)
+    {
+        return qx::test::waitFor([&] {
+            m_connections->list().serviceConnections();
+            return done();
+        }, qx::test::Milliseconds(10000), what);
+    }
+    // One tick of the frame service.
+    void tick() { m_connections->list().serviceConnections(); }
+    // Ticks until the connection has handled every message its peer wrote,
+    // or, once the peer hung up, until it is no longer connected.
+    void service(Atom connection)
+    {
+        ASSERT_EQ(m_peers.count(connection), 1u);
+        const auto [peer, before] = m_peers[connection];
+        NetConnectionCore& core = coreOf(connection);
+        if (peer->hungUp())
+            EXPECT_TRUE(tickUntil([&] { return !core.isConnected(); }, "the connection to close"));
+        else
+            EXPECT_TRUE(tickUntil([&] { return core.receivedMessages() >= before + peer->written(); }, "the peer's messages"));
+    }
 
     // The logged events, drained: a sync event as "sync[a:success,b:reject]",
     // a netStatus event as "status(code level)", anything else as its text.
@@ -433,10 +543,17 @@ public:
         bound.call("listen", {so, text("netStatus")});
     }
     storage::SharedObjectList& list() { return bound.player()->sharedObjects(); }
+
+private:
+    std::string m_movieUrl;
+    std::optional<PlayerNetConnections> m_connections;
+    // Each connection's peer, and the messages it had received before.
+    std::map<Atom, std::pair<Peer*, uint64_t>> m_peers;
 };
 
 // A connected object "room" whose use the peer has answered.
 struct Room {
+    std::shared_ptr<RelayServer> server;
     Atom so;
     Atom connection;
     std::unique_ptr<Peer> peer;
@@ -445,9 +562,10 @@ struct Room {
 Room openRoom(RemoteRun& run, Atom persistence = kFalseAtom)
 {
     Room room;
-    room.so = run.remote("room", kServer, persistence);
+    room.server = RemoteRun::relay();
+    room.so = run.remote("room", room.server->url().c_str(), persistence);
     run.listen(room.so);
-    room.connection = run.connectedConnection(room.peer);
+    room.connection = run.connectedConnection(room.peer, room.server);
     run.call(room.so, "connect", {room.connection});
     const uint32_t flags = persistence == kTrueAtom ? 2 : 0;
     EXPECT_EQ(room.peer->readAll(), "16 room f" + std::to_string(flags) + " | use");
@@ -463,8 +581,7 @@ Room openRoom(RemoteRun& run, Atom persistence = kFalseAtom)
 void withRoom(const std::function<void(RemoteRun&, Room&)>& body)
 {
     RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
+    run.enter([&] {
         Room room = openRoom(run);
         body(run, room);
     });
@@ -473,8 +590,7 @@ void withRoom(const std::function<void(RemoteRun&, Room&)>& body)
 TEST(RemoteSharedObject, ChangesGoInBatchesOneAtATimeAnsweredBySuccess)
 {
     RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
+    run.enter([&] {
         Room room = openRoom(run, kTrueAtom);
         // A plain assignment to data is not sent; setProperty is, with the next batch.
         run.bound.call("put", {run.get(room.so, "data"), run.text("plain"), run.number(5)});
@@ -591,8 +707,8 @@ TEST(RemoteSharedObject, MessagesForOtherObjectsOrConnectionsAreDropped)
     withRoom([&](RemoteRun& run, Room& room) {
         // A second connection to the same server, used by another object.
         std::unique_ptr<Peer> otherPeer;
-        Atom other = run.connectedConnection(otherPeer);
-        Atom lobby = run.remote("lobby", kServer);
+        Atom other = run.connectedConnection(otherPeer, room.server);
+        Atom lobby = run.remote("lobby", room.server->url().c_str());
         run.call(lobby, "connect", {other});
         EXPECT_EQ(otherPeer->readAll(), "16 lobby f0 | use");
         struct Case {
@@ -645,7 +761,7 @@ TEST(RemoteSharedObject, AfterADropUnansweredChangesAreSentAgain)
         EXPECT_EQ(run.show(run.get(room.so, "objectEncoding")), "3");
 
         std::unique_ptr<Peer> peer;
-        run.connectedConnection(peer, room.connection);
+        run.connectedConnection(peer, room.server, room.connection);
         run.call(room.so, "connect", {room.connection});
         EXPECT_EQ(peer->readAll(), "16 room f0 | use");
         // Nothing goes before the use is answered; then the change again.
@@ -691,12 +807,12 @@ TEST(RemoteSharedObject, CloseInsideItsOwnListenerWaitsForTheFrame)
 TEST(RemoteSharedObject, ConnectNamesTheParameterAndChecksTheServerPath)
 {
     RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Atom so = run.remote("room", "rtmp://media.example.com/APP?session=1");
+    run.enter([&] {
+        const std::shared_ptr<RelayServer> server = RemoteRun::relay();
+        Atom so = run.remote("room", server->url("APP?session=1").c_str());
         run.listen(so);
         std::unique_ptr<Peer> peer;
-        Atom connection = run.connectedConnection(peer);
+        Atom connection = run.connectedConnection(peer, server);
         run.call(so, "connect", {connection, run.text("token=42")});
         EXPECT_EQ(peer->readAll(), "16 room?token=42 f0 | use");
         // Connecting again closes first (the release); a null parameter is none.
@@ -704,16 +820,39 @@ TEST(RemoteSharedObject, ConnectNamesTheParameterAndChecksTheServerPath)
         EXPECT_EQ(peer->readAll(), "16 room f0 | release\n16 room f0 | use");
 
         // Another server path: a status, and connect raises.
-        Atom lobby = run.remote("lobby", "rtmp://media.example.com/other");
+        Atom lobby = run.remote("lobby", server->url("other").c_str());
         run.listen(lobby);
         Thrown thrown = run.bound.raisedBy([&] { run.call(lobby, "connect", {connection}); });
         EXPECT_EQ(thrown.id, 2139);
         EXPECT_EQ(run.events(), "status(SharedObject.UriMismatch error)");
         EXPECT_EQ(peer->readAll(), "");
-        // Something that is not a connection with a channel connects nothing.
+        // A connection that is not connected to a server connects nothing.
         Thrown plain = run.bound.raisedBy([&] { run.call(lobby, "connect", {run.bound.call("connection")}); });
         EXPECT_EQ(plain.id, 2139);
         EXPECT_EQ(run.events(), "");
+    });
+}
+
+// The frame service hands on at most 16 of the server's shared-object
+// messages a tick, in the order they came; the rest wait for the next.
+TEST(RemoteSharedObject, ServerMessagesAreHandledSixteenATick)
+{
+    withRoom([&](RemoteRun& run, Room& room) {
+        run.fps(room.so, 0);
+        for (int i = 0; i < 20; ++i)
+            room.peer->write("room", 0, {change("n", amf3Int(uint32_t(i)))});
+        BoundNetConnectionSession* session = atomPointer<NetConnectionObject>(room.connection)->session();
+        ASSERT_NE(session, nullptr);
+        // Everything is in before the tick (nothing handles it meanwhile).
+        ASSERT_TRUE(qx::test::waitFor([&] { return session->incomingCount() >= 20; }, qx::test::Milliseconds(10000), "the 20 messages"));
+        const uint64_t before = run.coreOf(room.connection).receivedMessages();
+        run.tick();
+        EXPECT_EQ(run.coreOf(room.connection).receivedMessages() - before, 16u);
+        EXPECT_EQ(run.show(run.get(run.get(room.so, "data"), "n")), "15");
+        run.tick();
+        EXPECT_EQ(run.coreOf(room.connection).receivedMessages() - before, 20u);
+        EXPECT_EQ(run.show(run.get(run.get(room.so, "data"), "n")), "19");
+        run.events();
     });
 }
 
@@ -740,12 +879,12 @@ TEST(RemoteSharedObject, SendAndTheServersCallsReachTheHandlers)
 TEST(RemoteSharedObject, AnAmf0ConnectionCarriesScalarsInAmf0Messages)
 {
     RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Atom so = run.remote("room", kServer);
+    run.enter([&] {
+        const std::shared_ptr<RelayServer> server = RemoteRun::relay();
+        Atom so = run.remote("room", server->url().c_str());
         run.listen(so);
         std::unique_ptr<Peer> peer;
-        Atom connection = run.connectedConnection(peer, kUndefinedAtom, 0);
+        Atom connection = run.connectedConnection(peer, server, kUndefinedAtom, 0);
         run.call(so, "connect", {connection});
         EXPECT_EQ(run.show(run.get(so, "objectEncoding")), "0");
         EXPECT_EQ(peer->readAll(), "19 room f0 | use");
@@ -783,8 +922,7 @@ TEST(RemoteSharedObject, AnAmf0ConnectionCarriesScalarsInAmf0Messages)
 TEST(RemoteSharedObject, AskingAgainWithOtherPersistenceReportsIt)
 {
     RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
+    run.enter([&] {
         Atom so = run.remote("room", kServer, kTrueAtom);
         run.listen(so);
         EXPECT_EQ(run.remote("ROOM", kServer, kTrueAtom), so);
@@ -827,8 +965,7 @@ TEST(RemoteSharedObject, OnlyAPathStringKeepsALocalCopy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url + std::string(c.extension ? c.extension : " none"));
         RemoteRun run(c.url);
-        run.bound.enter([&] {
-            ASSERT_TRUE(run.bound.load(kProgram, true));
+        run.enter([&] {
             Atom so = run.remote("room", kServer, c.path ? run.text(c.path) : kTrueAtom, c.secure);
             run.setProperty(so, "a", makeIntegerAtom(1));
             std::string answer;
@@ -864,22 +1001,21 @@ TEST(RemoteSharedObject, OnlyAPathStringKeepsALocalCopy)
 TEST(RemoteSharedObject, AChangeThePersistenceCopyHeldPendingIsSentAfterTheNextConnect)
 {
     PlayerFixture fixture;
+    const std::shared_ptr<RelayServer> server = RemoteRun::relay();
     {
         RemoteRun first(fixture);
-        first.bound.enter([&] {
-            ASSERT_TRUE(first.bound.load(kProgram, true));
-            Atom so = first.remote("room", kServer, first.text("/"));
+        first.enter([&] {
+            Atom so = first.remote("room", server->url().c_str(), first.text("/"));
             first.setProperty(so, "a", makeIntegerAtom(1));
             EXPECT_EQ(first.show(first.call(so, "flush")), "flushed");
         });
     }
     RemoteRun run(fixture);
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Atom so = run.remote("room", kServer, run.text("/"));
+    run.enter([&] {
+        Atom so = run.remote("room", server->url().c_str(), run.text("/"));
         EXPECT_EQ(run.show(run.get(run.get(so, "data"), "a")), "1");
         std::unique_ptr<Peer> peer;
-        Atom connection = run.connectedConnection(peer);
+        Atom connection = run.connectedConnection(peer, server);
         run.call(so, "connect", {connection});
         EXPECT_EQ(peer->readAll(), "16 room f3 | use");
         peer->write("room", 3, {useSuccess()});

@@ -1,0 +1,87 @@
+// The net-status example movie as a user runs it: qvxrun with the server's
+// URL as the root movie's parameter, against the test peers' RTMP server,
+// which answers the connect, the movie's call (transaction 2) and then
+// calls "close" on the client. The movie traces each netStatus info and
+// the call's result.
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
+#include "tests/support/TestFolders.h"
+#include "tests/tools/qvxrun/RunQvxrun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+const char* kCommands = R"([["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 31}},
+    {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": 3}}],
+    ["_result", 2, null, "hello back"], ["close", 0, null]])";
+
+// The movie's "vm:" lines of one run against a fresh server ('name' names
+// its files in the test's folder), and what the server received.
+struct NetStatusRun {
+    std::vector<std::string> traced;
+    std::string serverLog;
+};
+
+NetStatusRun runNetStatus(const std::string& name)
+{
+    NetStatusRun out;
+    const std::string portFile = qx::test::temporaryPath(name + ".port");
+    const std::string log = qx::test::temporaryPath(name + ".log");
+    qx::test::ChildProcess server(qx::test::ChildOptions {.argv = {"/usr/bin/python3",
+        std::string(QX_SOURCE_DIR) + "/tests/net/realtime/peers/rtmp_server.py", "--port-file", portFile, "--log", log, "--describe",
+        "--commands", kCommands}});
+    const bool ready = server.started()
+        && server.waitUntil([&] { return access(portFile.c_str(), F_OK) == 0; }, qx::test::Milliseconds(10000), "the server's port file");
+    EXPECT_TRUE(ready);
+    if (!ready)
+        return out;
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(std::stoi(qx::test::readFile(portFile))) + "/app";
+    std::string output;
+    EXPECT_EQ(runQvxrun(std::string(QX_NET_STATUS) + " --param server=" + url + " --frames 120", output, false), 0) << output;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("vm: ", 0) == 0)
+            out.traced.push_back(line.substr(4));
+    EXPECT_TRUE(server.waitForExit(qx::test::Milliseconds(25000))) << server.failure();
+    out.serverLog = qx::test::readFile(log);
+    return out;
+}
+
+TEST(NetStatusRun, PrintsTheCodesOfAConnectionTheServerCloses)
+{
+    const NetStatusRun first = runNetStatus("first");
+    const NetStatusRun second = runNetStatus("second");
+    ASSERT_EQ(first.traced.size(), 4u) << ::testing::PrintToString(first.traced);
+    EXPECT_EQ(first.traced[0].rfind("NetStatus: connect rtmp://127.0.0.1:", 0), 0u) << first.traced[0];
+    EXPECT_EQ(std::vector<std::string>(first.traced.begin() + 1, first.traced.end()),
+        (std::vector<std::string> {"NetStatus: NetConnection.Connect.Success status", "NetStatus: onResult hello back",
+            "NetStatus: NetConnection.Connect.Closed status"}));
+    // The same lines but for the server's port.
+    ASSERT_EQ(second.traced.size(), first.traced.size());
+    EXPECT_EQ(std::vector<std::string>(second.traced.begin() + 1, second.traced.end()),
+        std::vector<std::string>(first.traced.begin() + 1, first.traced.end()));
+    // The connect named the application and the movie's encoding.
+    EXPECT_NE(first.serverLog.find("command \"connect\" 1 {app=\"app\""), std::string::npos) << first.serverLog;
+    EXPECT_NE(first.serverLog.find("objectEncoding=3}"), std::string::npos) << first.serverLog;
+}
+
+// A parameter without a name, or without "=", is refused before anything runs.
+TEST(NetStatusRun, AParameterNeedsANameAndAValue)
+{
+    for (const char* bad : {"server", "=rtmp://127.0.0.1/app"}) {
+        std::string output;
+        EXPECT_NE(runQvxrun(std::string(QX_NET_STATUS) + " --param " + bad, output, true), 0) << bad;
+        EXPECT_NE(output.find("--param"), std::string::npos) << output;
+    }
+}
+
+} // namespace
+} // namespace coreplayer::test
