@@ -14,7 +14,7 @@
 #include "player/bitmaps/engine/BitmapRegionOps.h"
 #include "player/bitmaps/legacyclasses/BitmapDataArguments.h"
 #include "player/display/clipnatives/TV2Natives.h"
-#include "player/filters/legacyclasses/LegacyFilterObjects.h"
+#include "player/display/clipnatives/LegacyFilterObjects.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/PixelMaps.h"
 

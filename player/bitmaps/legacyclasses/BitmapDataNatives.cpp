@@ -11,7 +11,7 @@
 #include "player/core/services/BitmapLimits.h"
 #include "player/display/clipnatives/TV2Natives.h"
 #include "player/filters/legacyclasses/LegacyFilterClasses.h"
-#include "player/filters/legacyclasses/LegacyFilterObjects.h"
+#include "player/display/clipnatives/LegacyFilterObjects.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "player/filters/legacyclasses/LegacyFilterObjects.h"
+#include "player/display/clipnatives/LegacyFilterObjects.h"
 
 #include "legacy/natives/ArrayNatives.h"
 #include "legacy/objects/ScriptHeap.h"
