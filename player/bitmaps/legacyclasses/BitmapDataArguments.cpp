@@ -6,6 +6,7 @@
 #include "legacy/objects/ValueConversions.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/display/clipnatives/TV2Natives.h"
+#include "player/display/runner/ScriptThread.h"
 
 #include <algorithm>
 
@@ -53,6 +54,13 @@ BitmapDataImpl* bitmapArgument(LegacyClips* clips, const ScriptAtom& value)
         return TV2Natives::bitmapOf(*clips, value);
     ScriptObject* o = value.objectValue();
     return o ? static_cast<BitmapDataImpl*>(o->nativePayloadOf(TV2Natives::kBitmapDataKind)) : nullptr;
+}
+
+ScriptThread* callTimeline(const NativeCall& call, LegacyClips* clips)
+{
+    if (call.movie)
+        return static_cast<ScriptThread*>(call.movie);
+    return clips ? TV2Natives::callingTimeline(*clips) : nullptr;
 }
 
 SourceTriple sourceTriple(NativeCall& call, LegacyClips* clips, const BitmapArguments& a)

@@ -16,6 +16,7 @@ namespace coreplayer {
 
 class BitmapDataImpl;
 class LegacyClips;
+class ScriptThread;
 
 // The bits of arguments first up to end.
 constexpr uint32_t argumentBits(size_t first, size_t end) { return ((1u << end) - 1) & ~((1u << first) - 1); }
@@ -39,6 +40,9 @@ std::optional<render::SPOINT> pointOf(legacy::NativeCall& call, const legacy::Sc
 // A BitmapData object's bitmap, or (with 'clips') that of the clip a
 // reference or target path names; null for any other value.
 BitmapDataImpl* bitmapArgument(LegacyClips* clips, const legacy::ScriptAtom& value);
+
+// The call's timeline, else (with 'clips') that of the running code's clip.
+ScriptThread* callTimeline(const legacy::NativeCall& call, LegacyClips* clips);
 
 // The first three arguments of the copying methods: the source bitmap with
 // pixels, the source rectangle and the destination point ((0, 0) when it

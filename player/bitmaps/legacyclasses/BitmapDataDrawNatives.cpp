@@ -78,7 +78,7 @@ void BitmapDataNatives::draw(NativeCall& call, BitmapDataImpl& bitmap)
         return;
     }
     // The drawing movie is that of the calling timeline.
-    ScriptThread* timeline = TV2Natives::callingTimeline(*m_clips);
+    ScriptThread* timeline = callTimeline(call, m_clips);
     ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
     auto* context = movie ? static_cast<SecurityContext*>(const_cast<void*>(movie->movieSecurityContext())) : nullptr;
     MovieDrawAccess access(m_player, context, kRefusedAccess);

@@ -1,5 +1,6 @@
 #include "player/bitmaps/legacyclasses/BitmapDataNatives.h"
 
+#include "legacy/natives/Preconversions.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
@@ -9,7 +10,10 @@
 #include "player/bitmaps/engine/BitmapRegionOps.h"
 #include "player/bitmaps/legacyclasses/BitmapDataArguments.h"
 #include "player/core/services/BitmapLimits.h"
+#include "player/display/runner/MovieCharacter.h"
 #include "player/display/clipnatives/TV2Natives.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
 #include "player/filters/legacyclasses/LegacyFilterClasses.h"
 #include "player/display/clipnatives/LegacyFilterObjects.h"
 
@@ -30,7 +34,7 @@ enum Method : int32_t {
     kGetPixel = 1, kSetPixel = 2, kFillRect = 3, kScroll = 6, kGetPixel32 = 10, kSetPixel32 = 11, kFloodFill = 12,
     kColorBounds = 13, kPerlinNoise = 14, kColorTransform = 15, kNoise = 19, kClone = 21, kDispose = 22,
     kGenerateFilterRect = 23, kDraw = 8, kHitTest = 16, kCompare = 24, kWidth = 100, kHeight = 102, kRectangle = 104,
-    kTransparent = 106,
+    kTransparent = 106, kLoadBitmap = 40,
 };
 constexpr int32_t kMaxOctaves = 30;
 
@@ -66,6 +70,27 @@ void BitmapDataNatives::construct(NativeCall& call)
     }
     account(bitmap);
     TV2Natives::adoptBitmapData(call.thisObject, bitmap);
+}
+
+void BitmapDataNatives::loadBitmap(NativeCall& call)
+{
+    ScriptThread* timeline = call.args.empty() ? nullptr : callTimeline(call, m_clips);
+    ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    if (!movie)
+        return;
+    const ScriptAtom name = legacy::preconvert(call.heap, call.args[0], legacy::Preconversion::Primitive);
+    SCharacter* character = movie->dictionary().exported(legacy::atomToCString(name, call.heap.rules()));
+    if (!character || character->kind != kCharBitmap)
+        return;
+    const BitmapOwner owner { m_player, &call.heap.collector(), call.heap.contentVersion() };
+    BitmapDataImpl* bitmap = BitmapDataImpl::create(owner, character);
+    if (!bitmap->hasPixels() && !bitmap->hasPendingImage()) {
+        bitmap->release(nullptr);
+        return;
+    }
+    account(bitmap);
+    call.result = TV2Natives::newBitmapDataObject(call.heap, bitmap,
+        TV2Natives::member(call.heap, call.thisObject, "prototype").value_or(ScriptAtom()));
 }
 
 void BitmapDataNatives::perlinNoise(NativeCall& call, BitmapDataImpl& bitmap)
@@ -253,6 +278,10 @@ void BitmapDataNatives::call(NativeCall& call)
 {
     if (call.id == 0) {
         construct(call);
+        return;
+    }
+    if (call.id == kLoadBitmap) {
+        loadBitmap(call);
         return;
     }
     call.result = call.heap.number(-1);

@@ -9,7 +9,8 @@
 // (reference or target path) that shows a bitmap. Methods: single-bitmap
 // ones here; the copying ones (a source bitmap, rectangle and point) in
 // BitmapDataCopyNatives.cpp; draw, hitTest and compare in
-// BitmapDataDrawNatives.cpp. loadBitmap (40) answers nothing (not built).
+// BitmapDataDrawNatives.cpp. loadBitmap (40, on the class) makes a
+// BitmapData over an exported bitmap of the calling timeline's movie.
 
 #include "legacy/objects/NativeCalls.h"
 
@@ -31,6 +32,7 @@ public:
 
 private:
     void construct(legacy::NativeCall& call);
+    void loadBitmap(legacy::NativeCall& call);
     void perlinNoise(legacy::NativeCall& call, BitmapDataImpl& bitmap);
     void clone(legacy::NativeCall& call, BitmapDataImpl& bitmap);
     void generateFilterRect(legacy::NativeCall& call, BitmapDataImpl& bitmap);
