@@ -13,6 +13,8 @@
 #include "player/display/clipnatives/TV2Natives.h"
 #include "player/filters/legacyclasses/LegacyFilterClasses.h"
 #include "tests/player/bitmaps/BitmapScript.h"
+#include "tests/player/bitmaps/legacyclasses/LegacyBitmapWords.h"
+#include "tests/player/display/clipnatives/MemberConstructor.h"
 
 #include "vm/core/arrays/ArrayObject.h"
 
@@ -62,14 +64,7 @@ struct LegacyBitmaps {
     }
     ScriptAtom rect(double x, double y, double w, double h) { return object({ { "x", x }, { "y", y }, { "width", w }, { "height", h } }); }
     ScriptAtom point(double x, double y) { return object({ { "x", x }, { "y", y } }); }
-    Words words(ScriptObject* self)
-    {
-        auto* b = static_cast<BitmapDataImpl*>(self->nativePayloadOf(TV2Natives::kBitmapDataKind));
-        Words out;
-        for (int32_t y = 0; b && y < b->getHeight(); ++y)
-            out.insert(out.end(), b->row(y), b->row(y) + b->getWidth());
-        return out;
-    }
+    Words words(ScriptObject* self) { return legacyBitmapWords(self); }
 
     legacy::ScriptHeap heap;
     BitmapDataNatives natives { nullptr };
@@ -79,20 +74,6 @@ enum : int32_t { kGetPixel32 = 10, kSetPixel32 = 11, kFillRect = 3, kCopyPixels 
 enum : int32_t {
     kApplyFilter = 5, kScroll = 6, kDraw = 8, kDissolve = 9, kFloodFill = 12, kColorBounds = 13, kColorTransform = 15,
     kHitTest = 16, kPaletteMap = 17, kMerge = 18, kCopyChannel = 20, kFilterRect = 23, kCompare = 24,
-};
-
-// A constructor that stores its arguments as the named members.
-class MemberConstructor final : public legacy::NativeHandler {
-public:
-    explicit MemberConstructor(std::vector<std::string> names) : m_names(std::move(names)) { }
-    void call(legacy::NativeCall& call) override
-    {
-        for (size_t i = 0; i < m_names.size() && i < call.args.size(); ++i)
-            call.thisObject->setMemberByName(m_names[i], call.args[i]);
-    }
-
-private:
-    std::vector<std::string> m_names;
 };
 
 // The legacy side's filters, colour transforms and Rectangle class.

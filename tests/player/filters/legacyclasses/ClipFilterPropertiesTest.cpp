@@ -11,6 +11,7 @@
 #include "player/display/surface/RenderSurface.h"
 #include "player/filters/legacyclasses/LegacyFilterClasses.h"
 #include "render/bitmaps/filters/BlurEffect.h"
+#include "tests/player/bitmaps/legacyclasses/LegacyBitmapWords.h"
 #include "tests/player/display/clipnatives/ClipNativesFixture.h"
 
 #include "legacy/natives/ArrayNatives.h"
@@ -62,15 +63,6 @@ protected:
         return list.objectValue()->getMember(std::to_string(i)).objectValue();
     }
     int32_t length(const ScriptAtom& list) { return int32_t(num(list.objectValue(), "length")); }
-    // The stored words of a legacy BitmapData.
-    Words words(ScriptObject* bitmapData)
-    {
-        auto* b = static_cast<BitmapDataImpl*>(bitmapData->nativePayloadOf(TV2Natives::kBitmapDataKind));
-        Words out;
-        for (int32_t y = 0; b && y < b->getHeight(); ++y)
-            out.insert(out.end(), b->row(y), b->row(y) + b->getWidth());
-        return out;
-    }
     // The clip of 'node' drawn into a new transparent w x h BitmapData.
     Words drawn(SObject* node, int32_t w, int32_t h)
     {
@@ -79,7 +71,7 @@ protected:
         if (!target)
             return {};
         EXPECT_EQ(legacy::atomToNumber(on(target, bitmaps, 8, { clip(node) })), 0);
-        return words(target);
+        return legacyBitmapWords(target);
     }
 
     void SetUp() override
