@@ -117,7 +117,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.filterClasses.serveWith([&globals](uint32_t id, legacy::NativeHandler* handler) { globals.serve(id, handler); });
         p.transformNatives.emplace(*p.legacyClips);
         globals.serve(TransformNatives::kClassId, &*p.transformNatives);
-        p.bitmapDataNatives.emplace(&player);
+        p.bitmapDataNatives.emplace(&player, &*p.legacyClips);
         globals.serve(BitmapDataNatives::kClassId, &*p.bitmapDataNatives);
         p.colorNatives.emplace(*p.legacyClips);
         globals.serve(ColorNatives::kClassId, &*p.colorNatives);

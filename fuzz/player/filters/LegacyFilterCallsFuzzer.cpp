@@ -34,7 +34,9 @@ constexpr const char* kProperties[] = { "distance", "angle", "color", "alpha", "
     "greenMultiplier", "blueMultiplier", "alphaOffset", "redOffset", "greenOffset", "blueOffset", "rgb", "width",
     "rectangle", "transparent" };
 constexpr const char* kMethods[] = { "clone", "concat", "getPixel", "setPixel", "fillRect", "copyPixels", "threshold",
-    "getPixel32", "setPixel32", "perlinNoise", "noise", "dispose", "applyFilter" };
+    "getPixel32", "setPixel32", "perlinNoise", "noise", "dispose", "applyFilter", "scroll", "draw", "pixelDissolve",
+    "floodFill", "getColorBoundsRect", "colorTransform", "hitTest", "paletteMap", "merge", "copyChannel",
+    "generateFilterRect", "compare" };
 constexpr const char* kValues[] = { "0", "1", "-1", "2.5", "15", "16", "20", "255", "300", "-90", "405", "1e300", "-1e6",
     "2147483647", "-2147483649", "1073741824", "\"\"", "\"inner\"", "\"Inner\"", "\"outer\"", "\"clamp\"", "\"color\"",
     "true", "null", "undefined", "a", "b", "c", "d", "e", "f", "g", "h" };

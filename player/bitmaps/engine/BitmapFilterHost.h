@@ -1,10 +1,14 @@
 #pragma once
 // What a filter applied between two BitmapData stores asks of their owner:
 // the content version, the size rule and plain CPU temporary stores. Works
-// on a headless VM core too, where the owner has no player.
+// on a headless VM core too, where the owner has no player. Then the two
+// filter operations both script engines run: a filter from one bitmap into
+// another and the rectangle a filter covers.
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "render/bitmaps/filters/FilterHost.h"
+
+namespace render { class FilterEffect; }
 
 namespace coreplayer {
 
@@ -20,5 +24,17 @@ public:
 private:
     BitmapOwner m_owner;
 };
+
+enum class FilterApplied { Done, SizeRefused, Failed };
+
+// 'effect' over 'sourceRect' of 'source' written at 'point' of
+// 'destination' (within one bitmap it reads a copy), the changed area
+// marked. SizeRefused when the area it writes is too large for the size
+// rule, Failed when the effect or a temporary store fails.
+FilterApplied applyFilterBetween(BitmapDataImpl& destination, BitmapDataImpl& source, const render::SRECT& sourceRect,
+    render::SPOINT point, render::FilterEffect& effect);
+// The rectangle 'effect' (null: none) covers from 'rect' within the
+// bitmap: empty when 'rect' misses it.
+render::SRECT filterRectOf(const BitmapDataImpl& bitmap, const render::SRECT& rect, render::FilterEffect* effect);
 
 } // namespace coreplayer

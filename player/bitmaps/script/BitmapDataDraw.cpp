@@ -6,17 +6,13 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/bitmaps/engine/MovieDrawAccess.h"
 #include "player/core/player/PlayerFacts.h"
-#include "player/core/url/UrlResolution.h"
-#include "player/core/url/UrlSchemes.h"
-#include "player/display/character/SCharacter.h"
 #include "player/display/hooks/BitmapRegions.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/TransformValues.h"
-#include "player/display/runner/ContentAccess.h"
-#include "player/display/runner/ScriptPlayer.h"
 #include "player/vm/caller/CallerContext.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -31,9 +27,7 @@
 #include "vm/core/strings/StringCopies.h"
 
 #include <cmath>
-#include <map>
 #include <string>
-#include <utility>
 
 namespace coreplayer {
 
@@ -49,59 +43,16 @@ std::string utf8(qorex::String* s)
     return std::string(copy.data(), size_t(copy.length()));
 }
 
-// Same scheme, host and port read the same content; an image of another
-// origin is read as far as the policy files loaded for it grant the drawing
-// code; anything else is the access refusal of the security rules.
-class MovieDrawAccess final : public DrawAccess {
-public:
-    MovieDrawAccess(CorePlayer* player, SecurityContext* drawer) : m_player(player), m_drawer(drawer) { }
-
-    std::string ownerOf(const SObject& node) override
-    {
-        m_owner = nullptr;
-        SCharacter* c = node.character();
-        if (auto* movie = c ? dynamic_cast<ScriptPlayer*>(c->owner) : nullptr) {
-            m_owner = movie;
+// A node made by script code is owned by its object's movie.
+std::string scriptOwnerOf(const SObject& node)
+{
+    if (DisplayObject* object = DisplayObject::ofNode(&node)) {
+        PlayerToplevel* top = object->playerToplevel();
+        if (ScriptMovie* movie = top ? top->movie() : nullptr)
             return movie->url();
-        }
-        if (DisplayObject* object = DisplayObject::ofNode(&node)) {
-            PlayerToplevel* top = object->playerToplevel();
-            if (ScriptMovie* movie = top ? top->movie() : nullptr)
-                return movie->url();
-        }
-        return {};
     }
-    // Asked right after ownerOf, for the owner it named. The drawer is the
-    // same throughout one draw, so each owner is decided once.
-    int32_t checkAccess(const std::string& drawer, const std::string& owner) override
-    {
-        const auto key = std::make_pair(m_owner, owner);
-        if (auto known = m_decided.find(key); known != m_decided.end())
-            return known->second;
-        const int32_t access = decide(drawer, owner);
-        m_decided.emplace(key, access);
-        return access;
-    }
-
-private:
-    int32_t decide(const std::string& drawer, const std::string& owner) const
-    {
-        const UrlResolution a(drawer), b(owner);
-        const bool same = urlScheme(a.url()) == urlScheme(b.url()) && a.getHost() == b.getHost()
-            && a.getPort() == b.getPort();
-        if (same)
-            return 1;
-        if (m_owner && m_owner->isImageMovie() && m_player)
-            return contentAccess(*m_player, m_drawer, *m_owner);
-        return int32_t(SecurityViolation::Access);
-    }
-
-    CorePlayer* m_player;
-    SecurityContext* m_drawer;
-    const ScriptPlayer* m_owner = nullptr;
-    // Owner (the movie, when one owns the node, and its URL) to its access.
-    std::map<std::pair<const ScriptPlayer*, std::string>, int32_t> m_decided;
-};
+    return {};
+}
 
 } // namespace
 
@@ -173,7 +124,7 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
         return;
     ScriptMovie* movie = top->currentScriptPlayer();
     const std::string drawer = movie ? movie->url() : std::string();
-    MovieDrawAccess access(core->corePlayer(), callerSecurityContext(top));
+    MovieDrawAccess access(core->corePlayer(), callerSecurityContext(top), int32_t(SecurityViolation::Access), scriptOwnerOf);
     DrawRefusal refusal;
     if (drawDisplayObject(*m_bitmap, &access, drawer, *node, state, clip, refusal, q.factor, q.best, q.linear) == -5) {
         top->throwSecurityError(SecurityViolation(refusal.kind), core->strings().newStringUTF8(methodName),

@@ -5,12 +5,10 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
-#include "player/bitmaps/engine/BitmapVersionRules.h"
+#include "player/bitmaps/engine/BitmapRegionOps.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
-#include "player/core/player/PlayerFacts.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "render/bitmaps/pixelops/PixelDissolve.h"
 #include "player/geom/script/RectangleConversion.h"
 #include "scriptblocks/player/classes/Point.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -46,13 +44,7 @@ render::SPOINT BitmapDataObject::pointArgument(qorex::OxmObject* point)
 
 render::SRECT BitmapDataObject::copyDestination(const render::SRECT& source, render::SPOINT destination) const
 {
-    if (source.isEmpty())
-        return render::SRECT();
-    auto end = [](int32_t from, int32_t size) { return int32_t(std::min<int64_t>(int64_t(from) + size, INT32_MAX)); };
-    render::SRECT r { destination.x, end(destination.x, source.xmax - source.xmin), destination.y,
-              end(destination.y, source.ymax - source.ymin) };
-    render::SRECT::intersect(r, r, bounds());
-    return r;
+    return copiedArea(*m_bitmap, source, destination);
 }
 
 void BitmapDataObject::noise(int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale)
@@ -99,16 +91,8 @@ int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, qore
     requireCopySources(top, sourceBitmapData, sourceRect, destPoint);
     top->checkNonNegativeArgument(numPixels, "numPixels");
     sourceBitmapData->checkValid(true);
-    const BitmapOwner o = owner();
-    const int32_t version = o.player ? contentVersionOf(*o.player) : o.contentVersion;
-    if (versions::dissolvePremultipliesFill(version))
-        fillColor = premultiplyColour(fillColor);
-    const render::SRECT s = rectangleToSRECT(top, sourceRect);
-    const render::SPOINT d = pointArgument(destPoint);
-    const int32_t result = render::pixelDissolve(*sourceBitmapData->bitmap()->store(), s, *m_bitmap->store(), d,
-                                                     randomSeed, numPixels, fillColor);
-    m_bitmap->invalidate(copyDestination(s, d), true);
-    return result;
+    return dissolveBitmap(*m_bitmap, *sourceBitmapData->bitmap(), rectangleToSRECT(top, sourceRect), pointArgument(destPoint),
+        randomSeed, numPixels, fillColor);
 }
 
 } // namespace coreplayer

@@ -5,15 +5,13 @@
 #include "player/bitmaps/script/BitmapNatives.h"
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
-#include "player/bitmaps/engine/BitmapDrawing.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "render/bitmaps/pixelops/FloodFill.h"
 #include "render/bitmaps/pixelops/HitTests.h"
-#include "render/bitmaps/pixelops/StoreFill.h"
+#include "player/bitmaps/engine/BitmapRegionOps.h"
 #include "player/geom/script/ColorTransformNatives.h"
 #include "player/geom/script/RectangleConversion.h"
 #include "scriptblocks/player/ids/PointIds.h"
@@ -44,9 +42,7 @@ void BitmapDataObject::fillRect(qorex::OxmObject* rect, uint32_t color)
     if (!rect)
         top->throwNullArgumentError("rect");
     const render::SRECT r = rectangleToSRECT(top, rect);
-    const uint32_t colour = m_bitmap->transparent() ? premultiplyColour(color) : color | 0xff000000u;
-    render::fillRect(*m_bitmap->store(), r, colour);
-    m_bitmap->invalidate(r, true);
+    fillBitmapRect(*m_bitmap, r, color);
 }
 
 void BitmapDataObject::colorTransform(qorex::OxmObject* rect, qorex::ColorTransformObject* colorTransform)
@@ -60,35 +56,26 @@ void BitmapDataObject::colorTransform(qorex::OxmObject* rect, qorex::ColorTransf
     const render::SRECT r = rectangleToSRECT(top, rect);
     render::ColorTransform transform;
     scriptColorTransformToRecord(colorTransform, transform);
-    render::applyColorTransform(*m_bitmap->store(), r, transform);
-    m_bitmap->invalidate(r, true);
+    transformBitmapColours(*m_bitmap, r, transform);
 }
 
 void BitmapDataObject::scroll(int32_t x, int32_t y)
 {
     checkValid(true);
-    render::LockablePixelStore& store = *m_bitmap->store();
-    render::scrollPixels(store, x, y, store.height(), store.width());
-    m_bitmap->invalidate(bounds(), true);
+    scrollBitmap(*m_bitmap, x, y);
 }
 
 void BitmapDataObject::floodFill(int32_t x, int32_t y, uint32_t color)
 {
     checkValid(true);
-    render::SRECT changed;
-    const uint32_t colour = m_bitmap->transparent() ? premultiplyColour(color) : color;
-    if (render::floodFill(*m_bitmap->store(), bounds(), x, y, colour, changed) == 1 && !changed.isEmpty()) {
-        // The changed rectangle holds pixel coordinates; the last row and column are inclusive.
-        m_bitmap->invalidate(render::SRECT { changed.xmin, changed.xmax + 1, changed.ymin, changed.ymax + 1 }, true);
-    }
+    floodFillBitmap(*m_bitmap, x, y, color);
 }
 
 qorex::OxmObject* BitmapDataObject::getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor)
 {
     checkValid(true);
-    const uint32_t colour = m_bitmap->transparent() ? premultiplyColour(color) : color;
     render::SRECT r;
-    if (render::getColorBoundsRect(*m_bitmap->store(), bounds(), mask, colour, r, findColor) != 1)
+    if (!colourBoundsOf(*m_bitmap, mask, color, findColor, r))
         return nullptr;
     return newScriptRectangle(playerToplevel(), r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin);
 }
@@ -105,17 +92,9 @@ qorex::Atom BitmapDataObject::compare(BitmapDataObject* otherBitmapData)
         return playerCore()->intToAtom(-3);
     if (m_bitmap->getHeight() != other->getHeight())
         return playerCore()->intToAtom(-4);
-    BitmapDataImpl* result = nullptr;
-    const BitmapOwner o = owner();
-    render::LockablePixelStore* made = render::compareStores(*m_bitmap->store(), *other->store(), [&]() -> render::LockablePixelStore* {
-        result = BitmapDataImpl::createSized(o, m_bitmap->getWidth(), m_bitmap->getHeight(), true, 0, false);
-        return result ? result->store() : nullptr;
-    });
-    if (!made) {
-        if (result)
-            result->release(nullptr);
+    BitmapDataImpl* result = compareBitmaps(owner(), *m_bitmap, *other);
+    if (!result)
         return playerCore()->intToAtom(0);
-    }
     BitmapDataObject* object = construct1x1(top);
     object->attachBitmap(result);
     return object->atom();

@@ -1,6 +1,6 @@
-// Class 900's display properties: cache as bitmap, opaque background and
-// scroll rectangle (on the node's cached surface, made on first need),
-// transform and blend mode. Writes from movies after version 8 mark the
+// Class 900's display properties: cache as bitmap, opaque background,
+// scroll rectangle and filters (on the node's cached surface, made on
+// first need), transform and blend mode. Writes from movies after version 8 mark the
 // node moved by script.
 
 #include "player/display/clipnatives/ClipNatives.h"
@@ -13,6 +13,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/display/clipnatives/LegacyFilterObjects.h"
 #include "player/display/clipnatives/TV2Natives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/list/SObject.h"
@@ -123,6 +124,29 @@ void ClipNatives::displayProperty(NativeCall& call, SObject* node)
         // Whole pixels: fractions are dropped.
         auto twips = [](double pixels) { return TV2Natives::toTwips(std::trunc(pixels)); };
         surface->setScrollRect({twips(r->x), twips(r->y), twips(r->width), twips(r->height)});
+        written(node);
+        return;
+    }
+    case 417: {
+        // New filter objects on each read; a node without a surface has none.
+        if (RenderSurface* own = node->aux().cacheSurface) {
+            call.result = filtersToScriptArray(heap, own->filters());
+        } else {
+            const render::FilterEffectList none;
+            call.result = filtersToScriptArray(heap, none);
+        }
+        return;
+    }
+    case 418: {
+        if (call.args.empty())
+            return;
+        RenderSurface* own = ensureSurface(node);
+        filtersFromScriptArray(heap, own->filters(), call.args[0]);
+        own->setFilterFlags(own->filterFlags() | RenderSurface::kFiltersReplaced);
+        const uint32_t options = own->options() & ~RenderSurface::kFiltersOption;
+        own->setOptions(own->filters().count() == 0 ? options : options | RenderSurface::kFiltersOption);
+        own->setOptionsChanged(true);
+        rebuild(own);
         written(node);
         return;
     }

@@ -78,7 +78,7 @@ int32_t TV2Natives::runningVersion(const ScriptHeap& heap, const ScriptThread& t
     return running > 0 ? running : timeline.movieVersion();
 }
 
-ScriptAtom TV2Natives::construct(ScriptHeap& heap, std::string_view path, std::span<const ScriptAtom> args)
+ScriptObject* TV2Natives::globalAt(ScriptHeap& heap, std::string_view path)
 {
     ScriptObject* at = heap.global();
     while (at && !path.empty()) {
@@ -87,6 +87,12 @@ ScriptAtom TV2Natives::construct(ScriptHeap& heap, std::string_view path, std::s
         at = next ? next->objectValue() : nullptr;
         path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
     }
+    return at;
+}
+
+ScriptAtom TV2Natives::construct(ScriptHeap& heap, std::string_view path, std::span<const ScriptAtom> args)
+{
+    ScriptObject* at = globalAt(heap, path);
     ScriptAtom result;
     if (!at)
         return result;
@@ -198,6 +204,25 @@ ScriptThread* TV2Natives::callingTimeline(LegacyClips& clips)
     LegacyActions* actions = displayTreeOf(clips.player()).legacyActions;
     const ActionContext* running = actions ? actions->currentContext() : nullptr;
     return running ? LegacyClips::timelineOf(running->thisObject()) : nullptr;
+}
+
+void TV2Natives::adoptBitmapData(ScriptObject* object, BitmapDataImpl* bitmap)
+{
+    object->setNative(kBitmapDataKind, bitmap);
+    object->setNativeDataDestructor([](ScriptObject*, void* data) { static_cast<BitmapDataImpl*>(data)->release(nullptr); });
+}
+
+ScriptAtom TV2Natives::newBitmapDataObject(ScriptHeap& heap, BitmapDataImpl* bitmap, const std::optional<ScriptAtom>& prototype)
+{
+    ScriptObject* object = heap.makeObject();
+    if (prototype) {
+        object->setMemberByName("__proto__", *prototype);
+    } else if (ScriptObject* bitmapClass = globalAt(heap, "zolvo.display.BitmapData")) {
+        object->setMemberByName("constructor", ScriptAtom::object(bitmapClass), ScriptObject::kHidden);
+        object->setMemberByName("__proto__", member(heap, bitmapClass, "prototype").value_or(ScriptAtom()));
+    }
+    adoptBitmapData(object, bitmap);
+    return ScriptAtom::object(object);
 }
 
 BitmapDataImpl* TV2Natives::bitmapOf(LegacyClips& clips, const ScriptAtom& value)

@@ -57,6 +57,8 @@ public:
     static std::optional<legacy::ScriptAtom> member(legacy::ScriptHeap& heap, legacy::ScriptObject* object,
         std::string_view name);
 
+    // The object at the dotted 'path' below _global; null when a step is missing.
+    static legacy::ScriptObject* globalAt(legacy::ScriptHeap& heap, std::string_view path);
     // What the class at the dotted 'path' below _global answers for
     // `new` with 'args'; undefined when there is no such function.
     static legacy::ScriptAtom construct(legacy::ScriptHeap& heap, std::string_view path,
@@ -93,6 +95,14 @@ public:
     // The bitmap a value names: a BitmapData object's (kind 27), else that
     // of the bitmap node the value names as a clip.
     static BitmapDataImpl* bitmapOf(LegacyClips& clips, const legacy::ScriptAtom& value);
+    // Makes 'object' a BitmapData (kind 27) owning the caller's reference
+    // of 'bitmap', released with the object.
+    static void adoptBitmapData(legacy::ScriptObject* object, BitmapDataImpl* bitmap);
+    // A new BitmapData object owning the caller's reference of 'bitmap':
+    // its "__proto__" is 'prototype' when given, else the prototype of
+    // zolvo.display.BitmapData under _global (with "constructor" that class).
+    static legacy::ScriptAtom newBitmapDataObject(legacy::ScriptHeap& heap, BitmapDataImpl* bitmap,
+        const std::optional<legacy::ScriptAtom>& prototype = std::nullopt);
     // The display node a value names: a clip reference's timeline's node,
     // or a string resolved as a target path from the calling timeline.
     static SObject* nodeOf(LegacyClips& clips, const legacy::ScriptAtom& value);

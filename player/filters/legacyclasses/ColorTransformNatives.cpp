@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace coreplayer {
 
@@ -68,10 +69,14 @@ void concat(Values& v, const Values& other)
 
 } // namespace
 
-const double* ColorTransformNatives::valuesOf(const ScriptAtom& value)
+std::optional<render::ColorTransform> ColorTransformNatives::transformOf(const ScriptAtom& value)
 {
-    const Values* values = coreplayer::valuesOf(value.objectValue());
-    return values ? values->data() : nullptr;
+    const Values* v = coreplayer::valuesOf(value.objectValue());
+    if (!v)
+        return std::nullopt;
+    const Values& d = *v;
+    return render::ColorTransform::fromDoubles(d[RedMul], d[GreenMul], d[BlueMul], d[AlphaMul], d[RedAdd], d[GreenAdd],
+        d[BlueAdd], d[AlphaAdd]);
 }
 
 void ColorTransformNatives::call(NativeCall& call)

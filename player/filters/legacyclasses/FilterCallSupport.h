@@ -8,7 +8,7 @@
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptObject.h"
 #include "player/filters/legacyclasses/CallFilterArguments.h"
-#include "player/filters/legacyclasses/LegacyFilterObjects.h"
+#include "player/display/clipnatives/LegacyFilterObjects.h"
 #include "render/bitmaps/filters/FilterEffect.h"
 
 #include <algorithm>

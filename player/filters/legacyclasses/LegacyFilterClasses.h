@@ -9,9 +9,11 @@
 // their constructors read the arguments, the setters keep their clamps.
 
 #include "legacy/objects/NativeCalls.h"
+#include "render/raster/primitives/ColorTransform.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 
 namespace legacy {
@@ -54,8 +56,9 @@ public:
     static constexpr uint32_t kClassId = 1105;
     static constexpr uint8_t kKind = 37;
     void call(legacy::NativeCall& call) override;
-    // The eight doubles of a ColorTransform object; null for any other value.
-    static const double* valuesOf(const legacy::ScriptAtom& value);
+    // The colour transform a ColorTransform object's eight doubles make;
+    // none for any other value.
+    static std::optional<render::ColorTransform> transformOf(const legacy::ScriptAtom& value);
 };
 
 // One of each, for a player's class table.

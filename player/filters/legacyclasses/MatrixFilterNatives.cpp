@@ -3,7 +3,9 @@
 #include "base/BufferLimits.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/display/clipnatives/TV2Natives.h"
+#include "player/filters/BitmapMapSource.h"
 #include "player/filters/legacyclasses/FilterCallSupport.h"
 #include "render/bitmaps/filters/ColorMatrixEffect.h"
 #include "render/bitmaps/filters/ConvolutionEffect.h"
@@ -199,8 +201,15 @@ void MatrixFilterNatives::displacementMap(NativeCall& call)
     }
     legacy::ScriptHeap& heap = call.heap;
     switch (call.id) {
-    // No script object wraps a map bitmap yet: its read gives undefined.
-    case 1: return;
+    case 1: {
+        // A new BitmapData object over the map's bitmap on each read.
+        auto* map = dynamic_cast<BitmapMapSource*>(effect->mapBitmap());
+        if (BitmapDataImpl* bitmap = map ? map->bitmap() : nullptr) {
+            bitmap->addRef(nullptr);
+            call.result = TV2Natives::newBitmapDataObject(heap, bitmap);
+        }
+        return;
+    }
     case 3: call.result = TV2Natives::newPoint(heap, effect->mapPoint.x, effect->mapPoint.y); return;
     case 5: call.result = heap.number(effect->componentX); return;
     case 7: call.result = heap.number(effect->componentY); return;

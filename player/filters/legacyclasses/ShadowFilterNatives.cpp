@@ -5,7 +5,7 @@
 #include "legacy/objects/ScriptObject.h"
 #include "player/filters/legacyclasses/CallFilterArguments.h"
 #include "player/filters/legacyclasses/FilterCallSupport.h"
-#include "player/filters/legacyclasses/LegacyFilterObjects.h"
+#include "player/display/clipnatives/LegacyFilterObjects.h"
 #include "render/bitmaps/filters/BlurEffect.h"
 #include "render/bitmaps/filters/FilterArguments.h"
 #include "render/bitmaps/filters/ShadowEffects.h"

@@ -87,10 +87,11 @@ void TransformNatives::call(NativeCall& call)
     }
     case 105: call.result = TV2Natives::newColorTransform(heap, node->aux().colorTransform); return;
     case 106: {
-        const double* v = call.args.empty() ? nullptr : ColorTransformNatives::valuesOf(call.args[0]);
-        if (!v)
+        const std::optional<render::ColorTransform> t
+            = call.args.empty() ? std::nullopt : ColorTransformNatives::transformOf(call.args[0]);
+        if (!t)
             return;
-        node->setColorTransform(render::ColorTransform::fromDoubles(v[0], v[2], v[4], v[6], v[1], v[3], v[5], v[7]));
+        node->setColorTransform(*t);
         changed(node);
         return;
     }

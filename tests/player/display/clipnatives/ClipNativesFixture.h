@@ -14,6 +14,7 @@
 #include "player/display/clipnatives/DrawingNatives.h"
 #include "player/display/clipnatives/TV2Natives.h"
 #include "player/display/legacyclip/LegacyClips.h"
+#include "tests/player/display/clipnatives/MemberConstructor.h"
 #include "tests/player/display/legacyclip/ClipMovie.h"
 
 #include <gtest/gtest.h>
@@ -42,22 +43,6 @@ inline qvx::QvxWriter boxesMovie(uint8_t version)
     w.end();
     return w;
 }
-
-// Sets the members of `this` from the arguments, by the names given: the
-// stand-in for a script-defined geometry class (there is no interpreter to
-// run the library's own).
-class MemberConstructor final : public legacy::NativeHandler {
-public:
-    explicit MemberConstructor(std::vector<std::string> names) : m_names(std::move(names)) { }
-    void call(legacy::NativeCall& call) override
-    {
-        for (size_t i = 0; i < m_names.size() && i < call.args.size(); ++i)
-            call.thisObject->setMemberByName(m_names[i], call.args[i]);
-    }
-
-private:
-    std::vector<std::string> m_names;
-};
 
 struct ClipWorld {
     void load(uint8_t version)

@@ -4,7 +4,7 @@
 // objects.
 
 #include "player/filters/legacyclasses/LegacyFilterClasses.h"
-#include "player/filters/legacyclasses/LegacyFilterObjects.h"
+#include "player/display/clipnatives/LegacyFilterObjects.h"
 
 #include "base/fixedmath/FastRandom.h"
 #include "legacy/natives/ArrayNatives.h"
