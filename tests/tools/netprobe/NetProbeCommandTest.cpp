@@ -2,6 +2,7 @@
 
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/policy/SocketPolicyServer.h"
+#include "tests/net/realtime/rtmfp/turn/RelayServer.h"
 #include "tests/tools/support/ToolCommandTest.h"
 
 #include <filesystem>
@@ -230,3 +231,21 @@ TEST_F(NetProbeCommand, ZpadPrintsTheNodesAndTheOneChosen)
 }
 
 } // namespace
+
+TEST_F(NetProbeCommand, TurnPrintsTheRelayedAddressAndItsRelease)
+{
+    turntest::RelayServer server;
+    ASSERT_TRUE(server.ready) << server.process->output();
+    std::string out, err;
+    ASSERT_EQ(probe("turn 127.0.0.1 " + std::to_string(server.port), out, err), 0) << err << server.process->output();
+    const std::string prefix = "relayed 127.0.0.1:";
+    ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
+    const size_t line = out.find('\n');
+    ASSERT_NE(line, std::string::npos);
+    const int relayedPort = std::stoi(out.substr(prefix.size(), line - prefix.size()));
+    EXPECT_GE(relayedPort, 40000);
+    EXPECT_LE(relayedPort, 60000);
+    EXPECT_EQ(out.substr(line + 1), "released\n");
+    EXPECT_EQ(probe("turn 127.0.0.1", out, err), 2);
+    EXPECT_EQ(probe("turn 127.0.0.1 port", out, err), 2);
+}
