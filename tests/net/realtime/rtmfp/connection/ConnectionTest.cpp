@@ -1,0 +1,239 @@
+// The connection adapter's library side: a serverless connect, the host
+// operations' interface rules, two adapters opening a session to each
+// other over loopback on their own threads, and closing (marshalled calls
+// refused from then on, descriptors given back over 100 cycles).
+
+#include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
+#include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/support/ChildProcess.h"
+
+#include "net/realtime/rtmfp/base/RtmfpBuffer.h"
+#include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
+#include "net/realtime/rtmfp/connection/RtmfpConnection.h"
+#include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
+#include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/realtime/rtmfp/session/RtmfpSession.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct RecordingOwner : RtmfpConnectionOwner {
+    void onStatus(const char* code, const char* level) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        heard.push_back(std::string(code) + " " + level);
+    }
+    void onConnectionEvent(int type) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        heard.push_back("event " + std::to_string(type));
+    }
+    std::mutex lock;
+    std::vector<std::string> heard;
+};
+
+RtmfpSocketAddress* loopback(const char* ip, uint16_t port)
+{
+    sockaddr_storage s {};
+    if (std::strchr(ip, ':')) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&s);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        inet_pton(AF_INET6, ip, &a->sin6_addr);
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&s);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        inet_pton(AF_INET, ip, &a->sin_addr);
+    }
+    return new RtmfpSocketAddress(reinterpret_cast<sockaddr*>(&s));
+}
+
+int openDescriptors()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+using RtmfpConnectionTest = RtmfpHeapTest;
+
+TEST_F(RtmfpConnectionTest, ServerlessUrlsAndTheirConnect)
+{
+    const std::vector<std::pair<std::string, bool>> urls = {
+        { "rtmfp:", true }, { "RTMFP:", true }, { "Rtmfp:", true }, { "rtmfp:/", false }, { "rtmfp://host/app", false }, { "rtmfp", false },
+    };
+    for (const auto& [url, serverless] : urls)
+        EXPECT_EQ(RtmfpConnection::isServerless(url), serverless) << url;
+
+    RecordingOwner owner;
+    RtmfpConnection connection(&owner, new SeededSource(3));
+    const std::string before = connection.nearID();
+    EXPECT_EQ(before.size(), 64u);
+    ASSERT_EQ(connection.connect("rtmfp:"), 1);
+    EXPECT_EQ(connection.state(), RtmfpConnection::kRunning);
+    // Groups ready, then the success, both at once.
+    EXPECT_EQ(owner.heard, (std::vector<std::string> { "event 11", "NetConnection.Connect.Success status" }));
+    EXPECT_EQ(connection.connect("rtmfp:"), 1);
+    EXPECT_EQ(connection.nearID(), before);
+    EXPECT_NE(connection.localPort(1), 0);
+    int32_t timeout = 0, keepalive = 0;
+    ASSERT_EQ(connection.callOnRtmfpThread([&] {
+        timeout = connection.instance()->sessionTiming().sessionTimeout;
+        keepalive = connection.instance()->sessionTiming().keepalivePeriod;
+    }), RtmfpCallQueue::Result::Ran);
+    EXPECT_EQ(timeout, 45000);
+    EXPECT_EQ(keepalive, 20000);
+
+    EXPECT_TRUE(connection.close());
+    EXPECT_EQ(connection.state(), RtmfpConnection::kStopped);
+    bool ran = false;
+    EXPECT_EQ(connection.callOnRtmfpThread([&] { ran = true; }), RtmfpCallQueue::Result::NotRun);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(connection.nearID(), "");
+    EXPECT_FALSE(connection.probeSessions());
+}
+
+TEST_F(RtmfpConnectionTest, HostOperationsKeepToTheirInterfaces)
+{
+    RecordingOwner owner;
+    RtmfpConnection connection(&owner, new SeededSource(4));
+    ASSERT_EQ(connection.connect("rtmfp:"), 1);
+    int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n), 0);
+    RtmfpSocketAddress* v4 = loopback("127.0.0.1", ntohs(a.sin_port));
+    RtmfpSocketAddress* v6 = loopback("::1", ntohs(a.sin_port));
+    struct Case {
+        const char* name;
+        int32_t interfaceId;
+        const RtmfpSocketAddress* to;
+        bool sent;
+    };
+    const Case cases[] = {
+        { "IPv4 on interface 1", 1, v4, true },
+        { "IPv6 on interface 1", 1, v6, false },
+        { "IPv4 on interface 2", 2, v4, false },
+        { "no relay on interface 3", 3, v4, false },
+        { "interface 4", 4, v4, false },
+    };
+    const uint8_t bytes[3] = { 1, 2, 3 };
+    std::vector<bool> sent;
+    std::vector<bool> turns;
+    ASSERT_EQ(connection.callOnRtmfpThread([&] {
+        for (const Case& c : cases)
+            sent.push_back(connection.sendDatagram(c.interfaceId, *c.to, bytes, sizeof bytes));
+        // Other interfaces than 1, 2 and 3 change nothing.
+        connection.requestWritable(0);
+        connection.requestWritable(4);
+        for (int id = 0; id <= 4; ++id)
+            turns.push_back(connection.wantsSendTurn(id));
+        connection.requestWritable(3);
+        turns.push_back(connection.wantsSendTurn(3));
+    }), RtmfpCallQueue::Result::Ran);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(sent[i], cases[i].sent) << cases[i].name;
+    EXPECT_EQ(turns, (std::vector<bool> { false, false, false, false, false, true }));
+    // Exactly the one datagram arrived.
+    pollfd p { listener, POLLIN, 0 };
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    uint8_t got[8];
+    EXPECT_EQ(recv(listener, got, sizeof got, 0), 3);
+    EXPECT_EQ(poll(&p, 1, 50), 0);
+    ::close(listener);
+    v4->release();
+    v6->release();
+    EXPECT_TRUE(connection.close());
+}
+
+// Two adapters, each on its thread: A opens a session to B's port on
+// 127.0.0.1 through a marshalled call, both see it open, and closing
+// them shows the bounded close.
+TEST_F(RtmfpConnectionTest, TwoAdaptersOpenASessionOverLoopback)
+{
+    RecordingOwner ownerA, ownerB;
+    RtmfpConnection a(&ownerA, new SeededSource(5));
+    RtmfpConnection b(&ownerB, new SeededSource(6));
+    ASSERT_EQ(a.connect("rtmfp:"), 1);
+    ASSERT_EQ(b.connect("rtmfp:"), 1);
+    std::vector<uint8_t> discriminator;
+    ASSERT_EQ(b.callOnRtmfpThread([&] {
+        RtmfpBuffer* d = nullptr;
+        if (b.crypto()->encodeDiscriminator(&b.crypto()->ownDiscriminator(), &d) && d)
+            discriminator.assign(d->data(), d->data() + d->length());
+        rtmfpRelease(d);
+    }), RtmfpCallQueue::Result::Ran);
+    ASSERT_FALSE(discriminator.empty());
+    RtmfpSession* session = nullptr;
+    RtmfpSocketAddress* to = loopback("127.0.0.1", b.localPort(1));
+    ASSERT_EQ(a.callOnRtmfpThread([&] {
+        session = a.instance()->createSession();
+        RtmfpBuffer d(discriminator.data(), uint32_t(discriminator.size()));
+        if (session && !session->openTo(d, *to))
+            session = nullptr;
+    }), RtmfpCallQueue::Result::Ran);
+    ASSERT_NE(session, nullptr);
+    RtmfpSocketAddress* fromA = loopback("127.0.0.1", a.localPort(1));
+    auto open = [&] {
+        int state = 0;
+        bool known = false;
+        a.callOnRtmfpThread([&] { state = session->state(); });
+        b.callOnRtmfpThread([&] { known = b.instance()->sessionForAddress(*fromA) != nullptr; });
+        return state == RtmfpSession::kOpen && known;
+    };
+    EXPECT_TRUE(qx::test::waitFor(open, qx::test::Milliseconds(10000), "the session open on both sides"));
+    // A probe through the open session (a Ping and its answer) opens B's
+    // side too.
+    ASSERT_TRUE(a.probeSessions());
+    auto answered = [&] {
+        int state = 0;
+        b.callOnRtmfpThread([&] {
+            RtmfpSession* s = b.instance()->sessionForAddress(*fromA);
+            state = s ? s->state() : 0;
+        });
+        return state == RtmfpSession::kOpen;
+    };
+    EXPECT_TRUE(qx::test::waitFor(answered, qx::test::Milliseconds(10000), "B's session open"));
+    fromA->release();
+    to->release();
+    // A's close is acknowledged at once. B's session, closed by its peer,
+    // lingers (19 s) and holds B's instance: B's close returns at its
+    // bound with the loop still stopping, and the thread ends on its own
+    // (B's destructor reaps it).
+    EXPECT_TRUE(a.close());
+    EXPECT_EQ(a.state(), RtmfpConnection::kStopped);
+    EXPECT_FALSE(b.close());
+    EXPECT_EQ(b.state(), RtmfpConnection::kStopping);
+    EXPECT_EQ(b.callOnRtmfpThread([] {}), RtmfpCallQueue::Result::NotRun);
+}
+
+TEST_F(RtmfpConnectionTest, ConnectAndCloseCyclesGiveTheirDescriptorsBack)
+{
+    const int before = openDescriptors();
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        RecordingOwner owner;
+        RtmfpConnection connection(&owner, new SeededSource(uint32_t(100 + cycle)));
+        ASSERT_EQ(connection.connect("rtmfp:"), 1);
+        ASSERT_TRUE(connection.probeSessions());
+        ASSERT_TRUE(connection.close());
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+} // namespace
