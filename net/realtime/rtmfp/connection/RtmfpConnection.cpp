@@ -22,8 +22,8 @@ constexpr int kIPv6 = 1;
 
 } // namespace
 
-RtmfpConnection::RtmfpConnection(RtmfpConnectionOwner* owner, RtmfpRandomSource* source)
-    : m_owner(owner), m_crypto(new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, source)), m_codec(new FlowSignatureCodec)
+RtmfpConnection::RtmfpConnection(RtmfpConnectionOwner* owner, RtmfpRandomSource* source, RtmfpConnectionSettings settings)
+    : m_owner(owner), m_settings(std::move(settings)), m_crypto(new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, source)), m_codec(new FlowSignatureCodec)
 {
     m_codec->setGroupsEnabled(1);
 }
@@ -92,6 +92,9 @@ int RtmfpConnection::connect(const std::string& url)
         m_sockets[kIPv4].slot = m_instance->addInterface(1);
     if (m_sockets[kIPv6].fd >= 0)
         m_sockets[kIPv6].slot = m_instance->addInterface(2);
+    // A relay that cannot be reached is no failure of the connect.
+    if (!m_settings.relayHost.empty() && !startRelay())
+        dropRelay();
     m_instance->setSessionTimeout(kSessionTimeout);
     m_instance->setKeepalivePeriod(kKeepalivePeriod);
     m_state = kRunning;
@@ -158,7 +161,11 @@ void RtmfpConnection::requestWritable(int32_t interfaceId)
 bool RtmfpConnection::sendDatagram(int32_t interfaceId, const RtmfpSocketAddress& to, const uint8_t* bytes, size_t length)
 {
     const int state = m_state;
-    if ((state != kRunning && state != kStopping) || (interfaceId != 1 && interfaceId != 2))
+    if (state != kRunning && state != kStopping)
+        return false;
+    if (interfaceId == 3)
+        return m_relay && m_relay->send(bytes, length, to);
+    if (interfaceId != 1 && interfaceId != 2)
         return false;
     const Socket& socket = m_sockets[interfaceId - 1];
     if (socket.fd < 0 || to.family() != (interfaceId == 1 ? kRtmfpFamilyIPv4 : kRtmfpFamilyIPv6))
@@ -181,6 +188,9 @@ void RtmfpConnection::beginStop()
         return;
     m_state = kStopping;
     m_calls.stop();
+    // The allocation is released while its socket is still there.
+    if (m_relay)
+        m_relay->close();
     m_instance->close(0);
 }
 
@@ -192,6 +202,16 @@ void RtmfpConnection::completeJobs()
         m_instance->completeJob(code, job);
         rtmfpRelease(job);
     }
+}
+
+void RtmfpConnection::receiveRelayed()
+{
+    uint8_t buffer[kMaxDatagram];
+    sockaddr_storage from {};
+    socklen_t n = sizeof from;
+    const ssize_t got = ::recvfrom(m_relaySocket.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n);
+    if (got >= 0)
+        m_relay->onDatagram(buffer, size_t(got), RtmfpSocketAddress(reinterpret_cast<sockaddr*>(&from)), m_relaySocket.slot);
 }
 
 void RtmfpConnection::receive(Socket& socket)
@@ -214,9 +234,9 @@ int RtmfpConnection::run()
         for (bool wants : m_wantsTurn)
             turn = turn || wants;
         const int timeout = turn || !m_jobs.empty() ? 0 : m_instance->sleepTime(true);
-        pollfd fds[5] = { { m_thread.stopFd(), POLLIN, 0 }, { m_calls.postedFd(), POLLIN, 0 }, { m_calls.marshalledFd(), POLLIN, 0 },
-                          { m_sockets[kIPv4].fd, POLLIN, 0 }, { m_sockets[kIPv6].fd, POLLIN, 0 } };
-        const int ready = ::poll(fds, 5, timeout);
+        pollfd fds[6] = { { m_thread.stopFd(), POLLIN, 0 }, { m_calls.postedFd(), POLLIN, 0 }, { m_calls.marshalledFd(), POLLIN, 0 },
+                          { m_sockets[kIPv4].fd, POLLIN, 0 }, { m_sockets[kIPv6].fd, POLLIN, 0 }, { m_relaySocket.fd, POLLIN, 0 } };
+        const int ready = ::poll(fds, 6, timeout);
         m_clock = now();
         if (ready < 0 && errno != EINTR) {
             pollFailed = true;
@@ -234,12 +254,15 @@ int RtmfpConnection::run()
                 if (fds[3 + i].revents & POLLIN)
                     receive(m_sockets[i]);
             }
+            if ((fds[5].revents & POLLIN) && m_relay)
+                receiveRelayed();
         }
         m_instance->runTimers();
         completeJobs();
-        for (int id = 1; id <= 2; ++id) {
+        for (int id = 1; id <= 3; ++id) {
+            const int32_t slot = id == 3 ? m_relaySocket.slot : m_sockets[id - 1].slot;
             if (m_wantsTurn[id])
-                m_wantsTurn[id] = m_sockets[id - 1].slot >= 0 && m_instance->onInterfaceWritable(m_sockets[id - 1].slot);
+                m_wantsTurn[id] = slot >= 0 && m_instance->onInterfaceWritable(slot);
         }
         // A shut down instance reports it through its event 13.
         if (m_state == kStopping)
@@ -253,6 +276,8 @@ void RtmfpConnection::teardown()
     for (auto& job : m_jobs)
         rtmfpRelease(job.second);
     m_jobs.clear();
+    // The relay's timers are on the instance's list.
+    dropRelay();
     rtmfpRelease(m_instance);
     m_instance = nullptr;
     for (Socket& s : m_sockets) {

@@ -8,12 +8,13 @@
 // States: 0 created, 1 running, 2 stopping, 3 stopped. Interfaces: 1 the
 // IPv4 socket, 2 the IPv6 socket (each bound to its wildcard address and
 // port 0, 262144-byte receive buffers; one that cannot be opened is left
-// out), 3 the relay (not built here).
+// out), 3 the relay client's socket when the settings name a relay.
 
 #include "net/realtime/rtmfp/calls/RtmfpCallQueue.h"
 #include "net/realtime/rtmfp/calls/RtmfpLoopThread.h"
 #include "net/realtime/rtmfp/session/RtmfpForwardingDelegate.h"
 #include "net/realtime/rtmfp/session/RtmfpPlatform.h"
+#include "net/realtime/rtmfp/turn/TurnClient.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,7 +36,16 @@ public:
     virtual void onConnectionEvent(int type) = 0;
 };
 
-class RtmfpConnection final : public RtmfpPlatform, public RtmfpForwardingDelegate {
+struct RtmfpConnectionSettings {
+    // The RTMFPTURNProxy setting: a relay host (empty: none), resolved at
+    // the relay port.
+    std::string relayHost;
+    uint16_t relayPort = 3478;
+    // The transport's text behind the relay client's software name.
+    std::string softwareSuffix;
+};
+
+class RtmfpConnection final : public RtmfpPlatform, public RtmfpForwardingDelegate, public TurnClientListener {
 public:
     enum State : int { kCreated = 0, kRunning = 1, kStopping = 2, kStopped = 3 };
     static constexpr int32_t kSessionTimeout = 45000;
@@ -46,7 +56,8 @@ public:
 
     // The random source (adopted; null: the system's) makes the near peer
     // ID.
-    RtmfpConnection(RtmfpConnectionOwner* owner, RtmfpRandomSource* source = nullptr);
+    RtmfpConnection(RtmfpConnectionOwner* owner, RtmfpRandomSource* source = nullptr,
+                    RtmfpConnectionSettings settings = RtmfpConnectionSettings());
     // Closes, reaps the thread and tears everything down.
     ~RtmfpConnection() override;
 
@@ -73,6 +84,9 @@ public:
     // The RTMFP thread's view (tests and the NetConnection side's calls).
     RtmfpInstance* instance() const { return m_instance; }
     RtmfpCryptoAdapter* crypto() const { return m_crypto; }
+    // On the RTMFP thread: the relay's allocated address; false without one.
+    bool relayedAddress(RtmfpSocketAddress& out) const { return m_relay && m_relay->relayedAddress(out); }
+    bool relayReady() const { return m_relayReady; }
     // The bound port of interface 1 or 2 (0 without that socket).
     uint16_t localPort(int interfaceId) const;
     bool wantsSendTurn(int interfaceId) const;
@@ -89,6 +103,12 @@ public:
     void onUnmatchedRHello(const uint8_t*, size_t, const uint8_t*, size_t, const uint8_t*, size_t, const RtmfpSocketAddress&) override {}
     void onUnmatchedRedirect(const uint8_t*, size_t, const RtmfpList&, const RtmfpSocketAddress&) override {}
 
+    // The relay client's calls, on the RTMFP thread.
+    void onAllocated(TurnClient*, void*) override { m_relayReady = true; }
+    void onFailed(TurnClient*, void*) override { m_relayReady = false; }
+    void onData(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source, int32_t) override;
+    void sendToServer(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& server) override;
+
 private:
     struct Socket {
         int fd = -1;
@@ -96,8 +116,13 @@ private:
         uint16_t port = 0;
     };
     bool openSocket(Socket& socket, int family);
+    // Resolves the relay, opens its socket and starts the client; false
+    // (no relay) when any step fails.
+    bool startRelay();
+    void dropRelay();
     int run();
     void receive(Socket& socket);
+    void receiveRelayed();
     void beginStop();
     void completeJobs();
     void teardown();
@@ -105,7 +130,11 @@ private:
     RtmfpConnectionOwner* m_owner;
     std::atomic<int> m_state { kCreated };
     bool m_serverless = false;
+    RtmfpConnectionSettings m_settings;
     Socket m_sockets[2];
+    Socket m_relaySocket;
+    TurnClient* m_relay = nullptr;
+    bool m_relayReady = false;
     RtmfpCryptoAdapter* m_crypto;
     FlowSignatureCodec* m_codec;
     RtmfpInstance* m_instance = nullptr;
@@ -113,7 +142,7 @@ private:
     RtmfpLoopThread m_thread;
     // The instance's events, completed on the RTMFP thread in order.
     std::deque<std::pair<int, RtmfpJob*>> m_jobs;
-    bool m_wantsTurn[4] = {};
+    bool m_wantsTurn[4] = {};   // by interface id 1-3
     bool m_connected = false;
     bool m_groupsReady = false;
     int32_t m_clock = 0;

@@ -5,6 +5,7 @@
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/net/realtime/rtmfp/turn/RelayServer.h"
 #include "tests/support/ChildProcess.h"
 
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
@@ -237,3 +238,68 @@ TEST_F(RtmfpConnectionTest, ConnectAndCloseCyclesGiveTheirDescriptorsBack)
 }
 
 } // namespace
+
+// Two adapters set to use Debian's relay server on loopback: each gets an
+// allocation, and A opens a session to B's relayed address, every
+// datagram going through both allocations. A aborts the session, so both
+// close at once.
+TEST_F(RtmfpConnectionTest, TwoRelayedAdaptersOpenASessionThroughTheRelay)
+{
+    turntest::RelayServer server;
+    ASSERT_TRUE(server.ready) << server.process->output();
+    RtmfpConnectionSettings settings;
+    settings.relayHost = "127.0.0.1";
+    settings.relayPort = server.port;
+    RecordingOwner ownerA, ownerB;
+    RtmfpConnection a(&ownerA, new SeededSource(7), settings);
+    RtmfpConnection b(&ownerB, new SeededSource(8), settings);
+    ASSERT_EQ(a.connect("rtmfp:"), 1);
+    ASSERT_EQ(b.connect("rtmfp:"), 1);
+    RtmfpSocketAddress aRelayed, bRelayed;
+    auto allocated = [&] {
+        bool ready = false;
+        a.callOnRtmfpThread([&] { ready = a.relayReady() && a.relayedAddress(aRelayed); });
+        b.callOnRtmfpThread([&] { ready = ready && b.relayReady() && b.relayedAddress(bRelayed); });
+        return ready;
+    };
+    ASSERT_TRUE(qx::test::waitFor(allocated, qx::test::Milliseconds(10000), "both allocations")) << server.process->output();
+    std::string text;
+    bRelayed.toText(text, true);
+    EXPECT_EQ(text, "127.0.0.1");
+
+    std::vector<uint8_t> discriminator;
+    ASSERT_EQ(b.callOnRtmfpThread([&] {
+        RtmfpBuffer* d = nullptr;
+        if (b.crypto()->encodeDiscriminator(&b.crypto()->ownDiscriminator(), &d) && d)
+            discriminator.assign(d->data(), d->data() + d->length());
+        rtmfpRelease(d);
+    }), RtmfpCallQueue::Result::Ran);
+    RtmfpSession* session = nullptr;
+    ASSERT_EQ(a.callOnRtmfpThread([&] {
+        session = a.instance()->createSession();
+        RtmfpBuffer d(discriminator.data(), uint32_t(discriminator.size()));
+        if (session && !session->openTo(d, bRelayed))
+            session = nullptr;
+    }), RtmfpCallQueue::Result::Ran);
+    ASSERT_NE(session, nullptr);
+    // A's datagrams reach B only through B's allocation (they go to its
+    // relayed address); B knows A by whichever of A's interfaces got there
+    // first.
+    RtmfpSocketAddress* aDirect = loopback("127.0.0.1", a.localPort(1));
+    auto bKnowsA = [&] {
+        bool known = false;
+        b.callOnRtmfpThread([&] { known = b.instance()->sessionForAddress(aRelayed) || b.instance()->sessionForAddress(*aDirect); });
+        return known;
+    };
+    auto open = [&] {
+        int state = 0;
+        a.callOnRtmfpThread([&] { state = session->state(); });
+        return state == RtmfpSession::kOpen && bKnowsA();
+    };
+    EXPECT_TRUE(qx::test::waitFor(open, qx::test::Milliseconds(10000), "the session open through the relay")) << server.process->output();
+    ASSERT_EQ(a.callOnRtmfpThread([&] { session->close(2); }), RtmfpCallQueue::Result::Ran);
+    EXPECT_TRUE(qx::test::waitFor([&] { return !bKnowsA(); }, qx::test::Milliseconds(10000), "B's side of the session gone"));
+    aDirect->release();
+    EXPECT_TRUE(a.close());
+    EXPECT_TRUE(b.close());
+}

@@ -1,0 +1,53 @@
+#include "net/realtime/rtmfp/connection/RtmfpConnection.h"
+
+#include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
+#include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/sockets/HostResolution.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kSoftwareName = "Mirel Zolvo Player; ";
+
+} // namespace
+
+bool RtmfpConnection::startRelay()
+{
+    qnet::AddressList list;
+    if (qnet::resolveHost(m_settings.relayHost, m_settings.relayPort, 0, &list, false) != 0 || !list.get())
+        return false;
+    const addrinfo* first = list.get();
+    if (!openSocket(m_relaySocket, first->ai_family))
+        return false;
+    m_relaySocket.slot = m_instance->addInterface(3);
+    m_relay = new TurnClient(m_instance, this, nullptr);
+    m_relay->setSoftware((kSoftwareName + m_settings.softwareSuffix).c_str());
+    const RtmfpSocketAddress server(first->ai_addr);
+    return m_relay->start(&server, server.family());
+}
+
+void RtmfpConnection::onData(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source, int32_t)
+{
+    m_instance->onDatagram(bytes, length, source, m_relaySocket.slot);
+}
+
+void RtmfpConnection::sendToServer(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& server)
+{
+    sockaddr_storage s {};
+    socklen_t n = sizeof s;
+    if (m_relaySocket.fd >= 0 && server.getSocketAddress(reinterpret_cast<sockaddr*>(&s), &n))
+        ::sendto(m_relaySocket.fd, bytes, length, 0, reinterpret_cast<sockaddr*>(&s), n);
+}
+
+void RtmfpConnection::dropRelay()
+{
+    rtmfpRelease(m_relay);
+    m_relay = nullptr;
+    m_relayReady = false;
+    if (m_relaySocket.fd >= 0)
+        ::close(m_relaySocket.fd);
+    m_relaySocket = Socket {};
+}
