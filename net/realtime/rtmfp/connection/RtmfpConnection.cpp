@@ -2,6 +2,7 @@
 
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
+#include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpJob.h"
 #include "net/realtime/rtmfp/signature/FlowSignatureCodec.h"
@@ -84,7 +85,8 @@ int RtmfpConnection::connect(const std::string& url)
     openSocket(m_sockets[kIPv6], AF_INET6);
     m_clock = now();
     m_instance = RtmfpInstance::create(this, this, m_crypto, m_codec);
-    if (!m_instance || !m_calls.start()) {
+    m_engine = RtmfpEngine::create(m_instance);
+    if (!m_instance || !m_engine || !m_calls.start()) {
         teardown();
         return 0;
     }
@@ -101,6 +103,8 @@ int RtmfpConnection::connect(const std::string& url)
     m_connected = true;
     m_groupsReady = true;
     m_owner->onConnectionEvent(kGroupsReadyEvent);
+    // Serverless: no server's return flow.
+    m_engine->start(nullptr);
     m_owner->onStatus("NetConnection.Connect.Success", "status");
     if (!m_thread.start([this] { return run(); })) {
         m_state = kStopped;
@@ -278,6 +282,10 @@ void RtmfpConnection::teardown()
     m_jobs.clear();
     // The relay's timers are on the instance's list.
     dropRelay();
+    if (m_engine)
+        m_engine->close();
+    rtmfpRelease(m_engine);
+    m_engine = nullptr;
     rtmfpRelease(m_instance);
     m_instance = nullptr;
     for (Socket& s : m_sockets) {

@@ -23,6 +23,7 @@
 #include <utility>
 
 class FlowSignatureCodec;
+class RtmfpEngine;
 class RtmfpCryptoAdapter;
 class RtmfpInstance;
 class RtmfpRandomSource;
@@ -62,7 +63,7 @@ public:
     ~RtmfpConnection() override;
 
     // 1 when running afterwards (at once when already running), 0 when the
-    // instance cannot be made, the URL names a server (not built here) or
+    // instance or the groups engine cannot be made, the URL names a server (not built here) or
     // the thread cannot start.
     int connect(const std::string& url);
     // Asks the loop to stop and waits at most 3000 ms for the instance to
@@ -84,6 +85,7 @@ public:
     // The RTMFP thread's view (tests and the NetConnection side's calls).
     RtmfpInstance* instance() const { return m_instance; }
     RtmfpCryptoAdapter* crypto() const { return m_crypto; }
+    RtmfpEngine* engine() const { return m_engine; }
     // On the RTMFP thread: the relay's allocated address; false without one.
     bool relayedAddress(RtmfpSocketAddress& out) const { return m_relay && m_relay->relayedAddress(out); }
     bool relayReady() const { return m_relayReady; }
@@ -138,6 +140,7 @@ private:
     RtmfpCryptoAdapter* m_crypto;
     FlowSignatureCodec* m_codec;
     RtmfpInstance* m_instance = nullptr;
+    RtmfpEngine* m_engine = nullptr;
     RtmfpCallQueue m_calls;
     RtmfpLoopThread m_thread;
     // The instance's events, completed on the RTMFP thread in order.

@@ -12,6 +12,7 @@
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
+#include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 
@@ -91,10 +92,15 @@ TEST_F(RtmfpConnectionTest, ServerlessUrlsAndTheirConnect)
     EXPECT_EQ(connection.nearID(), before);
     EXPECT_NE(connection.localPort(1), 0);
     int32_t timeout = 0, keepalive = 0;
+    bool engineStarted = false;
     ASSERT_EQ(connection.callOnRtmfpThread([&] {
+        // Serverless, the groups engine starts at once, without a server's
+        // return flow.
+        engineStarted = connection.engine()->started() && !connection.engine()->serverReturnFlow();
         timeout = connection.instance()->sessionTiming().sessionTimeout;
         keepalive = connection.instance()->sessionTiming().keepalivePeriod;
     }), RtmfpCallQueue::Result::Ran);
+    EXPECT_TRUE(engineStarted);
     EXPECT_EQ(timeout, 45000);
     EXPECT_EQ(keepalive, 20000);
 
