@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 using qorex::test::readFile;
 
@@ -248,4 +250,28 @@ TEST_F(NetProbeCommand, TurnPrintsTheRelayedAddressAndItsRelease)
     EXPECT_EQ(out.substr(line + 1), "released\n");
     EXPECT_EQ(probe("turn 127.0.0.1", out, err), 2);
     EXPECT_EQ(probe("turn 127.0.0.1 port", out, err), 2);
+}
+
+TEST_F(NetProbeCommand, RtmfpConnectsServerlessAndCloses)
+{
+    std::string out, err;
+    ASSERT_EQ(probe("rtmfp rtmfp:", out, err), 0) << err;
+    std::istringstream lines(out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    ASSERT_EQ(line.rfind("nearID ", 0), 0u) << out;
+    EXPECT_EQ(line.size(), 7u + 64u);
+    EXPECT_EQ(line.find_first_not_of("0123456789abcdef", 7), std::string::npos) << line;
+    std::vector<std::string> rest;
+    while (std::getline(lines, line))
+        rest.push_back(line);
+    ASSERT_EQ(rest.size(), 4u) << out;
+    EXPECT_EQ(rest[0], "event 11");
+    EXPECT_EQ(rest[1], "status NetConnection.Connect.Success status");
+    EXPECT_EQ(rest[2].rfind("ports ", 0), 0u);
+    EXPECT_EQ(rest[3], "closed");
+    // A server URL is refused and says why.
+    EXPECT_EQ(probe("rtmfp rtmfp://127.0.0.1/app", out, err), 1);
+    EXPECT_NE(err.find("not built"), std::string::npos) << err;
+    EXPECT_EQ(probe("rtmfp", out, err), 2);
 }

@@ -1,0 +1,13 @@
+#pragma once
+// netprobe rtmfp URL: a peer-to-peer connection's near ID and the status
+// codes it posts, then its close.
+
+#include <string>
+
+namespace netprobe {
+
+// Exit status: 0 connected and closed, 1 refused (a URL naming a server:
+// such connections are not built yet).
+int probeRtmfp(const std::string& url);
+
+} // namespace netprobe
