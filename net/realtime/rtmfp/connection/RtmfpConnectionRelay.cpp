@@ -2,11 +2,12 @@
 
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
-#include "net/sockets/HostResolution.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -16,16 +17,22 @@ constexpr const char* kSoftwareName = "Mirel Zolvo Player; ";
 
 bool RtmfpConnection::startRelay()
 {
-    qnet::AddressList list;
-    if (qnet::resolveHost(m_settings.relayHost, m_settings.relayPort, 0, &list, false) != 0 || !list.get())
+    // The library sits below the network engine's resolver: the system's
+    // is asked directly.
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(m_settings.relayHost.c_str(), std::to_string(m_settings.relayPort).c_str(), &hints, &list) != 0 || !list)
         return false;
-    const addrinfo* first = list.get();
-    if (!openSocket(m_relaySocket, first->ai_family))
+    const RtmfpSocketAddress server(list->ai_addr);
+    const int family = list->ai_family;
+    freeaddrinfo(list);
+    if ((family != AF_INET && family != AF_INET6) || !openSocket(m_relaySocket, family))
         return false;
     m_relaySocket.slot = m_instance->addInterface(3);
     m_relay = new TurnClient(m_instance, this, nullptr);
     m_relay->setSoftware((kSoftwareName + m_settings.softwareSuffix).c_str());
-    const RtmfpSocketAddress server(first->ai_addr);
     return m_relay->start(&server, server.family());
 }
 

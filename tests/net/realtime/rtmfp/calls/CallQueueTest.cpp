@@ -3,12 +3,13 @@
 // close that waits a bound for a loop that takes long to stop, and start
 // and stop cycles that leave no descriptor behind.
 
+#include "tests/net/realtime/rtmfp/calls/OpenDescriptors.h"
+
 #include "net/realtime/rtmfp/calls/RtmfpCallQueue.h"
 #include "net/realtime/rtmfp/calls/RtmfpLoopThread.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <poll.h>
 
 #include <atomic>
@@ -38,17 +39,6 @@ int runLoop(RtmfpLoopThread& thread, RtmfpCallQueue& queue, std::shared_future<v
         if (fds[2].revents)
             queue.runMarshalled();
     }
-}
-
-int openDescriptors()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d))
-            ++n;
-        closedir(d);
-    }
-    return n;
 }
 
 std::shared_future<void> released()
@@ -154,7 +144,13 @@ TEST(RtmfpLoopThread, CloseWaitsABoundAndTheReapWaitsForTheEnd)
     std::shared_future<void> busy = unblock.get_future().share();
     ASSERT_TRUE(queue.start());
     ASSERT_TRUE(thread.start([&] { return runLoop(thread, queue, done); }));
-    ASSERT_TRUE(queue.post([busy] { busy.wait(); }));
+    // The loop is inside a posted call before the marshalled one comes.
+    std::promise<void> inside;
+    ASSERT_TRUE(queue.post([busy, &inside] {
+        inside.set_value();
+        busy.wait();
+    }));
+    inside.get_future().wait();
     std::atomic<bool> ran { false };
     auto caller = std::async(std::launch::async, [&] { return queue.call([&] { ran = true; }); });
     pollfd p { queue.marshalledFd(), POLLIN, 0 };

@@ -4,8 +4,11 @@
 // refused from then on, descriptors given back over 100 cycles).
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
+#include "tests/net/realtime/rtmfp/calls/OpenDescriptors.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/net/realtime/rtmfp/session/Sealing.h"
 #include "tests/net/realtime/rtmfp/turn/RelayServer.h"
+#include "tests/net/realtime/rtmfp/turn/TurnEndpoint.h"
 #include "tests/support/ChildProcess.h"
 
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
@@ -17,7 +20,6 @@
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -41,34 +43,6 @@ struct RecordingOwner : RtmfpConnectionOwner {
     std::mutex lock;
     std::vector<std::string> heard;
 };
-
-RtmfpSocketAddress* loopback(const char* ip, uint16_t port)
-{
-    sockaddr_storage s {};
-    if (std::strchr(ip, ':')) {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&s);
-        a->sin6_family = AF_INET6;
-        a->sin6_port = htons(port);
-        inet_pton(AF_INET6, ip, &a->sin6_addr);
-    } else {
-        auto* a = reinterpret_cast<sockaddr_in*>(&s);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(port);
-        inet_pton(AF_INET, ip, &a->sin_addr);
-    }
-    return new RtmfpSocketAddress(reinterpret_cast<sockaddr*>(&s));
-}
-
-int openDescriptors()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d))
-            ++n;
-        closedir(d);
-    }
-    return n;
-}
 
 using RtmfpConnectionTest = RtmfpHeapTest;
 
@@ -125,8 +99,8 @@ TEST_F(RtmfpConnectionTest, HostOperationsKeepToTheirInterfaces)
     socklen_t n = sizeof a;
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n), 0);
-    RtmfpSocketAddress* v4 = loopback("127.0.0.1", ntohs(a.sin_port));
-    RtmfpSocketAddress* v6 = loopback("::1", ntohs(a.sin_port));
+    RtmfpSocketAddress* v4 = turntest::address("127.0.0.1", ntohs(a.sin_port));
+    RtmfpSocketAddress* v6 = turntest::address("::1", ntohs(a.sin_port));
     struct Case {
         const char* name;
         int32_t interfaceId;
@@ -179,16 +153,11 @@ TEST_F(RtmfpConnectionTest, TwoAdaptersOpenASessionOverLoopback)
     RtmfpConnection b(&ownerB, new SeededSource(6));
     ASSERT_EQ(a.connect("rtmfp:"), 1);
     ASSERT_EQ(b.connect("rtmfp:"), 1);
-    std::vector<uint8_t> discriminator;
-    ASSERT_EQ(b.callOnRtmfpThread([&] {
-        RtmfpBuffer* d = nullptr;
-        if (b.crypto()->encodeDiscriminator(&b.crypto()->ownDiscriminator(), &d) && d)
-            discriminator.assign(d->data(), d->data() + d->length());
-        rtmfpRelease(d);
-    }), RtmfpCallQueue::Result::Ran);
+    Bytes discriminator;
+    ASSERT_EQ(b.callOnRtmfpThread([&] { discriminator = discriminatorOf(b.crypto()); }), RtmfpCallQueue::Result::Ran);
     ASSERT_FALSE(discriminator.empty());
     RtmfpSession* session = nullptr;
-    RtmfpSocketAddress* to = loopback("127.0.0.1", b.localPort(1));
+    RtmfpSocketAddress* to = turntest::address("127.0.0.1", b.localPort(1));
     ASSERT_EQ(a.callOnRtmfpThread([&] {
         session = a.instance()->createSession();
         RtmfpBuffer d(discriminator.data(), uint32_t(discriminator.size()));
@@ -196,7 +165,7 @@ TEST_F(RtmfpConnectionTest, TwoAdaptersOpenASessionOverLoopback)
             session = nullptr;
     }), RtmfpCallQueue::Result::Ran);
     ASSERT_NE(session, nullptr);
-    RtmfpSocketAddress* fromA = loopback("127.0.0.1", a.localPort(1));
+    RtmfpSocketAddress* fromA = turntest::address("127.0.0.1", a.localPort(1));
     auto open = [&] {
         int state = 0;
         bool known = false;
@@ -273,13 +242,8 @@ TEST_F(RtmfpConnectionTest, TwoRelayedAdaptersOpenASessionThroughTheRelay)
     bRelayed.toText(text, true);
     EXPECT_EQ(text, "127.0.0.1");
 
-    std::vector<uint8_t> discriminator;
-    ASSERT_EQ(b.callOnRtmfpThread([&] {
-        RtmfpBuffer* d = nullptr;
-        if (b.crypto()->encodeDiscriminator(&b.crypto()->ownDiscriminator(), &d) && d)
-            discriminator.assign(d->data(), d->data() + d->length());
-        rtmfpRelease(d);
-    }), RtmfpCallQueue::Result::Ran);
+    Bytes discriminator;
+    ASSERT_EQ(b.callOnRtmfpThread([&] { discriminator = discriminatorOf(b.crypto()); }), RtmfpCallQueue::Result::Ran);
     RtmfpSession* session = nullptr;
     ASSERT_EQ(a.callOnRtmfpThread([&] {
         session = a.instance()->createSession();
@@ -291,7 +255,7 @@ TEST_F(RtmfpConnectionTest, TwoRelayedAdaptersOpenASessionThroughTheRelay)
     // A's datagrams reach B only through B's allocation (they go to its
     // relayed address); B knows A by whichever of A's interfaces got there
     // first.
-    RtmfpSocketAddress* aDirect = loopback("127.0.0.1", a.localPort(1));
+    RtmfpSocketAddress* aDirect = turntest::address("127.0.0.1", a.localPort(1));
     auto bKnowsA = [&] {
         bool known = false;
         b.callOnRtmfpThread([&] { known = b.instance()->sessionForAddress(aRelayed) || b.instance()->sessionForAddress(*aDirect); });

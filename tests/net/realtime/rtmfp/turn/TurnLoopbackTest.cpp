@@ -100,15 +100,7 @@ struct RelayedPeer : TurnClientListener {
             ms = 0;
         }
     }
-    Bytes discriminator() const
-    {
-        RtmfpBuffer* d = nullptr;
-        Bytes out;
-        if (crypto->encodeDiscriminator(&crypto->ownDiscriminator(), &d) && d)
-            out = bufferBytes(*d);
-        rtmfpRelease(d);
-        return out;
-    }
+    Bytes discriminator() const { return discriminatorOf(crypto); }
     std::string relayedText() const
     {
         RtmfpSocketAddress relayed;
