@@ -20,6 +20,7 @@ struct PrintingOwner : RtmfpConnectionOwner {
         std::printf("event %d\n", type);
         std::fflush(stdout);
     }
+    void onSessionUpdate() override {}
 };
 
 int connectAndClose(const std::string& url)

@@ -27,6 +27,7 @@ class RtmfpEngine;
 class RtmfpCryptoAdapter;
 class RtmfpInstance;
 class RtmfpRandomSource;
+class RtmfpTimerBase;
 
 class RtmfpConnectionOwner {
 public:
@@ -35,6 +36,9 @@ public:
     virtual void onStatus(const char* code, const char* level) = 0;
     // A connection event (11: the groups are ready).
     virtual void onConnectionEvent(int type) = 0;
+    // The sessions were probed after a network change (or the relay
+    // became ready) and 5 s have passed: time to send "setPeerInfo" again.
+    virtual void onSessionUpdate() = 0;
 };
 
 struct RtmfpConnectionSettings {
@@ -82,6 +86,13 @@ public:
     std::string nearID();
     // Marshalled: every open session sends an empty Ping.
     bool probeSessions();
+    // The local network changed (only while running with the groups
+    // ready): the relay starts over on its server, and a refresh is
+    // posted: every open session sends an empty Ping at once, and 5 s
+    // later (each refresh starts the 5 s again) the owner hears
+    // onSessionUpdate. False when nothing was posted.
+    bool networkChanged();
+    static constexpr int32_t kRefreshDelay = 5000;
     // The RTMFP thread's view (tests and the NetConnection side's calls).
     RtmfpInstance* instance() const { return m_instance; }
     RtmfpCryptoAdapter* crypto() const { return m_crypto; }
@@ -106,7 +117,7 @@ public:
     void onUnmatchedRedirect(const uint8_t*, size_t, const RtmfpList&, const RtmfpSocketAddress&) override {}
 
     // The relay client's calls, on the RTMFP thread.
-    void onAllocated(TurnClient*, void*) override { m_relayReady = true; }
+    void onAllocated(TurnClient*, void*) override;
     void onFailed(TurnClient*, void*) override { m_relayReady = false; }
     void onData(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source, int32_t) override;
     void sendToServer(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& server) override;
@@ -128,6 +139,8 @@ private:
     void beginStop();
     void completeJobs();
     void teardown();
+    // On the RTMFP thread.
+    void refresh();
 
     RtmfpConnectionOwner* m_owner;
     std::atomic<int> m_state { kCreated };
@@ -137,6 +150,8 @@ private:
     Socket m_relaySocket;
     TurnClient* m_relay = nullptr;
     bool m_relayReady = false;
+    RtmfpSocketAddress* m_relayServer = nullptr;
+    RtmfpTimerBase* m_refreshTimer = nullptr;
     RtmfpCryptoAdapter* m_crypto;
     FlowSignatureCodec* m_codec;
     RtmfpInstance* m_instance = nullptr;

@@ -1,6 +1,7 @@
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
+#include "net/realtime/rtmfp/base/RtmfpTimer.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 
 #include <netdb.h>
@@ -33,6 +34,8 @@ bool RtmfpConnection::startRelay()
     m_relaySocket.slot = m_instance->addInterface(3);
     m_relay = new TurnClient(m_instance, this, nullptr);
     m_relay->setSoftware((kSoftwareName + m_settings.softwareSuffix).c_str());
+    m_relayServer = new RtmfpSocketAddress;
+    m_relayServer->assign(server);
     return m_relay->start(&server, server.family());
 }
 
@@ -49,8 +52,49 @@ void RtmfpConnection::sendToServer(TurnClient*, void*, const uint8_t* bytes, siz
         ::sendto(m_relaySocket.fd, bytes, length, 0, reinterpret_cast<sockaddr*>(&s), n);
 }
 
+void RtmfpConnection::onAllocated(TurnClient*, void*)
+{
+    m_relayReady = true;
+    refresh();
+}
+
+bool RtmfpConnection::networkChanged()
+{
+    if (m_state != kRunning || !m_groupsReady)
+        return false;
+    return post([this] {
+        if (m_relay && m_relayServer)
+            m_relay->start(m_relayServer, m_relayServer->family());
+        refresh();
+    });
+}
+
+namespace {
+
+// The refresh's 5 s, then the owner's session update.
+class RefreshTimer final : public RtmfpTimerBase {
+public:
+    explicit RefreshTimer(RtmfpConnectionOwner* owner) : m_owner(owner) {}
+    void onFire(int32_t) override { m_owner->onSessionUpdate(); }
+
+private:
+    RtmfpConnectionOwner* m_owner;
+};
+
+} // namespace
+
+void RtmfpConnection::refresh()
+{
+    rtmfpStopTimer(m_refreshTimer);
+    m_refreshTimer = rtmfpScheduled<RtmfpTimerBase>(m_instance->timers(), new RefreshTimer(m_owner), kRefreshDelay, 0);
+    m_instance->probeOpenSessions();
+}
+
 void RtmfpConnection::dropRelay()
 {
+    rtmfpStopTimer(m_refreshTimer);
+    rtmfpRelease(m_relayServer);
+    m_relayServer = nullptr;
     rtmfpRelease(m_relay);
     m_relay = nullptr;
     m_relayReady = false;

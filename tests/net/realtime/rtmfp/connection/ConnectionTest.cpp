@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct RecordingOwner : RtmfpConnectionOwner {
     {
         std::lock_guard<std::mutex> hold(lock);
         heard.push_back("event " + std::to_string(type));
+    }
+    void onSessionUpdate() override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        heard.push_back("session update");
     }
     std::mutex lock;
     std::vector<std::string> heard;
@@ -199,6 +205,25 @@ TEST_F(RtmfpConnectionTest, TwoAdaptersOpenASessionOverLoopback)
     EXPECT_EQ(b.callOnRtmfpThread([] {}), RtmfpCallQueue::Result::NotRun);
 }
 
+// A network change while running with the groups ready: the refresh
+// probes the sessions and 5 s later tells the owner to announce its
+// addresses again. Before connect and after close nothing is posted.
+TEST_F(RtmfpConnectionTest, ANetworkChangeLeadsToASessionUpdate)
+{
+    RecordingOwner owner;
+    RtmfpConnection connection(&owner, new SeededSource(12));
+    EXPECT_FALSE(connection.networkChanged());
+    ASSERT_EQ(connection.connect("rtmfp:"), 1);
+    ASSERT_TRUE(connection.networkChanged());
+    auto updated = [&] {
+        std::lock_guard<std::mutex> hold(owner.lock);
+        return std::count(owner.heard.begin(), owner.heard.end(), "session update") == 1;
+    };
+    EXPECT_TRUE(qx::test::waitFor(updated, qx::test::Milliseconds(15000), "the session update"));
+    EXPECT_TRUE(connection.close());
+    EXPECT_FALSE(connection.networkChanged());
+}
+
 TEST_F(RtmfpConnectionTest, ConnectAndCloseCyclesGiveTheirDescriptorsBack)
 {
     const int before = openDescriptors();
@@ -270,6 +295,12 @@ TEST_F(RtmfpConnectionTest, TwoRelayedAdaptersOpenASessionThroughTheRelay)
     ASSERT_EQ(a.callOnRtmfpThread([&] { session->close(2); }), RtmfpCallQueue::Result::Ran);
     EXPECT_TRUE(qx::test::waitFor([&] { return !bKnowsA(); }, qx::test::Milliseconds(10000), "B's side of the session gone"));
     aDirect->release();
+    // The relay becoming ready posted a refresh: 5 s on, the owner is told
+    // to announce its addresses again.
+    EXPECT_TRUE(qx::test::waitFor([&] {
+        std::lock_guard<std::mutex> hold(ownerA.lock);
+        return std::count(ownerA.heard.begin(), ownerA.heard.end(), "session update") == 1;
+    }, qx::test::Milliseconds(15000), "the session update after the allocation"));
     EXPECT_TRUE(a.close());
     EXPECT_TRUE(b.close());
 }
