@@ -21,6 +21,7 @@
 #include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 class FlowSignatureCodec;
 class RtmfpEngine;
@@ -86,6 +87,11 @@ public:
     std::string nearID();
     // Marshalled: every open session sends an empty Ping.
     bool probeSessions();
+    // Marshalled: the "setPeerInfo" address strings: the interface
+    // addresses with the IPv4 and IPv6 sockets' ports, then the relay's
+    // allocated address, less loopback and link-local ones (empty when not
+    // running).
+    std::vector<std::string> peerInfoAddresses();
     // The local network changed (only while running with the groups
     // ready): the relay starts over on its server, and a refresh is
     // posted: every open session sends an empty Ping at once, and 5 s

@@ -7,6 +7,7 @@
 #include "tests/net/realtime/rtmfp/calls/OpenDescriptors.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 #include "tests/net/realtime/rtmfp/session/Sealing.h"
+#include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
 #include "tests/net/realtime/rtmfp/turn/RelayServer.h"
 #include "tests/net/realtime/rtmfp/turn/TurnEndpoint.h"
 #include "tests/support/ChildProcess.h"
@@ -222,6 +223,20 @@ TEST_F(RtmfpConnectionTest, ANetworkChangeLeadsToASessionUpdate)
     EXPECT_TRUE(qx::test::waitFor(updated, qx::test::Milliseconds(15000), "the session update"));
     EXPECT_TRUE(connection.close());
     EXPECT_FALSE(connection.networkChanged());
+}
+
+// The addresses a running adapter announces are this host's as iproute2
+// lists them, less loopback and link-local, each with its socket's port.
+TEST_F(RtmfpConnectionTest, AnnouncesTheHostsAddressesLessLoopbackAndLinkLocal)
+{
+    RecordingOwner owner;
+    RtmfpConnection connection(&owner, new SeededSource(13));
+    EXPECT_TRUE(connection.peerInfoAddresses().empty());
+    ASSERT_EQ(connection.connect("rtmfp:"), 1);
+    std::vector<std::string> announced = connection.peerInfoAddresses();
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, iproute2PeerInfo(connection.localPort(1), connection.localPort(2)));
+    EXPECT_TRUE(connection.close());
 }
 
 TEST_F(RtmfpConnectionTest, ConnectAndCloseCyclesGiveTheirDescriptorsBack)

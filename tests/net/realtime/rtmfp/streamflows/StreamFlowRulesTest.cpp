@@ -4,7 +4,7 @@
 // "setPeerInfo" announces, checked against iproute2's own list.
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
 
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -181,30 +180,14 @@ TEST_F(RtmfpStreamFlowAddresses, PeerInfoLeavesOutLoopbackAndLinkLocal)
 // link-local, are the ones announced (each family with its socket's port).
 TEST_F(RtmfpStreamFlowAddresses, AnnouncedAddressesMatchIproute2)
 {
-    const qx::test::ToolRun ip = qx::test::runShell(
-        "ip -j addr | /usr/bin/python3 -c 'import json,sys,ipaddress\n"
-        "for i in json.load(sys.stdin):\n"
-        " for a in i.get(\"addr_info\",[]):\n"
-        "  x=ipaddress.ip_address(a[\"local\"])\n"
-        "  if not (x.is_loopback or x.is_link_local): print(x.version, x.compressed)'");
-    ASSERT_EQ(ip.exitCode(), 0) << ip.output;
-    std::vector<std::string> expected4, expected6;
-    std::istringstream lines(ip.output);
-    std::string version, text;
-    while (lines >> version >> text)
-        (version == "4" ? expected4 : expected6).push_back(version == "4" ? text + ":40001" : "[" + text + "]:40002");
-    std::vector<std::string> expected = expected4;
-    expected.insert(expected.end(), expected6.begin(), expected6.end());
-
     std::vector<RtmfpSocketAddress*> local = localAddresses(40001, 40002);
     std::vector<const RtmfpSocketAddress*> view(local.begin(), local.end());
     std::vector<std::string> announced = peerInfoAddresses(view);
     for (RtmfpSocketAddress* a : local)
         a->release();
     // Within a family both lists follow the interfaces; compare as sets.
-    std::sort(expected.begin(), expected.end());
     std::sort(announced.begin(), announced.end());
-    EXPECT_EQ(announced, expected);
+    EXPECT_EQ(announced, iproute2PeerInfo(40001, 40002));
 }
 
 } // namespace
