@@ -34,6 +34,8 @@ int connectAndClose(const std::string& url)
         return 1;
     }
     std::printf("ports %u %u\n", unsigned(connection.localPort(1)), unsigned(connection.localPort(2)));
+    for (const std::string& address : connection.peerInfoAddresses())
+        std::printf("announce %s\n", address.c_str());
     std::printf(connection.close() ? "closed\n" : "close timed out\n");
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// netprobe rtmfp URL: a peer-to-peer connection's near ID and the status
-// codes it posts, then its close.
+// netprobe rtmfp URL: a peer-to-peer connection's near ID, the status
+// codes it posts, its ports and the addresses it would announce, then its
+// close.
 
 #include <string>
 

@@ -2,9 +2,12 @@
 
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/policy/SocketPolicyServer.h"
+#include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
 #include "tests/net/realtime/rtmfp/turn/RelayServer.h"
 #include "tests/tools/support/ToolCommandTest.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -265,11 +268,20 @@ TEST_F(NetProbeCommand, RtmfpConnectsServerlessAndCloses)
     std::vector<std::string> rest;
     while (std::getline(lines, line))
         rest.push_back(line);
-    ASSERT_EQ(rest.size(), 4u) << out;
+    ASSERT_GE(rest.size(), 4u) << out;
     EXPECT_EQ(rest[0], "event 11");
     EXPECT_EQ(rest[1], "status NetConnection.Connect.Success status");
-    EXPECT_EQ(rest[2].rfind("ports ", 0), 0u);
-    EXPECT_EQ(rest[3], "closed");
+    unsigned v4 = 0, v6 = 0;
+    ASSERT_EQ(std::sscanf(rest[2].c_str(), "ports %u %u", &v4, &v6), 2) << rest[2];
+    EXPECT_EQ(rest.back(), "closed");
+    // Then the announced addresses: iproute2's, with the sockets' ports.
+    std::vector<std::string> announced;
+    for (size_t i = 3; i + 1 < rest.size(); ++i) {
+        ASSERT_EQ(rest[i].rfind("announce ", 0), 0u) << rest[i];
+        announced.push_back(rest[i].substr(9));
+    }
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, iproute2PeerInfo(uint16_t(v4), uint16_t(v6)));
     // A server URL is refused and says why.
     EXPECT_EQ(probe("rtmfp rtmfp://127.0.0.1/app", out, err), 1);
     EXPECT_NE(err.find("not built"), std::string::npos) << err;
