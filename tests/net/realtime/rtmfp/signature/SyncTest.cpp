@@ -2,57 +2,25 @@
 // them has joined, then released together; and the sync message a stream
 // sends on its flows.
 
-#include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
-#include "tests/net/realtime/rtmfp/session/FlowChunks.h"
-#include "tests/net/realtime/rtmfp/session/PeerPair.h"
+#include "tests/net/realtime/rtmfp/session/RecvFlowFixture.h"
 
 #include "net/realtime/rtmfp/signature/FlowSyncTable.h"
 #include "net/realtime/rtmfp/signature/StreamSync.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstring>
 
 namespace {
 
-struct FlowSyncTest : RtmfpHeapTest {
-    void SetUp() override
-    {
-        RtmfpHeapTest::SetUp();
-        peer = std::make_unique<TestInstance>(11);
-    }
-    void TearDown() override
-    {
-        for (RtmfpRecvFlow* f : flows)
-            f->release();
-        peer.reset();
-        RtmfpHeapTest::TearDown();
-    }
-    // An accepted flow delivering to the recording listener.
-    RtmfpRecvFlow* makeFlow(int mode)
-    {
-        auto* flow = new RtmfpRecvFlow(peer->instance, flows.size() + 2);
-        flow->setListener(&listener);
-        flow->accept(1 << 16, nullptr, mode);
-        flows.push_back(flow);
-        return flow;
-    }
+struct FlowSyncTest : RecvFlowFixture {
+    FlowSyncTest() : RecvFlowFixture(11) {}
+    // One whole message into the flow, and the events it posts completed.
     void deliver(RtmfpRecvFlow* flow, const char* text)
     {
         flow->take(0, reinterpret_cast<const uint8_t*>(text), std::strlen(text), 1, 0);
         peer->settle();
     }
-    std::vector<std::string> delivered() const
-    {
-        std::vector<std::string> out;
-        for (const auto& m : listener.messages)
-            out.push_back(m.bytes);
-        return out;
-    }
-
-    std::unique_ptr<TestInstance> peer;
-    RecordingListener listener;
-    std::vector<RtmfpRecvFlow*> flows;
 };
 
 TEST_F(FlowSyncTest, ThreeFlowsAreReleasedTogetherAndTheEntryGoes)
