@@ -22,6 +22,12 @@
 //   netprobe zpad PORT ZONE URI [--targets V4,V6] [--wait MS] proxy
 //                              discovery: the request, each node heard
 //                              and the one chosen (NetProbeRoutes.cpp)
+//   netprobe rtmfp URL         a peer-to-peer connection ("rtmfp:" alone):
+//                              its near ID, status codes and close
+//                              (NetProbeRtmfp.cpp)
+//   netprobe turn HOST PORT    one allocation on a relay server: the
+//                              relayed address, then its release
+//                              (NetProbeTurn.cpp)
 //   netprobe remoting URL METHOD [ARG...] one call posted to a remoting
 //                              gateway, the response decoded
 //                              (NetProbeRemoting.cpp)
@@ -39,8 +45,10 @@
 #include "tools/netprobe/NetProbePolicy.h"
 #include "tools/netprobe/NetProbeRemoting.h"
 #include "tools/netprobe/NetProbeRoutes.h"
+#include "tools/netprobe/NetProbeRtmfp.h"
 #include "tools/netprobe/NetProbeRtmp.h"
 #include "tools/netprobe/NetProbeSocket.h"
+#include "tools/netprobe/NetProbeTurn.h"
 #include "base/commandline/ToolOptions.h"
 
 #include <charconv>
@@ -109,7 +117,7 @@ constexpr std::string_view kExamples[] = {
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "netprobe",
-    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT | rtmp URL | rtmpt URL | zpad PORT ZONE URI | remoting URL METHOD [ARG...]",
+    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT | rtmp URL | rtmpt URL | rtmfp URL | zpad PORT ZONE URI | turn HOST PORT | remoting URL METHOD [ARG...]",
     .about = "Asks the network engine what it makes of a text or a host; fetch makes one load and prints its\n"
              "notifications. Exit status: 0 done, 1 refused or failed, 2 usage.",
     .examples = kExamples,
@@ -258,7 +266,7 @@ static int runTool(int argc, char** argv)
         const char* name;
         size_t arguments;
     };
-    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 }, { "policy", 3 }, { "socket", 3 }, { "rtmp", 2 }, { "rtmpt", 2 }, { "zpad", 4 } };
+    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 }, { "policy", 3 }, { "socket", 3 }, { "rtmp", 2 }, { "rtmpt", 2 }, { "rtmfp", 2 }, { "zpad", 4 }, { "turn", 3 } };
     const Command* known = nullptr;
     for (const Command& c : kCommands) {
         if (command == c.name)
@@ -281,6 +289,8 @@ static int runTool(int argc, char** argv)
         return netprobe::probeFetch(*options);
     if (command == "rtmp")
         return netprobe::probeRtmp(args[1], options->value("proxy-type").value_or(""));
+    if (command == "rtmfp")
+        return netprobe::probeRtmfp(args[1]);
     if (command == "rtmpt")
         return netprobe::probeRtmpt(args[1], options->value("ca-file").value_or(""));
     if (command == "zpad") {
@@ -308,6 +318,8 @@ static int runTool(int argc, char** argv)
         return qorex::tools::usageError(kSpec.name, "not a port: " + args[2]);
     if (command == "socket")
         return netprobe::probeSocket(args[1], port, int(policyPort));
+    if (command == "turn")
+        return netprobe::probeTurn(args[1], port);
     return command == "resolve" ? probeResolve(args[1].c_str(), port) : probeConnect(args[1].c_str(), port);
 }
 

@@ -2,10 +2,16 @@
 
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/policy/SocketPolicyServer.h"
+#include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
+#include "tests/net/realtime/rtmfp/turn/RelayServer.h"
 #include "tests/tools/support/ToolCommandTest.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 using qorex::test::readFile;
 
@@ -230,3 +236,54 @@ TEST_F(NetProbeCommand, ZpadPrintsTheNodesAndTheOneChosen)
 }
 
 } // namespace
+
+TEST_F(NetProbeCommand, TurnPrintsTheRelayedAddressAndItsRelease)
+{
+    turntest::RelayServer server;
+    ASSERT_TRUE(server.ready) << server.process->output();
+    std::string out, err;
+    ASSERT_EQ(probe("turn 127.0.0.1 " + std::to_string(server.port), out, err), 0) << err << server.process->output();
+    const std::string prefix = "relayed 127.0.0.1:";
+    ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
+    const size_t line = out.find('\n');
+    ASSERT_NE(line, std::string::npos);
+    const int relayedPort = std::stoi(out.substr(prefix.size(), line - prefix.size()));
+    EXPECT_GE(relayedPort, 40000);
+    EXPECT_LE(relayedPort, 60000);
+    EXPECT_EQ(out.substr(line + 1), "released\n");
+    EXPECT_EQ(probe("turn 127.0.0.1", out, err), 2);
+    EXPECT_EQ(probe("turn 127.0.0.1 port", out, err), 2);
+}
+
+TEST_F(NetProbeCommand, RtmfpConnectsServerlessAndCloses)
+{
+    std::string out, err;
+    ASSERT_EQ(probe("rtmfp rtmfp:", out, err), 0) << err;
+    std::istringstream lines(out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    ASSERT_EQ(line.rfind("nearID ", 0), 0u) << out;
+    EXPECT_EQ(line.size(), 7u + 64u);
+    EXPECT_EQ(line.find_first_not_of("0123456789abcdef", 7), std::string::npos) << line;
+    std::vector<std::string> rest;
+    while (std::getline(lines, line))
+        rest.push_back(line);
+    ASSERT_GE(rest.size(), 4u) << out;
+    EXPECT_EQ(rest[0], "event 11");
+    EXPECT_EQ(rest[1], "status NetConnection.Connect.Success status");
+    unsigned v4 = 0, v6 = 0;
+    ASSERT_EQ(std::sscanf(rest[2].c_str(), "ports %u %u", &v4, &v6), 2) << rest[2];
+    EXPECT_EQ(rest.back(), "closed");
+    // Then the announced addresses: iproute2's, with the sockets' ports.
+    std::vector<std::string> announced;
+    for (size_t i = 3; i + 1 < rest.size(); ++i) {
+        ASSERT_EQ(rest[i].rfind("announce ", 0), 0u) << rest[i];
+        announced.push_back(rest[i].substr(9));
+    }
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, iproute2PeerInfo(uint16_t(v4), uint16_t(v6)));
+    // A server URL is refused and says why.
+    EXPECT_EQ(probe("rtmfp rtmfp://127.0.0.1/app", out, err), 1);
+    EXPECT_NE(err.find("not built"), std::string::npos) << err;
+    EXPECT_EQ(probe("rtmfp", out, err), 2);
+}

@@ -30,15 +30,7 @@ struct TestInstance {
         rtmfpRelease(instance);
         crypto->release();
     }
-    Bytes discriminator() const
-    {
-        RtmfpBuffer* d = nullptr;
-        Bytes out;
-        if (crypto->encodeDiscriminator(&crypto->ownDiscriminator(), &d) && d)
-            out = bufferBytes(*d);
-        rtmfpRelease(d);
-        return out;
-    }
+    Bytes discriminator() const { return discriminatorOf(crypto); }
     void settle() { host.settle(instance, slot); }
     void advance(int32_t ms) { host.advance(instance, slot, ms); }
 

@@ -1,9 +1,7 @@
 // A receiving flow: its record of what arrived, its reassembly and
 // delivery modes, what it holds at most, and its acknowledgement.
 
-#include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
-#include "tests/net/realtime/rtmfp/session/FlowChunks.h"
-#include "tests/net/realtime/rtmfp/session/PeerPair.h"
+#include "tests/net/realtime/rtmfp/session/RecvFlowFixture.h"
 
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
 
@@ -21,43 +19,13 @@ struct Fragment {
     uint64_t forward = 0;
 };
 
-struct RtmfpRecvFlowTest : RtmfpHeapTest {
-    void SetUp() override
-    {
-        RtmfpHeapTest::SetUp();
-        peer = std::make_unique<TestInstance>(7);
-    }
-    void TearDown() override
-    {
-        for (RtmfpRecvFlow* f : flows)
-            f->release();
-        peer.reset();
-        RtmfpHeapTest::TearDown();
-    }
-    RtmfpRecvFlow* makeFlow(int mode, uint32_t capacity = 1 << 20)
-    {
-        auto* flow = new RtmfpRecvFlow(peer->instance, 9);
-        flow->setListener(&listener);
-        flow->accept(capacity, nullptr, mode);
-        flows.push_back(flow);
-        return flow;
-    }
+struct RtmfpRecvFlowTest : RecvFlowFixture {
+    RtmfpRecvFlowTest() : RecvFlowFixture(7) {}
     static void feed(RtmfpRecvFlow* flow, const std::vector<Fragment>& fragments)
     {
         for (const Fragment& f : fragments)
             flow->take(f.flags, reinterpret_cast<const uint8_t*>(f.data.data()), f.data.size(), f.sequence, f.forward);
     }
-    std::vector<std::string> delivered() const
-    {
-        std::vector<std::string> out;
-        for (const auto& m : listener.messages)
-            out.push_back(m.bytes);
-        return out;
-    }
-
-    std::unique_ptr<TestInstance> peer;
-    RecordingListener listener;
-    std::vector<RtmfpRecvFlow*> flows;
 };
 
 TEST_F(RtmfpRecvFlowTest, ReassemblyAndDeliveryModes)

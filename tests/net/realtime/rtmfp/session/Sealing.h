@@ -32,6 +32,17 @@ inline Bytes chunk(uint8_t type, const Bytes& value) { return cat({ { type, uint
 
 inline Bytes bufferBytes(const RtmfpBuffer& b) { return Bytes(b.data(), b.data() + b.length()); }
 
+// The endpoint discriminator an initiator opens to the adapter's owner with.
+inline Bytes discriminatorOf(RtmfpCryptoAdapter* crypto)
+{
+    RtmfpBuffer* d = nullptr;
+    Bytes out;
+    if (crypto->encodeDiscriminator(&crypto->ownDiscriminator(), &d) && d)
+        out = bufferBytes(*d);
+    rtmfpRelease(d);
+    return out;
+}
+
 // Flags 0x0b, timestamp 0, then the chunks.
 inline Bytes startupPlain(std::initializer_list<Bytes> chunks) { return cat({ { 0x0b, 0, 0 }, cat(chunks) }); }
 

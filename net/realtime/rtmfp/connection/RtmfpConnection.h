@@ -1,0 +1,173 @@
+#pragma once
+// The connection adapter's library side: it owns the UDP sockets, the
+// thread that runs the peer-to-peer library and the calls that reach it,
+// and is the instance's host (clock, events, send turns, datagrams). The
+// NetConnection side reaches it through marshalled and posted calls and
+// hears of it through RtmfpConnectionOwner.
+//
+// States: 0 created, 1 running, 2 stopping, 3 stopped. Interfaces: 1 the
+// IPv4 socket, 2 the IPv6 socket (each bound to its wildcard address and
+// port 0, 262144-byte receive buffers; one that cannot be opened is left
+// out), 3 the relay client's socket when the settings name a relay.
+
+#include "net/realtime/rtmfp/calls/RtmfpCallQueue.h"
+#include "net/realtime/rtmfp/calls/RtmfpLoopThread.h"
+#include "net/realtime/rtmfp/session/RtmfpForwardingDelegate.h"
+#include "net/realtime/rtmfp/session/RtmfpPlatform.h"
+#include "net/realtime/rtmfp/turn/TurnClient.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+class FlowSignatureCodec;
+class RtmfpEngine;
+class RtmfpCryptoAdapter;
+class RtmfpInstance;
+class RtmfpRandomSource;
+class RtmfpTimerBase;
+
+class RtmfpConnectionOwner {
+public:
+    virtual ~RtmfpConnectionOwner() = default;
+    // A status for the script side (code and level), from the RTMFP thread.
+    virtual void onStatus(const char* code, const char* level) = 0;
+    // A connection event (11: the groups are ready).
+    virtual void onConnectionEvent(int type) = 0;
+    // The sessions were probed after a network change (or the relay
+    // became ready) and 5 s have passed: time to send "setPeerInfo" again.
+    virtual void onSessionUpdate() = 0;
+};
+
+struct RtmfpConnectionSettings {
+    // The RTMFPTURNProxy setting: a relay host (empty: none), resolved at
+    // the relay port.
+    std::string relayHost;
+    uint16_t relayPort = 3478;
+    // The transport's text behind the relay client's software name.
+    std::string softwareSuffix;
+};
+
+class RtmfpConnection final : public RtmfpPlatform, public RtmfpForwardingDelegate, public TurnClientListener {
+public:
+    enum State : int { kCreated = 0, kRunning = 1, kStopping = 2, kStopped = 3 };
+    static constexpr int32_t kSessionTimeout = 45000;
+    static constexpr int32_t kKeepalivePeriod = 20000;
+    static constexpr int kReceiveBuffer = 262144;
+    static constexpr size_t kMaxDatagram = 5000;
+    static constexpr int kGroupsReadyEvent = 11;
+
+    // The random source (adopted; null: the system's) makes the near peer
+    // ID.
+    RtmfpConnection(RtmfpConnectionOwner* owner, RtmfpRandomSource* source = nullptr,
+                    RtmfpConnectionSettings settings = RtmfpConnectionSettings());
+    // Closes, reaps the thread and tears everything down.
+    ~RtmfpConnection() override;
+
+    // 1 when running afterwards (at once when already running), 0 when the
+    // instance or the groups engine cannot be made, the URL names a server (not built here) or
+    // the thread cannot start.
+    int connect(const std::string& url);
+    // Asks the loop to stop and waits at most 3000 ms for the instance to
+    // shut down; true when it did. The thread ends on its own; the
+    // destructor reaps it.
+    bool close();
+    int state() const { return m_state.load(); }
+    bool serverless() const { return m_serverless; }
+    static bool isServerless(const std::string& url);
+
+    // Marshalled: runs on the RTMFP thread while running; NotRun once
+    // stopping (the caller never waits for a loop that will not run it).
+    RtmfpCallQueue::Result callOnRtmfpThread(RtmfpCallQueue::Call call) { return m_calls.call(std::move(call)); }
+    bool post(RtmfpCallQueue::Call call) { return m_calls.post(std::move(call)); }
+    // The near peer ID (hexadecimal), empty once closed.
+    std::string nearID();
+    // Marshalled: every open session sends an empty Ping.
+    bool probeSessions();
+    // Marshalled: the "setPeerInfo" address strings: the interface
+    // addresses with the IPv4 and IPv6 sockets' ports, then the relay's
+    // allocated address, less loopback and link-local ones (empty when not
+    // running).
+    std::vector<std::string> peerInfoAddresses();
+    // The local network changed (only while running with the groups
+    // ready): the relay starts over on its server, and a refresh is
+    // posted: every open session sends an empty Ping at once, and 5 s
+    // later (each refresh starts the 5 s again) the owner hears
+    // onSessionUpdate. False when nothing was posted.
+    bool networkChanged();
+    static constexpr int32_t kRefreshDelay = 5000;
+    // The RTMFP thread's view (tests and the NetConnection side's calls).
+    RtmfpInstance* instance() const { return m_instance; }
+    RtmfpCryptoAdapter* crypto() const { return m_crypto; }
+    RtmfpEngine* engine() const { return m_engine; }
+    // On the RTMFP thread: the relay's allocated address; false without one.
+    bool relayedAddress(RtmfpSocketAddress& out) const { return m_relay && m_relay->relayedAddress(out); }
+    bool relayReady() const { return m_relayReady; }
+    // The bound port of interface 1 or 2 (0 without that socket).
+    uint16_t localPort(int interfaceId) const;
+    bool wantsSendTurn(int interfaceId) const;
+
+    // The host operations the instance calls, on the RTMFP thread.
+    int32_t now() override;
+    void wake() override {}
+    void postEvent(int code, RtmfpJob* job) override;
+    void requestWritable(int32_t interfaceId) override;
+    bool sendDatagram(int32_t interfaceId, const RtmfpSocketAddress& to, const uint8_t* bytes, size_t length) override;
+    void stopped() override;
+
+    void onForeignIHello(const uint8_t*, size_t, const uint8_t*, size_t, const RtmfpSocketAddress&, int32_t) override {}
+    void onUnmatchedRHello(const uint8_t*, size_t, const uint8_t*, size_t, const uint8_t*, size_t, const RtmfpSocketAddress&) override {}
+    void onUnmatchedRedirect(const uint8_t*, size_t, const RtmfpList&, const RtmfpSocketAddress&) override {}
+
+    // The relay client's calls, on the RTMFP thread.
+    void onAllocated(TurnClient*, void*) override;
+    void onFailed(TurnClient*, void*) override { m_relayReady = false; }
+    void onData(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source, int32_t) override;
+    void sendToServer(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& server) override;
+
+private:
+    struct Socket {
+        int fd = -1;
+        int32_t slot = -1;
+        uint16_t port = 0;
+    };
+    bool openSocket(Socket& socket, int family);
+    // Resolves the relay, opens its socket and starts the client; false
+    // (no relay) when any step fails.
+    bool startRelay();
+    void dropRelay();
+    int run();
+    void receive(Socket& socket);
+    void receiveRelayed();
+    void beginStop();
+    void completeJobs();
+    void teardown();
+    // On the RTMFP thread.
+    void refresh();
+
+    RtmfpConnectionOwner* m_owner;
+    std::atomic<int> m_state { kCreated };
+    bool m_serverless = false;
+    RtmfpConnectionSettings m_settings;
+    Socket m_sockets[2];
+    Socket m_relaySocket;
+    TurnClient* m_relay = nullptr;
+    bool m_relayReady = false;
+    RtmfpSocketAddress* m_relayServer = nullptr;
+    RtmfpTimerBase* m_refreshTimer = nullptr;
+    RtmfpCryptoAdapter* m_crypto;
+    FlowSignatureCodec* m_codec;
+    RtmfpInstance* m_instance = nullptr;
+    RtmfpEngine* m_engine = nullptr;
+    RtmfpCallQueue m_calls;
+    RtmfpLoopThread m_thread;
+    // The instance's events, completed on the RTMFP thread in order.
+    std::deque<std::pair<int, RtmfpJob*>> m_jobs;
+    bool m_wantsTurn[4] = {};   // by interface id 1-3
+    bool m_connected = false;
+    bool m_groupsReady = false;
+    int32_t m_clock = 0;
+};
