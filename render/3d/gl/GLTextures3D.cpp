@@ -172,7 +172,28 @@ void forgetUnitsHolding(GLRenderContext3D& context, uint32_t name)
             context.stateCache().setTextureUnit(unit, 0);
 }
 
-GLTextureTarget* samplerTarget(RenderResource3D* texture)
+// Makes the mipmaps of a 2D texture drawn into since they were last made,
+// when 'token' samples below its base level.
+void regenerateMipmaps(GLRenderContext3D& context, RenderResource3D* texture, const SamplerToken& token)
+{
+    if (!texture || texture->kind() != ResourceKind::kTexture)
+        return;
+    auto* texture2D = static_cast<GLTexture3D*>(texture);
+    if (!texture2D->renderedSinceMipmaps() || !texture2D->isValid() || RenderContext3D::needsBaseLevelOnly(token))
+        return;
+    const eagl::GlFunctions& gl = eagl::gl();
+    const GLTextureTarget& target = texture2D->gl();
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, target.copy ? target.copy : target.main);
+    gl.glGenerateMipmap(GL_TEXTURE_2D);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    context.stateCache().setTextureUnit(0, 0);
+    texture2D->clearRenderedSinceMipmaps();
+}
+
+} // namespace
+
+GLTextureTarget* glTextureTargetOf(RenderResource3D* texture)
 {
     if (!texture)
         return nullptr;
@@ -183,7 +204,19 @@ GLTextureTarget* samplerTarget(RenderResource3D* texture)
     return nullptr;
 }
 
-} // namespace
+bool createAttachmentCopy(RenderResource3D* texture)
+{
+    if (texture && texture->kind() == ResourceKind::kTexture)
+        return static_cast<GLTexture3D*>(texture)->createCopyTexture();
+    return true;
+}
+
+bool copyFramebufferToAttachmentCopy(RenderResource3D* texture)
+{
+    if (texture && texture->kind() == ResourceKind::kTexture)
+        return static_cast<GLTexture3D*>(texture)->copyFramebuffer();
+    return true;
+}
 
 void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state)
 {
@@ -194,8 +227,11 @@ void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state
             gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         activeUnit = unit;
     };
+    // The preparation pass: it binds on unit 0, so it comes before any unit is bound.
+    for (int32_t unit = 0; unit < Context3DState::kSamplers; ++unit)
+        regenerateMipmaps(context, state.samplerTextures[unit].get(), state.samplers[unit]);
     for (int32_t unit = 0; unit < Context3DState::kSamplers; ++unit) {
-        GLTextureTarget* target = samplerTarget(state.samplerTextures[unit].get());
+        GLTextureTarget* target = glTextureTargetOf(state.samplerTextures[unit].get());
         const SamplerToken& token = state.samplers[unit];
         if (!target || !target->main)
             continue;
