@@ -414,6 +414,8 @@ void GLTexture3D::selectSampledName(int32_t base)
         forgetUnitsHolding(*glContext(), before);
 }
 
+// Both run inside the draw whose render target attaches or detaches the
+// texture, so in its scope: a scope of their own would wait for it.
 bool GLTexture3D::createCopyTexture()
 {
     GLRenderContext3D* context = glContext();
@@ -421,29 +423,24 @@ bool GLTexture3D::createCopyTexture()
         return false;
     if (!context->capabilities().quirks.copyRenderTarget || m_gl.copy)
         return true;
-    const bool made = inResourceScope(context, [&](GLRenderContext3D&) {
-        const eagl::GlFunctions& gl = eagl::gl();
-        drainGlErrors();
-        gl.glGenTextures(1, &m_gl.copy);
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, m_gl.internalFormat, 1, 1, 0, GLenum(m_gl.format), GLenum(m_gl.type), nullptr);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.glBindTexture(GL_TEXTURE_2D, 0);
-        if (gl.glGetError() != GL_NO_ERROR) {
-            gl.glDeleteTextures(1, &m_gl.copy);
-            m_gl.copy = 0;
-            return false;
-        }
-        return true;
-    });
-    if (!made)
-        return false;
-    m_gl.invalidateToken();
+    const eagl::GlFunctions& gl = eagl::gl();
+    drainGlErrors();
+    gl.glGenTextures(1, &m_gl.copy);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, m_gl.internalFormat, 1, 1, 0, GLenum(m_gl.format), GLenum(m_gl.type), nullptr);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
     context->stateCache().setTextureUnit(0, 0);
+    if (gl.glGetError() != GL_NO_ERROR) {
+        gl.glDeleteTextures(1, &m_gl.copy);
+        m_gl.copy = 0;
+        return false;
+    }
+    m_gl.invalidateToken();
     return true;
 }
 
@@ -456,15 +453,13 @@ bool GLTexture3D::copyFramebuffer()
         return true;
     if (!m_gl.copy)
         return false;
-    const bool copied = inResourceScope(context, [&](GLRenderContext3D&) {
-        const eagl::GlFunctions& gl = eagl::gl();
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
-        gl.glCopyTexImage2D(GL_TEXTURE_2D, 0, GLenum(m_gl.internalFormat), 0, 0, width(), height(), 0);
-        return true;
-    });
+    const eagl::GlFunctions& gl = eagl::gl();
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
+    gl.glCopyTexImage2D(GL_TEXTURE_2D, 0, GLenum(m_gl.internalFormat), 0, 0, width(), height(), 0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
     context->stateCache().setTextureUnit(0, 0);
-    return copied;
+    return true;
 }
 
 // ---- Rectangle ----

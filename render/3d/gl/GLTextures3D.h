@@ -77,7 +77,8 @@ public:
     // Deletes every GL name; returns the charge; size and format become 0.
     void release();
 
-    // Render to texture through a framebuffer copy (copy-render-target quirk).
+    // Render to texture through a framebuffer copy (copy-render-target
+    // quirk); only inside a draw's scope, with the target's framebuffer bound.
     bool createCopyTexture();
     bool copyFramebuffer();
 

@@ -3,12 +3,14 @@
 // rectangle textures to a framebuffer of its cache (with depth and stencil
 // when asked), draws land in them, drawing to the back buffer again
 // detaches them with their contents, and a 2D texture drawn into gets its
-// mipmaps made when a sampler reads below its base level.
+// mipmaps made when a sampler reads below its base level. A device with
+// the copy-render-target quirk gets the drawing in the copy texture.
 
 #include "render/3d/gl/GLRenderTarget3D.h"
 #include "render/3d/gl/GLTextures3D.h"
 
 #include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/gl/GlInfo.h"
 #include "tests/render/3d/gl/LiveGlTest.h"
 #include "tests/render/3d/gl/Quad3D.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
@@ -166,6 +168,29 @@ TEST_F(RenderToTexture, TwoColourOutputsFillTheirOwnTextures)
     EXPECT_EQ(framebuffer->attachedTexture(1), nullptr);
     EXPECT_EQ(allTexels(read(first, 0, 32, 32), { 255, 128, 0, 255 }), "");
     EXPECT_EQ(allTexels(read(second, 0, 32, 32), { 0, 128, 255, 255 }), "");
+}
+
+TEST_F(RenderToTexture, TheCopyQuirkFillsTheCopyTextureAtDetach)
+{
+    GlInfo info = readCurrentGlInfo(3);
+    info.vendor = "Imagination Technologies";
+    info.renderer = "PowerVR SGX 530";
+    info.productName = "sholes";
+    ASSERT_TRUE(context->initializeFrom(info));
+    ASSERT_TRUE(context->capabilities().quirks.copyRenderTarget);
+    ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unitScale()));
+    makeQuad();
+    if (HasFatalFailure())
+        return;
+    auto* target = static_cast<GLTexture3D*>(texture(false, 32, 32));
+    ASSERT_TRUE(context->setRenderTarget(target, false, 0, 0, 0));
+    ASSERT_TRUE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+    ASSERT_NE(target->gl().copy, 0u) << "made at the attachment";
+    drawColour(1, 0, 1);
+    drawToTheBackBuffer();
+    const Bytes copied = texels->read(target->gl().copy, 0, 32, 32);
+    host.takeOver();
+    EXPECT_EQ(allTexels(copied, { 255, 0, 255, 255 }), "");
 }
 
 TEST_F(RenderToTexture, MipmapsAreMadeOnlyForASamplerReadingBelowTheBase)
