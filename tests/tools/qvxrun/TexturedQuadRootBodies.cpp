@@ -195,12 +195,20 @@ void setUpPictureMesh(script::Env env, Atom me, int side, PixelOf pixel, const c
     script::setProperty(env, me, kContext3D, context);
 }
 
-void drawPictureMesh(script::Env env, Atom me)
+// Draws one frame with 'frame' once the context is there, logging what it raised.
+void drawFrameWith(script::Env env, Atom me, const std::function<void(Atom context)>& frame)
 {
     const Atom context = script::getProperty(env, me, kContext3D);
     if (!isObjectAtom(context))
         return;
-    const std::string raised = attempt(env, [&] {
+    const std::string raised = attempt(env, [&] { frame(context); });
+    if (!raised.empty())
+        log(env, "draw raised " + raised);
+}
+
+void drawPictureMesh(script::Env env, Atom me)
+{
+    drawFrameWith(env, me, [&](Atom context) {
         const Atom indices = script::getProperty(env, me, kIndices);
         script::setProperty(env, context, kEnableErrorChecking, kTrueAtom);
         script::callProperty(env, context, kSetProgram, { script::getProperty(env, me, kProgram) });
@@ -210,8 +218,6 @@ void drawPictureMesh(script::Env env, Atom me)
         script::callProperty(env, context, kDrawTriangles, { indices, num(env, 0), num(env, -1) });
         script::callProperty(env, context, kPresent);
     });
-    if (!raised.empty())
-        log(env, "draw raised " + raised);
 }
 
 // The rendered-texture movie's meshes, six indices each: in the target's
@@ -221,10 +227,7 @@ enum RenderTextureMesh { kPicture, kHiddenHalf, kFrontSquare, kShownTexture, kSh
 
 void drawRenderTexture(script::Env env, Atom me)
 {
-    const Atom context = script::getProperty(env, me, kContext3D);
-    if (!isObjectAtom(context))
-        return;
-    const std::string raised = attempt(env, [&] {
+    drawFrameWith(env, me, [&](Atom context) {
         const Atom indices = script::getProperty(env, me, kIndices);
         const Atom vertices = script::getProperty(env, me, kVertices);
         auto draw = [&](RenderTextureMesh mesh) {
@@ -265,8 +268,6 @@ void drawRenderTexture(script::Env env, Atom me)
         script::callProperty(env, context, kSetTextureAt, { num(env, 0), kNullObjectAtom });
         script::callProperty(env, context, kPresent);
     });
-    if (!raised.empty())
-        log(env, "draw raised " + raised);
 }
 
 void setUpRenderTexture(script::Env env, Atom me)

@@ -11,9 +11,8 @@
 
 #include "render/3d/gl/GLRenderContext3D.h"
 #include "render/3d/gl/GlInfo.h"
-#include "tests/render/3d/gl/LiveGlTest.h"
+#include "tests/render/3d/gl/LiveContext3DTest.h"
 #include "tests/render/3d/gl/Quad3D.h"
-#include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/gl/TextureTexels.h"
 #include "tests/render/3d/support/KeptResources3D.h"
 
@@ -35,13 +34,6 @@ constexpr const char* kTwoOutputsFragment = "#version 300 es\nprecision mediump 
                                             "layout(location = 0) out vec4 o0;\nlayout(location = 1) out vec4 o1;\n"
                                             "void main() { o0 = fc0; o1 = fc0.bgra; }\n";
 
-FloatTriple unitScale()
-{
-    FloatTriple scale;
-    scale.set(1, 1);
-    return scale;
-}
-
 // Every texel of 'texels' is 'rgba'; the first that is not, named.
 std::string allTexels(const Bytes& texels, const Bytes& rgba)
 {
@@ -53,15 +45,13 @@ std::string allTexels(const Bytes& texels, const Bytes& rgba)
     return "";
 }
 
-class RenderToTexture : public test::LiveGlTest {
+class RenderToTexture : public test::LiveContext3DTest {
 protected:
     void SetUp() override
     {
-        LiveGlTest::SetUp();
+        LiveContext3DTest::SetUp();
         if (HasFatalFailure())
             return;
-        context = std::make_unique<GLRenderContext3D>(host, -1);
-        ASSERT_TRUE(context->initialize());
         ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unitScale()));
         kept.emplace();
         texels = std::make_unique<test::TextureTexels>();
@@ -70,7 +60,7 @@ protected:
     {
         texels.reset();
         kept.reset();
-        context.reset();
+        LiveContext3DTest::TearDown();
     }
 
     void makeQuad(const char* vertex = kVertexSource, const char* fragment = test::kQuadFragmentGlsl)
@@ -105,8 +95,6 @@ protected:
         return out;
     }
 
-    test::TestStage3DHost host;
-    std::unique_ptr<GLRenderContext3D> context;
     std::optional<test::KeptResources3D> kept;
     std::unique_ptr<test::TextureTexels> texels;
     test::Quad3D quad;
