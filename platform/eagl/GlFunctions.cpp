@@ -26,7 +26,7 @@ bool isOptional(const char* name)
 {
     static constexpr const char* kOptional[] = { "glRenderbufferStorageMultisample", "glBlitFramebuffer",
                                                  "glInvalidateFramebuffer", "glDiscardFramebufferEXT",
-                                                 "glDrawElementsInstanced" };
+                                                 "glDrawElementsInstanced", "glDrawBuffers" };
     for (const char* optional : kOptional) {
         if (std::string_view(optional) == name)
             return true;

@@ -61,6 +61,8 @@ public:
     int32_t streamingLevels() const { return m_streamingLevels; }
     int32_t usableBaseLevel() const { return m_usableBaseLevel; }
     bool cleared() const { return m_cleared; }
+    // A render target took the clear as its own.
+    void resetCleared() { m_cleared = false; }
     bool everCleared() const { return m_everCleared; }
     int32_t firstSampler() const { return m_firstSampler; }
     void setFirstSampler(int32_t sampler) { m_firstSampler = sampler; }

@@ -3,6 +3,8 @@
 #include "platform/eagl/GlFunctions.h"
 #include "render/3d/gl/GLRenderStateCache.h"
 #include "render/3d/gl/GLRenderTargetHost.h"
+#include "render/3d/gl/GLTextures3D.h"
+#include "render/3d/core/TextureCores3D.h"
 
 #include <algorithm>
 #include <vector>
@@ -30,6 +32,7 @@ GLRenderTarget3D::GLRenderTarget3D(GLRenderTargetHost& host, GLRenderStateCache&
     , m_capabilities(capabilities)
     , m_isBackBuffer(isBackBuffer)
 {
+    m_drawBuffers[0] = GL_COLOR_ATTACHMENT0;
 }
 
 GLRenderTarget3D::~GLRenderTarget3D() { release(); }
@@ -224,6 +227,11 @@ bool GLRenderTarget3D::bind()
         return false;
     if (!bindFramebufferCached())
         return false;
+    if (!m_onScreen && m_capabilities.profile >= 4 && m_drawBuffersChanged && eagl::gl().glDrawBuffers) {
+        const GLenum buffers[4] = { m_drawBuffers[0], m_drawBuffers[1], m_drawBuffers[2], m_drawBuffers[3] };
+        eagl::gl().glDrawBuffers(4, buffers);
+        m_drawBuffersChanged = false;
+    }
     if (!m_cleared && m_packedDepthStencil) {
         const eagl::GlFunctions& gl = eagl::gl();
         // A draw's scissor must not limit the first clear.
@@ -262,8 +270,93 @@ void GLRenderTarget3D::release()
     }
     m_framebuffer = m_colour[0] = m_colour[1] = m_packedDepthStencil = m_depth = m_stencil = 0;
     m_attached = 0;
+    for (Attachment& attachment : m_attachments)
+        attachment = {};
+    m_drawBuffers[0] = GL_COLOR_ATTACHMENT0;
+    m_drawBuffers[1] = m_drawBuffers[2] = m_drawBuffers[3] = 0;
+    m_drawBuffersChanged = true;
     m_width = m_height = m_allocatedWidth = m_allocatedHeight = m_antiAlias = m_format = 0;
     m_depthAndStencil = m_onScreen = m_cleared = m_renderTargetFlag = false;
+}
+
+bool GLRenderTarget3D::attachTexture(int32_t output, TextureCore3D* texture, int32_t surfaceSelector)
+{
+    const int32_t kind = texture ? texture->kind() : 0;
+    if (kind != ResourceKind::kTexture && kind != ResourceKind::kCubeTexture && kind != ResourceKind::kRectangleTexture
+        && kind != ResourceKind::kVideoTexture)
+        return false;
+    GLTextureTarget* side = glTextureTargetOf(texture);
+    if (!side || m_attachments[output].texture || !m_framebuffer)
+        return false;
+    const uint32_t target = side->target == GL_TEXTURE_CUBE_MAP ? uint32_t(GL_TEXTURE_CUBE_MAP_POSITIVE_X + surfaceSelector)
+                                                                 : uint32_t(GL_TEXTURE_2D);
+    m_attachments[output] = { texture, surfaceSelector, target };
+    if (!createAttachmentCopy(texture))
+        return false;
+    const eagl::GlFunctions& gl = eagl::gl();
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(side->target, side->main);
+    if (!bindFramebufferCached())
+        return false;
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + output), target, side->main, 0);
+    gl.glBindTexture(side->target, 0);
+    side->invalidateToken();
+    m_cache.setTextureUnit(0, 0);
+    m_cache.invalidateViewportAndScissor();
+    return true;
+}
+
+void GLRenderTarget3D::attachColor(TextureCore3D* texture, int32_t surfaceSelector, int32_t)
+{
+    if (!attachTexture(0, texture, surfaceSelector))
+        return;
+    // A clear made just before the attachment is this target's first one.
+    if (!m_cleared && texture->cleared())
+        m_cleared = true;
+    texture->resetCleared();
+}
+
+void GLRenderTarget3D::attachColorAt(int32_t output, TextureCore3D* texture, int32_t surfaceSelector)
+{
+    if (output < 1 || output > 3)
+        return;
+    if (!attachTexture(output, texture, surfaceSelector))
+        return;
+    m_drawBuffers[output] = GLenum(GL_COLOR_ATTACHMENT0 + output);
+    m_drawBuffersChanged = true;
+}
+
+void GLRenderTarget3D::detachTexture(int32_t output, bool emptyCubeCopy)
+{
+    Attachment attachment = m_attachments[output];
+    if (!attachment.texture)
+        return;
+    m_attachments[output] = {};
+    if (!bindFramebufferCached() || !copyFramebufferToAttachmentCopy(attachment.texture))
+        return;
+    const eagl::GlFunctions& gl = eagl::gl();
+    if (emptyCubeCopy && attachment.target != GL_TEXTURE_2D && m_capabilities.quirks.cubeDetachCopy) {
+        if (const GLTextureTarget* side = glTextureTargetOf(attachment.texture)) {
+            gl.glActiveTexture(GL_TEXTURE0);
+            gl.glBindTexture(GL_TEXTURE_CUBE_MAP, side->main);
+            gl.glCopyTexSubImage2D(attachment.target, 0, 0, 0, 0, 0, 0, 0);
+            gl.glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            m_cache.setTextureUnit(0, 0);
+        }
+    }
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + output), attachment.target, 0, 0);
+    m_cache.invalidateViewportAndScissor();
+}
+
+void GLRenderTarget3D::detachColor() { detachTexture(0, true); }
+
+void GLRenderTarget3D::detachColorAt(int32_t output)
+{
+    if (output < 1 || output > 3 || !m_attachments[output].texture)
+        return;
+    detachTexture(output, false);
+    m_drawBuffers[output] = 0;
+    m_drawBuffersChanged = true;
 }
 
 void GLRenderTarget3D::releaseBindingAfterPresent()

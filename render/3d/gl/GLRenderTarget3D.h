@@ -3,9 +3,11 @@
 // plane's on-screen framebuffer, or two colour textures the plane shows in
 // turn) and render-to-texture storage, with depth and stencil
 // renderbuffers, its first clear and the back buffer's read-back into
-// memory. The texture attachments of render to texture come with the GL
-// textures: until then attaching and detaching do nothing. Every
-// operation, the destructor included, needs the host's GL context current.
+// memory. Render to texture attaches the script's textures in place of
+// the target's own colour texture (up to four colour outputs, a cube face
+// by its surface selector); detaching one leaves its contents in the
+// texture. Every operation, the destructor included, needs the host's GL
+// context current.
 
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/gl/GpuDetection.h"
@@ -40,10 +42,14 @@ public:
                  bool renderTargetFlag) const override;
     bool configure(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format,
                    bool renderTargetFlag) override;
-    void attachColor(TextureCore3D*, int32_t, int32_t) override { }
-    void attachColorAt(int32_t, TextureCore3D*, int32_t) override { }
-    void detachColor() override { }
-    void detachColorAt(int32_t) override { }
+    // Texture kinds 1, 2, 7 and 8 only; one texture an attachment. A
+    // texture cleared just before counts as the target's first clear.
+    void attachColor(TextureCore3D* texture, int32_t surfaceSelector, int32_t outputs) override;
+    void attachColorAt(int32_t output, TextureCore3D* texture, int32_t surfaceSelector) override;
+    void detachColor() override;
+    void detachColorAt(int32_t output) override;
+    // The texture attached as colour output 'output' (0..3), or null.
+    TextureCore3D* attachedTexture(int32_t output) const { return m_attachments[output].texture; }
     // Keeps storage that is large enough and alike, else recreates it.
     bool ensureAtLeast(int32_t width, int32_t height, int32_t antiAlias, bool depthAndStencil, int32_t format);
     // Makes it the current framebuffer; the first bind clears depth (to 0)
@@ -80,6 +86,15 @@ private:
     void attachDepthAndStencil(int32_t width, int32_t height);
     uint32_t makeColourTexture(int32_t width, int32_t height, int32_t internalFormat, int32_t format, int32_t type) const;
     bool bindFramebufferCached();
+    // Binds 'texture' (face 'surfaceSelector') as colour attachment 'output'.
+    bool attachTexture(int32_t output, TextureCore3D* texture, int32_t surfaceSelector);
+    void detachTexture(int32_t output, bool emptyCubeCopy);
+
+    struct Attachment {
+        TextureCore3D* texture = nullptr;
+        int32_t face = 0;
+        uint32_t target = 0;   // the GL attachment target: 2D, or a cube face
+    };
 
     GLRenderTargetHost& m_host;
     GLRenderStateCache& m_cache;
@@ -101,6 +116,9 @@ private:
     bool m_depthAndStencil = false;
     int32_t m_format = 0;
     bool m_renderTargetFlag = false;
+    Attachment m_attachments[4];
+    uint32_t m_drawBuffers[4] = {};   // GL's draw-buffer list: output 0 and the attached others
+    bool m_drawBuffersChanged = true;
 };
 
 } // namespace render

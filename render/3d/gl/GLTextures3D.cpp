@@ -172,7 +172,28 @@ void forgetUnitsHolding(GLRenderContext3D& context, uint32_t name)
             context.stateCache().setTextureUnit(unit, 0);
 }
 
-GLTextureTarget* samplerTarget(RenderResource3D* texture)
+// Makes the mipmaps of a 2D texture drawn into since they were last made,
+// when 'token' samples below its base level.
+void regenerateMipmaps(GLRenderContext3D& context, RenderResource3D* texture, const SamplerToken& token)
+{
+    if (!texture || texture->kind() != ResourceKind::kTexture)
+        return;
+    auto* texture2D = static_cast<GLTexture3D*>(texture);
+    if (!texture2D->renderedSinceMipmaps() || !texture2D->isValid() || RenderContext3D::needsBaseLevelOnly(token))
+        return;
+    const eagl::GlFunctions& gl = eagl::gl();
+    const GLTextureTarget& target = texture2D->gl();
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, target.copy ? target.copy : target.main);
+    gl.glGenerateMipmap(GL_TEXTURE_2D);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    context.stateCache().setTextureUnit(0, 0);
+    texture2D->clearRenderedSinceMipmaps();
+}
+
+} // namespace
+
+GLTextureTarget* glTextureTargetOf(RenderResource3D* texture)
 {
     if (!texture)
         return nullptr;
@@ -183,7 +204,19 @@ GLTextureTarget* samplerTarget(RenderResource3D* texture)
     return nullptr;
 }
 
-} // namespace
+bool createAttachmentCopy(RenderResource3D* texture)
+{
+    if (texture && texture->kind() == ResourceKind::kTexture)
+        return static_cast<GLTexture3D*>(texture)->createCopyTexture();
+    return true;
+}
+
+bool copyFramebufferToAttachmentCopy(RenderResource3D* texture)
+{
+    if (texture && texture->kind() == ResourceKind::kTexture)
+        return static_cast<GLTexture3D*>(texture)->copyFramebuffer();
+    return true;
+}
 
 void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state)
 {
@@ -194,8 +227,11 @@ void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state
             gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         activeUnit = unit;
     };
+    // The preparation pass: it binds on unit 0, so it comes before any unit is bound.
+    for (int32_t unit = 0; unit < Context3DState::kSamplers; ++unit)
+        regenerateMipmaps(context, state.samplerTextures[unit].get(), state.samplers[unit]);
     for (int32_t unit = 0; unit < Context3DState::kSamplers; ++unit) {
-        GLTextureTarget* target = samplerTarget(state.samplerTextures[unit].get());
+        GLTextureTarget* target = glTextureTargetOf(state.samplerTextures[unit].get());
         const SamplerToken& token = state.samplers[unit];
         if (!target || !target->main)
             continue;
@@ -378,6 +414,8 @@ void GLTexture3D::selectSampledName(int32_t base)
         forgetUnitsHolding(*glContext(), before);
 }
 
+// Both run inside the draw whose render target attaches or detaches the
+// texture, so in its scope: a scope of their own would wait for it.
 bool GLTexture3D::createCopyTexture()
 {
     GLRenderContext3D* context = glContext();
@@ -385,29 +423,24 @@ bool GLTexture3D::createCopyTexture()
         return false;
     if (!context->capabilities().quirks.copyRenderTarget || m_gl.copy)
         return true;
-    const bool made = inResourceScope(context, [&](GLRenderContext3D&) {
-        const eagl::GlFunctions& gl = eagl::gl();
-        drainGlErrors();
-        gl.glGenTextures(1, &m_gl.copy);
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, m_gl.internalFormat, 1, 1, 0, GLenum(m_gl.format), GLenum(m_gl.type), nullptr);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.glBindTexture(GL_TEXTURE_2D, 0);
-        if (gl.glGetError() != GL_NO_ERROR) {
-            gl.glDeleteTextures(1, &m_gl.copy);
-            m_gl.copy = 0;
-            return false;
-        }
-        return true;
-    });
-    if (!made)
-        return false;
-    m_gl.invalidateToken();
+    const eagl::GlFunctions& gl = eagl::gl();
+    drainGlErrors();
+    gl.glGenTextures(1, &m_gl.copy);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, m_gl.internalFormat, 1, 1, 0, GLenum(m_gl.format), GLenum(m_gl.type), nullptr);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
     context->stateCache().setTextureUnit(0, 0);
+    if (gl.glGetError() != GL_NO_ERROR) {
+        gl.glDeleteTextures(1, &m_gl.copy);
+        m_gl.copy = 0;
+        return false;
+    }
+    m_gl.invalidateToken();
     return true;
 }
 
@@ -420,15 +453,13 @@ bool GLTexture3D::copyFramebuffer()
         return true;
     if (!m_gl.copy)
         return false;
-    const bool copied = inResourceScope(context, [&](GLRenderContext3D&) {
-        const eagl::GlFunctions& gl = eagl::gl();
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
-        gl.glCopyTexImage2D(GL_TEXTURE_2D, 0, GLenum(m_gl.internalFormat), 0, 0, width(), height(), 0);
-        return true;
-    });
+    const eagl::GlFunctions& gl = eagl::gl();
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
+    gl.glCopyTexImage2D(GL_TEXTURE_2D, 0, GLenum(m_gl.internalFormat), 0, 0, width(), height(), 0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
     context->stateCache().setTextureUnit(0, 0);
-    return copied;
+    return true;
 }
 
 // ---- Rectangle ----

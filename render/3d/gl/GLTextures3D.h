@@ -47,8 +47,18 @@ struct GLTextureTarget {
 // Binds the state's sampler textures for a draw: sampler i on texture unit
 // i (a unit whose cache already names the sampled GL name is left alone),
 // then the filter and wrap parameters a texture's last token does not
-// already have. Textures of other kinds (cube, video) are not bound here.
+// already have. A 2D texture drawn into since its mipmaps were made gets
+// them made again first when its sampler reads below the base level.
+// Textures of other kinds (cube, video) are not bound here.
 void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state);
+
+// The GL side of a GL texture of the 2D or rectangle kind; null for others.
+GLTextureTarget* glTextureTargetOf(RenderResource3D* texture);
+// A render target's colour attachment uses the texture's copy texture
+// (copy-render-target quirk): made at attach, filled from the framebuffer
+// at detach. Kinds without one report success.
+bool createAttachmentCopy(RenderResource3D* texture);
+bool copyFramebufferToAttachmentCopy(RenderResource3D* texture);
 
 // The compressed image bytes of one level for GL internal format 'format'.
 uint32_t compressedImageSize(int32_t format, int32_t width, int32_t height);
@@ -67,7 +77,8 @@ public:
     // Deletes every GL name; returns the charge; size and format become 0.
     void release();
 
-    // Render to texture through a framebuffer copy (copy-render-target quirk).
+    // Render to texture through a framebuffer copy (copy-render-target
+    // quirk); only inside a draw's scope, with the target's framebuffer bound.
     bool createCopyTexture();
     bool copyFramebuffer();
 

@@ -1,13 +1,16 @@
-// Stage3DQuadRoot asks stage.stage3Ds[0] for a context and, once it comes,
-// makes a 256 x 256 Texture from a BitmapData of the picture, a program
-// sampling it "nearest" at the interpolated coordinates, and a quad over
-// the stage's top-left 256 x 256 pixels; then it clears, draws and
-// presents on that event and every frame, logging "context3DCreate",
-// "error <errorID>" or what a call raised. GraphicsQuadRoot fills the clear
-// colour and then the same BitmapData as a bitmap fill of that square.
+// The textured Stage3D movies and their Graphics twins (TexturedQuadRoot.decl).
+// Each Stage3D class asks stage.stage3Ds[0] for a context and, once it
+// comes, uploads its pictures, programs and one vertex buffer of meshes;
+// then it draws and presents on that event and every frame, logging
+// "context3DCreate", "error <errorID>" or what a call raised. Vertices
+// are (x, y, z) in clip space and (u, v) texture fractions.
 
+#include "scriptblocks/cliptest/classes/GraphicsLinearRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsQuadRoot.h"
+#include "scriptblocks/cliptest/classes/GraphicsRenderTextureRoot.h"
+#include "scriptblocks/cliptest/classes/Stage3DLinearRoot.h"
 #include "scriptblocks/cliptest/classes/Stage3DQuadRoot.h"
+#include "scriptblocks/cliptest/classes/Stage3DRenderTextureRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 #include "tests/tools/qvxrun/Stage3DBodySupport.h"
@@ -17,9 +20,12 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/BitmapDataIds.h"
+#include "scriptblocks/player/ids/MatrixIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/exec/script/ScriptOps.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace qorex::scriptblocks::cliptest {
@@ -28,15 +34,19 @@ using namespace support;
 using coreplayer::test::kFlatStageHeight;
 using coreplayer::test::kFlatStageWidth;
 using coreplayer::test::kQuadSide;
+using coreplayer::test::MeshVertex;
 
 namespace {
 
 constinit script::Literal kRequestContext3D {"requestContext3D"};
 constinit script::Literal kContext3D {"context3D"};
 constinit script::Literal kProgram {"program"};
+constinit script::Literal kMipProgram {"mipProgram"};
+constinit script::Literal kFlatProgram {"flatProgram"};
 constinit script::Literal kVertices {"vertices"};
 constinit script::Literal kIndices {"indices"};
 constinit script::Literal kTexture {"texture"};
+constinit script::Literal kTarget {"target"};
 constinit script::Literal kCreated {"created"};
 constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
@@ -52,49 +62,72 @@ constinit script::Literal kEnableErrorChecking {"enableErrorChecking"};
 constinit script::Literal kSetProgram {"setProgram"};
 constinit script::Literal kSetVertexBufferAt {"setVertexBufferAt"};
 constinit script::Literal kSetTextureAt {"setTextureAt"};
+constinit script::Literal kSetDepthTest {"setDepthTest"};
+constinit script::Literal kSetConstants {"setProgramConstantsFromVector"};
+constinit script::Literal kSetRenderToTexture {"setRenderToTexture"};
+constinit script::Literal kSetRenderToBackBuffer {"setRenderToBackBuffer"};
 constinit script::Literal kClear {"clear"};
 constinit script::Literal kDrawTriangles {"drawTriangles"};
 constinit script::Literal kPresent {"present"};
 constinit script::Literal kBeginBitmapFill {"beginBitmapFill"};
+constinit script::Literal kGraphicsDrawTriangles {"drawTriangles"};
 
+using PixelOf = uint32_t (*)(int, int);
 
-// The picture as an opaque BitmapData.
-Atom pictureBitmap(script::Env env)
+// A side x side opaque BitmapData of 'pixel'.
+Atom pictureBitmap(script::Env env, int side, PixelOf pixel)
 {
     auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     const Atom bitmap = script::construct(env, top->playerClass(player::classes::BitmapData::id)->atom(),
-                                          { num(env, kQuadSide), num(env, kQuadSide), kFalseAtom, num(env, 0) });
-    for (int y = 0; y < kQuadSide; ++y)
-        for (int x = 0; x < kQuadSide; ++x)
-            script::callProperty(env, bitmap, kSetPixel32, { num(env, x), num(env, y), num(env, coreplayer::test::quadPixel(x, y)) });
+                                          { num(env, side), num(env, side), kFalseAtom, num(env, 0) });
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            script::callProperty(env, bitmap, kSetPixel32, { num(env, x), num(env, y), num(env, pixel(x, y)) });
     return bitmap;
 }
 
-void drawFrame(script::Env env, Atom self)
+// A side x side 'bgra' Texture of 'context' holding 'pixel', or a target
+// for render to texture left empty.
+Atom textureOf(script::Env env, Atom context, int side, PixelOf pixel, bool renderTarget = false)
 {
-    const Atom context = script::getProperty(env, self, kContext3D);
-    if (!isObjectAtom(context))
-        return;
-    const std::string raised = attempt(env, [&] {
-        script::setProperty(env, context, kEnableErrorChecking, kTrueAtom);
-        script::callProperty(env, context, kSetProgram, { script::getProperty(env, self, kProgram) });
-        const Atom vertices = script::getProperty(env, self, kVertices);
-        script::callProperty(env, context, kSetVertexBufferAt, { num(env, 0), vertices, num(env, 0), str(env, "float2") });
-        script::callProperty(env, context, kSetVertexBufferAt, { num(env, 1), vertices, num(env, 2), str(env, "float2") });
-        script::callProperty(env, context, kSetTextureAt, { num(env, 0), script::getProperty(env, self, kTexture) });
-        const uint32_t clear = coreplayer::test::kFlatClearColour;
-        script::callProperty(env, context, kClear,
-                             { num(env, channel(clear, 16)), num(env, channel(clear, 8)), num(env, channel(clear, 0)), num(env, 1) });
-        script::callProperty(env, context, kDrawTriangles, { script::getProperty(env, self, kIndices), num(env, 0), num(env, 2) });
-        script::callProperty(env, context, kPresent);
-    });
-    if (!raised.empty())
-        log(env, "draw raised " + raised);
+    const Atom texture = script::callProperty(env, context, kCreateTexture,
+                                              { num(env, side), num(env, side), str(env, "bgra"), renderTarget ? kTrueAtom : kFalseAtom });
+    if (pixel)
+        script::callProperty(env, texture, kUploadFromBitmapData, { pictureBitmap(env, side, pixel), num(env, 0) });
+    return texture;
 }
 
-} // namespace
+// A program passing (x, y, z) and (u, v) on and reading sampler 0 with 'sampling'.
+Atom texturedProgram(script::Env env, Atom context, const std::string& sampling)
+{
+    const Atom program = script::callProperty(env, context, kCreateProgram);
+    script::callProperty(env, program, kUpload,
+                         { programBytes(env, "vertex 1\nmov vo, va0\nmov v0, va1\n"),
+                           programBytes(env, "fragment 1\ntex ft0, v0, fs0 <" + sampling + ">\nmov oc, ft0\n") });
+    return program;
+}
 
-void Stage3DQuadRootBodies::instanceInit(script::Env env, OxmObject* self)
+// Appends 'mesh' (pixels of a width x height target) at depth 'z' and its
+// triangles 'order' (offset by the vertices already there).
+void appendMesh(std::vector<double>& vertices, std::vector<uint32_t>& indices, const std::vector<MeshVertex>& mesh,
+                const std::vector<uint32_t>& order, double z, double width, double height)
+{
+    const uint32_t first = uint32_t(vertices.size() / 5);
+    for (const MeshVertex& v : mesh)
+        vertices.insert(vertices.end(), { v.x / (width / 2) - 1, 1 - v.y / (height / 2), z, v.u, v.v });
+    for (uint32_t i : order)
+        indices.push_back(first + i);
+}
+
+// An axis-aligned rectangle showing the whole texture.
+std::vector<MeshVertex> rectangle(double left, double top, double right, double bottom)
+{
+    return { { left, top, 0, 0 }, { right, top, 1, 0 }, { left, bottom, 0, 1 }, { right, bottom, 1, 1 } };
+}
+
+const std::vector<uint32_t> kRectangleOrder { 0, 1, 2, 2, 1, 3 };
+
+void requestContext(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     const Atom me = self->atom();
@@ -105,58 +138,261 @@ void Stage3DQuadRootBodies::instanceInit(script::Env env, OxmObject* self)
     log(env, raised.empty() ? "request made" : "request raised " + raised);
 }
 
-void Stage3DQuadRootBodies::created(script::Env env, OxmObject* self, OxmObject*)
-{
-    log(env, "context3DCreate");
-    const Atom me = self->atom();
-    const std::string raised = attempt(env, [&] {
-        const Atom stage3D = firstStage3D(env, me);
-        const Atom context = script::getProperty(env, stage3D, kContext3D);
-        script::callProperty(env, context, kConfigureBackBuffer,
-                             { num(env, kFlatStageWidth), num(env, kFlatStageHeight), num(env, 0), kTrueAtom });
-        const Atom texture = script::callProperty(env, context, kCreateTexture,
-                                                  { num(env, kQuadSide), num(env, kQuadSide), str(env, "bgra"), kFalseAtom });
-        script::callProperty(env, texture, kUploadFromBitmapData, { pictureBitmap(env), num(env, 0) });
-        const Atom program = script::callProperty(env, context, kCreateProgram);
-        script::callProperty(env, program, kUpload,
-                             { programBytes(env, "vertex 1\nmov vo, va0\nmov v0, va1\n"),
-                               programBytes(env, "fragment 1\ntex ft0, v0, fs0 <2d,nearest,mipnone,clamp>\nmov oc, ft0\n") });
-        // The square's corners in clip space with their texture coordinates (v 0 at the top).
-        const double right = -1 + 2.0 * kQuadSide / kFlatStageWidth, bottom = 1 - 2.0 * kQuadSide / kFlatStageHeight;
-        const std::vector<double> corners { -1, 1, 0, 0, right, 1, 1, 0, -1, bottom, 0, 1, right, bottom, 1, 1 };
-        const Atom vertices = vertexBufferOf(env, context, corners, 4);
-        const Atom indices = indexBufferOf(env, context, { 0, 1, 2, 2, 1, 3 });
-        script::setProperty(env, me, kContext3D, context);
-        script::setProperty(env, me, kProgram, program);
-        script::setProperty(env, me, kVertices, vertices);
-        script::setProperty(env, me, kIndices, indices);
-        script::setProperty(env, me, kTexture, texture);
-    });
-    if (!raised.empty()) {
-        log(env, "set-up raised " + raised);
-        return;
-    }
-    drawFrame(env, me);
-    listen(env, me, "enterFrame", script::getProperty(env, me, kFrame));
-}
-
-void Stage3DQuadRootBodies::failed(script::Env env, OxmObject*, OxmObject* event)
+void logFailure(script::Env env, OxmObject* event)
 {
     log(env, "error " + text(env, script::getProperty(env, event->atom(), kErrorID)));
 }
 
-void Stage3DQuadRootBodies::frame(script::Env env, OxmObject* self, OxmObject*) { drawFrame(env, self->atom()); }
+// The context of the event, its back buffer configured as the stage.
+Atom configuredContext(script::Env env, Atom me)
+{
+    log(env, "context3DCreate");
+    const Atom context = script::getProperty(env, firstStage3D(env, me), kContext3D);
+    script::callProperty(env, context, kConfigureBackBuffer,
+                         { num(env, kFlatStageWidth), num(env, kFlatStageHeight), num(env, 0), kTrueAtom });
+    return context;
+}
 
-void GraphicsQuadRootBodies::instanceInit(script::Env env, OxmObject* self)
+// Runs 'setUp', then draws a first frame with 'draw' and every frame after.
+void startDrawing(script::Env env, Atom me, const std::function<void()>& setUp, void (*draw)(script::Env, Atom))
+{
+    const std::string raised = attempt(env, setUp);
+    if (!raised.empty()) {
+        log(env, "set-up raised " + raised);
+        return;
+    }
+    draw(env, me);
+    listen(env, me, "enterFrame", script::getProperty(env, me, kFrame));
+}
+
+void setStreams(script::Env env, Atom context, Atom vertices, bool textured)
+{
+    script::callProperty(env, context, kSetVertexBufferAt, { num(env, 0), vertices, num(env, 0), str(env, "float3") });
+    if (textured)
+        script::callProperty(env, context, kSetVertexBufferAt, { num(env, 1), vertices, num(env, 3), str(env, "float2") });
+    else
+        script::callProperty(env, context, kSetVertexBufferAt, { num(env, 1), kNullObjectAtom, num(env, 0) });
+}
+
+void clearTo(script::Env env, Atom context, uint32_t rgb)
+{
+    script::callProperty(env, context, kClear, { num(env, channel(rgb, 16)), num(env, channel(rgb, 8)), num(env, channel(rgb, 0)), num(env, 1) });
+}
+
+// The movies with one picture over one mesh: its texture, program and
+// buffers set up, and every frame drawn.
+void setUpPictureMesh(script::Env env, Atom me, int side, PixelOf pixel, const char* sampling,
+                      const std::vector<MeshVertex>& mesh, const std::vector<uint32_t>& order)
+{
+    const Atom context = configuredContext(env, me);
+    std::vector<double> corners;
+    std::vector<uint32_t> indices;
+    appendMesh(corners, indices, mesh, order, 0, kFlatStageWidth, kFlatStageHeight);
+    script::setProperty(env, me, kTexture, textureOf(env, context, side, pixel));
+    script::setProperty(env, me, kProgram, texturedProgram(env, context, sampling));
+    script::setProperty(env, me, kVertices, vertexBufferOf(env, context, corners, 5));
+    script::setProperty(env, me, kIndices, indexBufferOf(env, context, indices));
+    script::setProperty(env, me, kContext3D, context);
+}
+
+// Draws one frame with 'frame' once the context is there, logging what it raised.
+void drawFrameWith(script::Env env, Atom me, const std::function<void(Atom context)>& frame)
+{
+    const Atom context = script::getProperty(env, me, kContext3D);
+    if (!isObjectAtom(context))
+        return;
+    const std::string raised = attempt(env, [&] { frame(context); });
+    if (!raised.empty())
+        log(env, "draw raised " + raised);
+}
+
+void drawPictureMesh(script::Env env, Atom me)
+{
+    drawFrameWith(env, me, [&](Atom context) {
+        const Atom indices = script::getProperty(env, me, kIndices);
+        script::setProperty(env, context, kEnableErrorChecking, kTrueAtom);
+        script::callProperty(env, context, kSetProgram, { script::getProperty(env, me, kProgram) });
+        setStreams(env, context, script::getProperty(env, me, kVertices), true);
+        script::callProperty(env, context, kSetTextureAt, { num(env, 0), script::getProperty(env, me, kTexture) });
+        clearTo(env, context, coreplayer::test::kFlatClearColour);
+        script::callProperty(env, context, kDrawTriangles, { indices, num(env, 0), num(env, -1) });
+        script::callProperty(env, context, kPresent);
+    });
+}
+
+// The rendered-texture movie's meshes, six indices each: in the target's
+// pixels the picture (depth 0.5), the half behind it and the square in
+// front; in the stage's the texture 1:1 and its mip level 1.
+enum RenderTextureMesh { kPicture, kHiddenHalf, kFrontSquare, kShownTexture, kShownMip };
+
+void drawRenderTexture(script::Env env, Atom me)
+{
+    drawFrameWith(env, me, [&](Atom context) {
+        const Atom indices = script::getProperty(env, me, kIndices);
+        const Atom vertices = script::getProperty(env, me, kVertices);
+        auto draw = [&](RenderTextureMesh mesh) {
+            script::callProperty(env, context, kDrawTriangles, { indices, num(env, 6 * int(mesh)), num(env, 2) });
+        };
+        auto flat = [&](uint32_t rgb) {
+            script::callProperty(env, context, kSetConstants,
+                                 { str(env, "fragment"), num(env, 0),
+                                   vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble,
+                                                               std::vector<double> { channel(rgb, 16), channel(rgb, 8), channel(rgb, 0), 1 }) });
+        };
+        script::setProperty(env, context, kEnableErrorChecking, kTrueAtom);
+
+        script::callProperty(env, context, kSetRenderToTexture, { script::getProperty(env, me, kTarget), kTrueAtom });
+        clearTo(env, context, 0);
+        script::callProperty(env, context, kSetDepthTest, { kTrueAtom, str(env, "less") });
+        script::callProperty(env, context, kSetProgram, { script::getProperty(env, me, kProgram) });
+        setStreams(env, context, vertices, true);
+        script::callProperty(env, context, kSetTextureAt, { num(env, 0), script::getProperty(env, me, kTexture) });
+        draw(kPicture);
+        script::callProperty(env, context, kSetTextureAt, { num(env, 0), kNullObjectAtom });
+        script::callProperty(env, context, kSetProgram, { script::getProperty(env, me, kFlatProgram) });
+        setStreams(env, context, vertices, false);
+        flat(coreplayer::test::kHiddenHalfColour);
+        draw(kHiddenHalf);
+        flat(coreplayer::test::kFrontSquareColour);
+        draw(kFrontSquare);
+
+        script::callProperty(env, context, kSetRenderToBackBuffer);
+        clearTo(env, context, coreplayer::test::kFlatClearColour);
+        script::callProperty(env, context, kSetDepthTest, { kFalseAtom, str(env, "always") });
+        script::callProperty(env, context, kSetProgram, { script::getProperty(env, me, kProgram) });
+        setStreams(env, context, vertices, true);
+        script::callProperty(env, context, kSetTextureAt, { num(env, 0), script::getProperty(env, me, kTarget) });
+        draw(kShownTexture);
+        script::callProperty(env, context, kSetProgram, { script::getProperty(env, me, kMipProgram) });
+        draw(kShownMip);
+        script::callProperty(env, context, kSetTextureAt, { num(env, 0), kNullObjectAtom });
+        script::callProperty(env, context, kPresent);
+    });
+}
+
+void setUpRenderTexture(script::Env env, Atom me)
+{
+    using namespace coreplayer::test;
+    const Atom context = configuredContext(env, me);
+    std::vector<double> corners;
+    std::vector<uint32_t> indices;
+    const double side = kQuadSide, half = kQuadSide / 2.0, from = kFrontSquareFrom;
+    appendMesh(corners, indices, rectangle(0, 0, side, side), kRectangleOrder, 0.5, side, side);
+    appendMesh(corners, indices, rectangle(0, 0, half, side), kRectangleOrder, 0.8, side, side);
+    appendMesh(corners, indices, rectangle(from, from, side, side), kRectangleOrder, 0.2, side, side);
+    appendMesh(corners, indices, rectangle(0, 0, side, side), kRectangleOrder, 0, kFlatStageWidth, kFlatStageHeight);
+    appendMesh(corners, indices, rectangle(kMipLeft, 0, kMipLeft + kMipSide, kMipSide), kRectangleOrder, 0,
+               kFlatStageWidth, kFlatStageHeight);
+    script::setProperty(env, me, kTexture, textureOf(env, context, kQuadSide, quadPixel));
+    script::setProperty(env, me, kTarget, textureOf(env, context, kQuadSide, nullptr, true));
+    script::setProperty(env, me, kProgram, texturedProgram(env, context, "2d,nearest,mipnone,clamp"));
+    script::setProperty(env, me, kMipProgram, texturedProgram(env, context, "2d,nearest,mipnearest,clamp"));
+    const Atom flat = script::callProperty(env, context, kCreateProgram);
+    script::callProperty(env, flat, kUpload, { programBytes(env, "vertex 1\nmov vo, va0\n"), programBytes(env, "fragment 1\nmov oc, fc0\n") });
+    script::setProperty(env, me, kFlatProgram, flat);
+    script::setProperty(env, me, kVertices, vertexBufferOf(env, context, corners, 5));
+    script::setProperty(env, me, kIndices, indexBufferOf(env, context, indices));
+    script::setProperty(env, me, kContext3D, context);
+}
+
+// ---- The Graphics twins ----
+
+Atom clearedGraphics(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     const Atom g = script::getProperty(env, self->atom(), kGraphics);
     script::callProperty(env, g, kBeginFill, { num(env, coreplayer::test::kFlatClearColour), num(env, 1) });
     script::callProperty(env, g, kDrawRect, { num(env, 0), num(env, 0), num(env, kFlatStageWidth), num(env, kFlatStageHeight) });
     script::callProperty(env, g, kEndFill);
-    script::callProperty(env, g, kBeginBitmapFill, { pictureBitmap(env), kNullObjectAtom, kFalseAtom, kFalseAtom });
-    script::callProperty(env, g, kDrawRect, { num(env, 0), num(env, 0), num(env, kQuadSide), num(env, kQuadSide) });
+    return g;
+}
+
+// A bitmap fill of a side x side picture of 'pixel' over the square at (left, 0).
+void bitmapSquare(script::Env env, Atom g, int side, PixelOf pixel, double left)
+{
+    const Atom matrix = newOf(env, scriptblocks::player::classes::Matrix::id,
+                              { num(env, 1), num(env, 0), num(env, 0), num(env, 1), num(env, left), num(env, 0) });
+    script::callProperty(env, g, kBeginBitmapFill, { pictureBitmap(env, side, pixel), matrix, kFalseAtom, kFalseAtom });
+    script::callProperty(env, g, kDrawRect, { num(env, left), num(env, 0), num(env, side), num(env, side) });
     script::callProperty(env, g, kEndFill);
+}
+
+} // namespace
+
+void Stage3DQuadRootBodies::instanceInit(script::Env env, OxmObject* self) { requestContext(env, self); }
+
+void Stage3DQuadRootBodies::created(script::Env env, OxmObject* self, OxmObject*)
+{
+    const Atom me = self->atom();
+    startDrawing(env, me, [&] {
+        setUpPictureMesh(env, me, kQuadSide, coreplayer::test::quadPixel, "2d,nearest,mipnone,clamp",
+                         rectangle(0, 0, kQuadSide, kQuadSide), kRectangleOrder);
+    }, drawPictureMesh);
+}
+
+void Stage3DQuadRootBodies::failed(script::Env env, OxmObject*, OxmObject* event) { logFailure(env, event); }
+
+void Stage3DQuadRootBodies::frame(script::Env env, OxmObject* self, OxmObject*) { drawPictureMesh(env, self->atom()); }
+
+void GraphicsQuadRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    bitmapSquare(env, clearedGraphics(env, self), kQuadSide, coreplayer::test::quadPixel, 0);
+}
+
+void Stage3DLinearRootBodies::instanceInit(script::Env env, OxmObject* self) { requestContext(env, self); }
+
+void Stage3DLinearRootBodies::created(script::Env env, OxmObject* self, OxmObject*)
+{
+    const Atom me = self->atom();
+    startDrawing(env, me, [&] {
+        setUpPictureMesh(env, me, coreplayer::test::kLinearSide, coreplayer::test::linearPixel, "2d,linear,mipnone,clamp",
+                         coreplayer::test::onTexelCentres(coreplayer::test::linearMeshVertices(), coreplayer::test::kLinearSide),
+                         coreplayer::test::linearMeshIndices());
+    }, drawPictureMesh);
+}
+
+void Stage3DLinearRootBodies::failed(script::Env env, OxmObject*, OxmObject* event) { logFailure(env, event); }
+
+void Stage3DLinearRootBodies::frame(script::Env env, OxmObject* self, OxmObject*) { drawPictureMesh(env, self->atom()); }
+
+void GraphicsLinearRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    const Atom g = clearedGraphics(env, self);
+    std::vector<double> xy, uv;
+    for (const MeshVertex& v : coreplayer::test::linearMeshVertices()) {
+        xy.insert(xy.end(), { v.x, v.y });
+        uv.insert(uv.end(), { v.u, v.v });
+    }
+    std::vector<int32_t> order;
+    for (uint32_t i : coreplayer::test::linearMeshIndices())
+        order.push_back(int32_t(i));
+    const Atom bitmap = pictureBitmap(env, coreplayer::test::kLinearSide, coreplayer::test::linearPixel);
+    script::callProperty(env, g, kBeginBitmapFill, { bitmap, kNullObjectAtom, kFalseAtom, kTrueAtom });
+    script::callProperty(env, g, kGraphicsDrawTriangles,
+                         { vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble, xy),
+                           vectorOf<IntVectorClass>(env, BuiltinClassId::VectorInt, order),
+                           vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble, uv) });
+    script::callProperty(env, g, kEndFill);
+}
+
+void Stage3DRenderTextureRootBodies::instanceInit(script::Env env, OxmObject* self) { requestContext(env, self); }
+
+void Stage3DRenderTextureRootBodies::created(script::Env env, OxmObject* self, OxmObject*)
+{
+    const Atom me = self->atom();
+    startDrawing(env, me, [&] { setUpRenderTexture(env, me); }, drawRenderTexture);
+}
+
+void Stage3DRenderTextureRootBodies::failed(script::Env env, OxmObject*, OxmObject* event) { logFailure(env, event); }
+
+void Stage3DRenderTextureRootBodies::frame(script::Env env, OxmObject* self, OxmObject*) { drawRenderTexture(env, self->atom()); }
+
+void GraphicsRenderTextureRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    using namespace coreplayer::test;
+    const Atom g = clearedGraphics(env, self);
+    bitmapSquare(env, g, kQuadSide, renderedPixel, 0);
+    bitmapSquare(env, g, kMipSide, renderedMipPixel, kMipLeft);
 }
 
 } // namespace qorex::scriptblocks::cliptest

@@ -13,7 +13,7 @@
 #include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/tshl/TshlErrorRecord.h"
 #include "render/3d/tshl/TshlProgramRewriter.h"
-#include "tests/render/3d/gl/LiveGlTest.h"
+#include "tests/render/3d/gl/LiveContext3DTest.h"
 #include "tests/render/3d/gl/Quad3D.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/support/KeptResources3D.h"
@@ -45,28 +45,13 @@ uniform vec4 fc0;
 void main() { gl_FragColor = fc0; }
 )";
 
-FloatTriple unitScale()
-{
-    FloatTriple scale;
-    scale.set(1, 1);
-    return scale;
-}
-
-class GLContext3D : public test::LiveGlTest {
+class GLContext3D : public test::LiveContext3DTest {
 protected:
-    void SetUp() override
-    {
-        LiveGlTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        context = std::make_unique<GLRenderContext3D>(host, -1);
-        ASSERT_TRUE(context->initialize());
-    }
     void TearDown() override
     {
         recorder.reset();
         kept.reset();
-        context.reset();
+        LiveContext3DTest::TearDown();
     }
 
     // A cleared 64 x 64 back buffer, a program writing fc0 and reading a
@@ -102,8 +87,6 @@ protected:
         return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     }
 
-    test::TestStage3DHost host;
-    std::unique_ptr<GLRenderContext3D> context;
     std::optional<test::KeptResources3D> kept;
     std::optional<testing::RecordingGl> recorder;
     GLProgram3D* program = nullptr;

@@ -10,7 +10,7 @@
 #include "render/3d/gl/GLRenderContext3D.h"
 #include "render/3d/gl/GlInfo.h"
 #include "render/bitmaps/codecs/TextureBlocks.h"
-#include "tests/render/3d/gl/LiveGlTest.h"
+#include "tests/render/3d/gl/LiveContext3DTest.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/gl/TextureTexels.h"
 #include "tests/render/3d/support/KeptResources3D.h"
@@ -52,22 +52,20 @@ Bytes placedRgba(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32
     return rgba;
 }
 
-class GLTextures3D : public test::LiveGlTest {
+class GLTextures3D : public test::LiveContext3DTest {
 protected:
     void SetUp() override
     {
-        LiveGlTest::SetUp();
+        LiveContext3DTest::SetUp();
         if (HasFatalFailure())
             return;
-        context = std::make_unique<GLRenderContext3D>(host, -1);
-        ASSERT_TRUE(context->initialize());
         texels = std::make_unique<test::TextureTexels>();
     }
     void TearDown() override
     {
         texels.reset();
         kept.reset();
-        context.reset();
+        LiveContext3DTest::TearDown();
     }
 
     GLTexture3D* texture(int32_t width, int32_t height, int32_t format, int32_t streamingLevels = 0)
@@ -85,8 +83,6 @@ protected:
         return t.uploadLevel(pixels.data(), width * 4, 1, width, height, inverted);
     }
 
-    test::TestStage3DHost host;
-    std::unique_ptr<GLRenderContext3D> context;
     std::optional<test::KeptResources3D> kept { std::in_place };
     std::unique_ptr<test::TextureTexels> texels;
 };
