@@ -227,6 +227,8 @@ public:
     // False once playback started: the preference can no longer change.
     bool decoderChoiceOpen() const { return m_decoderChoiceOpen; }
     bool setUseHardwareDecoder(bool value);
+    // Playing null on a progressive stream: the media comes from appendBytes.
+    bool dataGeneration() const { return m_dataGeneration; }
     uint32_t videoCodec() const { return m_videoCodec; }
     uint32_t audioFormat() const { return m_audioFormat; }
     bool closeDeferred() const { return m_closeDeferred; }
@@ -290,6 +292,7 @@ public:
     StreamPlayState& playState() { return m_playState; }
 
 protected:
+    legacy::ScriptHeap& heap() const { return m_heap; }
     // What a script-bound stream does differently: its client's handler
     // call and its data events (the legacy stream has no events). True when
     // the client had the handler.
