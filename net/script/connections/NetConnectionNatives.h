@@ -173,6 +173,13 @@ public:
     // security error when it is refused. Then "play" goes to the core with
     // the name, start and length in ms and the reset flag (no more).
     void play(qorex::ArrayObject* rest);
+    // ArgumentError 2001 for null; the options converted (public variables
+    // and dynamic properties). A "stop" transition (in any case) without a
+    // streamName sends nothing, with one skips the URL test; otherwise a
+    // streamName that is a String is tested as play tests it and "play2"
+    // goes to the core with the converted options. Without a streamName
+    // nothing is sent.
+    void play2(qorex::OxmObject* param);
     // Error 2154 for an invalid stream; resets the core's decoding and
     // closes it.
     void dispose();
@@ -194,6 +201,8 @@ public:
     std::unique_ptr<media::stream::NetStreamCore> bindCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection) override;
     // The stand-in's core (null before ctor or when none was made).
     media::stream::NetStreamCore* streamCore() const;
+    // Error 2154 unless the stand-in is a stream's; then its core (may be null).
+    media::stream::NetStreamCore* validCore();
     // The object the stream's handlers are looked up on; the stream itself
     // when none is set. TypeError 2004 unless a non-null object; the stream
     // itself is kept as none.
@@ -210,8 +219,9 @@ protected:
 
 private:
     void makeStandIn(NetConnectionObject* connection, qorex::String* peerID);
-    // Error 2154 unless the stand-in is a stream's.
-    void requireValid();
+    // SecurityError 2157 for a "vavezizuru:" name when 'linkTargets' (play),
+    // the player's security error when networking to 'name' is refused.
+    void checkStreamUrl(qorex::String* name, bool linkTargets);
     // The metaData or xmpData value of info: the kept message decoded.
     qorex::Atom decodedKept(const std::vector<uint8_t>& kept);
 

@@ -22,6 +22,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/connections/GroupProtocol.h"
 #include "net/script/connections/NetGroupCore.h"
+#include "net/script/connections/OlderObjectConversion.h"
 #include "net/script/connections/ScriptBoundNetStreamCore.h"
 #include "media/stream/core/DecodedValues.h"
 #include "media/stream/core/StreamConnectionLink.h"
@@ -457,11 +458,22 @@ std::unique_ptr<media::stream::NetStreamCore> NetStreamObject::bindCore(legacy::
 
 media::stream::NetStreamCore* NetStreamObject::streamCore() const { return media::stream::NetStreamCore::of(peer()); }
 
-void NetStreamObject::requireValid()
+media::stream::NetStreamCore* NetStreamObject::validCore()
 {
     legacy::ScriptObject* standIn = peer();
     if (!standIn || standIn->kind() != media::stream::NetStreamCore::kLegacyKind)
         toplevel()->throwError(kStreamInvalid);
+    return media::stream::NetStreamCore::of(standIn);
+}
+
+void NetStreamObject::checkStreamUrl(String* name, bool linkTargets)
+{
+    PlayerToplevel* top = playerToplevel();
+    StringUtf8Copy copy(name);
+    const std::string url(copy.data(), size_t(copy.length()));
+    if (linkTargets && startsWithNoCase(url, "vavezizuru:"))
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, kLinkTargetProtocol, name);
+    refuseNetworking(top, callerOf(top), url, name, "NetStream.play");
 }
 
 legacy::ScriptAtom NetStreamObject::peerArgument(uint32_t command, uint32_t index, Atom value)
@@ -492,18 +504,12 @@ void NetStreamObject::play(ArrayObject* rest)
         top->throwArgumentError(kTooFewArguments, CoreStrings::of(core()).internStringLatin1("0"), CoreStrings::of(core()).internStringLatin1("1"));
     const Atom name = rest->getUintProperty(0);
     String* text = top->core()->atomToString(name);
-    requireValid();
-    media::stream::NetStreamCore* stream = streamCore();
+    media::stream::NetStreamCore* stream = validCore();
     if (!stream || !stream->connection())
         return;
     ScriptMovie* movie = runningMovie(top);
-    if (stream->connection()->connectedToNull() && ((movie && movie->version() < 10) || (isStringAtom(name) && !isNullAtom(name)))) {
-        StringUtf8Copy copy(text);
-        const std::string url(copy.data(), size_t(copy.length()));
-        if (startsWithNoCase(url, "vavezizuru:"))
-            top->throwErrorOfClass(BuiltinClassId::SecurityError, kLinkTargetProtocol, text);
-        refuseNetworking(top, callerOf(top), url, text, "NetStream.play");
-    }
+    if (stream->connection()->connectedToNull() && ((movie && movie->version() < 10) || isStringAtom(name)))
+        checkStreamUrl(text, true);
     std::vector<Atom> args {atom(), newText(top, "play")->toAtom(), kNullObjectAtom, name};
     for (uint32_t i = 1; i < count && i < 4; ++i) {
         const Atom given = rest->getUintProperty(i);
@@ -512,10 +518,35 @@ void NetStreamObject::play(ArrayObject* rest)
     invokeArguments(uint32_t(media::stream::NetStreamCore::kCall), args.data(), uint32_t(args.size()));
 }
 
+void NetStreamObject::play2(OxmObject* param)
+{
+    PlayerToplevel* top = playerToplevel();
+    if (!param)
+        top->throwArgumentError(kTooFewArguments, CoreStrings::of(core()).internStringLatin1("0"), CoreStrings::of(core()).internStringLatin1("1"));
+    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
+    const legacy::ScriptAtom options = convertToOlderObject(legacy::OxmBridge {heap, top, nullptr}, param->atom());
+    legacy::ScriptObject* converted = options.objectValue();
+    if (!converted)
+        return;
+    const legacy::ScriptObjectRoot hold(converted);
+    const legacy::ScriptAtom streamName = converted->getMember("streamName");
+    const legacy::ScriptAtom transition = converted->getMember("transition");
+    const bool stops = transition.isString() && equalsNoCase(transition.stringValue(), "stop");
+    if (!streamName.isString())
+        return;
+    media::stream::NetStreamCore* stream = validCore();
+    if (!stream || !stream->connection())
+        return;
+    // A stop is sent whatever the URL test says.
+    if (stream->connection()->connectedToNull() && !stops)
+        checkStreamUrl(newText(top, std::string(streamName.stringValue())), false);
+    const Atom args[] = {atom(), newText(top, "play2")->toAtom(), kNullObjectAtom, param->atom()};
+    invokeWithLegacyLast(uint32_t(media::stream::NetStreamCore::kCall), args, uint32_t(std::size(args)), options);
+}
+
 void NetStreamObject::dispose()
 {
-    requireValid();
-    if (media::stream::NetStreamCore* stream = streamCore()) {
+    if (media::stream::NetStreamCore* stream = validCore()) {
         stream->resetDecoding(false, true);
         stream->close(false);
     }
@@ -532,8 +563,7 @@ Atom NetStreamObject::decodedKept(const std::vector<uint8_t>& kept)
 
 OxmObject* NetStreamObject::get_info()
 {
-    requireValid();
-    media::stream::NetStreamCore* stream = streamCore();
+    media::stream::NetStreamCore* stream = validCore();
     if (!stream)
         return nullptr;
     if (!m_infoCached) {
@@ -577,23 +607,20 @@ void NetStreamObject::resetInfoCaches()
 
 bool NetStreamObject::get_useHardwareDecoder()
 {
-    requireValid();
-    media::stream::NetStreamCore* stream = streamCore();
+    media::stream::NetStreamCore* stream = validCore();
     return stream && stream->useHardwareDecoder();
 }
 
 void NetStreamObject::set_useHardwareDecoder(bool value)
 {
-    requireValid();
-    media::stream::NetStreamCore* stream = streamCore();
+    media::stream::NetStreamCore* stream = validCore();
     if (stream && !stream->setUseHardwareDecoder(value))
         toplevel()->throwError(kIllegalOperation);
 }
 
 void NetStreamObject::appendBytesAction(String* action)
 {
-    requireValid();
-    media::stream::NetStreamCore* stream = streamCore();
+    media::stream::NetStreamCore* stream = validCore();
     if (!stream || !stream->dataGeneration() || !action)
         toplevel()->throwTypeError(kInvalidParameter);
     static constexpr const char* kActions[] = {"resetBegin", "resetSeek", "endSequence"};

@@ -5,9 +5,14 @@
 
 #include "tests/net/script/connections/ConnectRun.h"
 
+#include "legacy/objects/ValueConversions.h"
+#include "legacy/script/OxmValueConversion.h"
 #include "media/stream/core/NetStreamCore.h"
+#include "net/script/connections/OlderObjectConversion.h"
 #include "net/script/connections/ScriptBoundNetStreamCore.h"
+#include "scriptblocks/player/ids/NetStreamPlayOptionsIds.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace coreplayer::test {
@@ -25,6 +30,21 @@ std::vector<std::string> streamCommands(const std::vector<std::string>& log, int
         if (line.rfind(prefix, 0) == 0)
             out.push_back(line.substr(prefix.size()));
     return out;
+}
+
+// new NetStreamPlayOptions() with 'streamName' and 'transition' (null: left as made).
+Atom playOptions(ConnectRun& run, const char* streamName, const char* transition)
+{
+    ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::NetStreamPlayOptions::id);
+    Atom argv[1] = {cls->atom()};
+    Atom made = cls->construct(0, argv);
+    if (streamName) {
+        EXPECT_EQ(run.put(made, "streamName", run.text(streamName)), "undefined");
+    }
+    if (transition) {
+        EXPECT_EQ(run.put(made, "transition", run.text(transition)), "undefined");
+    }
+    return made;
 }
 
 // An AMF0 data message: the name, then an object of one number member.
@@ -59,7 +79,7 @@ const std::string kStreamReplies = R"({"createStream": [[20, ["_result", "$tx", 
 // stream sent is the server's to tell.
 TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
 {
-    RtmpServer server("server", {"--describe", "--commands", "[" + kSuccessZero + "]", "--replies", kStreamReplies, "--until-commands", "4"});
+    RtmpServer server("server", {"--describe", "--commands", "[" + kSuccessZero + "]", "--replies", kStreamReplies, "--until-commands", "5"});
     ASSERT_TRUE(server.ready());
     ConnectRun run;
     run.bound.enter([&] {
@@ -96,6 +116,9 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
         EXPECT_EQ(run.get(info, "handler"), "onMetaData");
         EXPECT_EQ(run.get(run.bound.call("get", {run.bound.call("get", {info, run.text("args")}), run.number(0)}), "width"), "320");
         EXPECT_EQ(stream->streamCore()->videoWidth(), 320);
+        // play2 sends the options converted; without a streamName nothing.
+        EXPECT_EQ(run.call(s, "play2", {playOptions(run, nullptr, "stop")}), "undefined");
+        EXPECT_EQ(run.call(s, "play2", {playOptions(run, "next", "switch")}), "undefined");
         EXPECT_EQ(run.call(s, "close"), "undefined");
         ASSERT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the server to end the connection"));
         run.stop();
@@ -104,7 +127,11 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
     const std::vector<std::string> sent = clientCommands(log);
     ASSERT_GE(sent.size(), 2u) << ::testing::PrintToString(log);
     EXPECT_EQ(sent[1], "\"createStream\" 2 null");
-    EXPECT_EQ(streamCommands(log, 1), (std::vector<std::string> {"20 \"play\" 0 null \"clip\" 1500", "20 \"closeStream\" 0 null"}));
+    EXPECT_EQ(streamCommands(log, 1), (std::vector<std::string> {
+        "20 \"play\" 0 null \"clip\" 1500",
+        "20 \"play2\" 0 null {streamName=\"next\",oldStreamName=null,start=-2,len=-1,offset=-1,transition=\"switch\"}",
+        "20 \"closeStream\" 0 null",
+    })) << ::testing::PrintToString(log);
 }
 
 // The natives' checks on a stream of a progressive (null) connection,
@@ -138,6 +165,12 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
             EXPECT_EQ(run.call(s, "play", k.args), k.outcome) << k.args.size();
             EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle) << "refused before the core";
         }
+        EXPECT_EQ(run.call(s, "play2", {kNullObjectAtom}), "ArgumentError #2001");
+        EXPECT_EQ(run.call(s, "play2", {playOptions(run, nullptr, nullptr)}), "undefined");
+        EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle) << "no streamName: nothing reaches the core";
+        // A stop is sent whatever the URL test says; play2 has no link-target test.
+        EXPECT_EQ(run.call(s, "play2", {playOptions(run, "vavezizuru:x", "STOP")}), "undefined");
+        EXPECT_EQ(core->mode(), NetStreamCore::Mode::Playing);
         EXPECT_EQ(run.call(s, "play", {kNullObjectAtom}), "undefined");
         EXPECT_EQ(core->mode(), NetStreamCore::Mode::Playing);
         EXPECT_TRUE(core->dataGeneration());
@@ -173,9 +206,66 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
         EXPECT_NE(three, one);
         EXPECT_EQ(run.get(three, "duration"), "30");
 
+        // The transform: 1 and no pan at first, stored as whole percentages.
+        Atom fresh = run.bound.call("get", {s, run.text("soundTransform")});
+        EXPECT_EQ(run.get(fresh, "volume"), "1");
+        EXPECT_EQ(run.get(fresh, "pan"), "0");
+        ASSERT_EQ(run.put(fresh, "volume", run.number(0.505)), "undefined");
+        ASSERT_EQ(run.put(fresh, "rightToLeft", run.number(0.25)), "undefined");
+        EXPECT_EQ(run.put(s, "soundTransform", fresh), "undefined");
+        EXPECT_EQ(core->soundTransform().volume, 50);
+        EXPECT_EQ(core->soundTransform().rightToLeft, 25);
+        EXPECT_EQ(run.get(run.bound.call("get", {s, run.text("soundTransform")}), "volume"), "0.5");
+        EXPECT_EQ(run.put(s, "soundTransform", kNullObjectAtom), "undefined");
+        EXPECT_EQ(core->soundTransform().volume, 50);
+
         EXPECT_EQ(run.call(s, "dispose"), "undefined");
         EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
         EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// The options conversion: public variables and dynamic properties arrive,
+// nothing private does, and an object met again is the same legacy object.
+TEST(NetStreamConnect, OptionsConvertWithTheirIdentity)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        legacy::ScriptHeap& heap = run.bound.core()->legacyGlobals().heap();
+        const legacy::OxmBridge bridge {heap, run.bound.toplevel(), nullptr};
+        Atom options = playOptions(run, "clip", nullptr);
+        const legacy::ScriptAtom converted = convertToOlderObject(bridge, options);
+        legacy::ScriptObject* record = converted.objectValue();
+        ASSERT_NE(record, nullptr);
+        const legacy::ScriptObjectRoot hold(record);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < record->slotCount(); ++i)
+            if (!record->slots()[i].isEmpty())
+                names.push_back(record->slots()[i].name->text);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string> {"len", "offset", "oldStreamName", "start", "streamName", "transition"}));
+        EXPECT_EQ(legacy::atomToCString(record->getMember("streamName")), "clip");
+        EXPECT_EQ(legacy::atomToCString(record->getMember("start")), "-2");
+
+        // A plain object holding itself and, twice, one other.
+        OxmObject* self = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        OxmObject* shared = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        ASSERT_EQ(run.put(self->atom(), "me", self->atom()), "undefined");
+        ASSERT_EQ(run.put(self->atom(), "a", shared->atom()), "undefined");
+        ASSERT_EQ(run.put(self->atom(), "b", shared->atom()), "undefined");
+        const legacy::ScriptAtom loop = convertToOlderObject(bridge, self->atom());
+        legacy::ScriptObject* copy = loop.objectValue();
+        ASSERT_NE(copy, nullptr);
+        const legacy::ScriptObjectRoot holdCopy(copy);
+        EXPECT_EQ(copy->getMember("me").objectValue(), copy);
+        EXPECT_NE(copy->getMember("a").objectValue(), nullptr);
+        EXPECT_EQ(copy->getMember("a").objectValue(), copy->getMember("b").objectValue());
+
+        EXPECT_TRUE(convertToOlderObject(bridge, kNullObjectAtom).isNull());
+        EXPECT_TRUE(convertToOlderObject(bridge, run.text("x")).isUndefined());
+        EXPECT_TRUE(convertToOlderObject(bridge, run.number(3)).isUndefined());
         run.stop();
     });
 }
