@@ -23,9 +23,10 @@ than 0 as "stream MSID KIND" and the same text.
 
 --replies JSON answers the client's AMF0 commands as they come: for a
 command whose name is a key of the JSON object, one AMF0 message per entry
-[kind, [values]] of its list, on the message stream the command came on
-(chunk stream 5); a value "$tx" stands for the command's transaction
-number. Each command is answered once.
+[kind, [values]] of its list, on the message stream the command came on,
+or [kind, message stream id, [values]] (chunk stream 5); a value "$tx"
+stands for the command's transaction number. Each command is answered
+once.
 
 --stall reads nothing after the handshake (a peer that has stopped), with
 a small receive buffer, until the client goes or the bound passes.
@@ -120,8 +121,9 @@ def answer(conn, chunker, wire, replies, answered):
             name, transaction = reader.read0(), reader.read0()
         except (amf.AmfError, IndexError, struct.error):
             continue
-        for kind, values in replies.get(name, []) if isinstance(name, str) else []:
-            state = [kind, msid, 0, write_values(values, transaction), 0]
+        for entry in replies.get(name, []) if isinstance(name, str) else []:
+            kind, on, values = entry if len(entry) == 3 else (entry[0], msid, entry[1])
+            state = [kind, on, 0, write_values(values, transaction), 0]
             while not chunker.chunk(5, state):
                 pass
     if len(chunker.out) > start:

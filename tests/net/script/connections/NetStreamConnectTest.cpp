@@ -67,6 +67,7 @@ std::vector<uint8_t> dataMessage(const std::string& name, const std::string& mem
 // status, a data message, a call of the client and a data message of a
 // reserved name.
 const std::string kStreamReplies = R"({"createStream": [[20, ["_result", "$tx", null, 1]]],
+    "echo": [[20, 0, ["_result", "$tx", null, "echoed"]]],
     "play": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Play.Start", "level": "status"}}]],
              [18, ["onMetaData", {"t": "ecma", "length": 0, "m": {"width": 320}}]],
              [20, ["onCue", 0, null, "cue"]],
@@ -79,7 +80,7 @@ const std::string kStreamReplies = R"({"createStream": [[20, ["_result", "$tx", 
 // stream sent is the server's to tell.
 TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
 {
-    RtmpServer server("server", {"--describe", "--commands", "[" + kSuccessZero + "]", "--replies", kStreamReplies, "--until-commands", "5"});
+    RtmpServer server("server", {"--describe", "--commands", "[" + kSuccessZero + "]", "--replies", kStreamReplies, "--until-commands", "6"});
     ASSERT_TRUE(server.ready());
     ConnectRun run;
     run.bound.enter([&] {
@@ -119,6 +120,11 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
         // play2 sends the options converted; without a streamName nothing.
         EXPECT_EQ(run.call(s, "play2", {playOptions(run, nullptr, "stop")}), "undefined");
         EXPECT_EQ(run.call(s, "play2", {playOptions(run, "next", "switch")}), "undefined");
+        // A call's responder hears the reply to the connection.
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(s, "call", {s, run.text("echo"), run.bound.call("responder")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the echo's reply"));
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"echoed"});
         EXPECT_EQ(run.call(s, "close"), "undefined");
         ASSERT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the server to end the connection"));
         run.stop();
@@ -130,6 +136,7 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
     EXPECT_EQ(streamCommands(log, 1), (std::vector<std::string> {
         "20 \"play\" 0 null \"clip\" 1500",
         "20 \"play2\" 0 null {streamName=\"next\",oldStreamName=null,start=-2,len=-1,offset=-1,transition=\"switch\"}",
+        "20 \"echo\" 3 null",
         "20 \"closeStream\" 0 null",
     })) << ::testing::PrintToString(log);
 }
