@@ -22,6 +22,7 @@
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ScriptObjectRoot.h"
 #include "media/stream/buffer/KmxTagQueue.h"
+#include "media/sound/SoundXform.h"
 #include "media/stream/buffer/StreamPlayState.h"
 #include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
@@ -227,6 +228,12 @@ public:
     // False once playback started: the preference can no longer change.
     bool decoderChoiceOpen() const { return m_decoderChoiceOpen; }
     bool setUseHardwareDecoder(bool value);
+    // The stream's sound transform (the playing audio's, once a decode
+    // path plays audio).
+    const media::SoundXform& soundTransform() const { return m_soundTransform; }
+    void setSoundTransform(const media::SoundXform& xform) { m_soundTransform = xform; }
+    // Playing null on a progressive stream: the media comes from appendBytes.
+    bool dataGeneration() const { return m_dataGeneration; }
     uint32_t videoCodec() const { return m_videoCodec; }
     uint32_t audioFormat() const { return m_audioFormat; }
     bool closeDeferred() const { return m_closeDeferred; }
@@ -290,6 +297,7 @@ public:
     StreamPlayState& playState() { return m_playState; }
 
 protected:
+    legacy::ScriptHeap& heap() const { return m_heap; }
     // What a script-bound stream does differently: its client's handler
     // call and its data events (the legacy stream has no events). True when
     // the client had the handler.
@@ -371,6 +379,7 @@ private:
     bool m_dataGeneration = false;
     bool m_endOfStreamDataPending = false;
     bool m_endOfPlayback = false;
+    media::SoundXform m_soundTransform;
     std::string m_streamName;
     std::string m_connectionUri;
 

@@ -131,8 +131,10 @@ void NetStreamDispatch::construct(NativeCall& call, ScriptObject* object, NetStr
         core->m_directPublisher = true;
         core->assignStreamId(1);
     }
-    // The prototype's native properties, once per prototype.
-    ScriptObject* proto = object->getMember("__proto__").objectValue();
+    // The legacy prototype's native properties, once per prototype (a
+    // script-VM stream's stand-in is a plain object: its prototype is
+    // Object's, which keeps none).
+    ScriptObject* proto = call.id == NetStreamCore::kConstructLegacy ? object->getMember("__proto__").objectValue() : nullptr;
     if (proto && !(proto->flags() & ScriptObject::kNativePropertiesInstalled)) {
         for (const auto& [name, getter] : kPrototypeProperties)
             proto->addNativePropertyByName(name, &host.propertyHandler(), getter);
@@ -257,10 +259,20 @@ void NetStreamDispatch::setBufferTime()
 
 void NetStreamDispatch::callCommand()
 {
-    if (m_call.args.size() < 2 || !m_call.arg(1).isString() || connectedToNull())
+    if (m_call.args.size() < 2 || !m_call.arg(1).isString())
         return;
     const std::string name(m_call.arg(1).stringValue());
     const bool plays = name == "play" || name == "play2";
+    // A progressive stream sends nothing; its play still starts playback,
+    // and a play of null turns it into a stream fed by appendBytes.
+    if (connectedToNull()) {
+        if (plays && m_core.m_connection) {
+            m_core.m_dataGeneration = name == "play" && m_call.arg(3).isNull();
+            m_core.m_mode = NetStreamCore::Mode::Playing;
+            m_core.m_decoderChoiceOpen = false;
+        }
+        return;
+    }
     // A close asked for while the stream's own status was being delivered
     // happens before the next play.
     if (plays && m_core.m_closeDeferred) {

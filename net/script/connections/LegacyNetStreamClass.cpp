@@ -32,6 +32,14 @@ media::stream::StreamConnectionLink* LegacyNetStreamClass::linkOf(ScriptObject* 
     return session ? &session->streamLink() : nullptr;
 }
 
+std::unique_ptr<NetStreamCore> LegacyNetStreamClass::makeCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection,
+    legacy::NativeCall& call)
+{
+    if (call.bridged)
+        return static_cast<StreamBinder*>(call.bridged)->bindCore(heap, connection);
+    return NetStreamHost::makeCore(heap, connection, call);
+}
+
 void LegacyNetStreamClass::dispatch(legacy::NativeCall& call, int32_t id, std::span<const ScriptAtom> args)
 {
     legacy::NativeCall forwarded {call.heap, call.thisObject, id, args, call.result};

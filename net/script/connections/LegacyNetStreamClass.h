@@ -12,7 +12,20 @@
 #include "legacy/objects/NativeCalls.h"
 #include "media/stream/core/NetStreamCore.h"
 
+#include <memory>
+
 namespace coreplayer {
+
+// How a script-VM NetStream gets its core: the construction of its
+// stand-in (method 203) runs with the object's binder as the call's
+// bridged object.
+class StreamBinder {
+public:
+    virtual std::unique_ptr<media::stream::NetStreamCore> bindCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection) = 0;
+
+protected:
+    ~StreamBinder() = default;
+};
 
 class LegacyNetStreamClass final : public legacy::NativeHandler, public media::stream::NetStreamHost {
 public:
@@ -24,6 +37,9 @@ public:
     // NetStreamHost.
     media::stream::StreamConnectionLink* linkOf(legacy::ScriptObject* connection) override;
     legacy::NativeHandler& propertyHandler() override { return *this; }
+    // A call with a bridged StreamBinder gets that binder's core.
+    std::unique_ptr<media::stream::NetStreamCore> makeCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection,
+        legacy::NativeCall& call) override;
 
 private:
     void construct(legacy::NativeCall& call);

@@ -3,10 +3,10 @@
 //
 // Each object is bridged (OxmBridgeObject): its private natives invoke and
 // invokeWithArgsArray hand a numbered command to its legacy peer, else to
-// its command handler. A NetGroup's handler is its group core; a
-// NetConnection's peer is a legacy NetConnection, made with it. A stream's
-// commands (the stream engine's command handler) belong to the streaming
-// subsystem; until it exists they answer undefined. Tests install a
+// its command handler. A NetGroup's handler is its group core;
+// a NetConnection's peer is a legacy NetConnection, made with it; a
+// NetStream's a plain legacy object whose native data is the stream core
+// (the legacy NetStream class serves its commands). Tests install a
 // recording handler (setCommandHandler), which takes the commands in place
 // of the peer.
 //
@@ -18,11 +18,13 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "net/script/connections/NetConnectionCore.h"
+#include "net/script/connections/LegacyNetStreamClass.h"
 #include "net/script/connections/NetConnectionSession.h"
 #include "net/script/bridge/OxmBridgeObject.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <memory>
+#include <vector>
 
 namespace qorex {
 class ArrayObject;
@@ -140,10 +142,18 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_unconnectedPeerStreams;   // an Array
 };
 
-class NetStreamObject final : public OxmBridgeObject {
+// A stream's work is done by its stand-in, a plain legacy object whose
+// native data is the stream core (a ScriptBoundNetStreamCore bound to this
+// object), reached through the legacy NetStream class's natives.
+class NetStreamObject final : public OxmBridgeObject, public StreamBinder {
 public:
     NetStreamObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    // The core forgets the object and goes with the stand-in's native data.
+    ~NetStreamObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+    // A call meant for the stream itself goes to its client when one is set.
+    bool bridgeCallback(qorex::String* name, std::span<const legacy::ScriptAtom> args, qorex::OxmObject* target = nullptr,
+        legacy::ScriptAtom* out = nullptr) override;
 
     // ---- Natives ----
     // TypeError 2007 for a null connection, ArgumentError 2126 when it is
@@ -153,8 +163,46 @@ public:
     // 'peerID' and announces it to the monitors that may see the running
     // code.
     void ctor(NetConnectionObject* connection, qorex::String* peerID);
-    // The server's answer to "createStream".
+    // The server's answer to "createStream": the core's stream id. Error
+    // 2154 without a stand-in.
     void onResult(int32_t streamId);
+    // ArgumentError 2001 without arguments; Error 2154 for an invalid
+    // stream; nothing without a connection. On a progressive connection a
+    // name (a String, or anything from content before version 10) is a
+    // networking URL: SecurityError 2157 for "vavezizuru:", the player's
+    // security error when it is refused. Then "play" goes to the core with
+    // the name, start and length in ms and the reset flag (no more).
+    void play(qorex::ArrayObject* rest);
+    // ArgumentError 2001 for null; the options converted (public variables
+    // and dynamic properties). A "stop" transition (in any case) without a
+    // streamName sends nothing, with one skips the URL test; otherwise a
+    // streamName that is a String is tested as play tests it and "play2"
+    // goes to the core with the converted options. Without a streamName
+    // nothing is sent.
+    void play2(qorex::OxmObject* param);
+    // Error 2154 for an invalid stream; resets the core's decoding and
+    // closes it.
+    void dispose();
+    // Null without a core; the core's figures with the metadata decoded
+    // once between two changes of what the core keeps.
+    qorex::OxmObject* get_info();
+    // Error 2154 for an invalid stream; false without a core. Setting it
+    // once playback started raises Error 2037.
+    bool get_useHardwareDecoder();
+    void set_useHardwareDecoder(bool value);
+    // TypeError 2004 unless the stream plays a null name on a progressive
+    // connection and the action is "resetBegin", "resetSeek" or
+    // "endSequence" exactly.
+    void appendBytesAction(qorex::String* action);
+    // The core changed what it keeps: info decodes its metadata again.
+    void resetInfoCaches();
+
+    // StreamBinder: the construction's script-bound core.
+    std::unique_ptr<media::stream::NetStreamCore> bindCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection) override;
+    // The stand-in's core (null before ctor or when none was made).
+    media::stream::NetStreamCore* streamCore() const;
+    // Error 2154 unless the stand-in is a stream's; then its core (may be null).
+    media::stream::NetStreamCore* validCore();
     // The object the stream's handlers are looked up on; the stream itself
     // when none is set. TypeError 2004 unless a non-null object; the stream
     // itself is kept as none.
@@ -165,11 +213,26 @@ public:
     qorex::String* peerID() const { return m_peerID.get(); }
     int32_t streamId() const { return m_streamId; }
 
+protected:
+    // A call's responder keeps its identity as a stand-in of the VM value.
+    legacy::ScriptAtom peerArgument(uint32_t command, uint32_t index, qorex::Atom value) override;
+
 private:
+    void makeStandIn(NetConnectionObject* connection, qorex::String* peerID);
+    // SecurityError 2157 for a "vavezizuru:" name when 'linkTargets' (play),
+    // the player's security error when networking to 'name' is refused.
+    void checkStreamUrl(qorex::String* name, bool linkTargets);
+    // The metaData or xmpData value of info: the kept message decoded.
+    qorex::Atom decodedKept(const std::vector<uint8_t>& kept);
+
     KKgc::RCPtr<qorex::OxmObject> m_connection;
     KKgc::RCPtr<qorex::String> m_peerID;
     KKgc::RCPtr<qorex::OxmObject> m_client;   // null: the stream itself
     int32_t m_streamId = 0;
+    // What info handed out; decoded again after resetInfoCaches.
+    bool m_infoCached = false;
+    KKgc::RCPtr<qorex::OxmObject> m_metaDataCache;
+    KKgc::RCPtr<qorex::OxmObject> m_xmpDataCache;
 };
 
 class NetGroupObject final : public OxmBridgeObject, public CommandHandler {

@@ -22,6 +22,11 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/connections/GroupProtocol.h"
 #include "net/script/connections/NetGroupCore.h"
+#include "net/script/connections/OlderObjectConversion.h"
+#include "net/script/connections/ScriptBoundNetStreamCore.h"
+#include "media/stream/core/DecodedValues.h"
+#include "media/stream/core/StreamConnectionLink.h"
+#include "scriptblocks/player/ids/NetStreamInfoIds.h"
 #include "scriptblocks/player/ids/NetConnectionIds.h"
 #include "scriptblocks/player/ids/NetGroupInfoIds.h"
 #include "scriptblocks/player/ids/SecurityPrivilegeIds.h"
@@ -42,6 +47,8 @@
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <atomic>
+#include <cstring>
+#include <iterator>
 
 namespace coreplayer {
 
@@ -52,6 +59,7 @@ namespace {
 constexpr int32_t kConnectionFailed = 2129;
 constexpr int32_t kConnectFromStatusHandler = 2132;
 constexpr int32_t kConnectionInvalid = 2158;
+constexpr int32_t kStreamInvalid = 2154;
 constexpr int32_t kStreamConnectionNotConnected = 2126;
 // The peer id of a stream that plays from or publishes to the server.
 constexpr std::string_view kServerPeer = "connectToVRN";
@@ -95,6 +103,16 @@ int32_t nextGroupId()
 String* newText(Toplevel* top, const std::string& text)
 {
     return CoreStrings::of(top->core()).newStringUTF8(text.data(), int32_t(text.size()));
+}
+
+// The player's security error for networking to 'url' from the caller's
+// code when its settings refuse it ('shown' names it in the error).
+void refuseNetworking(PlayerToplevel* top, const Caller& caller, const std::string& url, String* shown, const char* operation)
+{
+    if (!caller.player)
+        return;
+    const int kind = securityOf(*caller.player).classifyNavigationURL(url, caller.context, 1, false);
+    top->throwSecurityError(SecurityViolation(kind), CoreStrings::of(top->core()).newStringUTF8(operation), newText(top, caller.url), shown);
 }
 
 } // namespace
@@ -169,11 +187,7 @@ void NetConnectionObject::connect(String* command, ArrayObject* rest)
         std::string resolved = text;
         if (!resolveConnectUrl(resolved, caller.url) && !isBareRtmfp(text))
             top->throwArgumentError(kInvalidParameter);
-        if (caller.player) {
-            const int kind = securityOf(*caller.player).classifyNavigationURL(resolved, caller.context, 1, false);
-            top->throwSecurityError(SecurityViolation(kind), CoreStrings::of(vm).newStringUTF8("NetConnection.connect"),
-                CoreStrings::of(vm).newStringUTF8(caller.url.data(), int32_t(caller.url.size())), command);
-        }
+        refuseNetworking(top, caller, resolved, command, "NetConnection.connect");
     }
     legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
     const legacy::OxmBridge bridge {heap, top, nullptr};
@@ -362,13 +376,31 @@ bool NetConnectionObject::get_connected()
 
 NetStreamObject::NetStreamObject(DispatchTable* ivtable, OxmObject* delegate) : OxmBridgeObject(ivtable, delegate) { }
 
+NetStreamObject::~NetStreamObject()
+{
+    legacy::ScriptObject* standIn = peer();
+    if (ScriptBoundNetStreamCore* core = ScriptBoundNetStreamCore::boundOf(standIn)) {
+        core->forgetScriptVmObject();
+        standIn->destroyNativeData();
+    }
+}
+
 bool NetStreamObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->markPointer(m_connection.get());
     gc->markPointer(m_peerID.get());
     gc->markPointer(m_client.get());
+    gc->markPointer(m_metaDataCache.get());
+    gc->markPointer(m_xmpDataCache.get());
     return false;
+}
+
+bool NetStreamObject::bridgeCallback(String* name, std::span<const legacy::ScriptAtom> args, OxmObject* target, legacy::ScriptAtom* out)
+{
+    if ((!target || target == this) && m_client)
+        target = m_client.get();
+    return OxmBridgeObject::bridgeCallback(name, args, target, out);
 }
 
 void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
@@ -388,11 +420,220 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
     }
     m_connection = connection;
     m_peerID = peerID;
+    makeStandIn(connection, peerID);
     if (CorePlayer* player = corePlayerOf(core()))
         announceStream(*player, this, callerSecurityContext(playerToplevel()));
 }
 
-void NetStreamObject::onResult(int32_t streamId) { m_streamId = streamId; }
+// The stand-in: a plain legacy object in the globals of the running code's
+// security context, constructed by the legacy class's method 203 with the
+// connection's peer and the peer id; its core is bound to this object.
+void NetStreamObject::makeStandIn(NetConnectionObject* connection, String* peerID)
+{
+    PlayerToplevel* top = playerToplevel();
+    LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
+    legacy::ScriptHeap& heap = globals.heap();
+    ScriptMovie* movie = runningMovie(top);
+    legacy::ScriptObject* global = globals.globalFor(callerSecurityContext(top), movie ? movie->version() : heap.contentVersion());
+    const int32_t row = globals.table().rowOf(legacy::SystemObjects::kNetStreamClass);
+    if (!global || row < 0 || !connection->peer())
+        return;
+    legacy::ScriptHeap::GlobalScope scope(heap, global);
+    legacy::ScriptObject* standIn = heap.makeObject();
+    attachPeer(standIn, int32_t(legacy::SystemObjects::kNetStreamClass));
+    std::string id;
+    if (peerID) {
+        StringUtf8Copy copy(peerID);
+        id.assign(copy.data(), size_t(copy.length()));
+    }
+    const legacy::ScriptAtom args[] = {legacy::ScriptAtom::object(standIn), legacy::ScriptAtom::object(connection->peer()),
+        peerID ? heap.string(id) : legacy::ScriptAtom::null()};
+    legacy::ScriptAtom result;
+    callCore(globals.table().handlerOfRow(row), uint32_t(media::stream::NetStreamCore::kConstruct), args, result, static_cast<StreamBinder*>(this));
+}
+
+std::unique_ptr<media::stream::NetStreamCore> NetStreamObject::bindCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection)
+{
+    return makeNetStreamCore(heap, connection, this);
+}
+
+media::stream::NetStreamCore* NetStreamObject::streamCore() const { return media::stream::NetStreamCore::of(peer()); }
+
+media::stream::NetStreamCore* NetStreamObject::validCore()
+{
+    legacy::ScriptObject* standIn = peer();
+    if (!standIn || standIn->kind() != media::stream::NetStreamCore::kLegacyKind)
+        toplevel()->throwError(kStreamInvalid);
+    return media::stream::NetStreamCore::of(standIn);
+}
+
+void NetStreamObject::checkStreamUrl(String* name, bool linkTargets)
+{
+    PlayerToplevel* top = playerToplevel();
+    StringUtf8Copy copy(name);
+    const std::string url(copy.data(), size_t(copy.length()));
+    if (linkTargets && startsWithNoCase(url, "vavezizuru:"))
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, kLinkTargetProtocol, name);
+    refuseNetworking(top, callerOf(top), url, name, "NetStream.play");
+}
+
+legacy::ScriptAtom NetStreamObject::peerArgument(uint32_t command, uint32_t index, Atom value)
+{
+    if (command != uint32_t(media::stream::NetStreamCore::kCall) || isNullOrUndefinedAtom(value))
+        return OxmBridgeObject::peerArgument(command, index, value);
+    if (index == 0)
+        return legacy::ScriptAtom::object(peer());
+    if (index == 2)
+        return legacy::ScriptAtom::object(legacy::makeScriptValueWrapper(playerCore()->legacyGlobals().heap(), toplevel()->core()->gc(), value));
+    return OxmBridgeObject::peerArgument(command, index, value);
+}
+
+void NetStreamObject::onResult(int32_t streamId)
+{
+    if (!peer())
+        toplevel()->throwError(kStreamInvalid);
+    m_streamId = streamId;
+    if (media::stream::NetStreamCore* core = streamCore())
+        core->assignStreamId(uint32_t(streamId));
+}
+
+void NetStreamObject::play(ArrayObject* rest)
+{
+    PlayerToplevel* top = playerToplevel();
+    const uint32_t count = rest ? rest->getLengthProperty() : 0;
+    if (count == 0)
+        top->throwArgumentError(kTooFewArguments, CoreStrings::of(core()).internStringLatin1("0"), CoreStrings::of(core()).internStringLatin1("1"));
+    const Atom name = rest->getUintProperty(0);
+    String* text = top->core()->atomToString(name);
+    media::stream::NetStreamCore* stream = validCore();
+    if (!stream || !stream->connection())
+        return;
+    ScriptMovie* movie = runningMovie(top);
+    if (stream->connection()->connectedToNull() && ((movie && movie->version() < 10) || isStringAtom(name)))
+        checkStreamUrl(text, true);
+    std::vector<Atom> args {atom(), newText(top, "play")->toAtom(), kNullObjectAtom, name};
+    for (uint32_t i = 1; i < count && i < 4; ++i) {
+        const Atom given = rest->getUintProperty(i);
+        args.push_back(i == 3 ? given : top->core()->doubleToAtom(top->core()->atomToNumber(given) * 1000));
+    }
+    invokeArguments(uint32_t(media::stream::NetStreamCore::kCall), args.data(), uint32_t(args.size()));
+}
+
+void NetStreamObject::play2(OxmObject* param)
+{
+    PlayerToplevel* top = playerToplevel();
+    if (!param)
+        top->throwArgumentError(kTooFewArguments, CoreStrings::of(core()).internStringLatin1("0"), CoreStrings::of(core()).internStringLatin1("1"));
+    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
+    const legacy::ScriptAtom options = convertToOlderObject(legacy::OxmBridge {heap, top, nullptr}, param->atom());
+    legacy::ScriptObject* converted = options.objectValue();
+    if (!converted)
+        return;
+    const legacy::ScriptObjectRoot hold(converted);
+    const legacy::ScriptAtom streamName = converted->getMember("streamName");
+    const legacy::ScriptAtom transition = converted->getMember("transition");
+    const bool stops = transition.isString() && equalsNoCase(transition.stringValue(), "stop");
+    if (!streamName.isString())
+        return;
+    media::stream::NetStreamCore* stream = validCore();
+    if (!stream || !stream->connection())
+        return;
+    // A stop is sent whatever the URL test says.
+    if (stream->connection()->connectedToNull() && !stops)
+        checkStreamUrl(newText(top, std::string(streamName.stringValue())), false);
+    const Atom args[] = {atom(), newText(top, "play2")->toAtom(), kNullObjectAtom, param->atom()};
+    invokeWithLegacyLast(uint32_t(media::stream::NetStreamCore::kCall), args, uint32_t(std::size(args)), options);
+}
+
+void NetStreamObject::dispose()
+{
+    if (media::stream::NetStreamCore* stream = validCore()) {
+        stream->resetDecoding(false, true);
+        stream->close(false);
+    }
+}
+
+Atom NetStreamObject::decodedKept(const std::vector<uint8_t>& kept)
+{
+    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
+    const media::stream::DecodedValues decoded(kept.data(), kept.size(), heap, 2);
+    if (decoded.values.size() < 2)
+        return kNullObjectAtom;
+    return legacy::convertScriptAtomToOxmAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, decoded.values[1]);
+}
+
+OxmObject* NetStreamObject::get_info()
+{
+    media::stream::NetStreamCore* stream = validCore();
+    if (!stream)
+        return nullptr;
+    if (!m_infoCached) {
+        const Atom meta = decodedKept(stream->keptMetadata());
+        const Atom xmp = decodedKept(stream->keptXmpData());
+        m_metaDataCache = isObjectAtom(meta) && !isNullAtom(meta) ? atomPointer<OxmObject>(meta) : nullptr;
+        m_xmpDataCache = isObjectAtom(xmp) && !isNullAtom(xmp) ? atomPointer<OxmObject>(xmp) : nullptr;
+        m_infoCached = true;
+    }
+    // The core's figures, as the legacy class reads them.
+    const Atom figures = invokeArguments(uint32_t(media::stream::NetStreamCore::kGetInfo), nullptr, 0);
+    PlayerToplevel* top = playerToplevel();
+    ClassClosure* cls = top->playerClass(scriptblocks::player::classes::NetStreamInfo::id);
+    if (!cls || !isObjectAtom(figures))
+        return nullptr;
+    static constexpr const char* kFigures[] = {"currentBytesPerSecond", "byteCount", "maxBytesPerSecond", "audioBytesPerSecond",
+        "audioByteCount", "videoBytesPerSecond", "videoByteCount", "dataBytesPerSecond", "dataByteCount", "playbackBytesPerSecond",
+        "droppedFrames", "audioBufferByteLength", "videoBufferByteLength", "dataBufferByteLength", "audioBufferLength",
+        "videoBufferLength", "dataBufferLength", "SRTT", "audioLossRate", "videoLossRate"};
+    OxmCore* vm = top->core();
+    Atom argv[26];
+    argv[0] = cls->atom();
+    OxmObject* values = atomPointer<OxmObject>(figures);
+    for (size_t i = 0; i < std::size(kFigures); ++i)
+        argv[i + 1] = values->getAtomProperty(vm->strings().internStringLatin1(kFigures[i])->toAtom());
+    argv[21] = m_metaDataCache ? m_metaDataCache->atom() : kNullObjectAtom;
+    argv[22] = m_xmpDataCache ? m_xmpDataCache->atom() : kNullObjectAtom;
+    const std::string& uri = stream->connectionUri();
+    argv[23] = uri.empty() ? kNullObjectAtom : newText(top, uri)->toAtom();
+    argv[24] = kNullObjectAtom;
+    argv[25] = (!stream->connection() || stream->connection()->connectedToNull() || !stream->playbackBuffer().recorded()) ? kTrueAtom : kFalseAtom;
+    return atomPointer<OxmObject>(cls->construct(25, argv));
+}
+
+void NetStreamObject::resetInfoCaches()
+{
+    m_infoCached = false;
+    m_metaDataCache = nullptr;
+    m_xmpDataCache = nullptr;
+}
+
+bool NetStreamObject::get_useHardwareDecoder()
+{
+    media::stream::NetStreamCore* stream = validCore();
+    return stream && stream->useHardwareDecoder();
+}
+
+void NetStreamObject::set_useHardwareDecoder(bool value)
+{
+    media::stream::NetStreamCore* stream = validCore();
+    if (stream && !stream->setUseHardwareDecoder(value))
+        toplevel()->throwError(kIllegalOperation);
+}
+
+void NetStreamObject::appendBytesAction(String* action)
+{
+    media::stream::NetStreamCore* stream = validCore();
+    if (!stream || !stream->dataGeneration() || !action)
+        toplevel()->throwTypeError(kInvalidParameter);
+    static constexpr const char* kActions[] = {"resetBegin", "resetSeek", "endSequence"};
+    for (const char* known : kActions) {
+        if (String::equalsLatin1(action, known, int32_t(std::strlen(known)))) {
+            // The fed data starts again (or ends): nothing of it is kept.
+            stream->resetDecoding(false, false);
+            return;
+        }
+    }
+    toplevel()->throwTypeError(kInvalidParameter);
+}
 
 Atom NetStreamObject::get_client() { return m_client ? m_client->atom() : atom(); }
 

@@ -7,7 +7,7 @@ proxy's reply.
   rtmp_server.py --port-file F --log F [--send RECORDS] [--accepts N]
                  [--proxy-reply STATUS] [--stall] [--s0 VERSION] [--bound SECONDS]
                  [--commands JSON] [--stream-messages JSON] [--describe]
-                 [--until-commands N]
+                 [--until-commands N] [--replies JSON]
 
 --commands JSON sends, after the records, one AMF0 command (kind 20,
 chunk stream 3, message stream 0) for each list of values in the JSON list,
@@ -32,6 +32,13 @@ command the client sends as a frame of kind 0 with no body; every frame
 the test sends becomes one message of the frame's kind on stream 0 (chunk
 stream 3). The test's close ends the RTMP connection, and the client's
 close ends the test's.
+
+--replies JSON answers the client's AMF0 commands as they come: for a
+command whose name is a key of the JSON object, one AMF0 message per entry
+[kind, [values]] of its list, on the message stream the command came on,
+or [kind, message stream id, [values]] (chunk stream 5); a value "$tx"
+stands for the command's transaction number. Each command is answered
+once.
 
 --stall reads nothing after the handshake (a peer that has stopped), with
 a small receive buffer, until the client goes or the bound passes.
@@ -181,6 +188,39 @@ def relay(conn, control, wire, log, deadline):
                 del frames[:5 + length]
 
 
+def write_values(values, transaction):
+    writer = amf.Writer()
+    made = {}
+    for value in values:
+        writer.write0(transaction if value == "$tx" else amf.from_spec(value, made))
+    return bytes(writer.out)
+
+
+def answer(conn, chunker, wire, replies, answered):
+    """Sends the replies to the commands of WIRE after the first ANSWERED;
+    the number of commands seen."""
+    try:
+        messages = rtmp_chunker.dechunk(wire, keep_control=True)
+    except (ValueError, IndexError):
+        return answered
+    commands = [m for m in messages if m[1] == 20]
+    start = len(chunker.out)
+    for _, _, msid, _, payload in commands[answered:]:
+        reader = amf.Reader(payload)
+        try:
+            name, transaction = reader.read0(), reader.read0()
+        except (amf.AmfError, IndexError, struct.error):
+            continue
+        for entry in replies.get(name, []) if isinstance(name, str) else []:
+            kind, on, values = entry if len(entry) == 3 else (entry[0], msid, entry[1])
+            state = [kind, on, 0, write_values(values, transaction), 0]
+            while not chunker.chunk(5, state):
+                pass
+    if len(chunker.out) > start:
+        conn.sendall(bytes(chunker.out[start:]))
+    return len(commands)
+
+
 def serve(conn, args, log, deadline, control=None):
     wire = bytearray()
     s1 = bytes(8) + os.urandom(HANDSHAKE - 8)
@@ -204,10 +244,12 @@ def serve(conn, args, log, deadline, control=None):
     conn.sendall(c0c1[1:])
     try:
         wire += read_exactly(conn, HANDSHAKE, deadline)
+        c = rtmp_chunker.Chunker()
+        replies = json.loads(args.replies) if args.replies else {}
+        answered = 0
         if control is not None:
             relay(conn, control, wire, log, deadline)
         elif args.send or args.commands or args.stream_messages:
-            c = rtmp_chunker.Chunker()
             records = rtmp_chunker.read_records(args.send) if args.send else []
             for values in json.loads(args.commands) if args.commands else []:
                 writer = amf.Writer()
@@ -240,6 +282,8 @@ def serve(conn, args, log, deadline, control=None):
             if not piece:
                 break
             wire += piece
+            if replies:
+                answered = answer(conn, c, bytes(wire), replies, answered)
             if args.until_commands and commands_in(bytes(wire)) >= args.until_commands:
                 break
     except (EOFError, OSError):
@@ -304,6 +348,7 @@ def main():
     parser.add_argument("--describe", action="store_true")
     parser.add_argument("--until-commands", type=int, default=0)
     parser.add_argument("--relay-port-file")
+    parser.add_argument("--replies")
     args = parser.parse_args()
     deadline = time.monotonic() + args.bound
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

@@ -1,0 +1,281 @@
+// A script-VM NetStream as movie code sees it: its own stream core over
+// the connection's session, against the test peers' RTMP server answering
+// the stream's commands as they come (what the client sent described by
+// amf.py), and the natives' checks on a progressive (null) connection.
+
+#include "tests/net/script/connections/ConnectRun.h"
+
+#include "legacy/objects/ValueConversions.h"
+#include "legacy/script/OxmValueConversion.h"
+#include "media/stream/core/NetStreamCore.h"
+#include "net/script/connections/OlderObjectConversion.h"
+#include "net/script/connections/ScriptBoundNetStreamCore.h"
+#include "scriptblocks/player/ids/NetStreamPlayOptionsIds.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace coreplayer::test {
+namespace {
+
+using media::stream::NetStreamCore;
+using rtmptest::RtmpServer;
+
+// The client's commands on message stream 'id', as the server described them.
+std::vector<std::string> streamCommands(const std::vector<std::string>& log, int id)
+{
+    const std::string prefix = "stream " + std::to_string(id) + " ";
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line.substr(prefix.size()));
+    return out;
+}
+
+// new NetStreamPlayOptions() with 'streamName' and 'transition' (null: left as made).
+Atom playOptions(ConnectRun& run, const char* streamName, const char* transition)
+{
+    ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::NetStreamPlayOptions::id);
+    Atom argv[1] = {cls->atom()};
+    Atom made = cls->construct(0, argv);
+    if (streamName) {
+        EXPECT_EQ(run.put(made, "streamName", run.text(streamName)), "undefined");
+    }
+    if (transition) {
+        EXPECT_EQ(run.put(made, "transition", run.text(transition)), "undefined");
+    }
+    return made;
+}
+
+// An AMF0 data message: the name, then an object of one number member.
+std::vector<uint8_t> dataMessage(const std::string& name, const std::string& member, double value)
+{
+    std::vector<uint8_t> out {0x02, 0x00, uint8_t(name.size())};
+    out.insert(out.end(), name.begin(), name.end());
+    out.insert(out.end(), {0x03, 0x00, uint8_t(member.size())});
+    out.insert(out.end(), member.begin(), member.end());
+    out.push_back(0x00);
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(bits >> shift));
+    out.insert(out.end(), {0x00, 0x00, 0x09});
+    return out;
+}
+
+// The server's replies: the stream on request, then for the play a
+// status, a data message, a call of the client and a data message of a
+// reserved name.
+const std::string kStreamReplies = R"({"createStream": [[20, ["_result", "$tx", null, 1]]],
+    "echo": [[20, 0, ["_result", "$tx", null, "echoed"]]],
+    "play": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Play.Start", "level": "status"}}]],
+             [18, ["onMetaData", {"t": "ecma", "length": 0, "m": {"width": 320}}]],
+             [20, ["onCue", 0, null, "cue"]],
+             [18, ["play", "x"]]]})";
+
+// A stream of movie code over a server connection: the server's answer
+// gives the core its id, the play's status is a netStatus event of the
+// stream, its data and calls reach the client, the data also as a
+// mediaTypeData event, and a reserved name reaches neither. What the
+// stream sent is the server's to tell.
+TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
+{
+    RtmpServer server("server", {"--describe", "--commands", "[" + kSuccessZero + "]", "--replies", kStreamReplies, "--until-commands", "6"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+        EXPECT_EQ(run.call(c, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the connect reply"));
+        Atom s = run.bound.call("stream", {c});
+        NetStreamObject* stream = run.streamOf(s);
+        ASSERT_NE(ScriptBoundNetStreamCore::boundOf(stream->peer()), nullptr);
+        EXPECT_EQ(ScriptBoundNetStreamCore::boundOf(stream->peer())->scriptVmObject(), stream);
+        for (const char* type : {"netStatus", "mediaTypeData"})
+            run.bound.call("listen", {s, run.text(type)});
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        for (const char* name : {"onMetaData", "onCue", "play"})
+            client->setAtomProperty(run.core()->strings().internConstantString(name)->toAtom(), run.bound.globalProperty("heard"));
+        ASSERT_EQ(run.put(s, "client", client->atom()), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return stream->streamCore()->streamIdBound(); }, "the stream's id"));
+        EXPECT_EQ(stream->streamCore()->streamId(), 1u);
+        EXPECT_EQ(stream->streamId(), 1);
+
+        EXPECT_EQ(run.call(s, "play", {run.text("clip"), run.number(1.5)}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 5; }, "the play's replies"));
+        run.list().serviceConnections();
+        const ConnectRun::Lines heard = run.logged();
+        ASSERT_EQ(heard.size(), 5u) << ::testing::PrintToString(heard);
+        EXPECT_EQ(heard[1], "NetStream.Play.Start status");
+        EXPECT_EQ(heard[2], "cue");
+        // onMetaData's ECMA array arrives as an Array with the member.
+        EXPECT_EQ(run.get(run.event(3), "width"), "320");
+        EXPECT_EQ(run.show(run.event(4)).rfind("[NetDataEvent type=\"mediaTypeData\"", 0), 0u) << run.show(run.event(4));
+        Atom info = run.bound.call("get", {run.event(4), run.text("info")});
+        EXPECT_EQ(run.get(info, "handler"), "onMetaData");
+        EXPECT_EQ(run.get(run.bound.call("get", {run.bound.call("get", {info, run.text("args")}), run.number(0)}), "width"), "320");
+        EXPECT_EQ(stream->streamCore()->videoWidth(), 320);
+        // play2 sends the options converted; without a streamName nothing.
+        EXPECT_EQ(run.call(s, "play2", {playOptions(run, nullptr, "stop")}), "undefined");
+        EXPECT_EQ(run.call(s, "play2", {playOptions(run, "next", "switch")}), "undefined");
+        // A call's responder hears the reply to the connection.
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(s, "call", {s, run.text("echo"), run.bound.call("responder")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the echo's reply"));
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"echoed"});
+        EXPECT_EQ(run.call(s, "close"), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the server to end the connection"));
+        run.stop();
+    });
+    const std::vector<std::string> log = server.finish();
+    const std::vector<std::string> sent = clientCommands(log);
+    ASSERT_GE(sent.size(), 2u) << ::testing::PrintToString(log);
+    EXPECT_EQ(sent[1], "\"createStream\" 2 null");
+    EXPECT_EQ(streamCommands(log, 1), (std::vector<std::string> {
+        "20 \"play\" 0 null \"clip\" 1500",
+        "20 \"play2\" 0 null {streamName=\"next\",oldStreamName=null,start=-2,len=-1,offset=-1,transition=\"switch\"}",
+        "20 \"echo\" 3 null",
+        "20 \"closeStream\" 0 null",
+    })) << ::testing::PrintToString(log);
+}
+
+// The natives' checks on a stream of a progressive (null) connection,
+// which sends nothing: play's argument count and URL test, the decoder
+// choice closing at play, the appended data's actions, and info's cached
+// metadata.
+TEST(NetStreamConnect, ProgressiveStreamNatives)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        Atom s = run.bound.call("stream", {c});
+        NetStreamCore* core = run.streamOf(s)->streamCore();
+        ASSERT_NE(core, nullptr);
+
+        EXPECT_EQ(run.get(s, "useHardwareDecoder"), "true");
+        EXPECT_EQ(run.put(s, "useHardwareDecoder", kFalseAtom), "undefined");
+        EXPECT_EQ(run.get(s, "useHardwareDecoder"), "false");
+        EXPECT_EQ(run.call(s, "appendBytesAction", {run.text("resetBegin")}), "TypeError #2004") << "not fed by appendBytes yet";
+        const struct {
+            std::vector<Atom> args;
+            const char* outcome;
+        } plays[] = {
+            {{}, "ArgumentError #2001"},
+            {{run.text("VAVEZIZURU:x")}, "SecurityError #2157"},
+            {{run.text("vavezizuru:clip.flv"), run.number(1)}, "SecurityError #2157"},
+        };
+        for (const auto& k : plays) {
+            EXPECT_EQ(run.call(s, "play", k.args), k.outcome) << k.args.size();
+            EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle) << "refused before the core";
+        }
+        EXPECT_EQ(run.call(s, "play2", {kNullObjectAtom}), "ArgumentError #2001");
+        EXPECT_EQ(run.call(s, "play2", {playOptions(run, nullptr, nullptr)}), "undefined");
+        EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle) << "no streamName: nothing reaches the core";
+        // A stop is sent whatever the URL test says; play2 has no link-target test.
+        EXPECT_EQ(run.call(s, "play2", {playOptions(run, "vavezizuru:x", "STOP")}), "undefined");
+        EXPECT_EQ(core->mode(), NetStreamCore::Mode::Playing);
+        EXPECT_EQ(run.call(s, "play", {kNullObjectAtom}), "undefined");
+        EXPECT_EQ(core->mode(), NetStreamCore::Mode::Playing);
+        EXPECT_TRUE(core->dataGeneration());
+        EXPECT_EQ(run.put(s, "useHardwareDecoder", kTrueAtom), "Error #2037");
+        EXPECT_EQ(run.get(s, "useHardwareDecoder"), "false");
+        const struct {
+            Atom action;
+            const char* outcome;
+        } actions[] = {
+            {run.text("resetBegin"), "undefined"},
+            {run.text("resetSeek"), "undefined"},
+            {run.text("endSequence"), "undefined"},
+            {run.text("resetbegin"), "TypeError #2004"},
+            {run.text("stop"), "TypeError #2004"},
+            {kNullObjectAtom, "TypeError #2004"},
+        };
+        for (const auto& k : actions)
+            EXPECT_EQ(run.call(s, "appendBytesAction", {k.action}), k.outcome) << run.show(k.action);
+
+        // info: no metadata yet, then one decoded object until the next.
+        Atom first = run.bound.call("get", {s, run.text("info")});
+        EXPECT_EQ(run.get(first, "metaData"), "null");
+        EXPECT_EQ(run.get(first, "uri"), "null");
+        const std::vector<uint8_t> meta = dataMessage("onMetaData", "duration", 12);
+        core->dispatchDataMessage(meta.data(), meta.size(), 0);
+        Atom one = run.bound.call("get", {run.bound.call("get", {s, run.text("info")}), run.text("metaData")});
+        Atom two = run.bound.call("get", {run.bound.call("get", {s, run.text("info")}), run.text("metaData")});
+        EXPECT_EQ(run.get(one, "duration"), "12");
+        EXPECT_EQ(one, two) << "the same object between two changes";
+        const std::vector<uint8_t> next = dataMessage("onMetaData", "duration", 30);
+        core->dispatchDataMessage(next.data(), next.size(), 0);
+        Atom three = run.bound.call("get", {run.bound.call("get", {s, run.text("info")}), run.text("metaData")});
+        EXPECT_NE(three, one);
+        EXPECT_EQ(run.get(three, "duration"), "30");
+
+        // The transform: 1 and no pan at first, stored as whole percentages.
+        Atom fresh = run.bound.call("get", {s, run.text("soundTransform")});
+        EXPECT_EQ(run.get(fresh, "volume"), "1");
+        EXPECT_EQ(run.get(fresh, "pan"), "0");
+        ASSERT_EQ(run.put(fresh, "volume", run.number(0.505)), "undefined");
+        ASSERT_EQ(run.put(fresh, "rightToLeft", run.number(0.25)), "undefined");
+        EXPECT_EQ(run.put(s, "soundTransform", fresh), "undefined");
+        EXPECT_EQ(core->soundTransform().volume, 50);
+        EXPECT_EQ(core->soundTransform().rightToLeft, 25);
+        EXPECT_EQ(run.get(run.bound.call("get", {s, run.text("soundTransform")}), "volume"), "0.5");
+        EXPECT_EQ(run.put(s, "soundTransform", kNullObjectAtom), "undefined");
+        EXPECT_EQ(core->soundTransform().volume, 50);
+
+        EXPECT_EQ(run.call(s, "dispose"), "undefined");
+        EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// The options conversion: public variables and dynamic properties arrive,
+// nothing private does, and an object met again is the same legacy object.
+TEST(NetStreamConnect, OptionsConvertWithTheirIdentity)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        legacy::ScriptHeap& heap = run.bound.core()->legacyGlobals().heap();
+        const legacy::OxmBridge bridge {heap, run.bound.toplevel(), nullptr};
+        Atom options = playOptions(run, "clip", nullptr);
+        const legacy::ScriptAtom converted = convertToOlderObject(bridge, options);
+        legacy::ScriptObject* record = converted.objectValue();
+        ASSERT_NE(record, nullptr);
+        const legacy::ScriptObjectRoot hold(record);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < record->slotCount(); ++i)
+            if (!record->slots()[i].isEmpty())
+                names.push_back(record->slots()[i].name->text);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string> {"len", "offset", "oldStreamName", "start", "streamName", "transition"}));
+        EXPECT_EQ(legacy::atomToCString(record->getMember("streamName")), "clip");
+        EXPECT_EQ(legacy::atomToCString(record->getMember("start")), "-2");
+
+        // A plain object holding itself and, twice, one other.
+        OxmObject* self = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        OxmObject* shared = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        ASSERT_EQ(run.put(self->atom(), "me", self->atom()), "undefined");
+        ASSERT_EQ(run.put(self->atom(), "a", shared->atom()), "undefined");
+        ASSERT_EQ(run.put(self->atom(), "b", shared->atom()), "undefined");
+        const legacy::ScriptAtom loop = convertToOlderObject(bridge, self->atom());
+        legacy::ScriptObject* copy = loop.objectValue();
+        ASSERT_NE(copy, nullptr);
+        const legacy::ScriptObjectRoot holdCopy(copy);
+        EXPECT_EQ(copy->getMember("me").objectValue(), copy);
+        EXPECT_NE(copy->getMember("a").objectValue(), nullptr);
+        EXPECT_EQ(copy->getMember("a").objectValue(), copy->getMember("b").objectValue());
+
+        EXPECT_TRUE(convertToOlderObject(bridge, kNullObjectAtom).isNull());
+        EXPECT_TRUE(convertToOlderObject(bridge, run.text("x")).isUndefined());
+        EXPECT_TRUE(convertToOlderObject(bridge, run.number(3)).isUndefined());
+        run.stop();
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test
