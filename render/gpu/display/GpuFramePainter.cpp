@@ -4,6 +4,8 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/display/DefinitionEntries.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
+#include "render/gpu/display/StoreLayer.h"
+#include "render/gpu/renderer/GpuLayer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuProgramKeys.h"
@@ -472,6 +474,47 @@ bool GpuFramePainter::drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colo
         if (!ready)
             return false;
     }
+    return true;
+}
+
+GpuFilterRunner* GpuFramePainter::gpuFilterRunner()
+{
+    return m_layer ? gpu::GpuDisplayRenderer::from(m_context.getGpuRenderer()) : nullptr;
+}
+
+bool GpuFramePainter::drawFiltered(LockablePixelStore& pixels, int32_t width, int32_t height,
+    const coreplayer::SubsampleRect& area, coreplayer::GpuFilteredDraw& draw)
+{
+    finishGpuDraws();
+    if (!m_layer || width <= 0 || height <= 0 || width > pixels.width() || height > pixels.height())
+        return false;
+    gpu::GpuDisplayRenderer* renderer = startGpuDraw();
+    if (!renderer)
+        return false;
+    std::unique_ptr<gpu::GpuLayer> layer = uploadedLayer(*renderer, pixels, width, height);
+    if (!layer) {
+        m_layerAhead = true;
+        return false;
+    }
+    // Translucent pixels drawn twice where two rectangles meet would blend
+    // twice: the chain lands through pieces that do not overlap.
+    bool drawn = true;
+    for (size_t i = 0; i < m_pieces.size() && drawn; ++i) {
+        renderer->pushClipRect(m_pieces[i]);
+        drawn = draw.run(*layer);
+        renderer->popClipRect();
+    }
+    // Read back before the layer goes: the read is of the bound target.
+    const bool kept = drawn && readBack(area.r);
+    layer.reset();
+    if (!kept) {
+        // Whatever reached the screen is covered by the layer, which the
+        // rasteriser paints the node into.
+        m_layerAhead = true;
+        return false;
+    }
+    ++m_gpuDraws;
+    ++m_gpuFiltered;
     return true;
 }
 

@@ -26,6 +26,7 @@
 namespace render {
 
 class GLTexture;
+class GpuFilterRunner;
 class GpuModeDisplayContext;
 struct REdge;
 
@@ -80,6 +81,13 @@ public:
     bool drawDefinition(const coreplayer::DefinitionDraw& draw) override;
     bool takesDefinitions() const override { return m_drawsDefinitions && m_layer; }
 
+    // A filtered node's pixels uploaded into a layer and its chain run onto
+    // the screen over each dirty rectangle, then read back; false leaves the
+    // node to its filter store.
+    GpuFilterRunner* gpuFilterRunner() override;
+    bool drawFiltered(LockablePixelStore& pixels, int32_t width, int32_t height, const coreplayer::SubsampleRect& area,
+        coreplayer::GpuFilteredDraw& draw) override;
+
     // Whether definitions are offered to the renderer (off: the edges
     // paint them). Off by default: on the one-sample screen the renderer's
     // shapes, drawn through a four-sample layer, differ from the
@@ -93,6 +101,7 @@ public:
     // runs among them.
     int64_t gpuDraws() const { return m_gpuDraws; }
     int64_t gpuGlyphRuns() const { return m_gpuGlyphRuns; }
+    int64_t gpuFilteredNodes() const { return m_gpuFiltered; }
 
 private:
     enum class GpuShape { None,
@@ -157,6 +166,7 @@ private:
     SRECT m_glyphArea;
     int64_t m_gpuDraws = 0;
     int64_t m_gpuGlyphRuns = 0;
+    int64_t m_gpuFiltered = 0;
 };
 
 } // namespace render
