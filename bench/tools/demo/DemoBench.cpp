@@ -40,6 +40,17 @@
 // DemoRenderModes' gpu frame at 12.9 ms in the same run: the gpu frame's
 // own clear, layer upload and draw, then one read-back of the text's
 // area and the quads' draws.
+//
+// FilterRenderModes: 24 filtered sprites (blur, drop shadow, glow, bevel,
+// colour matrix, convolution and a chain of two, three rows of them)
+// painted and filtered again every frame at 1024x768, 120 frames, cpu
+// against gpu with the filters run by the GPU renderer, llvmpipe as above.
+// At load 27: cpu 10.0 ms per frame (the anchor), gpu 62.9 ms, with
+// DemoRenderModes at cpu 2.4 and gpu 15.2 ms in the same run. Nearly all
+// of the gpu figure is llvmpipe's fragment work in the filter passes
+// (halvings, taps, the shadow family's frames); each sprite's pixels are
+// uploaded into a layer of their own and the sprites' area is read back
+// once after a run of them.
 
 #include "scriptblocks/demo/DemoBlockIds.h"
 #include "bench/tools/demo/DemoSummary.h"
@@ -153,5 +164,32 @@ void GlyphTextRenderModes(benchmark::State& state)
     state.SetLabel(gpu ? "render mode gpu, the glyphs through the quad atlas" : "render mode cpu (the anchor)");
 }
 BENCHMARK(GlyphTextRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Twenty-four filtered sprites repainted every frame, their filters run by
+// the software filters (cpu, the anchor) or by the GPU renderer (gpu).
+void FilterRenderModes(benchmark::State& state)
+{
+    useMesaSoftware();
+    const bool gpu = state.range(0) != 0;
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        coreplayer::MovieRunOptions options;
+        options.renderWorkers = 0;
+        options.renderMode = gpu ? "gpu" : "cpu";
+        std::string screen;
+        const double ms = bench::movieMsPerFrame(QX_FILTERED_SPRITES, options, &screen);
+        if (ms < 0 || screen != (gpu ? "gpu" : "software")) {
+            state.SkipWithError(("the filtered movie did not run on its screen (got '" + screen + "')").c_str());
+            return;
+        }
+        total += ms;
+        ++runs;
+    }
+    state.counters["ms_per_frame"] = runs ? total / runs : 0;
+    state.counters["budget_ms"] = kBudgetMs;
+    state.SetLabel(gpu ? "render mode gpu, the filters on the GPU" : "render mode cpu (the anchor)");
+}
+BENCHMARK(FilterRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -242,7 +242,9 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     RenderSurface* record = node->aux().cacheSurface;
     RenderSurface* target = m_space ? m_space : node->surface();
     CorePlayer* player = node->player();
-    render::RasterContext* targetContext = pass.raster.rasterContext();
+    // The stored pixels reach the target as shapes through the walk's
+    // raster: the context only builds their colour sources.
+    render::RasterContext* targetContext = pass.raster.colourContext();
     if (m_skips3D && node->is3D())
         return true;
     if (!record || !target || !player || !targetContext)

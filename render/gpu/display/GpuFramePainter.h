@@ -82,7 +82,8 @@ public:
     bool takesDefinitions() const override { return m_drawsDefinitions && m_layer; }
 
     // A filtered node's pixels uploaded into a layer and its chain run onto
-    // the screen over each dirty rectangle, then read back; false leaves the
+    // the screen over the dirty rectangles it reaches, read back with the
+    // draws after it; false leaves the
     // node to its filter store.
     GpuFilterRunner* gpuFilterRunner() override;
     bool drawFiltered(LockablePixelStore& pixels, int32_t width, int32_t height, const coreplayer::SubsampleRect& area,
@@ -135,14 +136,15 @@ private:
     // read back. False when the read-back failed: those shapes are missing
     // from this frame's layer.
     bool finishDefinitions();
-    // Consecutive glyph runs are drawn onto the screen and what they cover
-    // is read back once, before the rasteriser paints again; false when
-    // the read-back failed (those runs are missing from the layer).
-    bool finishGlyphs();
+    // Consecutive glyph runs and filtered nodes are drawn onto the screen
+    // and what they cover is read back once, before the rasteriser paints
+    // again; false when the read-back failed (those draws are missing from
+    // the layer).
+    bool finishReadBack();
     bool finishGpuDraws()
     {
         const bool definitions = finishDefinitions();
-        return finishGlyphs() && definitions;
+        return finishReadBack() && definitions;
     }
 
     GpuModeDisplayContext& m_context;
@@ -162,8 +164,8 @@ private:
     bool m_drawsDefinitions = false;
     bool m_definitionLayer = false;
     SRECT m_definitionArea;
-    bool m_glyphsPending = false;
-    SRECT m_glyphArea;
+    bool m_readBackPending = false;
+    SRECT m_readBackArea;
     int64_t m_gpuDraws = 0;
     int64_t m_gpuGlyphRuns = 0;
     int64_t m_gpuFiltered = 0;
