@@ -140,7 +140,9 @@ void DemoRenderModes(benchmark::State& state)
 }
 BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void GlyphTextRenderModes(benchmark::State& state)
+// 'movie' headless in cpu (the anchor) or, with the state's argument, in
+// gpu mode, whose label is 'gpuLabel'; 'what' names the movie in errors.
+void movieRenderModes(benchmark::State& state, const char* movie, const char* gpuLabel, const std::string& what)
 {
     useMesaSoftware();
     const bool gpu = state.range(0) != 0;
@@ -151,9 +153,9 @@ void GlyphTextRenderModes(benchmark::State& state)
         options.renderWorkers = 0;
         options.renderMode = gpu ? "gpu" : "cpu";
         std::string screen;
-        const double ms = bench::movieMsPerFrame(QX_GLYPH_TEXT, options, &screen);
+        const double ms = bench::movieMsPerFrame(movie, options, &screen);
         if (ms < 0 || screen != (gpu ? "gpu" : "software")) {
-            state.SkipWithError(("the text movie did not run on its screen (got '" + screen + "')").c_str());
+            state.SkipWithError(("the " + what + " did not run on its screen (got '" + screen + "')").c_str());
             return;
         }
         total += ms;
@@ -161,7 +163,12 @@ void GlyphTextRenderModes(benchmark::State& state)
     }
     state.counters["ms_per_frame"] = runs ? total / runs : 0;
     state.counters["budget_ms"] = kBudgetMs;
-    state.SetLabel(gpu ? "render mode gpu, the glyphs through the quad atlas" : "render mode cpu (the anchor)");
+    state.SetLabel(gpu ? gpuLabel : "render mode cpu (the anchor)");
+}
+
+void GlyphTextRenderModes(benchmark::State& state)
+{
+    movieRenderModes(state, QX_GLYPH_TEXT, "render mode gpu, the glyphs through the quad atlas", "text movie");
 }
 BENCHMARK(GlyphTextRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -169,26 +176,7 @@ BENCHMARK(GlyphTextRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::
 // the software filters (cpu, the anchor) or by the GPU renderer (gpu).
 void FilterRenderModes(benchmark::State& state)
 {
-    useMesaSoftware();
-    const bool gpu = state.range(0) != 0;
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        coreplayer::MovieRunOptions options;
-        options.renderWorkers = 0;
-        options.renderMode = gpu ? "gpu" : "cpu";
-        std::string screen;
-        const double ms = bench::movieMsPerFrame(QX_FILTERED_SPRITES, options, &screen);
-        if (ms < 0 || screen != (gpu ? "gpu" : "software")) {
-            state.SkipWithError(("the filtered movie did not run on its screen (got '" + screen + "')").c_str());
-            return;
-        }
-        total += ms;
-        ++runs;
-    }
-    state.counters["ms_per_frame"] = runs ? total / runs : 0;
-    state.counters["budget_ms"] = kBudgetMs;
-    state.SetLabel(gpu ? "render mode gpu, the filters on the GPU" : "render mode cpu (the anchor)");
+    movieRenderModes(state, QX_FILTERED_SPRITES, "render mode gpu, the filters on the GPU", "filtered movie");
 }
 BENCHMARK(FilterRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
