@@ -440,8 +440,8 @@ int MovieRunner::run(std::string& failure)
             fprintf(m_out, " screen=%s", kind >= 0 && kind < 3 ? kKinds[kind] : "?");
             // What the GPU renderer drew itself, beside the layer it shows.
             if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(m_session->screen()))
-                fprintf(m_out, " gpu-shapes=%lld gpu-glyph-runs=%lld", static_cast<long long>(gpu->gpuDrawnShapes()),
-                    static_cast<long long>(gpu->gpuDrawnGlyphRuns()));
+                fprintf(m_out, " gpu-shapes=%lld gpu-glyph-runs=%lld gpu-filtered=%lld", static_cast<long long>(gpu->gpuDrawnShapes()),
+                    static_cast<long long>(gpu->gpuDrawnGlyphRuns()), static_cast<long long>(gpu->gpuFilteredNodes()));
         }
         fputc('\n', m_out);
     } else {

@@ -40,6 +40,17 @@
 // DemoRenderModes' gpu frame at 12.9 ms in the same run: the gpu frame's
 // own clear, layer upload and draw, then one read-back of the text's
 // area and the quads' draws.
+//
+// FilterRenderModes: 24 filtered sprites (blur, drop shadow, glow, bevel,
+// colour matrix, convolution and a chain of two, three rows of them)
+// painted and filtered again every frame at 1024x768, 120 frames, cpu
+// against gpu with the filters run by the GPU renderer, llvmpipe as above.
+// At load 27: cpu 10.0 ms per frame (the anchor), gpu 62.9 ms, with
+// DemoRenderModes at cpu 2.4 and gpu 15.2 ms in the same run. Nearly all
+// of the gpu figure is llvmpipe's fragment work in the filter passes
+// (halvings, taps, the shadow family's frames); each sprite's pixels are
+// uploaded into a layer of their own and the sprites' area is read back
+// once after a run of them.
 
 #include "scriptblocks/demo/DemoBlockIds.h"
 #include "bench/tools/demo/DemoSummary.h"
@@ -129,7 +140,9 @@ void DemoRenderModes(benchmark::State& state)
 }
 BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void GlyphTextRenderModes(benchmark::State& state)
+// 'movie' headless in cpu (the anchor) or, with the state's argument, in
+// gpu mode, whose label is 'gpuLabel'; 'what' names the movie in errors.
+void movieRenderModes(benchmark::State& state, const char* movie, const char* gpuLabel, const std::string& what)
 {
     useMesaSoftware();
     const bool gpu = state.range(0) != 0;
@@ -140,9 +153,9 @@ void GlyphTextRenderModes(benchmark::State& state)
         options.renderWorkers = 0;
         options.renderMode = gpu ? "gpu" : "cpu";
         std::string screen;
-        const double ms = bench::movieMsPerFrame(QX_GLYPH_TEXT, options, &screen);
+        const double ms = bench::movieMsPerFrame(movie, options, &screen);
         if (ms < 0 || screen != (gpu ? "gpu" : "software")) {
-            state.SkipWithError(("the text movie did not run on its screen (got '" + screen + "')").c_str());
+            state.SkipWithError(("the " + what + " did not run on its screen (got '" + screen + "')").c_str());
             return;
         }
         total += ms;
@@ -150,8 +163,21 @@ void GlyphTextRenderModes(benchmark::State& state)
     }
     state.counters["ms_per_frame"] = runs ? total / runs : 0;
     state.counters["budget_ms"] = kBudgetMs;
-    state.SetLabel(gpu ? "render mode gpu, the glyphs through the quad atlas" : "render mode cpu (the anchor)");
+    state.SetLabel(gpu ? gpuLabel : "render mode cpu (the anchor)");
+}
+
+void GlyphTextRenderModes(benchmark::State& state)
+{
+    movieRenderModes(state, QX_GLYPH_TEXT, "render mode gpu, the glyphs through the quad atlas", "text movie");
 }
 BENCHMARK(GlyphTextRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Twenty-four filtered sprites repainted every frame, their filters run by
+// the software filters (cpu, the anchor) or by the GPU renderer (gpu).
+void FilterRenderModes(benchmark::State& state)
+{
+    movieRenderModes(state, QX_FILTERED_SPRITES, "render mode gpu, the filters on the GPU", "filtered movie");
+}
+BENCHMARK(FilterRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

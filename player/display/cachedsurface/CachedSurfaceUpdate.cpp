@@ -274,7 +274,10 @@ bool CachedSurfaceUpdate::drawFilteredOnGpu(render::TextureSource& surface, int3
         return false;
     const int32_t aa = m_layout.antialias(), w = m_layout.width(), h = m_layout.height();
     const int32_t x = m_layout.originX() / aa, y = m_layout.originY() / aa;
-    const render::ColorTransform ct = m_layout.drawColorTransform();
+    // The layout keeps a colour transform for after the filters or for
+    // the draw, never both: the GPU applies whichever as the chain lands.
+    const render::ColorTransform ct = isIdentityTransform(m_layout.drawColorTransform()) ? m_layout.colorTransform()
+                                                                                         : m_layout.drawColorTransform();
     const render::FilterScale& scale = m_layout.filterScale();
     if (m_gpuFilters->runFilterChain(surface, wholeOf(w, h), {x, x + w, y, y + h}, m_layout.filters().head(), &ct,
                                      blend, float(scale.x), float(scale.y)))
@@ -283,9 +286,17 @@ bool CachedSurfaceUpdate::drawFilteredOnGpu(render::TextureSource& surface, int3
     // from the update, whenever the pixels change.
     m_gpuRefused = true;
     m_refusedRevision = m_layout.filters().revision();
-    if (stores.filterStore() && applyFilterChain())
-        ++m_filterRuns;
+    filterOnCpu();
     return false;
+}
+
+bool CachedSurfaceUpdate::filterOnCpu()
+{
+    CachedSurfaceStores& stores = m_layout.stores();
+    if (!m_layout.hasFilters() || !stores.mainStore() || !stores.filterStore() || !applyFilterChain())
+        return false;
+    ++m_filterRuns;
+    return true;
 }
 
 bool CachedSurfaceUpdate::blitToTarget(render::LockablePixelStore& target, const render::SRECT& targetDirty)

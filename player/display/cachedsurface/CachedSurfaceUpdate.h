@@ -91,6 +91,9 @@ public:
     // store as it does without a GPU; later draws of the same chain answer
     // false at once and the update keeps the filter store.
     bool drawFilteredOnGpu(render::TextureSource& surface, int32_t blend);
+    // Runs the chain on the CPU into the filter store now, for a draw the
+    // GPU could not finish this once (the GPU keeps the chain after it).
+    bool filterOnCpu();
 
     // Passes painted so far, and the rectangles (surface pixels) of the last update.
     int64_t repaintCount() const { return m_repaints; }

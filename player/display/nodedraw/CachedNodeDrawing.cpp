@@ -13,6 +13,7 @@
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/raster/blend/BlendMode.h"
 
 #include <optional>
 
@@ -195,13 +196,55 @@ CachedNodeSurface* CachedNodeDrawing::updateMask(SObject* mask, RenderPass& pass
     return s.stores.active() && s.layout.width() > 0 && s.layout.height() > 0 ? &s : nullptr;
 }
 
+namespace {
+
+// The node's filters run by the raster's GPU renderer over the texture of
+// its stored pixels.
+class SurfaceFilteredDraw final : public GpuFilteredDraw {
+public:
+    explicit SurfaceFilteredDraw(CachedSurfaceUpdate& update) : m_update(update) { }
+    bool run(render::TextureSource& pixels) override { return m_update.drawFilteredOnGpu(pixels, render::kBlendNormal); }
+
+private:
+    CachedSurfaceUpdate& m_update;
+};
+
+} // namespace
+
+void CachedNodeDrawing::useGpuFilters(CachedNodeSurface& s, render::GpuFilterRunner* runner)
+{
+    const bool wasOnGpu = s.stores.flags() & CachedSurfaceStores::kGpuMode;
+    s.update.setGpuFilters(runner);
+    if (runner) {
+        s.stores.setFlags(CachedSurfaceStores::kGpuMode);
+        return;
+    }
+    s.stores.clearFlags(CachedSurfaceStores::kGpuMode);
+    // The filter store was left alone while the GPU filtered.
+    if (wasOnGpu)
+        s.stores.setFlags(CachedSurfaceStores::kRerunFilters);
+}
+
+bool CachedNodeDrawing::drawFilteredOnGpu(CachedNodeSurface& s, RenderRaster& raster)
+{
+    render::LockablePixelStore* pixels = s.stores.mainStore();
+    if (!pixels || s.layout.width() <= 0 || s.layout.height() <= 0)
+        return false;
+    SurfaceFilteredDraw draw(s.update);
+    SubsampleRect area;
+    area.r = s.layout.deviceBounds();
+    return raster.drawFiltered(*pixels, s.layout.width(), s.layout.height(), area, draw);
+}
+
 bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, const TransformState& state,
                                    RenderPass& pass, render::RColor* clip)
 {
     RenderSurface* record = node->aux().cacheSurface;
     RenderSurface* target = m_space ? m_space : node->surface();
     CorePlayer* player = node->player();
-    render::RasterContext* targetContext = pass.raster.rasterContext();
+    // The stored pixels reach the target as shapes through the walk's
+    // raster: the context only builds their colour sources.
+    render::RasterContext* targetContext = pass.raster.colourContext();
     if (m_skips3D && node->is3D())
         return true;
     if (!record || !target || !player || !targetContext)
@@ -273,8 +316,23 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
         s.maskRepaints = mask->update.repaintCount();
     }
     const uint64_t start = pass.regions ? pass.regions->now() : 0;
+    // In gpu mode the filters of a node outside clips and blend groups run
+    // on the GPU as it is drawn; the update then leaves the filter store.
+    render::GpuFilterRunner* runner = filtered && !info && !clip && state.blend.empty() && !m_space
+                                          ? pass.raster.gpuFilterRunner() : nullptr;
+    useGpuFilters(s, runner);
     layOutAndUpdate(s, node, pass, *record, *target, {placed, state.colorTransform}, content.r, false,
                     info ? &cacheMatrix : nullptr, mask);
+    if (runner && s.update.filtersOnGpu()) {
+        if (drawFilteredOnGpu(s, pass.raster)) {
+            if (pass.regions)
+                pass.regions->nodeDrawn(".rend.update.cached.surface", *node, s.layout.deviceBounds(), start);
+            return true;
+        }
+        // Not drawn this once (a refused chain was filtered already).
+        if (s.update.filtersOnGpu())
+            s.update.filterOnCpu();
+    }
     const bool drawn = s.update.drawAsBitmapFill(*targetContext, sink);
     if (drawn && pass.regions)
         pass.regions->nodeDrawn(".rend.update.cached.surface", *node, s.layout.deviceBounds(), start);

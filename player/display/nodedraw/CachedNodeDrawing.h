@@ -34,13 +34,14 @@
 #include <memory>
 #include <unordered_map>
 
-namespace render { class RColor; }
+namespace render { class GpuFilterRunner; class RColor; }
 
 namespace coreplayer {
 
 class CorePlayer;
 class NodeContentSeam;
 class RenderPass;
+class RenderRaster;
 class RenderSurface;
 class SObject;
 class SoftwareNodeDrawer;
@@ -131,6 +132,12 @@ private:
     static void layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
                                 RenderSurface& target, const DrawingRecord& drawing, render::SRECT bounds, bool has3D,
                                 const render::MATRIX* cacheMatrix = nullptr, CachedNodeSurface* mask = nullptr);
+    // Hands the node's filters to 'runner' (gpu mode) or, with none, back
+    // to the update.
+    static void useGpuFilters(CachedNodeSurface& s, render::GpuFilterRunner* runner);
+    // The stored pixels filtered by the raster's GPU renderer; false when
+    // it drew nothing.
+    static bool drawFilteredOnGpu(CachedNodeSurface& s, RenderRaster& raster);
     // The mask's surface brought up to date (laid out and painted, not
     // drawn); null when it has nothing to mask with.
     CachedNodeSurface* updateMask(SObject* mask, RenderPass& pass, RenderSurface& target, CorePlayer& player);

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace render { class RColor; class RasterContext; struct REdge; }
+namespace render { class GpuFilterRunner; class LockablePixelStore; class RColor; class RasterContext; class TextureSource; struct REdge; }
 
 namespace coreplayer {
 
@@ -33,6 +33,15 @@ struct DefinitionDraw {
     bool colorsHaveAlpha = false;
     bool extendedLines = false;
     bool nonZeroRule = false;
+};
+
+// A node's filter chain run by the raster's GPU renderer over the texture
+// of its stored (unfiltered) pixels, onto the renderer's current target;
+// false when the GPU cannot run it.
+class GpuFilteredDraw {
+public:
+    virtual ~GpuFilteredDraw() = default;
+    virtual bool run(render::TextureSource& pixels) = 0;
 };
 
 class RenderRaster {
@@ -68,6 +77,18 @@ public:
     virtual bool drawDefinition(const DefinitionDraw& draw)
     {
         (void)draw;
+        return false;
+    }
+    // The GPU renderer that runs the filters of nodes outside clips and
+    // blend groups when drawFiltered draws them (gpu mode); null: none.
+    virtual render::GpuFilterRunner* gpuFilterRunner() { return nullptr; }
+    // Runs 'draw' over the 'width' x 'height' pixels of 'pixels' (rows down,
+    // premultiplied) where the filtered pixels land over 'area'; false (the
+    // default) when nothing was drawn and the node's own pixels must come.
+    virtual bool drawFiltered(render::LockablePixelStore& pixels, int32_t width, int32_t height, const SubsampleRect& area,
+                              GpuFilteredDraw& draw)
+    {
+        (void)pixels, (void)width, (void)height, (void)area, (void)draw;
         return false;
     }
 };

@@ -4,6 +4,8 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/display/DefinitionEntries.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
+#include "render/gpu/display/StoreLayer.h"
+#include "render/gpu/renderer/GpuLayer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuProgramKeys.h"
@@ -200,7 +202,7 @@ bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, con
     finishDefinitions();
     if (RColor* glyphs = topGlyphRun(edges, colors, clip, blend))
         return addGlyphShape(edges, colors, clip, blend, *glyphs);
-    finishGlyphs();
+    finishReadBack();
     SRECT area;
     GpuBitmapPlacement placement;
     const GpuShape kind = classify(edges, colors, clip, blend, area, placement);
@@ -284,7 +286,7 @@ bool GpuFramePainter::addWithEdges(REdge* edges, RColor* colors, uintptr_t clip,
         return true;
     last->next = nullptr;
     // The rasteriser will paint over what the renderer drew.
-    finishGlyphs();
+    finishReadBack();
     m_layerAhead = true;
     const bool added = m_inner->addShape(head, colors, clip, blend);
     for (size_t i = 0; i < all.size(); ++i)
@@ -311,8 +313,8 @@ bool GpuFramePainter::addGlyphShape(REdge* edges, RColor* colors, uintptr_t clip
     if (renderer && drawGlyphs(*renderer, glyphs, area)) {
         // Read back with the runs that follow, before the rasteriser
         // paints again.
-        SRECT::unionRect(m_glyphArea, m_glyphsPending ? m_glyphArea : area, area);
-        m_glyphsPending = true;
+        SRECT::unionRect(m_readBackArea, m_readBackPending ? m_readBackArea : area, area);
+        m_readBackPending = true;
         ++m_gpuDraws;
         ++m_gpuGlyphRuns;
         return true;
@@ -405,12 +407,12 @@ bool GpuFramePainter::finishDefinitions()
     return false;
 }
 
-bool GpuFramePainter::finishGlyphs()
+bool GpuFramePainter::finishReadBack()
 {
-    if (!m_glyphsPending)
+    if (!m_readBackPending)
         return true;
-    m_glyphsPending = false;
-    if (readBack(m_glyphArea))
+    m_readBackPending = false;
+    if (readBack(m_readBackArea))
         return true;
     m_layerAhead = true;
     return false;
@@ -472,6 +474,64 @@ bool GpuFramePainter::drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colo
         if (!ready)
             return false;
     }
+    return true;
+}
+
+GpuFilterRunner* GpuFramePainter::gpuFilterRunner()
+{
+    return m_layer ? gpu::GpuDisplayRenderer::from(m_context.getGpuRenderer()) : nullptr;
+}
+
+bool GpuFramePainter::drawFiltered(LockablePixelStore& pixels, int32_t width, int32_t height,
+    const coreplayer::SubsampleRect& area, coreplayer::GpuFilteredDraw& draw)
+{
+    finishDefinitions();
+    if (!m_layer || width <= 0 || height <= 0 || width > pixels.width() || height > pixels.height())
+        return false;
+    // The pieces of the dirty rectangles the filtered pixels reach; none:
+    // nothing of the node is painted this frame.
+    const int32_t s = m_antialias;
+    const SRECT reach {area.r.xmin / s, (area.r.xmax + s - 1) / s, area.r.ymin / s, (area.r.ymax + s - 1) / s};
+    std::vector<SRECT> clips;
+    for (const SRECT& piece : m_pieces) {
+        SRECT inside;
+        SRECT::intersect(inside, piece, reach);
+        if (!inside.isEmpty())
+            clips.push_back(inside);
+    }
+    if (clips.empty())
+        return true;
+    gpu::GpuDisplayRenderer* renderer = startGpuDraw();
+    if (!renderer)
+        return false;
+    std::unique_ptr<gpu::GpuLayer> layer = uploadedLayer(*renderer, pixels, width, height);
+    if (!layer) {
+        m_layerAhead = true;
+        return false;
+    }
+    // Translucent pixels drawn twice where two rectangles meet would blend
+    // twice: the chain lands through pieces that do not overlap.
+    bool drawn = true;
+    for (size_t i = 0; i < clips.size() && drawn; ++i) {
+        renderer->pushClipRect(clips[i]);
+        drawn = draw.run(*layer);
+        renderer->popClipRect();
+    }
+    layer.reset();
+    if (!drawn) {
+        // What the runs before it drew is read back; whatever of it reached
+        // the screen is covered by the layer, which the rasteriser paints
+        // the node into.
+        finishReadBack();
+        m_layerAhead = true;
+        return false;
+    }
+    // Read back with the draws that follow, before the rasteriser paints
+    // again.
+    SRECT::unionRect(m_readBackArea, m_readBackPending ? m_readBackArea : area.r, area.r);
+    m_readBackPending = true;
+    ++m_gpuDraws;
+    ++m_gpuFiltered;
     return true;
 }
 

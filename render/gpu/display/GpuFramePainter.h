@@ -26,6 +26,7 @@
 namespace render {
 
 class GLTexture;
+class GpuFilterRunner;
 class GpuModeDisplayContext;
 struct REdge;
 
@@ -80,6 +81,14 @@ public:
     bool drawDefinition(const coreplayer::DefinitionDraw& draw) override;
     bool takesDefinitions() const override { return m_drawsDefinitions && m_layer; }
 
+    // A filtered node's pixels uploaded into a layer and its chain run onto
+    // the screen over the dirty rectangles it reaches, read back with the
+    // draws after it; false leaves the
+    // node to its filter store.
+    GpuFilterRunner* gpuFilterRunner() override;
+    bool drawFiltered(LockablePixelStore& pixels, int32_t width, int32_t height, const coreplayer::SubsampleRect& area,
+        coreplayer::GpuFilteredDraw& draw) override;
+
     // Whether definitions are offered to the renderer (off: the edges
     // paint them). Off by default: on the one-sample screen the renderer's
     // shapes, drawn through a four-sample layer, differ from the
@@ -93,6 +102,7 @@ public:
     // runs among them.
     int64_t gpuDraws() const { return m_gpuDraws; }
     int64_t gpuGlyphRuns() const { return m_gpuGlyphRuns; }
+    int64_t gpuFilteredNodes() const { return m_gpuFiltered; }
 
 private:
     enum class GpuShape { None,
@@ -126,14 +136,15 @@ private:
     // read back. False when the read-back failed: those shapes are missing
     // from this frame's layer.
     bool finishDefinitions();
-    // Consecutive glyph runs are drawn onto the screen and what they cover
-    // is read back once, before the rasteriser paints again; false when
-    // the read-back failed (those runs are missing from the layer).
-    bool finishGlyphs();
+    // Consecutive glyph runs and filtered nodes are drawn onto the screen
+    // and what they cover is read back once, before the rasteriser paints
+    // again; false when the read-back failed (those draws are missing from
+    // the layer).
+    bool finishReadBack();
     bool finishGpuDraws()
     {
         const bool definitions = finishDefinitions();
-        return finishGlyphs() && definitions;
+        return finishReadBack() && definitions;
     }
 
     GpuModeDisplayContext& m_context;
@@ -153,10 +164,11 @@ private:
     bool m_drawsDefinitions = false;
     bool m_definitionLayer = false;
     SRECT m_definitionArea;
-    bool m_glyphsPending = false;
-    SRECT m_glyphArea;
+    bool m_readBackPending = false;
+    SRECT m_readBackArea;
     int64_t m_gpuDraws = 0;
     int64_t m_gpuGlyphRuns = 0;
+    int64_t m_gpuFiltered = 0;
 };
 
 } // namespace render

@@ -200,12 +200,14 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         std::vector<int> compared;
         long long gpuShapes;   // at least
         long long glyphRuns;   // at least
+        long long filtered = 0;   // at least
     } cases[] = {
         {"the demo", QX_DEMO, "120", {1, 30, 90}, 1, 0},
         // Opaque and translucent pictures scaled, unsmoothed and colour
         // transformed, one blended and one rotated (the rasteriser's),
-        // two rectangles and a filtered sprite of the picture.
-        {"pictures", QX_GPU_PICTURES, "3", {1, 2}, 5, 0},
+        // two rectangles and a sprite of the picture whose colour-matrix
+        // filter the GPU runs.
+        {"pictures", QX_GPU_PICTURES, "3", {1, 2}, 5, 0, 1},
         // Distance-field text through the quad atlas: every grid fitting,
         // a translucent colour, scaled and turned fields, a field added in
         // frame 2 and gone again when the movie starts over in frame 3.
@@ -234,6 +236,7 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-glyph-runs"), c.glyphRuns) << summary;
+        EXPECT_GE(summaryValue(summary, "gpu-filtered"), c.filtered) << summary;
         for (int frame : c.compared) {
             SCOPED_TRACE(frame);
             const Picture cpu = readPng(m_dir / c.name / "cpu" / frameName(frame));
@@ -241,6 +244,48 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
             ASSERT_FALSE(cpu.rgb.empty());
             EXPECT_EQ(frameDifference(cpu, gpu, 2, 64), "");
         }
+    }
+}
+
+// Filtered sprites in gpu mode: every filter kind's chain runs on the GPU
+// (the summary counts them) over the node's uploaded pixels. The GPU blur
+// halves the image and blurs with a few taps, so frames are held to the
+// filters' own bounds: no channel off by more than 32 (64 at edges) and a
+// mean difference of at most 2 over the pixels the sprites cover. A
+// sprite drawn unfiltered, misplaced, flipped or without its tint is off
+// by far more. Frame 1 moves one sprite, so only its places repaint.
+TEST_F(DemoRun, GpuModeRunsTheFiltersOnTheGpuWithinTheFiltersBounds)
+{
+    std::string errors;
+    for (const char* mode : {"cpu", "gpu"}) {
+        ASSERT_EQ(run(quoted(QX_GPU_FILTERS) + " --frames 3 --workers 0 --png " + quoted(m_dir / mode) +
+                          " --snapshots 0,1,2 --summary --render " + mode + " >" + quoted(m_dir / "out.txt"),
+                      errors),
+                  0)
+            << errors;
+    }
+    const std::string summary = readFile(m_dir / "out.txt");
+    EXPECT_GE(summaryValue(summary, "gpu-filtered"), 10) << summary;
+    for (int frame : {0, 1, 2}) {
+        SCOPED_TRACE(frame);
+        const Picture cpu = readPng(m_dir / "cpu" / frameName(frame));
+        const Picture gpu = readPng(m_dir / "gpu" / frameName(frame));
+        ASSERT_FALSE(cpu.rgb.empty());
+        EXPECT_EQ(frameDifference(cpu, gpu, 32, 64), "");
+        // The mean over the pixels either frame draws off the background.
+        const uint8_t background[3] = {0x20, 0x30, 0x40};
+        double sum = 0;
+        long long covered = 0;
+        for (int y = 0; y < cpu.height; ++y)
+            for (int x = 0; x < cpu.width; ++x) {
+                if (!std::memcmp(cpu.at(x, y), background, 3) && !std::memcmp(gpu.at(x, y), background, 3))
+                    continue;
+                ++covered;
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(int(cpu.at(x, y)[c]) - int(gpu.at(x, y)[c]));
+            }
+        ASSERT_GT(covered, 20000) << "the sprites cover the stage";
+        EXPECT_LE(sum / double(3 * covered), 2.0);
     }
 }
 

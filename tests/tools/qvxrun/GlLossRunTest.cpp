@@ -28,10 +28,15 @@ namespace fs = std::filesystem;
 
 // The run's frames 1 and 2 as PPM files in 'dir'; with 'loseAfter' the
 // GL context is lost and restored after that frame. The screen kind the
-// run had, -1 when it had none; 'gpuDraws' the shapes the GPU renderer
-// drew itself, 'glyphRuns' the glyph runs among them.
+// run had, -1 when it had none; 'counts' what the GPU renderer drew itself.
+struct GpuCounts {
+    int64_t draws = 0;       // shapes
+    int64_t glyphRuns = 0;   // glyph runs among them
+    int64_t filtered = 0;    // filtered nodes whose chains it ran
+};
+
 int runFrames(const fs::path& dir, const char* movie, const char* mode, bool gpuShapes, int loseAfter, bool& lost,
-    int64_t& gpuDraws, int64_t& glyphRuns)
+    GpuCounts& counts)
 {
     coreplayer::MovieRunOptions options;
     options.path = movie;
@@ -50,8 +55,7 @@ int runFrames(const fs::path& dir, const char* movie, const char* mode, bool gpu
             return;
         kind = int(screen->kind());
         if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(screen)) {
-            gpuDraws = gpu->gpuDrawnShapes();
-            glyphRuns = gpu->gpuDrawnGlyphRuns();
+            counts = {gpu->gpuDrawnShapes(), gpu->gpuDrawnGlyphRuns(), gpu->gpuFilteredNodes()};
         }
         auto* gl = dynamic_cast<render::GLDisplayContext*>(screen);
         if (frame != loseAfter || !gl)
@@ -85,19 +89,25 @@ TEST(GlLossRun, TheFrameAfterALossEqualsTheUndisturbedOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool unused = false, lost = false;
-        int64_t steadyDraws = 0, lostDraws = 0, steadyRuns = 0, lostRuns = 0;
-        ASSERT_EQ(runFrames(root / c.name / "steady", c.movie, c.mode, c.gpuShapes, -1, unused, steadyDraws, steadyRuns), int(c.kind));
-        ASSERT_EQ(runFrames(root / c.name / "lost", c.movie, c.mode, c.gpuShapes, 1, lost, lostDraws, lostRuns), int(c.kind));
+        GpuCounts steady, after;
+        ASSERT_EQ(runFrames(root / c.name / "steady", c.movie, c.mode, c.gpuShapes, -1, unused, steady), int(c.kind));
+        ASSERT_EQ(runFrames(root / c.name / "lost", c.movie, c.mode, c.gpuShapes, 1, lost, after), int(c.kind));
         EXPECT_TRUE(lost) << "the screen was emptied and the context restored";
         if (c.movie == std::string(QX_GPU_TEXT)) {
             // The frame after the loss is drawn whole, its text through
             // the new renderer's atlas.
-            EXPECT_GT(steadyRuns, 0);
-            EXPECT_GE(lostRuns, steadyRuns) << "the text is drawn through the atlas after the loss too";
-        } else if (!c.gpuShapes)
-            drawnWithout = std::max(drawnWithout, steadyDraws);
-        else
-            EXPECT_GT(lostDraws, drawnWithout) << "the picture's rectangles are shapes the GPU draws";
+            EXPECT_GT(steady.glyphRuns, 0);
+            EXPECT_GE(after.glyphRuns, steady.glyphRuns) << "the text is drawn through the atlas after the loss too";
+        } else if (!c.gpuShapes) {
+            drawnWithout = std::max(drawnWithout, steady.draws);
+            // The frame after the loss is drawn whole, the filtered sprite
+            // filtered by the new renderer.
+            if (c.kind == coreplayer::DisplayContextKind::Gpu) {
+                EXPECT_GT(after.filtered, steady.filtered) << "the filters run on the GPU after the loss too";
+            }
+        } else {
+            EXPECT_GT(after.draws, drawnWithout) << "the picture's rectangles are shapes the GPU draws";
+        }
         for (const char* frame : {"frame-0001.ppm", "frame-0002.ppm"}) {
             const std::string steady = qx::test::readFile(root / c.name / "steady" / frame);
             ASSERT_FALSE(steady.empty()) << frame;

@@ -92,15 +92,21 @@ std::unique_ptr<FilterEffect> shaderFilter()
     return e;
 }
 
+// Every filter kind under no colour transform and under a tint (which the
+// software path applies to the filtered pixels, and the GPU as the chain
+// lands).
 TEST(CachedSurfaceGpuTest, FiltersRunOnTheGpuWhereTheSoftwarePathPutsThem)
 {
     const std::function<std::unique_ptr<FilterEffect>()> kinds[] = {sharpen, swapRedAndBlue};
+    const ColorTransform tint = ColorTransform::fromDoubles(0.5, 0.75, 1, 1, 40, 0, -30, 0);
+    for (const ColorTransform& ct : {ColorTransform(), tint})
     for (const auto& make : kinds) {
+        SCOPED_TRACE(ct.kind);
         Scene scene;
         const MATRIX m = coreplayer::test::nodeMatrix(10, 12, kAA);
         // The software path: filtered in the update, copied onto the stage.
         std::unique_ptr<CachedSprite> cpu = scene.sprite(false, make);
-        cpu->frame(m, scene.stage, scene.host);
+        cpu->frame(m, scene.stage, scene.host, {}, ct);
         fillRect(scene.stageStore, {0, kSide, 0, kSide}, 0);
         ASSERT_TRUE(cpu->draw(scene.stageStore, {0, kSide, 0, kSide}));
         const std::vector<uint32_t> software = composited(kSide, pictureOf(scene.stageStore), 0, 0);
@@ -109,7 +115,7 @@ TEST(CachedSurfaceGpuTest, FiltersRunOnTheGpuWhereTheSoftwarePathPutsThem)
         ASSERT_TRUE(stage.ready());
         std::unique_ptr<CachedSprite> gpu = scene.sprite(true, make);
         gpu->update.setGpuFilters(&stage.renderer());
-        gpu->frame(m, scene.stage, scene.host);
+        gpu->frame(m, scene.stage, scene.host, {}, ct);
         EXPECT_EQ(gpu->update.filterRuns(), 0) << "nothing filtered in the update";
         ASSERT_NE(gpu->stores.mainStore(), nullptr);
         std::unique_ptr<GpuLayer> surface = layerWith(stage.renderer(), pictureOf(*gpu->stores.mainStore()));
