@@ -47,7 +47,8 @@ struct GLTextureTarget {
 // Binds the state's sampler textures for a draw: sampler i on texture unit
 // i (a unit whose cache already names the sampled GL name is left alone),
 // then the filter and wrap parameters a texture's last token does not
-// already have. Textures of other kinds (cube, video) are not bound here.
+// already have, on the texture's own GL target (2D or cube). Video
+// textures are not bound here.
 void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state);
 
 // The compressed image bytes of one level for GL internal format 'format'.
