@@ -67,16 +67,6 @@ TextureCube3DObject* TextureCube3DObject::create(PlayerToplevel& top, render::Cu
     return object;
 }
 
-void TextureCube3DObject::uploadFromBitmapData(BitmapDataObject*, uint32_t, uint32_t)
-{
-    raiseNotImplemented(*this, "uploadFromBitmapData");
-}
-
-void TextureCube3DObject::uploadFromByteArray(OxmObject*, uint32_t, uint32_t, uint32_t)
-{
-    raiseNotImplemented(*this, "uploadFromByteArray");
-}
-
 void TextureCube3DObject::uploadCompressedTextureFromByteArray(OxmObject*, uint32_t, bool)
 {
     raiseNotImplemented(*this, "uploadCompressedTextureFromByteArray");

@@ -7,9 +7,10 @@
 // the core texture, writing the kind's record once. A Texture uploads a
 // mip level from a BitmapData or a ByteArray, or a whole chain from a QTF
 // container, at once or on a decoding thread whose end the Context3D
-// reports a frame later; a RectangleTexture uploads its one image. The
-// cube texture's uploads raise Error 1001 naming the method (not built
-// yet). The video texture (player/video/script) is a TextureBase too:
+// reports a frame later; a RectangleTexture uploads its one image; a
+// CubeTexture uploads a level of one side (0 to 5) from a BitmapData or a
+// ByteArray. Its container upload raises Error 1001 naming the method
+// (not built yet). The video texture (player/video/script) is a TextureBase too:
 // it keeps its own core video texture beside its platform texture, so its
 // base part holds no core, and its dispose is its own.
 
@@ -151,6 +152,19 @@ public:
     void uploadFromBitmapData(BitmapDataObject* source, uint32_t side, uint32_t miplevel);
     void uploadFromByteArray(qorex::OxmObject* data, uint32_t byteArrayOffset, uint32_t side, uint32_t miplevel);
     void uploadCompressedTextureFromByteArray(qorex::OxmObject* data, uint32_t byteArrayOffset, bool async);
+
+private:
+    render::CubeTextureCore3D* coreCube() const { return static_cast<render::CubeTextureCore3D*>(texture()); }
+    // The requested edge's level count and the strict rule of the context.
+    bool mipLevelTooLarge(uint32_t level) const;
+    // The checks of a face upload in their order; null when there is no
+    // texture (disposed: nothing to do). 'compressed' refuses the upload
+    // unless texture formats are strict.
+    render::CubeTextureCore3D* faceUploadTarget(bool given, const char* name, bool compressed, uint32_t side,
+                                                uint32_t miplevel);
+    // One face level with the batch around it, and its record.
+    bool uploadOneFace(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width,
+                       int32_t height, bool inverted, uint32_t side, uint32_t miplevel);
 };
 
 class TextureRectangle3DObject final : public TextureBase3DObject {

@@ -1,0 +1,168 @@
+// CubeTexture through script calls on the GL back end's context on Mesa's
+// software rasteriser: the order of the face upload checks with their
+// errors, the strict-formats rule that BitmapData and ByteArray uploads
+// apply differently, and the texels GL then samples on the side named.
+
+#include "player/bitmaps/script/BitmapDataFor3D.h"
+#include "render/3d/core/Context3DProfiles.h"
+#include "render/3d/core/RenderContext3D.h"
+#include "render/3d/gl/GLCubeTexture3D.h"
+#include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/script/Context3DObject.h"
+#include "render/3d/script/Texture3DObjects.h"
+#include "tests/render/3d/gl/CubeTexels.h"
+#include "tests/render/3d/gl/LiveGlTest.h"
+#include "tests/render/3d/gl/TestStage3DHost.h"
+#include "tests/render/3d/script/Context3DWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+using qorex::kFalseAtom;
+using qorex::kNullObjectAtom;
+using qorex::kTrueAtom;
+using Bytes = std::vector<uint8_t>;
+
+struct CubeRig {
+    CubeRig(DisplayWorld& world, render::test::TestStage3DHost& host, uint32_t flags) : w(world)
+    {
+        object = Context3DObject::create(*w.top);
+        context = w.keep(object->atom());
+        auto made = std::make_unique<render::GLRenderContext3D>(host, -1);
+        ready = made->initialize();
+        made->setProfile(*render::contextProfileCode("standard"));
+        made->setContentVersion(50);
+        object->attach(nullptr, nullptr, std::move(made), flags);
+        static_cast<Context3DClass*>(w.playerClass("zolvo.display3D.Context3D"))
+            ->setBitmaps(&BitmapDataFor3D::instance());
+    }
+    Atom cube(int edge, const char* format)
+    {
+        return w.call(context, "createCubeTexture", { w.num(edge), w.str(format), kFalseAtom });
+    }
+    static render::GLCubeTexture3D* gl(Atom cube)
+    {
+        auto* native = static_cast<TextureCube3DObject*>(qorex::atomPointer<qorex::OxmObject>(cube));
+        return static_cast<render::GLCubeTexture3D*>(native->texture());
+    }
+    std::string raised(Atom target, const char* method, std::initializer_list<Atom> args)
+    {
+        return w.raised([&] { w.call(target, method, args); });
+    }
+
+    DisplayWorld& w;
+    Context3DObject* object = nullptr;
+    Atom context = kNullObjectAtom;
+    bool ready = false;
+};
+
+class CubeTexture3DGl : public render::test::LiveGlTest {
+protected:
+    void run(uint32_t flags, const std::function<void(CubeRig&)>& body)
+    {
+        DisplayWorld::run([&](DisplayWorld& w) {
+            CubeRig rig(w, host, flags);
+            ASSERT_TRUE(rig.ready);
+            texels = std::make_unique<render::test::CubeTexels>();
+            body(rig);
+            texels.reset();
+            static_cast<Context3DClass*>(w.playerClass("zolvo.display3D.Context3D"))->setBitmaps(nullptr);
+        }, 32, true);
+    }
+    render::test::TestStage3DHost host;
+    std::unique_ptr<render::test::CubeTexels> texels;
+};
+
+Bytes bgraTexels(size_t count, uint8_t seed)
+{
+    Bytes bytes(count * 4);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 5 + seed);
+    return bytes;
+}
+
+TEST_F(CubeTexture3DGl, FaceUploadChecksInTheirOrder)
+{
+    run(Context3DRig::kAllFlags, [&](CubeRig& rig) {
+        DisplayWorld& w = rig.w;
+        const Atom cube = rig.cube(16, "bgra");
+        // Level 1 of a 16 cube is 8 x 8: 256 bytes.
+        const Bytes level1 = bgraTexels(64, 1);
+        struct Case {
+            const char* name;
+            Atom data;
+            double offset, side, level;
+            std::string error;
+        };
+        const Case cases[] = {
+            { "null data", kNullObjectAtom, 0, 0, 0, "TypeError #2007" },
+            { "side 6", byteArray(w, level1), 0, 6, 1, "ArgumentError #3673" },
+            { "side 6 before a level too large", byteArray(w, level1), 0, 6, 9, "ArgumentError #3673" },
+            { "level 6 of 5", byteArray(w, level1), 0, 0, 6, "ArgumentError #3674" },
+            { "level 5 with strict mip levels", byteArray(w, level1), 0, 0, 5, "ArgumentError #3674" },
+            { "255 bytes", byteArray(w, Bytes(level1.begin(), level1.end() - 1)), 0, 0, 1, "RangeError #3669" },
+            { "offset at the end", byteArray(w, level1), 256, 0, 1, "RangeError #3669" },
+            { "256 bytes on side 5", byteArray(w, level1), 0, 5, 1, "" },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(rig.raised(cube, "uploadFromByteArray", { c.data, w.num(c.offset), w.num(c.side), w.num(c.level) }),
+                      c.error)
+                << c.name;
+        Bytes rgba = level1;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            std::swap(rgba[i], rgba[i + 2]);
+        EXPECT_EQ(texels->read(CubeRig::gl(cube)->gl().current, 5, 1, 8), rgba) << "side 5 holds the bytes";
+
+        const Atom bitmap = w.make("zolvo.display.BitmapData", { w.num(16), w.num(16), kTrueAtom, w.num(double(0xFF112233u)) });
+        EXPECT_EQ(rig.raised(cube, "uploadFromBitmapData", { bitmap, w.num(6), w.num(0) }), "ArgumentError #3673");
+        EXPECT_EQ(rig.raised(cube, "uploadFromBitmapData", { bitmap, w.num(2), w.num(0) }), "");
+        const Bytes sampled = texels->read(CubeRig::gl(cube)->gl().current, 2, 0, 16);
+        EXPECT_EQ(Bytes(sampled.begin(), sampled.begin() + 4), (Bytes { 0x11, 0x22, 0x33, 0xFF }));
+        EXPECT_EQ(rig.raised(cube, "uploadFromBitmapData", { kNullObjectAtom, w.num(0), w.num(0) }), "TypeError #2007");
+        w.call(bitmap, "dispose");
+        EXPECT_EQ(rig.raised(cube, "uploadFromBitmapData", { bitmap, w.num(0), w.num(0) }), "ArgumentError #2015");
+
+        // The side is checked after the disposed cube and the disposed context.
+        const Atom other = rig.cube(16, "bgra");
+        w.call(other, "dispose");
+        EXPECT_EQ(rig.raised(other, "uploadFromByteArray", { byteArray(w, level1), w.num(0), w.num(6), w.num(1) }), "");
+        w.call(rig.context, "dispose", { kFalseAtom });
+        EXPECT_EQ(rig.raised(cube, "uploadFromByteArray", { byteArray(w, level1), w.num(0), w.num(6), w.num(1) }),
+                  "Error #3694");
+    });
+}
+
+TEST_F(CubeTexture3DGl, CompressedFormatsWithoutStrictFormats)
+{
+    const uint32_t flags = Context3DRig::kAllFlags & ~(1u << 5);   // bit 5: strict texture formats
+    run(flags, [&](CubeRig& rig) {
+        DisplayWorld& w = rig.w;
+        const Atom bitmap = w.make("zolvo.display.BitmapData", { w.num(8), w.num(8), kTrueAtom, w.num(0.0) });
+        struct Case {
+            const char* format;
+            std::string fromBitmap, fromBytes;
+        };
+        const Case cases[] = {
+            { "compressedSRGB", "", "ArgumentError #3675" },
+            { "compressed", "ArgumentError #3675", "ArgumentError #3675" },
+            { "bgra", "", "" },
+        };
+        for (const Case& c : cases) {
+            const Atom cube = rig.cube(8, c.format);
+            EXPECT_EQ(rig.raised(cube, "uploadFromBitmapData", { bitmap, w.num(0), w.num(0) }), c.fromBitmap) << c.format;
+            EXPECT_EQ(rig.raised(cube, "uploadFromByteArray", { byteArray(w, Bytes(256)), w.num(0), w.num(1), w.num(0) }),
+                      c.fromBytes)
+                << c.format;
+        }
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test
