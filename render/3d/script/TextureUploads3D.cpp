@@ -250,6 +250,7 @@ render::CubeTextureCore3D* TextureCube3DObject::faceUploadTarget(bool given, con
     auto* context3D = static_cast<Context3DObject*>(this->context3D());
     if (compressed && !(context3D && context3D->strictTextureFormats()))
         top.throwArgumentError(kTextureFormatMismatch);
+    cancelUpload();
     if (!t->context())
         top.throwError(kDisposed);
     if (side > 5)

@@ -4,6 +4,7 @@
 // apply differently, and the texels GL then samples on the side named.
 
 #include "player/bitmaps/script/BitmapDataFor3D.h"
+#include "player/events/event/EventObject.h"
 #include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/gl/GLCubeTexture3D.h"
@@ -14,11 +15,14 @@
 #include "tests/render/3d/gl/LiveGlTest.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/script/Context3DWorld.h"
+#include "tests/render/bitmaps/codecs/QtfFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace coreplayer::test {
@@ -49,12 +53,20 @@ struct CubeRig {
     }
     static render::GLCubeTexture3D* gl(Atom cube)
     {
-        auto* native = static_cast<TextureCube3DObject*>(qorex::atomPointer<qorex::OxmObject>(cube));
-        return static_cast<render::GLCubeTexture3D*>(native->texture());
+        return static_cast<render::GLCubeTexture3D*>(native(cube)->texture());
     }
     std::string raised(Atom target, const char* method, std::initializer_list<Atom> args)
     {
         return w.raised([&] { w.call(target, method, args); });
+    }
+    std::string uploadContainer(Atom cube, const Bytes& container, bool async = false)
+    {
+        return raised(cube, "uploadCompressedTextureFromByteArray",
+                      { byteArray(w, container), w.num(0), async ? kTrueAtom : kFalseAtom });
+    }
+    static TextureCube3DObject* native(Atom cube)
+    {
+        return static_cast<TextureCube3DObject*>(qorex::atomPointer<qorex::OxmObject>(cube));
     }
 
     DisplayWorld& w;
@@ -160,6 +172,112 @@ TEST_F(CubeTexture3DGl, CompressedFormatsWithoutStrictFormats)
             EXPECT_EQ(rig.raised(cube, "uploadFromByteArray", { byteArray(w, Bytes(256)), w.num(0), w.num(1), w.num(0) }),
                       c.fromBytes)
                 << c.format;
+        }
+    });
+}
+
+// The 565 colours of container faces 0 ... 5.
+constexpr uint16_t kFaceColours[6] = { 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F };
+
+// A container of raw DXT1 blocks (format 3, 0x83 with the cube flag) with
+// one level 2^log2Width x 2^log2Height per face, face f of one colour.
+Bytes dxtContainer(int log2Width, int log2Height, bool cube)
+{
+    QtfWriter writer(cube ? 0x83 : 0x03, uint8_t(log2Width), uint8_t(log2Height), 1);
+    const int blocks = std::max((1 << log2Width) / 4, 1) * std::max((1 << log2Height) / 4, 1);
+    for (int face = 0; face < (cube ? 6 : 1); ++face) {
+        Bytes dxt;
+        const uint16_t c = kFaceColours[face];
+        for (int i = 0; i < blocks; ++i)
+            dxt.insert(dxt.end(), { uint8_t(c), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 8), 0, 0, 0, 0 });
+        writer.subBlock(dxt).subBlock({}).subBlock({});
+    }
+    return writer.finish();
+}
+
+// The RGBA bytes a 565 colour samples as.
+Bytes rgbaOf565(uint16_t c)
+{
+    auto expand = [](uint32_t v, int bits) { return uint8_t((v << (8 - bits)) | (v >> (2 * bits - 8))); };
+    return { expand(c >> 11, 5), expand((c >> 5) & 63, 6), expand(c & 31, 5), 255 };
+}
+
+TEST_F(CubeTexture3DGl, CubeContainersFillTheSwappedSides)
+{
+    run(Context3DRig::kAllFlags, [&](CubeRig& rig) {
+        const Atom cube = rig.cube(8, "compressed");
+        ASSERT_EQ(rig.uploadContainer(cube, dxtContainer(3, 3, true)), "");
+        render::GLCubeTexture3D* core = CubeRig::gl(cube);
+        EXPECT_EQ(core->compressedKind(), 0x01);
+        // Each pair of opposite faces swapped.
+        static constexpr int kSides[6] = { 1, 0, 3, 2, 5, 4 };
+        for (int face = 0; face < 6; ++face) {
+            const int side = kSides[face];
+            const Bytes sampled = texels->read(core->gl().current, side, 0, 8);
+            EXPECT_EQ(Bytes(sampled.begin(), sampled.begin() + 4), rgbaOf565(kFaceColours[face]))
+                << "container face " << face << " on side " << side;
+        }
+
+        struct Case {
+            const char* name;
+            int edge;
+            Bytes container;
+            std::string error;
+        };
+        const Case cases[] = {
+            { "no cube bit", 8, dxtContainer(3, 3, false), "ArgumentError #3675" },
+            { "64 x 32", 64, dxtContainer(6, 5, false), "ArgumentError #3678" },
+            { "32 x 32 into a 64 cube", 64, dxtContainer(5, 5, true), "ArgumentError #3679" },
+            { "not a container", 8, Bytes(64, 'Q'), "ArgumentError #3677" },
+            { "five bytes", 8, Bytes { 'Q', 'T', 'F', 0, 0 }, "RangeError #3669" },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(rig.uploadContainer(rig.cube(c.edge, "compressed"), c.container), c.error) << c.name;
+
+        // No encoding taken: the cube falls back to 'bgra', an sRGB one too.
+        const Atom srgb = rig.cube(8, "compressedSRGB");
+        CubeRig::native(srgb)->setCompressedFormatMask(0);
+        ASSERT_EQ(rig.uploadContainer(srgb, dxtContainer(3, 3, true)), "");
+        EXPECT_EQ(CubeRig::gl(srgb)->format(), 1);
+        EXPECT_EQ(CubeRig::gl(srgb)->compressedKind(), 0);
+        const Bytes side1 = texels->read(CubeRig::gl(srgb)->gl().current, 1, 0, 8);
+        EXPECT_EQ(Bytes(side1.begin(), side1.begin() + 4), rgbaOf565(kFaceColours[0])) << "decoded to pixels";
+    });
+}
+
+TEST_F(CubeTexture3DGl, AsynchronousCubeContainersReportAFrameLater)
+{
+    run(Context3DRig::kAllFlags, [&](CubeRig& rig) {
+        DisplayWorld& w = rig.w;
+        struct Case {
+            const char* name;
+            int edge;
+            bool cube;
+            std::string event;
+        };
+        const Case cases[] = {
+            { "a cube of its edge", 8, true, "textureReady" },
+            { "another edge", 16, true, "error #3679" },
+            { "no cube bit", 8, false, "error #3675" },
+        };
+        for (const Case& c : cases) {
+            std::vector<std::string> heard;
+            const Atom cube = rig.cube(c.edge, "compressed");
+            const Atom recorder = w.listener([&](EventObject* event) {
+                std::string line = w.text(event->typeString()->toAtom());
+                if (line == "error")
+                    line += " #" + w.text(w.get(event->atom(), "errorID"));
+                heard.push_back(line);
+            });
+            w.call(cube, "addEventListener", { w.str("textureReady"), recorder });
+            w.call(cube, "addEventListener", { w.str("error"), recorder });
+            EXPECT_EQ(rig.uploadContainer(cube, dxtContainer(3, 3, c.cube), true), "") << c.name;
+            for (int i = 0; i < 2000 && CubeRig::native(cube)->uploadState() == TextureCube3DObject::kDecoding; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(heard.empty()) << c.name << ": nothing before the frame";
+            rig.object->frameStep();
+            rig.object->frameStep();
+            EXPECT_EQ(heard, std::vector<std::string> { c.event }) << c.name << ", once";
         }
     });
 }

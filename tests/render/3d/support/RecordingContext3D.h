@@ -121,14 +121,34 @@ private:
 
 class RecordingCubeTexture final : public CubeTextureCore3D {
 public:
-    RecordingCubeTexture(RenderContext3D* context, int32_t edge, int32_t format, bool renderTarget, int32_t streamingLevels)
-        : CubeTextureCore3D(context, edge, format, renderTarget, streamingLevels)
+    RecordingCubeTexture(RenderContext3D* context, int32_t edge, int32_t format, bool renderTarget,
+                         int32_t streamingLevels, const RecordingSettings* settings = nullptr)
+        : CubeTextureCore3D(context, edge, format, renderTarget, streamingLevels), m_settings(settings)
     {
         resetLevelsAfterAllocation();
     }
     ~RecordingCubeTexture() override { releaseCharge(); }
-    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return true; }
-    bool allocate() override { return true; }
+    bool isValid() const override
+    {
+        return CubeTextureCore3D::isValid() && (!m_settings || !m_settings->lazyTextures || m_allocated);
+    }
+    bool uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width, int32_t height,
+                     bool inverted) override
+    {
+        allocate();
+        if (m_settings && m_settings->textureUpload)
+            return m_settings->textureUpload(pixels, bytesPerRow, sourceFormat, width, height, inverted);
+        return true;
+    }
+    bool allocate() override
+    {
+        m_allocated = true;
+        return true;
+    }
+
+private:
+    const RecordingSettings* m_settings;
+    bool m_allocated = false;
 };
 
 class RecordingRectangleTexture final : public RectangleTextureCore3D {
@@ -230,7 +250,7 @@ public:
     }
     CubeTextureCore3D* createCubeTexture(int32_t edge, int32_t format, bool renderTarget, int32_t streamingLevels) override
     {
-        return registered(new RecordingCubeTexture(this, edge, format, renderTarget, streamingLevels));
+        return registered(new RecordingCubeTexture(this, edge, format, renderTarget, streamingLevels, &m_settings));
     }
     RectangleTextureCore3D* createRectangleTexture(int32_t width, int32_t height, int32_t format, bool renderTarget) override
     {
