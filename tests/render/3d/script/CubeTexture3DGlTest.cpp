@@ -11,10 +11,12 @@
 #include "render/3d/gl/GLRenderContext3D.h"
 #include "render/3d/script/Context3DObject.h"
 #include "render/3d/script/Texture3DObjects.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
 #include "tests/render/3d/gl/CubeTexels.h"
 #include "tests/render/3d/gl/LiveGlTest.h"
 #include "tests/render/3d/gl/TestStage3DHost.h"
 #include "tests/render/3d/script/Context3DWorld.h"
+#include "tests/render/3d/tshl/TshlProgramFixtures.h"
 #include "tests/render/bitmaps/codecs/QtfFixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,7 @@ struct CubeRig {
         object = Context3DObject::create(*w.top);
         context = w.keep(object->atom());
         auto made = std::make_unique<render::GLRenderContext3D>(host, -1);
+        core = made.get();
         ready = made->initialize();
         made->setProfile(*render::contextProfileCode("standard"));
         made->setContentVersion(50);
@@ -71,6 +74,7 @@ struct CubeRig {
 
     DisplayWorld& w;
     Context3DObject* object = nullptr;
+    render::GLRenderContext3D* core = nullptr;
     Atom context = kNullObjectAtom;
     bool ready = false;
 };
@@ -278,6 +282,68 @@ TEST_F(CubeTexture3DGl, AsynchronousCubeContainersReportAFrameLater)
             rig.object->frameStep();
             rig.object->frameStep();
             EXPECT_EQ(heard, std::vector<std::string> { c.event }) << c.name << ", once";
+        }
+    });
+}
+
+TEST_F(CubeTexture3DGl, ADrawSamplesTheFaceOfEachDirection)
+{
+    // Six 32 x 32 quads side by side (a back buffer is 32 high at least),
+    // quad i looking along face i's axis.
+    constexpr int kQuad = 32, kWidth = 6 * kQuad;
+    host.frameWidth = kWidth;
+    host.frameHeight = kQuad;
+    static constexpr uint32_t kColours[6] = { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF };
+    static constexpr double kAxes[6][3] = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
+    run(Context3DRig::kAllFlags, [&](CubeRig& rig) {
+        DisplayWorld& w = rig.w;
+        const std::string raised = w.raised([&] {
+            w.call(rig.context, "configureBackBuffer", { w.num(kWidth), w.num(kQuad), w.num(0), kTrueAtom });
+            const Atom cube = rig.cube(4, "bgra");
+            // A cube sampler wants every level, mipmapping or not.
+            for (int side = 0; side < 6; ++side)
+                for (int level = 0; level < 3; ++level) {
+                    Bytes face;
+                    for (int i = 0; i < (16 >> (2 * level)); ++i)
+                        for (int shift : { 0, 8, 16, 24 })
+                            face.push_back(uint8_t(kColours[side] >> shift));
+                    w.call(cube, "uploadFromByteArray", { byteArray(w, face), w.num(0), w.num(side), w.num(level) });
+                }
+            const Atom program = w.call(rig.context, "createProgram", {});
+            w.call(program, "upload",
+                   { byteArray(w, render::test::assembled("vertex 1\nmov vo, va0\nmov v0, va1\n")),
+                     byteArray(w, render::test::assembled(
+                                      "fragment 1\ntex ft0, v0, fs0 <cube,nearest,mipnone,clamp>\nmov oc, ft0\n")) });
+            std::vector<double> data;
+            std::vector<uint32_t> order;
+            for (int i = 0; i < 6; ++i) {
+                const double x0 = -1 + i * 2.0 / 6, x1 = -1 + (i + 1) * 2.0 / 6;
+                for (const auto& [x, y] : { std::pair { x0, 1.0 }, std::pair { x1, 1.0 }, std::pair { x0, -1.0 },
+                                            std::pair { x1, -1.0 } })
+                    data.insert(data.end(), { x, y, kAxes[i][0], kAxes[i][1], kAxes[i][2] });
+                for (int k : { 0, 1, 2, 2, 1, 3 })
+                    order.push_back(uint32_t(4 * i + k));
+            }
+            const Atom vertices = w.call(rig.context, "createVertexBuffer", { w.num(24), w.num(5) });
+            w.call(vertices, "uploadFromVector", { numberVector(w, data), w.num(0), w.num(24) });
+            const Atom indices = w.call(rig.context, "createIndexBuffer", { w.num(36) });
+            w.call(indices, "uploadFromVector", { uintVector(w, order), w.num(0), w.num(36) });
+            w.set(rig.context, "enableErrorChecking", kTrueAtom);
+            w.call(rig.context, "setProgram", { program });
+            w.call(rig.context, "setVertexBufferAt", { w.num(0), vertices, w.num(0), w.str("float2") });
+            w.call(rig.context, "setVertexBufferAt", { w.num(1), vertices, w.num(2), w.str("float3") });
+            w.call(rig.context, "setTextureAt", { w.num(0), cube });
+            w.call(rig.context, "clear", { w.num(0), w.num(0), w.num(0), w.num(1) });
+            w.call(rig.context, "drawTriangles", { indices, w.num(0), w.num(12) });
+        });
+        ASSERT_EQ(raised, "");
+        base::SpinLock lock;
+        render::CpuPixelStore store(lock, kWidth, kQuad, render::kStoreArgb);
+        ASSERT_TRUE(rig.core->readBack(&store));
+        for (int i = 0; i < 6; ++i) {
+            const uint8_t* p = host.frame.data() + (size_t(kQuad / 2) * kWidth + size_t(i * kQuad + kQuad / 2)) * 4;
+            const uint32_t got = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            EXPECT_EQ(got, kColours[i]) << "direction of face " << i;
         }
     });
 }
