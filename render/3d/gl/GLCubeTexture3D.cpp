@@ -211,58 +211,12 @@ bool GLCubeTexture3D::uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, in
     return done;
 }
 
-bool GLCubeTexture3D::createCopyTexture()
-{
-    GLRenderContext3D* context = glContext();
-    if (!context || !isValid())
-        return false;
-    if (!context->capabilities().quirks.copyRenderTarget || m_gl.copy)
-        return true;
-    const bool made = inResourceScope(context, [&](GLRenderContext3D&) {
-        const eagl::GlFunctions& gl = eagl::gl();
-        drainGlErrors();
-        gl.glGenTextures(1, &m_gl.copy);
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_CUBE_MAP, m_gl.copy);
-        for (int32_t face = 0; face < kFaces; ++face)
-            gl.glTexImage2D(faceTarget(face), 0, m_gl.internalFormat, 1, 1, 0, GLenum(m_gl.format),
-                GLenum(m_gl.type), nullptr);
-        gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        clampWraps();
-        gl.glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-        if (gl.glGetError() != GL_NO_ERROR) {
-            gl.glDeleteTextures(1, &m_gl.copy);
-            m_gl.copy = 0;
-            return false;
-        }
-        return true;
-    });
-    if (!made)
-        return false;
-    m_gl.invalidateToken();
-    context->stateCache().setTextureUnit(0, 0);
-    return true;
-}
+bool GLCubeTexture3D::createCopyTexture() { return isValid() && createCopyName(glContext(), m_gl); }
 
 bool GLCubeTexture3D::copyFramebuffer(int32_t face)
 {
-    GLRenderContext3D* context = glContext();
-    if (!context || !isValid() || face < 0 || face >= kFaces)
-        return false;
-    if (!context->capabilities().quirks.copyRenderTarget)
-        return true;
-    if (!m_gl.copy)
-        return false;
-    const bool copied = inResourceScope(context, [&](GLRenderContext3D&) {
-        const eagl::GlFunctions& gl = eagl::gl();
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_CUBE_MAP, m_gl.copy);
-        gl.glCopyTexImage2D(faceTarget(face), 0, GLenum(m_gl.internalFormat), 0, 0, m_heldEdge, m_heldEdge, 0);
-        return true;
-    });
-    context->stateCache().setTextureUnit(0, 0);
-    return copied;
+    return isValid() && face >= 0 && face < kFaces
+        && copyFramebufferInto(glContext(), m_gl, faceTarget(face), m_heldEdge, m_heldEdge);
 }
 
 } // namespace render

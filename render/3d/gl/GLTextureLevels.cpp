@@ -155,4 +155,59 @@ void selectSampledName(GLRenderContext3D& context, GLTextureTarget& gl, int32_t 
         forgetUnitsHolding(context, before);
 }
 
+bool createCopyName(GLRenderContext3D* context, GLTextureTarget& target)
+{
+    if (!context)
+        return false;
+    if (!context->capabilities().quirks.copyRenderTarget || target.copy)
+        return true;
+    const bool cube = target.target == GL_TEXTURE_CUBE_MAP;
+    const bool made = inResourceScope(context, [&](GLRenderContext3D&) {
+        const eagl::GlFunctions& gl = eagl::gl();
+        drainGlErrors();
+        gl.glGenTextures(1, &target.copy);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(target.target, target.copy);
+        for (int32_t face = 0; face < (cube ? 6 : 1); ++face)
+            gl.glTexImage2D(cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D), 0,
+                            target.internalFormat, 1, 1, 0, GLenum(target.format), GLenum(target.type), nullptr);
+        gl.glTexParameteri(target.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(target.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexParameteri(target.target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(target.target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.glBindTexture(target.target, 0);
+        if (gl.glGetError() != GL_NO_ERROR) {
+            gl.glDeleteTextures(1, &target.copy);
+            target.copy = 0;
+            return false;
+        }
+        return true;
+    });
+    if (!made)
+        return false;
+    target.invalidateToken();
+    context->stateCache().setTextureUnit(0, 0);
+    return true;
+}
+
+bool copyFramebufferInto(GLRenderContext3D* context, GLTextureTarget& target, uint32_t imageTarget, int32_t width,
+                         int32_t height)
+{
+    if (!context)
+        return false;
+    if (!context->capabilities().quirks.copyRenderTarget)
+        return true;
+    if (!target.copy)
+        return false;
+    const bool copied = inResourceScope(context, [&](GLRenderContext3D&) {
+        const eagl::GlFunctions& gl = eagl::gl();
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(target.target, target.copy);
+        gl.glCopyTexImage2D(imageTarget, 0, GLenum(target.internalFormat), 0, 0, width, height, 0);
+        return true;
+    });
+    context->stateCache().setTextureUnit(0, 0);
+    return copied;
+}
+
 } // namespace render::gltexture

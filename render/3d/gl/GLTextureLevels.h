@@ -56,6 +56,15 @@ void chooseCompressedKind(TextureCore3D& texture, uint32_t mask);
 // Runs inside a scope.
 void selectSampledName(GLRenderContext3D& context, GLTextureTarget& gl, int32_t base);
 
+// The copy-render-target quirk: makes the 1 x 1 copy texture of 'gl' on
+// its GL target (each face of a cube), nearest-filtered and clamped; true
+// without the quirk or when it exists.
+bool createCopyName(GLRenderContext3D* context, GLTextureTarget& gl);
+// Copies 'width' x 'height' of the bound framebuffer into image 'imageTarget'
+// (GL_TEXTURE_2D or a cube face) of the copy texture; true without the quirk.
+bool copyFramebufferInto(GLRenderContext3D* context, GLTextureTarget& gl, uint32_t imageTarget, int32_t width,
+                         int32_t height);
+
 } // namespace gltexture
 
 } // namespace render

@@ -234,57 +234,11 @@ bool GLTexture3D::uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_
 
 void GLTexture3D::selectSampledName(int32_t base) { gltexture::selectSampledName(*glContext(), m_gl, base); }
 
-bool GLTexture3D::createCopyTexture()
-{
-    GLRenderContext3D* context = glContext();
-    if (!context || !isValid())
-        return false;
-    if (!context->capabilities().quirks.copyRenderTarget || m_gl.copy)
-        return true;
-    const bool made = inResourceScope(context, [&](GLRenderContext3D&) {
-        const eagl::GlFunctions& gl = eagl::gl();
-        drainGlErrors();
-        gl.glGenTextures(1, &m_gl.copy);
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, m_gl.internalFormat, 1, 1, 0, GLenum(m_gl.format), GLenum(m_gl.type), nullptr);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.glBindTexture(GL_TEXTURE_2D, 0);
-        if (gl.glGetError() != GL_NO_ERROR) {
-            gl.glDeleteTextures(1, &m_gl.copy);
-            m_gl.copy = 0;
-            return false;
-        }
-        return true;
-    });
-    if (!made)
-        return false;
-    m_gl.invalidateToken();
-    context->stateCache().setTextureUnit(0, 0);
-    return true;
-}
+bool GLTexture3D::createCopyTexture() { return isValid() && createCopyName(glContext(), m_gl); }
 
 bool GLTexture3D::copyFramebuffer()
 {
-    GLRenderContext3D* context = glContext();
-    if (!context || !isValid())
-        return false;
-    if (!context->capabilities().quirks.copyRenderTarget)
-        return true;
-    if (!m_gl.copy)
-        return false;
-    const bool copied = inResourceScope(context, [&](GLRenderContext3D&) {
-        const eagl::GlFunctions& gl = eagl::gl();
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
-        gl.glCopyTexImage2D(GL_TEXTURE_2D, 0, GLenum(m_gl.internalFormat), 0, 0, width(), height(), 0);
-        return true;
-    });
-    context->stateCache().setTextureUnit(0, 0);
-    return copied;
+    return isValid() && copyFramebufferInto(glContext(), m_gl, GL_TEXTURE_2D, width(), height());
 }
 
 // ---- Rectangle ----

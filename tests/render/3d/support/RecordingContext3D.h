@@ -87,18 +87,20 @@ private:
     bool m_configured = false;
 };
 
-class RecordingTexture final : public Texture2DCore3D {
+// A recording texture of core 'Core': valid only once allocated with lazy
+// textures, its uploads handed to the settings' upload hook.
+template <class Core>
+class RecordingLazyTexture : public Core {
 public:
-    RecordingTexture(RenderContext3D* context, int32_t width, int32_t height, int32_t format, bool renderTarget = false,
-                     int32_t streamingLevels = 0, const RecordingSettings* settings = nullptr)
-        : Texture2DCore3D(context, width, height, format, renderTarget, streamingLevels), m_settings(settings)
+    template <class... Args>
+    explicit RecordingLazyTexture(const RecordingSettings* settings, Args... args) : Core(args...), m_settings(settings)
     {
-        resetLevelsAfterAllocation();
+        Core::resetLevelsAfterAllocation();
     }
-    ~RecordingTexture() override { releaseCharge(); }
+    ~RecordingLazyTexture() override { Core::releaseCharge(); }
     bool isValid() const override
     {
-        return Texture2DCore3D::isValid() && (!m_settings || !m_settings->lazyTextures || m_allocated);
+        return Core::isValid() && (!m_settings || !m_settings->lazyTextures || m_allocated);
     }
     bool uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width, int32_t height,
                      bool inverted) override
@@ -119,36 +121,22 @@ private:
     bool m_allocated = false;
 };
 
-class RecordingCubeTexture final : public CubeTextureCore3D {
+class RecordingTexture final : public RecordingLazyTexture<Texture2DCore3D> {
+public:
+    RecordingTexture(RenderContext3D* context, int32_t width, int32_t height, int32_t format, bool renderTarget = false,
+                     int32_t streamingLevels = 0, const RecordingSettings* settings = nullptr)
+        : RecordingLazyTexture(settings, context, width, height, format, renderTarget, streamingLevels)
+    {
+    }
+};
+
+class RecordingCubeTexture final : public RecordingLazyTexture<CubeTextureCore3D> {
 public:
     RecordingCubeTexture(RenderContext3D* context, int32_t edge, int32_t format, bool renderTarget,
                          int32_t streamingLevels, const RecordingSettings* settings = nullptr)
-        : CubeTextureCore3D(context, edge, format, renderTarget, streamingLevels), m_settings(settings)
+        : RecordingLazyTexture(settings, context, edge, format, renderTarget, streamingLevels)
     {
-        resetLevelsAfterAllocation();
     }
-    ~RecordingCubeTexture() override { releaseCharge(); }
-    bool isValid() const override
-    {
-        return CubeTextureCore3D::isValid() && (!m_settings || !m_settings->lazyTextures || m_allocated);
-    }
-    bool uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width, int32_t height,
-                     bool inverted) override
-    {
-        allocate();
-        if (m_settings && m_settings->textureUpload)
-            return m_settings->textureUpload(pixels, bytesPerRow, sourceFormat, width, height, inverted);
-        return true;
-    }
-    bool allocate() override
-    {
-        m_allocated = true;
-        return true;
-    }
-
-private:
-    const RecordingSettings* m_settings;
-    bool m_allocated = false;
 };
 
 class RecordingRectangleTexture final : public RectangleTextureCore3D {
