@@ -178,19 +178,10 @@ void Texture3DObject::uploadCompressedTextureFromByteArray(OxmObject* data, uint
 
     const DecodeFacts facts = decodeFacts();
     if (async) {
-        m_dataCopy.assign(header, header + containerBytes);
         m_uploadState.store(kDecoding, std::memory_order_release);
-        const bool started = m_decodeThread.start(
-            [this, facts](platform::TSafeThread&) {
-                decode(m_dataCopy.data(), uint32_t(m_dataCopy.size()), facts);
-                m_dataCopy.clear();
-                m_dataCopy.shrink_to_fit();
-            },
-            "TextureDecode");
-        if (!started) {
-            m_dataCopy.clear();
+        if (!startDecode(m_decodeThread, m_dataCopy, header, containerBytes,
+                         [this, facts](const uint8_t* bytes, uint32_t length) { decode(bytes, length, facts); }))
             m_uploadState.store(kDecodingFailed, std::memory_order_release);
-        }
         if (auto* context3D = static_cast<Context3DObject*>(this->context3D()))
             context3D->addPendingUpload(this, this, false);
         return;
@@ -205,26 +196,9 @@ void Texture3DObject::completeUpload()
 {
     if (uploadState() == kDecoded)
         uploadDecoded();
-    auto& strings = core()->strings();
-    switch (uploadState()) {
-    case kDone: {
-        String* type = strings.internConstantString("textureReady");
-        if (hasEventListener(type))
-            dispatchSimpleEvent(this, type, false, false);
-        break;
-    }
-    case kDecodingFailed:
-    case kFormatMismatch:
-    case kSizeMismatch:
-    case kLevelTooLarge: {
-        static constexpr int32_t kIds[] = { kTextureDecodingFailed, kTextureFormatMismatch, kTextureSizeMismatch,
-                                            context3d_errors::kMipLevelTooLarge };
-        dispatchErrorEventById(this, strings.internConstantString("error"), false, false,
-                               kIds[uploadState() - kDecodingFailed]);
-        break;
-    }
-    default: break;
-    }
+    static constexpr int32_t kIds[] = { kTextureDecodingFailed, kTextureFormatMismatch, kTextureSizeMismatch,
+                                        context3d_errors::kMipLevelTooLarge };
+    dispatchOutcome(this, uploadState(), kDone, kDecodingFailed, kIds);
 }
 
 void Texture3DObject::cancelUpload()

@@ -167,19 +167,10 @@ void TextureCube3DObject::uploadCompressedTextureFromByteArray(OxmObject* data, 
     const uint8_t* header = buffer.getData() + byteArrayOffset;
     const DecodeFacts facts = decodeFacts();
     if (async) {
-        m_dataCopy.assign(header, header + bytes);
         m_uploadState.store(kDecoding, std::memory_order_release);
-        const bool started = m_decodeThread.start(
-            [this, facts](platform::TSafeThread&) {
-                decode(m_dataCopy.data(), uint32_t(m_dataCopy.size()), facts);
-                m_dataCopy.clear();
-                m_dataCopy.shrink_to_fit();
-            },
-            "TextureDecode");
-        if (!started) {
-            m_dataCopy.clear();
+        if (!startDecode(m_decodeThread, m_dataCopy, header, bytes,
+                         [this, facts](const uint8_t* data, uint32_t length) { decode(data, length, facts); }))
             m_uploadState.store(kDecodingFailed, std::memory_order_release);
-        }
         if (auto* context3D = static_cast<Context3DObject*>(this->context3D()))
             context3D->addPendingUpload(this, this, true);
         return;
@@ -194,18 +185,9 @@ void TextureCube3DObject::completeUpload()
 {
     if (uploadState() == kDecoded)
         uploadDecoded();
-    auto& strings = core()->strings();
-    const int32_t state = uploadState();
-    if (state == kDone) {
-        String* type = strings.internConstantString("textureReady");
-        if (hasEventListener(type))
-            dispatchSimpleEvent(this, type, false, false);
-    } else if (state >= kDecodingFailed && state <= kLevelTooLarge) {
-        static constexpr int32_t kIds[] = { kTextureDecodingFailed, kTextureFormatMismatch, kTextureNotSquare,
-                                            kTextureSizeMismatch, context3d_errors::kMipLevelTooLarge };
-        dispatchErrorEventById(this, strings.internConstantString("error"), false, false,
-                               kIds[state - kDecodingFailed]);
-    }
+    static constexpr int32_t kIds[] = { kTextureDecodingFailed, kTextureFormatMismatch, kTextureNotSquare,
+                                        kTextureSizeMismatch, context3d_errors::kMipLevelTooLarge };
+    dispatchOutcome(this, uploadState(), kDone, kDecodingFailed, kIds);
 }
 
 void TextureCube3DObject::cancelUpload()

@@ -1,8 +1,13 @@
 #include "render/3d/script/QtfContainer3D.h"
 
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/events/helpers/EventHelpers.h"
 #include "render/3d/core/TextureCores3D.h"
 #include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/UploadBytes3D.h"
+
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,6 +152,36 @@ uint32_t nextRowBytes(uint32_t code, uint32_t rowBytes, int32_t nextWidth)
     if (isBlockCode(code))
         return firstRowBytes(code, nextWidth);
     return std::max(rowBytes / 2, code == 18 || code == 21 ? 4u : 2u);
+}
+
+bool startDecode(platform::TSafeThread& thread, std::vector<uint8_t>& copy, const uint8_t* bytes, uint64_t length,
+                 std::function<void(const uint8_t*, uint32_t)> decode)
+{
+    copy.assign(bytes, bytes + length);
+    const bool started = thread.start(
+        [&copy, decode](platform::TSafeThread&) {
+            decode(copy.data(), uint32_t(copy.size()));
+            copy.clear();
+            copy.shrink_to_fit();
+        },
+        "TextureDecode");
+    if (!started)
+        copy.clear();
+    return started;
+}
+
+void dispatchOutcome(EventDispatcherObject* target, int32_t state, int32_t done, int32_t firstFailure,
+                     std::span<const int32_t> errorIds)
+{
+    auto& strings = target->core()->strings();
+    if (state == done) {
+        qorex::String* type = strings.internConstantString("textureReady");
+        if (target->hasEventListener(type))
+            dispatchSimpleEvent(target, type, false, false);
+    } else if (state >= firstFailure && size_t(state - firstFailure) < errorIds.size()) {
+        dispatchErrorEventById(target, strings.internConstantString("error"), false, false,
+                               errorIds[size_t(state - firstFailure)]);
+    }
 }
 
 } // namespace coreplayer::qtf3d

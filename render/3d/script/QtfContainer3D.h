@@ -4,14 +4,19 @@
 // compressed format decodes to, and the rules on the decoded output (its
 // code and flags against the texture's base format, its row lengths).
 
+#include "platform/threads/TSafeThread.h"
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
 
 namespace qorex { class ByteArrayBuffer; }
 
 namespace coreplayer {
 
+class EventDispatcherObject;
 class PlayerToplevel;
 
 namespace qtf3d {
@@ -45,6 +50,17 @@ bool outputFits(uint32_t flags, int32_t base);
 // of the next level's row after one of 'rowBytes' for 'nextWidth' texels.
 uint32_t firstRowBytes(uint32_t code, int32_t width);
 uint32_t nextRowBytes(uint32_t code, uint32_t rowBytes, int32_t nextWidth);
+
+// Starts 'decode' (given the copy's bytes) on 'thread' over a private copy
+// of 'bytes' ('length' of them), which it frees when done; false when the
+// thread cannot start (the copy freed).
+bool startDecode(platform::TSafeThread& thread, std::vector<uint8_t>& copy, const uint8_t* bytes, uint64_t length,
+                 std::function<void(const uint8_t*, uint32_t)> decode);
+// A finished container upload's event on 'target': "textureReady" (to a
+// listener) for state 'done', an "error" ErrorEvent with errorIds[state -
+// firstFailure] for the failure states from 'firstFailure'; nothing else.
+void dispatchOutcome(EventDispatcherObject* target, int32_t state, int32_t done, int32_t firstFailure,
+                     std::span<const int32_t> errorIds);
 
 } // namespace qtf3d
 
