@@ -167,6 +167,7 @@ public:
     uint32_t missingLevels(int32_t face) const { return m_faceMissing[face]; }
     uint32_t missingUnion() const { return m_missingUnion; }
     uint32_t renderedFaces() const { return m_renderedFaces; }
+    void clearRenderedFaces() { m_renderedFaces = 0; }
 
 private:
     void recomputeUnion();

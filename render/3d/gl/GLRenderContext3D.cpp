@@ -8,6 +8,7 @@
 #include "render/3d/gl/GLProgram3D.h"
 #include "render/3d/gl/GLRenderTarget3D.h"
 #include "render/3d/gl/GLStage3DHost.h"
+#include "render/3d/gl/GLCubeTexture3D.h"
 #include "render/3d/gl/GLTextures3D.h"
 
 #include <algorithm>
@@ -106,7 +107,13 @@ Texture2DCore3D* GLRenderContext3D::createTexture(int32_t width, int32_t height,
     return texture;
 }
 
-CubeTextureCore3D* GLRenderContext3D::createCubeTexture(int32_t, int32_t, bool, int32_t) { return nullptr; }
+CubeTextureCore3D* GLRenderContext3D::createCubeTexture(int32_t edge, int32_t format, bool renderTarget,
+                                                       int32_t streamingLevels)
+{
+    auto* texture = new GLCubeTexture3D(this, edge, format, renderTarget, streamingLevels);
+    registerResource(texture);
+    return texture;
+}
 
 RectangleTextureCore3D* GLRenderContext3D::createRectangleTexture(int32_t width, int32_t height, int32_t format,
                                                                   bool renderTarget)

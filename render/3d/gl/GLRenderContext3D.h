@@ -8,9 +8,7 @@
 // unchanged state costs no GL call.
 //
 // Made here: vertex and index buffers, programs linked from GLSL text,
-// render targets and 2D and rectangle textures. Cube textures are not
-// built yet: that factory answers null, which the script side reports as a
-// failed creation.
+// render targets and 2D, cube and rectangle textures.
 
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/gl/GLContextScope.h"

@@ -3,7 +3,9 @@
 #include "platform/eagl/GlFunctions.h"
 #include "render/3d/core/TextureDataConversion.h"
 #include "render/3d/core/TextureFormatInfo.h"
+#include "render/3d/gl/GLCubeTexture3D.h"
 #include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/gl/GLTextureLevels.h"
 #include "render/3d/gl/GLStage3DHost.h"
 
 #include <GLES2/gl2ext.h>
@@ -34,80 +36,7 @@ uint32_t compressedImageSize(int32_t format, int32_t width, int32_t height)
 
 namespace {
 
-bool isBlockFormat(int32_t format) { return TextureFormatInfo::of(format).blockSize == 4; }
-
-void drainGlErrors()
-{
-    while (eagl::gl().glGetError() != GL_NO_ERROR) {
-    }
-}
-
-// One level's pixels as GL is to receive them, with the buffers that hold
-// them while they are sent.
-struct PreparedLevel {
-    const uint8_t* pixels = nullptr;
-    std::unique_ptr<uint8_t[]> copied;
-    std::unique_ptr<uint8_t[]> converted;
-    uint32_t bytes = 0;   // of a compressed level
-
-    // Crops or pads 'width' x 'height' source texels to 'levelWidth' x
-    // 'levelHeight' (when 'copy' is set, or swapping), converts them to
-    // the texture's base format and rotates 4444 texels. False when a
-    // buffer cannot be had or the conversion is refused.
-    bool prepare(RenderContext3D& context, const TextureCore3D& texture, const uint8_t* source, int32_t bytesPerRow,
-                 int32_t sourceFormat, int32_t width, int32_t height, bool inverted, int32_t levelWidth,
-                 int32_t levelHeight, bool copy)
-    {
-        const TextureFormatInfo& from = TextureFormatInfo::of(sourceFormat);
-        const int32_t base = TextureFormatInfo::of(texture.format()).baseFormat;
-        const int32_t bpp = from.bytesPerUnit;
-        int64_t stride = bytesPerRow;
-        if (inverted) {
-            source += int64_t(height - 1) * bytesPerRow;
-            stride = -stride;
-        }
-        const bool swap = from.baseFormat == 1 && base == 1;
-        pixels = source;
-        if (copy || swap) {
-            const int32_t rowTexels = std::min(width, levelWidth), rows = std::min(height, levelHeight);
-            copied.reset(new (std::nothrow) uint8_t[size_t(levelWidth) * size_t(levelHeight) * size_t(bpp)]);
-            if (!copied)
-                return false;
-            convertTextureRows(source, bpp, stride, int64_t(levelWidth) * bpp, rowTexels, rows, levelWidth - rowTexels,
-                               levelHeight - rows, copied.get(), swap);
-            pixels = copied.get();
-            stride = int64_t(levelWidth) * bpp;
-        }
-        if (from.baseFormat != base) {
-            int32_t outStride = 0;
-            converted = context.uploadTextureData(texture, pixels, sourceFormat, int32_t(stride), levelWidth,
-                                                  levelHeight, base, outStride);
-            if (!converted)
-                return false;
-            pixels = converted.get();
-        }
-        if (base == 10) {
-            const size_t texels = size_t(levelWidth) * size_t(levelHeight);
-            if (!converted && !copied) {
-                copied.reset(new (std::nothrow) uint8_t[texels * 2]);
-                if (!copied)
-                    return false;
-                std::memcpy(copied.get(), pixels, texels * 2);
-                pixels = copied.get();
-            }
-            auto* words = reinterpret_cast<uint16_t*>(const_cast<uint8_t*>(pixels));
-            for (size_t i = 0; i < texels; ++i)
-                words[i] = uint16_t((words[i] << 4) | (words[i] >> 12));
-        }
-        return true;
-    }
-};
-
-int32_t unpackAlignment(int32_t format)
-{
-    const int32_t base = TextureFormatInfo::of(format).baseFormat;
-    return base == 9 || base == 10 ? 2 : 4;
-}
+using namespace gltexture;
 
 void specifyLevel(const GLTextureTarget& gl, bool compressed, int32_t level, int32_t width, int32_t height,
                   const void* pixels)
@@ -118,58 +47,6 @@ void specifyLevel(const GLTextureTarget& gl, bool compressed, int32_t level, int
     else
         eagl::gl().glTexImage2D(GL_TEXTURE_2D, level, gl.internalFormat, width, height, 0, GLenum(gl.format),
                                 GLenum(gl.type), pixels);
-}
-
-bool resolveFormats(const GLRenderContext3D& context, int32_t format, uint32_t kind, GLTextureTarget& gl)
-{
-    GlFormatRow row;
-    if (!resolveTextureGlFormat(context.capabilities(), format, kind, row) || !row.internalFormat)
-        return false;
-    gl.internalFormat = row.internalFormat;
-    gl.format = row.format;
-    gl.type = row.type;
-    gl.target = GL_TEXTURE_2D;
-    return true;
-}
-
-void forgetUnitsHolding(GLRenderContext3D& context, uint32_t name);
-
-// Deletes the names inside a scope that never raises, then zeroes them;
-// no texture unit of the cache names them any more (GL may give the names
-// out again).
-void deleteNames(GLRenderContext3D* context, GLTextureTarget& gl)
-{
-    if (context) {
-        forgetUnitsHolding(*context, gl.main);
-        forgetUnitsHolding(*context, gl.copy);
-        for (uint32_t chain : gl.chains)
-            forgetUnitsHolding(*context, chain);
-    }
-    if (gl.main && context) {
-        inResourceScope(context, [&](GLRenderContext3D& c) {
-            c.host().prepareDelete();
-            const eagl::GlFunctions& f = eagl::gl();
-            f.glDeleteTextures(1, &gl.main);
-            if (gl.copy)
-                f.glDeleteTextures(1, &gl.copy);
-            for (uint32_t& chain : gl.chains)
-                if (chain)
-                    f.glDeleteTextures(1, &chain);
-            return true;
-        }, false);
-    }
-    gl.current = gl.main = gl.copy = 0;
-    std::fill(std::begin(gl.chains), std::end(gl.chains), 0u);
-}
-
-// Forgets every texture unit that holds 'name'.
-void forgetUnitsHolding(GLRenderContext3D& context, uint32_t name)
-{
-    if (!name)
-        return;
-    for (int32_t unit = 0; unit < 32; ++unit)
-        if (context.stateCache().textureUnit(unit) == name)
-            context.stateCache().setTextureUnit(unit, 0);
 }
 
 // Makes the mipmaps of a 2D texture drawn into since they were last made,
@@ -201,6 +78,8 @@ GLTextureTarget* glTextureTargetOf(RenderResource3D* texture)
         return &static_cast<GLTexture3D*>(texture)->glTarget();
     if (texture->kind() == ResourceKind::kRectangleTexture)
         return &static_cast<GLRectangleTexture3D*>(texture)->glTarget();
+    if (texture->kind() == ResourceKind::kCubeTexture)
+        return &static_cast<GLCubeTexture3D*>(texture)->glTarget();
     return nullptr;
 }
 
@@ -239,7 +118,7 @@ void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state
         if (context.stateCache().textureUnit(unit) != name) {
             context.stateCache().setTextureUnit(unit, name);
             activate(unit);
-            gl.glBindTexture(GL_TEXTURE_2D, name);
+            gl.glBindTexture(target->target, name);
         }
         SamplerToken& last = target->lastToken;
         const bool lastUsable = last.registerType == SamplerToken::kSamplerRegister;
@@ -251,14 +130,14 @@ void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state
                                                   { GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR } };
             const int32_t linear = token.filter() == 0 ? 0 : 1;
             const int32_t mip = std::min<int32_t>(int32_t(token.mipFilter()), 2);
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMin[linear][mip]);
+            gl.glTexParameteri(target->target, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+            gl.glTexParameteri(target->target, GL_TEXTURE_MIN_FILTER, kMin[linear][mip]);
         }
         if (!lastUsable || last.wrap() != token.wrap()) {
             activate(unit);
             const uint32_t wrap = token.wrap();
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap == 1 || wrap == 3 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap == 1 || wrap == 2 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(target->target, GL_TEXTURE_WRAP_S, wrap == 1 || wrap == 3 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(target->target, GL_TEXTURE_WRAP_T, wrap == 1 || wrap == 2 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         }
         last = token;
     }
@@ -298,14 +177,8 @@ bool GLTexture3D::allocate()
     GLRenderContext3D* context = glContext();
     if (!context || !hasValidSize())
         return false;
-    const uint32_t mask = context->compressedFormatMask();
-    if (compressedKind() == 0) {
-        if ((format() == 6 || format() == 12) && (mask & CompressedEncoding::kDxt1))
-            setCompressedKind(int32_t(CompressedEncoding::kDxt1));
-        else if ((format() == 8 || format() == 13) && (mask & CompressedEncoding::kDxt5))
-            setCompressedKind(int32_t(CompressedEncoding::kDxt5));
-    }
-    if (!resolveFormats(*context, format(), uint32_t(compressedKind()), m_gl))
+    chooseCompressedKind(*this, context->compressedFormatMask());
+    if (!resolveFormats(*context, format(), uint32_t(compressedKind()), m_gl, GL_TEXTURE_2D))
         return false;
     resetLevelsAfterAllocation();
     m_gl.invalidateToken();
@@ -395,71 +268,15 @@ bool GLTexture3D::uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_
     return sent;
 }
 
-void GLTexture3D::selectSampledName(int32_t base)
-{
-    if (base < 0)
-        return;
-    const uint32_t before = m_gl.current;
-    if (base > 0) {
-        m_gl.current = m_gl.chains[std::min(base, GLTextureTarget::kMaxChains)];
-    } else {
-        for (uint32_t& chain : m_gl.chains)
-            if (chain) {
-                eagl::gl().glDeleteTextures(1, &chain);
-                chain = 0;
-            }
-        m_gl.current = m_gl.main;
-    }
-    if (m_gl.current != before)
-        forgetUnitsHolding(*glContext(), before);
-}
+void GLTexture3D::selectSampledName(int32_t base) { gltexture::selectSampledName(*glContext(), m_gl, base); }
 
 // Both run inside the draw whose render target attaches or detaches the
 // texture, so in its scope: a scope of their own would wait for it.
-bool GLTexture3D::createCopyTexture()
-{
-    GLRenderContext3D* context = glContext();
-    if (!context || !isValid())
-        return false;
-    if (!context->capabilities().quirks.copyRenderTarget || m_gl.copy)
-        return true;
-    const eagl::GlFunctions& gl = eagl::gl();
-    drainGlErrors();
-    gl.glGenTextures(1, &m_gl.copy);
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, m_gl.internalFormat, 1, 1, 0, GLenum(m_gl.format), GLenum(m_gl.type), nullptr);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.glBindTexture(GL_TEXTURE_2D, 0);
-    context->stateCache().setTextureUnit(0, 0);
-    if (gl.glGetError() != GL_NO_ERROR) {
-        gl.glDeleteTextures(1, &m_gl.copy);
-        m_gl.copy = 0;
-        return false;
-    }
-    m_gl.invalidateToken();
-    return true;
-}
+bool GLTexture3D::createCopyTexture() { return isValid() && createCopyName(glContext(), m_gl); }
 
 bool GLTexture3D::copyFramebuffer()
 {
-    GLRenderContext3D* context = glContext();
-    if (!context || !isValid())
-        return false;
-    if (!context->capabilities().quirks.copyRenderTarget)
-        return true;
-    if (!m_gl.copy)
-        return false;
-    const eagl::GlFunctions& gl = eagl::gl();
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, m_gl.copy);
-    gl.glCopyTexImage2D(GL_TEXTURE_2D, 0, GLenum(m_gl.internalFormat), 0, 0, width(), height(), 0);
-    gl.glBindTexture(GL_TEXTURE_2D, 0);
-    context->stateCache().setTextureUnit(0, 0);
-    return true;
+    return isValid() && copyFramebufferInto(glContext(), m_gl, GL_TEXTURE_2D, width(), height());
 }
 
 // ---- Rectangle ----
@@ -496,7 +313,7 @@ bool GLRectangleTexture3D::allocate()
         return false;
     if (m_gl.main)
         return true;
-    if (!resolveFormats(*context, format(), 0, m_gl))
+    if (!resolveFormats(*context, format(), 0, m_gl, GL_TEXTURE_2D))
         return false;
     m_gl.invalidateToken();
     context->stateCache().setTextureUnit(0, 0);

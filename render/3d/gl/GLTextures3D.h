@@ -47,12 +47,14 @@ struct GLTextureTarget {
 // Binds the state's sampler textures for a draw: sampler i on texture unit
 // i (a unit whose cache already names the sampled GL name is left alone),
 // then the filter and wrap parameters a texture's last token does not
-// already have. A 2D texture drawn into since its mipmaps were made gets
-// them made again first when its sampler reads below the base level.
-// Textures of other kinds (cube, video) are not bound here.
+// already have, on the texture's own GL target (2D or cube). A 2D texture
+// drawn into since its mipmaps were made gets them made again first when
+// its sampler reads below the base level. Video textures are not bound
+// here.
 void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state);
 
-// The GL side of a GL texture of the 2D or rectangle kind; null for others.
+// The GL side of a GL texture of the 2D, rectangle or cube kind; null for
+// others.
 GLTextureTarget* glTextureTargetOf(RenderResource3D* texture);
 // A render target's colour attachment uses the texture's copy texture
 // (copy-render-target quirk): made at attach, filled from the framebuffer

@@ -18,6 +18,7 @@
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/core/TextureFormatInfo.h"
 #include "render/3d/script/Context3DErrorIds.h"
+#include "render/3d/script/QtfContainer3D.h"
 #include "render/3d/script/Texture3DObjects.h"
 #include "render/3d/script/UploadBytes3D.h"
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
@@ -42,78 +43,7 @@ struct Texture3DObject::DecodeFacts {
     uint32_t mask = 0;
 };
 
-namespace {
-
-constexpr uint32_t kCubeFlag = 0x1000;
-constexpr uint32_t kYcocgFlag = 0x20000;
-
-// The decoder's target of an encoding bit (0x01 ... 0x80); the pixels
-// target for none.
-int32_t targetOf(int32_t kind)
-{
-    switch (kind) {
-    case 0x01:
-    case 0x10: return QtfTextureDecoder::kDxtBlocks;
-    case 0x02:
-    case 0x20: return QtfTextureDecoder::kEtc1Blocks;
-    case 0x04:
-    case 0x40: return QtfTextureDecoder::kPvrtcBlocks;
-    case 0x08:
-    case 0x80: return QtfTextureDecoder::kEtc2Blocks;
-    default: return QtfTextureDecoder::kPixelsAnyFamily;
-    }
-}
-
-bool anyLevelPresent(const QtfTextureDecoder& decoder)
-{
-    for (int32_t level = 0; level < decoder.levelCount(); ++level)
-        if (!decoder.levelSkipped(level))
-            return true;
-    return false;
-}
-
-uint32_t outputFlags(const QtfTextureDecoder& decoder)
-{
-    const std::vector<uint8_t>& out = decoder.output();
-    if (out.size() < 20)
-        return 0;
-    return uint32_t(out[16]) | uint32_t(out[17]) << 8 | uint32_t(out[18]) << 16 | uint32_t(out[19]) << 24;
-}
-
-bool isBlockCode(uint32_t code) { return code == 25 || code == 32 || code == 36 || (code >= 54 && code <= 56); }
-
-// Whether decoded output 'flags' may fill a texture of base format 'base'.
-bool outputFits(uint32_t flags, int32_t base)
-{
-    if (flags & kCubeFlag)
-        return false;
-    const uint32_t code = flags & 0xFF;
-    switch (code) {
-    case 16: return base == 10;
-    case 18:
-    case 21: return base == 1;
-    case 19: return base == 9;
-    default: break;
-    }
-    if (!isBlockCode(code))
-        return false;
-    if (flags & kYcocgFlag)
-        return base == 14 && code != 32;
-    if (base != 6 && base != 8)
-        return false;
-    if (code == 36 && base == 6)
-        return false;
-    if (code == 32 && base == 8)
-        return false;
-    return true;
-}
-
-uint32_t blockRowBytes(uint32_t code, int32_t width)
-{
-    return uint32_t(std::max(width / 4, 1)) * (code == 36 || code == 56 ? 16u : 8u);
-}
-
-} // namespace
+using namespace qtf3d;
 
 Texture3DObject::DecodeFacts Texture3DObject::decodeFacts() const
 {
@@ -134,8 +64,7 @@ void Texture3DObject::decode(const uint8_t* bytes, uint32_t length, const Decode
 {
     m_chosenKind = -1;
     m_decoder = std::make_unique<QtfTextureDecoder>(bytes, length, facts.contentVersion, facts.strictFormats);
-    const size_t formatAt = m_formatVersion || (length > 6 && bytes[6] == 0xFF) ? 12 : 6;
-    const int32_t fileFormat = length > formatAt ? bytes[formatAt] & 0x7F : 0x7F;
+    const int32_t fileFormat = fileFormatOf(bytes, length, m_formatVersion);
     auto finish = [&](int32_t state) {
         m_uploadState.store(state, std::memory_order_release);
         if (state != kDecoded && state != kDone)
@@ -144,9 +73,6 @@ void Texture3DObject::decode(const uint8_t* bytes, uint32_t length, const Decode
     if (fileFormat >= (m_formatVersion < 3 ? 12 : 14))
         return finish(kDecodingFailed);
 
-    auto tryKind = [&](int32_t kind) {
-        return m_decoder->parse(targetOf(kind)) == 1 && anyLevelPresent(*m_decoder);
-    };
     if (facts.allocated) {
         int32_t kind = facts.compressedKind;
         if ((kind == 0x04 || kind == 0x40) && !facts.square)
@@ -157,26 +83,8 @@ void Texture3DObject::decode(const uint8_t* bytes, uint32_t length, const Decode
         const int32_t r = facts.requestedFormat;
         if (facts.strictFormats && !render::TextureCore3D::compressedFileFormatMatches(r, fileFormat))
             return finish(kFormatMismatch);
-        bool taken = false;
-        auto consider = [&](int32_t kind, bool allowed) {
-            if (taken || !allowed || !(facts.mask & uint32_t(kind)))
-                return false;
-            taken = tryKind(kind);
-            if (taken)
-                m_chosenKind = kind;
-            return true;
-        };
-        if (r == 8 || r == 13 || r == 14 || r == 15) {
-            consider(0x80, m_formatVersion >= 3);
-            consider(0x10, true);
-            consider(0x20, true);
-            consider(0x40, facts.square);
-        } else if (r == 6 || r == 12) {
-            consider(0x08, m_formatVersion >= 3);
-            consider(0x01, true);
-            consider(0x02, true);
-            consider(0x04, facts.square);
-        }
+        m_chosenKind = decodeFirstEncoding(*m_decoder, r, facts.mask, m_formatVersion, facts.square);
+        const bool taken = m_chosenKind != 0;
         if (!taken) {
             if (m_decoder->parse(QtfTextureDecoder::kPixelsAnyFamily) != 1)
                 return finish(kDecodingFailed);
@@ -212,12 +120,10 @@ void Texture3DObject::uploadDecoded()
         return end(kSizeMismatch);
     const int32_t base = render::TextureFormatInfo::of(t->format()).baseFormat;
     const uint32_t flags = outputFlags(decoder);
-    if (!outputFits(flags, base))
+    if ((flags & kCubeFlag) || !outputFits(flags, base))
         return end(kFormatMismatch);
     const uint32_t code = flags & 0xFF;
-    const bool blocks = isBlockCode(code);
-    uint32_t rowBytes = blocks ? blockRowBytes(code, t->width())
-                               : uint32_t(t->width()) * (code == 18 || code == 21 ? 4u : 2u);
+    uint32_t rowBytes = firstRowBytes(code, t->width());
 
     t->waitUntilIdle();
     t->renewId();
@@ -234,7 +140,7 @@ void Texture3DObject::uploadDecoded()
         if (!decoder.levelSkipped(level))
             uploadOneLevel(decoder.levelData(level, 0), int32_t(rowBytes), base, lw, lh, false, uint32_t(level));
         const int32_t nextWidth = QtfTextureDecoder::levelSide(t->width(), level + 1);
-        rowBytes = blocks ? blockRowBytes(code, nextWidth) : std::max(rowBytes / 2, code == 18 || code == 21 ? 4u : 2u);
+        rowBytes = nextRowBytes(code, rowBytes, nextWidth);
     }
     t->endUploadBatch();
     writeContext3DRecord(records(), ".3d.as.Texture.endFullUpload", "Texture3D_endFullUpload",
@@ -266,49 +172,16 @@ void Texture3DObject::uploadCompressedTextureFromByteArray(OxmObject* data, uint
     if (!t->context())
         top.throwError(kDisposed);
     const ByteArrayBuffer& buffer = bufferOf(data);
-    const uint64_t length = buffer.getLength();
-    if (uint64_t(byteArrayOffset) + 6 > length)
-        top.throwRangeError(kBadInputSize);
+    const uint64_t containerBytes
+        = qtf3d::containerBytes(top, buffer, byteArrayOffset, t->context()->contentVersion(), m_formatVersion);
     const uint8_t* header = buffer.getData() + byteArrayOffset;
-    if (std::memcmp(header, "QTF", 3) != 0)
-        top.throwArgumentError(kTextureDecodingFailed);
-    const int32_t contentVersion = t->context()->contentVersion();
-    uint64_t containerBytes = 0;
-    const bool longHeader = uint64_t(byteArrayOffset) + 7 <= length && header[6] == 0xFF;
-    if (longHeader) {
-        if (contentVersion < 30)
-            top.throwArgumentError(kTextureDecodingFailed);
-        if (uint64_t(byteArrayOffset) + 12 > length)
-            top.throwRangeError(kBadInputSize);
-        m_formatVersion = header[7];
-        if (m_formatVersion > 2 && contentVersion < 46)
-            top.throwArgumentError(kTextureDecodingFailed);
-        const uint64_t body = uint64_t(header[8]) << 24 | uint64_t(header[9]) << 16 | uint64_t(header[10]) << 8 | header[11];
-        containerBytes = 12 + body;
-        if (uint64_t(byteArrayOffset) + containerBytes > UINT32_MAX)
-            top.throwRangeError(kTextureDecodingFailed);
-    } else {
-        m_formatVersion = 0;
-        containerBytes = 6 + (uint64_t(header[3]) << 16 | uint64_t(header[4]) << 8 | header[5]);
-    }
-    if (uint64_t(byteArrayOffset) + containerBytes > length)
-        top.throwRangeError(kBadInputSize);
 
     const DecodeFacts facts = decodeFacts();
     if (async) {
-        m_dataCopy.assign(header, header + containerBytes);
         m_uploadState.store(kDecoding, std::memory_order_release);
-        const bool started = m_decodeThread.start(
-            [this, facts](platform::TSafeThread&) {
-                decode(m_dataCopy.data(), uint32_t(m_dataCopy.size()), facts);
-                m_dataCopy.clear();
-                m_dataCopy.shrink_to_fit();
-            },
-            "TextureDecode");
-        if (!started) {
-            m_dataCopy.clear();
+        if (!startDecode(m_decodeThread, m_dataCopy, header, containerBytes,
+                         [this, facts](const uint8_t* bytes, uint32_t length) { decode(bytes, length, facts); }))
             m_uploadState.store(kDecodingFailed, std::memory_order_release);
-        }
         if (auto* context3D = static_cast<Context3DObject*>(this->context3D()))
             context3D->addPendingUpload(this, this, false);
         return;
@@ -323,26 +196,9 @@ void Texture3DObject::completeUpload()
 {
     if (uploadState() == kDecoded)
         uploadDecoded();
-    auto& strings = core()->strings();
-    switch (uploadState()) {
-    case kDone: {
-        String* type = strings.internConstantString("textureReady");
-        if (hasEventListener(type))
-            dispatchSimpleEvent(this, type, false, false);
-        break;
-    }
-    case kDecodingFailed:
-    case kFormatMismatch:
-    case kSizeMismatch:
-    case kLevelTooLarge: {
-        static constexpr int32_t kIds[] = { kTextureDecodingFailed, kTextureFormatMismatch, kTextureSizeMismatch,
-                                            context3d_errors::kMipLevelTooLarge };
-        dispatchErrorEventById(this, strings.internConstantString("error"), false, false,
-                               kIds[uploadState() - kDecodingFailed]);
-        break;
-    }
-    default: break;
-    }
+    static constexpr int32_t kIds[] = { kTextureDecodingFailed, kTextureFormatMismatch, kTextureSizeMismatch,
+                                        context3d_errors::kMipLevelTooLarge };
+    dispatchOutcome(this, uploadState(), kDone, kDecodingFailed, kIds);
 }
 
 void Texture3DObject::cancelUpload()

@@ -59,27 +59,29 @@ void Texture3DObject::disposeTexture()
         m_uploadState.store(kDecodingFailed, std::memory_order_release);
 }
 
+TextureCube3DObject::TextureCube3DObject(DispatchTable* ivtable, OxmObject* delegate)
+    : TextureBase3DObject(ivtable, delegate)
+{
+}
+
+TextureCube3DObject::~TextureCube3DObject() { cancelUpload(); }
+
 TextureCube3DObject* TextureCube3DObject::create(PlayerToplevel& top, render::CubeTextureCore3D* core,
                                                  OxmObject* context3D, Context3DRecords* records)
 {
     auto* object = makeScriptResource3D<TextureCube3DObject>(top, ids::classes::CubeTexture::id);
     object->setUp(core, context3D, records, kDisposeRecord);
+    if (core && core->context())
+        object->m_compressedFormatMask = core->context()->compressedFormatMask();
     return object;
 }
 
-void TextureCube3DObject::uploadFromBitmapData(BitmapDataObject*, uint32_t, uint32_t)
+// A cube disposed while its decode runs keeps its state (0 stays 0, so the
+// frame step never reports it).
+void TextureCube3DObject::disposeTexture()
 {
-    raiseNotImplemented(*this, "uploadFromBitmapData");
-}
-
-void TextureCube3DObject::uploadFromByteArray(OxmObject*, uint32_t, uint32_t, uint32_t)
-{
-    raiseNotImplemented(*this, "uploadFromByteArray");
-}
-
-void TextureCube3DObject::uploadCompressedTextureFromByteArray(OxmObject*, uint32_t, bool)
-{
-    raiseNotImplemented(*this, "uploadCompressedTextureFromByteArray");
+    cancelUpload();
+    TextureBase3DObject::disposeTexture();
 }
 
 TextureRectangle3DObject* TextureRectangle3DObject::create(PlayerToplevel& top, render::RectangleTextureCore3D* core,

@@ -7,9 +7,10 @@
 // the core texture, writing the kind's record once. A Texture uploads a
 // mip level from a BitmapData or a ByteArray, or a whole chain from a QTF
 // container, at once or on a decoding thread whose end the Context3D
-// reports a frame later; a RectangleTexture uploads its one image. The
-// cube texture's uploads raise Error 1001 naming the method (not built
-// yet). The video texture (player/video/script) is a TextureBase too:
+// reports a frame later; a RectangleTexture uploads its one image; a
+// CubeTexture uploads a level of one side (0 to 5) from a BitmapData or a
+// ByteArray, or all six faces from a QTF cube container as a Texture does
+// its chain. The video texture (player/video/script) is a TextureBase too:
 // it keeps its own core video texture beside its platform texture, so its
 // base part holds no core, and its dispose is its own.
 
@@ -137,12 +138,26 @@ private:
     uint32_t m_compressedFormatMask = 0;
 };
 
-class TextureCube3DObject final : public TextureBase3DObject {
+class TextureCube3DObject final : public TextureBase3DObject, public Context3DPendingUpload {
 public:
     static constexpr DisposeRecord kDisposeRecord = { ".3d.as.CubeTexture.dispose", "CubeTexture3D_dispose",
                                                       "textureId" };
 
-    using TextureBase3DObject::TextureBase3DObject;
+    // The states of a container upload.
+    enum UploadState : int32_t {
+        kDecoding = 0,
+        kDone = 1,
+        kDecodingFailed = 2,
+        kFormatMismatch = 3,
+        kNotSquare = 4,
+        kSizeMismatch = 5,
+        kLevelTooLarge = 6,
+        kDecoded = 7,   // waiting for the main thread's upload
+    };
+
+    TextureCube3DObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    // Cancels a running decode before the base part lets go of the core.
+    ~TextureCube3DObject() override;
     static TextureCube3DObject* create(PlayerToplevel& top, render::CubeTextureCore3D* core,
                                        qorex::OxmObject* context3D, Context3DRecords* records);
     int32_t bindingKind() const override { return 2; }
@@ -151,6 +166,48 @@ public:
     void uploadFromBitmapData(BitmapDataObject* source, uint32_t side, uint32_t miplevel);
     void uploadFromByteArray(qorex::OxmObject* data, uint32_t byteArrayOffset, uint32_t side, uint32_t miplevel);
     void uploadCompressedTextureFromByteArray(qorex::OxmObject* data, uint32_t byteArrayOffset, bool async);
+
+    // ---- Context3DPendingUpload ----
+    int32_t uploadState() const override { return m_uploadState.load(std::memory_order_acquire); }
+    void completeUpload() override;
+    void cancelUpload() override;
+
+    // The compressed encodings the device takes, copied at creation.
+    uint32_t compressedFormatMask() const { return m_compressedFormatMask; }
+    void setCompressedFormatMask(uint32_t mask) { m_compressedFormatMask = mask; }
+
+    // The side container face 0 ... 5 fills: each pair of opposite faces swapped.
+    static constexpr int32_t kSideOfContainerFace[6] = { 1, 0, 3, 2, 5, 4 };
+
+private:
+    struct DecodeFacts;
+    void disposeTexture() override;
+    render::CubeTextureCore3D* coreCube() const { return static_cast<render::CubeTextureCore3D*>(texture()); }
+    // The requested edge's level count and the strict rule of the context.
+    bool mipLevelTooLarge(uint32_t level) const;
+    // The checks of a face upload in their order; null when there is no
+    // texture (disposed: nothing to do). 'compressed' refuses the upload
+    // unless texture formats are strict.
+    render::CubeTextureCore3D* faceUploadTarget(bool given, const char* name, bool compressed, uint32_t side,
+                                                uint32_t miplevel);
+    // One face level with the batch around it, and its record.
+    bool uploadOneFace(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width,
+                       int32_t height, bool inverted, uint32_t side, uint32_t miplevel);
+    DecodeFacts decodeFacts() const;
+    // Decodes a container (on the decoding thread for an asynchronous
+    // upload); leaves the decoder and the chosen encoding for the main thread.
+    void decode(const uint8_t* bytes, uint32_t length, const DecodeFacts& facts);
+    // The decoded faces into the cube, on the main thread.
+    void uploadDecoded();
+    void raiseForState();
+
+    std::unique_ptr<render::QtfTextureDecoder> m_decoder;
+    std::atomic<int32_t> m_uploadState { kDone };
+    int32_t m_chosenKind = -1;
+    platform::TSafeThread m_decodeThread { platform::ThreadType::TextureDecode, platform::TSafeThread::HeapGuard::None };
+    std::vector<uint8_t> m_dataCopy;
+    uint8_t m_formatVersion = 0;
+    uint32_t m_compressedFormatMask = 0;
 };
 
 class TextureRectangle3DObject final : public TextureBase3DObject {

@@ -227,4 +227,116 @@ void TextureRectangle3DObject::uploadFromBitmapData(BitmapDataObject* source)
                          bitmap.bottomUp());
 }
 
+// ---- CubeTexture ----
+
+bool TextureCube3DObject::mipLevelTooLarge(uint32_t level) const
+{
+    const uint32_t edge = uint32_t(coreCube()->requestedEdge());
+    const uint32_t count = render::TextureCore3D::levelCount(edge, edge);
+    auto* context3D = static_cast<Context3DObject*>(this->context3D());
+    const bool strict = context3D && context3D->strictMipLevels();
+    return level > count || (level == count && strict);
+}
+
+render::CubeTextureCore3D* TextureCube3DObject::faceUploadTarget(bool given, const char* name, bool compressed,
+                                                                 uint32_t side, uint32_t miplevel)
+{
+    PlayerToplevel& top = topOf(*this);
+    if (!given)
+        top.throwNullArgumentError(name);
+    render::CubeTextureCore3D* t = coreCube();
+    if (!t)
+        return nullptr;
+    auto* context3D = static_cast<Context3DObject*>(this->context3D());
+    if (compressed && !(context3D && context3D->strictTextureFormats()))
+        top.throwArgumentError(kTextureFormatMismatch);
+    cancelUpload();
+    if (!t->context())
+        top.throwError(kDisposed);
+    if (side > 5)
+        top.throwArgumentError(kCubeSide);
+    if (mipLevelTooLarge(miplevel))
+        top.throwArgumentError(context3d_errors::kMipLevelTooLarge);
+    return t;
+}
+
+bool TextureCube3DObject::uploadOneFace(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat,
+                                        int32_t width, int32_t height, bool inverted, uint32_t side, uint32_t miplevel)
+{
+    render::CubeTextureCore3D* t = coreCube();
+    t->waitUntilIdle();
+    t->renewId();
+    t->setLevelBeingUploaded(int32_t(miplevel));
+    t->setFaceBeingUploaded(int32_t(side));
+    const bool batch = t->format() == 6 || t->format() == 8;
+    if (batch)
+        t->beginUploadBatch();
+    const bool uploaded = t->uploadLevel(pixels, bytesPerRow, sourceFormat, width, height, inverted);
+    if (batch)
+        t->endUploadBatch();
+    Context3DRecords* records = this->records();
+    if (records && records->capturing()) {
+        const int32_t level = std::max(t->requestedEdge() >> miplevel, 1);
+        const int32_t bpp = render::TextureFormatInfo::of(sourceFormat).bytesPerUnit;
+        const int64_t stride = inverted ? -int64_t(bytesPerRow) : bytesPerRow;
+        const uint8_t* first = inverted ? pixels + int64_t(height - 1) * bytesPerRow : pixels;
+        const std::vector<uint8_t> rows
+            = recordRows(first, stride, size_t(std::min(width, level)) * size_t(bpp), std::min(height, level));
+        writeContext3DRecord(records, ".3d.as.CubeTexture.Upload", "CubeTexture3D_upload",
+                             { Context3DField::id("textureId", this), Context3DField::data("srcdata", rows),
+                               Context3DField::integer("srcbytesperline", bytesPerRow),
+                               Context3DField::integer("srcformat", sourceFormat),
+                               Context3DField::integer("srccompressedformat", t->compressedKind()),
+                               Context3DField::integer("srcw", width), Context3DField::integer("srch", height),
+                               Context3DField::boolean("inverted", inverted),
+                               Context3DField::unsignedInteger("miplevel", miplevel),
+                               Context3DField::unsignedInteger("side", side) });
+    }
+    return uploaded;
+}
+
+void TextureCube3DObject::uploadFromBitmapData(BitmapDataObject* source, uint32_t side, uint32_t miplevel)
+{
+    PlayerToplevel& top = topOf(*this);
+    // Only the two formats without sRGB are refused here, as ByteArray
+    // uploads refuse all four.
+    const render::CubeTextureCore3D* core = coreCube();
+    const bool compressed = core && (core->format() == 6 || core->format() == 8);
+    if (!faceUploadTarget(source != nullptr, "source", compressed, side, miplevel))
+        return;
+    bool uploaded = false;
+    {
+        const LockedBitmap bitmap(top, source);
+        uploaded = uploadOneFace(bitmap.pixels(), bitmap.rowBytes(), 1, bitmap.width(), bitmap.height(),
+                                 bitmap.bottomUp(), side, miplevel);
+    }
+    auto* context3D = static_cast<Context3DObject*>(this->context3D());
+    if (!uploaded && context3D && context3D->strictTextureFormats())
+        top.throwArgumentError(kTextureFormatMismatch);
+}
+
+void TextureCube3DObject::uploadFromByteArray(OxmObject* data, uint32_t byteArrayOffset, uint32_t side,
+                                              uint32_t miplevel)
+{
+    PlayerToplevel& top = topOf(*this);
+    const render::CubeTextureCore3D* core = coreCube();
+    const bool compressed = core && isCompressedFormat(core->format());
+    render::CubeTextureCore3D* t = faceUploadTarget(data != nullptr, "data", compressed, side, miplevel);
+    if (!t)
+        return;
+    const int32_t w = std::max(t->requestedEdge() >> std::min(miplevel, 31u), 1);
+    const int32_t requested = t->requestedFormat();
+    const int32_t sourceFormat = isCompressedFormat(requested) ? 1 : requested;
+    const int32_t bpp = render::TextureFormatInfo::of(sourceFormat).bytesPerUnit;
+    const ByteArrayBuffer& buffer = bufferOf(data);
+    const uint32_t length = buffer.getLength();
+    if (byteArrayOffset >= length || uint64_t(length - byteArrayOffset) < uint64_t(bpp) * uint64_t(w) * uint64_t(w))
+        top.throwRangeError(kBadInputSize);
+    const UploadBytes bytes(buffer, byteArrayOffset);
+    const bool uploaded = uploadOneFace(bytes.data(), bpp * w, sourceFormat, w, w, false, side, miplevel);
+    auto* context3D = static_cast<Context3DObject*>(this->context3D());
+    if (!uploaded && context3D && context3D->strictTextureFormats())
+        top.throwArgumentError(kTextureFormatMismatch);
+}
+
 } // namespace coreplayer

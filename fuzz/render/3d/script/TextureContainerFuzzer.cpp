@@ -1,8 +1,8 @@
-// QTF container bytes given to a Texture's synchronous upload, through the
-// script layer on a recording core whose textures become valid only when
-// allocated (so the encoding is chosen from the data, as on a GL device).
-// The first two bytes choose the texture (format, size), the device's
-// encodings and the content version. Every input must end in success or
+// QTF container bytes given to a Texture's or a CubeTexture's synchronous
+// upload, through the script layer on a recording core whose textures
+// become valid only when allocated (so the encoding is chosen from the
+// data, as on a GL device). The first two bytes choose the texture (kind,
+// format, size), the device's encodings and the content version. Every input must end in success or
 // in one of the upload's errors; every level the upload hands to the core
 // must lie inside the decoder's output (each byte is read).
 
@@ -35,6 +35,7 @@ const std::set<std::string>& listedOutcomes()
                                                   "ArgumentError #3674",
                                                   "ArgumentError #3675",
                                                   "ArgumentError #3677",
+                                                  "ArgumentError #3678",
                                                   "ArgumentError #3679" };
     return outcomes;
 }
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const char* format = kFormats[data[0] & 7];
     const int log2Width = (data[0] >> 3) & 7, log2Height = (data[1] >> 5) & 7;
+    const bool cube = (data[0] & 0x40) != 0;   // a cube of edge 2^log2Width
     const uint32_t mask = kMasks[data[1] & 7];
     const int32_t version = kVersions[(data[1] >> 3) & 3];
     const std::vector<uint8_t> container(data + 2, data + size);
@@ -75,11 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qorex::Atom texture = qorex::kNullObjectAtom;
         // Sizes the format does not take are refused at creation: nothing to upload.
         if (!w.raised([&] {
-                texture = rig.create("createTexture", { w.num(1 << log2Width), w.num(1 << log2Height), w.str(format),
-                                                        qorex::kFalseAtom });
+                texture = cube ? rig.create("createCubeTexture", { w.num(1 << log2Width), w.str(format), qorex::kFalseAtom })
+                               : rig.create("createTexture", { w.num(1 << log2Width), w.num(1 << log2Height),
+                                                               w.str(format), qorex::kFalseAtom });
             }).empty())
             return;
-        static_cast<Texture3DObject*>(qorex::atomPointer<qorex::OxmObject>(texture))->setCompressedFormatMask(mask);
+        auto* object = qorex::atomPointer<qorex::OxmObject>(texture);
+        if (cube)
+            static_cast<TextureCube3DObject*>(object)->setCompressedFormatMask(mask);
+        else
+            static_cast<Texture3DObject*>(object)->setCompressedFormatMask(mask);
         const std::string outcome = w.raised([&] {
             w.call(texture, "uploadCompressedTextureFromByteArray", { byteArray(w, container), w.num(0), qorex::kFalseAtom });
         });

@@ -4,100 +4,36 @@
 // rows from the top of the level. Works for every format the sampler can
 // read (compressed and packed ones included), on a current GL ES 3 context.
 
-#include "platform/eagl/GlFunctions.h"
-
-#include <gtest/gtest.h>
+#include "tests/render/3d/gl/SampledTexels.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace render::test {
 
 class TextureTexels {
 public:
-    TextureTexels()
-    {
-        const eagl::GlFunctions& gl = eagl::gl();
-        const GLuint vertex = compile(GL_VERTEX_SHADER, "#version 300 es\n"
-                                                        "void main() {\n"
-                                                        "  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), "
-                                                        "float((gl_VertexID & 2) * 2 - 1));\n"
-                                                        "  gl_Position = vec4(p, 0.0, 1.0);\n"
-                                                        "}\n");
-        const GLuint fragment = compile(GL_FRAGMENT_SHADER, "#version 300 es\n"
-                                                            "precision highp float;\n"
-                                                            "uniform highp sampler2D t;\n"
-                                                            "uniform int lod;\n"
-                                                            "out vec4 colour;\n"
-                                                            "void main() { colour = texelFetch(t, "
-                                                            "ivec2(gl_FragCoord.xy), lod); }\n");
-        m_program = gl.glCreateProgram();
-        gl.glAttachShader(m_program, vertex);
-        gl.glAttachShader(m_program, fragment);
-        gl.glLinkProgram(m_program);
-        GLint linked = 0;
-        gl.glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-        EXPECT_TRUE(linked);
-        gl.glDeleteShader(vertex);
-        gl.glDeleteShader(fragment);
-    }
-    ~TextureTexels() { eagl::gl().glDeleteProgram(m_program); }
-
     // Level 'level' (width x height texels) of 2D texture 'name'.
     std::vector<uint8_t> read(uint32_t name, int32_t level, int32_t width, int32_t height) const
     {
         const eagl::GlFunctions& gl = eagl::gl();
-        GLuint target = 0, framebuffer = 0;
-        gl.glGenTextures(1, &target);
-        gl.glBindTexture(GL_TEXTURE_2D, target);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.glGenFramebuffers(1, &framebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        gl.glViewport(0, 0, width, height);
-        gl.glDisable(GL_BLEND);
-        gl.glDisable(GL_DEPTH_TEST);
-        gl.glDisable(GL_SCISSOR_TEST);
-        gl.glDisable(GL_CULL_FACE);
-        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl.glUseProgram(m_program);
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_2D, name);
-        gl.glUniform1i(gl.glGetUniformLocation(m_program, "t"), 0);
-        gl.glUniform1i(gl.glGetUniformLocation(m_program, "lod"), level);
-        gl.glDrawArrays(GL_TRIANGLES, 0, 3);
-        std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        gl.glBindTexture(GL_TEXTURE_2D, 0);
-        gl.glUseProgram(0);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.glDeleteFramebuffers(1, &framebuffer);
-        gl.glDeleteTextures(1, &target);
-        EXPECT_EQ(gl.glGetError(), GLenum(GL_NO_ERROR));
-        return rgba;
+        return m_texels.draw(
+            width, height,
+            [&](uint32_t program) {
+                gl.glBindTexture(GL_TEXTURE_2D, name);
+                gl.glUniform1i(gl.glGetUniformLocation(program, "t"), 0);
+                gl.glUniform1i(gl.glGetUniformLocation(program, "lod"), level);
+            },
+            [&] { gl.glBindTexture(GL_TEXTURE_2D, 0); });
     }
 
 private:
-    static GLuint compile(GLenum type, const char* source)
-    {
-        const eagl::GlFunctions& gl = eagl::gl();
-        const GLuint shader = gl.glCreateShader(type);
-        gl.glShaderSource(shader, 1, &source, nullptr);
-        gl.glCompileShader(shader);
-        GLint compiled = 0;
-        gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-        if (!compiled) {
-            char log[1024] = {};
-            gl.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-            ADD_FAILURE() << log;
-        }
-        return shader;
-    }
-
-    GLuint m_program = 0;
+    SampledTexels m_texels { "#version 300 es\n"
+                             "precision highp float;\n"
+                             "uniform highp sampler2D t;\n"
+                             "uniform int lod;\n"
+                             "out vec4 colour;\n"
+                             "void main() { colour = texelFetch(t, ivec2(gl_FragCoord.xy), lod); }\n" };
 };
 
 } // namespace render::test

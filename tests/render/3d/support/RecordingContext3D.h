@@ -87,18 +87,20 @@ private:
     bool m_configured = false;
 };
 
-class RecordingTexture final : public Texture2DCore3D {
+// A recording texture of core 'Core': valid only once allocated with lazy
+// textures, its uploads handed to the settings' upload hook.
+template <class Core>
+class RecordingLazyTexture : public Core {
 public:
-    RecordingTexture(RenderContext3D* context, int32_t width, int32_t height, int32_t format, bool renderTarget = false,
-                     int32_t streamingLevels = 0, const RecordingSettings* settings = nullptr)
-        : Texture2DCore3D(context, width, height, format, renderTarget, streamingLevels), m_settings(settings)
+    template <class... Args>
+    explicit RecordingLazyTexture(const RecordingSettings* settings, Args... args) : Core(args...), m_settings(settings)
     {
-        resetLevelsAfterAllocation();
+        Core::resetLevelsAfterAllocation();
     }
-    ~RecordingTexture() override { releaseCharge(); }
+    ~RecordingLazyTexture() override { Core::releaseCharge(); }
     bool isValid() const override
     {
-        return Texture2DCore3D::isValid() && (!m_settings || !m_settings->lazyTextures || m_allocated);
+        return Core::isValid() && (!m_settings || !m_settings->lazyTextures || m_allocated);
     }
     bool uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, int32_t sourceFormat, int32_t width, int32_t height,
                      bool inverted) override
@@ -119,16 +121,22 @@ private:
     bool m_allocated = false;
 };
 
-class RecordingCubeTexture final : public CubeTextureCore3D {
+class RecordingTexture final : public RecordingLazyTexture<Texture2DCore3D> {
 public:
-    RecordingCubeTexture(RenderContext3D* context, int32_t edge, int32_t format, bool renderTarget, int32_t streamingLevels)
-        : CubeTextureCore3D(context, edge, format, renderTarget, streamingLevels)
+    RecordingTexture(RenderContext3D* context, int32_t width, int32_t height, int32_t format, bool renderTarget = false,
+                     int32_t streamingLevels = 0, const RecordingSettings* settings = nullptr)
+        : RecordingLazyTexture(settings, context, width, height, format, renderTarget, streamingLevels)
     {
-        resetLevelsAfterAllocation();
     }
-    ~RecordingCubeTexture() override { releaseCharge(); }
-    bool uploadLevel(const uint8_t*, int32_t, int32_t, int32_t, int32_t, bool) override { return true; }
-    bool allocate() override { return true; }
+};
+
+class RecordingCubeTexture final : public RecordingLazyTexture<CubeTextureCore3D> {
+public:
+    RecordingCubeTexture(RenderContext3D* context, int32_t edge, int32_t format, bool renderTarget,
+                         int32_t streamingLevels, const RecordingSettings* settings = nullptr)
+        : RecordingLazyTexture(settings, context, edge, format, renderTarget, streamingLevels)
+    {
+    }
 };
 
 class RecordingRectangleTexture final : public RectangleTextureCore3D {
@@ -230,7 +238,7 @@ public:
     }
     CubeTextureCore3D* createCubeTexture(int32_t edge, int32_t format, bool renderTarget, int32_t streamingLevels) override
     {
-        return registered(new RecordingCubeTexture(this, edge, format, renderTarget, streamingLevels));
+        return registered(new RecordingCubeTexture(this, edge, format, renderTarget, streamingLevels, &m_settings));
     }
     RectangleTextureCore3D* createRectangleTexture(int32_t width, int32_t height, int32_t format, bool renderTarget) override
     {
