@@ -17,6 +17,9 @@ namespace services::debugger {
 namespace {
 
 // Message types and the value codes of a report.
+constexpr uint32_t kObjectMade = 3;
+constexpr uint32_t kObjectRemoved = 4;
+constexpr uint32_t kClipRegistered = 13;
 constexpr uint32_t kStringReport = 10;
 constexpr uint32_t kDeleted = 11;
 constexpr uint32_t kValueReport = 28;
@@ -193,9 +196,42 @@ void LegacyReports::memberStored(legacy::ScriptObject& object, const legacy::Scr
 
 void LegacyReports::memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name)
 {
-    const Flags f = m_flags();
-    if (f.connected && !f.squelch && name)
+    if (name && reportsObjects())
         m_send(kDeleted, { Field::of(idOf(&object)), Field::ofText(name->text) });
+}
+
+bool LegacyReports::reportsObjects() const
+{
+    const Flags f = m_flags();
+    return f.connected && !f.squelch;
+}
+
+void LegacyReports::clipPlaced(legacy::ScriptObject& clip, const std::string& path)
+{
+    if (!m_flags().connected)
+        return;
+    m_send(kClipRegistered, { Field::of(idOf(&clip)), Field::ofText(path) });
+    reportMembers(clip);
+}
+
+void LegacyReports::globalRegistered(legacy::ScriptObject& global)
+{
+    if (!m_flags().connected)
+        return;
+    reportMembers(global);
+    m_send(kClipRegistered, { Field::of(kGlobalId), Field::ofText("_global") });
+}
+
+void LegacyReports::objectRemoved(legacy::ScriptObject& object)
+{
+    if (reportsObjects())
+        m_send(kObjectRemoved, { Field::of(idOf(&object)) });
+}
+
+void LegacyReports::objectMade(legacy::ScriptObject& object)
+{
+    if (reportsObjects())
+        m_send(kObjectMade, { Field::of(idOf(&object)) });
 }
 
 } // namespace services::debugger

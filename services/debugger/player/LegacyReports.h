@@ -14,6 +14,11 @@
 // (numbers as doubles, Booleans as a byte, objects and clips by id, null
 // and undefined with no value). A deletion is message 11 unless squelched.
 //
+// Registration (while connected): a clip is message 13 with its id and
+// its slash path, then its members' reports; "_global" is 13 with id -2
+// after the global object's members. An object the heap makes is message
+// 3 and a clip that leaves the tree message 4, both unless squelched.
+//
 // reportAccessors walks an object and its prototypes (each once, at most
 // the engine's prototype limit) and reports each getter property by
 // calling its getter. A getter property that content of the running
@@ -43,6 +48,8 @@ class LegacyReports final : public legacy::MemberReports {
 public:
     static constexpr uint32_t kIdTag = 4;
     static constexpr const char* kVersionName = "$version";
+    // The id "_global" is registered under (-2 as a word).
+    static constexpr uint32_t kGlobalId = 0xFFFFFFFEu;
 
     struct Flags {
         bool connected = false;
@@ -79,11 +86,22 @@ public:
     // running version.
     std::vector<std::string> reportAccessors(legacy::ScriptObject& object);
 
+    // Message 13 for a clip (or the global object, 'id' kGlobalId) and its
+    // members' reports.
+    void clipPlaced(legacy::ScriptObject& clip, const std::string& path);
+    void globalRegistered(legacy::ScriptObject& global);
+    // Message 4 for an object the tree let go.
+    void objectRemoved(legacy::ScriptObject& object);
+
     void memberStored(legacy::ScriptObject& object, const legacy::ScriptVariable& slot) override;
     void memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name) override;
+    // Message 3.
+    void objectMade(legacy::ScriptObject& object) override;
 
 private:
     bool reports(std::string_view name, uint32_t flags) const;
+    // Connected and not squelched.
+    bool reportsObjects() const;
 
     legacy::ScriptHeap& m_heap;
     Send m_send;

@@ -1,5 +1,6 @@
 #include "services/debugger/player/PlayerDebugger.h"
 
+#include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "platform/threads/PlatformSleep.h"
 #include "player/core/services/ScriptTime.h"
@@ -438,6 +439,7 @@ void PlayerDebugger::sendInitialState()
     send(kParameter, { Field::ofText("movie"), Field::ofText(m_host.rootUrl()) });
     if (m_password && !m_password->empty())
         send(kParameter, { Field::ofText("password"), Field::ofText(*m_password) });
+    registerLegacyWorld();
     // The registered movies' modules: the script core's (the VM agent's,
     // ids from 1), and those of each debug-information file with its
     // breakpoints.
@@ -452,6 +454,31 @@ void PlayerDebugger::sendInitialState()
     send(kAskBreakpoints, {});
     if (registeredMovieCount() > 0)
         sendNotSyncedOnce();
+}
+
+void PlayerDebugger::registerLegacyWorld()
+{
+    if (!m_legacy || !m_host.legacyContent())
+        return;
+    m_host.visitLegacyClips([this](legacy::ScriptObject& clip, const std::string& path) { m_legacy->clipPlaced(clip, path); });
+    for (legacy::ScriptObject* object : m_host.legacyGlobalObjects()) {
+        m_legacy->objectMade(*object);
+        m_legacy->reportMembers(*object);
+    }
+    if (legacy::ScriptObject* global = m_host.legacyHeap()->global())
+        m_legacy->globalRegistered(*global);
+}
+
+void PlayerDebugger::clipPlaced(legacy::ScriptObject& clip, const std::string& path)
+{
+    if (m_legacy && isConnected() && m_host.legacyContent())
+        m_legacy->clipPlaced(clip, path);
+}
+
+void PlayerDebugger::objectRemoved(legacy::ScriptObject& object)
+{
+    if (m_legacy && isConnected() && m_host.legacyContent())
+        m_legacy->objectRemoved(object);
 }
 
 void PlayerDebugger::sendModules(int32_t first, int32_t count)

@@ -35,6 +35,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,16 @@ public:
     virtual void controlRootTimeline(RootControl) { }
     // The player's legacy heap, whose members the debugger reports (null: none).
     virtual legacy::ScriptHeap* legacyHeap() { return nullptr; }
+    // Whether the root movie is legacy content: its clips and globals are
+    // this debugger's to register (a script-VM root's objects are the VM
+    // agent's).
+    virtual bool legacyContent() { return false; }
+    // Each clip of the display tree with its slash path: the levels in
+    // order, each clip before its children.
+    using ClipVisitor = std::function<void(legacy::ScriptObject& clip, const std::string& path)>;
+    virtual void visitLegacyClips(const ClipVisitor& visit) { }
+    // The player's own global objects ("$version" is a member of one).
+    virtual std::vector<legacy::ScriptObject*> legacyGlobalObjects() { return {}; }
     // Zooms or resets the player's window (a player without one does nothing).
     virtual void controlView(ViewControl) { }
     // Sets the player's quality by its name (an unknown name does nothing).
@@ -163,6 +174,10 @@ public:
     uint32_t playerId() const { return m_id; }
     // The legacy objects' reports (null without a legacy heap).
     LegacyReports* legacyReports() const { return m_legacy.get(); }
+    // The display tree placed a legacy clip (13 and its members), or let
+    // one go (4 unless squelched); nothing unless the root is legacy content.
+    void clipPlaced(legacy::ScriptObject& clip, const std::string& path);
+    void objectRemoved(legacy::ScriptObject& object);
 
     // Handles what the debugger sent; whether there was anything.
     bool processEvents();
@@ -246,6 +261,10 @@ private:
     void handleEvent(const DebuggerEvent& event);
     void handleMessage(const uint8_t* frame, size_t size);
     void sendInitialState();
+    // Legacy content's registration at the greeting: 13 and the members of
+    // each clip, the player's global objects (3 unless squelched, and their
+    // members), the global object's members and 13 "_global".
+    void registerLegacyWorld();
     void sendModules(int32_t first, int32_t count);
     // The script core's movie in the list (listed once it has modules).
     uint32_t scriptMovieIndex();
