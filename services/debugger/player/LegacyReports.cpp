@@ -1,6 +1,7 @@
 #include "services/debugger/player/LegacyReports.h"
 
 #include "base/text/strings/CStringUtils.h"
+#include "base/text/strings/CaseTables.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/PropertyRecord.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -192,6 +193,38 @@ void LegacyReports::memberStored(legacy::ScriptObject& object, const legacy::Scr
 {
     if (slot.name && reports(slot.name->text, slot.attributes))
         sendVariable(idOf(&object), slot.name->text, slot.value, slot.attributes);
+    if (!m_watched.empty() && (slot.annotation & kWatchWrite) && m_flags().connected && m_watchHit)
+        m_watchHit();
+}
+
+std::string LegacyReports::watchKey(std::string_view name) const
+{
+    std::string key(name);
+    if (!m_heap.caseSensitive())
+        for (char& c : key)
+            c = char(base::toLowerASCII(uint8_t(c)));
+    return key;
+}
+
+LegacyReports::WatchAnswer LegacyReports::setWatch(uint32_t id, std::string_view name, uint16_t flags, uint16_t tag)
+{
+    WatchAnswer answer;
+    legacy::ScriptObject* object = objectOf(id);
+    legacy::ScriptVariable* slot = object ? object->findVariable(name) : nullptr;
+    if (!slot)
+        return answer;
+    answer = { true, uint16_t(slot->annotation & 0xFFFF), uint16_t(slot->annotation >> 16) };
+    slot->annotation = uint32_t(tag) << 16 | flags;
+    if (flags)
+        m_watched.insert(watchKey(name));
+    else
+        m_watched.erase(watchKey(name));
+    return answer;
+}
+
+bool LegacyReports::watched(std::string_view name) const
+{
+    return m_watched.contains(watchKey(name));
 }
 
 void LegacyReports::memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name)

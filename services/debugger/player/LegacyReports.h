@@ -19,6 +19,12 @@
 // after the global object's members. An object the heap makes is message
 // 3 and a clip that leaves the tree message 4, both unless squelched.
 //
+// Watchpoints: a member's watch flags (low 16 bits) and tag (high 16) are
+// the two words a debugger attaches to its slot; a name with a watch is in
+// the watch table (names compared in any letter case unless the heap is
+// case-sensitive). A store into a slot whose flags have the write bit
+// while the table holds a name is a hit.
+//
 // reportAccessors walks an object and its prototypes (each once, at most
 // the engine's prototype limit) and reports each getter property by
 // calling its getter. A getter property that content of the running
@@ -35,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace legacy {
@@ -93,6 +100,19 @@ public:
     // Message 4 for an object the tree let go.
     void objectRemoved(legacy::ScriptObject& object);
 
+    static constexpr uint16_t kWatchWrite = 2;
+    struct WatchAnswer {
+        bool ok = false;
+        uint16_t oldFlags = 0;
+        uint16_t oldTag = 0;
+    };
+    // Sets the watch of member 'name' of the object with 'id' ('flags' 0
+    // removes it); not ok for an object or member that is not there.
+    WatchAnswer setWatch(uint32_t id, std::string_view name, uint16_t flags, uint16_t tag);
+    bool watched(std::string_view name) const;
+    // Told of each hit (on the storing thread).
+    void setWatchHit(std::function<void()> hit) { m_watchHit = std::move(hit); }
+
     void memberStored(legacy::ScriptObject& object, const legacy::ScriptVariable& slot) override;
     void memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name) override;
     // Message 3.
@@ -102,6 +122,8 @@ private:
     bool reports(std::string_view name, uint32_t flags) const;
     // Connected and not squelched.
     bool reportsObjects() const;
+    // A name as the watch table keys it.
+    std::string watchKey(std::string_view name) const;
 
     legacy::ScriptHeap& m_heap;
     Send m_send;
@@ -109,6 +131,8 @@ private:
     std::vector<legacy::ScriptObjectHandle*> m_handles;   // index - 1 -> handle
     std::unordered_map<const legacy::ScriptObject*, uint32_t> m_ids;
     bool m_walking = false;
+    std::unordered_set<std::string> m_watched;
+    std::function<void()> m_watchHit;
 };
 
 } // namespace services::debugger

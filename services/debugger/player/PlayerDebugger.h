@@ -288,6 +288,12 @@ private:
     void appendLocation(Record& fields, uint32_t word, int32_t moduleId, int32_t line) const;
     // The requests of a stop and of the VM agent's values.
     bool handleStopMessage(const Message& message);
+    // 29, 30, 49 and 50: a legacy object's watch here, any other the VM
+    // agent's; answered by 33 (narrow) or 55 (wide).
+    bool handleWatch(const Message& message);
+    // A store hit a legacy watch: reason 2 and a stop at the next line
+    // check (none while the tool itself writes).
+    void watchHit();
     void resume();
     // A fault (event or exception) with "break_on_fault" on and the tool not
     // evaluating: reason 3 and a stop at the next line.

@@ -119,6 +119,59 @@ TEST(LegacyReports, ClipsRegisterEvenSquelchedWhileNewAndRemovedObjectsAreSquelc
     }
 }
 
+// The fields of a watch answer (33 or 55) as numbers, the name last.
+std::vector<std::string> watchAnswer(const Message& m)
+{
+    std::vector<std::string> fields;
+    for (size_t i = 0; i + 1 < m.fields.size(); ++i)
+        fields.push_back(std::to_string(m.fields[i].number));
+    fields.push_back(fieldText(m, m.fields.size() - 1));
+    return fields;
+}
+
+TEST(LegacyReports, AStoreIntoAMemberWatchedForWritesIsAWatchStop)
+{
+    // watch flags on "hp" -> whether a store into it makes break reason 2
+    const std::pair<uint16_t, bool> cases[] = { { 2, true }, { 1, false }, { 3, true } };
+    for (const auto& [flags, hit] : cases) {
+        SCOPED_TRACE(flags);
+        Connected t;
+        legacy::ScriptObject* object = t.heap.makeObject();
+        object->setNumberMemberByName("hp", 1);
+        const uint32_t id = t.player->legacyReports()->idOf(object);
+        const Message set = t.ask(29, { Field::of(id), Field::ofText("hp"), Field::of(flags), Field::of(7) }, 33);
+        EXPECT_EQ(watchAnswer(set), (std::vector<std::string> { "1", "0", "0", std::to_string(flags), "7",
+                                                                 std::to_string(id & 0xFFFF), "hp" }));
+        object->setNumberMemberByName("hp", 2);
+        EXPECT_EQ(t.ask(35, {}, 40).fields.at(0).number, hit ? 2u : 0u);
+    }
+}
+
+TEST(LegacyReports, AWatchRemovedAnswersTheOldOneAndAMissingMemberOrObjectIsRefused)
+{
+    Connected t;
+    legacy::ScriptObject* object = t.heap.makeObject();
+    object->setNumberMemberByName("hp", 1);
+    const uint32_t id = t.player->legacyReports()->idOf(object);
+    // Wide: the whole id, answered by 55.
+    const Message set = t.ask(49, { Field::of(id), Field::ofText("hp"), Field::of(2), Field::of(9) }, 55);
+    EXPECT_EQ(watchAnswer(set), (std::vector<std::string> { "1", "0", "0", "2", "9", std::to_string(id), "hp" }));
+    EXPECT_TRUE(t.player->legacyReports()->watched("hp"));
+    const Message removed = t.ask(30, { Field::of(id), Field::ofText("hp") }, 33);
+    EXPECT_EQ(watchAnswer(removed), (std::vector<std::string> { "1", "2", "9", "0", "0", std::to_string(id & 0xFFFF), "hp" }));
+    EXPECT_FALSE(t.player->legacyReports()->watched("hp"));
+    object->setNumberMemberByName("hp", 2);
+    EXPECT_EQ(t.ask(35, {}, 40).fields.at(0).number, 0u) << "a removed watch never stops";
+    // A member that is not there, and a legacy id never handed out.
+    const uint32_t unknown = 999u << 3 | LegacyReports::kIdTag;
+    for (const auto& [target, name] : { std::pair { id, "mp" }, std::pair { unknown, "hp" } }) {
+        SCOPED_TRACE(name);
+        const Message refused = t.ask(29, { Field::of(target), Field::ofText(name), Field::of(2), Field::of(1) }, 33);
+        EXPECT_EQ(refused.fields.at(0).number, 0u);
+        EXPECT_FALSE(t.player->legacyReports()->watched(name));
+    }
+}
+
 TEST(LegacyReports, AReportCarriesTheValueByItsTypeAndTheObjectsId)
 {
     Connected t;
