@@ -8,6 +8,9 @@
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
+#include "tests/services/debugger/DebugInfoWriter.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFolders.h"
 #include "player/core/player/DisplayTreeState.h"
 #include "player/display/actions/ActionThreadManager.h"
 #include "player/display/actions/LegacyActions.h"
@@ -19,6 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,9 +45,9 @@ std::vector<uint8_t> framesMovie()
 // answered (and the debugger ends, finish), the sends were carried out.
 struct DebuggedRun {
     DebuggedRun(const std::vector<std::string>& sends, const std::vector<uint8_t>& movie, bool debuggingHost = false,
-                bool legacyTrace = false, const char* until = "32")
+                bool legacyTrace = false, const char* until = "32", const std::string& url = {})
         : dbgclient(QX_DBGCLIENT, argumentsFor(sends, until))
-        , run(movie, true, {}, setupFor(dbgclient.port()), debuggingHost, legacyTrace)
+        , run(movie, true, {}, setupFor(dbgclient.port()), debuggingHost, legacyTrace, url)
     {
     }
     static std::vector<std::string> argumentsFor(const std::vector<std::string>& sends, const char* until)
@@ -67,7 +72,7 @@ struct DebuggedRun {
         ASSERT_TRUE(qx::test::waitFor([&] {
             run.tick();
             return !client.running();
-        }, std::chrono::seconds(30), "the debugger's end"));
+        }, std::chrono::seconds(30), "the debugger's end")) << client.output();
         ASSERT_TRUE(client.waitForExit(std::chrono::seconds(10))) << client.failure();
         ASSERT_EQ(client.status(), 0) << client.output();
     }
@@ -203,6 +208,39 @@ TEST(SessionDebugger, UnsquelchedARemovedClipIsMessage4WithTheIdItWasRegisteredU
     ASSERT_NE(ball, before.rend()) << out;
     EXPECT_EQ(ball->substr(0, ball->find(',')), removed[0]) << out;
     EXPECT_NE(removed[0], "4294967294");
+}
+
+TEST(SessionDebugger, ALegacyMovieAsksForItsDebugInformationFileAndTheDebuggerHearsItsModules)
+{
+    // The movie's address is on a web server on loopback whose folder holds
+    // its debug-information file (one module, code on line 7, a breakpoint
+    // there): m.qvx?v=1 asks for m.qvd?v=1.
+    const std::filesystem::path site = qx::test::temporaryPath("site");
+    std::filesystem::create_directories(site);
+    services::debugger::testing::FileWriter file;
+    file.u32(0).u32(3).u32(0x11).text("Main.qs").text("trace(1)");
+    file.u32(1).u32(3).u32(7).u32(40);
+    file.u32(2).u32(7u << 16 | 3);
+    std::ofstream(site / "m.qvd", std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()),
+                                                          std::streamsize(file.bytes.size()));
+    qx::test::LoopbackServer server([&](uint16_t port) {
+        return qx::test::ChildOptions { .argv = { "python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
+                                                  "--directory", site.string() } };
+    });
+    ASSERT_NE(server.port(), 0) << server.failure();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/m.qvx?v=1";
+    DebuggedRun debugged({}, framesMovie(), false, false, "19", url);
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    const std::string& out = debugged.output();
+    // The file's movie comes after the greeting: its one module under the
+    // first debug-information id (0x8000), then its breakpoint.
+    const std::vector<std::string> modules = fieldsOf(out, 14);
+    ASSERT_EQ(modules.size(), 1u) << out;
+    EXPECT_TRUE(modules[0].starts_with(R"x(32768, 17, "Main.qs", "trace(1)", )x")) << out;
+    EXPECT_EQ(fieldsOf(out, 20).size(), 1u) << out;
+    const std::vector<std::string> breakpoints = fieldsOf(out, 19);
+    ASSERT_EQ(breakpoints.size(), 1u) << out;
+    EXPECT_NE(breakpoints[0].find(std::to_string(7u << 16 | 0x8000)), std::string::npos) << out;
 }
 
 // A frame's legacy blocks on every frame.
