@@ -7,7 +7,7 @@
 
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
-#include "tests/player/display/runner/RunnerTestSupport.h"
+#include "tests/player/session/LegacyClipsMovie.h"
 #include "tests/services/debugger/DebugInfoWriter.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFolders.h"
@@ -135,26 +135,6 @@ TEST(SessionDebugger, TheDebuggerSetsThePlayersQualityAndHearsTheMenuState)
     }
 }
 
-// A clip "ball" placed on the first frame and removed on the third of five,
-// the movie looping.
-std::vector<uint8_t> clipsMovie()
-{
-    qvx::QvxWriter w(8, { 0, 4000, 0, 3000 }, 12 << 8);
-    w.enableDebugger2("pw");
-    w.defineShape(1, 1, test::square(400));
-    qvx::TagList ball;
-    ball.placeObject(test::placeAt(1, 1)).showFrame();
-    w.defineSprite(2, ball);
-    w.placeObject(test::placeAt(2, 2, 0, "ball"));
-    w.showFrame();
-    w.showFrame();
-    w.removeObject2(2);
-    for (int f = 0; f < 3; ++f)
-        w.showFrame();
-    w.end();
-    return w.movieBytes();
-}
-
 // The fields of each message of 'type' the test debugger printed, as text.
 std::vector<std::string> fieldsOf(const std::string& output, uint32_t type)
 {
@@ -169,7 +149,7 @@ std::vector<std::string> fieldsOf(const std::string& output, uint32_t type)
 
 TEST(SessionDebugger, SquelchedTheDebuggerHearsTheClipsAndTheGlobalRegisteredAndOnlyVersion)
 {
-    DebuggedRun debugged({}, clipsMovie());
+    DebuggedRun debugged({}, test::legacyClipsMovie());
     ASSERT_NO_FATAL_FAILURE(debugged.finish());
     const std::string& out = debugged.output();
     // The root at the greeting (then "_global"), "ball" when it is placed.
@@ -195,7 +175,7 @@ TEST(SessionDebugger, UnsquelchedARemovedClipIsMessage4WithTheIdItWasRegisteredU
 {
     // The debugger turns squelch off and waits for the first removal: the
     // looping movie removes "ball" again on each of its third frames.
-    DebuggedRun debugged({ "24 0" }, clipsMovie(), false, false, "4");
+    DebuggedRun debugged({ "24 0" }, test::legacyClipsMovie(), false, false, "4");
     ASSERT_NO_FATAL_FAILURE(debugged.finish());
     const std::string& out = debugged.output();
     const size_t removal = out.find(R"({"type": 4, "fields": [)");
