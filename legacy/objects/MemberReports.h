@@ -1,6 +1,7 @@
 #pragma once
-// What a connected debugger hears of the objects' members: every store that
-// wrote a member's slot and every deletion. The heap holds the one its
+// What a connected debugger hears of the objects and their members: each
+// object the heap makes, every store that wrote a member's slot and every
+// deletion. The heap holds the one its
 // player's debugger installed (none: nothing is told). A listener must not
 // store or delete members while it hears.
 
@@ -18,6 +19,8 @@ public:
     // the stored value.
     virtual void memberStored(ScriptObject& object, const ScriptVariable& slot) = 0;
     virtual void memberDeleted(ScriptObject& object, const ScriptString* name) = 0;
+    // A plain object or an array the heap just made (no members yet).
+    virtual void objectMade(ScriptObject& object) { }
 };
 
 } // namespace legacy

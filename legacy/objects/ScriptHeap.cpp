@@ -7,6 +7,7 @@
 #include "gc/heap/GCHeap.h"
 #include "legacy/objects/BoundValue.h"
 #include "legacy/objects/ClipScriptObject.h"
+#include "legacy/objects/MemberReports.h"
 #include "legacy/objects/NativeClass.h"
 #include "legacy/objects/PropertyRecord.h"
 #include "legacy/objects/RCScriptAtom.h"
@@ -239,13 +240,18 @@ void ScriptHeap::detachClass(NativeClass* cls)
 
 ScriptObject* ScriptHeap::makeObject(uint32_t capacity)
 {
-    return new (m_collector, KKgc::GC::kExactlyTraced) ScriptObject(*this, ScriptObject::kPlainKind, capacity);
+    ScriptObject* object = new (m_collector, KKgc::GC::kExactlyTraced) ScriptObject(*this, ScriptObject::kPlainKind, capacity);
+    if (m_memberReports)
+        m_memberReports->objectMade(*object);
+    return object;
 }
 
 ScriptObject* ScriptHeap::makeArray()
 {
     ScriptObject* array = new (m_collector, KKgc::GC::kExactlyTraced) ScriptObject(*this, ScriptObject::kArrayKind);
     array->setLength(0, true);
+    if (m_memberReports)
+        m_memberReports->objectMade(*array);
     return array;
 }
 

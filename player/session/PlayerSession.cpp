@@ -192,8 +192,10 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
                                                        m_options.debuggerAgent);
         p.debugger->setRootUrl(m_options.url);
         p.seams->setDebugger(&p.debugger->debugger());
-        if (p.legacyLoads)
+        if (p.legacyLoads) {
             p.legacyLoads->setDebugInformationSink(&*p.debugger);
+            p.seams->setDebugInformationRequest([&p](ScriptPlayer& movie) { (void)p.legacyLoads->requestDebugInformation(movie); });
+        }
     }
     // The glyph cache, for code below the classic text (text-engine lines).
     player.globals().setGlyphContextMaker(&text::Saffron::make);
@@ -222,6 +224,7 @@ PlayerSession::~PlayerSession()
     stopTelemetry();
     if (p.debugger) {
         p.seams->setDebugger(nullptr);
+        p.seams->setDebugInformationRequest(nullptr);
         if (p.legacyLoads)
             p.legacyLoads->setDebugInformationSink(nullptr);
         p.debugger.reset();
@@ -236,8 +239,7 @@ PlayerSession::~PlayerSession()
             p.core->legacyGlobals().serve(LegacyXMLSocketNatives::kClassId, nullptr);
             p.xmlSockets.reset();
         }
-        if (p.streams || p.legacyLoads)
-            m_player.requests().setStreamMovieFactory(nullptr);
+        m_player.requests().setStreamMovieFactory(nullptr);
         p.localConnections.reset();
         p.netConnections.reset();
         if (p.legacyLoads) {

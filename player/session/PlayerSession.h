@@ -46,6 +46,7 @@ class PlayerToplevel;
 class ScriptPlayer;
 class SecurityContext;
 class SecurityRealm;
+class StreamMovieFactory;
 class View;
 class ViewClient;
 
@@ -115,7 +116,9 @@ public:
     // ---- Loading ----
     // The movie's bytes pushed into the movie loader in pieces of 'piece'
     // bytes (0: all at once), then completed; 'afterPiece' (may be empty)
-    // hears the number of each piece pushed.
+    // hears the number of each piece pushed. The data loads of legacy
+    // objects, remoting responses and debug information get their
+    // receivers as with a load through the player; other streams none.
     void loadBytes(const std::vector<uint8_t>& bytes, size_t piece, const std::function<void(int piece)>& afterPiece);
     // The movie through the player's stream from the sandbox's bundle (the
     // options' URL); empty when it loaded and started, else why not.
@@ -202,6 +205,9 @@ public:
 private:
     struct Parts;
     void makeStage();
+    // The player's stream factories: the remoting responses', then the
+    // legacy data loads', then 'last' (may be null).
+    void chainStreams(StreamMovieFactory* last);
     // The player's telemetry link, when the options name a tool; its end
     // sends what is left first.
     void startTelemetry();

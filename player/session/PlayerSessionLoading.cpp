@@ -62,6 +62,7 @@ void ReportingRootStream::say(const std::string& line) const
 void PlayerSession::loadBytes(const std::vector<uint8_t>& bytes, size_t piece, const std::function<void(int piece)>& afterPiece)
 {
     ScriptPlayer& movie = *m_parts->movie;
+    chainStreams(nullptr);
     // The bytes are the application's content, as a load through the player
     // would make them (a movie running VM code gets the VM's context when its
     // attributes are read).
@@ -80,14 +81,12 @@ void PlayerSession::loadBytes(const std::vector<uint8_t>& bytes, size_t piece, c
     movie.streamComplete(true, movie.version());
 }
 
-std::string PlayerSession::loadThroughPlayer()
+void PlayerSession::chainStreams(StreamMovieFactory* last)
 {
     Parts& p = *m_parts;
-    p.stream.emplace(*p.movie, m_options.loadReport);
-    p.streams.emplace(*p.stream);
     // Data loads of legacy objects and remoting responses have receivers
     // of their own.
-    StreamMovieFactory* first = &*p.streams;
+    StreamMovieFactory* first = last;
     if (p.legacyLoads) {
         p.legacyLoads->setNextStreams(first);
         first = &*p.legacyLoads;
@@ -97,6 +96,14 @@ std::string PlayerSession::loadThroughPlayer()
         first = &p.netConnections->streams();
     }
     m_player.requests().setStreamMovieFactory(first);
+}
+
+std::string PlayerSession::loadThroughPlayer()
+{
+    Parts& p = *m_parts;
+    p.stream.emplace(*p.movie, m_options.loadReport);
+    p.streams.emplace(*p.stream);
+    chainStreams(&*p.streams);
     LoaderContext loader { m_options.host.rootContext ? m_options.host.rootContext : &m_player.security().securityContexts().applicationContext(), 2 };
     // A stream that cannot start has reported its failure already.
     if (!m_player.requests().loadMovie(m_options.url, true, loader, false, nullptr) && p.stream->state() != ScriptPlayerStream::State::Failed)

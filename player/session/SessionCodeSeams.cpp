@@ -149,12 +149,20 @@ bool SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCo
     return true;
 }
 
-void SessionCodeSeams::enableDebugger(ScriptPlayer&, const char* digest)
+void SessionCodeSeams::enableDebugger(ScriptPlayer& movie, const char* digest)
 {
     if (!m_debugger)
         return;
     m_debugger->allowHostConnect();
     m_debugger->setPassword(digest ? digest : "");
+    if (m_debugInformationRequest)
+        m_debugInformationRequest(movie);
+}
+
+void SessionCodeSeams::debugId(ScriptPlayer& movie, const uint8_t*)
+{
+    if (m_debugger && m_debugInformationRequest)
+        m_debugInformationRequest(movie);
 }
 
 bool SessionCodeSeams::telemetryRunning()

@@ -57,6 +57,11 @@ public:
     void setDebugger(services::debugger::PlayerDebugger* debugger) { m_debugger = debugger; }
     bool allowsRemoteDebugging() override { return m_debugger != nullptr; }
     void enableDebugger(ScriptPlayer& movie, const char* digest) override;
+    // While there is a debugger, a legacy movie's EnableDebugger or DebugID
+    // tag asks for its debug-information file through 'request'.
+    using DebugInformationRequest = std::function<void(ScriptPlayer& movie)>;
+    void setDebugInformationRequest(DebugInformationRequest request) { m_debugInformationRequest = std::move(request); }
+    void debugId(ScriptPlayer& movie, const uint8_t* id16) override;
 
     // Constructs the document class of each root that waits for it (the
     // root object of its kind for a movie without one), in queue order; the
@@ -82,6 +87,7 @@ private:
     ScriptPlayer* m_constructing = nullptr;
     services::telemetry::PlayerTelemetryLink* m_telemetry = nullptr;
     services::debugger::PlayerDebugger* m_debugger = nullptr;
+    DebugInformationRequest m_debugInformationRequest;
     // An EnableTelemetry seen without a link: its digest (empty: none).
     std::optional<std::vector<uint8_t>> m_waitingTelemetryDigest;
     // Values written without a link, in order (the names are the runner's literals).

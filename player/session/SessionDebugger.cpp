@@ -11,6 +11,7 @@
 #include "player/display/actions/ActionContext.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/legacyclip/LegacyClips.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/entry/PlayerScopes.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -37,6 +38,8 @@ SessionDebugger::SessionDebugger(CTPlayer& player, DebuggerSetup setup, LineSink
     m_player.addEventListener(m_debugger.get());
     if (!m_root)
         (void)m_debugger->connect(false);
+    if (m_links.clips)
+        m_player.displayTree().treeWatch = this;
     if (m_player.globals().options().isDebugger && m_links.actions) {
         m_actionThread = std::make_unique<ActionThreadManager>(*this, m_player.gc());
         if (m_actionThread->start())
@@ -52,6 +55,8 @@ SessionDebugger::~SessionDebugger()
         m_links.actions->setManager(nullptr);
         m_actionThread.reset();
     }
+    if (m_player.displayTree().treeWatch == this)
+        m_player.displayTree().treeWatch = nullptr;
     m_player.removeEventListener(m_debugger.get());
     m_player.setDebuggerConnection(nullptr);
     m_debugger.reset();
@@ -136,6 +141,17 @@ ScriptThread* timelineOf(legacy::ScriptObject& clip)
     return dynamic_cast<ScriptThread*>(clip.scriptThread());
 }
 
+// 'first', its siblings after it and all their descendants, each node
+// before its children.
+template <typename Visit>
+void forEachNode(SObject* first, const Visit& visit)
+{
+    for (SObject* node = first; node; node = node->nextSibling()) {
+        visit(*node);
+        forEachNode(node->firstChild(), visit);
+    }
+}
+
 } // namespace
 
 bool SessionDebugger::clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out)
@@ -153,6 +169,59 @@ void SessionDebugger::setClipProperty(legacy::ScriptObject& clip, int32_t index,
 legacy::ScriptHeap* SessionDebugger::legacyHeap()
 {
     return &m_player.legacyHeap();
+}
+
+bool SessionDebugger::legacyContent()
+{
+    SObject* root = m_links.clips ? m_links.clips->contentRootNode() : nullptr;
+    return root && !root->isTv3();
+}
+
+void SessionDebugger::visitClips(SObject* node, const ClipVisitor& visit)
+{
+    forEachNode(node, [&](SObject& each) {
+        if (ScriptThread* timeline = LegacyClips::timelineOf(&each)) {
+            if (legacy::ScriptObject* clip = m_links.clips->clipOf(&each))
+                visit(*clip, m_links.clips->targetPath(*timeline, '/'));
+        }
+    });
+}
+
+void SessionDebugger::visitLegacyClips(const ClipVisitor& visit)
+{
+    if (SObject* stop = m_links.clips ? m_links.clips->stopNode() : nullptr)
+        visitClips(stop->firstChild(), visit);
+}
+
+std::vector<legacy::ScriptObject*> SessionDebugger::legacyGlobalObjects()
+{
+    if (legacy::ScriptObject* variables = m_player.rootVariables())
+        return { variables };
+    return {};
+}
+
+void SessionDebugger::nodePlaced(SObject& node)
+{
+    if (!m_debugger->isConnected())
+        return;
+    if (ScriptThread* timeline = LegacyClips::timelineOf(&node)) {
+        if (legacy::ScriptObject* clip = m_links.clips->clipOf(&node))
+            m_debugger->clipPlaced(*clip, m_links.clips->targetPath(*timeline, '/'));
+    }
+}
+
+void SessionDebugger::nodeRemoved(SObject& node)
+{
+    if (!m_debugger->isConnected())
+        return;
+    // Only clips that have objects were ever named to the debugger.
+    const auto removed = [this](SObject& gone) {
+        ScriptThread* timeline = LegacyClips::timelineOf(&gone);
+        if (legacy::ScriptObject* clip = timeline ? timeline->clipObject() : nullptr)
+            m_debugger->objectRemoved(*clip);
+    };
+    removed(node);
+    forEachNode(node.firstChild(), removed);
 }
 
 bool SessionDebugger::mustShutdown()

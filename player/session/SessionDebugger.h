@@ -17,11 +17,16 @@
 // notice of a requested halt. A player that must shut down is
 // shut down by its own thread's next tick, not by the run.
 //
+// For legacy content (a root movie that is no script-VM movie) the debugger
+// registers the clips: those of the tree at each greeting, then each one the
+// tree places or lets go (the session's tree watch while it lives).
+//
 // A worker's debugger joins the root's connection as soon as it is made
 // (when the connection is up; the root's EnableDebugger tag made it).
 
 #include "net/script/legacyloads/SpecialLoads.h"
 #include "player/display/actions/ActionThreadManager.h"
+#include "player/display/hooks/TreeWatch.h"
 #include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "services/debugger/player/PlayerDebugger.h"
@@ -38,7 +43,10 @@ class LegacyActions;
 class LegacyClips;
 class PlayerOxmCore;
 
-class SessionDebugger final : public services::debugger::PlayerDebuggerHost, public DebugInformationSink, public ActionThreadHost {
+class SessionDebugger final : public services::debugger::PlayerDebuggerHost,
+                              public DebugInformationSink,
+                              public ActionThreadHost,
+                              public TreeWatch {
 public:
     using LineSink = std::function<void(std::string_view line)>;
 
@@ -84,6 +92,14 @@ public:
     void debugInformation(ScriptThread* movie, const std::string& bytes, bool success) override;
     void controlRootTimeline(services::debugger::RootControl control) override;
     legacy::ScriptHeap* legacyHeap() override;
+    bool legacyContent() override;
+    void visitLegacyClips(const ClipVisitor& visit) override;
+    // The player's root variables.
+    std::vector<legacy::ScriptObject*> legacyGlobalObjects() override;
+    // A placed legacy clip is registered; a removed node's clips (of it and
+    // its subtree, those that have clip objects) go.
+    void nodePlaced(SObject& node) override;
+    void nodeRemoved(SObject& node) override;
     void setQuality(const std::string& name) override;
     // The player has no zoomable window: the zoom word and scale mode are 0.
     services::debugger::MenuFacts menuFacts() override;
@@ -103,6 +119,9 @@ public:
     void sendHaltNotices() override;
 
 private:
+    // Each clip of the subtree of 'node', the node first.
+    void visitClips(SObject* node, const ClipVisitor& visit);
+
     CTPlayer& m_player;
     services::debugger::DebuggerSetup m_setup;
     LineSink m_log;

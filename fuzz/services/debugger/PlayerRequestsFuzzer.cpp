@@ -4,7 +4,8 @@
 // reach the movie list, its breakpoints and the option table, and the
 // legacy objects' ids (an object, a clip and a gone one have ids, handed
 // out first, so small ids meet them) through the focus requests, whose
-// property writes reach the host. Never a crash or a read past anything;
+// property writes reach the host, and the watch requests (the object has a
+// member "a" to watch). Never a crash or a read past anything;
 // the movie list only ever grows, by at most one slot a file, and every
 // listed movie's breakpoints name one of its own modules; a property is
 // written only to the clip.
@@ -70,10 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     host.focusClip = timeline.ensureClipObject(host.heap);
     auto agent = std::make_shared<coreplayer::PlayerDebuggerAgent>();
     PlayerDebugger player(host, agent, true, 7935, "127.0.0.1");
+    legacy::ScriptObject* watchable = host.heap.makeObject();
+    watchable->setNumberMemberByName("a", 1);
     {
         Timeline gone;
         LegacyReports& reports = *player.legacyReports();
-        reports.idOf(host.heap.makeObject());
+        reports.idOf(watchable);
         reports.idOf(host.focusClip);
         reports.idOf(gone.ensureClipObject(host.heap));
     }
@@ -97,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             player.reportProperties();
             player.sendMenuState();
             check(host.wrongWrites == 0);
+            // A watch on the object's member: in the table exactly while
+            // its slot keeps watch flags.
+            check(player.legacyReports()->watched("a") == ((watchable->findVariable("a")->annotation & 0xFFFF) != 0));
             break;
         case 1:
             files += player.loadDebugInfo(&movies[length % 4], "app:/m.qvx", bytes, length) ? 1 : 0;

@@ -7,12 +7,16 @@
 #include "net/script/legacyloads/SpecialLoads.h"
 #include "net/script/legacyloads/VariablesRequests.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/streams/URLStream.h"
+#include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
+#include "player/display/runner/ScriptPlayer.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace coreplayer {
@@ -58,6 +62,31 @@ ScriptThread* LegacyLoads::variablesTimeline(const LoadTarget& target) const
     if (target.kind == LoadTarget::Kind::Path)
         return paths.findMovieForTarget(nullptr, target.path);
     return nullptr;
+}
+
+bool LegacyLoads::requestDebugInformation(ScriptPlayer& movie)
+{
+    const std::string& address = movie.url();
+    if (movie.runsVmCode() || address.empty() || address.find("res://RESOURCE_ID_") != std::string::npos)
+        return false;
+    if (!m_debugInformationAsked.insert(movie.movieId()).second)
+        return false;
+    // The movie's level, else its slash path from the root.
+    std::string target;
+    if (const int32_t level = m_clips ? m_clips->levelOf(movie.displayNode()) : -1; level >= 0)
+        target = "_level" + std::to_string(level);
+    else if (m_clips)
+        target = m_clips->targetPath(movie, '/');
+    else
+        return false;
+    auto request = std::make_unique<URLRequest>(m_player.security());
+    request->url = debugInformationUrl(address);
+    request->setTarget(std::move(target));
+    request->flags = URLRequestFlags::kDebugInformation;
+    // The movie's own context (a legacy movie's is a SecurityContext).
+    auto* own = static_cast<SecurityContext*>(const_cast<void*>(movie.movieSecurityContext()));
+    request->securityContext = own ? own : requestContext();
+    return m_player.requests().queueURLRequest(request.release()) == 1;
 }
 
 size_t LegacyLoads::pendingDataLoads() const

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace legacy {
@@ -26,6 +27,7 @@ class CorePlayer;
 class LegacyClips;
 class DebugInformationSink;
 class LoadReceiver;
+class ScriptPlayer;
 class ScriptThread;
 class SecurityContext;
 class VariablesRequests;
@@ -50,6 +52,12 @@ public:
     void setNextStreams(StreamMovieFactory* next) { m_next = next; }
     // Where debug-information loads deliver (null: dropped).
     void setDebugInformationSink(DebugInformationSink* sink) { m_debugSink = sink; }
+    // Asks for the debug-information file of a legacy movie (a level's
+    // root or a clip's loaded movie), once for each movie, in the movie's
+    // own security context (else requestContext): its load ends at the sink. Nothing for a
+    // movie running VM code, one without an address or one from a
+    // resource ("res://RESOURCE_ID_"). Whether a request was queued.
+    bool requestDebugInformation(ScriptPlayer& movie);
 
     CorePlayer& player() const { return m_player; }
     legacy::ScriptHeap& heap() const;
@@ -81,6 +89,7 @@ private:
     std::unique_ptr<ClipLoaderNatives> m_clipLoader;
     DebugInformationSink* m_debugSink = nullptr;
     std::vector<std::unique_ptr<LoadReceiver>> m_loads;
+    std::unordered_set<int32_t> m_debugInformationAsked;   // movie ids
 };
 
 } // namespace coreplayer

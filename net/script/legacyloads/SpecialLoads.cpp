@@ -2,6 +2,19 @@
 
 namespace coreplayer {
 
+std::string debugInformationUrl(std::string_view movieUrl)
+{
+    const size_t query = movieUrl.find('?');
+    std::string url(movieUrl.substr(0, query));
+    if (url.ends_with(".qvx"))
+        url.back() = 'd';
+    else
+        url += ".qvd";
+    if (query != std::string_view::npos)
+        url += movieUrl.substr(query);
+    return url;
+}
+
 void DebugInformationLoad::streamData(const uint8_t* bytes, size_t length)
 {
     if (m_ended || m_tooLarge)

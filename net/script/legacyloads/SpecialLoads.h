@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace coreplayer {
 
@@ -22,6 +23,11 @@ public:
     // what arrived (empty for a failure).
     virtual void debugInformation(ScriptThread* movie, const std::string& bytes, bool success) = 0;
 };
+
+// The address of a movie's debug-information file: the movie's address
+// with its path's ".qvx" ending made ".qvd", or ".qvd" added to a path
+// that ends otherwise; the query (from the first '?') follows unchanged.
+std::string debugInformationUrl(std::string_view movieUrl);
 
 class DiscardingLoad final : public LoadReceiver {
 public:

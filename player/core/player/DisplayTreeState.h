@@ -20,6 +20,7 @@ class NodeTimelineFactory;
 class StreamParser;
 class TextFields;
 struct TimelineRegistry;
+class TreeWatch;
 
 struct DisplayTreeState {
     DisplayList* rootList = nullptr;
@@ -39,6 +40,8 @@ struct DisplayTreeState {
     DisplayRegions* regions = nullptr;
     // Hears what bitmaps' copies and draws touch; none: nobody asked.
     BitmapRegions* bitmapRegions = nullptr;
+    // Hears the legacy nodes placed and removed; none: nobody asked.
+    TreeWatch* treeWatch = nullptr;
     // Placement into a parent whose timeline this is is refused.
     const NodeTimeline* excludedTimeline = nullptr;
     // The last number of the generated names "instance<n>".

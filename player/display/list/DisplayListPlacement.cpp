@@ -11,6 +11,7 @@
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/hooks/TreeWatch.h"
 #include "player/display/list/KindPlacement.h"
 #include "player/display/list/PlaceRecord.h"
 #include "player/display/list/SObject.h"
@@ -264,7 +265,12 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     node->modify(SObject::kChanged);
     // What each kind of node needs: a timeline, its construction, a button state.
     const NodeKindEntry& kind = nodeKinds().of(type);
-    return kind.placed ? kind.placed(player, node, record) : node;
+    SObject* placed = kind.placed ? kind.placed(player, node, record) : node;
+    if (placed && player && !placed->isTv3()) {
+        if (TreeWatch* watch = displayTreeOf(*player).treeWatch)
+            watch->nodePlaced(*placed);
+    }
+    return placed;
 }
 
 // ---- What each kind needs once placed ----

@@ -7,6 +7,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/TreeWatch.h"
 #include "player/display/list/NodeEvents.h"
 #include "player/display/list/SObject.h"
 #include "player/display/surface/RenderSurface.h"
@@ -241,6 +242,8 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
         parent->invalidateChildArray();
     // Release stands for delete: the collector reclaims the memory.
     if (!node->isTv3()) {
+        if (tree && tree->treeWatch)
+            tree->treeWatch->nodeRemoved(*node);
         leaveDisplayList(node);
         node->deleteChildren(nullptr, false);
         node->setParent(nullptr);

@@ -1,6 +1,7 @@
 #include "services/debugger/player/LegacyReports.h"
 
 #include "base/text/strings/CStringUtils.h"
+#include "base/text/strings/CaseTables.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/PropertyRecord.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -17,6 +18,9 @@ namespace services::debugger {
 namespace {
 
 // Message types and the value codes of a report.
+constexpr uint32_t kObjectMade = 3;
+constexpr uint32_t kObjectRemoved = 4;
+constexpr uint32_t kClipRegistered = 13;
 constexpr uint32_t kStringReport = 10;
 constexpr uint32_t kDeleted = 11;
 constexpr uint32_t kValueReport = 28;
@@ -189,13 +193,78 @@ void LegacyReports::memberStored(legacy::ScriptObject& object, const legacy::Scr
 {
     if (slot.name && reports(slot.name->text, slot.attributes))
         sendVariable(idOf(&object), slot.name->text, slot.value, slot.attributes);
+    if (!m_watched.empty() && (slot.annotation & kWatchWrite) && m_flags().connected && m_watchHit)
+        m_watchHit();
+}
+
+std::string LegacyReports::watchKey(std::string_view name) const
+{
+    std::string key(name);
+    if (!m_heap.caseSensitive())
+        for (char& c : key)
+            c = char(base::toLowerASCII(uint8_t(c)));
+    return key;
+}
+
+LegacyReports::WatchAnswer LegacyReports::setWatch(uint32_t id, std::string_view name, uint16_t flags, uint16_t tag)
+{
+    WatchAnswer answer;
+    legacy::ScriptObject* object = objectOf(id);
+    legacy::ScriptVariable* slot = object ? object->findVariable(name) : nullptr;
+    if (!slot)
+        return answer;
+    answer = { true, uint16_t(slot->annotation & 0xFFFF), uint16_t(slot->annotation >> 16) };
+    slot->annotation = uint32_t(tag) << 16 | flags;
+    if (flags)
+        m_watched.insert(watchKey(name));
+    else
+        m_watched.erase(watchKey(name));
+    return answer;
+}
+
+bool LegacyReports::watched(std::string_view name) const
+{
+    return m_watched.contains(watchKey(name));
 }
 
 void LegacyReports::memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name)
 {
-    const Flags f = m_flags();
-    if (f.connected && !f.squelch && name)
+    if (name && reportsObjects())
         m_send(kDeleted, { Field::of(idOf(&object)), Field::ofText(name->text) });
+}
+
+bool LegacyReports::reportsObjects() const
+{
+    const Flags f = m_flags();
+    return f.connected && !f.squelch;
+}
+
+void LegacyReports::clipPlaced(legacy::ScriptObject& clip, const std::string& path)
+{
+    if (!m_flags().connected)
+        return;
+    m_send(kClipRegistered, { Field::of(idOf(&clip)), Field::ofText(path) });
+    reportMembers(clip);
+}
+
+void LegacyReports::globalRegistered(legacy::ScriptObject& global)
+{
+    if (!m_flags().connected)
+        return;
+    reportMembers(global);
+    m_send(kClipRegistered, { Field::of(kGlobalId), Field::ofText("_global") });
+}
+
+void LegacyReports::objectRemoved(legacy::ScriptObject& object)
+{
+    if (reportsObjects())
+        m_send(kObjectRemoved, { Field::of(idOf(&object)) });
+}
+
+void LegacyReports::objectMade(legacy::ScriptObject& object)
+{
+    if (reportsObjects())
+        m_send(kObjectMade, { Field::of(idOf(&object)) });
 }
 
 } // namespace services::debugger

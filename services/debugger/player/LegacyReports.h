@@ -14,6 +14,17 @@
 // (numbers as doubles, Booleans as a byte, objects and clips by id, null
 // and undefined with no value). A deletion is message 11 unless squelched.
 //
+// Registration (while connected): a clip is message 13 with its id and
+// its slash path, then its members' reports; "_global" is 13 with id -2
+// after the global object's members. An object the heap makes is message
+// 3 and a clip that leaves the tree message 4, both unless squelched.
+//
+// Watchpoints: a member's watch flags (low 16 bits) and tag (high 16) are
+// the two words a debugger attaches to its slot; a name with a watch is in
+// the watch table (names compared in any letter case unless the heap is
+// case-sensitive). A store into a slot whose flags have the write bit
+// while the table holds a name is a hit.
+//
 // reportAccessors walks an object and its prototypes (each once, at most
 // the engine's prototype limit) and reports each getter property by
 // calling its getter. A getter property that content of the running
@@ -30,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace legacy {
@@ -43,6 +55,8 @@ class LegacyReports final : public legacy::MemberReports {
 public:
     static constexpr uint32_t kIdTag = 4;
     static constexpr const char* kVersionName = "$version";
+    // The id "_global" is registered under (-2 as a word).
+    static constexpr uint32_t kGlobalId = 0xFFFFFFFEu;
 
     struct Flags {
         bool connected = false;
@@ -79,11 +93,37 @@ public:
     // running version.
     std::vector<std::string> reportAccessors(legacy::ScriptObject& object);
 
+    // Message 13 for a clip (or the global object, 'id' kGlobalId) and its
+    // members' reports.
+    void clipPlaced(legacy::ScriptObject& clip, const std::string& path);
+    void globalRegistered(legacy::ScriptObject& global);
+    // Message 4 for an object the tree let go.
+    void objectRemoved(legacy::ScriptObject& object);
+
+    static constexpr uint16_t kWatchWrite = 2;
+    struct WatchAnswer {
+        bool ok = false;
+        uint16_t oldFlags = 0;
+        uint16_t oldTag = 0;
+    };
+    // Sets the watch of member 'name' of the object with 'id' ('flags' 0
+    // removes it); not ok for an object or member that is not there.
+    WatchAnswer setWatch(uint32_t id, std::string_view name, uint16_t flags, uint16_t tag);
+    bool watched(std::string_view name) const;
+    // Told of each hit (on the storing thread).
+    void setWatchHit(std::function<void()> hit) { m_watchHit = std::move(hit); }
+
     void memberStored(legacy::ScriptObject& object, const legacy::ScriptVariable& slot) override;
     void memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name) override;
+    // Message 3.
+    void objectMade(legacy::ScriptObject& object) override;
 
 private:
     bool reports(std::string_view name, uint32_t flags) const;
+    // Connected and not squelched.
+    bool reportsObjects() const;
+    // A name as the watch table keys it.
+    std::string watchKey(std::string_view name) const;
 
     legacy::ScriptHeap& m_heap;
     Send m_send;
@@ -91,6 +131,8 @@ private:
     std::vector<legacy::ScriptObjectHandle*> m_handles;   // index - 1 -> handle
     std::unordered_map<const legacy::ScriptObject*, uint32_t> m_ids;
     bool m_walking = false;
+    std::unordered_set<std::string> m_watched;
+    std::function<void()> m_watchHit;
 };
 
 } // namespace services::debugger

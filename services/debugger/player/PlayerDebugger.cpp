@@ -1,5 +1,6 @@
 #include "services/debugger/player/PlayerDebugger.h"
 
+#include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "platform/threads/PlatformSleep.h"
 #include "player/core/services/ScriptTime.h"
@@ -118,6 +119,7 @@ PlayerDebugger::PlayerDebugger(PlayerDebuggerHost& host, std::shared_ptr<corepla
         m_legacy = std::make_unique<LegacyReports>(
             *heap, [this](uint32_t type, Record fields) { send(type, std::move(fields)); },
             [this] { return LegacyReports::Flags { isConnected(), m_squelch, m_enumerateOverride }; });
+        m_legacy->setWatchHit([this] { watchHit(); });
     }
 }
 
@@ -438,6 +440,7 @@ void PlayerDebugger::sendInitialState()
     send(kParameter, { Field::ofText("movie"), Field::ofText(m_host.rootUrl()) });
     if (m_password && !m_password->empty())
         send(kParameter, { Field::ofText("password"), Field::ofText(*m_password) });
+    registerLegacyWorld();
     // The registered movies' modules: the script core's (the VM agent's,
     // ids from 1), and those of each debug-information file with its
     // breakpoints.
@@ -452,6 +455,31 @@ void PlayerDebugger::sendInitialState()
     send(kAskBreakpoints, {});
     if (registeredMovieCount() > 0)
         sendNotSyncedOnce();
+}
+
+void PlayerDebugger::registerLegacyWorld()
+{
+    if (!m_legacy || !m_host.legacyContent())
+        return;
+    m_host.visitLegacyClips([this](legacy::ScriptObject& clip, const std::string& path) { m_legacy->clipPlaced(clip, path); });
+    for (legacy::ScriptObject* object : m_host.legacyGlobalObjects()) {
+        m_legacy->objectMade(*object);
+        m_legacy->reportMembers(*object);
+    }
+    if (legacy::ScriptObject* global = m_host.legacyHeap()->global())
+        m_legacy->globalRegistered(*global);
+}
+
+void PlayerDebugger::clipPlaced(legacy::ScriptObject& clip, const std::string& path)
+{
+    if (m_legacy && isConnected() && m_host.legacyContent())
+        m_legacy->clipPlaced(clip, path);
+}
+
+void PlayerDebugger::objectRemoved(legacy::ScriptObject& object)
+{
+    if (m_legacy && isConnected() && m_host.legacyContent())
+        m_legacy->objectRemoved(object);
 }
 
 void PlayerDebugger::sendModules(int32_t first, int32_t count)
@@ -744,6 +772,41 @@ void PlayerDebugger::resume()
         m_resume = true;
 }
 
+bool PlayerDebugger::handleWatch(const Message& message)
+{
+    const auto number = [&](size_t i) { return i < message.fields.size() ? message.fields[i].number : 0; };
+    const auto text = [&](size_t i) { return i < message.fields.size() ? message.fields[i].text : std::string(); };
+    const bool remove = message.type == kRemoveWatch || message.type == kRemoveWatchWide;
+    const uint32_t objectId = uint32_t(number(0));
+    const uint16_t kind = remove ? 0 : uint16_t(number(2));
+    const uint16_t tag = remove ? 0 : uint16_t(number(3));
+    coreplayer::WatchResult result;
+    // A legacy object's id carries the legacy tag; any other is the VM agent's.
+    if (m_legacy && (objectId & 7) == LegacyReports::kIdTag) {
+        const LegacyReports::WatchAnswer answer = m_legacy->setWatch(objectId, text(1), kind, tag);
+        result = { answer.ok, answer.oldFlags, answer.oldTag };
+    } else if (m_vm) {
+        result = m_vm->setWatch(objectId, text(1), kind, tag);
+    } else {
+        return false;
+    }
+    const bool wide = message.type == kAddWatchWide || message.type == kRemoveWatchWide;
+    send(wide ? kWatchWide : kWatchNarrow,
+         { Field::of(result.success ? 1 : 0), Field::of(result.previousKind), Field::of(result.previousId), Field::of(kind),
+           Field::of(tag), Field::of(wide ? objectId : objectId & 0xFFFF), Field::ofText(text(1)) });
+    return true;
+}
+
+void PlayerDebugger::watchHit()
+{
+    // The tool's own writes never stop the player.
+    if (m_vm && m_vm->inDebugger())
+        return;
+    m_breakReason = coreplayer::BreakReason::kWatch;
+    if (m_vm)
+        m_vm->requestStop();
+}
+
 bool PlayerDebugger::handleStopMessage(const Message& message)
 {
     const auto number = [&](size_t i) { return i < message.fields.size() ? message.fields[i].number : 0; };
@@ -809,6 +872,11 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
             m_vm->clearAllBreakpoints();
         m_movies.removeAllBreakpoints();
         return true;
+    case kAddWatch:
+    case kRemoveWatch:
+    case kAddWatchWide:
+    case kRemoveWatchWide:
+        return handleWatch(message);
     default:
         break;
     }
@@ -837,22 +905,6 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
     case kSetVariable: {
         // The agent runs a setter under its own deadline, inside the stop.
         m_vm->setValue(uint32_t(number(0)), text(1), { text(2), text(3) });
-        return true;
-    }
-    case kAddWatch:
-    case kRemoveWatch:
-    case kAddWatchWide:
-    case kRemoveWatchWide: {
-        const bool remove = message.type == kRemoveWatch || message.type == kRemoveWatchWide;
-        const uint32_t objectId = uint32_t(number(0));
-        const uint16_t kind = remove ? 0 : uint16_t(number(2));
-        const uint16_t tag = remove ? 0 : uint16_t(number(3));
-        const coreplayer::WatchResult result = m_vm->setWatch(objectId, text(1), kind, tag);
-        const bool wide = message.type == kAddWatchWide || message.type == kRemoveWatchWide;
-        send(wide ? kWatchWide : kWatchNarrow,
-             { Field::of(result.success ? 1 : 0), Field::of(result.previousKind), Field::of(result.previousId),
-               Field::of(kind), Field::of(tag), Field::of(wide ? objectId : objectId & 0xFFFF),
-               Field::ofText(text(1)) });
         return true;
     }
     case kCallFunction: {

@@ -35,6 +35,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,16 @@ public:
     virtual void controlRootTimeline(RootControl) { }
     // The player's legacy heap, whose members the debugger reports (null: none).
     virtual legacy::ScriptHeap* legacyHeap() { return nullptr; }
+    // Whether the root movie is legacy content: its clips and globals are
+    // this debugger's to register (a script-VM root's objects are the VM
+    // agent's).
+    virtual bool legacyContent() { return false; }
+    // Each clip of the display tree with its slash path: the levels in
+    // order, each clip before its children.
+    using ClipVisitor = std::function<void(legacy::ScriptObject& clip, const std::string& path)>;
+    virtual void visitLegacyClips(const ClipVisitor& visit) { }
+    // The player's own global objects ("$version" is a member of one).
+    virtual std::vector<legacy::ScriptObject*> legacyGlobalObjects() { return {}; }
     // Zooms or resets the player's window (a player without one does nothing).
     virtual void controlView(ViewControl) { }
     // Sets the player's quality by its name (an unknown name does nothing).
@@ -163,6 +174,10 @@ public:
     uint32_t playerId() const { return m_id; }
     // The legacy objects' reports (null without a legacy heap).
     LegacyReports* legacyReports() const { return m_legacy.get(); }
+    // The display tree placed a legacy clip (13 and its members), or let
+    // one go (4 unless squelched); nothing unless the root is legacy content.
+    void clipPlaced(legacy::ScriptObject& clip, const std::string& path);
+    void objectRemoved(legacy::ScriptObject& object);
 
     // Handles what the debugger sent; whether there was anything.
     bool processEvents();
@@ -246,6 +261,10 @@ private:
     void handleEvent(const DebuggerEvent& event);
     void handleMessage(const uint8_t* frame, size_t size);
     void sendInitialState();
+    // Legacy content's registration at the greeting: 13 and the members of
+    // each clip, the player's global objects (3 unless squelched, and their
+    // members), the global object's members and 13 "_global".
+    void registerLegacyWorld();
     void sendModules(int32_t first, int32_t count);
     // The script core's movie in the list (listed once it has modules).
     uint32_t scriptMovieIndex();
@@ -269,6 +288,12 @@ private:
     void appendLocation(Record& fields, uint32_t word, int32_t moduleId, int32_t line) const;
     // The requests of a stop and of the VM agent's values.
     bool handleStopMessage(const Message& message);
+    // 29, 30, 49 and 50: a legacy object's watch here, any other the VM
+    // agent's; answered by 33 (narrow) or 55 (wide).
+    bool handleWatch(const Message& message);
+    // A store hit a legacy watch: reason 2 and a stop at the next line
+    // check (none while the tool itself writes).
+    void watchHit();
     void resume();
     // A fault (event or exception) with "break_on_fault" on and the tool not
     // evaluating: reason 3 and a stop at the next line.

@@ -1,11 +1,16 @@
 // A session's debugger driving its player: the test debugger
 // (tools/debugger/dbgclient.py) stops a playing legacy movie's root
 // timeline with message 5 and plays it on with the next 5, and rewinds it
-// with 7; sets the quality and hears the menu state; and on a debugging
-// host the queued legacy lists go to the action thread while it is there.
+// with 7; sets the quality and hears the menu state; hears the legacy
+// clips registered and removed; and on a debugging host the queued legacy
+// lists go to the action thread while it is there.
 
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
+#include "tests/player/session/LegacyClipsMovie.h"
+#include "tests/services/debugger/DebugInfoWriter.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFolders.h"
 #include "player/core/player/DisplayTreeState.h"
 #include "player/display/actions/ActionThreadManager.h"
 #include "player/display/actions/LegacyActions.h"
@@ -15,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,17 +45,17 @@ std::vector<uint8_t> framesMovie()
 // answered (and the debugger ends, finish), the sends were carried out.
 struct DebuggedRun {
     DebuggedRun(const std::vector<std::string>& sends, const std::vector<uint8_t>& movie, bool debuggingHost = false,
-                bool legacyTrace = false)
-        : dbgclient(QX_DBGCLIENT, argumentsFor(sends))
-        , run(movie, true, {}, setupFor(dbgclient.port()), debuggingHost, legacyTrace)
+                bool legacyTrace = false, const char* until = "32", const std::string& url = {})
+        : dbgclient(QX_DBGCLIENT, argumentsFor(sends, until))
+        , run(movie, true, {}, setupFor(dbgclient.port()), debuggingHost, legacyTrace, url)
     {
     }
-    static std::vector<std::string> argumentsFor(const std::vector<std::string>& sends)
+    static std::vector<std::string> argumentsFor(const std::vector<std::string>& sends, const char* until)
     {
         std::vector<std::string> arguments;
         for (const std::string& send : sends)
             arguments.insert(arguments.end(), { "--send", send });
-        arguments.insert(arguments.end(), { "--send", "27 s:trace", "--until", "32", "--seconds", "60" });
+        arguments.insert(arguments.end(), { "--send", "27 s:trace", "--until", until, "--seconds", "60" });
         return arguments;
     }
     static services::debugger::DebuggerSetup setupFor(uint16_t port)
@@ -64,7 +72,7 @@ struct DebuggedRun {
         ASSERT_TRUE(qx::test::waitFor([&] {
             run.tick();
             return !client.running();
-        }, std::chrono::seconds(30), "the debugger's end"));
+        }, std::chrono::seconds(30), "the debugger's end")) << client.output();
         ASSERT_TRUE(client.waitForExit(std::chrono::seconds(10))) << client.failure();
         ASSERT_EQ(client.status(), 0) << client.output();
     }
@@ -125,6 +133,94 @@ TEST(SessionDebugger, TheDebuggerSetsThePlayersQualityAndHearsTheMenuState)
         // looping, medium quality (0x1A0).
         EXPECT_NE(debugged.output().find(R"({"type": 0, "fields": [5631, 416])"), std::string::npos) << debugged.output();
     }
+}
+
+// The fields of each message of 'type' the test debugger printed, as text.
+std::vector<std::string> fieldsOf(const std::string& output, uint32_t type)
+{
+    std::vector<std::string> found;
+    const std::string head = "{\"type\": " + std::to_string(type) + ", \"fields\": [";
+    for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1)) {
+        const size_t from = at + head.size();
+        found.push_back(output.substr(from, output.find("], \"short\"", from) - from));
+    }
+    return found;
+}
+
+TEST(SessionDebugger, SquelchedTheDebuggerHearsTheClipsAndTheGlobalRegisteredAndOnlyVersion)
+{
+    DebuggedRun debugged({}, test::legacyClipsMovie());
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    const std::string& out = debugged.output();
+    // The root at the greeting (then "_global"), "ball" when it is placed.
+    const std::vector<std::string> clips = fieldsOf(out, 13);
+    ASSERT_GE(clips.size(), 3u) << out;
+    EXPECT_TRUE(clips[0].ends_with(R"(, "/")")) << out;
+    EXPECT_EQ(clips[1], R"(4294967294, "_global")") << out;
+    EXPECT_TRUE(std::any_of(clips.begin(), clips.end(), [](const std::string& f) { return f.ends_with(R"(, "/ball")"); }))
+        << out;
+    // Squelched: no new, removed or deleted objects, and of the variables
+    // only "$version" (the player's root variables' member).
+    for (const uint32_t type : { 3u, 4u, 11u })
+        EXPECT_TRUE(fieldsOf(out, type).empty()) << type << "\n" << out;
+    std::vector<std::string> variables = fieldsOf(out, 10);
+    const std::vector<std::string> values = fieldsOf(out, 28);
+    variables.insert(variables.end(), values.begin(), values.end());
+    ASSERT_FALSE(variables.empty()) << out;
+    for (const std::string& v : variables)
+        EXPECT_NE(v.find(R"(, "$version", )"), std::string::npos) << v;
+}
+
+TEST(SessionDebugger, UnsquelchedARemovedClipIsMessage4WithTheIdItWasRegisteredUnder)
+{
+    // The debugger turns squelch off and waits for the first removal: the
+    // looping movie removes "ball" again on each of its third frames.
+    DebuggedRun debugged({ "24 0" }, test::legacyClipsMovie(), false, false, "4");
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    const std::string& out = debugged.output();
+    const size_t removal = out.find(R"({"type": 4, "fields": [)");
+    ASSERT_NE(removal, std::string::npos) << out;
+    const std::vector<std::string> removed = fieldsOf(out, 4);
+    ASSERT_EQ(removed.size(), 1u) << out;
+    // The last registration of "ball" before the removal names the same id.
+    const std::vector<std::string> before = fieldsOf(out.substr(0, removal), 13);
+    const auto ball = std::find_if(before.rbegin(), before.rend(), [](const std::string& f) { return f.ends_with(R"(, "/ball")"); });
+    ASSERT_NE(ball, before.rend()) << out;
+    EXPECT_EQ(ball->substr(0, ball->find(',')), removed[0]) << out;
+    EXPECT_NE(removed[0], "4294967294");
+}
+
+TEST(SessionDebugger, ALegacyMovieAsksForItsDebugInformationFileAndTheDebuggerHearsItsModules)
+{
+    // The movie's address is on a web server on loopback whose folder holds
+    // its debug-information file (one module, code on line 7, a breakpoint
+    // there): m.qvx?v=1 asks for m.qvd?v=1.
+    const std::filesystem::path site = qx::test::temporaryPath("site");
+    std::filesystem::create_directories(site);
+    services::debugger::testing::FileWriter file;
+    file.u32(0).u32(3).u32(0x11).text("Main.qs").text("trace(1)");
+    file.u32(1).u32(3).u32(7).u32(40);
+    file.u32(2).u32(7u << 16 | 3);
+    std::ofstream(site / "m.qvd", std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()),
+                                                          std::streamsize(file.bytes.size()));
+    qx::test::LoopbackServer server([&](uint16_t port) {
+        return qx::test::ChildOptions { .argv = { "python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
+                                                  "--directory", site.string() } };
+    });
+    ASSERT_NE(server.port(), 0) << server.failure();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/m.qvx?v=1";
+    DebuggedRun debugged({}, framesMovie(), false, false, "19", url);
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    const std::string& out = debugged.output();
+    // The file's movie comes after the greeting: its one module under the
+    // first debug-information id (0x8000), then its breakpoint.
+    const std::vector<std::string> modules = fieldsOf(out, 14);
+    ASSERT_EQ(modules.size(), 1u) << out;
+    EXPECT_TRUE(modules[0].starts_with(R"x(32768, 17, "Main.qs", "trace(1)", )x")) << out;
+    EXPECT_EQ(fieldsOf(out, 20).size(), 1u) << out;
+    const std::vector<std::string> breakpoints = fieldsOf(out, 19);
+    ASSERT_EQ(breakpoints.size(), 1u) << out;
+    EXPECT_NE(breakpoints[0].find(std::to_string(7u << 16 | 0x8000)), std::string::npos) << out;
 }
 
 // A frame's legacy blocks on every frame.

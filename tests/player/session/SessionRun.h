@@ -34,11 +34,12 @@ public:
     // 'debugger': the session's debugger (none: no debugger);
     // 'debuggingHost': the process globals are a debugging host's. With
     // 'legacyTrace' the legacy frame lines ("legacy: ...") are kept in
-    // legacyLines.
+    // legacyLines. 'url' (empty: the session's default) is the address the
+    // movie is loaded from.
     explicit SessionRun(const std::vector<uint8_t>& movie, bool mustStart = true,
                         const std::function<void(PlayerSession&)>& prepare = {},
                         std::optional<services::debugger::DebuggerSetup> debugger = std::nullopt,
-                        bool debuggingHost = false, bool legacyTrace = false)
+                        bool debuggingHost = false, bool legacyTrace = false, const std::string& url = {})
         : m_world("")
     {
         std::string error;
@@ -51,6 +52,8 @@ public:
         SessionOptions options;
         options.debugger = std::move(debugger);
         options.traceLegacy = legacyTrace;
+        if (!url.empty())
+            options.url = url;
         options.trace = [this](std::string_view line) {
             if (line.rfind("vm: ", 0) == 0)
                 lines.emplace_back(line.substr(4));

@@ -56,8 +56,9 @@ TEST(LegacyReports, SquelchAndEnumerateOverrideDecideWhatAStoreReports)
     const Case cases[] = {
         { "squelched: only $version", true, false, { "10 $version" } },
         { "squelched with the override: still only $version", true, true, { "10 $version" } },
-        { "unsquelched: every enumerable member and the deletion", false, false, { "28 a", "10 $version", "28 b", "11 b" } },
-        { "with the override the DontEnum one too", false, true, { "28 a", "10 $version", "28 b", "28 hidden", "11 b" } },
+        { "unsquelched: the new object, every enumerable member and the deletion", false, false,
+          { "3 <none>", "28 a", "10 $version", "28 b", "11 b" } },
+        { "with the override the DontEnum one too", false, true, { "3 <none>", "28 a", "10 $version", "28 b", "28 hidden", "11 b" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,6 +76,102 @@ TEST(LegacyReports, SquelchAndEnumerateOverrideDecideWhatAStoreReports)
     }
 }
 
+TEST(LegacyReports, ClipsRegisterEvenSquelchedWhileNewAndRemovedObjectsAreSquelched)
+{
+    // legacy content, squelch -> what a clip's placement, a new object and
+    // a removal send: "<type> <id of the clip (c) or the new object (o)>
+    // [text]".
+    struct Case {
+        const char* what;
+        bool legacyContent;
+        bool squelch;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        { "squelched: the clip's 13 and its $version only", true, true, { "13 c /ball", "10 c $version" } },
+        { "unsquelched: 13, its members, 3 for the new object, 4",
+          true, false, { "13 c /ball", "28 c n", "10 c $version", "3 o", "4 c" } },
+        { "a script-VM root: nothing of the clip, still the object's 3", false, false, { "3 o" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connected t;
+        t.host.legacy = c.legacyContent;
+        t.setSquelch(c.squelch);
+        legacy::ScriptObject* clip = t.heap.makeObject();
+        clip->setNumberMemberByName("n", 2);
+        clip->setStringMemberByName("$version", "LNX 1,0");
+        (void)t.sentUntilMark();
+        t.player->clipPlaced(*clip, "/ball");
+        legacy::ScriptObject* made = t.heap.makeObject();
+        t.player->objectRemoved(*clip);
+        const uint32_t clipId = t.player->legacyReports()->idOf(clip);
+        const uint32_t madeId = t.player->legacyReports()->idOf(made);
+        std::vector<std::string> sent;
+        for (const Message& m : t.sentUntilMark()) {
+            const uint32_t id = uint32_t(m.fields.at(0).number);
+            std::string line = std::to_string(m.type) + (id == clipId ? " c" : id == madeId ? " o" : " ?");
+            if (m.fields.size() > 1)
+                line += " " + fieldText(m, 1);
+            sent.push_back(line);
+        }
+        EXPECT_EQ(sent, c.sent);
+    }
+}
+
+// The fields of a watch answer (33 or 55) as numbers, the name last.
+std::vector<std::string> watchAnswer(const Message& m)
+{
+    std::vector<std::string> fields;
+    for (size_t i = 0; i + 1 < m.fields.size(); ++i)
+        fields.push_back(std::to_string(m.fields[i].number));
+    fields.push_back(fieldText(m, m.fields.size() - 1));
+    return fields;
+}
+
+TEST(LegacyReports, AStoreIntoAMemberWatchedForWritesIsAWatchStop)
+{
+    // watch flags on "hp" -> whether a store into it makes break reason 2
+    const std::pair<uint16_t, bool> cases[] = { { 2, true }, { 1, false }, { 3, true } };
+    for (const auto& [flags, hit] : cases) {
+        SCOPED_TRACE(flags);
+        Connected t;
+        legacy::ScriptObject* object = t.heap.makeObject();
+        object->setNumberMemberByName("hp", 1);
+        const uint32_t id = t.player->legacyReports()->idOf(object);
+        const Message set = t.ask(29, { Field::of(id), Field::ofText("hp"), Field::of(flags), Field::of(7) }, 33);
+        EXPECT_EQ(watchAnswer(set), (std::vector<std::string> { "1", "0", "0", std::to_string(flags), "7",
+                                                                 std::to_string(id & 0xFFFF), "hp" }));
+        object->setNumberMemberByName("hp", 2);
+        EXPECT_EQ(t.ask(35, {}, 40).fields.at(0).number, hit ? 2u : 0u);
+    }
+}
+
+TEST(LegacyReports, AWatchRemovedAnswersTheOldOneAndAMissingMemberOrObjectIsRefused)
+{
+    Connected t;
+    legacy::ScriptObject* object = t.heap.makeObject();
+    object->setNumberMemberByName("hp", 1);
+    const uint32_t id = t.player->legacyReports()->idOf(object);
+    // Wide: the whole id, answered by 55.
+    const Message set = t.ask(49, { Field::of(id), Field::ofText("hp"), Field::of(2), Field::of(9) }, 55);
+    EXPECT_EQ(watchAnswer(set), (std::vector<std::string> { "1", "0", "0", "2", "9", std::to_string(id), "hp" }));
+    EXPECT_TRUE(t.player->legacyReports()->watched("hp"));
+    const Message removed = t.ask(30, { Field::of(id), Field::ofText("hp") }, 33);
+    EXPECT_EQ(watchAnswer(removed), (std::vector<std::string> { "1", "2", "9", "0", "0", std::to_string(id & 0xFFFF), "hp" }));
+    EXPECT_FALSE(t.player->legacyReports()->watched("hp"));
+    object->setNumberMemberByName("hp", 2);
+    EXPECT_EQ(t.ask(35, {}, 40).fields.at(0).number, 0u) << "a removed watch never stops";
+    // A member that is not there, and a legacy id never handed out.
+    const uint32_t unknown = 999u << 3 | LegacyReports::kIdTag;
+    for (const auto& [target, name] : { std::pair { id, "mp" }, std::pair { unknown, "hp" } }) {
+        SCOPED_TRACE(name);
+        const Message refused = t.ask(29, { Field::of(target), Field::ofText(name), Field::of(2), Field::of(1) }, 33);
+        EXPECT_EQ(refused.fields.at(0).number, 0u);
+        EXPECT_FALSE(t.player->legacyReports()->watched(name));
+    }
+}
+
 TEST(LegacyReports, AReportCarriesTheValueByItsTypeAndTheObjectsId)
 {
     Connected t;
@@ -86,11 +183,17 @@ TEST(LegacyReports, AReportCarriesTheValueByItsTypeAndTheObjectsId)
     object->setMemberByName("child", legacy::ScriptAtom::object(inner));
     object->setMemberByName("nothing", legacy::ScriptAtom::null());
     object->setStringMemberByName("s", "text");
-    const std::vector<Message> sent = t.sentUntilMark();
-    ASSERT_EQ(sent.size(), 5u);
+    std::vector<Message> sent = t.sentUntilMark();
+    ASSERT_EQ(sent.size(), 7u);
     const uint32_t id = t.player->legacyReports()->idOf(object);
     const uint32_t innerId = t.player->legacyReports()->idOf(inner);
     EXPECT_NE(id, innerId);
+    // Each new object first: message 3 with its id.
+    for (const auto& [made, madeId] : { std::pair { 0, id }, std::pair { 1, innerId } }) {
+        EXPECT_EQ(sent[made].type, 3u);
+        EXPECT_EQ(sent[made].fields.at(0).number, madeId);
+    }
+    sent.erase(sent.begin(), sent.begin() + 2);
     EXPECT_EQ(id & 7, LegacyReports::kIdTag);
     for (const Message& m : sent)
         EXPECT_EQ(m.fields.at(0).number, id) << fieldText(m, 1);

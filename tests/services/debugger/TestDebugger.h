@@ -128,6 +128,9 @@ struct Host final : PlayerDebuggerHost {
     bool movieComplete() override { return complete; }
     legacy::ScriptHeap* heap = nullptr;
     legacy::ScriptHeap* legacyHeap() override { return heap; }
+    // Legacy content: the debugger registers its clips.
+    bool legacy = false;
+    bool legacyContent() override { return legacy; }
     std::vector<ViewControl> views;
     std::vector<std::string> qualities;
     MenuFacts facts;

@@ -288,6 +288,56 @@ TEST_F(LegacyLoads, DebugInformationReachesItsSinkIntact)
     loads.setDebugInformationSink(nullptr);
 }
 
+TEST(DebugInformationUrl, TheMoviesPathEndsInQvdAndTheQueryFollowsUnchanged)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "http://h/m.qvx", "http://h/m.qvd" },
+        { "http://h/m.qvx?a=1&b=.qvx", "http://h/m.qvd?a=1&b=.qvx" },
+        { "http://h/m.swf?x", "http://h/m.swf.qvd?x" },
+        { "http://h/dir/", "http://h/dir/.qvd" },
+        { "file:///a/b.QVX", "file:///a/b.QVX.qvd" },
+        { "http://h/m.qvx?", "http://h/m.qvd?" },
+        { "?only", ".qvd?only" },
+    };
+    for (const auto& [movie, expected] : cases)
+        EXPECT_EQ(debugInformationUrl(movie), expected) << movie;
+}
+
+TEST_F(LegacyLoads, ALegacyMovieAsksForItsDebugInformationOnceAtItsAddressWithQvd)
+{
+    RecordingDebugInformation sink;
+    loads.setDebugInformationSink(&sink);
+    // The request goes in the movie's own context.
+    const std::string address = root->url();
+    const void* ownContext = root->movieSecurityContext();
+    root->setMovieSecurityContext(context, false);
+    std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
+    // No address, a resource's, and a movie running VM code ask nothing
+    // (and leave the one request to come).
+    for (const std::string& refused : { std::string(), std::string("res://RESOURCE_ID_7/m.qvx") }) {
+        root->setUrl(refused);
+        EXPECT_FALSE(loads.requestDebugInformation(*root)) << refused;
+    }
+    root->setUrl(url("movie.qvx?v=2"));
+    root->setRunsVmCode(true);
+    EXPECT_FALSE(loads.requestDebugInformation(*root));
+    root->setRunsVmCode(false);
+    EXPECT_TRUE(loads.requestDebugInformation(*root));
+    EXPECT_FALSE(loads.requestDebugInformation(*root)) << "asked once";
+    settle();
+    ASSERT_EQ(sink.deliveries.size(), 1u);
+    EXPECT_EQ(sink.deliveries[0].movie, root);
+    EXPECT_EQ(sink.deliveries[0].bytes, "ok");
+    const std::vector<ServedRequest> requests = served();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/movie.qvd?v=2");
+    std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
+    root->setUrl(address);
+    root->setMovieSecurityContext(ownContext, false);
+    loads.setDebugInformationSink(nullptr);
+}
+
 TEST_F(LegacyLoads, DecodeAndTheTextFormOfTheVariables)
 {
     ScriptObject* lv = make("LoadVars");
