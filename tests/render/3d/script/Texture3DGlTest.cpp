@@ -64,6 +64,8 @@ struct TextureRig {
         return call("createRectangleTexture", { w.num(width), w.num(height), w.str(format), kFalseAtom });
     }
     static Texture3DObject* native(Atom texture) { return static_cast<Texture3DObject*>(qorex::atomPointer<qorex::OxmObject>(texture)); }
+    // Any texture class, rectangle ones included.
+    static TextureBase3DObject* base(Atom texture) { return static_cast<TextureBase3DObject*>(qorex::atomPointer<qorex::OxmObject>(texture)); }
     static render::GLTexture3D* gl(Atom texture) { return static_cast<render::GLTexture3D*>(native(texture)->texture()); }
     std::string raised(Atom object, const char* method, std::initializer_list<Atom> args)
     {
@@ -205,9 +207,9 @@ TEST_F(Texture3DGl, RectangleTextureUploads)
         };
         for (const Case& c : cases)
             EXPECT_EQ(rig.raised(c.texture, "uploadFromByteArray", { c.data, w.num(c.offset) }), c.error) << c.name;
-        auto* core = static_cast<render::GLRectangleTexture3D*>(TextureRig::native(wide)->texture());
+        auto* core = static_cast<render::GLRectangleTexture3D*>(TextureRig::base(wide)->texture());
         EXPECT_EQ(texels->read(core->gl().current, 0, 100, 50), rgbaOf(image));
-        auto* packedCore = static_cast<render::GLRectangleTexture3D*>(TextureRig::native(packed)->texture());
+        auto* packedCore = static_cast<render::GLRectangleTexture3D*>(TextureRig::base(packed)->texture());
         const Bytes white = texels->read(packedCore->gl().current, 0, 3, 3);
         EXPECT_EQ(white, Bytes(36, 0xFF));
 
@@ -215,7 +217,7 @@ TEST_F(Texture3DGl, RectangleTextureUploads)
         const Atom bitmap = w.make("zolvo.display.BitmapData", { w.num(2), w.num(2), kTrueAtom, w.num(double(0xFF0000FFu)) });
         const Atom square = rig.rectangle(3, 3, "bgra");
         EXPECT_EQ(rig.raised(square, "uploadFromBitmapData", { bitmap }), "");
-        auto* squareCore = static_cast<render::GLRectangleTexture3D*>(TextureRig::native(square)->texture());
+        auto* squareCore = static_cast<render::GLRectangleTexture3D*>(TextureRig::base(square)->texture());
         const Bytes padded = texels->read(squareCore->gl().current, 0, 3, 3);
         EXPECT_EQ(Bytes(padded.begin(), padded.begin() + 12), (Bytes { 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 0 }));
         EXPECT_EQ(rig.raised(square, "uploadFromBitmapData", { kNullObjectAtom }), "TypeError #2007");
