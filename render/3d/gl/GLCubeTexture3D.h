@@ -8,7 +8,7 @@
 // dropped levels, the dropped ones sending nothing. Levels that have no
 // place in the reduced chain (its 1 x 1 tail) are marked present; a
 // streaming cube sends the best of them as its last level. Every face
-// specification leaves the cube with clamp-to-edge wrapping.
+// upload leaves the cube with clamp-to-edge wrapping.
 
 #include "render/3d/core/TextureCores3D.h"
 #include "render/3d/gl/GLTextures3D.h"

@@ -3,7 +3,7 @@
 // cube limit is below the edge holds a reduced cube (uncompressed levels
 // box-filtered per channel in their own layout, compressed levels moved up
 // with the dropped ones sending nothing), the tail levels of a reduced
-// cube count as present, and every face specification clamps the wraps.
+// cube count as present, and every face upload clamps the wraps.
 
 #include "render/3d/gl/GLCubeTexture3D.h"
 
@@ -295,7 +295,7 @@ TEST_F(GLCubeTexture3DTest, ReducedCompressedCubesDropTheirFirstLevels)
     }
 }
 
-TEST_F(GLCubeTexture3DTest, EveryFaceSpecificationClampsTheWraps)
+TEST_F(GLCubeTexture3DTest, EveryFaceUploadClampsTheWraps)
 {
     GLCubeTexture3D* t = cube(4, 1);
     ASSERT_TRUE(t->allocate());
