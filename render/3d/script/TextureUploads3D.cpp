@@ -65,6 +65,33 @@ std::vector<uint8_t> recordRows(const uint8_t* first, int64_t stride, size_t row
     return out;
 }
 
+// An upload the texture refused raises 3669 only where texture formats are
+// strict.
+void raiseUnlessUploaded(PlayerToplevel& top, Context3DObject* context3D, bool uploaded)
+{
+    if (!uploaded && context3D && context3D->strictTextureFormats())
+        top.throwArgumentError(kTextureFormatMismatch);
+}
+
+// What a level of a byte-array upload reads: the texture's requested
+// format (a compressed texture reads 'bgra') and its rows; RangeError 2006
+// when the array holds fewer bytes after the offset.
+struct ByteArrayLevel {
+    int32_t sourceFormat;
+    int32_t rowBytes;
+};
+
+ByteArrayLevel byteArrayLevel(PlayerToplevel& top, const ByteArrayBuffer& buffer, uint32_t offset, int32_t requested,
+                              int32_t width, int32_t height)
+{
+    const int32_t sourceFormat = isCompressedFormat(requested) ? 1 : requested;
+    const int32_t bpp = render::TextureFormatInfo::of(sourceFormat).bytesPerUnit;
+    const uint32_t length = buffer.getLength();
+    if (offset >= length || uint64_t(length - offset) < uint64_t(bpp) * uint64_t(width) * uint64_t(height))
+        top.throwRangeError(kBadInputSize);
+    return { sourceFormat, bpp * width };
+}
+
 } // namespace
 
 // ---- Texture ----
@@ -143,9 +170,7 @@ void Texture3DObject::uploadFromBitmapData(BitmapDataObject* source, uint32_t mi
         uploaded = uploadOneLevel(bitmap.pixels(), bitmap.rowBytes(), 1, bitmap.width(), bitmap.height(),
                                   bitmap.bottomUp(), miplevel);
     }
-    auto* context3D = static_cast<Context3DObject*>(this->context3D());
-    if (!uploaded && context3D && context3D->strictTextureFormats())
-        top.throwArgumentError(kTextureFormatMismatch);
+    raiseUnlessUploaded(top, static_cast<Context3DObject*>(context3D()), uploaded);
 }
 
 void Texture3DObject::uploadFromByteArray(OxmObject* data, uint32_t byteArrayOffset, uint32_t miplevel)
@@ -156,18 +181,11 @@ void Texture3DObject::uploadFromByteArray(OxmObject* data, uint32_t byteArrayOff
         return;
     const int32_t lw = std::max(t->width() >> std::min(miplevel, 31u), 1);
     const int32_t lh = std::max(t->height() >> std::min(miplevel, 31u), 1);
-    const int32_t requested = t->requestedFormat();
-    const int32_t sourceFormat = isCompressedFormat(requested) ? 1 : requested;
-    const int32_t bpp = render::TextureFormatInfo::of(sourceFormat).bytesPerUnit;
     const ByteArrayBuffer& buffer = bufferOf(data);
-    const uint32_t length = buffer.getLength();
-    if (byteArrayOffset >= length || uint64_t(length - byteArrayOffset) < uint64_t(bpp) * uint64_t(lw) * uint64_t(lh))
-        top.throwRangeError(kBadInputSize);
+    const ByteArrayLevel level = byteArrayLevel(top, buffer, byteArrayOffset, t->requestedFormat(), lw, lh);
     const UploadBytes bytes(buffer, byteArrayOffset);
-    const bool uploaded = uploadOneLevel(bytes.data(), bpp * lw, sourceFormat, lw, lh, false, miplevel);
-    auto* context3D = static_cast<Context3DObject*>(this->context3D());
-    if (!uploaded && context3D && context3D->strictTextureFormats())
-        top.throwArgumentError(kTextureFormatMismatch);
+    const bool uploaded = uploadOneLevel(bytes.data(), level.rowBytes, level.sourceFormat, lw, lh, false, miplevel);
+    raiseUnlessUploaded(top, static_cast<Context3DObject*>(context3D()), uploaded);
 }
 
 // ---- RectangleTexture ----
@@ -310,9 +328,7 @@ void TextureCube3DObject::uploadFromBitmapData(BitmapDataObject* source, uint32_
         uploaded = uploadOneFace(bitmap.pixels(), bitmap.rowBytes(), 1, bitmap.width(), bitmap.height(),
                                  bitmap.bottomUp(), side, miplevel);
     }
-    auto* context3D = static_cast<Context3DObject*>(this->context3D());
-    if (!uploaded && context3D && context3D->strictTextureFormats())
-        top.throwArgumentError(kTextureFormatMismatch);
+    raiseUnlessUploaded(top, static_cast<Context3DObject*>(context3D()), uploaded);
 }
 
 void TextureCube3DObject::uploadFromByteArray(OxmObject* data, uint32_t byteArrayOffset, uint32_t side,
@@ -325,18 +341,11 @@ void TextureCube3DObject::uploadFromByteArray(OxmObject* data, uint32_t byteArra
     if (!t)
         return;
     const int32_t w = std::max(t->requestedEdge() >> std::min(miplevel, 31u), 1);
-    const int32_t requested = t->requestedFormat();
-    const int32_t sourceFormat = isCompressedFormat(requested) ? 1 : requested;
-    const int32_t bpp = render::TextureFormatInfo::of(sourceFormat).bytesPerUnit;
     const ByteArrayBuffer& buffer = bufferOf(data);
-    const uint32_t length = buffer.getLength();
-    if (byteArrayOffset >= length || uint64_t(length - byteArrayOffset) < uint64_t(bpp) * uint64_t(w) * uint64_t(w))
-        top.throwRangeError(kBadInputSize);
+    const ByteArrayLevel level = byteArrayLevel(top, buffer, byteArrayOffset, t->requestedFormat(), w, w);
     const UploadBytes bytes(buffer, byteArrayOffset);
-    const bool uploaded = uploadOneFace(bytes.data(), bpp * w, sourceFormat, w, w, false, side, miplevel);
-    auto* context3D = static_cast<Context3DObject*>(this->context3D());
-    if (!uploaded && context3D && context3D->strictTextureFormats())
-        top.throwArgumentError(kTextureFormatMismatch);
+    const bool uploaded = uploadOneFace(bytes.data(), level.rowBytes, level.sourceFormat, w, w, false, side, miplevel);
+    raiseUnlessUploaded(top, static_cast<Context3DObject*>(context3D()), uploaded);
 }
 
 } // namespace coreplayer
