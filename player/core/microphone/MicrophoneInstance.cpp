@@ -8,6 +8,7 @@
 #include "media/sound/stream/AudioStreamPlayer.h"
 #include "player/core/microphone/LegacyMicrophoneClass.h"
 #include "player/core/movie/RootMovie.h"
+#include "player/core/player/SettingsManager.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <algorithm>
@@ -229,16 +230,13 @@ media::MicrophoneManager& MicrophoneInstanceManager::devices() const
 MicrophoneInstanceManager::Settings MicrophoneInstanceManager::settings() const
 {
     Settings out;
-    if (const std::string* gain = m_host->settingValue("gain")) {
-        char* end = nullptr;
-        const double value = std::strtod(gain->c_str(), &end);
-        if (!gain->empty() && end && !*end && std::isfinite(value))
-            out.gain = value;
-    }
-    if (const std::string* echo = m_host->settingValue("echosuppression"))
-        out.echoSuppression = *echo == "true" || *echo == "1";
-    if (const std::string* name = m_host->settingValue("defaultmicrophone"))
-        out.defaultMicrophone = *name;
+    SettingsManager& stored = m_host->settings();
+    // A gain that is no number keeps the default.
+    const double gain = stored.getNumber("gain");
+    if (std::isfinite(gain))
+        out.gain = gain;
+    out.echoSuppression = stored.getBool("echosuppression");
+    out.defaultMicrophone = stored.getString("defaultmicrophone");
     return out;
 }
 

@@ -45,6 +45,8 @@ class SpeakerManager;
 
 namespace coreplayer {
 
+class SettingsManager;
+
 class LegacyMicrophoneClass;
 class MicrophoneInstance;
 class MicrophoneInstanceManager;
@@ -63,8 +65,9 @@ public:
     virtual KKgc::GC* scriptCollector() = 0;
     virtual const RootMovie& rootMovie() const = 0;
     virtual int contentVersion() const = 0;
-    // A setting read from the player's configuration; null when absent.
-    virtual const std::string* settingValue(const std::string& name) const = 0;
+    // The player's settings manager (player/core/player/SettingsManager.h):
+    // "gain", "echosuppression" and "defaultmicrophone" are read there.
+    virtual SettingsManager& settings() = 0;
     // What a loopback's stream plays through.
     virtual media::SoundChannelHost& soundChannels() = 0;
     virtual media::SpeakerManager& speakers() = 0;

@@ -86,7 +86,7 @@ public:
     KKgc::GC* scriptCollector() override { return m_player.collector() ? m_player.gc() : nullptr; }
     const RootMovie& rootMovie() const override { return m_player.rootMovie(); }
     int contentVersion() const override { return m_player.contentVersion(); }
-    const std::string* settingValue(const std::string& name) const override { return m_player.settingValue(name); }
+    SettingsManager& settings() override { return m_player.settingsManager(); }
     media::SoundChannelHost& soundChannels() override { return m_player; }
     media::SpeakerManager& speakers() override { return m_player.globals().speakers(); }
 

@@ -487,13 +487,6 @@ public:
     virtual int localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal);
     // The platform operations of the settings-host commands; nothing here.
     virtual std::optional<std::string> settingsHostCommand(int32_t value, const std::string* text) { return std::nullopt; }
-    // The player's stored settings values ("localSecPath", "localSecPathTime").
-    void storeSettingValue(const std::string& name, std::string value) { m_settingValues[name] = std::move(value); }
-    const std::string* settingValue(const std::string& name) const
-    {
-        auto it = m_settingValues.find(name);
-        return it == m_settingValues.end() ? nullptr : &it->second;
-    }
     // The per-user settings in memory (player/core/player/SettingsManager.h);
     // emptied by every reset of the player.
     SettingsManager& settingsManager() { return *m_settingsManager; }
@@ -880,7 +873,6 @@ private:
     std::unique_ptr<storage::SharedObjectList> m_sharedObjects;
     std::unique_ptr<BackgroundWorkSlot> m_backgroundWork;
     std::unique_ptr<PlatformDragManager> m_dragManager;
-    std::map<std::string, std::string> m_settingValues;
     DebuggerConnection* m_debugger = nullptr;
     bool m_forcesOwnBase = false;
     // display tree

@@ -1,10 +1,11 @@
-// The debugger settings over the player's stored settings values.
+// The debugger settings as the player's settings manager keeps them.
 
 #include "player/core/player/DebuggerSettings.h"
 
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ValueConversions.h"
 #include "player/core/player/CorePlayer.h"
-
-#include <charconv>
+#include "player/core/player/SettingsManager.h"
 
 namespace coreplayer {
 
@@ -16,42 +17,38 @@ constexpr const char* kDontShow = "debuggerDontShow";
 constexpr const char* kListen = "debuggerListenForConnection";
 constexpr const char* kPort = "debuggerPort";
 
-void readFlag(const std::string* value, bool& out)
-{
-    if (value && *value == "true")
-        out = true;
-    else if (value && *value == "false")
-        out = false;
-}
-
-std::string flagText(bool on) { return on ? "true" : "false"; }
-
 } // namespace
 
+// The manager's defaults come first (a debugger's globals have them for
+// the first three keys); a key still absent keeps the record's default.
 DebuggerSettings CorePlayer::readDebuggerSettings() const
 {
+    SettingsManager& manager = *m_settingsManager;
+    manager.setDefaults();
+    const legacy::ConversionRules rules = m_legacyHeap->rules();
+    auto stored = [&](const char* key) { return manager.get(nullptr, key); };
     DebuggerSettings settings;
-    readFlag(settingValue(kLocalhost), settings.localhost);
-    if (const std::string* machine = settingValue(kMachine))
-        settings.machine = *machine;
-    readFlag(settingValue(kDontShow), settings.dontShow);
-    readFlag(settingValue(kListen), settings.listenForConnection);
-    if (const std::string* port = settingValue(kPort)) {
-        int32_t value = 0;
-        const auto [end, error] = std::from_chars(port->data(), port->data() + port->size(), value);
-        if (error == std::errc() && end == port->data() + port->size())
-            settings.port = value;
-    }
+    if (const legacy::ScriptAtom value = stored(kLocalhost); !value.isUndefined())
+        settings.localhost = legacy::atomToBoolean(value, rules);
+    if (const legacy::ScriptAtom value = stored(kMachine); !value.isUndefined())
+        settings.machine = legacy::atomToCString(value, rules);
+    if (const legacy::ScriptAtom value = stored(kDontShow); !value.isUndefined())
+        settings.dontShow = legacy::atomToBoolean(value, rules);
+    if (const legacy::ScriptAtom value = stored(kListen); !value.isUndefined())
+        settings.listenForConnection = legacy::atomToBoolean(value, rules);
+    if (const legacy::ScriptAtom value = stored(kPort); !value.isUndefined())
+        settings.port = legacy::atomToInt(value, rules);
     return settings;
 }
 
 void CorePlayer::writeDebuggerSettings(const DebuggerSettings& settings)
 {
-    storeSettingValue(kLocalhost, flagText(settings.localhost));
-    storeSettingValue(kMachine, settings.machine);
-    storeSettingValue(kDontShow, flagText(settings.dontShow));
-    storeSettingValue(kListen, flagText(settings.listenForConnection));
-    storeSettingValue(kPort, std::to_string(settings.port));
+    SettingsManager& manager = *m_settingsManager;
+    manager.setBool(kLocalhost, settings.localhost);
+    manager.setString(kMachine, settings.machine);
+    manager.setBool(kDontShow, settings.dontShow);
+    manager.setBool(kListen, settings.listenForConnection);
+    manager.setInt(kPort, settings.port);
 }
 
 } // namespace coreplayer

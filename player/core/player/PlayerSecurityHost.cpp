@@ -1,6 +1,7 @@
 #include "player/core/player/PlayerSecurityHost.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/SettingsManager.h"
 #include "player/core/requests/PlayerRequests.h"
 
 namespace coreplayer {
@@ -43,9 +44,11 @@ int PlayerSecurityHost::localSecurityNotice(const std::string& path, const std::
     return m_player.localSecurityNotice(path, other, otherIsLocal);
 }
 
-void PlayerSecurityHost::storeSettingValue(const std::string& name, std::string value)
+void PlayerSecurityHost::rememberLocalSecurityPath(std::string_view path, int64_t timeMs)
 {
-    m_player.storeSettingValue(name, std::move(value));
+    SettingsManager& settings = m_player.settingsManager();
+    settings.setString("localSecPath", path);
+    settings.setNumber("localSecPathTime", double(timeMs));
 }
 
 int64_t PlayerSecurityHost::nowMs() const { return m_player.clock().nowMs(); }

@@ -24,7 +24,7 @@ public:
     DebuggerConnection* debuggerConnection() const override;
     void debuggerNotifyURL(std::string_view url, std::string_view contextURL, int messageId) override;
     int localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal) override;
-    void storeSettingValue(const std::string& name, std::string value) override;
+    void rememberLocalSecurityPath(std::string_view path, int64_t timeMs) override;
     int64_t nowMs() const override;
     std::string deviceLanguageCode() const override;
     void openSettingsPage(const std::string& url) override;

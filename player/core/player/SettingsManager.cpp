@@ -135,6 +135,12 @@ int32_t SettingsManager::getInt(std::string_view key)
     return legacy::atomToInt(get(nullptr, key), m_player.legacyHeap().rules());
 }
 
+double SettingsManager::getNumber(std::string_view key)
+{
+    setDefaults();
+    return legacy::atomToNumber(get(nullptr, key), m_player.legacyHeap().rules());
+}
+
 bool SettingsManager::getBool(std::string_view key)
 {
     setDefaults();

@@ -31,6 +31,7 @@ public:
     // the legacy engine's conversions (undefined when absent).
     std::string getString(std::string_view key);
     int32_t getInt(std::string_view key);
+    double getNumber(std::string_view key);
     bool getBool(std::string_view key);
     // Player-wide stores, overwriting.
     void setValue(std::string_view key, const legacy::ScriptAtom& value);

@@ -98,8 +98,7 @@ void SecurityContextTable::showLocalSecurityNotice(std::string_view url, std::st
 void SecurityContextTable::openLocalSecuritySettings(std::string_view path)
 {
     SecurityHost& player = host();
-    player.storeSettingValue("localSecPath", std::string(path));
-    player.storeSettingValue("localSecPathTime", std::to_string(player.nowMs()));
+    player.rememberLocalSecurityPath(path, player.nowMs());
     std::string url = m_globals.settingsSiteURL() + "/go/settmgr_locsecy_" + player.deviceLanguageCode()
         + (m_globals.settings().authorMode ? "_author" : "_user");
     player.openSettingsPage(url);

@@ -50,7 +50,9 @@ public:
     // ---- The local-security notice and the settings ----
     // Shows the notice; 2 when the user asks for the settings.
     virtual int localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal) = 0;
-    virtual void storeSettingValue(const std::string& name, std::string value) = 0;
+    // Remembers, in the player's settings, the path whose local-security
+    // settings were opened and when ("localSecPath", "localSecPathTime").
+    virtual void rememberLocalSecurityPath(std::string_view path, int64_t timeMs) = 0;
     virtual int64_t nowMs() const = 0;
     virtual std::string deviceLanguageCode() const = 0;
     // Opens the settings page in the system's browser, in a new window.

@@ -2,6 +2,7 @@
 // local trust and the legacy security commands.
 
 #include "gc/heap/GCAutoEnter.h"
+#include "player/core/player/SettingsManager.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "gc/heap/HeapEnterFrame.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -188,9 +189,10 @@ TEST_F(SecurityContexts, TheNoticeOfNewerContentNeedsTheAuthorFlagAndCanOpenTheS
     player->noticeAnswer = 2;
     EXPECT_FALSE(local->allowsAccess(remote, true));
     ASSERT_EQ(player->notices.size(), 1u);
-    ASSERT_NE(player->settingValue("localSecPath"), nullptr);
-    EXPECT_EQ(*player->settingValue("localSecPath"), "/home/u/f.qvx");
-    EXPECT_NE(player->settingValue("localSecPathTime"), nullptr);
+    // Remembered in the player's settings manager.
+    SettingsManager& settings = player->settingsManager();
+    EXPECT_EQ(settings.getString("localSecPath"), "/home/u/f.qvx");
+    EXPECT_TRUE(settings.get(nullptr, "localSecPathTime").isNumber());
     ASSERT_EQ(player->opened.size(), 1u);
     EXPECT_EQ(player->opened[0].url, std::string(CTGlobals::kDefaultSettingsSiteURL) + "/go/settmgr_locsecy_en_author");
     EXPECT_EQ(player->opened[0].target, "_blank");

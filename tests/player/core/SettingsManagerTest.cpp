@@ -4,6 +4,7 @@
 #include "player/core/player/SettingsManager.h"
 
 #include "legacy/objects/ScriptHeap.h"
+#include "player/core/player/DebuggerSettings.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -54,6 +55,39 @@ TEST(SettingsManager, DefaultsFillInWithoutOverwritingAndResetForgets)
     EXPECT_EQ(settings.getInt("secureCrossDomainCacheSize"), -1);
     EXPECT_EQ(settings.getString("defaultcamera"), "");
     EXPECT_TRUE(settings.getBool("allowThirdPartyLSOAccess"));
+}
+
+// The debugger record is kept in the manager under its five keys, so the
+// player's reset forgets it as it forgets every other setting.
+TEST(SettingsManager, TheDebuggerRecordLivesInTheStore)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    ASSERT_NE(player, nullptr);
+    SettingsManager& settings = player->settingsManager();
+    player->writeDebuggerSettings({false, "10.1.2.3", false, true, 7936});
+    EXPECT_FALSE(settings.getBool("debuggerLocalhost"));
+    EXPECT_EQ(settings.getString("debuggerMachine"), "10.1.2.3");
+    EXPECT_FALSE(settings.getBool("debuggerDontShow"));
+    EXPECT_TRUE(settings.getBool("debuggerListenForConnection"));
+    EXPECT_EQ(settings.getInt("debuggerPort"), 7936);
+    // Values stored by others are read through the legacy conversions.
+    settings.setString("debuggerPort", "7937");
+    settings.setNumber("debuggerListenForConnection", 0);
+    DebuggerSettings read = player->readDebuggerSettings();
+    EXPECT_EQ(read.port, 7937);
+    EXPECT_FALSE(read.listenForConnection);
+    EXPECT_EQ(read.machine, "10.1.2.3");
+
+    // After a reset no key is stored: the record's defaults.
+    player->resetPlayer(true);
+    read = player->readDebuggerSettings();
+    const DebuggerSettings defaults;
+    EXPECT_EQ(read.localhost, defaults.localhost);
+    EXPECT_EQ(read.machine, defaults.machine);
+    EXPECT_EQ(read.dontShow, defaults.dontShow);
+    EXPECT_EQ(read.listenForConnection, defaults.listenForConnection);
+    EXPECT_EQ(read.port, defaults.port);
 }
 
 TEST(SettingsManager, DomainsKeepTheirOwnSettingsAndTheHooksAnswerFixed)

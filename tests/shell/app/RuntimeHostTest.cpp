@@ -10,6 +10,7 @@
 // debugger settings of a launch in debugger mode).
 
 #include "shell/app/RuntimeHost.h"
+#include "player/core/player/SettingsManager.h"
 #include "player/core/security/PlayerSecurity.h"
 
 #include "base/Clock.h"
@@ -437,17 +438,17 @@ TEST(RuntimeHost, ALaunchInDebuggerModeWritesTheDebuggerSettings)
     }
     // The settings manager's own keys.
     run(true, 7936, "10.1.2.3", false, [](coreplayer::CTPlayer& player) {
-        const std::pair<const char*, const char*> keys[] = {{"debuggerLocalhost", "false"}, {"debuggerMachine", "10.1.2.3"},
-            {"debuggerDontShow", "false"}, {"debuggerListenForConnection", "true"}, {"debuggerPort", "7936"}};
-        for (const auto& [key, value] : keys) {
-            ASSERT_NE(player.settingValue(key), nullptr) << key;
-            EXPECT_EQ(*player.settingValue(key), value) << key;
-        }
+        coreplayer::SettingsManager& settings = player.settingsManager();
+        EXPECT_FALSE(settings.getBool("debuggerLocalhost"));
+        EXPECT_EQ(settings.getString("debuggerMachine"), "10.1.2.3");
+        EXPECT_FALSE(settings.getBool("debuggerDontShow"));
+        EXPECT_TRUE(settings.getBool("debuggerListenForConnection"));
+        EXPECT_EQ(settings.getInt("debuggerPort"), 7936);
     });
     // Out of debugger mode nothing is written.
     run(false, 7936, "10.1.2.3", false, [](coreplayer::CTPlayer& player) {
         for (const char* key : {"debuggerLocalhost", "debuggerMachine", "debuggerDontShow", "debuggerListenForConnection", "debuggerPort"})
-            EXPECT_EQ(player.settingValue(key), nullptr) << key;
+            EXPECT_TRUE(player.settingsManager().get(nullptr, key).isUndefined()) << key;
     });
 }
 

@@ -3,6 +3,7 @@
 // frame by frame: what a long run keeps in memory, and the runtime host's
 // exit code as the run's status.
 
+#include "player/core/player/SettingsManager.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/view/View.h"
@@ -545,7 +546,7 @@ TEST(ShellRunInProcess, TheDescriptorsDebuggerKeysReachThePlayersDebuggerSetting
             ASSERT_NE(host.player(), nullptr);
             seen = true;
             read = host.player()->readDebuggerSettings();
-            anyWritten = host.player()->settingValue("debuggerPort") != nullptr;
+            anyWritten = !host.player()->settingsManager().get(nullptr, "debuggerPort").isUndefined();
         });
         ShellOptions options = helloRun(sandbox, 3);
         options.bundle = bundle;

@@ -9,6 +9,7 @@
 #include "media/capture/devices/PlatformCamera.h"
 #include "media/capture/devices/PlatformCameraManager.h"
 #include "player/core/globals/CTGlobals.h"
+#include "player/core/player/SettingsManager.h"
 #include "player/core/clock/PlayerClock.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -524,8 +525,7 @@ LegacyObject* CameraInstanceManager::legacyNames()
 
 std::string CameraInstanceManager::defaultCameraName()
 {
-    const std::string* stored = m_player.settingValue(kDefaultCameraSetting);
-    const std::string setting = stored ? *stored : std::string();
+    const std::string setting = m_player.settingsManager().getString(kDefaultCameraSetting);
     for (int32_t i = 0; i < kMaxDeviceIndex; ++i) {
         platform::PlatformCamera* device = deviceNamed(std::to_string(i));
         if (!device)
@@ -537,7 +537,7 @@ std::string CameraInstanceManager::defaultCameraName()
             continue;
         }
         if (!containsAscii(name, "vfw") && !containsAscii(name, "ati")) {
-            m_player.storeSettingValue(kDefaultCameraSetting, name);
+            m_player.settingsManager().setString(kDefaultCameraSetting, name);
             return std::to_string(i);
         }
     }

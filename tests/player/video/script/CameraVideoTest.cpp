@@ -16,6 +16,7 @@
 #include "media/capture/devices/PlatformCamera.h"
 #include "media/capture/devices/PlatformCameraManager.h"
 #include "media/capture/devices/SyntheticCameraSource.h"
+#include "player/core/player/SettingsManager.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"
@@ -410,16 +411,14 @@ TEST(CameraVideo, TwoCameraObjectsShareTheDeviceAndEventsGoToTheNewer)
         EXPECT_EQ(w.number(back, "index"), 1);
         EXPECT_EQ(c.getCamera("7"), qorex::kNullObjectAtom);
         // The default device is remembered by name.
-        const std::string* stored = w.player->settingValue("defaultcamera");
-        ASSERT_NE(stored, nullptr);
-        EXPECT_EQ(*stored, "Front Camera");
+        EXPECT_EQ(w.player->settingsManager().getString("defaultcamera"), "Front Camera");
     });
 }
 
 TEST(CameraVideo, TheStoredDefaultCameraIsTheDefault)
 {
     CameraWorld::run([](CameraWorld& c) {
-        c.w.player->storeSettingValue("defaultcamera", "Back Camera");
+        c.w.player->settingsManager().setString("defaultcamera", "Back Camera");
         Atom camera = c.getCamera();
         EXPECT_EQ(c.w.text(c.w.get(camera, "name")), "Back Camera");
         EXPECT_EQ(c.w.number(camera, "index"), 1);
@@ -441,7 +440,7 @@ TEST(CameraVideo, TheDefaultCameraSkipsAtiAndVfwDevicesAndIsRemembered)
     struct Case {
         std::vector<std::string> devices;
         const char* name;      // of the default camera
-        const char* stored;    // "defaultcamera" afterwards (null: none)
+        const char* stored;    // "defaultcamera" afterwards (null: nothing chosen)
     };
     const Case cases[] = {
         { { "ATI Capture", "Webcam" }, "Webcam", "Webcam" },
@@ -457,13 +456,8 @@ TEST(CameraVideo, TheDefaultCameraSkipsAtiAndVfwDevicesAndIsRemembered)
             Atom camera = c.getCamera();
             ASSERT_TRUE(qorex::isObjectAtom(camera)) << k.name;
             EXPECT_EQ(c.w.text(c.w.get(camera, "name")), k.name);
-            const std::string* stored = c.w.player->settingValue("defaultcamera");
-            if (k.stored) {
-                ASSERT_NE(stored, nullptr) << k.name;
-                EXPECT_EQ(*stored, k.stored);
-            } else {
-                EXPECT_EQ(stored, nullptr) << *stored;
-            }
+            // The setting stays at its empty default when nothing was chosen.
+            EXPECT_EQ(c.w.player->settingsManager().getString("defaultcamera"), k.stored ? k.stored : "") << k.name;
         });
     }
 }

@@ -13,6 +13,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "media/sound/microphone/CoreMicrophone.h"
+#include "player/core/player/SettingsManager.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/audioqueue/PlatformMicrophone.h"
@@ -29,6 +30,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,26 +185,34 @@ TEST(Microphone, SettersThroughTheBindings)
 TEST(Microphone, TheStoredSettingsAreTheNewDevicesDefaults)
 {
     struct Case {
-        const char* gain;   // null: not stored
-        const char* echo;
+        const char* name;
+        std::optional<double> gain;   // stored as a number
+        const char* gainText;         // else stored as a string (null: not stored)
+        std::optional<bool> echo;
         double expectedGain;
         bool expectedEcho;
     };
     const Case cases[] = {
-        { nullptr, nullptr, 50, false }, { "75", "true", 75, true },   { "loud", "1", 50, true },
-        { "250", "false", 100, false },  { "", "yes", 50, false },     { "0", nullptr, 0, false },
+        { "nothing stored", std::nullopt, nullptr, std::nullopt, 50, false },
+        { "numbers", 75, nullptr, true, 75, true },
+        { "a numeric text", std::nullopt, "60", false, 60, false },
+        { "a text that is no number", std::nullopt, "loud", true, 50, true },
+        { "clamped", 250, nullptr, false, 100, false },
+        { "zero", 0, nullptr, std::nullopt, 0, false },
     };
     for (const Case& c : cases) {
         runWithSource({ platform::MicrophoneSourceKind::None, std::string() }, [&c](DisplayWorld& w, PlayerFixture&) {
+            coreplayer::SettingsManager& settings = w.player->settingsManager();
             if (c.gain)
-                w.player->storeSettingValue("gain", c.gain);
+                settings.setNumber("gain", *c.gain);
+            else if (c.gainText)
+                settings.setString("gain", c.gainText);
             if (c.echo)
-                w.player->storeSettingValue("echosuppression", c.echo);
+                settings.setBool("echosuppression", *c.echo);
             Atom mic = w.call(microphoneClass(w), "getMicrophone");
             ASSERT_NE(mic, qorex::kNullObjectAtom);
-            EXPECT_EQ(w.number(mic, "gain"), c.expectedGain) << (c.gain ? c.gain : "(none)");
-            EXPECT_EQ(w.text(w.get(mic, "useEchoSuppression")), c.expectedEcho ? "true" : "false")
-                << (c.echo ? c.echo : "(none)");
+            EXPECT_EQ(w.number(mic, "gain"), c.expectedGain) << c.name;
+            EXPECT_EQ(w.text(w.get(mic, "useEchoSuppression")), c.expectedEcho ? "true" : "false") << c.name;
         });
     }
 }
