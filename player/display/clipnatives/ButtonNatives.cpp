@@ -21,6 +21,8 @@ constexpr int32_t kScale9GridFromVersion = 8;
 int32_t clipIndexOf(int32_t id)
 {
     switch (id) {
+    case 6: return 417;
+    case 7: return 418;
     case 8: return 401;
     case 9: return 402;
     case 10: return 500;
