@@ -80,8 +80,9 @@ private:
 // One player's legacy world with the class row bound (before the global
 // objects are made of the table) and a list of sessions.
 struct World {
-    World()
+    explicit World(qnet::RtmpConnection::Settings transport = {})
         : natives(path, random)
+        , list(base::Clock::system(), std::move(transport))
     {
         natives.table().bind(2100, netConnections);
         natives.makeGlobalObjects(heap);
@@ -117,7 +118,7 @@ struct World {
     base::FastRandomState random;
     legacy::LegacyNatives natives;
     ConnectFacts facts {.movieUrl = kMovieUrl, .versionText = "IOS 21,0,0,157", .pageUrl = {}};
-    NetConnectionList list {base::Clock::system()};
+    NetConnectionList list;
     LegacyNetConnectionClass netConnections {list, [this] { return facts; }};
     Recorder recorder {heap};
 };
@@ -323,6 +324,61 @@ TEST(LegacyNetConnection, ObjectEncodingThreeFailsALegacyConnection)
     EXPECT_TRUE(connection->getMember("uri").isUndefined());
     w.list.serviceConnections();
     EXPECT_EQ(w.recorder.lines.size(), 1u);
+}
+
+// Proxy discovery as the object's members ask for it: a zone starts it,
+// the node it finds carries the connection (with the connect command made
+// for a node), and once connected "zpadInfo" names the node with the other
+// items of its answer. The discovery request carries the zone and the
+// object's "uri". Without a zone there is neither discovery nor
+// "zpadInfo", and a new connect removes the one left from before.
+TEST(LegacyNetConnection, DiscoveredNodeBecomesZpadInfo)
+{
+    qnet::RtmpConnection::Settings transport;
+    transport.discovery = {"127.0.0.1", "::1"};
+    World w(transport);
+    RtmpServer server("edge", {"--describe", "--accepts", "2", "--commands", "[" + kSuccessReply + "]"});
+    ASSERT_TRUE(server.ready());
+    rtmptest::ZpadNodePeer node("node", {"2|" + std::string(qnet::kZpadBanner) + "|5|tag=zpadresp;proxyinfo=127.0.0.1:"
+                                             + std::to_string(server.port()) + ";affinity=1;region=west;tier=edge"});
+    ASSERT_TRUE(node.ready());
+    ScriptObject* connection = w.newConnection();
+    connection->setMemberByName("zpadZone", w.heap.number(4));
+    connection->setMemberByName("zpadPort", w.heap.number(node.udpPort()));
+    connection->setMemberByName("zpadWait", w.heap.number(500));
+    // Not this machine's name, so discovery runs; nothing listens there,
+    // so only the node leads to the server.
+    const std::string url = "rtmp://127.0.0.2:" + std::to_string(rtmptest::closedPort()) + "/app";
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(url)}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return !w.recorder.lines.empty(); }, "the connect reply"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status"}));
+    const ScriptAtom info = connection->getMember("zpadInfo");
+    ASSERT_TRUE(info.isObject());
+    const auto member = [&](const char* name) { return legacy::atomToCString(info.objectValue()->getMember(name), w.heap.rules()); };
+    EXPECT_EQ(member("ip"), "127.0.0.1");
+    EXPECT_TRUE(info.objectValue()->getMember("port").isNumber());
+    EXPECT_EQ(member("port"), std::to_string(server.port()));
+    EXPECT_EQ(member("region"), "west");
+    EXPECT_EQ(member("tier"), "edge");
+    EXPECT_EQ(member("affinity"), "undefined") << "the node's own fields are not extra items";
+    int requests = 0;
+    for (const std::string& line : node.finish())
+        requests += line.rfind("request ", 0) == 0 && line.find(";zone=4;uri=" + url) != std::string::npos;
+    EXPECT_EQ(requests, 2) << "one request on each loopback target";
+
+    // Again without a zone, straight to the server: the old zpadInfo goes.
+    connection->setMemberByName("zpadZone", w.heap.number(-1));
+    w.recorder.lines.clear();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    EXPECT_TRUE(connection->getMember("zpadInfo").isUndefined());
+    const std::string success = "onStatus NetConnection.Connect.Success status";
+    ASSERT_TRUE(w.tickUntil([&] { return !w.recorder.lines.empty() && w.recorder.lines.back() == success; }, "the second connect reply"));
+    EXPECT_TRUE(connection->getMember("zpadInfo").isUndefined());
+    w.call(connection, "close", {});
+    const std::vector<std::string> sent = commands(server.finish());
+    ASSERT_EQ(sent.size(), 2u) << ::testing::PrintToString(sent);
+    EXPECT_NE(sent[0].find("zpad=true"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[1].find("zpad=false"), std::string::npos) << sent[1];
 }
 
 // The server's answer to the connect command, one tick after it came.
