@@ -395,11 +395,25 @@ bool NetConnectionSession::invokeResponder(ScriptObject* responder, bool isResul
 
 // A server-to-client call: the script object's method of that name. A
 // target path ("a/b") is not resolved here (no movie to resolve it in).
+// A name with "/" is a target path: the part before the last "/" names
+// the object (from the root movie when it begins with "/", else from the
+// connection) whose function the last part names. A path with nothing
+// before its last "/", or one that names nothing, runs nothing.
 bool NetConnectionSession::callClientMethod(const std::string& name, std::span<const ScriptAtom> args, ScriptAtom& result)
 {
-    if (!m_scriptObject || name.find('/') != std::string::npos)
+    if (!m_scriptObject)
         return false;
-    return legacy::callMethod(m_scriptObject, name, args, result);
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return legacy::callMethod(m_scriptObject, name, args, result);
+    const std::string_view path = std::string_view(name).substr(0, slash);
+    if (path.empty())
+        return false;
+    ScriptObject* target = m_list.resolveTarget(m_scriptObject, path);
+    if (!target)
+        return false;
+    legacy::ScriptObjectRoot hold(target);
+    return legacy::callMethod(target, name.substr(slash + 1), args, result);
 }
 
 } // namespace coreplayer

@@ -488,6 +488,47 @@ TEST(LegacyNetConnection, RepliesAndServerCalls)
     EXPECT_EQ(sent[4], "\"_result\" 8 null \"answered\"");
 }
 
+// A server call whose name is a target path runs the function the last
+// part names on the object the rest names (from the connection, or from
+// the root with a leading "/"); nothing before the last "/", or a path that
+// names nothing, runs nothing and is answered "_error".
+TEST(LegacyNetConnection, ServerCallsToTargetPaths)
+{
+    World w;
+    const std::string script = "[" + kSuccessReply + R"(,
+        ["a/greet", 9, null, "x"],
+        ["/top/greet", 10, null, "y"],
+        ["/greet", 11, null, "z"],
+        ["none/greet", 12, null, "w"],
+        ["a/missing", 13, null]])";
+    // connect and the five answers.
+    RtmpServer server("server", {"--describe", "--until-commands", "6", "--commands", script});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    ScriptObject* a = w.heap.makeObject();
+    ScriptObject* top = w.heap.makeObject();
+    w.recorder.install(a, "greet", 2);
+    w.recorder.install(top, "greet", 2);
+    w.recorder.install(connection, "greet", 1);   // never asked: paths do not fall back to the connection
+    std::vector<std::string> asked;
+    w.list.setTargetResolver([&](ScriptObject* from, std::string_view path) -> ScriptObject* {
+        EXPECT_EQ(from, connection);
+        asked.emplace_back(path);
+        return path == "a" ? a : path == "/top" ? top : nullptr;
+    });
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0; }, "the server to end the connection"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status", "client x", "client y",
+                                    "onStatus NetConnection.Connect.Closed status"}));
+    EXPECT_EQ(asked, (std::vector<std::string> {"a", "/top", "none", "a"}));
+    const std::vector<std::string> sent = commands(server.finish());
+    ASSERT_EQ(sent.size(), 6u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[1], "\"_result\" 9 null \"answered\"");
+    EXPECT_EQ(sent[2], "\"_result\" 10 null \"answered\"");
+    for (size_t i = 3; i < 6; ++i)
+        EXPECT_EQ(sent[i], "\"_error\" " + std::to_string(8 + i) + " null {code=\"NetConnection.Call.Failed\",level=\"error\"}");
+}
+
 // At most 16 commands a tick, in order; a malformed command ends its tick.
 TEST(LegacyNetConnection, CommandsPerTickAndMalformedOnes)
 {
