@@ -18,6 +18,7 @@
 #include "scriptblocks/docclass/classes/NetUnloadChild.h"
 #include "scriptblocks/docclass/classes/NetUnloadRoot.h"
 
+#include "examples/movies/ChildLoads.h"
 #include "examples/movies/EmbeddedLineCalls.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -35,7 +36,6 @@ using embeddedlines::make;
 using embeddedlines::str;
 
 constinit script::Literal kAddEventListener {"addEventListener"};
-constinit script::Literal kAllowCodeImport {"allowCodeImport"};
 constinit script::Literal kClient {"client"};
 constinit script::Literal kClose {"close"};
 constinit script::Literal kCode {"code"};
@@ -43,14 +43,12 @@ constinit script::Literal kConnect {"connect"};
 constinit script::Literal kConnected {"connected"};
 constinit script::Literal kConnection {"connection"};
 constinit script::Literal kContent {"content"};
-constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kInfo {"info"};
 constinit script::Literal kLevel {"level"};
 constinit script::Literal kLoaded {"loaded"};
 constinit script::Literal kLoader {"loader"};
 constinit script::Literal kLoaderInfo {"loaderInfo"};
-constinit script::Literal kLoadBytes {"loadBytes"};
 constinit script::Literal kOnStatus {"onStatus"};
 constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kServer {"server"};
@@ -96,16 +94,9 @@ void NetUnloadRootBodies::instanceInit(script::Env env, OxmObject* self)
     script::setProperty(env, connection, kClient, me);
     connectTo(env, connection, server, "root");
 
-    const Atom loader = make(env, top, "zolvo.display.Loader", {});
-    script::setProperty(env, me, kLoader, loader);
-    const Atom domain = make(env, top, "zolvo.system.ApplicationDomain", {});
-    const Atom context = make(env, top, "zolvo.system.LoaderContext", {kFalseAtom, domain});
-    script::setProperty(env, context, kAllowCodeImport, kTrueAtom);
-    script::callProperty(env, script::getProperty(env, loader, kContentLoaderInfo), kAddEventListener,
-                         {str(env, "complete"), script::getProperty(env, me, kLoaded)});
     script::callProperty(env, me, kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, me, kFrame)});
     const Atom bytes = script::construct(env, script::global(env, classes::NetChildBytes::names::self), {});
-    script::callProperty(env, loader, kLoadBytes, {bytes, context});
+    childloads::loadChildBytes(env, top, self, bytes, kLoaded);
 }
 
 void NetUnloadRootBodies::loaded(script::Env env, OxmObject* self, OxmObject*)

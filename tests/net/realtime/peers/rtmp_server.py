@@ -398,17 +398,25 @@ def relay_all(listener, relay_listener, args, log, deadline):
         thread.join(max(0.01, deadline - time.monotonic()))
 
 
+def accept_client(listener, log, deadline):
+    """The next client, or None once the bound has passed."""
+    listener.settimeout(max(0.01, deadline - time.monotonic()))
+    try:
+        conn, _ = listener.accept()
+    except OSError:
+        return None
+    log("accept")
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return conn
+
+
 def serve_together(listener, args, log, deadline):
     together = Together(log)
     threads = []
     for _ in range(args.accepts):
-        listener.settimeout(max(0.01, deadline - time.monotonic()))
-        try:
-            conn, _ = listener.accept()
-        except OSError:
+        conn = accept_client(listener, log, deadline)
+        if conn is None:
             break
-        log("accept")
-        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         together.opened(conn)
 
         def run(conn=conn):
@@ -472,13 +480,9 @@ def main():
     elif args.together:
         serve_together(listener, args, log, deadline)
     for _ in range(0 if relay_listener is not None or args.together else args.accepts):
-        listener.settimeout(max(0.01, deadline - time.monotonic()))
-        try:
-            conn, _ = listener.accept()
-        except OSError:
+        conn = accept_client(listener, log, deadline)
+        if conn is None:
             break
-        log("accept")
-        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             serve(conn, args, log, deadline)
         except (EOFError, OSError):
