@@ -23,6 +23,7 @@
 #include "scriptblocks/docclass/classes/CffUnloadChild.h"
 #include "scriptblocks/docclass/classes/CffUnloadRoot.h"
 
+#include "examples/movies/ChildLoads.h"
 #include "examples/movies/EmbeddedLineCalls.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -45,18 +46,15 @@ constexpr int32_t kFramesShown = 3;
 
 constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kAddEventListener {"addEventListener"};
-constinit script::Literal kAllowCodeImport {"allowCodeImport"};
 constinit script::Literal kBlock {"block"};
 constinit script::Literal kCreateTextLine {"createTextLine"};
 constinit script::Literal kFindNextAtomBoundary {"findNextAtomBoundary"};
 constinit script::Literal kContent {"content"};
-constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kFrames {"frames"};
 constinit script::Literal kLine {"line"};
 constinit script::Literal kLoaded {"loaded"};
 constinit script::Literal kLoader {"loader"};
-constinit script::Literal kLoadBytes {"loadBytes"};
 constinit script::Literal kOutline {"outline"};
 constinit script::Literal kUnloadAndStop {"unloadAndStop"};
 constinit script::Literal kUnloadAt {"unloadAt"};
@@ -89,16 +87,9 @@ void CffUnloadRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom me = self->atom();
     script::setProperty(env, me, kLine, kNullObjectAtom);
     script::setProperty(env, me, kOutline, kNullObjectAtom);
-    const Atom loader = make(env, top, "zolvo.display.Loader", {});
-    script::setProperty(env, me, kLoader, loader);
-    const Atom domain = make(env, top, "zolvo.system.ApplicationDomain", {});
-    const Atom context = make(env, top, "zolvo.system.LoaderContext", {kFalseAtom, domain});
-    script::setProperty(env, context, kAllowCodeImport, kTrueAtom);
-    script::callProperty(env, script::getProperty(env, loader, kContentLoaderInfo), kAddEventListener,
-                         {str(env, "complete"), script::getProperty(env, me, kLoaded)});
     script::callProperty(env, me, kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, me, kFrame)});
     const Atom bytes = script::construct(env, script::global(env, classes::CffChildBytes::names::self), {});
-    script::callProperty(env, loader, kLoadBytes, {bytes, context});
+    childloads::loadChildBytes(env, top, self, bytes, kLoaded);
 }
 
 void CffUnloadRootBodies::loaded(script::Env env, OxmObject* self, OxmObject*)

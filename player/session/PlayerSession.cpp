@@ -183,6 +183,10 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.seams->installLookups();
     if (p.timelineSounds)
         p.seams->setTimelineSounds(&*p.timelineSounds);
+    // The connections a movie's code made close when it unloads, on the
+    // next frame service (their close runs status listeners).
+    if (p.netConnections)
+        p.seams->setCodeEnding([nets = &*p.netConnections](const ScriptMovie& code) { nets->list().queueCloseOfMovie(&code); });
     if (m_options.debugger) {
         SessionDebugger::Links links { &core, &*p.legacyActions,
                                        [this] { return m_parts->movie && m_parts->movie->isComplete(); },
@@ -241,6 +245,8 @@ PlayerSession::~PlayerSession()
         }
         m_player.requests().setStreamMovieFactory(nullptr);
         p.localConnections.reset();
+        if (p.seams)
+            p.seams->setCodeEnding(nullptr);
         p.netConnections.reset();
         if (p.legacyLoads) {
             m_player.requests().setLoadTargets(nullptr);

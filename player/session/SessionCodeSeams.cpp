@@ -80,6 +80,9 @@ void SessionCodeSeams::movieUnloaded(ScriptPlayer& movie)
     std::erase_if(m_waiting, [&](const WaitingRoot& w) { return w.movie == &movie; });
     if (m_constructing == &movie)
         m_constructing = nullptr;
+    if (m_codeEnding)
+        if (const ScriptMovie* code = movieCode(movie))
+            m_codeEnding(*code);
     MovieCodeSeams::movieUnloaded(movie);
 }
 

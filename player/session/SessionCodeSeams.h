@@ -37,6 +37,10 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
+    // Told of a movie's code as its movie unloads (before the code goes);
+    // runs inside the unload, so it may only note what must happen later.
+    using CodeEnding = std::function<void(const ScriptMovie& code)>;
+    void setCodeEnding(CodeEnding ending) { m_codeEnding = std::move(ending); }
     // StartSound tags start their event sounds here (none: they are ignored).
     void setTimelineSounds(TimelineSounds* sounds) { m_sounds = sounds; }
     void soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body) override;
@@ -82,6 +86,7 @@ private:
     bool construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core, std::string& name);
 
     TraceSink m_trace;
+    CodeEnding m_codeEnding;
     TimelineSounds* m_sounds = nullptr;
     std::vector<WaitingRoot> m_waiting;
     ScriptPlayer* m_constructing = nullptr;

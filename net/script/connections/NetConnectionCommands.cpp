@@ -28,6 +28,8 @@ namespace {
 
 constexpr uint8_t kAmf0ObjectMarker = 0x03;
 constexpr uint8_t kAmf0ObjectEnd = 0x09;
+// The legacy engine's member bits of "zpadInfo".
+constexpr uint16_t kZpadInfoAttributes = 68;
 
 bool startsWithFile(const std::string& url) { return startsWithNoCase(url, "file:"); }
 
@@ -116,16 +118,66 @@ bool NetConnectionSession::startServer(const std::string& text, const UrlResolut
     }
     const std::string host = resolved.host().empty() ? resolved.url() : resolved.host();
     const int32_t port = resolved.port() > 0 ? resolved.port() : -1;
-    qnet::RtmpConnectOptions options;
-    options.uri = resolved.url();
-    if (m_scriptObject) {
-        // The route's choices as the script set them on the object.
-        options.proxyType = qnet::rtmpProxyTypeFromText(legacy::atomToCString(m_scriptObject->getMember("proxyType"), m_heap.rules()));
-        const ScriptAtom contentType = m_scriptObject->getMember("contentType");
-        if (contentType.isString())
-            options.contentType = std::string(contentType.stringValue());
-    }
+    qnet::RtmpConnectOptions options = routeOptions();
+    if (options.uri.empty())
+        options.uri = resolved.url();
     return m_transport->connect(host, port, qnet::RtmpScheme(int(protocol)), options);
+}
+
+namespace {
+
+// A member that is a number, as an integer; 'fallback' for any other value.
+int32_t numberMember(const ScriptAtom& value, int32_t fallback, const legacy::ScriptHeap& heap)
+{
+    return value.isNumber() ? legacy::atomToInt(value, heap.rules()) : fallback;
+}
+
+// A flag member: true, or a non-zero number.
+bool flagMember(const ScriptAtom& value)
+{
+    if (value.isBoolean())
+        return value.booleanValue();
+    return value.isNumber() && value.numberValue() != 0;
+}
+
+} // namespace
+
+// The route's choices as the script set them on the object.
+qnet::RtmpConnectOptions NetConnectionSession::routeOptions() const
+{
+    qnet::RtmpConnectOptions options;
+    if (!m_scriptObject)
+        return options;
+    ScriptObject* self = m_scriptObject;
+    options.proxyType = qnet::rtmpProxyTypeFromText(legacy::atomToCString(self->getMember("proxyType"), m_heap.rules()));
+    const ScriptAtom contentType = self->getMember("contentType");
+    if (contentType.isString())
+        options.contentType = std::string(contentType.stringValue());
+    options.combinePackets = flagMember(self->getMember("combinePackets"));
+    const ScriptAtom uri = self->getMember("uri");
+    if (uri.isString())
+        options.uri = std::string(uri.stringValue());
+    options.zpadPort = numberMember(self->getMember("zpadPort"), options.zpadPort, m_heap);
+    options.zpadZone = numberMember(self->getMember("zpadZone"), options.zpadZone, m_heap);
+    options.zpadOnly = flagMember(self->getMember("zpadOnly"));
+    options.zpadWait = numberMember(self->getMember("zpadWait"), options.zpadOnly ? 250 : 100, m_heap);
+    return options;
+}
+
+// The node that discovery found for this connection, as the object's
+// "zpadInfo": its address, its port and the other items of its answer.
+void NetConnectionSession::recordDiscoveredNode()
+{
+    const std::optional<qnet::ZpadNode> node = m_transport ? m_transport->discoveredNode() : std::nullopt;
+    if (!node || !m_scriptObject || inSharedData(m_scriptObject))
+        return;
+    ScriptObject* info = m_heap.makeObject();
+    legacy::ScriptObjectRoot held(info);
+    info->setMemberByName("ip", m_heap.string(node->host));
+    info->setMemberByName("port", m_heap.number(node->port));
+    for (const auto& [name, value] : node->extras)
+        info->setMemberByName(name.c_str(), m_heap.string(value));
+    m_scriptObject->setMemberByName("zpadInfo", ScriptAtom::object(info), kZpadInfoAttributes);
 }
 
 // An AMF3 connection's commands are kind 17, their AMF0 values behind a 0 byte.
@@ -281,6 +333,7 @@ bool NetConnectionSession::dispatchConnectReply(bool isError, std::span<const Sc
     const bool connected = !isError;
     setConnectedMember(connected);
     if (connected && m_transport) {
+        recordDiscoveredNode();
         // Other messages may leave now.
         m_transport->handoff().open();
         m_transport->wakeWriter();
@@ -342,11 +395,25 @@ bool NetConnectionSession::invokeResponder(ScriptObject* responder, bool isResul
 
 // A server-to-client call: the script object's method of that name. A
 // target path ("a/b") is not resolved here (no movie to resolve it in).
+// A name with "/" is a target path: the part before the last "/" names
+// the object (from the root movie when it begins with "/", else from the
+// connection) whose function the last part names. A path with nothing
+// before its last "/", or one that names nothing, runs nothing.
 bool NetConnectionSession::callClientMethod(const std::string& name, std::span<const ScriptAtom> args, ScriptAtom& result)
 {
-    if (!m_scriptObject || name.find('/') != std::string::npos)
+    if (!m_scriptObject)
         return false;
-    return legacy::callMethod(m_scriptObject, name, args, result);
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return legacy::callMethod(m_scriptObject, name, args, result);
+    const std::string_view path = std::string_view(name).substr(0, slash);
+    if (path.empty())
+        return false;
+    ScriptObject* target = m_list.resolveTarget(m_scriptObject, path);
+    if (!target)
+        return false;
+    legacy::ScriptObjectRoot hold(target);
+    return legacy::callMethod(target, name.substr(slash + 1), args, result);
 }
 
 } // namespace coreplayer

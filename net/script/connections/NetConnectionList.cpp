@@ -34,24 +34,39 @@ void NetConnectionList::destroy(NetConnectionSession* session)
     // but nothing may find it half gone.
     std::unique_ptr<NetConnectionSession> going = std::move(*found);
     m_sessions.erase(found);
+    std::erase(m_closing, session);
     going.reset();
 }
 
 void NetConnectionList::closeConnectionsOfMovie(const void* movie)
 {
+    queueCloseOfMovie(movie);
+    closeQueued();
+}
+
+void NetConnectionList::queueCloseOfMovie(const void* movie)
+{
     if (!movie)
         return;
-    std::vector<NetConnectionSession*> closing;
     for (const auto& session : m_sessions)
-        if (session->creatorMovie() == movie)
-            closing.push_back(session.get());
-    for (NetConnectionSession* session : closing)
-        if (contains(session))
-            session->close();
+        if (session->creatorMovie() == movie && std::find(m_closing.begin(), m_closing.end(), session.get()) == m_closing.end())
+            m_closing.push_back(session.get());
+}
+
+// A close runs the connection's status listeners, which may close or make
+// others: each one is taken off the queue before it closes.
+void NetConnectionList::closeQueued()
+{
+    while (!m_closing.empty()) {
+        NetConnectionSession* session = m_closing.front();
+        m_closing.erase(m_closing.begin());
+        session->close();
+    }
 }
 
 void NetConnectionList::serviceConnections()
 {
+    closeQueued();
     // Script run by one session may make or end others: each is looked up
     // again before its turn.
     std::vector<NetConnectionSession*> turn;

@@ -68,6 +68,11 @@ public:
     // The movie 'movie' stops: every connection its code made is closed,
     // as by the script's close. Others stay.
     void closeConnectionsOfMovie(const void* movie);
+    // The same from inside a movie's unload, where no script may run: the
+    // connections are picked now (the movie's address means nothing once
+    // it is gone) and closed at the start of the next frame service.
+    void queueCloseOfMovie(const void* movie);
+    size_t queuedCloses() const { return m_closing.size(); }
     // A session's transport starts and ends.
     void join(qnet::RtmpConnection* transport);
     void retire(std::unique_ptr<qnet::RtmpConnection> transport);
@@ -87,6 +92,10 @@ private:
     TelemetrySource m_telemetry;
     std::vector<std::unique_ptr<NetConnectionSession>> m_sessions;   // newest last
     std::vector<std::unique_ptr<qnet::RtmpConnection>> m_retired;
+    // Picked by queueCloseOfMovie; a session destroyed first leaves it.
+    std::vector<NetConnectionSession*> m_closing;
+
+    void closeQueued();
 };
 
 } // namespace coreplayer

@@ -239,6 +239,11 @@ private:
     void dispatchSharedObjectMessages();
     // False: the info is not an object (a malformed reply).
     bool dispatchConnectReply(bool isError, std::span<const legacy::ScriptAtom> values);
+    // The route's options from the object's members ("proxyType",
+    // "contentType", "combinePackets", "uri" and the discovery ones).
+    qnet::RtmpConnectOptions routeOptions() const;
+    // Once connected: the node discovery found, as the object's "zpadInfo".
+    void recordDiscoveredNode();
     void answerServerCall(double id, bool handled, const legacy::ScriptAtom& result);
     void sendCommand(const std::vector<uint8_t>& bytes);
     bool sendsAmf3Commands() const;

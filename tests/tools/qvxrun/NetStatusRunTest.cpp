@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -71,6 +72,60 @@ TEST(NetStatusRun, PrintsTheCodesOfAConnectionTheServerCloses)
     // The connect named the application and the movie's encoding.
     EXPECT_NE(first.serverLog.find("command \"connect\" 1 {app=\"app\""), std::string::npos) << first.serverLog;
     EXPECT_NE(first.serverLog.find("objectEncoding=3}"), std::string::npos) << first.serverLog;
+}
+
+// net-unload.qvx: the root movie and a child movie it loads each connect
+// to the server, which serves both at once; the root unloads the child once
+// the child's connection is connected. The child's connection closes then
+// while the root's stays open: the server sees "child" close and calls
+// "peerClosed" on the root's connection, whose client traces it and closes
+// it. Without the close at unload both would last until qvxrun ends (240
+// frames, each a frame interval of real time while a connection is open),
+// and the root would never hear of the child.
+TEST(NetStatusRun, UnloadingAChildMovieClosesOnlyTheConnectionsItMade)
+{
+    const std::string portFile = qx::test::temporaryPath("unload.port");
+    const std::string log = qx::test::temporaryPath("unload.log");
+    const char* connectReply = R"([["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 31}},
+        {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": 3}}]])";
+    qx::test::ChildProcess server(qx::test::ChildOptions {.argv = {"/usr/bin/python3",
+        std::string(QX_SOURCE_DIR) + "/tests/net/realtime/peers/rtmp_server.py", "--port-file", portFile, "--log", log, "--together",
+        "--accepts", "2", "--commands", connectReply}});
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(server.waitUntil([&] { return access(portFile.c_str(), F_OK) == 0; }, qx::test::Milliseconds(10000), "the server's port file"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(std::stoi(qx::test::readFile(portFile)));
+    std::string output;
+    EXPECT_EQ(runQvxrun(std::string(QX_NET_UNLOAD) + " --param server=" + url + " --frames 240", output, false), 0) << output;
+    std::vector<std::string> traced;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("vm: NetUnload: ", 0) == 0)
+            traced.push_back(line.substr(15));
+    const auto at = [&](const std::string& line) {
+        auto found = std::find(traced.begin(), traced.end(), line);
+        return found == traced.end() ? -1 : int(found - traced.begin());
+    };
+    const int rootUp = at("root NetConnection.Connect.Success status");
+    const int childUp = at("child NetConnection.Connect.Success status");
+    const int unloaded = at("unloaded");
+    const int childDown = at("child NetConnection.Connect.Closed status");
+    const int told = at("peerClosed child");
+    const int rootDown = at("root NetConnection.Connect.Closed status");
+    const std::string all = ::testing::PrintToString(traced);
+    ASSERT_GE(rootUp, 0) << all;
+    ASSERT_GE(childUp, 0) << all;
+    EXPECT_GT(unloaded, childUp) << all;
+    // The listeners the child's code added went with the child.
+    EXPECT_EQ(childDown, -1) << all;
+    EXPECT_GT(told, unloaded) << all;
+    EXPECT_GT(told, rootUp) << all;
+    EXPECT_GT(rootDown, told) << all;
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), "root NetConnection.Connect.Closed status"), 1) << all;
+    EXPECT_TRUE(server.waitForExit(qx::test::Milliseconds(35000))) << server.failure();
+    const std::string served = qx::test::readFile(log);
+    const size_t childClosed = served.find("closed child");
+    ASSERT_NE(childClosed, std::string::npos) << served;
+    EXPECT_NE(served.find("closed root", childClosed), std::string::npos) << served;
 }
 
 // A parameter without a name, or without "=", is refused before anything runs.

@@ -40,6 +40,13 @@ or [kind, message stream id, [values]] (chunk stream 5); a value "$tx"
 stands for the command's transaction number. Each command is answered
 once.
 
+--together serves up to --accepts clients at once, each on its own thread
+(with the records, commands and replies above). When a client closes its
+connection the server logs "closed APP" (the "app" of that client's connect
+command) and sends every other client still connected the AMF0 command
+["peerClosed", 0, null, APP] on stream 0, so a test can tell that one
+connection ended while another stayed.
+
 --stall reads nothing after the handshake (a peer that has stopped), with
 a small receive buffer, until the client goes or the bound passes.
 
@@ -221,8 +228,63 @@ def answer(conn, chunker, wire, replies, answered):
     return len(commands)
 
 
-def serve(conn, args, log, deadline, control=None):
+def connect_app(wire):
+    """The "app" of the first connect command in WIRE, or "?"."""
+    try:
+        messages = rtmp_chunker.dechunk(bytes(wire), keep_control=True, partial_ok=True)
+    except (ValueError, IndexError):
+        return "?"
+    for _, kind, msid, _, payload in messages:
+        if msid != 0 or command_name(kind, payload) != "connect":
+            continue
+        try:
+            reader = amf.Reader(payload)
+            reader.read0()
+            reader.read0()
+            command = reader.read0()
+        except (amf.AmfError, IndexError, struct.error):
+            return "?"
+        if isinstance(command, amf.TypedObject) and isinstance(command.members.get("app"), str):
+            return command.members["app"]
+        return "?"
+    return "?"
+
+
+class Together:
+    """The clients of --together: who is still connected, and the
+    "peerClosed" call the others get when one closes."""
+
+    def __init__(self, log):
+        self.lock = threading.Lock()
+        self.open = []
+        self.log = log
+
+    def opened(self, conn):
+        with self.lock:
+            self.open.append(conn)
+
+    def ended(self, conn, wire, closed_by_client):
+        app = connect_app(wire)
+        with self.lock:
+            if conn in self.open:
+                self.open.remove(conn)
+            others = list(self.open)
+        if not closed_by_client:
+            return
+        self.log("closed " + app)
+        writer = amf.Writer()
+        for value in ("peerClosed", 0.0, None, app):
+            writer.write0(value)
+        for other in others:
+            try:
+                send_message(other, rtmp_chunker.Chunker(), 20, bytes(writer.out))
+            except OSError:
+                pass
+
+
+def serve(conn, args, log, deadline, control=None, together=None):
     wire = bytearray()
+    closed_by_client = False
     s1 = bytes(8) + os.urandom(HANDSHAKE - 8)
     if args.proxy_reply:
         request = read_request(conn, deadline)
@@ -280,6 +342,7 @@ def serve(conn, args, log, deadline, control=None):
             conn.settimeout(max(0.01, deadline - time.monotonic()))
             piece = conn.recv(65536)
             if not piece:
+                closed_by_client = True
                 break
             wire += piece
             if replies:
@@ -287,7 +350,9 @@ def serve(conn, args, log, deadline, control=None):
             if args.until_commands and commands_in(bytes(wire)) >= args.until_commands:
                 break
     except (EOFError, OSError):
-        pass
+        closed_by_client = True
+    if together is not None:
+        together.ended(conn, wire, closed_by_client)
     try:
         messages = rtmp_chunker.dechunk(bytes(wire), keep_control=True)
     except (ValueError, IndexError):
@@ -333,6 +398,42 @@ def relay_all(listener, relay_listener, args, log, deadline):
         thread.join(max(0.01, deadline - time.monotonic()))
 
 
+def accept_client(listener, log, deadline):
+    """The next client, or None once the bound has passed."""
+    listener.settimeout(max(0.01, deadline - time.monotonic()))
+    try:
+        conn, _ = listener.accept()
+    except OSError:
+        return None
+    log("accept")
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return conn
+
+
+def serve_together(listener, args, log, deadline):
+    together = Together(log)
+    threads = []
+    for _ in range(args.accepts):
+        conn = accept_client(listener, log, deadline)
+        if conn is None:
+            break
+        together.opened(conn)
+
+        def run(conn=conn):
+            try:
+                serve(conn, args, log, deadline, together=together)
+            except (EOFError, OSError):
+                log("gone")
+            finally:
+                conn.close()
+
+        thread = threading.Thread(target=run, daemon=True)
+        thread.start()
+        threads.append(thread)
+    for thread in threads:
+        thread.join(max(0.01, deadline - time.monotonic()))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port-file", required=True)
@@ -349,6 +450,7 @@ def main():
     parser.add_argument("--until-commands", type=int, default=0)
     parser.add_argument("--relay-port-file")
     parser.add_argument("--replies")
+    parser.add_argument("--together", action="store_true")
     args = parser.parse_args()
     deadline = time.monotonic() + args.bound
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -375,14 +477,12 @@ def main():
     os.rename(temporary, args.port_file)
     if relay_listener is not None:
         relay_all(listener, relay_listener, args, log, deadline)
-    for _ in range(0 if relay_listener is not None else args.accepts):
-        listener.settimeout(max(0.01, deadline - time.monotonic()))
-        try:
-            conn, _ = listener.accept()
-        except OSError:
+    elif args.together:
+        serve_together(listener, args, log, deadline)
+    for _ in range(0 if relay_listener is not None or args.together else args.accepts):
+        conn = accept_client(listener, log, deadline)
+        if conn is None:
             break
-        log("accept")
-        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             serve(conn, args, log, deadline)
         except (EOFError, OSError):

@@ -109,6 +109,26 @@ public:
     }
 };
 
+// The test peers' discovery node: it ends once it heard both requests (and
+// a second of replies), or at 'bound'.
+class ZpadNodePeer final : public TestPeer {
+public:
+    ZpadNodePeer(const std::string& name, const std::vector<std::string>& answers, int bound = 10)
+        : TestPeer("zpad_responder.py", name, arguments(answers, bound))
+    {
+    }
+    uint16_t udpPort() const { return uint16_t(port()); }
+
+private:
+    static std::vector<std::string> arguments(const std::vector<std::string>& answers, int bound)
+    {
+        std::vector<std::string> out { "--bound", std::to_string(bound) };
+        for (const std::string& reply : answers)
+            out.insert(out.end(), { "--answer", reply });
+        return out;
+    }
+};
+
 // Certificates made at test time (make_certs.py) in the test's folder,
 // the CA trusted while this lives (process-wide, cleared however the test
 // ends, so no later test trusts a file in a removed folder).

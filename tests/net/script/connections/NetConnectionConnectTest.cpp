@@ -318,6 +318,41 @@ TEST(NetConnectionConnect, AStoppedMovieClosesItsConnections)
     });
 }
 
+// From inside an unload the close is only queued: nothing is called until
+// the next frame service, which closes the connection once; a queued
+// connection that the script closed and the service destroyed is not
+// touched again.
+TEST(NetConnectionConnect, AnUnloadingMovieQueuesTheCloseForTheFrameService)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        run.list().queueCloseOfMovie(&run.bound.movie());
+        run.list().queueCloseOfMovie(&run.bound.movie());
+        EXPECT_EQ(run.list().queuedCloses(), 1u);
+        EXPECT_EQ(run.get(c, "connected"), "true");
+        EXPECT_TRUE(run.logged().empty());
+        run.list().serviceConnections();
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"NetConnection.Connect.Closed status"});
+        EXPECT_EQ(run.list().queuedCloses(), 0u);
+
+        // Queued, then gone before the service.
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        run.list().queueCloseOfMovie(&run.bound.movie());
+        EXPECT_EQ(run.list().queuedCloses(), 1u);
+        run.list().destroy(run.connectionOf(c)->session());
+        EXPECT_EQ(run.list().queuedCloses(), 0u);
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        run.list().serviceConnections();
+        EXPECT_TRUE(run.logged().empty());
+        run.stop();
+    });
+}
+
 // The frame service runs a connected object's own core: statuses its
 // groups queued arrive as netStatus events in order, once.
 TEST(NetConnectionConnect, TheFrameServiceDeliversTheCoresStatuses)

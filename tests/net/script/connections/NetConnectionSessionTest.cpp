@@ -80,8 +80,9 @@ private:
 // One player's legacy world with the class row bound (before the global
 // objects are made of the table) and a list of sessions.
 struct World {
-    World()
+    explicit World(qnet::RtmpConnection::Settings transport = {})
         : natives(path, random)
+        , list(base::Clock::system(), std::move(transport))
     {
         natives.table().bind(2100, netConnections);
         natives.makeGlobalObjects(heap);
@@ -117,7 +118,7 @@ struct World {
     base::FastRandomState random;
     legacy::LegacyNatives natives;
     ConnectFacts facts {.movieUrl = kMovieUrl, .versionText = "IOS 21,0,0,157", .pageUrl = {}};
-    NetConnectionList list {base::Clock::system()};
+    NetConnectionList list;
     LegacyNetConnectionClass netConnections {list, [this] { return facts; }};
     Recorder recorder {heap};
 };
@@ -325,6 +326,61 @@ TEST(LegacyNetConnection, ObjectEncodingThreeFailsALegacyConnection)
     EXPECT_EQ(w.recorder.lines.size(), 1u);
 }
 
+// Proxy discovery as the object's members ask for it: a zone starts it,
+// the node it finds carries the connection (with the connect command made
+// for a node), and once connected "zpadInfo" names the node with the other
+// items of its answer. The discovery request carries the zone and the
+// object's "uri". Without a zone there is neither discovery nor
+// "zpadInfo", and a new connect removes the one left from before.
+TEST(LegacyNetConnection, DiscoveredNodeBecomesZpadInfo)
+{
+    qnet::RtmpConnection::Settings transport;
+    transport.discovery = {"127.0.0.1", "::1"};
+    World w(transport);
+    RtmpServer server("edge", {"--describe", "--accepts", "2", "--commands", "[" + kSuccessReply + "]"});
+    ASSERT_TRUE(server.ready());
+    rtmptest::ZpadNodePeer node("node", {"2|" + std::string(qnet::kZpadBanner) + "|5|tag=zpadresp;proxyinfo=127.0.0.1:"
+                                             + std::to_string(server.port()) + ";affinity=1;region=west;tier=edge"});
+    ASSERT_TRUE(node.ready());
+    ScriptObject* connection = w.newConnection();
+    connection->setMemberByName("zpadZone", w.heap.number(4));
+    connection->setMemberByName("zpadPort", w.heap.number(node.udpPort()));
+    connection->setMemberByName("zpadWait", w.heap.number(500));
+    // Not this machine's name, so discovery runs; nothing listens there,
+    // so only the node leads to the server.
+    const std::string url = "rtmp://127.0.0.2:" + std::to_string(rtmptest::closedPort()) + "/app";
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(url)}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return !w.recorder.lines.empty(); }, "the connect reply"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status"}));
+    const ScriptAtom info = connection->getMember("zpadInfo");
+    ASSERT_TRUE(info.isObject());
+    const auto member = [&](const char* name) { return legacy::atomToCString(info.objectValue()->getMember(name), w.heap.rules()); };
+    EXPECT_EQ(member("ip"), "127.0.0.1");
+    EXPECT_TRUE(info.objectValue()->getMember("port").isNumber());
+    EXPECT_EQ(member("port"), std::to_string(server.port()));
+    EXPECT_EQ(member("region"), "west");
+    EXPECT_EQ(member("tier"), "edge");
+    EXPECT_EQ(member("affinity"), "undefined") << "the node's own fields are not extra items";
+    int requests = 0;
+    for (const std::string& line : node.finish())
+        requests += line.rfind("request ", 0) == 0 && line.find(";zone=4;uri=" + url) != std::string::npos;
+    EXPECT_EQ(requests, 2) << "one request on each loopback target";
+
+    // Again without a zone, straight to the server: the old zpadInfo goes.
+    connection->setMemberByName("zpadZone", w.heap.number(-1));
+    w.recorder.lines.clear();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    EXPECT_TRUE(connection->getMember("zpadInfo").isUndefined());
+    const std::string success = "onStatus NetConnection.Connect.Success status";
+    ASSERT_TRUE(w.tickUntil([&] { return !w.recorder.lines.empty() && w.recorder.lines.back() == success; }, "the second connect reply"));
+    EXPECT_TRUE(connection->getMember("zpadInfo").isUndefined());
+    w.call(connection, "close", {});
+    const std::vector<std::string> sent = commands(server.finish());
+    ASSERT_EQ(sent.size(), 2u) << ::testing::PrintToString(sent);
+    EXPECT_NE(sent[0].find("zpad=true"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[1].find("zpad=false"), std::string::npos) << sent[1];
+}
+
 // The server's answer to the connect command, one tick after it came.
 TEST(LegacyNetConnection, ConnectReplies)
 {
@@ -430,6 +486,47 @@ TEST(LegacyNetConnection, RepliesAndServerCalls)
     ASSERT_EQ(sent.size(), 5u) << ::testing::PrintToString(sent);
     EXPECT_EQ(sent[3], "\"_error\" 7 null {code=\"NetConnection.Call.Failed\",level=\"error\"}");
     EXPECT_EQ(sent[4], "\"_result\" 8 null \"answered\"");
+}
+
+// A server call whose name is a target path runs the function the last
+// part names on the object the rest names (from the connection, or from
+// the root with a leading "/"); nothing before the last "/", or a path that
+// names nothing, runs nothing and is answered "_error".
+TEST(LegacyNetConnection, ServerCallsToTargetPaths)
+{
+    World w;
+    const std::string script = "[" + kSuccessReply + R"(,
+        ["a/greet", 9, null, "x"],
+        ["/top/greet", 10, null, "y"],
+        ["/greet", 11, null, "z"],
+        ["none/greet", 12, null, "w"],
+        ["a/missing", 13, null]])";
+    // connect and the five answers.
+    RtmpServer server("server", {"--describe", "--until-commands", "6", "--commands", script});
+    ASSERT_TRUE(server.ready());
+    ScriptObject* connection = w.newConnection();
+    ScriptObject* a = w.heap.makeObject();
+    ScriptObject* top = w.heap.makeObject();
+    w.recorder.install(a, "greet", 2);
+    w.recorder.install(top, "greet", 2);
+    w.recorder.install(connection, "greet", 1);   // never asked: paths do not fall back to the connection
+    std::vector<std::string> asked;
+    w.list.setTargetResolver([&](ScriptObject* from, std::string_view path) -> ScriptObject* {
+        EXPECT_EQ(from, connection);
+        asked.emplace_back(path);
+        return path == "a" ? a : path == "/top" ? top : nullptr;
+    });
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port(), "app"))}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0; }, "the server to end the connection"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status", "client x", "client y",
+                                    "onStatus NetConnection.Connect.Closed status"}));
+    EXPECT_EQ(asked, (std::vector<std::string> {"a", "/top", "none", "a"}));
+    const std::vector<std::string> sent = commands(server.finish());
+    ASSERT_EQ(sent.size(), 6u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[1], "\"_result\" 9 null \"answered\"");
+    EXPECT_EQ(sent[2], "\"_result\" 10 null \"answered\"");
+    for (size_t i = 3; i < 6; ++i)
+        EXPECT_EQ(sent[i], "\"_error\" " + std::to_string(8 + i) + " null {code=\"NetConnection.Call.Failed\",level=\"error\"}");
 }
 
 // At most 16 commands a tick, in order; a malformed command ends its tick.
