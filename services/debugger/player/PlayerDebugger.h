@@ -174,6 +174,8 @@ public:
     uint32_t playerId() const { return m_id; }
     // The legacy objects' reports (null without a legacy heap).
     LegacyReports* legacyReports() const { return m_legacy.get(); }
+    // The tool's squelch flag (on until it turns it off).
+    bool squelched() const { return m_squelch; }
     // The display tree placed a legacy clip (13 and its members), or let
     // one go (4 unless squelched); nothing unless the root is legacy content.
     void clipPlaced(legacy::ScriptObject& clip, const std::string& path);

@@ -2,20 +2,26 @@
 // (tools/debugger/dbgclient.py) stops a playing legacy movie's root
 // timeline with message 5 and plays it on with the next 5, and rewinds it
 // with 7; sets the quality and hears the menu state; hears the legacy
-// clips registered and removed; and on a debugging host the queued legacy
-// lists go to the action thread while it is there.
+// clips registered and removed, and the objects that go; and on a
+// debugging host the queued legacy lists go to the action thread while it
+// is there.
 
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
 #include "tests/player/session/LegacyClipsMovie.h"
 #include "tests/services/debugger/DebugInfoWriter.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/StackScrub.h"
 #include "tests/support/TestFolders.h"
 #include "player/core/player/DisplayTreeState.h"
 #include "player/display/actions/ActionThreadManager.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/runner/ScriptThread.h"
+#include "gc/collector/GC.h"
+#include "gc/collector/ZeroCountTable.h"
+#include "legacy/objects/ScriptHeap.h"
 #include "services/debugger/player/DebuggerSetup.h"
+#include "services/debugger/player/PlayerDebugger.h"
 #include "tools/qvx/QvxWriter.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +30,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,6 +195,58 @@ TEST(SessionDebugger, UnsquelchedARemovedClipIsMessage4WithTheIdItWasRegisteredU
     ASSERT_NE(ball, before.rend()) << out;
     EXPECT_EQ(ball->substr(0, ball->find(',')), removed[0]) << out;
     EXPECT_NE(removed[0], "4294967294");
+}
+
+// Objects named by nothing, each with its id (the heap's 3 gave it one).
+__attribute__((noinline)) std::vector<uint32_t> looseObjects(legacy::ScriptHeap& heap,
+                                                             services::debugger::LegacyReports& reports, int count)
+{
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(reports.idOf(heap.makeObject()));
+    return ids;
+}
+
+TEST(SessionDebugger, UnsquelchedTheObjectsThatGoLeaveTheObjectTableAndTheDebuggerHearsEachGo)
+{
+    // The debugger turns squelch off; the test makes objects nothing keeps,
+    // collects, and marks the end with a trace line.
+    DebuggedRun debugged({ "24 0" }, framesMovie(), false, false, "5=swept");
+    test::SessionRun& run = debugged.run;
+    auto* debugger = dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+    ASSERT_NE(debugger, nullptr);
+    ASSERT_TRUE(qx::test::waitFor([&] {
+        run.tick();
+        return debugger->isConnected() && !debugger->squelched();
+    }, std::chrono::seconds(30), "squelch turned off")) << debugged.output();
+    services::debugger::LegacyReports& reports = *debugger->legacyReports();
+    const size_t before = reports.objectTableSize();
+    constexpr int kObjects = 500;
+    std::vector<uint32_t> ids;
+    run.session().enter([&] {
+        // Counting may free some of them while the others are made.
+        ids = looseObjects(run.player().legacyHeap(), reports, kObjects);
+        test_support::clearStackBelow();
+        run.player().gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        run.player().gc()->zeroCountTable().reap(false);
+    });
+    EXPECT_EQ(reports.objectTableSize(), before) << "the table keeps nothing of the objects that went";
+    for (const uint32_t id : ids)
+        ASSERT_EQ(reports.objectOf(id), nullptr) << id;
+    debugger->sendTrace("swept");
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    // Each object: one 3 when made, then one 4 when it went.
+    const std::string& out = debugged.output();
+    const std::vector<std::string> made = fieldsOf(out, 3);
+    const std::vector<std::string> gone = fieldsOf(out, 4);
+    const std::multiset<std::string> madeIds(made.begin(), made.end());
+    const std::multiset<std::string> goneIds(gone.begin(), gone.end());
+    for (const uint32_t id : ids) {
+        const std::string text = std::to_string(id);
+        ASSERT_EQ(madeIds.count(text), 1u) << text << "\n" << out;
+        ASSERT_EQ(goneIds.count(text), 1u) << text << "\n" << out;
+        EXPECT_LT(out.find(R"({"type": 3, "fields": [)" + text + "]"), out.find(R"({"type": 4, "fields": [)" + text + "]"));
+    }
 }
 
 TEST(SessionDebugger, ALegacyMovieAsksForItsDebugInformationFileAndTheDebuggerHearsItsModules)

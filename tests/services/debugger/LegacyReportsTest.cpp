@@ -103,10 +103,10 @@ TEST(LegacyReports, ClipsRegisterEvenSquelchedWhileNewAndRemovedObjectsAreSquelc
         clip->setStringMemberByName("$version", "LNX 1,0");
         (void)t.sentUntilMark();
         t.player->clipPlaced(*clip, "/ball");
-        legacy::ScriptObject* made = t.heap.makeObject();
-        t.player->objectRemoved(*clip);
         const uint32_t clipId = t.player->legacyReports()->idOf(clip);
+        legacy::ScriptObject* made = t.heap.makeObject();
         const uint32_t madeId = t.player->legacyReports()->idOf(made);
+        t.player->objectRemoved(*clip);
         std::vector<std::string> sent;
         for (const Message& m : t.sentUntilMark()) {
             const uint32_t id = uint32_t(m.fields.at(0).number);
