@@ -107,6 +107,14 @@ public:
     std::vector<std::string> constantPool() override;
     bool clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out) override;
     void setClipProperty(legacy::ScriptObject& clip, int32_t index, const legacy::ScriptAtom& value) override;
+    // Paths from the root movie through the scope list, in its security
+    // context; the running legacy contexts' locals; clip objects already
+    // made (a read makes none).
+    bool legacyVariable(std::string_view path, legacy::ScriptAtom& out) override;
+    void setLegacyVariable(std::string_view path, const legacy::ScriptAtom& value) override;
+    legacy::ScriptObject* legacyActivation(int32_t depth) override;
+    NamedClips legacyChildClips(legacy::ScriptObject& clip) override;
+    legacy::ScriptObject* legacyParentClip(legacy::ScriptObject& clip) override;
 
     // The action thread (null when the host does not debug or the thread
     // could not start).
