@@ -21,6 +21,9 @@ public:
     virtual void memberDeleted(ScriptObject& object, const ScriptString* name) = 0;
     // A plain object or an array the heap just made (no members yet).
     virtual void objectMade(ScriptObject& object) { }
+    // The debugger's words (ScriptVariable::annotation) a new member named
+    // 'name' takes: a watched name's watch; 0 for none.
+    virtual uint32_t watchFor(const ScriptString& name) const { return 0; }
     // 'object' is being destroyed (counting, a sweep, or the heap's own
     // end: heap().isTearingDown()); only its address may be used. Called
     // for every object, clip objects included.

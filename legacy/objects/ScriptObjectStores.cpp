@@ -165,6 +165,9 @@ ScriptVariable* ScriptObject::setVariable(const ScriptAtom& nameAtom, const Scri
         if (!slot)
             return nullptr;
         created = true;
+        // A new member of a watched name is watched too.
+        if (const MemberReports* reports = heap().memberReports())
+            slot->annotation = reports->watchFor(*slot->name);
     }
     // 8: the watcher and the setter.
     if (slot->attributes & ScriptVariable::kHasPropertyRecord) {

@@ -228,7 +228,7 @@ LegacyReports::WatchAnswer LegacyReports::setWatch(uint32_t id, std::string_view
     answer = { true, uint16_t(slot->annotation & 0xFFFF), uint16_t(slot->annotation >> 16) };
     slot->annotation = uint32_t(tag) << 16 | flags;
     if (flags)
-        m_watched.insert(watchKey(name));
+        m_watched[watchKey(name)] = slot->annotation;
     else
         m_watched.erase(watchKey(name));
     return answer;
@@ -237,6 +237,14 @@ LegacyReports::WatchAnswer LegacyReports::setWatch(uint32_t id, std::string_view
 bool LegacyReports::watched(std::string_view name) const
 {
     return m_watched.contains(watchKey(name));
+}
+
+uint32_t LegacyReports::watchFor(const legacy::ScriptString& name) const
+{
+    if (m_watched.empty())
+        return 0;
+    const auto found = m_watched.find(watchKey(name.text));
+    return found != m_watched.end() ? found->second : 0;
 }
 
 void LegacyReports::memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name)

@@ -24,9 +24,10 @@
 //
 // Watchpoints: a member's watch flags (low 16 bits) and tag (high 16) are
 // the two words a debugger attaches to its slot; a name with a watch is in
-// the watch table (names compared in any letter case unless the heap is
-// case-sensitive). A store into a slot whose flags have the write bit
-// while the table holds a name is a hit.
+// the watch table with those words (names compared in any letter case
+// unless the heap is case-sensitive), and a new member of that name, on
+// any object, takes them. A store into a slot whose flags have the write
+// bit while the table holds a name is a hit.
 //
 // reportAccessors walks an object and its prototypes (each once, at most
 // the engine's prototype limit) and reports each getter property by
@@ -44,7 +45,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace legacy {
@@ -115,6 +115,7 @@ public:
     // removes it); not ok for an object or member that is not there.
     WatchAnswer setWatch(uint32_t id, std::string_view name, uint16_t flags, uint16_t tag);
     bool watched(std::string_view name) const;
+    uint32_t watchFor(const legacy::ScriptString& name) const override;
     // Told of each hit (on the storing thread).
     void setWatchHit(std::function<void()> hit) { m_watchHit = std::move(hit); }
 
@@ -145,7 +146,8 @@ private:
     std::unordered_map<const legacy::ScriptObject*, uint32_t> m_ids;
     uint32_t m_lastIndex = 0;
     bool m_walking = false;
-    std::unordered_set<std::string> m_watched;
+    // Watched name -> the watch words a new member of it takes.
+    std::unordered_map<std::string, uint32_t> m_watched;
     std::function<void()> m_watchHit;
 };
 

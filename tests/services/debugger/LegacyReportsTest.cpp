@@ -172,6 +172,44 @@ TEST(LegacyReports, AWatchRemovedAnswersTheOldOneAndAMissingMemberOrObjectIsRefu
     }
 }
 
+TEST(LegacyReports, ANewMemberOfAWatchedNameTakesItsWatch)
+{
+    // Watch "hp" on one object (write bit, tag 7); then a new member is
+    // made: what it is, whether its store stops with reason 2, and the
+    // watch words its slot keeps.
+    struct Case {
+        const char* what;
+        bool onAnotherObject;
+        const char* name;
+        bool watchRemovedFirst;
+        bool hit;
+    };
+    const Case cases[] = {
+        { "deleted and made again on the watched object", false, "hp", false, true },
+        { "made on another object", true, "hp", false, true },
+        { "another name", true, "mp", false, false },
+        { "after the watch was removed", false, "hp", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connected t;
+        legacy::ScriptObject* watched = t.heap.makeObject();
+        watched->setNumberMemberByName("hp", 1);
+        const uint32_t id = t.player->legacyReports()->idOf(watched);
+        EXPECT_EQ(t.ask(29, { Field::of(id), Field::ofText("hp"), Field::of(2), Field::of(7) }, 33).fields.at(0).number, 1u);
+        if (c.watchRemovedFirst) {
+            EXPECT_EQ(t.ask(30, { Field::of(id), Field::ofText("hp") }, 33).fields.at(0).number, 1u);
+        }
+        legacy::ScriptObject* holder = c.onAnotherObject ? t.heap.makeObject() : watched;
+        if (!c.onAnotherObject) {
+            ASSERT_TRUE(watched->deleteVariable("hp"));
+        }
+        holder->setNumberMemberByName(c.name, 2);
+        EXPECT_EQ(t.ask(35, {}, 40).fields.at(0).number, c.hit ? 2u : 0u);
+        EXPECT_EQ(holder->findVariable(c.name)->annotation, c.hit ? (7u << 16 | 2u) : 0u);
+    }
+}
+
 TEST(LegacyReports, AReportCarriesTheValueByItsTypeAndTheObjectsId)
 {
     Connected t;
