@@ -96,6 +96,9 @@ public:
     void visitLegacyClips(const ClipVisitor& visit) override;
     // The player's root variables.
     std::vector<legacy::ScriptObject*> legacyGlobalObjects() override;
+    // The global objects made for the script core's security contexts
+    // other than the heap's `_global`.
+    std::vector<legacy::ScriptObject*> legacyContextGlobals() override;
     // A placed legacy clip is registered; a removed node's clips (of it and
     // its subtree, those that have clip objects) go.
     void nodePlaced(SObject& node) override;

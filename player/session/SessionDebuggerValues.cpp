@@ -1,10 +1,12 @@
 // The legacy world as the session's debugger reads and writes it: variable
-// paths from the root movie, the action contexts' activation objects, and
-// a clip's child and parent clips.
+// paths from the root movie, the action contexts' activation objects, a
+// clip's child and parent clips, and the security contexts' globals.
 
 #include "player/session/SessionDebugger.h"
 
+#include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -14,6 +16,7 @@
 #include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 
 namespace coreplayer {
 
@@ -43,6 +46,17 @@ void SessionDebugger::setLegacyVariable(std::string_view path, const legacy::Scr
         return;
     SecurityContextScope scope(m_player.security(), m_player.security().rootSecurityContext());
     LegacyPaths(*m_links.clips).setVariableByPath(nullptr, path, value);
+}
+
+std::vector<legacy::ScriptObject*> SessionDebugger::legacyContextGlobals()
+{
+    std::vector<legacy::ScriptObject*> others;
+    if (!m_links.core)
+        return others;
+    for (legacy::ScriptObject* global : m_links.core->legacyGlobals().globals())
+        if (global && global != m_player.legacyHeap().global())
+            others.push_back(global);
+    return others;
 }
 
 legacy::ScriptObject* SessionDebugger::legacyActivation(int32_t depth)

@@ -9,6 +9,7 @@
 #include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <unordered_set>
@@ -63,6 +64,16 @@ legacy::ScriptObject* LegacyReports::objectOf(uint64_t id) const
 {
     const auto known = id <= UINT32_MAX ? m_objects.find(uint32_t(id)) : m_objects.end();
     return known != m_objects.end() ? known->second : nullptr;
+}
+
+std::vector<legacy::ScriptObject*> LegacyReports::tableObjects() const
+{
+    std::vector<std::pair<uint32_t, legacy::ScriptObject*>> entries(m_objects.begin(), m_objects.end());
+    std::sort(entries.begin(), entries.end());
+    std::vector<legacy::ScriptObject*> objects;
+    for (const auto& [id, object] : entries)
+        objects.push_back(object);
+    return objects;
 }
 
 uint32_t LegacyReports::forget(const legacy::ScriptObject& object)

@@ -78,8 +78,9 @@ public:
     uint32_t idOf(legacy::ScriptObject* object);
     // The live object of an id handed out, else null.
     legacy::ScriptObject* objectOf(uint64_t id) const;
-    // The objects the table holds now.
+    // The objects the table holds now, and each of them in id order.
     size_t objectTableSize() const { return m_objects.size(); }
+    std::vector<legacy::ScriptObject*> tableObjects() const;
 
     // A value's text for the debugger: an object's or a clip's id in
     // decimal, anything else as the engine converts it to text.

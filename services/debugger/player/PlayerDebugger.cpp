@@ -463,11 +463,17 @@ void PlayerDebugger::registerLegacyWorld()
 {
     if (!m_legacy || !m_host.legacyContent())
         return;
+    for (legacy::ScriptObject* object : m_legacy->tableObjects()) {
+        m_legacy->objectMade(*object);
+        m_legacy->reportMembers(*object);
+    }
     m_host.visitLegacyClips([this](legacy::ScriptObject& clip, const std::string& path) { m_legacy->clipPlaced(clip, path); });
     for (legacy::ScriptObject* object : m_host.legacyGlobalObjects()) {
         m_legacy->objectMade(*object);
         m_legacy->reportMembers(*object);
     }
+    for (legacy::ScriptObject* object : m_host.legacyContextGlobals())
+        m_legacy->reportMembers(*object);
     if (legacy::ScriptObject* global = m_host.legacyHeap()->global())
         m_legacy->globalRegistered(*global);
 }

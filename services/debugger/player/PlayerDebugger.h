@@ -131,6 +131,9 @@ public:
     virtual void visitLegacyClips(const ClipVisitor& visit) { }
     // The player's own global objects ("$version" is a member of one).
     virtual std::vector<legacy::ScriptObject*> legacyGlobalObjects() { return {}; }
+    // The global objects of the player's security contexts other than the
+    // heap's `_global`.
+    virtual std::vector<legacy::ScriptObject*> legacyContextGlobals() { return {}; }
     // Zooms or resets the player's window (a player without one does nothing).
     virtual void controlView(ViewControl) { }
     // Sets the player's quality by its name (an unknown name does nothing).
@@ -279,9 +282,12 @@ private:
     void handleEvent(const DebuggerEvent& event);
     void handleMessage(const uint8_t* frame, size_t size);
     void sendInitialState();
-    // Legacy content's registration at the greeting: 13 and the members of
-    // each clip, the player's global objects (3 unless squelched, and their
-    // members), the global object's members and 13 "_global".
+    // Legacy content's registration at the greeting: the objects the table
+    // holds already (3 unless squelched, and their members: a reconnected
+    // tool hears of them again, under the same ids), 13 and the members of
+    // each clip, the player's global objects (3 and their members), the
+    // members of the other security contexts' global objects, the global
+    // object's members and 13 "_global".
     void registerLegacyWorld();
     void sendModules(int32_t first, int32_t count);
     // The script core's movie in the list (listed once it has modules).

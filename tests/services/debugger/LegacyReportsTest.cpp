@@ -12,6 +12,7 @@
 #include "services/debugger/player/PlayerDebugger.h"
 
 #include "tests/services/debugger/ConnectedPlayer.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,41 @@ TEST(LegacyReports, ANewMemberOfAWatchedNameTakesItsWatch)
         EXPECT_EQ(t.ask(35, {}, 40).fields.at(0).number, c.hit ? 2u : 0u);
         EXPECT_EQ(holder->findVariable(c.name)->annotation, c.hit ? (7u << 16 | 2u) : 0u);
     }
+}
+
+TEST(LegacyReports, AReconnectedToolHearsTheTablesObjectsAgainUnderTheirIdsAndTheOtherContextsGlobals)
+{
+    Connected t;
+    t.host.legacy = true;
+    // Another context's global object, made while squelched: no id yet.
+    legacy::ScriptObject* otherGlobal = t.heap.makeObject();
+    otherGlobal->setNumberMemberByName("m", 2);
+    t.host.contextGlobals = { otherGlobal };
+    t.setSquelch(false);
+    legacy::ScriptObject* kept = t.heap.makeObject();
+    kept->setNumberMemberByName("n", 1);
+    LegacyReports& reports = *t.player->legacyReports();
+    const uint32_t keptId = reports.idOf(kept);
+    (void)t.sentUntilMark();
+    // The tool goes and comes back; squelch stays off.
+    t.debugger.send(13, { Field::of(0) });
+    ASSERT_TRUE(qx::test::waitFor([&] {
+        t.player->processEvents();
+        return !t.agent->connectionUp();
+    }, std::chrono::milliseconds(testing::Debugger::kBoundMs), "the connection's end"));
+    EXPECT_EQ(t.debugger.next().type, 998u);
+    t.player->allowHostConnect();
+    ASSERT_TRUE(t.player->connect(true));
+    ASSERT_TRUE(t.debugger.accept());
+    std::vector<std::string> greeting;
+    for (Message m = t.debugger.next(); m.type != 15 && m.type < 998; m = t.debugger.next())
+        if (m.type == 3 || m.type == 13 || m.type == 28)
+            greeting.push_back(std::to_string(m.type) + " " + std::to_string(m.fields.at(0).number)
+                               + (m.type == 3 ? "" : " " + fieldText(m, 1)));
+    const uint32_t otherId = reports.idOf(otherGlobal);
+    const std::vector<std::string> expected = { "3 " + std::to_string(keptId), "28 " + std::to_string(keptId) + " n",
+                                                "28 " + std::to_string(otherId) + " m", "13 4294967294 _global" };
+    EXPECT_EQ(greeting, expected);
 }
 
 TEST(LegacyReports, AReportCarriesTheValueByItsTypeAndTheObjectsId)
