@@ -22,8 +22,10 @@ public:
     // A plain object or an array the heap just made (no members yet).
     virtual void objectMade(ScriptObject& object) { }
     // The debugger's words (ScriptVariable::annotation) a new member named
-    // 'name' takes: a watched name's watch; 0 for none.
-    virtual uint32_t watchFor(const ScriptString& name) const { return 0; }
+    // 'name' of 'object' takes, asked before the member is made: for a
+    // watched name, those of the member the lookup finds (on the object or
+    // a prototype); 0 for none.
+    virtual uint32_t watchFor(ScriptObject& object, const ScriptString& name) const { return 0; }
     // 'object' is being destroyed (counting, a sweep, or the heap's own
     // end: heap().isTearingDown()); only its address may be used. Called
     // for every object, clip objects included.

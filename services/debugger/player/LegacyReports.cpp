@@ -239,7 +239,7 @@ LegacyReports::WatchAnswer LegacyReports::setWatch(uint32_t id, std::string_view
     answer = { true, uint16_t(slot->annotation & 0xFFFF), uint16_t(slot->annotation >> 16) };
     slot->annotation = uint32_t(tag) << 16 | flags;
     if (flags)
-        m_watched[watchKey(name)] = slot->annotation;
+        m_watched.insert(watchKey(name));
     else
         m_watched.erase(watchKey(name));
     return answer;
@@ -250,12 +250,19 @@ bool LegacyReports::watched(std::string_view name) const
     return m_watched.contains(watchKey(name));
 }
 
-uint32_t LegacyReports::watchFor(const legacy::ScriptString& name) const
+uint32_t LegacyReports::watchFor(legacy::ScriptObject& object, const legacy::ScriptString& name) const
 {
-    if (m_watched.empty())
+    if (m_watched.empty() || !m_watched.contains(watchKey(name.text)))
         return 0;
-    const auto found = m_watched.find(watchKey(name.text));
-    return found != m_watched.end() ? found->second : 0;
+    // The object and its prototypes, each once, at most the engine's limit.
+    std::unordered_set<const legacy::ScriptObject*> seen;
+    legacy::ScriptObject* holder = &object;
+    for (int walked = 0; holder && walked < legacy::ScriptObject::kMaxPrototypes && seen.insert(holder).second; ++walked) {
+        if (const legacy::ScriptVariable* slot = holder->findVariable(name.text))
+            return slot->annotation;
+        holder = holder->getProto();
+    }
+    return 0;
 }
 
 void LegacyReports::memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name)

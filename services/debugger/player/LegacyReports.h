@@ -24,10 +24,11 @@
 //
 // Watchpoints: a member's watch flags (low 16 bits) and tag (high 16) are
 // the two words a debugger attaches to its slot; a name with a watch is in
-// the watch table with those words (names compared in any letter case
-// unless the heap is case-sensitive), and a new member of that name, on
-// any object, takes them. A store into a slot whose flags have the write
-// bit while the table holds a name is a hit.
+// the watch table (names compared in any letter case unless the heap is
+// case-sensitive), and a new member of a watched name takes the words of
+// the member of that name the lookup finds on its object or a prototype
+// (none: no watch). A store into a slot whose flags have the write bit
+// while the table holds a name is a hit.
 //
 // reportAccessors walks an object and its prototypes (each once, at most
 // the engine's prototype limit) and reports each getter property by
@@ -45,6 +46,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace legacy {
@@ -116,7 +118,7 @@ public:
     // removes it); not ok for an object or member that is not there.
     WatchAnswer setWatch(uint32_t id, std::string_view name, uint16_t flags, uint16_t tag);
     bool watched(std::string_view name) const;
-    uint32_t watchFor(const legacy::ScriptString& name) const override;
+    uint32_t watchFor(legacy::ScriptObject& object, const legacy::ScriptString& name) const override;
     // Told of each hit (on the storing thread).
     void setWatchHit(std::function<void()> hit) { m_watchHit = std::move(hit); }
 
@@ -147,8 +149,7 @@ private:
     std::unordered_map<const legacy::ScriptObject*, uint32_t> m_ids;
     uint32_t m_lastIndex = 0;
     bool m_walking = false;
-    // Watched name -> the watch words a new member of it takes.
-    std::unordered_map<std::string, uint32_t> m_watched;
+    std::unordered_set<std::string> m_watched;
     std::function<void()> m_watchHit;
 };
 

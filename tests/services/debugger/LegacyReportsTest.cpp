@@ -173,38 +173,38 @@ TEST(LegacyReports, AWatchRemovedAnswersTheOldOneAndAMissingMemberOrObjectIsRefu
     }
 }
 
-TEST(LegacyReports, ANewMemberOfAWatchedNameTakesItsWatch)
+TEST(LegacyReports, ANewMemberOfAWatchedNameTakesTheWatchOfTheMemberTheLookupFinds)
 {
-    // Watch "hp" on one object (write bit, tag 7); then a new member is
-    // made: what it is, whether its store stops with reason 2, and the
-    // watch words its slot keeps.
+    // Watch "hp" on a prototype (write bit, tag 7); then a new member is
+    // made: where and under which name, whether its store stops with reason
+    // 2, and the watch words its slot keeps.
     struct Case {
         const char* what;
-        bool onAnotherObject;
+        bool onTheHeir;   // else on an object unrelated to the prototype
         const char* name;
         bool watchRemovedFirst;
         bool hit;
     };
     const Case cases[] = {
-        { "deleted and made again on the watched object", false, "hp", false, true },
-        { "made on another object", true, "hp", false, true },
+        { "on an object inheriting the watched member", true, "hp", false, true },
+        { "on an object that finds no such member", false, "hp", false, false },
         { "another name", true, "mp", false, false },
-        { "after the watch was removed", false, "hp", true, false },
+        { "after the watch was removed", true, "hp", true, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Connected t;
-        legacy::ScriptObject* watched = t.heap.makeObject();
-        watched->setNumberMemberByName("hp", 1);
-        const uint32_t id = t.player->legacyReports()->idOf(watched);
+        legacy::ScriptObject* prototype = t.heap.makeObject();
+        prototype->setNumberMemberByName("hp", 1);
+        prototype->setNumberMemberByName("mp", 1);
+        legacy::ScriptObject* heir = t.heap.makeObject();
+        heir->setProto(prototype);
+        const uint32_t id = t.player->legacyReports()->idOf(prototype);
         EXPECT_EQ(t.ask(29, { Field::of(id), Field::ofText("hp"), Field::of(2), Field::of(7) }, 33).fields.at(0).number, 1u);
         if (c.watchRemovedFirst) {
             EXPECT_EQ(t.ask(30, { Field::of(id), Field::ofText("hp") }, 33).fields.at(0).number, 1u);
         }
-        legacy::ScriptObject* holder = c.onAnotherObject ? t.heap.makeObject() : watched;
-        if (!c.onAnotherObject) {
-            ASSERT_TRUE(watched->deleteVariable("hp"));
-        }
+        legacy::ScriptObject* holder = c.onTheHeir ? heir : t.heap.makeObject();
         holder->setNumberMemberByName(c.name, 2);
         EXPECT_EQ(t.ask(35, {}, 40).fields.at(0).number, c.hit ? 2u : 0u);
         EXPECT_EQ(holder->findVariable(c.name)->annotation, c.hit ? (7u << 16 | 2u) : 0u);
