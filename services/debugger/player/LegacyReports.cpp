@@ -78,6 +78,8 @@ std::vector<legacy::ScriptObject*> LegacyReports::tableObjects() const
 
 uint32_t LegacyReports::forget(const legacy::ScriptObject& object)
 {
+    if (m_ids.empty())
+        return 0;
     const auto known = m_ids.find(&object);
     if (known == m_ids.end())
         return 0;
