@@ -7,12 +7,8 @@
 // "table" counter is the table's size at the end: what a long debugging
 // session keeps.
 
-#include "gc/collector/GCInternal.h"
+#include "bench/legacy/objects/BenchHeap.h"
 #include "gc/collector/ZeroCountTable.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/heap/GCAutoEnter.h"
-#include "gc/heap/GCHeap.h"
-#include "gc/heap/HeapEnterFrame.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "services/debugger/player/LegacyReports.h"
@@ -30,40 +26,24 @@ enum Mode : int64_t { kNoTable = 0, kToolAway = 1, kToolConnected = 2 };
 class Fixture {
 public:
     explicit Fixture(int64_t mode)
+        : m_base(false)
     {
-        KKgc::GCHeapConfig config;
-        config.initialPages = 256;
-        KKgc::GCHeap::init(config);
-        m_frame = std::make_unique<KKgc::HeapEnterFrame>();
-        m_gc = std::make_unique<KKgc::GC>(KKgc::GCHeap::instance());
-        m_enter = std::make_unique<KKgc::GCAutoEnter>(m_gc.get());
-        m_heap = std::make_unique<legacy::ScriptHeap>(*m_gc);
         if (mode != kNoTable) {
             const LegacyReports::Flags flags { mode == kToolConnected, false, false };
             reports = std::make_unique<LegacyReports>(
-                *m_heap, [this](uint32_t, services::debugger::Record) { ++sent; }, [flags] { return flags; });
+                heap(), [this](uint32_t, services::debugger::Record) { ++sent; }, [flags] { return flags; });
         }
     }
-    ~Fixture()
-    {
-        reports.reset();
-        m_heap.reset();
-        m_enter.reset();
-        m_gc.reset();
-        m_frame.reset();
-        KKgc::GCHeap::destroy();
-    }
-    legacy::ScriptHeap& heap() { return *m_heap; }
-    KKgc::GC& gc() { return *m_gc; }
-
-    std::unique_ptr<LegacyReports> reports;
-    uint64_t sent = 0;
+    ~Fixture() { reports.reset(); }
+    legacy::ScriptHeap& heap() { return m_base.heap(); }
+    KKgc::GC& gc() { return m_base.gc(); }
 
 private:
-    std::unique_ptr<KKgc::HeapEnterFrame> m_frame;
-    std::unique_ptr<KKgc::GC> m_gc;
-    std::unique_ptr<KKgc::GCAutoEnter> m_enter;
-    std::unique_ptr<legacy::ScriptHeap> m_heap;
+    legacy::bench::BenchHeap m_base;
+
+public:
+    std::unique_ptr<LegacyReports> reports;
+    uint64_t sent = 0;
 };
 
 void ObjectLife(benchmark::State& state)
