@@ -5,6 +5,7 @@
 #include "legacy/objects/ClipMemberAnswers.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/MemberIndexTable.h"
+#include "legacy/objects/MemberReports.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/PropertyRecord.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -55,6 +56,8 @@ void ScriptObject::destroyNativeData()
 
 ScriptObject::~ScriptObject()
 {
+    if (MemberReports* reports = heap().memberReports())
+        reports->objectGone(*this);
     --heap().m_objectCount;
     destroyNativeData();
     if (m_handle)

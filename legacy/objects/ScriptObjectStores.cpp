@@ -161,10 +161,15 @@ ScriptVariable* ScriptObject::setVariable(const ScriptAtom& nameAtom, const Scri
     }
     // 6: a new member.
     if (!slot) {
+        // A new member of a watched name takes the watch of the member the
+        // lookup finds.
+        const MemberReports* reports = heap().memberReports();
+        const uint32_t watch = reports ? reports->watchFor(*this, *name) : 0;
         slot = createSlot(name, uint16_t(options & ~kWriteReadOnly));
         if (!slot)
             return nullptr;
         created = true;
+        slot->annotation = watch;
     }
     // 8: the watcher and the setter.
     if (slot->attributes & ScriptVariable::kHasPropertyRecord) {

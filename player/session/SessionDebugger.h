@@ -96,6 +96,9 @@ public:
     void visitLegacyClips(const ClipVisitor& visit) override;
     // The player's root variables.
     std::vector<legacy::ScriptObject*> legacyGlobalObjects() override;
+    // The global objects made for the script core's security contexts
+    // other than the heap's `_global`.
+    std::vector<legacy::ScriptObject*> legacyContextGlobals() override;
     // A placed legacy clip is registered; a removed node's clips (of it and
     // its subtree, those that have clip objects) go.
     void nodePlaced(SObject& node) override;
@@ -107,6 +110,14 @@ public:
     std::vector<std::string> constantPool() override;
     bool clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out) override;
     void setClipProperty(legacy::ScriptObject& clip, int32_t index, const legacy::ScriptAtom& value) override;
+    // Paths from the root movie through the scope list, in its security
+    // context; the running legacy contexts' locals; clip objects already
+    // made (a read makes none).
+    bool legacyVariable(std::string_view path, legacy::ScriptAtom& out) override;
+    void setLegacyVariable(std::string_view path, const legacy::ScriptAtom& value) override;
+    legacy::ScriptObject* legacyActivation(int32_t depth) override;
+    NamedClips legacyChildClips(legacy::ScriptObject& clip) override;
+    legacy::ScriptObject* legacyParentClip(legacy::ScriptObject& clip) override;
 
     // The action thread (null when the host does not debug or the thread
     // could not start).

@@ -14,7 +14,8 @@ two u32 (module id, line) in the wide form.
 to --port-file); --connect connects to a listening player, retrying until
 --seconds have passed. Once the first message has arrived each --send is
 sent in order: a type and its fields, numbers in decimal, texts as s:TEXT.
-Each --after is sent once, when the first message of its TYPE has arrived.
+Each --after is sent once, when the first message of its TYPE has arrived;
+{N} in its SEND stands for field N of that message (a number in decimal).
 Every message received is printed as one JSON line {"type", "fields"}. A
 frame-synchronisation request (25) is acknowledged (23). The run ends when
 a message of type TYPE (with TEXT as its first field) has arrived, when the
@@ -386,7 +387,7 @@ def main():
     sends = [parse_send(s) for s in args.send]
     after = {}
     for trigger, text in args.after:
-        after.setdefault(int(trigger, 0), []).append(parse_send(text))
+        after.setdefault(int(trigger, 0), []).append(text)
     greeted = False
     with conn:
         while time.monotonic() < deadline:
@@ -403,7 +404,8 @@ def main():
                 print(json.dumps({"type": mtype, "fields": jsonable(fields), "short": short}), flush=True)
                 if mtype == 25:
                     conn.sendall(frame(23, b""))
-                for stype, sfields in after.pop(mtype, []):
+                for text in after.pop(mtype, []):
+                    stype, sfields = parse_send(text.format(*fields))
                     conn.sendall(frame(stype, encode(TO_PLAYER, stype, sfields, args.wide)))
                 if until_type == mtype and (until_text is None or (fields and fields[0] == until_text)):
                     return 0

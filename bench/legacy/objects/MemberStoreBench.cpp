@@ -5,18 +5,13 @@
 // object with another, so both counts change; the number case stores a
 // fresh number block.
 
+#include "bench/legacy/objects/BenchHeap.h"
 #include "gc/collector/GCInternal.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/heap/GCAutoEnter.h"
-#include "gc/heap/GCHeap.h"
-#include "gc/heap/HeapEnterFrame.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptObjectRoot.h"
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
 
 namespace {
 
@@ -26,22 +21,17 @@ enum Mode : int64_t { kKeeping = 0, kCollecting = 1, kMarking = 2 };
 class Fixture {
 public:
     explicit Fixture(int64_t mode)
+        : m_base(mode == kKeeping)
     {
-        KKgc::GCHeapConfig config;
-        config.initialPages = 256;
-        KKgc::GCHeap::init(config);
-        m_frame = std::make_unique<KKgc::HeapEnterFrame>();
-        m_gc = std::make_unique<KKgc::GC>(KKgc::GCHeap::instance());
-        m_enter = std::make_unique<KKgc::GCAutoEnter>(m_gc.get());
-        m_heap = mode == kKeeping ? std::make_unique<legacy::ScriptHeap>() : std::make_unique<legacy::ScriptHeap>(*m_gc);
-        holder = m_heap->makeObject();
-        first = m_heap->makeObject();
-        second = m_heap->makeObject();
-        name.setName(*m_heap, "member");
+        holder = heap().makeObject();
+        first = heap().makeObject();
+        second = heap().makeObject();
+        name.setName(heap(), "member");
         if (mode == kMarking) {
-            while (!m_gc->isMarking())
-                m_gc->collectionWork();
-            KKgc::GCInternal::markDrain(m_gc.get());
+            KKgc::GC* gc = &m_base.gc();
+            while (!gc->isMarking())
+                gc->collectionWork();
+            KKgc::GCInternal::markDrain(gc);
         }
     }
     ~Fixture()
@@ -49,24 +39,17 @@ public:
         holder.reset();
         first.reset();
         second.reset();
-        m_heap.reset();
-        m_enter.reset();
-        m_gc.reset();
-        m_frame.reset();
-        KKgc::GCHeap::destroy();
     }
-    legacy::ScriptHeap& heap() { return *m_heap; }
+    legacy::ScriptHeap& heap() { return m_base.heap(); }
 
+private:
+    legacy::bench::BenchHeap m_base;
+
+public:
     legacy::ScriptObjectRoot holder;
     legacy::ScriptObjectRoot first;
     legacy::ScriptObjectRoot second;
     legacy::ScriptAtom name;
-
-private:
-    std::unique_ptr<KKgc::HeapEnterFrame> m_frame;
-    std::unique_ptr<KKgc::GC> m_gc;
-    std::unique_ptr<KKgc::GCAutoEnter> m_enter;
-    std::unique_ptr<legacy::ScriptHeap> m_heap;
 };
 
 void label(benchmark::State& state)

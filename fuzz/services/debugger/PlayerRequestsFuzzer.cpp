@@ -5,7 +5,9 @@
 // legacy objects' ids (an object, a clip and a gone one have ids, handed
 // out first, so small ids meet them) through the focus requests, whose
 // property writes reach the host, and the watch requests (the object has a
-// member "a" to watch). Never a crash or a read past anything;
+// member "a" to watch), and the value, frame and write requests (the
+// root is legacy content: id 0 reads and writes paths, and the running
+// context's frame is the object's). Never a crash or a read past anything;
 // the movie list only ever grows, by at most one slot a file, and every
 // listed movie's breakpoints name one of its own modules; a property is
 // written only to the clip.
@@ -47,9 +49,18 @@ struct QuietHost final : PlayerDebuggerHost {
         return &clip == focusClip;
     }
     void setClipProperty(legacy::ScriptObject& clip, int32_t, const legacy::ScriptAtom&) override { wrongWrites += &clip != focusClip; }
+    bool legacyContent() override { return true; }
+    bool legacyVariable(std::string_view path, legacy::ScriptAtom& out) override
+    {
+        out = heap.string(path);
+        return path == "a";
+    }
+    legacy::ScriptObject* legacyActivation(int32_t depth) override { return depth == 0 ? activation : nullptr; }
+    NamedClips legacyChildClips(legacy::ScriptObject& clip) override { return { { "child", focusClip } }; }
 
     legacy::ScriptHeap heap;
     legacy::ScriptObject* focusClip = nullptr;
+    legacy::ScriptObject* activation = nullptr;
     int wrongWrites = 0;
 };
 
@@ -73,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PlayerDebugger player(host, agent, true, 7935, "127.0.0.1");
     legacy::ScriptObject* watchable = host.heap.makeObject();
     watchable->setNumberMemberByName("a", 1);
+    host.activation = watchable;
     {
         Timeline gone;
         LegacyReports& reports = *player.legacyReports();

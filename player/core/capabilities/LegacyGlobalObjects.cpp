@@ -82,6 +82,14 @@ LegacyObject* LegacyGlobalObjects::globalFor(const void* key, int32_t contentVer
 
 void LegacyGlobalObjects::forget(const void* key) { m_worlds.erase(key); }
 
+std::vector<LegacyObject*> LegacyGlobalObjects::globals() const
+{
+    std::vector<LegacyObject*> all;
+    for (const auto& [key, world] : m_worlds)
+        all.push_back(world.global.get());
+    return all;
+}
+
 LegacyObject* LegacyGlobalObjects::capabilitiesOf(LegacyObject* global)
 {
     return objectMember(objectMember(global, "System"), "capabilities");

@@ -51,6 +51,8 @@ public:
     LegacyObject* globalFor(const void* key, int32_t contentVersion);
     // Whether a set was made for 'key'.
     bool has(const void* key) const { return m_worlds.count(key) != 0; }
+    // The global object of every set made (the heap's `_global` among them).
+    std::vector<LegacyObject*> globals() const;
     // Lets the set of 'key' go (its context is gone); the first set stays
     // the heap's `_global`.
     void forget(const void* key);

@@ -9,6 +9,7 @@
 #include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <unordered_set>
@@ -24,6 +25,8 @@ constexpr uint32_t kClipRegistered = 13;
 constexpr uint32_t kStringReport = 10;
 constexpr uint32_t kDeleted = 11;
 constexpr uint32_t kValueReport = 28;
+// The largest index an id carries (index << 3 fills the word).
+constexpr uint32_t kLastIndex = UINT32_MAX >> 3;
 enum : uint16_t { kNumber = 0, kBoolean = 1, kString = 2, kObject = 3, kClip = 4, kNull = 5, kUndefined = 6 };
 
 } // namespace
@@ -44,24 +47,46 @@ uint32_t LegacyReports::idOf(legacy::ScriptObject* object)
 {
     if (!object)
         return 0;
-    const auto known = m_ids.find(object);
-    // An address reused by a new object gets a new id.
-    if (known != m_ids.end() && m_handles[(known->second >> 3) - 1]->resolve() == object)
+    if (const auto known = m_ids.find(object); known != m_ids.end())
         return known->second;
-    m_handles.push_back(m_heap.newHandle(object));
-    const uint32_t id = uint32_t(m_handles.size()) << 3 | kIdTag;
-    m_ids[object] = id;
+    // Past the last index the count starts again, skipping the ids in use.
+    uint32_t id;
+    do {
+        m_lastIndex = m_lastIndex >= kLastIndex ? 1 : m_lastIndex + 1;
+        id = m_lastIndex << 3 | kIdTag;
+    } while (m_objects.contains(id));
+    m_objects.emplace(id, object);
+    m_ids.emplace(object, id);
     return id;
 }
 
 legacy::ScriptObject* LegacyReports::objectOf(uint64_t id) const
 {
-    if ((id & 7) != kIdTag || id > UINT32_MAX)
-        return nullptr;
-    const uint64_t index = id >> 3;
-    if (index == 0 || index > m_handles.size())
-        return nullptr;
-    return m_handles[index - 1]->resolve();
+    const auto known = id <= UINT32_MAX ? m_objects.find(uint32_t(id)) : m_objects.end();
+    return known != m_objects.end() ? known->second : nullptr;
+}
+
+std::vector<legacy::ScriptObject*> LegacyReports::tableObjects() const
+{
+    std::vector<std::pair<uint32_t, legacy::ScriptObject*>> entries(m_objects.begin(), m_objects.end());
+    std::sort(entries.begin(), entries.end());
+    std::vector<legacy::ScriptObject*> objects;
+    for (const auto& [id, object] : entries)
+        objects.push_back(object);
+    return objects;
+}
+
+uint32_t LegacyReports::forget(const legacy::ScriptObject& object)
+{
+    if (m_ids.empty())
+        return 0;
+    const auto known = m_ids.find(&object);
+    if (known == m_ids.end())
+        return 0;
+    const uint32_t id = known->second;
+    m_ids.erase(known);
+    m_objects.erase(id);
+    return id;
 }
 
 std::string LegacyReports::valueText(const legacy::ScriptAtom& given)
@@ -227,6 +252,21 @@ bool LegacyReports::watched(std::string_view name) const
     return m_watched.contains(watchKey(name));
 }
 
+uint32_t LegacyReports::watchFor(legacy::ScriptObject& object, const legacy::ScriptString& name) const
+{
+    if (m_watched.empty() || !m_watched.contains(watchKey(name.text)))
+        return 0;
+    // The object and its prototypes, each once, at most the engine's limit.
+    std::unordered_set<const legacy::ScriptObject*> seen;
+    legacy::ScriptObject* holder = &object;
+    for (int walked = 0; holder && walked < legacy::ScriptObject::kMaxPrototypes && seen.insert(holder).second; ++walked) {
+        if (const legacy::ScriptVariable* slot = holder->findVariable(name.text))
+            return slot->annotation;
+        holder = holder->getProto();
+    }
+    return 0;
+}
+
 void LegacyReports::memberDeleted(legacy::ScriptObject& object, const legacy::ScriptString* name)
 {
     if (name && reportsObjects())
@@ -255,10 +295,23 @@ void LegacyReports::globalRegistered(legacy::ScriptObject& global)
     m_send(kClipRegistered, { Field::of(kGlobalId), Field::ofText("_global") });
 }
 
-void LegacyReports::objectRemoved(legacy::ScriptObject& object)
+void LegacyReports::sendRemoved(uint32_t id)
 {
     if (reportsObjects())
-        m_send(kObjectRemoved, { Field::of(idOf(&object)) });
+        m_send(kObjectRemoved, { Field::of(id) });
+}
+
+void LegacyReports::objectRemoved(legacy::ScriptObject& object)
+{
+    sendRemoved(idOf(&object));
+    forget(object);
+}
+
+void LegacyReports::objectGone(const legacy::ScriptObject& object)
+{
+    const uint32_t id = forget(object);
+    if (id && !m_heap.isTearingDown())
+        sendRemoved(id);
 }
 
 void LegacyReports::objectMade(legacy::ScriptObject& object)

@@ -120,11 +120,13 @@ PlayerDebugger::PlayerDebugger(PlayerDebuggerHost& host, std::shared_ptr<corepla
             *heap, [this](uint32_t type, Record fields) { send(type, std::move(fields)); },
             [this] { return LegacyReports::Flags { isConnected(), m_squelch, m_enumerateOverride }; });
         m_legacy->setWatchHit([this] { watchHit(); });
+        m_legacyRequests = std::make_unique<LegacyRequests>(m_host, *m_legacy);
     }
 }
 
 PlayerDebugger::~PlayerDebugger()
 {
+    m_legacyRequests.reset();
     m_legacy.reset();
     detach();
     if (m_vm)
@@ -461,11 +463,17 @@ void PlayerDebugger::registerLegacyWorld()
 {
     if (!m_legacy || !m_host.legacyContent())
         return;
+    for (legacy::ScriptObject* object : m_legacy->tableObjects()) {
+        m_legacy->objectMade(*object);
+        m_legacy->reportMembers(*object);
+    }
     m_host.visitLegacyClips([this](legacy::ScriptObject& clip, const std::string& path) { m_legacy->clipPlaced(clip, path); });
     for (legacy::ScriptObject* object : m_host.legacyGlobalObjects()) {
         m_legacy->objectMade(*object);
         m_legacy->reportMembers(*object);
     }
+    for (legacy::ScriptObject* object : m_host.legacyContextGlobals())
+        m_legacy->reportMembers(*object);
     if (legacy::ScriptObject* global = m_host.legacyHeap()->global())
         m_legacy->globalRegistered(*global);
 }
@@ -695,7 +703,7 @@ void PlayerDebugger::sendException(const std::string& text, const legacy::ByteBu
 void PlayerDebugger::faultStop()
 {
     // The tool's own reads and writes never stop the player.
-    if (!m_breakOnFault || !isConnected() || !m_vm || m_vm->inDebugger())
+    if (!m_breakOnFault || !isConnected() || !m_vm || m_vm->inDebugger() || m_legacyEvaluating)
         return;
     m_breakReason = coreplayer::BreakReason::kFault;
     m_vm->requestStop();
@@ -800,7 +808,7 @@ bool PlayerDebugger::handleWatch(const Message& message)
 void PlayerDebugger::watchHit()
 {
     // The tool's own writes never stop the player.
-    if (m_vm && m_vm->inDebugger())
+    if (m_legacyEvaluating || (m_vm && m_vm->inDebugger()))
         return;
     m_breakReason = coreplayer::BreakReason::kWatch;
     if (m_vm)
@@ -882,6 +890,8 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
     }
     if (handleMovieMessage(message))
         return true;
+    if (handleLegacyRequest(message))
+        return true;
     // The rest needs the VM agent.
     if (!m_vm)
         return false;
@@ -927,6 +937,51 @@ bool PlayerDebugger::handleStopMessage(const Message& message)
         out.writeU32LE(uint32_t(number(0)));
         m_vm->evalOperator(out, uint8_t(number(1)), { text(2), text(3) }, { text(4), text(5) });
         sendPayload(kOperatorResult, out);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool PlayerDebugger::handleLegacyRequest(const Message& message)
+{
+    if (!m_legacyRequests)
+        return false;
+    const auto number = [&](size_t i) { return i < message.fields.size() ? message.fields[i].number : 0; };
+    const auto text = [&](size_t i) { return i < message.fields.size() ? message.fields[i].text : std::string(); };
+    const uint32_t id = uint32_t(number(0));
+    const bool legacyId = (id & 7) == LegacyReports::kIdTag;
+    switch (message.type) {
+    case kGetValue:
+    case kGetValueEvaluated: {
+        if (!legacyId && !(id == 0 && m_host.legacyContent()))
+            return false;
+        uint32_t flags = message.fields.size() > 2 ? uint32_t(number(2)) : kDefaultGetFlags;
+        if (message.type == kGetValueEvaluated)
+            flags |= LegacyRequests::kEvaluate;
+        const bool wasEvaluating = std::exchange(m_legacyEvaluating, true);
+        legacy::ByteBuffer out;
+        m_legacyRequests->value(out, id, text(1), flags);
+        m_legacyEvaluating = wasEvaluating;
+        sendPayload(kValue, out);
+        return true;
+    }
+    case kGetFrame: {
+        if (!m_host.legacyContent())
+            return false;
+        legacy::ByteBuffer out;
+        m_legacyRequests->frame(out, int32_t(uint32_t(number(0))));
+        sendPayload(kFrame, out);
+        return true;
+    }
+    case kSetVariable: {
+        if (!legacyId && !(id == 0 && m_host.legacyContent()))
+            return false;
+        // The tool's own write never stops at a watch.
+        const bool wasEvaluating = std::exchange(m_legacyEvaluating, true);
+        m_legacyRequests->setVariable(id, text(1), text(2), text(3));
+        m_legacyEvaluating = wasEvaluating;
         return true;
     }
     default:

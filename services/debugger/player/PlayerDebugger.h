@@ -31,6 +31,7 @@
 #include "services/debugger/connection/DebuggerEventQueue.h"
 #include "services/debugger/player/DebuggerMovies.h"
 #include "services/debugger/player/LegacyReports.h"
+#include "services/debugger/player/LegacyRequests.h"
 #include "services/debugger/protocol/DebuggerMessages.h"
 
 #include <array>
@@ -39,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -129,6 +131,9 @@ public:
     virtual void visitLegacyClips(const ClipVisitor& visit) { }
     // The player's own global objects ("$version" is a member of one).
     virtual std::vector<legacy::ScriptObject*> legacyGlobalObjects() { return {}; }
+    // The global objects of the player's security contexts other than the
+    // heap's `_global`.
+    virtual std::vector<legacy::ScriptObject*> legacyContextGlobals() { return {}; }
     // Zooms or resets the player's window (a player without one does nothing).
     virtual void controlView(ViewControl) { }
     // Sets the player's quality by its name (an unknown name does nothing).
@@ -141,6 +146,20 @@ public:
     // timeline): false when it cannot be read. The write sets it.
     virtual bool clipProperty(legacy::ScriptObject& clip, int32_t index, legacy::ScriptAtom& out) { return false; }
     virtual void setClipProperty(legacy::ScriptObject& clip, int32_t index, const legacy::ScriptAtom& value) { }
+    // A variable path from the root movie ("name", "/clip:name",
+    // "clip.name"), read or written in the root movie's security context;
+    // false when the path names nothing.
+    virtual bool legacyVariable(std::string_view path, legacy::ScriptAtom& out) { return false; }
+    virtual void setLegacyVariable(std::string_view path, const legacy::ScriptAtom& value) { }
+    // The activation object of the legacy action context 'depth' steps up
+    // the chain from the running one (made when it has none); null past
+    // the chain.
+    virtual legacy::ScriptObject* legacyActivation(int32_t depth) { return nullptr; }
+    // A clip's child clips that have script objects, by instance name, and
+    // its parent clip (null: none).
+    using NamedClips = std::vector<std::pair<std::string, legacy::ScriptObject*>>;
+    virtual NamedClips legacyChildClips(legacy::ScriptObject& clip) { return {}; }
+    virtual legacy::ScriptObject* legacyParentClip(legacy::ScriptObject& clip) { return nullptr; }
 };
 
 class PlayerDebugger final : public coreplayer::DebuggerConnection,
@@ -174,6 +193,8 @@ public:
     uint32_t playerId() const { return m_id; }
     // The legacy objects' reports (null without a legacy heap).
     LegacyReports* legacyReports() const { return m_legacy.get(); }
+    // The tool's squelch flag (on until it turns it off).
+    bool squelched() const { return m_squelch; }
     // The display tree placed a legacy clip (13 and its members), or let
     // one go (4 unless squelched); nothing unless the root is legacy content.
     void clipPlaced(legacy::ScriptObject& clip, const std::string& path);
@@ -261,9 +282,12 @@ private:
     void handleEvent(const DebuggerEvent& event);
     void handleMessage(const uint8_t* frame, size_t size);
     void sendInitialState();
-    // Legacy content's registration at the greeting: 13 and the members of
-    // each clip, the player's global objects (3 unless squelched, and their
-    // members), the global object's members and 13 "_global".
+    // Legacy content's registration at the greeting: the objects the table
+    // holds already (3 unless squelched, and their members: a reconnected
+    // tool hears of them again, under the same ids), 13 and the members of
+    // each clip, the player's global objects (3 and their members), the
+    // members of the other security contexts' global objects, the global
+    // object's members and 13 "_global".
     void registerLegacyWorld();
     void sendModules(int32_t first, int32_t count);
     // The script core's movie in the list (listed once it has modules).
@@ -294,6 +318,9 @@ private:
     // A store hit a legacy watch: reason 2 and a stop at the next line
     // check (none while the tool itself writes).
     void watchHit();
+    // 11, 25, 26 and 34 for a legacy id, or for id 0 (and 26) when the
+    // root is legacy content; false for the VM agent's.
+    bool handleLegacyRequest(const Message& message);
     void resume();
     // A fault (event or exception) with "break_on_fault" on and the tool not
     // evaluating: reason 3 and a stop at the next line.
@@ -332,6 +359,9 @@ private:
     DebuggerMovies m_movies;
     // The legacy objects' ids and variable reports (with a legacy heap).
     std::unique_ptr<LegacyReports> m_legacy;
+    std::unique_ptr<LegacyRequests> m_legacyRequests;
+    // The tool's own legacy reads and writes run (no watch stops).
+    bool m_legacyEvaluating = false;
     int32_t m_breakReason = coreplayer::BreakReason::kNone;
     bool m_stopped = false;   // inside a stop's suspended loop
     bool m_resume = false;    // the tool resumed the stopped script

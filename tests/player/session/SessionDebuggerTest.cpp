@@ -2,20 +2,27 @@
 // (tools/debugger/dbgclient.py) stops a playing legacy movie's root
 // timeline with message 5 and plays it on with the next 5, and rewinds it
 // with 7; sets the quality and hears the menu state; hears the legacy
-// clips registered and removed; and on a debugging host the queued legacy
-// lists go to the action thread while it is there.
+// clips registered and removed, and the objects that go; and on a
+// debugging host the queued legacy lists go to the action thread while it
+// is there.
 
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
 #include "tests/player/session/LegacyClipsMovie.h"
 #include "tests/services/debugger/DebugInfoWriter.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/StackScrub.h"
 #include "tests/support/TestFolders.h"
 #include "player/core/player/DisplayTreeState.h"
+#include "player/display/actions/ActionContext.h"
 #include "player/display/actions/ActionThreadManager.h"
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/runner/ScriptThread.h"
+#include "gc/collector/GC.h"
+#include "gc/collector/ZeroCountTable.h"
+#include "legacy/objects/ScriptHeap.h"
 #include "services/debugger/player/DebuggerSetup.h"
+#include "services/debugger/player/PlayerDebugger.h"
 #include "tools/qvx/QvxWriter.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +30,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,18 +52,22 @@ std::vector<uint8_t> framesMovie()
 // The test debugger sends 'sends' after its greeting with an option request
 // behind them; the session on 'movie' connects to it. Once the option is
 // answered (and the debugger ends, finish), the sends were carried out.
+// Each of 'after' is sent once the first message of its type arrived.
 struct DebuggedRun {
+    using After = std::vector<std::pair<std::string, std::string>>;
     DebuggedRun(const std::vector<std::string>& sends, const std::vector<uint8_t>& movie, bool debuggingHost = false,
-                bool legacyTrace = false, const char* until = "32", const std::string& url = {})
-        : dbgclient(QX_DBGCLIENT, argumentsFor(sends, until))
+                bool legacyTrace = false, const char* until = "32", const std::string& url = {}, const After& after = {})
+        : dbgclient(QX_DBGCLIENT, argumentsFor(sends, until, after))
         , run(movie, true, {}, setupFor(dbgclient.port()), debuggingHost, legacyTrace, url)
     {
     }
-    static std::vector<std::string> argumentsFor(const std::vector<std::string>& sends, const char* until)
+    static std::vector<std::string> argumentsFor(const std::vector<std::string>& sends, const char* until, const After& after)
     {
         std::vector<std::string> arguments;
         for (const std::string& send : sends)
             arguments.insert(arguments.end(), { "--send", send });
+        for (const auto& [type, send] : after)
+            arguments.insert(arguments.end(), { "--after", type, send });
         arguments.insert(arguments.end(), { "--send", "27 s:trace", "--until", until, "--seconds", "60" });
         return arguments;
     }
@@ -188,6 +201,115 @@ TEST(SessionDebugger, UnsquelchedARemovedClipIsMessage4WithTheIdItWasRegisteredU
     ASSERT_NE(ball, before.rend()) << out;
     EXPECT_EQ(ball->substr(0, ball->find(',')), removed[0]) << out;
     EXPECT_NE(removed[0], "4294967294");
+}
+
+// Objects named by nothing, each with its id (the heap's 3 gave it one).
+__attribute__((noinline)) std::vector<uint32_t> looseObjects(legacy::ScriptHeap& heap,
+                                                             services::debugger::LegacyReports& reports, int count)
+{
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(reports.idOf(heap.makeObject()));
+    return ids;
+}
+
+TEST(SessionDebugger, UnsquelchedTheObjectsThatGoLeaveTheObjectTableAndTheDebuggerHearsEachGo)
+{
+    // The debugger turns squelch off; the test makes objects nothing keeps,
+    // collects, and marks the end with a trace line.
+    DebuggedRun debugged({ "24 0" }, framesMovie(), false, false, "5=swept");
+    test::SessionRun& run = debugged.run;
+    auto* debugger = dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+    ASSERT_NE(debugger, nullptr);
+    ASSERT_TRUE(qx::test::waitFor([&] {
+        run.tick();
+        return debugger->isConnected() && !debugger->squelched();
+    }, std::chrono::seconds(30), "squelch turned off")) << debugged.output();
+    services::debugger::LegacyReports& reports = *debugger->legacyReports();
+    const size_t before = reports.objectTableSize();
+    constexpr int kObjects = 500;
+    std::vector<uint32_t> ids;
+    run.session().enter([&] {
+        // Counting may free some of them while the others are made.
+        ids = looseObjects(run.player().legacyHeap(), reports, kObjects);
+        test_support::clearStackBelow();
+        run.player().gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        run.player().gc()->zeroCountTable().reap(false);
+    });
+    EXPECT_EQ(reports.objectTableSize(), before) << "the table keeps nothing of the objects that went";
+    for (const uint32_t id : ids)
+        ASSERT_EQ(reports.objectOf(id), nullptr) << id;
+    debugger->sendTrace("swept");
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    // Each object: one 3 when made, then one 4 when it went.
+    const std::string& out = debugged.output();
+    const std::vector<std::string> made = fieldsOf(out, 3);
+    const std::vector<std::string> gone = fieldsOf(out, 4);
+    const std::multiset<std::string> madeIds(made.begin(), made.end());
+    const std::multiset<std::string> goneIds(gone.begin(), gone.end());
+    for (const uint32_t id : ids) {
+        const std::string text = std::to_string(id);
+        ASSERT_EQ(madeIds.count(text), 1u) << text << "\n" << out;
+        ASSERT_EQ(goneIds.count(text), 1u) << text << "\n" << out;
+        EXPECT_LT(out.find(R"({"type": 3, "fields": [)" + text + "]"), out.find(R"({"type": 4, "fields": [)" + text + "]"));
+    }
+}
+
+TEST(SessionDebugger, TheDebuggerReadsAndWritesLegacyMembersPathsAndFrames)
+{
+    // Once the root's registration (the first 13) names its id: writes by
+    // id and by path, reads of them, the root with its members, an id never
+    // handed out; the frame of a running context and one past the chain.
+    DebuggedRun debugged({}, test::legacyClipsMovie(), false, false, "32=zzdone", {},
+                         { { "13", "11 {0} s:score s:number s:xyz" },
+                           { "13", "11 0 s:level s:String s:hi" },
+                           { "13", "25 {0} s:score 0" },
+                           { "13", "25 0 s:level 0" },
+                           { "13", "25 {0} s: 2" },
+                           { "13", "25 7996 s:score 0" },
+                           { "13", "26 0" },
+                           { "13", "26 1" },
+                           { "13", "27 s:zzdone" } });
+    test::SessionRun& run = debugged.run;
+    LegacyActions& actions = *run.player().displayTree().legacyActions;
+    run.session().enter([&] {
+        actions.pushActionContext(std::make_unique<ActionContext>(actions, 0));
+        actions.currentContext()->locals()->setNumberMemberByName("hp", 3);
+    });
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    const std::string& out = debugged.output();
+    // The writes landed on the root's clip object: by id and by path.
+    run.session().enter([&] {
+        actions.popActionContext();
+        legacy::ScriptObject* root = run.session().movie().clipObject();
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(std::isnan(root->getMember("score").numberValue()));
+        EXPECT_EQ(root->getMember("level").toUTF8Dup(), "hi");
+    });
+    const std::vector<std::string> clips = fieldsOf(out, 13);
+    ASSERT_FALSE(clips.empty()) << out;
+    const std::string r = clips[0].substr(0, clips[0].find(','));
+    const std::vector<std::string> values = fieldsOf(out, 30);
+    ASSERT_EQ(values.size(), 4u) << out;
+    EXPECT_EQ(values[0], "[[" + r + R"(, "score", 0, 0, "NaN"]])") << "\"number\" \"xyz\" is NaN";
+    EXPECT_EQ(values[1], R"([[0, "level", 2, 0, "hi"]])") << "id 0 reads the path from the root";
+    // The root clip itself, then its members, children and properties
+    // ("_" and the property's name); a root has no "_parent".
+    EXPECT_TRUE(values[2].starts_with("[[" + r + R"(, "", 4, 0, )" + r + R"(, 0, 0, "MovieClip"], [)" + r
+                                      + R"(, "score", 0, 0, "NaN"], [)" + r + R"(, "level", 2, 0, "hi"])"))
+        << values[2];
+    for (const char* property : { R"(, "__totalframes", 0, 0, "5"])", R"(, "__target", 2, 0, "/"])", R"(, "__visible", 1, 0, 1])" })
+        EXPECT_NE(values[2].find("[" + r + property), std::string::npos) << property << "\n" << values[2];
+    EXPECT_EQ(values[2].find("\"_parent\""), std::string::npos) << values[2];
+    EXPECT_EQ(values[3], "[]") << "an id never handed out is no value";
+    // The running context's locals as "frame", then their members; one
+    // step up is past the chain: -1 alone.
+    const std::vector<std::string> frames = fieldsOf(out, 31);
+    ASSERT_EQ(frames.size(), 2u) << out;
+    ASSERT_TRUE(frames[0].starts_with("0, 0, [[")) << frames[0];
+    const std::string a = frames[0].substr(8, frames[0].find(',', 8) - 8);
+    EXPECT_EQ(frames[0], "0, 0, [[" + a + R"(, "frame", 3, 0, )" + a + R"(, 0, 0, 0, "Object"], [)" + a + R"(, "hp", 0, 0, "3"]])");
+    EXPECT_EQ(frames[1], "4294967295");
 }
 
 TEST(SessionDebugger, ALegacyMovieAsksForItsDebugInformationFileAndTheDebuggerHearsItsModules)

@@ -20,8 +20,7 @@ struct ConnectedPlayer {
         host.settings.localhost = false;
         host.settings.machine = "127.0.0.1";
         host.heap = &heap;
-        player = std::make_unique<PlayerDebugger>(host, std::make_shared<coreplayer::PlayerDebuggerAgent>(), true, debugger.port(),
-                                                  "127.0.0.1");
+        player = std::make_unique<PlayerDebugger>(host, agent, true, debugger.port(), "127.0.0.1");
         player->allowHostConnect();
         player->setPassword("pw");
         EXPECT_TRUE(debugger.accept());
@@ -67,6 +66,7 @@ struct ConnectedPlayer {
     Debugger debugger;
     Host host;
     legacy::ScriptHeap heap;
+    std::shared_ptr<coreplayer::PlayerDebuggerAgent> agent = std::make_shared<coreplayer::PlayerDebuggerAgent>();
     std::unique_ptr<PlayerDebugger> player;
 };
 

@@ -12,6 +12,7 @@
 #include "services/debugger/player/PlayerDebugger.h"
 
 #include "tests/services/debugger/ConnectedPlayer.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +104,10 @@ TEST(LegacyReports, ClipsRegisterEvenSquelchedWhileNewAndRemovedObjectsAreSquelc
         clip->setStringMemberByName("$version", "LNX 1,0");
         (void)t.sentUntilMark();
         t.player->clipPlaced(*clip, "/ball");
-        legacy::ScriptObject* made = t.heap.makeObject();
-        t.player->objectRemoved(*clip);
         const uint32_t clipId = t.player->legacyReports()->idOf(clip);
+        legacy::ScriptObject* made = t.heap.makeObject();
         const uint32_t madeId = t.player->legacyReports()->idOf(made);
+        t.player->objectRemoved(*clip);
         std::vector<std::string> sent;
         for (const Message& m : t.sentUntilMark()) {
             const uint32_t id = uint32_t(m.fields.at(0).number);
@@ -170,6 +171,79 @@ TEST(LegacyReports, AWatchRemovedAnswersTheOldOneAndAMissingMemberOrObjectIsRefu
         EXPECT_EQ(refused.fields.at(0).number, 0u);
         EXPECT_FALSE(t.player->legacyReports()->watched(name));
     }
+}
+
+TEST(LegacyReports, ANewMemberOfAWatchedNameTakesTheWatchOfTheMemberTheLookupFinds)
+{
+    // Watch "hp" on a prototype (write bit, tag 7); then a new member is
+    // made: where and under which name, whether its store stops with reason
+    // 2, and the watch words its slot keeps.
+    struct Case {
+        const char* what;
+        bool onTheHeir;   // else on an object unrelated to the prototype
+        const char* name;
+        bool watchRemovedFirst;
+        bool hit;
+    };
+    const Case cases[] = {
+        { "on an object inheriting the watched member", true, "hp", false, true },
+        { "on an object that finds no such member", false, "hp", false, false },
+        { "another name", true, "mp", false, false },
+        { "after the watch was removed", true, "hp", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connected t;
+        legacy::ScriptObject* prototype = t.heap.makeObject();
+        prototype->setNumberMemberByName("hp", 1);
+        prototype->setNumberMemberByName("mp", 1);
+        legacy::ScriptObject* heir = t.heap.makeObject();
+        heir->setProto(prototype);
+        const uint32_t id = t.player->legacyReports()->idOf(prototype);
+        EXPECT_EQ(t.ask(29, { Field::of(id), Field::ofText("hp"), Field::of(2), Field::of(7) }, 33).fields.at(0).number, 1u);
+        if (c.watchRemovedFirst) {
+            EXPECT_EQ(t.ask(30, { Field::of(id), Field::ofText("hp") }, 33).fields.at(0).number, 1u);
+        }
+        legacy::ScriptObject* holder = c.onTheHeir ? heir : t.heap.makeObject();
+        holder->setNumberMemberByName(c.name, 2);
+        EXPECT_EQ(t.ask(35, {}, 40).fields.at(0).number, c.hit ? 2u : 0u);
+        EXPECT_EQ(holder->findVariable(c.name)->annotation, c.hit ? (7u << 16 | 2u) : 0u);
+    }
+}
+
+TEST(LegacyReports, AReconnectedToolHearsTheTablesObjectsAgainUnderTheirIdsAndTheOtherContextsGlobals)
+{
+    Connected t;
+    t.host.legacy = true;
+    // Another context's global object, made while squelched: no id yet.
+    legacy::ScriptObject* otherGlobal = t.heap.makeObject();
+    otherGlobal->setNumberMemberByName("m", 2);
+    t.host.contextGlobals = { otherGlobal };
+    t.setSquelch(false);
+    legacy::ScriptObject* kept = t.heap.makeObject();
+    kept->setNumberMemberByName("n", 1);
+    LegacyReports& reports = *t.player->legacyReports();
+    const uint32_t keptId = reports.idOf(kept);
+    (void)t.sentUntilMark();
+    // The tool goes and comes back; squelch stays off.
+    t.debugger.send(13, { Field::of(0) });
+    ASSERT_TRUE(qx::test::waitFor([&] {
+        t.player->processEvents();
+        return !t.agent->connectionUp();
+    }, std::chrono::milliseconds(testing::Debugger::kBoundMs), "the connection's end"));
+    EXPECT_EQ(t.debugger.next().type, 998u);
+    t.player->allowHostConnect();
+    ASSERT_TRUE(t.player->connect(true));
+    ASSERT_TRUE(t.debugger.accept());
+    std::vector<std::string> greeting;
+    for (Message m = t.debugger.next(); m.type != 15 && m.type < 998; m = t.debugger.next())
+        if (m.type == 3 || m.type == 13 || m.type == 28)
+            greeting.push_back(std::to_string(m.type) + " " + std::to_string(m.fields.at(0).number)
+                               + (m.type == 3 ? "" : " " + fieldText(m, 1)));
+    const uint32_t otherId = reports.idOf(otherGlobal);
+    const std::vector<std::string> expected = { "3 " + std::to_string(keptId), "28 " + std::to_string(keptId) + " n",
+                                                "28 " + std::to_string(otherId) + " m", "13 4294967294 _global" };
+    EXPECT_EQ(greeting, expected);
 }
 
 TEST(LegacyReports, AReportCarriesTheValueByItsTypeAndTheObjectsId)

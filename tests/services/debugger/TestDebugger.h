@@ -131,6 +131,9 @@ struct Host final : PlayerDebuggerHost {
     // Legacy content: the debugger registers its clips.
     bool legacy = false;
     bool legacyContent() override { return legacy; }
+    // Other security contexts' global objects.
+    std::vector<legacy::ScriptObject*> contextGlobals;
+    std::vector<legacy::ScriptObject*> legacyContextGlobals() override { return contextGlobals; }
     std::vector<ViewControl> views;
     std::vector<std::string> qualities;
     MenuFacts facts;
