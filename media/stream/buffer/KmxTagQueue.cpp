@@ -304,6 +304,12 @@ void KmxTagQueue::markEndOfInput()
     m_endOfInput = true;
 }
 
+void KmxTagQueue::clearEndOfInput()
+{
+    Guard guard(m_lock);
+    m_endOfInput = false;
+}
+
 void KmxTagQueue::setRecorded(bool recorded)
 {
     Guard guard(m_lock);

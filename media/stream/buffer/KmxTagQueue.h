@@ -94,6 +94,8 @@ public:
     void setBufferTime(uint32_t ms);
     uint32_t bufferTime() const { return m_bufferTime; }
     void markEndOfInput();
+    // More input came after the end (the script appends again).
+    void clearEndOfInput();
     bool endOfInput() const { return m_endOfInput; }
     bool recorded() const { return m_recorded; }
     void setRecorded(bool recorded);

@@ -24,6 +24,7 @@
 #include "media/stream/buffer/KmxTagQueue.h"
 #include "media/sound/SoundXform.h"
 #include "media/stream/buffer/StreamPlayState.h"
+#include "media/stream/play/AppendedBytesReader.h"
 #include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
@@ -67,7 +68,7 @@ protected:
     ~NetStreamHost() = default;
 };
 
-class NetStreamCore : private qnet::RtmpQueueStream, private qnet::RtmpStreamEndpoint, private StreamPlayHost {
+class NetStreamCore : private qnet::RtmpQueueStream, private qnet::RtmpStreamEndpoint, private StreamPlayHost, private AppendedTagSink {
 public:
     // The native kind of a legacy NetStream object, and of a NetConnection.
     static constexpr uint8_t kLegacyKind = 16;
@@ -234,6 +235,23 @@ public:
     void setSoundTransform(const media::SoundXform& xform) { m_soundTransform = xform; }
     // Playing null on a progressive stream: the media comes from appendBytes.
     bool dataGeneration() const { return m_dataGeneration; }
+
+    // ---- Appended bytes (NetStreamAppended.cpp) ----
+    enum class AppendAction { ResetBegin, ResetSeek, EndSequence };
+    // Enters or leaves the mode fed by appendBytes; entering starts a new
+    // sequence whose times stay as the data has them.
+    void setDataGeneration(bool on);
+    // Container bytes of the script: the end of input is cleared, then the
+    // reader cuts them into tags for the playback buffer (data messages to
+    // the data path). Both calls do nothing outside that mode. With a
+    // buffer time of 0 the buffer takes no media tags (the unbuffered queue
+    // is not there yet).
+    void appendBytes(const uint8_t* bytes, size_t length);
+    // A new file follows (ResetBegin) or the data continues at a tag
+    // elsewhere (ResetSeek), either landing at the stream's time; or the
+    // data ends.
+    void appendBytesAction(AppendAction action);
+    const AppendedBytesReader& appendedReader() const { return m_appended; }
     uint32_t videoCodec() const { return m_videoCodec; }
     uint32_t audioFormat() const { return m_audioFormat; }
     bool closeDeferred() const { return m_closeDeferred; }
@@ -336,6 +354,11 @@ private:
     void countSentBytes(uint8_t kind, uint32_t bytes) override;
     // StreamPlayHost.
     uint32_t playerTime() const override;
+    // AppendedTagSink: the appended-bytes reader's output.
+    void receiveAppendedTag(std::unique_ptr<KmxTag> tag) override;
+    void seekPoint(double seconds, uint64_t position) override;
+    void endOfAppendedInput() override;
+    uint32_t appendedStreamId() const override { return m_streamId; }
 
     // A message the transport held for the stream before it had its id.
     void takeArrived(KmxTag* message);
@@ -360,6 +383,7 @@ private:
     bool m_channelsRegistered = false;
     StreamPlayState m_playState;
     KmxTagQueue m_playback;
+    AppendedBytesReader m_appended {*this};
     // The immediate queues (while the buffer time is 0), under m_readerLock.
     mutable std::recursive_mutex m_readerLock;
     bool m_immediateMode = false;

@@ -267,7 +267,7 @@ void NetStreamDispatch::callCommand()
     // and a play of null turns it into a stream fed by appendBytes.
     if (connectedToNull()) {
         if (plays && m_core.m_connection) {
-            m_core.m_dataGeneration = name == "play" && m_call.arg(3).isNull();
+            m_core.setDataGeneration(name == "play" && m_call.arg(3).isNull());
             m_core.m_mode = NetStreamCore::Mode::Playing;
             m_core.m_decoderChoiceOpen = false;
         }

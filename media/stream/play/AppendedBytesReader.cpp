@@ -103,6 +103,15 @@ void AppendedBytesReader::reset(bool newContainer, uint32_t rebaseTo)
     m_rebasePending = true;
 }
 
+void AppendedBytesReader::restart()
+{
+    reset(true, 0);
+    m_rebasePending = false;
+    m_timeBase = 0;
+    m_lastTime = 0;
+    m_lastVideoCodec = -1;
+}
+
 void AppendedBytesReader::endSequence()
 {
     if (m_failed)

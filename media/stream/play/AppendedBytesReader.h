@@ -38,6 +38,9 @@ public:
     // next bytes start with a file header and the container is chosen
     // again; without, they continue the current container at a tag.
     void reset(bool newContainer, uint32_t rebaseTo);
+    // The start of a new stream (a play of null): the same, but the times
+    // stay as the data has them.
+    void restart();
     // The end of the data: for AVC video an end-of-sequence tag at the last
     // time, then an empty audio tag, and the stream's end of input.
     // Nothing when failed.

@@ -11,6 +11,7 @@
 #include "legacy/objects/ValueConversions.h"
 #include "media/stream/core/StreamConnectionLink.h"
 #include "tests/media/stream/core/ClientMethods.h"
+#include "tests/media/stream/play/KmxFixtures.h"
 #include "net/realtime/rtmp/RtmpHandoff.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
@@ -611,6 +612,58 @@ TEST(NetStreamData, PlayFailuresReleaseTheMetadataFirst)
         EXPECT_EQ(look.keptWhenHeard, !c.released) << c.code;
         EXPECT_EQ(w.core().keptMetadata().empty(), c.released) << c.code;
     }
+}
+
+// A play of null on a progressive connection feeds the stream from
+// appended bytes: its tags reach the playback buffer, its seek points the
+// client's onSeekPoint, the end of the data marks the end of input (a later
+// append clears it), and a reset lands the next tags at the stream's time.
+TEST(NetStreamAppended, PlayNullFeedsThePlaybackBuffer)
+{
+    using media::stream::test::FileTag;
+    using media::stream::test::writeKmxFile;
+    World w;
+    w.link.toNull = true;
+    w.client.install(w.stream, "onSeekPoint");
+    const std::vector<uint8_t> file = writeKmxFile({ { 8, 0, 0, { 0x2A, 1 } }, { 8, 40, 0, { 0x2A, 2 } }, { 8, 80, 0, { 0x2A, 3 } } }, 0);
+    w.core().appendBytes(file.data(), file.size());
+    EXPECT_EQ(w.core().playbackBuffer().trackCount(KmxTag::kAudioTrack), 0u) << "not fed by appended bytes before a play of null";
+
+    w.command("play", ScriptAtom::null(), { ScriptAtom::null() });
+    ASSERT_TRUE(w.core().dataGeneration());
+    w.invoke(NetStreamCore::kSetBufferTime, { w.heap.number(2) });
+    EXPECT_TRUE(w.client.lines.empty()) << "nothing was read before";
+    EXPECT_TRUE(w.core().playState().appendedBytes);
+    // Cut in two inside the second tag's header.
+    w.core().appendBytes(file.data(), 30);
+    EXPECT_EQ(w.core().playbackBuffer().trackCount(KmxTag::kAudioTrack), 1u);
+    w.core().appendBytes(file.data() + 30, file.size() - 30);
+    EXPECT_EQ(w.core().playbackBuffer().trackCount(KmxTag::kAudioTrack), 3u);
+    EXPECT_EQ(w.client.lines, (std::vector<std::string> { "onSeekPoint 0", "onSeekPoint 0.04", "onSeekPoint 0.08" }));
+
+    w.core().appendBytesAction(NetStreamCore::AppendAction::EndSequence);
+    EXPECT_TRUE(w.core().playbackBuffer().endOfInput());
+    const KmxTag* last = w.core().playbackBuffer().forward(KmxTag::kAudioTrack).tail();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->dataSize(), 0u) << "the empty audio tag that ends the data";
+    EXPECT_EQ(last->timestamp(), 80u);
+
+    // A reset that keeps the container: the next tags from the stream's
+    // time on (0 here: nothing has played).
+    w.core().appendBytesAction(NetStreamCore::AppendAction::ResetSeek);
+    const std::vector<uint8_t> later = writeKmxFile({ { 8, 5000, 0, { 0x2A, 4 } }, { 8, 5040, 0, { 0x2A, 5 } } }, 0);
+    w.core().appendBytes(later.data() + 13, later.size() - 13);
+    EXPECT_FALSE(w.core().playbackBuffer().endOfInput());
+    EXPECT_EQ(w.core().appendedReader().lastTime(), 40u);
+    EXPECT_FALSE(w.core().appendedReader().failed());
+
+    // A new file that is not one fails the reader until the next reset.
+    w.core().appendBytesAction(NetStreamCore::AppendAction::ResetBegin);
+    const std::vector<uint8_t> foreign = { 'X', 'M', 'K', 1, 0, 0, 0, 0, 9, 0, 0, 0, 0 };
+    w.core().appendBytes(foreign.data(), foreign.size());
+    EXPECT_TRUE(w.core().appendedReader().failed());
+    w.core().appendBytesAction(NetStreamCore::AppendAction::ResetBegin);
+    EXPECT_FALSE(w.core().appendedReader().failed());
 }
 
 // The feeder runs its pass once per wake; stopping waits for a pass that

@@ -11,6 +11,8 @@
 #include "net/script/connections/OlderObjectConversion.h"
 #include "net/script/connections/ScriptBoundNetStreamCore.h"
 #include "scriptblocks/player/ids/NetStreamPlayOptionsIds.h"
+#include "tests/media/stream/play/KmxFixtures.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -228,6 +230,44 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
 
         EXPECT_EQ(run.call(s, "dispose"), "undefined");
         EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// appendBytes through the script binding: refused (2004) before a play of
+// null and for null; a file's bytes, in two pieces, become tags in the
+// core's playback buffer, and endSequence ends its input.
+TEST(NetStreamConnect, AppendedBytesReachTheCore)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        Atom s = run.bound.call("stream", {c});
+        NetStreamCore* core = run.streamOf(s)->streamCore();
+        ASSERT_NE(core, nullptr);
+        const std::vector<uint8_t> file = media::stream::test::writeKmxFile(
+            {{9, 0, 0, {0x12, 1, 2}}, {8, 20, 0, {0x2A, 3}}, {9, 40, 0, {0x22, 4}}}, 1);
+        const auto bytes = [&](size_t from, size_t to) {
+            auto* array = ByteArrayObject::create(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
+            for (size_t i = from; i < to; ++i)
+                array->writeByte(int32_t(file[i]));
+            return array->atom();
+        };
+        EXPECT_EQ(run.call(s, "appendBytes", {bytes(0, file.size())}), "TypeError #2004") << "not fed by appendBytes yet";
+        EXPECT_EQ(run.call(s, "play", {kNullObjectAtom}), "undefined");
+        EXPECT_EQ(run.put(s, "bufferTime", run.number(2)), "undefined");
+        EXPECT_EQ(run.call(s, "appendBytes", {kNullObjectAtom}), "TypeError #2004");
+        EXPECT_EQ(run.call(s, "appendBytes", {bytes(0, 17)}), "undefined");
+        EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kVideoTrack), 0u) << "a header cut short waits";
+        EXPECT_EQ(run.call(s, "appendBytes", {bytes(17, file.size())}), "undefined");
+        EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kVideoTrack), 2u);
+        EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kAudioTrack), 1u);
+        EXPECT_EQ(run.call(s, "appendBytesAction", {run.text("endSequence")}), "undefined");
+        EXPECT_TRUE(core->playbackBuffer().endOfInput());
+        EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kAudioTrack), 2u) << "the empty audio tag that ends the data";
         EXPECT_EQ(run.call(c, "close"), "undefined");
         run.stop();
     });
