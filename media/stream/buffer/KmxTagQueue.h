@@ -70,6 +70,8 @@ public:
     // copy kept in the back buffer while in-buffer seeking is in effect.
     // Null when every track is empty.
     std::unique_ptr<KmxTag> takeForDecoder();
+    // The track whose head takeForDecoder would take; -1 when all are empty.
+    int earliestTrack() const;
 
     // ---- Lengths ----
     // The span buffered in ms: over the whole queue, or from the playhead

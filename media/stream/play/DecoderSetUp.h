@@ -38,6 +38,9 @@ public:
     virtual MediaEventSink* eventSink() { return nullptr; }
     virtual FrameAllocator* frameAllocator() { return nullptr; }
     virtual PlatformDecoderProvider* decoderProvider() { return nullptr; }
+    // Deterministic runs: the component's own passes (a decoder host's
+    // loops) on the calling thread; nothing when its threads run them.
+    virtual void runPasses(MediaComponent* component) { (void)component; }
 
 protected:
     ~DecodingHost() = default;
