@@ -220,6 +220,16 @@ public:
     qnet::RtmpMessageQueue& channel(int index) { return *m_channels[size_t(index)]; }
 
     // ---- Settings ----
+    // Stream option bits: the platform's decoding, and buffered mode kept
+    // at a buffer time of 0.
+    static constexpr uint32_t kOptionPlatformDecoding = 1;
+    static constexpr uint32_t kOptionKeepBuffered = 1u << 5;
+    uint32_t streamOptions() const { return m_streamOptions; }
+    void setStreamOptions(uint32_t options) { m_streamOptions = options; }
+    // The script's buffer time: nothing when unchanged; 0 is kept as 1 ms
+    // with the keep-buffered option; the server of a stream with its id is
+    // told the new length (SetBufferLength).
+    void setBufferTime(uint32_t ms);
     uint32_t bufferTime() const { return m_bufferTime; }
     uint32_t maxPauseBufferTime() const { return m_maxPauseBufferTime; }
     uint32_t backBufferTime() const { return m_backBufferTime; }
@@ -369,6 +379,8 @@ private:
     void sendCommand(std::string_view name, uint32_t transaction, std::span<const legacy::ScriptAtom> args);
     std::vector<uint8_t> writeValues(std::span<const legacy::ScriptAtom> values, uint8_t& kind, uint8_t amf0Kind, uint8_t amf3Kind);
     void sendOnChannel(int channel, uint8_t kind, const std::vector<uint8_t>& bytes, uint32_t timestamp);
+    // User control event 3: the stream id and the buffer time in ms.
+    void sendSetBufferLength();
     const KmxTag* peekDataTag();
     std::unique_ptr<KmxTag> takeDataTag();
     // Step 6 of a data message: an AMF3 payload's leading byte; false when
@@ -408,6 +420,7 @@ private:
     std::string m_connectionUri;
 
     std::atomic<uint32_t> m_bufferTime {0};
+    uint32_t m_streamOptions = 0;
     uint32_t m_maxPauseBufferTime = 600000;
     uint32_t m_backBufferTime = 3000;
     uint32_t m_bufferTimeMax = 0;

@@ -254,7 +254,7 @@ void NetStreamDispatch::setBufferTime()
         ms = NetStreamCore::kMinProgressiveBufferTime;
     if (!(ms > 0))
         ms = 0;
-    m_core.applyBufferTime(uint32_t(ms), false);
+    m_core.setBufferTime(uint32_t(ms));
 }
 
 void NetStreamDispatch::callCommand()

@@ -614,6 +614,60 @@ TEST(NetStreamData, PlayFailuresReleaseTheMetadataFirst)
     }
 }
 
+// The script's buffer time and what the server hears of it: the 10-byte
+// SetBufferLength (event 3, the stream id, the ms) once per change, only
+// for a stream that has its id on a server's connection; the keep-buffered
+// option keeps 0 as 1 ms.
+TEST(NetStreamBufferTime, SetBufferLengthOncePerChange)
+{
+    const auto controls = [](World& w) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const Record& r : w.drain())
+            if (r.kind == 4)
+                out.push_back(r.bytes);
+        return out;
+    };
+    const std::vector<uint8_t> twoSeconds = {0x00, 0x03, 0, 0, 0, 7, 0x00, 0x00, 0x07, 0xD0};
+    {
+        World w;
+        w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(7)});
+        w.drain();
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(2)});
+        EXPECT_EQ(controls(w), (std::vector<std::vector<uint8_t>> {twoSeconds}));
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(2)});
+        EXPECT_TRUE(controls(w).empty()) << "the same value again";
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(0)});
+        EXPECT_EQ(controls(w), (std::vector<std::vector<uint8_t>> {{0x00, 0x03, 0, 0, 0, 7, 0, 0, 0, 0}}));
+        EXPECT_TRUE(w.core().playState().zeroBuffer);
+    }
+    {
+        // Before the id: nothing now; the id's arrival sends the value.
+        World w;
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(2)});
+        EXPECT_TRUE(controls(w).empty());
+        w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(7)});
+        EXPECT_EQ(controls(w), (std::vector<std::vector<uint8_t>> {twoSeconds}));
+    }
+    {
+        // A progressive stream tells nobody.
+        World w;
+        w.link.toNull = true;
+        w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(7)});
+        w.drain();
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(3)});
+        EXPECT_TRUE(controls(w).empty());
+    }
+    {
+        World w;
+        w.core().setStreamOptions(NetStreamCore::kOptionKeepBuffered);
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(3)});
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(0)});
+        EXPECT_EQ(w.core().bufferTime(), 1u);
+        EXPECT_EQ(w.core().playbackBuffer().bufferTime(), 1u);
+        EXPECT_TRUE(w.core().playState().zeroBuffer);
+    }
+}
+
 // A play of null on a progressive connection feeds the stream from
 // appended bytes: its tags reach the playback buffer, its seek points the
 // client's onSeekPoint, the end of the data marks the end of input (a later
