@@ -6,11 +6,8 @@
 // passes inline), conversion into planar frames and the picture shown.
 
 #include "bench/vm/core/PairedRatio.h"
-#include "media/stream/buffer/StreamStatus.h"
-#include "media/stream/decode/AudioMediaComponent.h"
-#include "media/stream/decode/StreamFrameAllocator.h"
-#include "media/stream/decode/VideoDecoderHost.h"
 #include "media/stream/play/PlayingStream.h"
+#include "tests/media/stream/play/InlineStreamHost.h"
 #include "tests/player/video/decoder/VideoTestStreams.h"
 
 #include <benchmark/benchmark.h>
@@ -62,24 +59,6 @@ const std::vector<coreplayer::test::Packet>& clip()
     return packets;
 }
 
-class Host final : public StreamPlayHost, public DecodingHost, public StreamStatusTarget {
-public:
-    uint32_t playerTime() const override { return clock; }
-    void dispatchDataTag(std::unique_ptr<KmxTag>) override { }
-    MediaComponent* makeDecoderHost() override
-    {
-        return new VideoDecoderHost(nullptr, AudioMediaComponent::make, VideoDecoderHost::Threading::Inline);
-    }
-    void postStatus(const std::string&) override { }
-    FrameAllocator* frameAllocator() override { return &allocator; }
-    void runPasses(MediaComponent* component) override { static_cast<VideoDecoderHost*>(component)->runVideoPass(); }
-    bool dispatchStatus(const StreamStatus&) override { return true; }
-
-    uint32_t clock = 0;
-    std::recursive_mutex lock;
-    StreamFrameAllocator allocator { lock, nullptr, nullptr, false };
-};
-
 struct Stream {
     Stream()
     {
@@ -100,7 +79,7 @@ struct Stream {
         queue.markEndOfInput();
     }
     StreamPlayState state;
-    Host host;
+    test::InlineStreamHost host;
     KmxTagQueue queue { state, host };
     PlayingStream playing { queue, state, host, host };
 };

@@ -6,10 +6,9 @@
 
 #include "media/stream/play/PlayingStream.h"
 
-#include "media/stream/decode/AudioMediaComponent.h"
-#include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/decode/VideoDecoderHost.h"
 #include "tests/media/stream/decode/MemorySurfaces.h"
+#include "tests/media/stream/play/InlineStreamHost.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 
 #include <gtest/gtest.h>
@@ -21,35 +20,6 @@
 
 namespace media::stream::test {
 namespace {
-
-class Host final : public StreamPlayHost, public DecodingHost, public StreamStatusTarget {
-public:
-    uint32_t playerTime() const override { return clock; }
-    void dispatchDataTag(std::unique_ptr<KmxTag>) override { }
-    MediaComponent* makeDecoderHost() override
-    {
-        return new VideoDecoderHost(nullptr, AudioMediaComponent::make, VideoDecoderHost::Threading::Inline);
-    }
-    void postStatus(const std::string& code) override { lines.push_back(code); }
-    FrameAllocator* frameAllocator() override { return &allocator; }
-    void runPasses(MediaComponent* component) override
-    {
-        auto* host = static_cast<VideoDecoderHost*>(component);
-        host->runAudioPass();
-        host->runVideoPass();
-    }
-    bool dispatchStatus(const StreamStatus& status) override
-    {
-        lines.push_back(status.code + (status.description ? " " + *status.description : ""));
-        return true;
-    }
-
-    uint32_t clock = 0;
-    std::vector<std::string> lines;
-    std::recursive_mutex lock;
-    MemorySurfaceFactory view;
-    StreamFrameAllocator allocator { lock, nullptr, &view, false };
-};
 
 class Display final : public StreamDisplay {
 public:
@@ -101,7 +71,8 @@ struct Stream {
     }
 
     StreamPlayState state;
-    Host host;
+    MemorySurfaceFactory view;
+    InlineStreamHost host { &view };
     KmxTagQueue queue { state, host };
     PlayingStream playing { queue, state, host, host };
     Display display;

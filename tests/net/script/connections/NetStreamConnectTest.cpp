@@ -143,6 +143,20 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
     })) << ::testing::PrintToString(log);
 }
 
+// A connection made with connect(null), a stream on it and the stream's core.
+struct ProgressiveStream {
+    Atom connection;
+    Atom stream;
+    NetStreamCore* core;
+};
+ProgressiveStream progressiveStream(ConnectRun& run)
+{
+    Atom c = run.listened();
+    EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+    Atom s = run.bound.call("stream", {c});
+    return {c, s, run.streamOf(s)->streamCore()};
+}
+
 // The natives' checks on a stream of a progressive (null) connection,
 // which sends nothing: play's argument count and URL test, the decoder
 // choice closing at play, the appended data's actions, and info's cached
@@ -152,10 +166,7 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
     ConnectRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.start());
-        Atom c = run.listened();
-        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
-        Atom s = run.bound.call("stream", {c});
-        NetStreamCore* core = run.streamOf(s)->streamCore();
+        const auto [c, s, core] = progressiveStream(run);
         ASSERT_NE(core, nullptr);
 
         EXPECT_EQ(run.get(s, "useHardwareDecoder"), "true");
@@ -243,10 +254,7 @@ TEST(NetStreamConnect, AppendedBytesReachTheCore)
     ConnectRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.start());
-        Atom c = run.listened();
-        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
-        Atom s = run.bound.call("stream", {c});
-        NetStreamCore* core = run.streamOf(s)->streamCore();
+        const auto [c, s, core] = progressiveStream(run);
         ASSERT_NE(core, nullptr);
         const std::vector<uint8_t> file = media::stream::test::writeKmxFile(
             {{9, 0, 0, {0x12, 1, 2}}, {8, 20, 0, {0x2A, 3}}, {9, 40, 0, {0x22, 4}}}, 1);
