@@ -139,7 +139,7 @@ std::unique_ptr<KmxTag> KmxTagQueue::popNextLocked(int track)
     return popNext(track);
 }
 
-std::unique_ptr<KmxTag> KmxTagQueue::takeForDecoder()
+int KmxTagQueue::earliestTrack() const
 {
     Guard guard(m_lock);
     int earliest = -1;
@@ -148,6 +148,13 @@ std::unique_ptr<KmxTag> KmxTagQueue::takeForDecoder()
         if (head && (earliest < 0 || head->timestamp() < m_forward[earliest].head()->timestamp()))
             earliest = track;
     }
+    return earliest;
+}
+
+std::unique_ptr<KmxTag> KmxTagQueue::takeForDecoder()
+{
+    Guard guard(m_lock);
+    const int earliest = earliestTrack();
     if (earliest < 0)
         return nullptr;
     std::unique_ptr<KmxTag> tag = popNext(earliest);
@@ -302,6 +309,12 @@ void KmxTagQueue::markEndOfInput()
     if (!m_endOfInput)
         m_flushPending = true;
     m_endOfInput = true;
+}
+
+void KmxTagQueue::clearEndOfInput()
+{
+    Guard guard(m_lock);
+    m_endOfInput = false;
 }
 
 void KmxTagQueue::setRecorded(bool recorded)

@@ -70,6 +70,8 @@ public:
     // copy kept in the back buffer while in-buffer seeking is in effect.
     // Null when every track is empty.
     std::unique_ptr<KmxTag> takeForDecoder();
+    // The track whose head takeForDecoder would take; -1 when all are empty.
+    int earliestTrack() const;
 
     // ---- Lengths ----
     // The span buffered in ms: over the whole queue, or from the playhead
@@ -94,6 +96,8 @@ public:
     void setBufferTime(uint32_t ms);
     uint32_t bufferTime() const { return m_bufferTime; }
     void markEndOfInput();
+    // More input came after the end (the script appends again).
+    void clearEndOfInput();
     bool endOfInput() const { return m_endOfInput; }
     bool recorded() const { return m_recorded; }
     void setRecorded(bool recorded);

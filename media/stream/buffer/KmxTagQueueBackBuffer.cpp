@@ -451,12 +451,7 @@ void KmxTagQueue::truncateAt(uint32_t time, bool endSequence)
     const KmxTag* tail = m_forward[KmxTag::kVideoTrack].tail();
     if (!endSequence || !tail || tail->codecId() != kCodecAvc)
         return;
-    static constexpr uint8_t kEndOfSequence[] = { 0x17, kAvcEndOfSequence, 0, 0, 0, 0 };
-    auto end = std::make_unique<KmxTag>(uint32_t(sizeof kEndOfSequence));
-    end->setKind(KmxTag::kVideo);
-    (void)end->append(kEndOfSequence, uint32_t(sizeof kEndOfSequence));
-    end->setTimestamp(time);
-    end->setStreamId(tail->streamId());
+    std::unique_ptr<KmxTag> end = makeAvcEndOfSequence(time, tail->streamId());
     end->flags |= KmxTag::kEngineEndOfSequence;
     m_forward[KmxTag::kVideoTrack].pushBack(std::move(end));
     m_lastVideoTime = kNone;

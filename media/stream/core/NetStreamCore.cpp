@@ -98,15 +98,32 @@ void NetStreamCore::assignStreamId(uint32_t id)
             while (KmxTag* early = channel->takeIncoming(-1))
                 takeArrived(early);
         }
-    if (m_bufferTime != 0 && m_connection) {
-        // SetBufferLength: event 3, the stream id, the buffer time in ms.
-        std::array<uint8_t, 10> control {0, 3};
-        for (int i = 0; i < 4; ++i) {
-            control[size_t(2 + i)] = uint8_t(id >> (24 - 8 * i));
-            control[size_t(6 + i)] = uint8_t(m_bufferTime >> (24 - 8 * i));
-        }
-        m_connection->sendUserControl(control);
+    if (m_bufferTime != 0)
+        sendSetBufferLength();
+}
+
+void NetStreamCore::sendSetBufferLength()
+{
+    if (!m_connection)
+        return;
+    std::array<uint8_t, 10> control {0, 3};
+    const uint32_t ms = m_bufferTime;
+    for (int i = 0; i < 4; ++i) {
+        control[size_t(2 + i)] = uint8_t(m_streamId >> (24 - 8 * i));
+        control[size_t(6 + i)] = uint8_t(ms >> (24 - 8 * i));
     }
+    m_connection->sendUserControl(control);
+}
+
+void NetStreamCore::setBufferTime(uint32_t ms)
+{
+    if (ms == m_bufferTime)
+        return;
+    m_playState.zeroBuffer = ms == 0;
+    const uint32_t value = ms == 0 && (m_streamOptions & kOptionKeepBuffered) ? 1 : ms;
+    applyBufferTime(value, false);
+    if (m_connection && !m_connection->connectedToNull() && m_streamIdBound)
+        sendSetBufferLength();
 }
 
 std::vector<uint8_t> NetStreamCore::writeValues(std::span<const ScriptAtom> values, uint8_t& kind, uint8_t amf0Kind, uint8_t amf3Kind)

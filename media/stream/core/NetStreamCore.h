@@ -24,6 +24,7 @@
 #include "media/stream/buffer/KmxTagQueue.h"
 #include "media/sound/SoundXform.h"
 #include "media/stream/buffer/StreamPlayState.h"
+#include "media/stream/play/AppendedBytesReader.h"
 #include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
@@ -67,7 +68,7 @@ protected:
     ~NetStreamHost() = default;
 };
 
-class NetStreamCore : private qnet::RtmpQueueStream, private qnet::RtmpStreamEndpoint, private StreamPlayHost {
+class NetStreamCore : private qnet::RtmpQueueStream, private qnet::RtmpStreamEndpoint, private StreamPlayHost, private AppendedTagSink {
 public:
     // The native kind of a legacy NetStream object, and of a NetConnection.
     static constexpr uint8_t kLegacyKind = 16;
@@ -219,6 +220,16 @@ public:
     qnet::RtmpMessageQueue& channel(int index) { return *m_channels[size_t(index)]; }
 
     // ---- Settings ----
+    // Stream option bits: the platform's decoding, and buffered mode kept
+    // at a buffer time of 0.
+    static constexpr uint32_t kOptionPlatformDecoding = 1;
+    static constexpr uint32_t kOptionKeepBuffered = 1u << 5;
+    uint32_t streamOptions() const { return m_streamOptions; }
+    void setStreamOptions(uint32_t options) { m_streamOptions = options; }
+    // The script's buffer time: nothing when unchanged; 0 is kept as 1 ms
+    // with the keep-buffered option; the server of a stream with its id is
+    // told the new length (SetBufferLength).
+    void setBufferTime(uint32_t ms);
     uint32_t bufferTime() const { return m_bufferTime; }
     uint32_t maxPauseBufferTime() const { return m_maxPauseBufferTime; }
     uint32_t backBufferTime() const { return m_backBufferTime; }
@@ -234,6 +245,23 @@ public:
     void setSoundTransform(const media::SoundXform& xform) { m_soundTransform = xform; }
     // Playing null on a progressive stream: the media comes from appendBytes.
     bool dataGeneration() const { return m_dataGeneration; }
+
+    // ---- Appended bytes (NetStreamAppended.cpp) ----
+    enum class AppendAction { ResetBegin, ResetSeek, EndSequence };
+    // Enters or leaves the mode fed by appendBytes; entering starts a new
+    // sequence whose times stay as the data has them.
+    void setDataGeneration(bool on);
+    // Container bytes of the script: the end of input is cleared, then the
+    // reader cuts them into tags for the playback buffer (data messages to
+    // the data path). Both calls do nothing outside that mode. With a
+    // buffer time of 0 the buffer takes no media tags (the unbuffered queue
+    // is not there yet).
+    void appendBytes(const uint8_t* bytes, size_t length);
+    // A new file follows (ResetBegin) or the data continues at a tag
+    // elsewhere (ResetSeek), either landing at the stream's time; or the
+    // data ends.
+    void appendBytesAction(AppendAction action);
+    const AppendedBytesReader& appendedReader() const { return m_appended; }
     uint32_t videoCodec() const { return m_videoCodec; }
     uint32_t audioFormat() const { return m_audioFormat; }
     bool closeDeferred() const { return m_closeDeferred; }
@@ -336,6 +364,11 @@ private:
     void countSentBytes(uint8_t kind, uint32_t bytes) override;
     // StreamPlayHost.
     uint32_t playerTime() const override;
+    // AppendedTagSink: the appended-bytes reader's output.
+    void receiveAppendedTag(std::unique_ptr<KmxTag> tag) override;
+    void seekPoint(double seconds, uint64_t position) override;
+    void endOfAppendedInput() override;
+    uint32_t appendedStreamId() const override { return m_streamId; }
 
     // A message the transport held for the stream before it had its id.
     void takeArrived(KmxTag* message);
@@ -346,6 +379,8 @@ private:
     void sendCommand(std::string_view name, uint32_t transaction, std::span<const legacy::ScriptAtom> args);
     std::vector<uint8_t> writeValues(std::span<const legacy::ScriptAtom> values, uint8_t& kind, uint8_t amf0Kind, uint8_t amf3Kind);
     void sendOnChannel(int channel, uint8_t kind, const std::vector<uint8_t>& bytes, uint32_t timestamp);
+    // User control event 3: the stream id and the buffer time in ms.
+    void sendSetBufferLength();
     const KmxTag* peekDataTag();
     std::unique_ptr<KmxTag> takeDataTag();
     // Step 6 of a data message: an AMF3 payload's leading byte; false when
@@ -360,6 +395,7 @@ private:
     bool m_channelsRegistered = false;
     StreamPlayState m_playState;
     KmxTagQueue m_playback;
+    AppendedBytesReader m_appended {*this};
     // The immediate queues (while the buffer time is 0), under m_readerLock.
     mutable std::recursive_mutex m_readerLock;
     bool m_immediateMode = false;
@@ -384,6 +420,7 @@ private:
     std::string m_connectionUri;
 
     std::atomic<uint32_t> m_bufferTime {0};
+    uint32_t m_streamOptions = 0;
     uint32_t m_maxPauseBufferTime = 600000;
     uint32_t m_backBufferTime = 3000;
     uint32_t m_bufferTimeMax = 0;

@@ -254,7 +254,7 @@ void NetStreamDispatch::setBufferTime()
         ms = NetStreamCore::kMinProgressiveBufferTime;
     if (!(ms > 0))
         ms = 0;
-    m_core.applyBufferTime(uint32_t(ms), false);
+    m_core.setBufferTime(uint32_t(ms));
 }
 
 void NetStreamDispatch::callCommand()
@@ -267,7 +267,7 @@ void NetStreamDispatch::callCommand()
     // and a play of null turns it into a stream fed by appendBytes.
     if (connectedToNull()) {
         if (plays && m_core.m_connection) {
-            m_core.m_dataGeneration = name == "play" && m_call.arg(3).isNull();
+            m_core.setDataGeneration(name == "play" && m_call.arg(3).isNull());
             m_core.m_mode = NetStreamCore::Mode::Playing;
             m_core.m_decoderChoiceOpen = false;
         }

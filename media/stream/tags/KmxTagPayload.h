@@ -12,6 +12,8 @@
 
 #include "media/stream/tags/KmxTag.h"
 
+#include <memory>
+
 namespace media::stream {
 
 constexpr int kSoundFormatAac = 10;
@@ -85,5 +87,18 @@ inline void setCompositionOffset(KmxTag& tag, uint32_t offset)
 // The timestamp plus, for AVC video, the composition offset (32-bit
 // wrapping, as times are).
 inline uint32_t compositionTime(const KmxTag& tag) { return tag.timestamp() + uint32_t(compositionOffset(tag)); }
+
+// The 6-byte AVC end-of-sequence video tag (a keyframe of packet type 2)
+// at 'time' on 'streamId'.
+inline std::unique_ptr<KmxTag> makeAvcEndOfSequence(uint32_t time, uint32_t streamId)
+{
+    static constexpr uint8_t kPayload[] = { 0x10 | kCodecAvc, kAvcEndOfSequence, 0, 0, 0, 0 };
+    auto end = std::make_unique<KmxTag>(uint32_t(sizeof kPayload));
+    end->setKind(KmxTag::kVideo);
+    (void)end->append(kPayload, uint32_t(sizeof kPayload));
+    end->setTimestamp(time);
+    end->setStreamId(streamId);
+    return end;
+}
 
 }

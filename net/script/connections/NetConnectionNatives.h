@@ -194,6 +194,9 @@ public:
     // connection and the action is "resetBegin", "resetSeek" or
     // "endSequence" exactly.
     void appendBytesAction(qorex::String* action);
+    // The byte array's bytes to the stream's appended-bytes reader; the same
+    // TypeError 2004 outside that mode or for null.
+    void appendBytes(qorex::OxmObject* bytes);
     // The core changed what it keeps: info decodes its metadata again.
     void resetInfoCaches();
 

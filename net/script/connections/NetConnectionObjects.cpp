@@ -26,6 +26,8 @@
 #include "net/script/connections/ScriptBoundNetStreamCore.h"
 #include "media/stream/core/DecodedValues.h"
 #include "media/stream/core/StreamConnectionLink.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
 #include "scriptblocks/player/ids/NetStreamInfoIds.h"
 #include "scriptblocks/player/ids/NetConnectionIds.h"
 #include "scriptblocks/player/ids/NetGroupInfoIds.h"
@@ -621,18 +623,31 @@ void NetStreamObject::set_useHardwareDecoder(bool value)
 
 void NetStreamObject::appendBytesAction(String* action)
 {
+    using Action = media::stream::NetStreamCore::AppendAction;
     media::stream::NetStreamCore* stream = validCore();
     if (!stream || !stream->dataGeneration() || !action)
         toplevel()->throwTypeError(kInvalidParameter);
-    static constexpr const char* kActions[] = {"resetBegin", "resetSeek", "endSequence"};
-    for (const char* known : kActions) {
+    static constexpr std::pair<const char*, Action> kActions[] = {
+        {"resetBegin", Action::ResetBegin}, {"resetSeek", Action::ResetSeek}, {"endSequence", Action::EndSequence}};
+    for (const auto& [known, kind] : kActions) {
         if (String::equalsLatin1(action, known, int32_t(std::strlen(known)))) {
-            // The fed data starts again (or ends): nothing of it is kept.
-            stream->resetDecoding(false, false);
+            stream->appendBytesAction(kind);
             return;
         }
     }
     toplevel()->throwTypeError(kInvalidParameter);
+}
+
+void NetStreamObject::appendBytes(OxmObject* bytes)
+{
+    media::stream::NetStreamCore* stream = validCore();
+    auto* array = dynamic_cast<ByteArrayObject*>(bytes);
+    if (!stream || !stream->dataGeneration() || !array)
+        toplevel()->throwTypeError(kInvalidParameter);
+    // A copy: the script the reader's seek points run may change the array.
+    const uint32_t length = array->array()->length();
+    std::vector<uint8_t> copy(array->array()->buffer().getData(), array->array()->buffer().getData() + length);
+    stream->appendBytes(copy.data(), copy.size());
 }
 
 Atom NetStreamObject::get_client() { return m_client ? m_client->atom() : atom(); }

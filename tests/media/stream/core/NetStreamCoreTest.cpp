@@ -11,6 +11,7 @@
 #include "legacy/objects/ValueConversions.h"
 #include "media/stream/core/StreamConnectionLink.h"
 #include "tests/media/stream/core/ClientMethods.h"
+#include "tests/media/stream/play/KmxFixtures.h"
 #include "net/realtime/rtmp/RtmpHandoff.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
@@ -611,6 +612,112 @@ TEST(NetStreamData, PlayFailuresReleaseTheMetadataFirst)
         EXPECT_EQ(look.keptWhenHeard, !c.released) << c.code;
         EXPECT_EQ(w.core().keptMetadata().empty(), c.released) << c.code;
     }
+}
+
+// The script's buffer time and what the server hears of it: the 10-byte
+// SetBufferLength (event 3, the stream id, the ms) once per change, only
+// for a stream that has its id on a server's connection; the keep-buffered
+// option keeps 0 as 1 ms.
+TEST(NetStreamBufferTime, SetBufferLengthOncePerChange)
+{
+    const auto controls = [](World& w) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const Record& r : w.drain())
+            if (r.kind == 4)
+                out.push_back(r.bytes);
+        return out;
+    };
+    const std::vector<uint8_t> twoSeconds = {0x00, 0x03, 0, 0, 0, 7, 0x00, 0x00, 0x07, 0xD0};
+    {
+        World w;
+        w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(7)});
+        w.drain();
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(2)});
+        EXPECT_EQ(controls(w), (std::vector<std::vector<uint8_t>> {twoSeconds}));
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(2)});
+        EXPECT_TRUE(controls(w).empty()) << "the same value again";
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(0)});
+        EXPECT_EQ(controls(w), (std::vector<std::vector<uint8_t>> {{0x00, 0x03, 0, 0, 0, 7, 0, 0, 0, 0}}));
+        EXPECT_TRUE(w.core().playState().zeroBuffer);
+    }
+    {
+        // Before the id: nothing now; the id's arrival sends the value.
+        World w;
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(2)});
+        EXPECT_TRUE(controls(w).empty());
+        w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(7)});
+        EXPECT_EQ(controls(w), (std::vector<std::vector<uint8_t>> {twoSeconds}));
+    }
+    {
+        // A progressive stream tells nobody.
+        World w;
+        w.link.toNull = true;
+        w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(7)});
+        w.drain();
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(3)});
+        EXPECT_TRUE(controls(w).empty());
+    }
+    {
+        World w;
+        w.core().setStreamOptions(NetStreamCore::kOptionKeepBuffered);
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(3)});
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(0)});
+        EXPECT_EQ(w.core().bufferTime(), 1u);
+        EXPECT_EQ(w.core().playbackBuffer().bufferTime(), 1u);
+        EXPECT_TRUE(w.core().playState().zeroBuffer);
+    }
+}
+
+// A play of null on a progressive connection feeds the stream from
+// appended bytes: its tags reach the playback buffer, its seek points the
+// client's onSeekPoint, the end of the data marks the end of input (a later
+// append clears it), and a reset lands the next tags at the stream's time.
+TEST(NetStreamAppended, PlayNullFeedsThePlaybackBuffer)
+{
+    using media::stream::test::FileTag;
+    using media::stream::test::writeKmxFile;
+    World w;
+    w.link.toNull = true;
+    w.client.install(w.stream, "onSeekPoint");
+    const std::vector<uint8_t> file = writeKmxFile({ { 8, 0, 0, { 0x2A, 1 } }, { 8, 40, 0, { 0x2A, 2 } }, { 8, 80, 0, { 0x2A, 3 } } }, 0);
+    w.core().appendBytes(file.data(), file.size());
+    EXPECT_EQ(w.core().playbackBuffer().trackCount(KmxTag::kAudioTrack), 0u) << "not fed by appended bytes before a play of null";
+
+    w.command("play", ScriptAtom::null(), { ScriptAtom::null() });
+    ASSERT_TRUE(w.core().dataGeneration());
+    w.invoke(NetStreamCore::kSetBufferTime, { w.heap.number(2) });
+    EXPECT_TRUE(w.client.lines.empty()) << "nothing was read before";
+    EXPECT_TRUE(w.core().playState().appendedBytes);
+    // Cut in two inside the second tag's header.
+    w.core().appendBytes(file.data(), 30);
+    EXPECT_EQ(w.core().playbackBuffer().trackCount(KmxTag::kAudioTrack), 1u);
+    w.core().appendBytes(file.data() + 30, file.size() - 30);
+    EXPECT_EQ(w.core().playbackBuffer().trackCount(KmxTag::kAudioTrack), 3u);
+    EXPECT_EQ(w.client.lines, (std::vector<std::string> { "onSeekPoint 0", "onSeekPoint 0.04", "onSeekPoint 0.08" }));
+
+    w.core().appendBytesAction(NetStreamCore::AppendAction::EndSequence);
+    EXPECT_TRUE(w.core().playbackBuffer().endOfInput());
+    const KmxTag* last = w.core().playbackBuffer().forward(KmxTag::kAudioTrack).tail();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->dataSize(), 0u) << "the empty audio tag that ends the data";
+    EXPECT_EQ(last->timestamp(), 80u);
+
+    // A reset that keeps the container: the next tags from the stream's
+    // time on (0 here: nothing has played).
+    w.core().appendBytesAction(NetStreamCore::AppendAction::ResetSeek);
+    const std::vector<uint8_t> later = writeKmxFile({ { 8, 5000, 0, { 0x2A, 4 } }, { 8, 5040, 0, { 0x2A, 5 } } }, 0);
+    w.core().appendBytes(later.data() + 13, later.size() - 13);
+    EXPECT_FALSE(w.core().playbackBuffer().endOfInput());
+    EXPECT_EQ(w.core().appendedReader().lastTime(), 40u);
+    EXPECT_FALSE(w.core().appendedReader().failed());
+
+    // A new file that is not one fails the reader until the next reset.
+    w.core().appendBytesAction(NetStreamCore::AppendAction::ResetBegin);
+    const std::vector<uint8_t> foreign = { 'X', 'M', 'K', 1, 0, 0, 0, 0, 9, 0, 0, 0, 0 };
+    w.core().appendBytes(foreign.data(), foreign.size());
+    EXPECT_TRUE(w.core().appendedReader().failed());
+    w.core().appendBytesAction(NetStreamCore::AppendAction::ResetBegin);
+    EXPECT_FALSE(w.core().appendedReader().failed());
 }
 
 // The feeder runs its pass once per wake; stopping waits for a pass that

@@ -11,6 +11,8 @@
 #include "net/script/connections/OlderObjectConversion.h"
 #include "net/script/connections/ScriptBoundNetStreamCore.h"
 #include "scriptblocks/player/ids/NetStreamPlayOptionsIds.h"
+#include "tests/media/stream/play/KmxFixtures.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -141,6 +143,20 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
     })) << ::testing::PrintToString(log);
 }
 
+// A connection made with connect(null), a stream on it and the stream's core.
+struct ProgressiveStream {
+    Atom connection;
+    Atom stream;
+    NetStreamCore* core;
+};
+ProgressiveStream progressiveStream(ConnectRun& run)
+{
+    Atom c = run.listened();
+    EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+    Atom s = run.bound.call("stream", {c});
+    return {c, s, run.streamOf(s)->streamCore()};
+}
+
 // The natives' checks on a stream of a progressive (null) connection,
 // which sends nothing: play's argument count and URL test, the decoder
 // choice closing at play, the appended data's actions, and info's cached
@@ -150,10 +166,7 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
     ConnectRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.start());
-        Atom c = run.listened();
-        EXPECT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
-        Atom s = run.bound.call("stream", {c});
-        NetStreamCore* core = run.streamOf(s)->streamCore();
+        const auto [c, s, core] = progressiveStream(run);
         ASSERT_NE(core, nullptr);
 
         EXPECT_EQ(run.get(s, "useHardwareDecoder"), "true");
@@ -228,6 +241,41 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
 
         EXPECT_EQ(run.call(s, "dispose"), "undefined");
         EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// appendBytes through the script binding: refused (2004) before a play of
+// null and for null; a file's bytes, in two pieces, become tags in the
+// core's playback buffer, and endSequence ends its input.
+TEST(NetStreamConnect, AppendedBytesReachTheCore)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        const auto [c, s, core] = progressiveStream(run);
+        ASSERT_NE(core, nullptr);
+        const std::vector<uint8_t> file = media::stream::test::writeKmxFile(
+            {{9, 0, 0, {0x12, 1, 2}}, {8, 20, 0, {0x2A, 3}}, {9, 40, 0, {0x22, 4}}}, 1);
+        const auto bytes = [&](size_t from, size_t to) {
+            auto* array = ByteArrayObject::create(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
+            for (size_t i = from; i < to; ++i)
+                array->writeByte(int32_t(file[i]));
+            return array->atom();
+        };
+        EXPECT_EQ(run.call(s, "appendBytes", {bytes(0, file.size())}), "TypeError #2004") << "not fed by appendBytes yet";
+        EXPECT_EQ(run.call(s, "play", {kNullObjectAtom}), "undefined");
+        EXPECT_EQ(run.put(s, "bufferTime", run.number(2)), "undefined");
+        EXPECT_EQ(run.call(s, "appendBytes", {kNullObjectAtom}), "TypeError #2004");
+        EXPECT_EQ(run.call(s, "appendBytes", {bytes(0, 17)}), "undefined");
+        EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kVideoTrack), 0u) << "a header cut short waits";
+        EXPECT_EQ(run.call(s, "appendBytes", {bytes(17, file.size())}), "undefined");
+        EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kVideoTrack), 2u);
+        EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kAudioTrack), 1u);
+        EXPECT_EQ(run.call(s, "appendBytesAction", {run.text("endSequence")}), "undefined");
+        EXPECT_TRUE(core->playbackBuffer().endOfInput());
+        EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kAudioTrack), 2u) << "the empty audio tag that ends the data";
         EXPECT_EQ(run.call(c, "close"), "undefined");
         run.stop();
     });

@@ -1,0 +1,56 @@
+// A stream fed by the script's appendBytes: the reader's tags go where a
+// server's would, its seek points to the client's onSeekPoint.
+
+#include "media/stream/core/NetStreamCore.h"
+
+#include "base/Saturating.h"
+#include "legacy/objects/ScriptHeap.h"
+
+namespace media::stream {
+
+using legacy::ScriptAtom;
+
+void NetStreamCore::setDataGeneration(bool on)
+{
+    m_dataGeneration = on;
+    m_playState.appendedBytes = on;
+    if (on)
+        m_appended.restart();
+}
+
+void NetStreamCore::appendBytes(const uint8_t* bytes, size_t length)
+{
+    if (!m_dataGeneration)
+        return;
+    m_playback.clearEndOfInput();
+    m_appended.feed(bytes, length);
+}
+
+void NetStreamCore::appendBytesAction(AppendAction action)
+{
+    if (!m_dataGeneration)
+        return;
+    if (action == AppendAction::EndSequence) {
+        m_appended.endSequence();
+        return;
+    }
+    m_appended.reset(action == AppendAction::ResetBegin, base::saturatingToUInt32(time() * 1000.0));
+}
+
+void NetStreamCore::receiveAppendedTag(std::unique_ptr<KmxTag> tag)
+{
+    if (tag->kind() == kAmf0Data || tag->kind() == kAmf3Data)
+        receiveDataMessage(std::move(tag));
+    else
+        m_playback.receiveTag(std::move(tag), true);
+}
+
+void NetStreamCore::seekPoint(double seconds, uint64_t position)
+{
+    const ScriptAtom args[] = {m_heap.number(seconds), m_heap.number(double(position))};
+    callClientHandler("onSeekPoint", args);
+}
+
+void NetStreamCore::endOfAppendedInput() { markEndOfInput(); }
+
+}

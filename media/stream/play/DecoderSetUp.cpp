@@ -1,0 +1,250 @@
+#include "media/stream/play/DecoderSetUp.h"
+
+
+#include <algorithm>
+#include <mutex>
+
+namespace media::stream {
+
+namespace {
+
+constexpr uint32_t kBufferedEnough = 2000;
+constexpr uint32_t kLatencyMargin = 350;
+constexpr uint32_t kLatencyLow = 100;
+constexpr uint32_t kLatencyHigh = 2000;
+constexpr int32_t kRawPcm = 0;
+// Sound format 13 (the platform's own) times 16.
+constexpr int32_t kPlatformSoundFormat = 13 << 4;
+constexpr uint32_t kSampleRates[] = { 5512, 11025, 22050, 44100 };
+
+bool listed(const std::vector<int32_t>& list, uint32_t count, int32_t value)
+{
+    const auto end = list.begin() + std::min<size_t>(count, list.size());
+    return std::find(list.begin(), end, value) != end;
+}
+
+}
+
+DecoderSetUp::DecoderSetUp(KmxTagQueue& queue, StreamPlayState& state, DecodingHost& host)
+    : m_queue(queue), m_state(state), m_host(host)
+{
+}
+
+DecoderSetUp::~DecoderSetUp()
+{
+    clearPending();
+    releaseComponent();
+}
+
+bool DecoderSetUp::readyToDecode() const
+{
+    std::lock_guard hold(m_queue.lock());
+    // 2. A server's stream waits for its play to start.
+    if (!m_state.progressive && !m_state.appendedBytes && !m_state.started)
+        return false;
+    // 3. Without a buffer time only the unbuffered queue could feed it.
+    if (m_queue.bufferTime() == 0)
+        return false;
+    // 4.
+    uint32_t longest = 0;
+    for (int track = 0; track < KmxTag::kTrackCount; ++track)
+        longest = std::max(longest, m_queue.trackLength(track));
+    const bool finished = (m_state.progressive || m_state.appendedBytes) ? m_queue.endOfInput() : m_state.stopped;
+    // Nothing queued waits for more, unless no more can come: then set-up
+    // concludes that there is nothing to decode.
+    if (longest == 0)
+        return finished;
+    // 5. Still buffering toward the buffer time with one track and more to come.
+    const uint32_t length = std::max(m_queue.bufferLength(true), longest);
+    const bool both = m_queue.trackCount(KmxTag::kAudioTrack) && m_queue.trackCount(KmxTag::kVideoTrack);
+    if (m_queue.buffering() && length < kBufferedEnough && !both && !finished)
+        return false;
+    // 6. Not in direct mode: ready.
+    return true;
+}
+
+void DecoderSetUp::clearFormats()
+{
+    m_videoRecord = MediaFormat();
+    m_audioRecord = MediaFormat();
+    m_videoCodec = kNoVideo;
+    m_audioFlags = kNoAudio;
+    m_audioFormat = kNoAudio;
+}
+
+void DecoderSetUp::clearPending()
+{
+    for (MediaSample* sample : m_pending)
+        sample->release();
+    m_pending.clear();
+}
+
+bool DecoderSetUp::detectFormats()
+{
+    // 1. Data at the very start reaches the script first.
+    for (;;) {
+        std::unique_ptr<KmxTag> data;
+        {
+            std::lock_guard hold(m_queue.lock());
+            const KmxTag* head = m_queue.head(KmxTag::kDataTrack);
+            if (!head || head->timestamp() > kLeadingDataTime)
+                break;
+            data = m_queue.popNext(KmxTag::kDataTrack);
+        }
+        m_host.dispatchDataTag(std::move(data));
+        if (!readyToDecode())
+            return false;
+    }
+    std::lock_guard hold(m_queue.lock());
+    // 2.
+    const KmxTag* video = m_queue.head(KmxTag::kVideoTrack);
+    if (video) {
+        const int codec = video->codecId();
+        m_videoCodec = codec <= 0 ? kNoVideo : codec;
+    }
+    // 3. The first audio with data, or the last one.
+    const KmxTag* audio = m_queue.head(KmxTag::kAudioTrack);
+    while (audio && audio->dataSize() == 0 && audio->next)
+        audio = audio->next;
+    if (!audio) {
+        m_audioFlags = kNoAudio;
+    } else {
+        const int64_t gap = video ? int64_t(audio->timestamp()) - int64_t(video->timestamp()) : 0;
+        if (video && gap > 0 && gap < kAudioGapLimit && audio == m_queue.head(KmxTag::kAudioTrack))
+            m_pending.push_back(MediaSample::marker(MediaSample::kEndOfAudio, video->timestamp()));
+        if ((!video || gap < kAudioGapLimit) && audio->dataSize() > 0)
+            m_audioFlags = audio->data()[0];
+        else if (video && gap > 0)
+            m_audioFlags = kNoAudio;
+        else
+            m_audioFlags = kDefaultAudioFlags;
+    }
+    // 4.
+    m_audioFormat = m_audioFlags == kNoAudio ? kNoAudio : (m_audioFlags & 0xFFF0);
+    if (m_audioFlags != kNoAudio) {
+        m_audioRecord.sampleRate = kSampleRates[(m_audioFlags >> 2) & 3];
+        m_audioRecord.channelCount = (m_audioFlags & 1) ? 2 : 1;
+        m_audioRecord.bytesPerSample = (m_audioFlags & 2) ? 2 : 1;
+    }
+    if (m_videoCodec != kNoVideo)
+        m_videoRecord.codecId = m_videoCodec;
+    // 5.
+    const uint32_t bufferTime = m_queue.bufferTime();
+    m_latencyTarget = bufferTime == 0 ? 0 : std::clamp(bufferTime > kLatencyMargin ? bufferTime - kLatencyMargin : 0, kLatencyLow, kLatencyHigh);
+    return true;
+}
+
+bool DecoderSetUp::formatsListed(const FormatLists& lists)
+{
+    const bool audioItself = listed(lists.audioFormats, lists.audioCount, m_audioFormat);
+    const bool rawPcm = listed(lists.audioFormats, lists.audioCount, kRawPcm) && m_videoCodec != kNoVideo;
+    const bool audio = audioItself || rawPcm;
+    if (audio)
+        m_decodeOwnAudio = !audioItself;
+    return audio && listed(lists.videoCodecs, lists.videoCount, m_videoCodec);
+}
+
+void DecoderSetUp::releaseComponent()
+{
+    if (m_component) {
+        m_component->release();
+        m_component = nullptr;
+    }
+    m_decodeMode = kNotDecoding;
+    m_outputHeld = false;
+}
+
+void DecoderSetUp::setUpDecoding()
+{
+    // 1.
+    m_setupPending = false;
+    clearFormats();
+    clearPending();
+    if (!detectFormats()) {
+        m_setupPending = true;
+        return;
+    }
+    // 2.
+    if (m_videoCodec == kNoVideo && m_audioFormat == kNoAudio) {
+        m_ended = true;
+        m_host.postStatus("NetStream.Play.Stop");
+        return;
+    }
+    // 3.
+    releaseComponent();
+    // 4. No display here: the software path, unless the platform's decoding
+    // is asked for and the formats are ones it plays.
+    m_decodeMode = kHostDecoding;
+    if ((m_options & kPlatformDecoding) && (m_videoCodec == kCodecAvc || m_videoCodec == kNoVideo)
+        && (m_audioFormat == kSoundFormatAac || m_audioFormat == kPlatformSoundFormat || m_audioFormat == kNoAudio))
+        m_decodeMode = kPlatformRequested;
+    // 6. and 7.
+    MediaComponent* host = m_host.makeDecoderHost();
+    FormatLists lists;
+    CapabilityRecord capabilities;
+    const bool described = host && host->describeFormats(&lists, &capabilities);
+    if (m_decodeMode == kPlatformRequested) {
+        if (!host) {
+            failDecoding();
+            return;
+        }
+        m_component = host;
+        m_decodeMode = (capabilities.capabilities & kPlatformCapability) ? kHostWithPlatform : kHostDecoding;
+        formatsListed(lists);
+    } else if (described && formatsListed(lists)) {
+        m_component = host;
+    } else {
+        if (host)
+            host->release();
+        // The placeholder: its configure refuses.
+        m_component = new MediaComponent();
+    }
+    // The stream's own audio decoder is not there yet: the host decodes
+    // what it lists or nothing.
+    m_decodeOwnAudio = false;
+    // 8.
+    MediaFormat description = m_videoRecord;
+    description.codecId = m_videoCodec;
+    description.outputKind = m_audioFormat;
+    description.mediaKind = kMediaKindVideo;
+    description.maxQueueSpan = int32_t(m_latencyTarget);
+    description.eventSink = m_host.eventSink();
+    description.allocator = m_host.frameAllocator();
+    description.decoderProvider = m_host.decoderProvider();
+    description.softwareOnly = m_decodeMode == kHostDecoding && !(m_options & kPlatformDecoding) ? 1 : 0;
+    MediaFormat output = m_audioRecord;
+    bool configured = m_component->configure(description, &output);
+    if (!configured && m_decodeMode == kHostWithPlatform) {
+        m_decodeMode = kHostDecoding;
+        configured = m_component->configure(description, &output);
+    }
+    // 9.
+    if (!configured) {
+        failDecoding();
+        return;
+    }
+    // 10.
+    m_state.requestClockResync(m_state.playheadMs());
+    m_state.hasAudio = m_audioFormat != kNoAudio;
+    m_state.hasVideoCodec = m_videoCodec != kNoVideo;
+    if (m_queue.bufferTime() != 0) {
+        m_component->holdOutput();
+        m_outputHeld = true;
+    }
+}
+
+void DecoderSetUp::failDecoding()
+{
+    releaseComponent();
+    clearPending();
+    m_host.stopPlaying();
+    m_host.postStatus("NetStream.Play.Failed");
+    m_host.postStatus("NetStream.Play.Stop");
+}
+
+void DecoderSetUp::stopDecoding()
+{
+    releaseComponent();
+}
+
+}

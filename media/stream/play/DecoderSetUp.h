@@ -1,0 +1,129 @@
+#pragma once
+// How a playing stream comes to decode: whether enough is queued
+// (readyToDecode), which formats the queued tags have (detectFormats), and
+// the making and configuring of the one media component they go through
+// (setUpDecoding): the decoder host on the software path, or a host asked
+// for its platform decoder when the stream's platform-decoding option is
+// set. A set-up that fails leaves no component and posts Play.Failed, then
+// Play.Stop; a stream with neither audio nor video posts Play.Stop.
+//
+// Player thread; set-up holds the tag queue's lock while it reads the
+// queues and posts nothing under it.
+
+#include "media/stream/buffer/KmxTagQueue.h"
+#include "media/stream/buffer/StreamPlayState.h"
+#include "media/stream/decode/MediaComponent.h"
+#include "media/stream/decode/MediaFormat.h"
+#include "media/stream/decode/MediaSample.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace media::stream {
+
+// What set-up asks of the stream it serves.
+class DecodingHost {
+public:
+    // A data tag at the stream's start, for the script.
+    virtual void dispatchDataTag(std::unique_ptr<KmxTag> tag) = 0;
+    // A new decoder host (one reference, the caller's), or null.
+    virtual MediaComponent* makeDecoderHost() = 0;
+    // A status notice of level "status".
+    virtual void postStatus(const std::string& code) = 0;
+    // The stream stops playing after a failure.
+    virtual void stopPlaying() { }
+    // What the component's description carries.
+    virtual MediaEventSink* eventSink() { return nullptr; }
+    virtual FrameAllocator* frameAllocator() { return nullptr; }
+    virtual PlatformDecoderProvider* decoderProvider() { return nullptr; }
+    // Deterministic runs: the component's own passes (a decoder host's
+    // loops) on the calling thread; nothing when its threads run them.
+    virtual void runPasses(MediaComponent* component) { (void)component; }
+
+protected:
+    ~DecodingHost() = default;
+};
+
+class DecoderSetUp {
+public:
+    // Stream option bits.
+    static constexpr uint32_t kPlatformDecoding = 1;
+    // Decode modes.
+    static constexpr int kNotDecoding = 0;
+    static constexpr int kPlatformRequested = 1;
+    static constexpr int kHostDecoding = 2;
+    static constexpr int kHostWithPlatform = 4;
+    // The host capability bit that makes a platform set-up mode 4.
+    static constexpr uint8_t kPlatformCapability = 4;
+    // Audio flags when the audio head is empty and lies before the video.
+    static constexpr int32_t kDefaultAudioFlags = 0x2F;
+    // Audio this far behind the video's start counts as none yet.
+    static constexpr int32_t kAudioGapLimit = 300;
+    // Data tags up to this time are dispatched before detection.
+    static constexpr uint32_t kLeadingDataTime = 9;
+
+    DecoderSetUp(KmxTagQueue& queue, StreamPlayState& state, DecodingHost& host);
+    ~DecoderSetUp();
+    DecoderSetUp(const DecoderSetUp&) = delete;
+    DecoderSetUp& operator=(const DecoderSetUp&) = delete;
+
+    void setStreamOptions(uint32_t options) { m_options = options; }
+    uint32_t streamOptions() const { return m_options; }
+
+    // Enough is queued to choose the formats (no display, no direct queue).
+    bool readyToDecode() const;
+    // Reads the formats from the queued heads; false when a data tag it
+    // dispatched left the stream not ready.
+    bool detectFormats();
+    // Runs while setupPending(); a stream not ready stays pending.
+    void setUpDecoding();
+    // The component goes, the stream stops, Play.Failed then Play.Stop.
+    void failDecoding();
+    // Releases the component.
+    void stopDecoding();
+
+    bool setupPending() const { return m_setupPending; }
+    void requestSetUp() { m_setupPending = true; }
+    bool ended() const { return m_ended; }
+    int decodeMode() const { return m_decodeMode; }
+    MediaComponent* component() const { return m_component; }
+    int32_t videoCodec() const { return m_videoCodec; }
+    int32_t audioFlags() const { return m_audioFlags; }
+    int32_t audioFormat() const { return m_audioFormat; }
+    const MediaFormat& videoFormat() const { return m_videoRecord; }
+    const MediaFormat& audioRecord() const { return m_audioRecord; }
+    uint32_t latencyTarget() const { return m_latencyTarget; }
+    bool decodeOwnAudio() const { return m_decodeOwnAudio; }
+    bool outputHeld() const { return m_outputHeld; }
+    // What must reach the component before any further tag; each sample
+    // holds one reference, the list's.
+    const std::vector<MediaSample*>& pendingSamples() const { return m_pending; }
+
+private:
+    bool formatsListed(const FormatLists& lists);
+    void clearFormats();
+    void clearPending();
+    void releaseComponent();
+
+    KmxTagQueue& m_queue;
+    StreamPlayState& m_state;
+    DecodingHost& m_host;
+    uint32_t m_options = 0;
+    MediaComponent* m_component = nullptr;
+    int m_decodeMode = kNotDecoding;
+    MediaFormat m_videoRecord;
+    MediaFormat m_audioRecord;
+    int32_t m_videoCodec = kNoVideo;
+    int32_t m_audioFlags = kNoAudio;
+    int32_t m_audioFormat = kNoAudio;
+    uint32_t m_latencyTarget = 0;
+    std::vector<MediaSample*> m_pending;
+    bool m_setupPending = true;
+    bool m_ended = false;
+    bool m_decodeOwnAudio = false;
+    bool m_outputHeld = false;
+};
+
+}

@@ -1,0 +1,159 @@
+#include "media/stream/play/PlayingStream.h"
+
+#include "media/stream/buffer/BufferNotices.h"
+#include "media/stream/play/TagSamples.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace media::stream {
+
+PlayingStream::PlayingStream(KmxTagQueue& queue, StreamPlayState& state, DecodingHost& host, StreamStatusTarget& status)
+    : m_queue(queue), m_state(state), m_host(host), m_status(status), m_setUp(queue, state, host)
+{
+}
+
+PlayingStream::~PlayingStream() { releaseCurrent(); }
+
+void PlayingStream::attachDisplay(StreamDisplay* display)
+{
+    if (std::find(m_displays.begin(), m_displays.end(), display) == m_displays.end())
+        m_displays.push_back(display);
+    m_videoWidth = m_videoHeight = 0;
+}
+
+void PlayingStream::detachDisplay(StreamDisplay* display) { std::erase(m_displays, display); }
+
+void PlayingStream::post(const char* code, std::optional<std::string> description)
+{
+    StreamStatus status;
+    status.code = code;
+    status.description = std::move(description);
+    m_status.dispatchStatus(status);
+}
+
+int PlayingStream::deliverTags()
+{
+    int delivered = 0;
+    for (;;) {
+        MediaComponent* component = m_setUp.component();
+        if (!component)
+            return delivered;
+        std::unique_ptr<KmxTag> data;
+        {
+            std::lock_guard hold(m_queue.lock());
+            const int track = m_queue.earliestTrack();
+            if (track < 0)
+                return delivered;
+            const KmxTag* head = m_queue.head(track);
+            if (track == KmxTag::kDataTrack || track == KmxTag::kOtherTrack) {
+                data = m_queue.takeForDecoder();
+            } else {
+                // A copy goes; the tag itself stays at the head until the
+                // component took it, so a refused one is not lost.
+                MediaSample* sample = sampleOfTag(*head);
+                if (!component->submit(sample, false)) {
+                    sample->release();
+                    return delivered;
+                }
+                m_queue.takeForDecoder();
+            }
+        }
+        if (data && data->kind() == KmxTag::kData)
+            m_host.dispatchDataTag(std::move(data));
+        ++delivered;
+    }
+}
+
+bool PlayingStream::frameStep(uint32_t now)
+{
+    // 2. Notices before pictures.
+    postPending(m_queue, m_state, now, m_status);
+    // 5. Set-up.
+    if (m_setUp.setupPending()) {
+        if (!m_setUp.readyToDecode())
+            return false;
+        m_setUp.setUpDecoding();
+        if (m_setUp.setupPending() || !m_setUp.component())
+            return false;
+        m_firstFramePending = true;
+    }
+    // 6. and 7.
+    MediaComponent* component = m_setUp.component();
+    if (m_setUp.ended() || !component)
+        return false;
+    // The feeder's pass and the component's, at this fixed point.
+    deliverTags();
+    m_host.runPasses(component);
+    // 8. The clock jumps to a resync target at once (no audio clock here).
+    if (m_state.clockResyncPending && m_state.clockTarget != StreamPlayState::kNone) {
+        m_state.streamTime = m_state.clockTarget / 1000.0;
+        m_state.clockResyncPending = false;
+        m_state.clockTarget = StreamPlayState::kNone;
+    }
+    // 13. The picture due now.
+    const bool shown = takeAndShowFrame(m_state.streamTimeMs());
+    // 15.
+    if (m_seekComplete) {
+        const std::string target = std::to_string(m_completedTarget);
+        if (m_completedStep)
+            post("NetStream.Step.Complete", "Step Complete" + target);
+        else
+            post("NetStream.Seek.Complete", "Seek Complete " + target);
+        m_seekComplete = false;
+    }
+    return shown;
+}
+
+bool PlayingStream::takeAndShowFrame(uint32_t time)
+{
+    MediaComponent* component = m_setUp.component();
+    // 1. While buffering only a first picture shows.
+    const bool finished = (m_state.progressive || m_state.appendedBytes) ? m_queue.endOfInput() : m_state.stopped;
+    if (m_queue.bufferTime() != 0 && m_queue.buffering() && !m_firstFramePending && !finished)
+        return false;
+    // 3.
+    if (m_state.clockResyncPending && m_state.clockTarget == StreamPlayState::kNone)
+        return false;
+    DecodedFrame frame;
+    if (!component->takeFrame(int32_t(std::min<uint32_t>(time, 0x7FFFFFFE)), &frame))
+        return false;
+    if (m_state.seeking || m_state.stepping) {
+        m_seekComplete = m_state.seekTarget != StreamPlayState::kNone && uint32_t(frame.timestamp) >= m_state.seekTarget;
+        m_completedTarget = m_state.seekTarget;
+        m_completedStep = m_state.stepping;
+        m_state.seeking = m_state.stepping = false;
+        m_state.seekTarget = StreamPlayState::kNone;
+    }
+    // 4.
+    if (!frame.hasContent())
+        return false;
+    // 5.
+    m_state.lastFrameShown = uint32_t(frame.timestamp);
+    m_firstFramePending = false;
+    if (!m_displays.empty() && !m_displays.front()->showFrame(frame)) {
+        component->releaseFrame(&frame);
+        return false;
+    }
+    releaseCurrent();
+    m_current = frame;
+    if (frame.width && frame.height && (frame.width != m_videoWidth || frame.height != m_videoHeight))
+        reportDimensionChange(frame.width, frame.height);
+    return true;
+}
+
+void PlayingStream::reportDimensionChange(int32_t width, int32_t height)
+{
+    m_videoWidth = width;
+    m_videoHeight = height;
+    post("NetStream.Video.DimensionChange");
+}
+
+void PlayingStream::releaseCurrent()
+{
+    if (m_current.hasContent() && m_setUp.component())
+        m_setUp.component()->releaseFrame(&m_current);
+    m_current.clear();
+}
+
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The decoding side of a playing stream: its set-up, the delivery of its
+// queued tags to the media component (the feeder's pass), and the step it
+// runs once per player frame: the pending notices first, then set-up when
+// it is pending, then the picture due at the stream time, shown on the
+// first attached display, with the size changes and the completion of a
+// seek or step.
+//
+// Deterministic: the feeder's pass and the component's passes run on the
+// calling thread at a fixed point of the step (DecodingHost::runPasses).
+// Player thread.
+
+#include "media/stream/buffer/StreamStatus.h"
+#include "media/stream/decode/MediaFormat.h"
+#include "media/stream/play/DecoderSetUp.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace media::stream {
+
+// Where the stream's pictures go: a Video object, a stage plane, a texture.
+class StreamDisplay {
+public:
+    // False refuses the picture (it is given back).
+    virtual bool showFrame(const DecodedFrame& frame) = 0;
+
+protected:
+    ~StreamDisplay() = default;
+};
+
+class PlayingStream {
+public:
+    PlayingStream(KmxTagQueue& queue, StreamPlayState& state, DecodingHost& host, StreamStatusTarget& status);
+    ~PlayingStream();
+    PlayingStream(const PlayingStream&) = delete;
+    PlayingStream& operator=(const PlayingStream&) = delete;
+
+    DecoderSetUp& setUp() { return m_setUp; }
+
+    // Attaches a display once; only the first shows pictures.
+    void attachDisplay(StreamDisplay* display);
+    void detachDisplay(StreamDisplay* display);
+
+    // The feeder's pass: queued tags, earliest first, to the component
+    // until it refuses one (which stays at the head of its queue) or the
+    // queue is empty; data tags go to the script. Returns how many went.
+    int deliverTags();
+    // The per-frame step at player time 'now'; true when a picture was
+    // shown.
+    bool frameStep(uint32_t now);
+
+    int32_t videoWidth() const { return m_videoWidth; }
+    int32_t videoHeight() const { return m_videoHeight; }
+    const DecodedFrame& currentFrame() const { return m_current; }
+
+private:
+    bool takeAndShowFrame(uint32_t time);
+    void reportDimensionChange(int32_t width, int32_t height);
+    void post(const char* code, std::optional<std::string> description = std::nullopt);
+    void releaseCurrent();
+
+    KmxTagQueue& m_queue;
+    StreamPlayState& m_state;
+    DecodingHost& m_host;
+    StreamStatusTarget& m_status;
+    DecoderSetUp m_setUp;
+    std::vector<StreamDisplay*> m_displays;
+    DecodedFrame m_current;
+    bool m_firstFramePending = true;
+    bool m_seekComplete = false;
+    uint32_t m_completedTarget = 0;
+    bool m_completedStep = false;
+    int32_t m_videoWidth = 0;
+    int32_t m_videoHeight = 0;
+};
+
+}

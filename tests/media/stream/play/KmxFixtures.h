@@ -1,0 +1,36 @@
+#pragma once
+// KMX files for the stream tests, written here from the file layout: the
+// 9-byte header ("KMX", version 1, flags, header length), a zero
+// previous-tag-size field, then each tag's 11-byte header, payload and
+// previous-tag-size. The packets come from outside encoders: ffmpeg's
+// H.263-style video encoder (key flags from ffprobe) and lame's MP3.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace media::stream::test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct FileTag {
+    uint8_t kind = 0;
+    uint32_t time = 0;
+    uint32_t streamId = 0;
+    Bytes payload;
+};
+
+// flags bit 0: the file has video. 'headerLength' past 9 pads the header
+// with zeros.
+Bytes writeKmxFile(const std::vector<FileTag>& tags, uint8_t flags, uint32_t headerLength = 9);
+
+// 'frames' pictures of a test pattern of 'size' (WxH) at 25 per second, a
+// keyframe every fourth, as video tags (codec 2, times 'start', +40, ...).
+std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size = "64x48", uint32_t start = 0);
+// lame's MP3 of a 440 Hz mono tone at 22050 Hz lasting 'ms', as audio tags
+// (format 2, 22 kHz, 16-bit mono), each frame at its time.
+std::vector<FileTag> encodedAudioTags(const std::string& name, int ms);
+// Both merged by time, audio first on a tie.
+std::vector<FileTag> interleave(const std::vector<FileTag>& audio, const std::vector<FileTag>& video);
+
+}

@@ -1,0 +1,165 @@
+// A playing stream's per-frame step over ffmpeg's H.263-style pictures in a
+// real tag queue, decoded by the real decoder host driven inline: notices
+// before pictures, the completion of a seek or a step with its target in
+// the description, a size change posted once, the first display alone
+// showing pictures, and a tag the component refuses staying queued.
+
+#include "media/stream/play/PlayingStream.h"
+
+#include "media/stream/decode/VideoDecoderHost.h"
+#include "tests/media/stream/decode/MemorySurfaces.h"
+#include "tests/media/stream/play/InlineStreamHost.h"
+#include "tests/media/stream/play/KmxFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace media::stream::test {
+namespace {
+
+class Display final : public StreamDisplay {
+public:
+    bool showFrame(const DecodedFrame& frame) override
+    {
+        shown.push_back(frame.timestamp);
+        return true;
+    }
+    std::vector<int32_t> shown;
+};
+
+struct Stream {
+    explicit Stream(const std::vector<FileTag>& tags)
+    {
+        state.appendedBytes = true;
+        state.bufferTime = 1000;
+        queue.setBufferTime(1000);
+        queueTags(tags);
+        playing.attachDisplay(&display);
+    }
+    void queueTags(const std::vector<FileTag>& tags)
+    {
+        for (const FileTag& t : tags) {
+            auto tag = std::make_unique<KmxTag>(uint32_t(t.payload.size()));
+            tag->setKind(t.kind);
+            EXPECT_TRUE(tag->append(t.payload.data(), uint32_t(t.payload.size())));
+            tag->setTimestamp(t.time);
+            queue.receiveTag(std::move(tag), false);
+        }
+        queue.markEndOfInput();
+    }
+    // Steps at 'frameMs' of player and stream time a step until 'done' or
+    // 'limit' steps.
+    void run(int limit, uint32_t frameMs, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < limit && !done(); ++i) {
+            playing.frameStep(host.clock);
+            host.clock += 100;
+            state.streamTime += frameMs / 1000.0;
+        }
+    }
+    std::vector<std::string> lines(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : host.lines)
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    StreamPlayState state;
+    MemorySurfaceFactory view;
+    InlineStreamHost host { &view };
+    KmxTagQueue queue { state, host };
+    PlayingStream playing { queue, state, host, host };
+    Display display;
+};
+
+// From the keyframe at 1920 on, as an in-buffer seek leaves the queue.
+std::vector<FileTag> fromKeyframe(const std::vector<FileTag>& tags, uint32_t time)
+{
+    std::vector<FileTag> out;
+    for (const FileTag& t : tags)
+        if (t.time >= time)
+            out.push_back(t);
+    return out;
+}
+
+TEST(PlayingStream, SeekAndStepCompleteAtTheirTarget)
+{
+    const std::vector<FileTag> clip = encodedVideoTags("clip", 60);
+    ASSERT_EQ(clip.size(), 60u);
+    ASSERT_EQ(clip[48].payload[0], 0x12) << "a keyframe every fourth picture";
+    for (bool step : { false, true }) {
+        SCOPED_TRACE(step ? "step" : "seek");
+        // The queue from the keyframe before the target on, and the
+        // component's output starting at the target, as set-up leaves a
+        // stream it replays from a point.
+        Stream s(fromKeyframe(clip, 1920));
+        s.state.streamTime = 2.04;
+        s.playing.setUp().setUpDecoding();
+        ASSERT_NE(s.playing.setUp().component(), nullptr);
+        s.playing.setUp().component()->resetOutput(2040);
+        (step ? s.state.stepping : s.state.seeking) = true;
+        s.state.seekTarget = 2040;
+        s.run(50, 40, [&] { return !s.display.shown.empty(); });
+        ASSERT_FALSE(s.display.shown.empty()) << ::testing::PrintToString(s.host.lines);
+        EXPECT_EQ(s.display.shown.front(), 2040);
+        const std::string want = step ? "NetStream.Step.Complete Step Complete2040" : "NetStream.Seek.Complete Seek Complete 2040";
+        EXPECT_EQ(s.lines("NetStream.S"), std::vector<std::string> { want });
+        EXPECT_FALSE(s.state.seeking || s.state.stepping);
+        // Later pictures complete nothing more.
+        s.run(20, 40, [] { return false; });
+        EXPECT_EQ(s.lines("NetStream.S").size(), 1u);
+    }
+}
+
+TEST(PlayingStream, SizeChangePostsDimensionChangeOnce)
+{
+    std::vector<FileTag> tags = encodedVideoTags("small", 8, "64x48");
+    const std::vector<FileTag> larger = encodedVideoTags("large", 8, "96x64", 320);
+    tags.insert(tags.end(), larger.begin(), larger.end());
+    Stream s(tags);
+    s.run(100, 40, [&] { return !s.display.shown.empty() && s.display.shown.back() >= 600; });
+    ASSERT_FALSE(s.display.shown.empty());
+    EXPECT_EQ(s.display.shown.back(), 600);
+    // The first picture's size, then the change; nothing for the pictures between.
+    EXPECT_EQ(s.lines("NetStream.Video.DimensionChange").size(), 2u);
+    EXPECT_EQ(s.playing.videoWidth(), 96);
+    EXPECT_EQ(s.playing.videoHeight(), 64);
+    // Notices come before pictures: the queue's Buffer.Full is posted first.
+    ASSERT_FALSE(s.host.lines.empty());
+    EXPECT_EQ(s.host.lines.front().rfind("NetStream.Buffer", 0), 0u) << s.host.lines.front();
+}
+
+TEST(PlayingStream, OnlyTheFirstDisplayShowsAndARefusedTagStaysQueued)
+{
+    const std::vector<FileTag> clip = encodedVideoTags("clip", 40);
+    Stream s(clip);
+    Display second;
+    s.playing.attachDisplay(&second);
+    s.playing.attachDisplay(&s.display);
+    s.run(30, 40, [] { return false; });
+    EXPECT_FALSE(s.display.shown.empty());
+    EXPECT_TRUE(second.shown.empty());
+    // The host's queue holds at most the latency target (650 ms at a
+    // buffer time of 1000): what it refused is still queued, in order.
+    Stream held(clip);
+    held.playing.frameStep(0);
+    ASSERT_NE(held.playing.setUp().component(), nullptr);
+    // The step's passes made room; fill it again without decoding.
+    held.playing.deliverTags();
+    const size_t left = held.queue.trackCount(KmxTag::kVideoTrack);
+    EXPECT_GT(left, 0u);
+    EXPECT_LT(left, clip.size());
+    ASSERT_NE(held.queue.head(KmxTag::kVideoTrack), nullptr);
+    EXPECT_EQ(held.queue.head(KmxTag::kVideoTrack)->timestamp(), clip[clip.size() - left].time) << "the refused tag is still the head";
+    EXPECT_EQ(held.playing.deliverTags(), 0) << "refused again while the host is full";
+    EXPECT_EQ(held.queue.trackCount(KmxTag::kVideoTrack), left);
+}
+
+}
+}
