@@ -37,6 +37,14 @@ constexpr int32_t kProfileStandardExtended = 5;
 
 } // namespace
 
+Context3DRecords* Context3DClass::records() const
+{
+    if (m_records)
+        return m_records;
+    const CorePlayer* player = corePlayerOf(core());
+    return player ? player->context3DRecords() : nullptr;
+}
+
 Context3DRecords* Context3DObject::records() const
 {
     auto* cls = static_cast<Context3DClass*>(top()->playerClass(ids::classes::Context3D::id));

@@ -10,6 +10,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/3d/core/Context3DProfiles.h"
+#include "render/3d/core/Context3DTelemetry.h"
 #include "render/3d/core/DisposedRenderContext3D.h"
 #include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/Context3DHost.h"
@@ -87,6 +88,10 @@ void Context3DObject::attach(OxmObject* stage3D, Context3DHost* host, std::uniqu
         m_core->setBehaviourFlags(compatibilityFlags);
         const CorePlayer* player = corePlayerOf(playerCore());
         m_core->setContentVersion(player ? contentVersionOf(*player) : 0);
+        render::Context3DTelemetry* metrics = player ? player->context3DMetrics() : nullptr;
+        m_core->setTelemetry(metrics);
+        if (metrics && metrics->connected())
+            metrics->writeString(".platform.3d.driverinfo", driverInfoText().c_str());
     }
 }
 
@@ -100,6 +105,27 @@ bool Context3DObject::strictMipLevels() const
     return m_core && m_core->behaviour(render::RenderContext3D::kStrictMipLevels);
 }
 
+std::string Context3DObject::driverInfoText() const
+{
+    if (m_disposed || !m_core)
+        return "Disposed";
+    std::string text;
+    m_core->driverInfo(text);
+    if (m_host) {
+        static const char* const kSuffixes[] = { "", "", " (Baseline Extended)", " (Standard Constrained)",
+                                                 " (Standard)", " (Standard Extended)" };
+        const int32_t mode = m_host->viewRenderMode();
+        const int32_t profile = m_core->profile();
+        if (mode == 0 || mode == 1 || mode == 4 || mode == 5)
+            text += " (Embedded)";
+        else if ((mode == 2 || mode == 3) && profile == 0)
+            text += " (Baseline Constrained)";
+        else if ((mode == 2 || mode == 3) && profile >= 1 && profile <= 5)
+            text += kSuffixes[profile];
+    }
+    return text;
+}
+
 String* Context3DObject::get_driverInfo()
 {
     const bool gone = m_disposed || !m_core;
@@ -107,24 +133,7 @@ String* Context3DObject::get_driverInfo()
     if (m_driverInfoState == wanted && m_driverInfoText)
         return m_driverInfoText.get();
     m_driverInfoState = wanted;
-    std::string text;
-    if (gone) {
-        text = "Disposed";
-    } else {
-        m_core->driverInfo(text);
-        if (m_host) {
-            static const char* const kSuffixes[] = { "", "", " (Baseline Extended)", " (Standard Constrained)",
-                                                     " (Standard)", " (Standard Extended)" };
-            const int32_t mode = m_host->viewRenderMode();
-            const int32_t profile = m_core->profile();
-            if (mode == 0 || mode == 1 || mode == 4 || mode == 5)
-                text += " (Embedded)";
-            else if ((mode == 2 || mode == 3) && profile == 0)
-                text += " (Baseline Constrained)";
-            else if ((mode == 2 || mode == 3) && profile >= 1 && profile <= 5)
-                text += kSuffixes[profile];
-        }
-    }
+    const std::string text = driverInfoText();
     m_driverInfoText.set(gc(), this, core()->strings().newStringLatin1(text.c_str(), int32_t(text.size())));
     return m_driverInfoText.get();
 }

@@ -14,6 +14,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 #include <optional>
 
 namespace render {
@@ -172,6 +173,8 @@ public:
     Context3DRecords* records() const;
 
 private:
+    // The driverInfo text: the core's description with the mode and profile, or "Disposed".
+    std::string driverInfoText() const;
     // ---- Frames (Context3DDrawing.cpp) ----
     // True when the call goes on: a disposed context raises 3694 with error
     // checking on and is ignored with it off.
@@ -235,8 +238,9 @@ public:
     }
     bool get_supportsVideoTexture() { return true; }
 
-    // Not owned; both outlive the class's contexts.
-    Context3DRecords* records() const { return m_records; }
+    // Not owned; both outlive the class's contexts. Without records set
+    // here, the player's telemetry's (none without a telemetry link).
+    Context3DRecords* records() const;
     void setRecords(Context3DRecords* records) { m_records = records; }
     Context3DVideoTextureMaker* videoTextureMaker() const { return m_videoTextures; }
     void setVideoTextureMaker(Context3DVideoTextureMaker* maker) { m_videoTextures = maker; }
