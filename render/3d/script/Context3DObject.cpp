@@ -14,6 +14,7 @@
 #include "render/3d/core/DisposedRenderContext3D.h"
 #include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/Context3DHost.h"
+#include "render/3d/script/Context3DRecords.h"
 #include "render/3d/script/ScriptContext3DEnvironment.h"
 #include "scriptblocks/player/ids/Context3DIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -249,6 +250,10 @@ void Context3DObject::applyRequest()
     }
     m_backBufferConfigured = m_core->configureBackBuffer(uint32_t(w), uint32_t(h), uint32_t(r.antiAlias),
                                                          r.enableDepthAndStencil, m_scale);
+    writeContext3DRecord(records(), ".3d.as.Context3D.configureBackBuffer", "Context3D_configureBackBuffer",
+                         { Context3DField::integer("width", w), Context3DField::integer("height", h),
+                           Context3DField::integer("antialias", r.antiAlias),
+                           Context3DField::boolean("depthstencil", r.enableDepthAndStencil) });
     m_widthInRange = m_core->widthInRange(uint32_t(w));
     m_heightInRange = m_core->heightInRange(uint32_t(h));
     if (m_host)
