@@ -119,6 +119,15 @@ TEST(Context3DCapture, ScriptCallsGiveTheirRecordsInCallOrderWithHandlesForIds)
             EXPECT_EQ(recordBytes(c.transport.sent, ".3d.as.VertexBuffer.upload", "src"),
                       std::vector<uint8_t>(source.begin(), source.begin() + 16));
 
+            // A program's dispose goes out under the vertex buffer's dispose label.
+            const qorex::Atom program = rig.create("createProgram", {});
+            w.call(program, "dispose", {});
+            EXPECT_EQ(c.named(".3d.as."),
+                      (std::vector<std::string> {
+                          "{.value name=.3d.as.Context3D.createProgram value={Context3D_createProgram resultId=2}}",
+                          "{.value name=.3d.as.VertexBuffer.dispose value={Program3D_dispose programId=2 disposedByGC=false}}",
+                      }));
+
             // Handles past 2^28 go out as doubles; below, as integers.
             c.capture3D.startHandlesAt(268435455);
             rig.create("createIndexBuffer", { w.num(6) });
