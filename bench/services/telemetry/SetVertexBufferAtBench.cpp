@@ -8,6 +8,7 @@
 #include "render/3d/script/Buffer3DObjects.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
 #include "services/telemetry/player/Context3DCapture.h"
+#include "render/3d/script/PlayerContext3DTelemetry.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
 #include "tests/render/3d/script/Context3DWorld.h"
 #include "tests/services/telemetry/TelemetryTestLink.h"
@@ -44,13 +45,13 @@ void withContext(benchmark::State& state, Telemetry mode, Loop loop)
     }
     DisplayWorld::run([&](DisplayWorld& w) {
         if (mode != Telemetry::Absent)
-            w.player->setContext3DTelemetry(&capture, &capture);
+            setPlayerContext3DTelemetry(*w.player, { &capture, &capture });
         {
             Context3DRig rig(w, 4);
             const Atom vertices = rig.create("createVertexBuffer", { w.num(4), w.num(4) });
             loop(w, rig, vertices, connection);
         }
-        w.player->setContext3DTelemetry(nullptr, nullptr);
+        setPlayerContext3DTelemetry(*w.player, {});
     });
 }
 

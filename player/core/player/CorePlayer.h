@@ -54,12 +54,11 @@ namespace legacy { class ScriptHeap; }
 namespace qorex { class OxmObject; }
 namespace storage { class SharedObjectList; }
 
-namespace render { class BitmapCache; class Context3DTelemetry; class GradientRampCache; class RasterHost; class RenderContext3D; }
+namespace render { class BitmapCache; class GradientRampCache; class RasterHost; class RenderContext3D; }
 
 namespace coreplayer {
 
 class Context3DProvider;
-class Context3DRecords;
 class MicrophoneInstanceManager;
 class MovieLevels;
 class PointerInputHandler;
@@ -695,17 +694,6 @@ public:
                                                                      bool& retry, int32_t index);
     // Not owned; null removes it.
     void setContext3DProvider(Context3DProvider* provider) { m_context3DProvider = provider; }
-    // Where the 3D contexts made from now on write their metrics, and the 3D
-    // script API its records: the player's telemetry while its link lives,
-    // none otherwise. Not owned; both must outlive every 3D object that took
-    // them (the telemetry's are kept for the life of the process).
-    void setContext3DTelemetry(render::Context3DTelemetry* metrics, Context3DRecords* records)
-    {
-        m_context3DMetrics = metrics;
-        m_context3DRecords = records;
-    }
-    render::Context3DTelemetry* context3DMetrics() const { return m_context3DMetrics; }
-    Context3DRecords* context3DRecords() const { return m_context3DRecords; }
     // Whether configureBackBuffer's enableDepthAndStencil agrees with the
     // descriptor: always, unless the descriptor states a value and bit 0 of
     // the running code's compatibility flags is set.
@@ -853,8 +841,6 @@ private:
     bool m_depthAndStencil = false;
     bool m_depthAndStencilKnown = false;
     Context3DProvider* m_context3DProvider = nullptr;
-    render::Context3DTelemetry* m_context3DMetrics = nullptr;
-    Context3DRecords* m_context3DRecords = nullptr;
     int m_renderDepth = 0;
     // throttle
     int32_t m_scriptHolds = 0;

@@ -15,6 +15,7 @@
 #include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/Context3DHost.h"
 #include "render/3d/script/Context3DRecords.h"
+#include "render/3d/script/PlayerContext3DTelemetry.h"
 #include "render/3d/script/ScriptContext3DEnvironment.h"
 #include "scriptblocks/player/ids/Context3DIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -89,7 +90,9 @@ void Context3DObject::attach(OxmObject* stage3D, Context3DHost* host, std::uniqu
         m_core->setBehaviourFlags(compatibilityFlags);
         const CorePlayer* player = corePlayerOf(playerCore());
         m_core->setContentVersion(player ? contentVersionOf(*player) : 0);
-        render::Context3DTelemetry* metrics = player ? player->context3DMetrics() : nullptr;
+        const PlayerContext3DTelemetry installed = player ? playerContext3DTelemetry(*player) : PlayerContext3DTelemetry {};
+        m_playerRecords = installed.records;
+        render::Context3DTelemetry* metrics = installed.metrics;
         m_core->setTelemetry(metrics);
         if (metrics && metrics->connected())
             metrics->writeString(".platform.3d.driverinfo", driverInfoText().c_str());

@@ -30,6 +30,7 @@ class BitmapDataObject;
 class Context3DBitmaps;
 class Context3DHost;
 class Context3DObject;
+class CorePlayer;
 class Context3DRecords;
 class IndexBuffer3DObject;
 class PlayerToplevel;
@@ -220,6 +221,8 @@ private:
     bool m_heightInRange = false;
     KKgc::RCPtr<qorex::OxmObject> m_stage3D;
     Context3DHost* m_host = nullptr;
+    // The player's records when the context was attached.
+    Context3DRecords* m_playerRecords = nullptr;
     std::unique_ptr<render::RenderContext3D> m_core;
     std::list<Pending> m_pendingTextures;
     std::list<Pending> m_pendingCubeTextures;
@@ -238,9 +241,11 @@ public:
     }
     bool get_supportsVideoTexture() { return true; }
 
-    // Not owned; both outlive the class's contexts. Without records set
-    // here, the player's telemetry's (none without a telemetry link).
-    Context3DRecords* records() const;
+    // Not owned; both outlive the class's contexts. Records set here take
+    // the place of the player's telemetry's (tests).
+    Context3DRecords* records() const { return m_records; }
+    // The records set here, else those installed for 'player' (null: none).
+    Context3DRecords* recordsFor(const CorePlayer* player) const;
     void setRecords(Context3DRecords* records) { m_records = records; }
     Context3DVideoTextureMaker* videoTextureMaker() const { return m_videoTextures; }
     void setVideoTextureMaker(Context3DVideoTextureMaker* maker) { m_videoTextures = maker; }

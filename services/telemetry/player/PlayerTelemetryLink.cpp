@@ -3,6 +3,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/sockets/TCPSocketStream.h"
+#include "render/3d/script/PlayerContext3DTelemetry.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
 #include "services/telemetry/player/Context3DCapture.h"
 
@@ -48,7 +49,7 @@ std::unique_ptr<PlayerTelemetryLink> PlayerTelemetryLink::start(coreplayer::Core
     // The 3D contexts made from now on report here.
     Context3DCapture& capture = Context3DCapture::of(player);
     capture.attach(link->m_telemetry.get(), link->m_playerTelemetry.get());
-    player.setContext3DTelemetry(&capture, &capture);
+    coreplayer::setPlayerContext3DTelemetry(player, { &capture, &capture });
     player.addEventListener(link.get());
     std::lock_guard<std::mutex> hold(g_linksLock);
     g_links[&player] = link->m_playerTelemetry->instance();
@@ -65,8 +66,8 @@ PlayerTelemetryLink::~PlayerTelemetryLink()
     m_player.removeEventListener(this);
     drain();
     // The 3D objects keep the capture; it writes nothing from now on.
-    if (m_player.context3DRecords() == &Context3DCapture::of(m_player))
-        m_player.setContext3DTelemetry(nullptr, nullptr);
+    if (coreplayer::playerContext3DTelemetry(m_player).records == &Context3DCapture::of(m_player))
+        coreplayer::setPlayerContext3DTelemetry(m_player, {});
     Context3DCapture::of(m_player).attach(nullptr, nullptr);
     if (m_transport)
         m_transport->setStopHook(nullptr);

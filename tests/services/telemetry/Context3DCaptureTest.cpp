@@ -8,6 +8,7 @@
 #include "services/telemetry/amf3/Amf3Traits.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
 #include "services/telemetry/player/Context3DCapture.h"
+#include "render/3d/script/PlayerContext3DTelemetry.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
 #include "tests/render/3d/script/Context3DWorld.h"
 #include "tests/services/telemetry/TelemetryTestLink.h"
@@ -81,7 +82,7 @@ TEST(Context3DCapture, ScriptCallsGiveTheirRecordsInCallOrderWithHandlesForIds)
 {
     CaptureConnection c(true);
     DisplayWorld::run([&](DisplayWorld& w) {
-        w.player->setContext3DTelemetry(&c.capture3D, &c.capture3D);
+        coreplayer::setPlayerContext3DTelemetry(*w.player, { &c.capture3D, &c.capture3D });
         {
             Context3DRig rig(w, 4);
             const std::vector<std::string> attached = c.named(".platform.3d.driverinfo");
@@ -144,7 +145,7 @@ TEST(Context3DCapture, ScriptCallsGiveTheirRecordsInCallOrderWithHandlesForIds)
             const Bytes asDouble = { 0x05, 0x41, 0xB0, 0, 0, 0, 0, 0, 0 };
             EXPECT_NE(std::search(sent.begin(), sent.end(), asDouble.begin(), asDouble.end()), sent.end());
         }
-        w.player->setContext3DTelemetry(nullptr, nullptr);
+        coreplayer::setPlayerContext3DTelemetry(*w.player, {});
     });
 }
 
@@ -167,7 +168,7 @@ TEST(Context3DCapture, NothingIsBuiltWithoutCaptureOrConnection)
         if (k.detach)
             c.capture3D.attach(nullptr, nullptr);
         DisplayWorld::run([&](DisplayWorld& w) {
-            w.player->setContext3DTelemetry(&c.capture3D, &c.capture3D);
+            coreplayer::setPlayerContext3DTelemetry(*w.player, { &c.capture3D, &c.capture3D });
             {
                 Context3DRig rig(w, 4);
                 const uint64_t built = Context3DCapture::recordsBuilt();
@@ -178,7 +179,7 @@ TEST(Context3DCapture, NothingIsBuiltWithoutCaptureOrConnection)
                 EXPECT_EQ(Context3DCapture::recordsBuilt(), built) << k.name;
                 EXPECT_TRUE(c.named(".3d.as.").empty()) << k.name;
             }
-            w.player->setContext3DTelemetry(nullptr, nullptr);
+            coreplayer::setPlayerContext3DTelemetry(*w.player, {});
         });
     }
 }

@@ -174,7 +174,8 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
     m_retryCount = 0;
     m_profileMask = 0;
     auto* contextClass = static_cast<Context3DClass*>(top()->playerClass(ids::classes::Context3D::id));
-    writeContext3DRecord(contextClass ? contextClass->records() : nullptr, ".3d.as.Stage3D.requestContext3D",
+    writeContext3DRecord(contextClass ? contextClass->recordsFor(corePlayerOf(playerCore())) : nullptr,
+                         ".3d.as.Stage3D.requestContext3D",
                          "Stage3D_requestContext3D",
                          { Context3DField::integer("mode", mode), Context3DField::integer("profile", p) });
 }
