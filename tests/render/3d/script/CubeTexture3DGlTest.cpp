@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -340,16 +341,31 @@ std::vector<uint32_t> sampledAlongEachAxis(CubeRig& rig, render::test::TestStage
     return colours;
 }
 
+// The cube 'fill' makes and fills (on a configured back buffer of the six
+// quads) gives kSideColours[i] along face i's axis.
+void expectEachAxisReadsItsSide(CubeRig& rig, render::test::TestStage3DHost& host, const std::function<Atom()>& fill)
+{
+    DisplayWorld& w = rig.w;
+    Atom cube = kNullObjectAtom;
+    const std::string raised = w.raised([&] {
+        w.call(rig.context, "configureBackBuffer", { w.num(kSixQuadsWidth), w.num(kQuad), w.num(0), kTrueAtom });
+        cube = fill();
+    });
+    ASSERT_EQ(raised, "");
+    std::string drawRaised;
+    const std::vector<uint32_t> got = sampledAlongEachAxis(rig, host, cube, drawRaised);
+    ASSERT_EQ(drawRaised, "");
+    EXPECT_EQ(got, std::vector<uint32_t>(std::begin(kSideColours), std::end(kSideColours)));
+}
+
 TEST_F(CubeTexture3DGl, ADrawSamplesTheFaceOfEachDirection)
 {
     host.frameWidth = kSixQuadsWidth;
     host.frameHeight = kQuad;
     run(Context3DRig::kAllFlags, [&](CubeRig& rig) {
         DisplayWorld& w = rig.w;
-        Atom cube = kNullObjectAtom;
-        const std::string raised = w.raised([&] {
-            w.call(rig.context, "configureBackBuffer", { w.num(kSixQuadsWidth), w.num(kQuad), w.num(0), kTrueAtom });
-            cube = rig.cube(4, "bgra");
+        expectEachAxisReadsItsSide(rig, host, [&] {
+            const Atom cube = rig.cube(4, "bgra");
             // A cube sampler wants every level, mipmapping or not.
             for (int side = 0; side < 6; ++side)
                 for (int level = 0; level < 3; ++level) {
@@ -359,12 +375,8 @@ TEST_F(CubeTexture3DGl, ADrawSamplesTheFaceOfEachDirection)
                             face.push_back(uint8_t(kSideColours[side] >> shift));
                     w.call(cube, "uploadFromByteArray", { byteArray(w, face), w.num(0), w.num(side), w.num(level) });
                 }
+            return cube;
         });
-        ASSERT_EQ(raised, "");
-        std::string drawRaised;
-        const std::vector<uint32_t> got = sampledAlongEachAxis(rig, host, cube, drawRaised);
-        ASSERT_EQ(drawRaised, "");
-        EXPECT_EQ(got, std::vector<uint32_t>(std::begin(kSideColours), std::end(kSideColours)));
     });
 }
 
@@ -374,11 +386,9 @@ TEST_F(CubeTexture3DGl, RenderingIntoEachFaceIsWhatSamplingAlongItsAxisGives)
     host.frameHeight = kQuad;
     run(Context3DRig::kAllFlags, [&](CubeRig& rig) {
         DisplayWorld& w = rig.w;
-        Atom cube = kNullObjectAtom;
-        const std::string raised = w.raised([&] {
-            w.call(rig.context, "configureBackBuffer", { w.num(kSixQuadsWidth), w.num(kQuad), w.num(0), kTrueAtom });
+        expectEachAxisReadsItsSide(rig, host, [&] {
             // One level: a 1-texel cube render target of its own needs no chain.
-            cube = w.call(rig.context, "createCubeTexture", { w.num(1), w.str("bgra"), kTrueAtom });
+            const Atom cube = w.call(rig.context, "createCubeTexture", { w.num(1), w.str("bgra"), kTrueAtom });
             for (int side = 0; side < 6; ++side) {
                 w.call(rig.context, "setRenderToTexture", { cube, kFalseAtom, w.num(0), w.num(side) });
                 const uint32_t c = kSideColours[side];
@@ -386,12 +396,8 @@ TEST_F(CubeTexture3DGl, RenderingIntoEachFaceIsWhatSamplingAlongItsAxisGives)
                                                w.num((c & 0xFF) / 255.0), w.num(1) });
             }
             w.call(rig.context, "setRenderToBackBuffer", {});
+            return cube;
         });
-        ASSERT_EQ(raised, "");
-        std::string drawRaised;
-        const std::vector<uint32_t> got = sampledAlongEachAxis(rig, host, cube, drawRaised);
-        ASSERT_EQ(drawRaised, "");
-        EXPECT_EQ(got, std::vector<uint32_t>(std::begin(kSideColours), std::end(kSideColours)));
     });
 }
 
