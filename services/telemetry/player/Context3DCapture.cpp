@@ -19,8 +19,8 @@ std::atomic<uint64_t> Context3DCapture::s_recordsBuilt { 0 };
 
 namespace {
 
-// The largest field count of a record type.
-constexpr size_t kMaxFields = 8;
+// More fields than any record type has (a cube texture's upload has ten).
+constexpr size_t kMaxFields = 16;
 
 // Each record type's description, made the first time one of its records
 // goes out and kept for the life of the process.

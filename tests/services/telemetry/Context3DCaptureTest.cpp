@@ -129,6 +129,17 @@ TEST(Context3DCapture, ScriptCallsGiveTheirRecordsInCallOrderWithHandlesForIds)
                           "{.value name=.3d.as.VertexBuffer.dispose value={Program3D_dispose programId=2 disposedByGC=false}}",
                       }));
 
+            // The records with the most fields: a texture's and a cube's uploads.
+            const qorex::Atom texture = rig.create("createTexture", { w.num(2), w.num(2), w.str("bgra"), qorex::kFalseAtom });
+            w.call(texture, "uploadFromByteArray", { rig.byteArray(std::vector<uint8_t>(16, 7)), w.num(0), w.num(0) });
+            const qorex::Atom cube = rig.create("createCubeTexture", { w.num(2), w.str("bgra"), qorex::kFalseAtom });
+            w.call(cube, "uploadFromByteArray", { rig.byteArray(std::vector<uint8_t>(16, 7)), w.num(0), w.num(3), w.num(0) });
+            const std::vector<std::string> uploads = c.named(".3d.as.");
+            ASSERT_EQ(uploads.size(), 4u);
+            EXPECT_EQ(uploads[1].rfind("{.value name=.3d.as.Texture.Upload value={Texture3D_upload textureId=3 ", 0), 0u) << uploads[1];
+            EXPECT_EQ(uploads[3].rfind("{.value name=.3d.as.CubeTexture.Upload value={CubeTexture3D_upload textureId=4 ", 0), 0u)
+                << uploads[3];
+
             // Handles past 2^28 go out as doubles; below, as integers.
             c.capture3D.startHandlesAt(268435455);
             rig.create("createIndexBuffer", { w.num(6) });
