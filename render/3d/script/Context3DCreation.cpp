@@ -14,6 +14,7 @@
 #include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/Context3DNames.h"
 #include "render/3d/script/Context3DObject.h"
+#include "render/3d/script/PlayerContext3DTelemetry.h"
 #include "render/3d/script/Program3DObject.h"
 #include "render/3d/script/Texture3DObjects.h"
 #include "scriptblocks/player/ids/Context3DIds.h"
@@ -37,10 +38,18 @@ constexpr int32_t kProfileStandardExtended = 5;
 
 } // namespace
 
+Context3DRecords* Context3DClass::recordsFor(const CorePlayer* player) const
+{
+    if (m_records)
+        return m_records;
+    return player ? playerContext3DTelemetry(*player).records : nullptr;
+}
+
 Context3DRecords* Context3DObject::records() const
 {
     auto* cls = static_cast<Context3DClass*>(top()->playerClass(ids::classes::Context3D::id));
-    return cls ? cls->records() : nullptr;
+    Context3DRecords* own = cls ? cls->records() : nullptr;
+    return own ? own : m_playerRecords;
 }
 
 void Context3DObject::checkNotDisposed()

@@ -10,9 +10,12 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/3d/core/Context3DProfiles.h"
+#include "render/3d/core/Context3DTelemetry.h"
 #include "render/3d/core/DisposedRenderContext3D.h"
 #include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/Context3DHost.h"
+#include "render/3d/script/Context3DRecords.h"
+#include "render/3d/script/PlayerContext3DTelemetry.h"
 #include "render/3d/script/ScriptContext3DEnvironment.h"
 #include "scriptblocks/player/ids/Context3DIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -87,6 +90,12 @@ void Context3DObject::attach(OxmObject* stage3D, Context3DHost* host, std::uniqu
         m_core->setBehaviourFlags(compatibilityFlags);
         const CorePlayer* player = corePlayerOf(playerCore());
         m_core->setContentVersion(player ? contentVersionOf(*player) : 0);
+        const PlayerContext3DTelemetry installed = player ? playerContext3DTelemetry(*player) : PlayerContext3DTelemetry {};
+        m_playerRecords = installed.records;
+        render::Context3DTelemetry* metrics = installed.metrics;
+        m_core->setTelemetry(metrics);
+        if (metrics && metrics->connected())
+            metrics->writeString(".platform.3d.driverinfo", driverInfoText().c_str());
     }
 }
 
@@ -100,6 +109,27 @@ bool Context3DObject::strictMipLevels() const
     return m_core && m_core->behaviour(render::RenderContext3D::kStrictMipLevels);
 }
 
+std::string Context3DObject::driverInfoText() const
+{
+    if (m_disposed || !m_core)
+        return "Disposed";
+    std::string text;
+    m_core->driverInfo(text);
+    if (m_host) {
+        static const char* const kSuffixes[] = { "", "", " (Baseline Extended)", " (Standard Constrained)",
+                                                 " (Standard)", " (Standard Extended)" };
+        const int32_t mode = m_host->viewRenderMode();
+        const int32_t profile = m_core->profile();
+        if (mode == 0 || mode == 1 || mode == 4 || mode == 5)
+            text += " (Embedded)";
+        else if ((mode == 2 || mode == 3) && profile == 0)
+            text += " (Baseline Constrained)";
+        else if ((mode == 2 || mode == 3) && profile >= 1 && profile <= 5)
+            text += kSuffixes[profile];
+    }
+    return text;
+}
+
 String* Context3DObject::get_driverInfo()
 {
     const bool gone = m_disposed || !m_core;
@@ -107,24 +137,7 @@ String* Context3DObject::get_driverInfo()
     if (m_driverInfoState == wanted && m_driverInfoText)
         return m_driverInfoText.get();
     m_driverInfoState = wanted;
-    std::string text;
-    if (gone) {
-        text = "Disposed";
-    } else {
-        m_core->driverInfo(text);
-        if (m_host) {
-            static const char* const kSuffixes[] = { "", "", " (Baseline Extended)", " (Standard Constrained)",
-                                                     " (Standard)", " (Standard Extended)" };
-            const int32_t mode = m_host->viewRenderMode();
-            const int32_t profile = m_core->profile();
-            if (mode == 0 || mode == 1 || mode == 4 || mode == 5)
-                text += " (Embedded)";
-            else if ((mode == 2 || mode == 3) && profile == 0)
-                text += " (Baseline Constrained)";
-            else if ((mode == 2 || mode == 3) && profile >= 1 && profile <= 5)
-                text += kSuffixes[profile];
-        }
-    }
+    const std::string text = driverInfoText();
     m_driverInfoText.set(gc(), this, core()->strings().newStringLatin1(text.c_str(), int32_t(text.size())));
     return m_driverInfoText.get();
 }
@@ -240,6 +253,10 @@ void Context3DObject::applyRequest()
     }
     m_backBufferConfigured = m_core->configureBackBuffer(uint32_t(w), uint32_t(h), uint32_t(r.antiAlias),
                                                          r.enableDepthAndStencil, m_scale);
+    writeContext3DRecord(records(), ".3d.as.Context3D.configureBackBuffer", "Context3D_configureBackBuffer",
+                         { Context3DField::integer("width", w), Context3DField::integer("height", h),
+                           Context3DField::integer("antialias", r.antiAlias),
+                           Context3DField::boolean("depthstencil", r.enableDepthAndStencil) });
     m_widthInRange = m_core->widthInRange(uint32_t(w));
     m_heightInRange = m_core->heightInRange(uint32_t(h));
     if (m_host)

@@ -14,6 +14,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 #include <optional>
 
 namespace render {
@@ -29,6 +30,7 @@ class BitmapDataObject;
 class Context3DBitmaps;
 class Context3DHost;
 class Context3DObject;
+class CorePlayer;
 class Context3DRecords;
 class IndexBuffer3DObject;
 class PlayerToplevel;
@@ -172,6 +174,8 @@ public:
     Context3DRecords* records() const;
 
 private:
+    // The driverInfo text: the core's description with the mode and profile, or "Disposed".
+    std::string driverInfoText() const;
     // ---- Frames (Context3DDrawing.cpp) ----
     // True when the call goes on: a disposed context raises 3694 with error
     // checking on and is ignored with it off.
@@ -217,6 +221,8 @@ private:
     bool m_heightInRange = false;
     KKgc::RCPtr<qorex::OxmObject> m_stage3D;
     Context3DHost* m_host = nullptr;
+    // The player's records when the context was attached.
+    Context3DRecords* m_playerRecords = nullptr;
     std::unique_ptr<render::RenderContext3D> m_core;
     std::list<Pending> m_pendingTextures;
     std::list<Pending> m_pendingCubeTextures;
@@ -235,8 +241,11 @@ public:
     }
     bool get_supportsVideoTexture() { return true; }
 
-    // Not owned; both outlive the class's contexts.
+    // Not owned; both outlive the class's contexts. Records set here take
+    // the place of the player's telemetry's (tests).
     Context3DRecords* records() const { return m_records; }
+    // The records set here, else those installed for 'player' (null: none).
+    Context3DRecords* recordsFor(const CorePlayer* player) const;
     void setRecords(Context3DRecords* records) { m_records = records; }
     Context3DVideoTextureMaker* videoTextureMaker() const { return m_videoTextures; }
     void setVideoTextureMaker(Context3DVideoTextureMaker* maker) { m_videoTextures = maker; }

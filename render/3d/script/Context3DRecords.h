@@ -37,6 +37,9 @@ public:
     // Whether records are wanted now (a client is connected and capturing).
     virtual bool capturing() const = 0;
     virtual void write(const char* label, const char* type, std::initializer_list<Context3DField> fields) = 0;
+    // The collector ended 'object': an id it was written under may be given
+    // to another object from now on.
+    virtual void forget(const void* object) { (void)object; }
 };
 
 // Writes when 'records' is set and capturing.

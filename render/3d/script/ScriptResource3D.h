@@ -29,17 +29,21 @@ public:
     Context3DRecords* records() const { return m_records; }
 
     // Dispose (byCollector false) or the finaliser (true): the record naming
-    // 'owner', then the reference goes. False when it was already gone.
+    // 'owner', then the reference goes. False when it was already gone. The
+    // finaliser also tells the records that 'owner' has ended.
     bool release(const void* owner, const DisposeRecord& record, bool byCollector)
     {
-        if (!m_core)
-            return false;
-        writeContext3DRecord(m_records, record.label, record.type,
-                             { Context3DField::id(record.idField, owner),
-                               Context3DField::boolean("disposedByGC", byCollector) });
-        m_core->waitUntilIdle();
-        m_core.reset();
-        return true;
+        const bool held = bool(m_core);
+        if (held) {
+            writeContext3DRecord(m_records, record.label, record.type,
+                                 { Context3DField::id(record.idField, owner),
+                                   Context3DField::boolean("disposedByGC", byCollector) });
+            m_core->waitUntilIdle();
+            m_core.reset();
+        }
+        if (byCollector && m_records)
+            m_records->forget(owner);
+        return held;
     }
 
 private:

@@ -43,6 +43,9 @@ class Amf3StaticTraits final : public Amf3Traits {
 public:
     using Factory = Amf3Object* (*)(Amf3Context*);
     Amf3StaticTraits(std::string className, std::initializer_list<const char*> members, Factory factory = nullptr);
+    // Member names known only at run time.
+    Amf3StaticTraits(std::string className, std::vector<std::string> members)
+        : m_className(std::move(className)), m_members(std::move(members)), m_factory(nullptr) { }
 
     Amf3Object* createInstance(Amf3Context* context) const override { return m_factory ? m_factory(context) : nullptr; }
     std::string_view className() const override { return m_className; }

@@ -3,7 +3,9 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/sockets/TCPSocketStream.h"
+#include "render/3d/script/PlayerContext3DTelemetry.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
+#include "services/telemetry/player/Context3DCapture.h"
 
 #include <chrono>
 #include <mutex>
@@ -44,6 +46,10 @@ std::unique_ptr<PlayerTelemetryLink> PlayerTelemetryLink::start(coreplayer::Core
     link->m_playerTelemetry = std::make_unique<PlayerTelemetry>(*link->m_telemetry, config, description, player.gc(),
         [&player] { return PlayerTelemetry::playerReading(player); });
     link->m_transport->setStopHook(link->m_playerTelemetry.get());
+    // The 3D contexts made from now on report here.
+    Context3DCapture& capture = Context3DCapture::of(player);
+    capture.attach(link->m_telemetry.get(), link->m_playerTelemetry.get());
+    coreplayer::setPlayerContext3DTelemetry(player, { &capture, &capture });
     player.addEventListener(link.get());
     std::lock_guard<std::mutex> hold(g_linksLock);
     g_links[&player] = link->m_playerTelemetry->instance();
@@ -59,6 +65,10 @@ PlayerTelemetryLink::~PlayerTelemetryLink()
     stopRegions();
     m_player.removeEventListener(this);
     drain();
+    // The 3D objects keep the capture; it writes nothing from now on.
+    if (coreplayer::playerContext3DTelemetry(m_player).records == &Context3DCapture::of(m_player))
+        coreplayer::setPlayerContext3DTelemetry(m_player, {});
+    Context3DCapture::of(m_player).attach(nullptr, nullptr);
     if (m_transport)
         m_transport->setStopHook(nullptr);
     m_playerTelemetry.reset();

@@ -12,14 +12,17 @@
 namespace coreplayer::test {
 
 // 'placed': names of empty one-frame sprites placed on frame 1, at depths 1, 2, ...
-// 'frames': the main timeline's frame count; 'version': the movie's.
-inline std::vector<uint8_t> clipBlockMovie(
-    const char* documentClass, std::initializer_list<const char*> placed = {}, int frames = 2, uint8_t version = 13)
+// 'frames': the main timeline's frame count; 'version': the movie's;
+// 'asksForTelemetry': the movie asks for detailed metrics (no password).
+inline std::vector<uint8_t> clipBlockMovie(const char* documentClass, std::initializer_list<const char*> placed = {},
+                                           int frames = 2, uint8_t version = 13, bool asksForTelemetry = false)
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
     qvx::QvxWriter w(version, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
     w.fileAttributes(0x08);
+    if (asksForTelemetry)
+        w.enableTelemetry();
     uint16_t depth = 0;
     for (const char* name : placed) {
         ++depth;

@@ -16,6 +16,7 @@
 #include "player/video/script/VideoTextureMaker3D.h"
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/script/Context3DObject.h"
+#include "render/3d/script/Context3DRecords.h"
 #include "render/3d/script/ScriptContext3DEnvironment.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/primitives/Matrix.h"
@@ -172,6 +173,11 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
     }
     m_retryCount = 0;
     m_profileMask = 0;
+    auto* contextClass = static_cast<Context3DClass*>(top()->playerClass(ids::classes::Context3D::id));
+    writeContext3DRecord(contextClass ? contextClass->recordsFor(corePlayerOf(playerCore())) : nullptr,
+                         ".3d.as.Stage3D.requestContext3D",
+                         "Stage3D_requestContext3D",
+                         { Context3DField::integer("mode", mode), Context3DField::integer("profile", p) });
 }
 
 void Stage3DObject::requestContext3DMatchingProfiles(OxmObject* profiles)

@@ -55,6 +55,7 @@ public:
         last[index] = value;
         writeInt(label, value);
     }
+    void writeString(const char* label, const char* text) override { lines.push_back(std::string(label) + "=" + text); }
     std::vector<std::string> lines;
     std::map<int32_t, int64_t> last;
 };

@@ -1,7 +1,8 @@
 // CubeTexture through script calls on the GL back end's context on Mesa's
 // software rasteriser: the order of the face upload checks with their
 // errors, the strict-formats rule that BitmapData and ByteArray uploads
-// apply differently, and the texels GL then samples on the side named.
+// apply differently, the texels GL then samples on the side named, and
+// what rendering into each face leaves there for a cube sampler.
 
 #include "player/bitmaps/script/BitmapDataFor3D.h"
 #include "player/events/event/EventObject.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -286,19 +288,83 @@ TEST_F(CubeTexture3DGl, AsynchronousCubeContainersReportAFrameLater)
     });
 }
 
+// Six 32 x 32 quads side by side (a back buffer is 32 high at least),
+// quad i looking along face i's axis.
+constexpr int kQuad = 32, kSixQuadsWidth = 6 * kQuad;
+constexpr uint32_t kSideColours[6] = { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF };
+
+// The back buffer's colour at the middle of each quad once 'cube' is
+// sampled along each face's axis; what raised, when something did.
+std::vector<uint32_t> sampledAlongEachAxis(CubeRig& rig, render::test::TestStage3DHost& host, Atom cube, std::string& raised)
+{
+    static constexpr double kAxes[6][3] = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
+    DisplayWorld& w = rig.w;
+    raised = w.raised([&] {
+        const Atom program = w.call(rig.context, "createProgram", {});
+        w.call(program, "upload",
+               { byteArray(w, render::test::assembled("vertex 1\nmov vo, va0\nmov v0, va1\n")),
+                 byteArray(w, render::test::assembled(
+                                  "fragment 1\ntex ft0, v0, fs0 <cube,nearest,mipnone,clamp>\nmov oc, ft0\n")) });
+        std::vector<double> data;
+        std::vector<uint32_t> order;
+        for (int i = 0; i < 6; ++i) {
+            const double x0 = -1 + i * 2.0 / 6, x1 = -1 + (i + 1) * 2.0 / 6;
+            for (const auto& [x, y] : { std::pair { x0, 1.0 }, std::pair { x1, 1.0 }, std::pair { x0, -1.0 },
+                                        std::pair { x1, -1.0 } })
+                data.insert(data.end(), { x, y, kAxes[i][0], kAxes[i][1], kAxes[i][2] });
+            for (int k : { 0, 1, 2, 2, 1, 3 })
+                order.push_back(uint32_t(4 * i + k));
+        }
+        const Atom vertices = w.call(rig.context, "createVertexBuffer", { w.num(24), w.num(5) });
+        w.call(vertices, "uploadFromVector", { numberVector(w, data), w.num(0), w.num(24) });
+        const Atom indices = w.call(rig.context, "createIndexBuffer", { w.num(36) });
+        w.call(indices, "uploadFromVector", { uintVector(w, order), w.num(0), w.num(36) });
+        w.set(rig.context, "enableErrorChecking", kTrueAtom);
+        w.call(rig.context, "setProgram", { program });
+        w.call(rig.context, "setVertexBufferAt", { w.num(0), vertices, w.num(0), w.str("float2") });
+        w.call(rig.context, "setVertexBufferAt", { w.num(1), vertices, w.num(2), w.str("float3") });
+        w.call(rig.context, "setTextureAt", { w.num(0), cube });
+        w.call(rig.context, "clear", { w.num(0), w.num(0), w.num(0), w.num(1) });
+        w.call(rig.context, "drawTriangles", { indices, w.num(0), w.num(12) });
+    });
+    std::vector<uint32_t> colours;
+    if (!raised.empty())
+        return colours;
+    base::SpinLock lock;
+    render::CpuPixelStore store(lock, kSixQuadsWidth, kQuad, render::kStoreArgb);
+    if (!rig.core->readBack(&store))
+        return colours;
+    for (int i = 0; i < 6; ++i) {
+        const uint8_t* p = host.frame.data() + (size_t(kQuad / 2) * kSixQuadsWidth + size_t(i * kQuad + kQuad / 2)) * 4;
+        colours.push_back(uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    }
+    return colours;
+}
+
+// The cube 'fill' makes and fills (on a configured back buffer of the six
+// quads) gives kSideColours[i] along face i's axis.
+void expectEachAxisReadsItsSide(CubeRig& rig, render::test::TestStage3DHost& host, const std::function<Atom()>& fill)
+{
+    DisplayWorld& w = rig.w;
+    Atom cube = kNullObjectAtom;
+    const std::string raised = w.raised([&] {
+        w.call(rig.context, "configureBackBuffer", { w.num(kSixQuadsWidth), w.num(kQuad), w.num(0), kTrueAtom });
+        cube = fill();
+    });
+    ASSERT_EQ(raised, "");
+    std::string drawRaised;
+    const std::vector<uint32_t> got = sampledAlongEachAxis(rig, host, cube, drawRaised);
+    ASSERT_EQ(drawRaised, "");
+    EXPECT_EQ(got, std::vector<uint32_t>(std::begin(kSideColours), std::end(kSideColours)));
+}
+
 TEST_F(CubeTexture3DGl, ADrawSamplesTheFaceOfEachDirection)
 {
-    // Six 32 x 32 quads side by side (a back buffer is 32 high at least),
-    // quad i looking along face i's axis.
-    constexpr int kQuad = 32, kWidth = 6 * kQuad;
-    host.frameWidth = kWidth;
+    host.frameWidth = kSixQuadsWidth;
     host.frameHeight = kQuad;
-    static constexpr uint32_t kColours[6] = { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF };
-    static constexpr double kAxes[6][3] = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
     run(Context3DRig::kAllFlags, [&](CubeRig& rig) {
         DisplayWorld& w = rig.w;
-        const std::string raised = w.raised([&] {
-            w.call(rig.context, "configureBackBuffer", { w.num(kWidth), w.num(kQuad), w.num(0), kTrueAtom });
+        expectEachAxisReadsItsSide(rig, host, [&] {
             const Atom cube = rig.cube(4, "bgra");
             // A cube sampler wants every level, mipmapping or not.
             for (int side = 0; side < 6; ++side)
@@ -306,45 +372,32 @@ TEST_F(CubeTexture3DGl, ADrawSamplesTheFaceOfEachDirection)
                     Bytes face;
                     for (int i = 0; i < (16 >> (2 * level)); ++i)
                         for (int shift : { 0, 8, 16, 24 })
-                            face.push_back(uint8_t(kColours[side] >> shift));
+                            face.push_back(uint8_t(kSideColours[side] >> shift));
                     w.call(cube, "uploadFromByteArray", { byteArray(w, face), w.num(0), w.num(side), w.num(level) });
                 }
-            const Atom program = w.call(rig.context, "createProgram", {});
-            w.call(program, "upload",
-                   { byteArray(w, render::test::assembled("vertex 1\nmov vo, va0\nmov v0, va1\n")),
-                     byteArray(w, render::test::assembled(
-                                      "fragment 1\ntex ft0, v0, fs0 <cube,nearest,mipnone,clamp>\nmov oc, ft0\n")) });
-            std::vector<double> data;
-            std::vector<uint32_t> order;
-            for (int i = 0; i < 6; ++i) {
-                const double x0 = -1 + i * 2.0 / 6, x1 = -1 + (i + 1) * 2.0 / 6;
-                for (const auto& [x, y] : { std::pair { x0, 1.0 }, std::pair { x1, 1.0 }, std::pair { x0, -1.0 },
-                                            std::pair { x1, -1.0 } })
-                    data.insert(data.end(), { x, y, kAxes[i][0], kAxes[i][1], kAxes[i][2] });
-                for (int k : { 0, 1, 2, 2, 1, 3 })
-                    order.push_back(uint32_t(4 * i + k));
-            }
-            const Atom vertices = w.call(rig.context, "createVertexBuffer", { w.num(24), w.num(5) });
-            w.call(vertices, "uploadFromVector", { numberVector(w, data), w.num(0), w.num(24) });
-            const Atom indices = w.call(rig.context, "createIndexBuffer", { w.num(36) });
-            w.call(indices, "uploadFromVector", { uintVector(w, order), w.num(0), w.num(36) });
-            w.set(rig.context, "enableErrorChecking", kTrueAtom);
-            w.call(rig.context, "setProgram", { program });
-            w.call(rig.context, "setVertexBufferAt", { w.num(0), vertices, w.num(0), w.str("float2") });
-            w.call(rig.context, "setVertexBufferAt", { w.num(1), vertices, w.num(2), w.str("float3") });
-            w.call(rig.context, "setTextureAt", { w.num(0), cube });
-            w.call(rig.context, "clear", { w.num(0), w.num(0), w.num(0), w.num(1) });
-            w.call(rig.context, "drawTriangles", { indices, w.num(0), w.num(12) });
+            return cube;
         });
-        ASSERT_EQ(raised, "");
-        base::SpinLock lock;
-        render::CpuPixelStore store(lock, kWidth, kQuad, render::kStoreArgb);
-        ASSERT_TRUE(rig.core->readBack(&store));
-        for (int i = 0; i < 6; ++i) {
-            const uint8_t* p = host.frame.data() + (size_t(kQuad / 2) * kWidth + size_t(i * kQuad + kQuad / 2)) * 4;
-            const uint32_t got = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-            EXPECT_EQ(got, kColours[i]) << "direction of face " << i;
-        }
+    });
+}
+
+TEST_F(CubeTexture3DGl, RenderingIntoEachFaceIsWhatSamplingAlongItsAxisGives)
+{
+    host.frameWidth = kSixQuadsWidth;
+    host.frameHeight = kQuad;
+    run(Context3DRig::kAllFlags, [&](CubeRig& rig) {
+        DisplayWorld& w = rig.w;
+        expectEachAxisReadsItsSide(rig, host, [&] {
+            // One level: a 1-texel cube render target of its own needs no chain.
+            const Atom cube = w.call(rig.context, "createCubeTexture", { w.num(1), w.str("bgra"), kTrueAtom });
+            for (int side = 0; side < 6; ++side) {
+                w.call(rig.context, "setRenderToTexture", { cube, kFalseAtom, w.num(0), w.num(side) });
+                const uint32_t c = kSideColours[side];
+                w.call(rig.context, "clear", { w.num(((c >> 16) & 0xFF) / 255.0), w.num(((c >> 8) & 0xFF) / 255.0),
+                                               w.num((c & 0xFF) / 255.0), w.num(1) });
+            }
+            w.call(rig.context, "setRenderToBackBuffer", {});
+            return cube;
+        });
     });
 }
 
