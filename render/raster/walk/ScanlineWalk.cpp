@@ -81,12 +81,15 @@ void RasterContext::activateBucketAt(int32_t bucketRow, int32_t y)
         if (!memory)
             return;
         ActiveEdge* a = new (memory) ActiveEdge;
-        if (y > bucketRow && !e->isLine) {
-            // A band starts below the curve's first row: stepped row by row,
-            // so that the band sees the x its rows would have without bands.
-            startActiveEdge(*e, bucketRow, floatStepping, antialiased, *a);
-            for (int32_t row = bucketRow; row < y; ++row)
-                advanceActiveEdge(*a, row);
+        if (y > std::max(e->top(), 0) && !e->isLine) {
+            // A band or a clip starts below the row a paint of the whole
+            // target starts the curve in (its top, or the target's first
+            // row): positioned at the row above and stepped once, so that
+            // its x is that paint's. The steps taken do not depend on where
+            // stepping starts; the crossing without anti-aliasing follows
+            // the chord from the row above.
+            startActiveEdge(*e, y - 1, floatStepping, antialiased, *a);
+            advanceActiveEdge(*a, y - 1);
         } else {
             startActiveEdge(*e, y, floatStepping, antialiased, *a);
         }

@@ -2,8 +2,8 @@
 // its own clipped to the rectangle, as a display repaints part of a stage:
 // the pixels inside the rectangles are the whole paint's, whatever the cut
 // (odd rows and columns, a rectangle one pixel wide, rows that cut through
-// curves, strokes and blend groups; sizes 2 and 4 into 32-bit stores, as
-// the display paints).
+// curves, strokes and blend groups; sizes 1, 2 and 4 into 32-bit stores, 2
+// being the display's).
 
 #include "tests/render/raster/context/RasterTestSupport.h"
 #include "tools/rasterscene/RandomScene.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace rasterscene {
@@ -20,15 +21,20 @@ namespace {
 
 using Rects = std::vector<std::array<int32_t, 4>>;
 
-// Gradients step from each span's first pixel, so a span cut at a clip's
-// side may take its neighbour's ramp entry: the scene's gradients become
-// their first stop's colour, and strokes are added along every third shape.
+// Gradients that change along a row step from each span's first pixel, so
+// a span cut at a clip's side may take its neighbour's ramp entry: the
+// scene's linear gradients run straight down (one colour a row, wherever a
+// span starts), its radial ones become their first stop's colour, and
+// strokes are added along every third shape.
 Scene solidScene(uint32_t seed, int32_t antialias, int32_t format)
 {
     Scene scene = randomScene(161, 123, 30, seed, antialias, format);
     for (size_t i = 0; i < scene.items.size(); ++i) {
         Item& item = scene.items[i];
-        if (item.paint.kind != Paint::Kind::Solid) {
+        if (item.paint.kind == Paint::Kind::Linear) {
+            item.paint.geometry[2] = item.paint.geometry[0];
+            item.paint.geometry[3] = item.paint.geometry[1] + 37;
+        } else if (item.paint.kind != Paint::Kind::Solid) {
             item.paint.color = item.paint.stops.front().color;
             item.paint.kind = Paint::Kind::Solid;
         }
@@ -38,6 +44,53 @@ Scene solidScene(uint32_t seed, int32_t antialias, int32_t format)
             item.stroke.color = 0xb0203040u + uint32_t(i);
         }
     }
+    return scene;
+}
+
+// A round icon as the lab draws one: a disc of eight curves filled with a
+// gradient running down it, its outline stroked in a translucent colour,
+// and a smaller translucent disc over it.
+std::vector<Segment> disc(double cx, double cy, double r)
+{
+    std::vector<Segment> path;
+    const double step = 3.14159265358979 / 4, reach = r / std::cos(step / 2);
+    for (int k = 0; k <= 8; ++k) {
+        Segment s;
+        s.kind = k == 0 ? Segment::Kind::Move : Segment::Kind::Quad;
+        s.x = cx + r * std::cos(k * step);
+        s.y = cy + r * std::sin(k * step);
+        s.cx = cx + reach * std::cos((k - 0.5) * step);
+        s.cy = cy + reach * std::sin((k - 0.5) * step);
+        path.push_back(s);
+    }
+    path.push_back({ Segment::Kind::Close });
+    return path;
+}
+
+Scene roundIcon(int32_t antialias)
+{
+    Scene scene;
+    scene.width = 118;
+    scene.height = 130;
+    scene.antialias = antialias;
+    scene.format = 2;
+    scene.hasBackground = true;
+    scene.background = 0xfff4f1ea;
+    Item icon;
+    icon.path = disc(58.6, 61.3, 47.2);
+    icon.paint.kind = Paint::Kind::Linear;
+    icon.paint.geometry[0] = icon.paint.geometry[2] = 58.6;
+    icon.paint.geometry[1] = 14.1;
+    icon.paint.geometry[3] = 108.5;
+    icon.paint.stops = { { 0, 0xff6fa8dc }, { 140, 0xff3d6f9e }, { 255, 0xff1c3f60 } };
+    icon.stroked = true;
+    icon.stroke.width = 2.5;
+    icon.stroke.color = 0xc0102030;
+    scene.items.push_back(icon);
+    Item glint;
+    glint.path = disc(47.3, 44.8, 19.6);
+    glint.paint.color = 0x60ffffff;
+    scene.items.push_back(glint);
     return scene;
 }
 
@@ -55,7 +108,7 @@ TEST(DirtyRectPaint, RepaintedRectanglesHoldTheWholePaintsPixels)
     struct Config {
         int32_t antialias, format;
     };
-    for (Config config : { Config { 2, 1 }, Config { 4, 2 }, Config { 2, 2 }, Config { 4, 1 } })
+    for (Config config : { Config { 2, 1 }, Config { 4, 2 }, Config { 2, 2 }, Config { 4, 1 }, Config { 1, 2 }, Config { 1, 1 } })
         for (uint32_t seed : { 3u, 11u, 29u }) {
             const Scene scene = solidScene(seed, config.antialias, config.format);
             const PaintResult whole = paintScene(scene, nullptr);
@@ -73,6 +126,33 @@ TEST(DirtyRectPaint, RepaintedRectanglesHoldTheWholePaintsPixels)
                                      << rects.size() << " rectangles from (" << rects[0][0] << ", " << rects[0][1] << ")";
             }
         }
+}
+
+// The icon repainted in parts whose first rows cut its curves (each curve's
+// x on such a row is where the whole paint has it) and whose sides cut its
+// outline, at every size.
+TEST(DirtyRectPaint, ARoundIconRepaintedInPartsIsTheWholeIcon)
+{
+    const Rects cuts[] = {
+        { { 0, 0, 118, 9 }, { 0, 9, 118, 130 } },                       // just inside the top of the outline
+        { { 0, 0, 118, 37 }, { 0, 37, 118, 83 }, { 0, 83, 118, 130 } }, // three bands of rows
+        { { 0, 23, 59, 130 }, { 59, 23, 118, 130 } },                   // halves below the top
+        { { 31, 47, 90, 48 }, { 12, 101, 106, 119 } },                  // a row alone, a strip low down
+    };
+    for (int32_t antialias : { 1, 2, 4 }) {
+        const Scene scene = roundIcon(antialias);
+        const PaintResult whole = paintScene(scene, nullptr);
+        for (const Rects& rects : cuts) {
+            const PaintResult split = paintSceneInRects(scene, rects);
+            int differ = 0;
+            for (const std::array<int32_t, 4>& r : rects)
+                for (int32_t y = r[1]; y < r[3]; ++y)
+                    for (int32_t x = r[0]; x < r[2]; ++x)
+                        differ += whole.pixel(x, y) != split.pixel(x, y);
+            EXPECT_EQ(differ, 0) << "size " << antialias << ", " << rects.size() << " rectangles from (" << rects[0][0] << ", "
+                                 << rects[0][1] << ")";
+        }
+    }
 }
 
 // Outside the rectangles nothing is painted: a repaint touches only its part.
