@@ -12,6 +12,7 @@
 
 #include "net/realtime/rtmfp/calls/RtmfpCallQueue.h"
 #include "net/realtime/rtmfp/calls/RtmfpLoopThread.h"
+#include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
 #include "net/realtime/rtmfp/session/RtmfpForwardingDelegate.h"
 #include "net/realtime/rtmfp/session/RtmfpPlatform.h"
 #include "net/realtime/rtmfp/turn/TurnClient.h"
@@ -24,11 +25,23 @@
 #include <vector>
 
 class FlowSignatureCodec;
+class RtmfpList;
+class RtmfpRecvFlow;
+class RtmfpSendFlow;
 class RtmfpEngine;
 class RtmfpCryptoAdapter;
 class RtmfpInstance;
 class RtmfpRandomSource;
 class RtmfpTimerBase;
+
+// One RTMP-style message as it travels over a flow: its type, timestamp,
+// message stream and payload.
+struct RtmfpStreamMessage {
+    uint8_t type = 0;
+    uint32_t timestamp = 0;
+    uint32_t streamId = 0;
+    std::vector<uint8_t> payload;
+};
 
 class RtmfpConnectionOwner {
 public:
@@ -40,6 +53,16 @@ public:
     // The sessions were probed after a network change (or the relay
     // became ready) and 5 s have passed: time to send "setPeerInfo" again.
     virtual void onSessionUpdate() = 0;
+    // The writer's turn on the connection's own flow, from the RTMFP
+    // thread: one queued outgoing message into 'out', or false when none
+    // waits (wakeFlows asks again later).
+    virtual bool takeOutgoing(RtmfpStreamMessage&) { return false; }
+    // A message from the server (the connect reply, call replies, the
+    // server's commands), from the RTMFP thread.
+    virtual void dispatchIncoming(const RtmfpStreamMessage&) {}
+    // The flow to the server failed or ended: the connection's transport
+    // has failed.
+    virtual void onTransportFailed() {}
 };
 
 struct RtmfpConnectionSettings {
@@ -51,7 +74,7 @@ struct RtmfpConnectionSettings {
     std::string softwareSuffix;
 };
 
-class RtmfpConnection final : public RtmfpPlatform, public RtmfpForwardingDelegate, public TurnClientListener {
+class RtmfpConnection final : public RtmfpPlatform, public RtmfpForwardingDelegate, public TurnClientListener, public RtmfpFlowListener {
 public:
     enum State : int { kCreated = 0, kRunning = 1, kStopping = 2, kStopped = 3 };
     static constexpr int32_t kSessionTimeout = 45000;
@@ -68,9 +91,27 @@ public:
     ~RtmfpConnection() override;
 
     // 1 when running afterwards (at once when already running), 0 when the
-    // instance or the groups engine cannot be made, the URL names a server (not built here) or
-    // the thread cannot start.
-    int connect(const std::string& url);
+    // instance or the groups engine cannot be made, the thread cannot
+    // start, or, for a URL naming a server, the host (at the port) does not
+    // resolve. A server's flow is opened to the resolved addresses, its
+    // endpoint discriminator made from the URL; the owner's queued
+    // messages (the connect command first) go out on it once it is
+    // writable.
+    int connect(const std::string& url, const std::string& host = std::string(), uint16_t port = kDefaultServerPort);
+    static constexpr uint16_t kDefaultServerPort = 1935;
+    static constexpr int32_t kServerFlowTimeout = 120000;
+    static constexpr int32_t kInitialServerKeepalive = 90000;
+    static constexpr uint32_t kReceiveCapacity = 0xFFFC00;
+    // Posted: the server accepted the connect (the owner read its reply):
+    // the groups become ready (event 11) and the groups engine starts on
+    // the server's return flow. False when nothing was posted.
+    bool serverConnected();
+    // Posted: every open flow of the adapter is offered a writer's turn
+    // again (the owner queued a message).
+    bool wakeFlows();
+    // The server's peer ID (hexadecimal), stored when the server flow first
+    // became writable; empty before, and without a server.
+    std::string farID();
     // Asks the loop to stop and waits at most 3000 ms for the instance to
     // shut down; true when it did. The thread ends on its own; the
     // destructor reaps it.
@@ -128,6 +169,17 @@ public:
     void onData(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source, int32_t) override;
     void sendToServer(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& server) override;
 
+    // The flow events, on the RTMFP thread.
+    bool onWritable(RtmfpSendFlow* flow, RtmfpObject* owner) override;
+    void onSendException(RtmfpSendFlow* flow, RtmfpObject* owner, uint32_t reason) override;
+    void onNewRecvFlow(RtmfpRecvFlow* flow) override;
+    void onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const uint8_t* bytes, size_t length, uint64_t, uint32_t) override;
+    void onRecvFlowEnded(RtmfpRecvFlow* flow, RtmfpObject* owner, int) override;
+    // The server's keepalive (90000 ms until it sets one).
+    int32_t serverKeepalive() const { return m_serverKeepalive; }
+    RtmfpSendFlow* serverFlow() const { return m_serverFlow; }
+    RtmfpRecvFlow* serverReturnFlow() const { return m_serverReturnFlow; }
+
 private:
     struct Socket {
         int fd = -1;
@@ -147,6 +199,14 @@ private:
     void teardown();
     // On the RTMFP thread.
     void refresh();
+    // The server flow to the host's addresses (false when it does not
+    // resolve or the flow cannot be made).
+    bool openServerFlow(const std::string& url, const std::string& host, uint16_t port);
+    // The message as a flow's body (type, timestamp, payload), written with
+    // the limits of its kind.
+    bool writeMessage(RtmfpSendFlow* flow, const RtmfpStreamMessage& message);
+    void dropFlow(RtmfpSendFlow* flow);
+    void groupsReady();
 
     RtmfpConnectionOwner* m_owner;
     std::atomic<int> m_state { kCreated };
@@ -170,4 +230,10 @@ private:
     bool m_connected = false;
     bool m_groupsReady = false;
     int32_t m_clock = 0;
+    // The flows the adapter opened (held), the server's among them.
+    RtmfpList* m_flows;
+    RtmfpSendFlow* m_serverFlow = nullptr;
+    RtmfpRecvFlow* m_serverReturnFlow = nullptr;
+    int32_t m_serverKeepalive = kInitialServerKeepalive;
+    std::string m_farID;
 };

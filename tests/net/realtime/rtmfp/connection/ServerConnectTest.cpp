@@ -1,0 +1,196 @@
+// Connects to the test peers' RTMP server over RTMFP (a Python server on
+// loopback): the server flow opens to the host's address, asks for the
+// server by the URL, carries the owner's connect command and a call, and
+// brings their replies back; a refused connect and a failed server flow.
+
+#include "tests/net/realtime/peers/TestPeer.h"
+#include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
+#include "tests/net/realtime/rtmfp/connection/CommandBytes.h"
+#include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+
+#include "net/realtime/rtmfp/connection/RtmfpConnection.h"
+#include "net/realtime/rtmfp/session/RtmfpInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using commandtest::Reply;
+
+// The connection side as far as these tests need it: a queue of outgoing
+// messages the writer's turns take, the replies, statuses and events heard.
+struct ServerOwner : RtmfpConnectionOwner {
+    void onStatus(const char* code, const char* level) override { note(std::string(code) + " " + level); }
+    void onConnectionEvent(int type) override { note("event " + std::to_string(type)); }
+    void onSessionUpdate() override { note("session update"); }
+    bool takeOutgoing(RtmfpStreamMessage& out) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (outgoing.empty())
+            return false;
+        out = outgoing.front();
+        outgoing.pop_front();
+        return true;
+    }
+    void dispatchIncoming(const RtmfpStreamMessage& message) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        replies.push_back(commandtest::readReply(message));
+        streams.push_back(message.streamId);
+    }
+    void onTransportFailed() override { note("transport failed"); }
+
+    void queue(RtmfpStreamMessage message)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        outgoing.push_back(std::move(message));
+    }
+    void note(const std::string& text)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        heard.push_back(text);
+    }
+    bool heardOf(const std::string& text)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::find(heard.begin(), heard.end(), text) != heard.end();
+    }
+    // The reply with that transaction id, waited for (bounded).
+    Reply replyTo(double id)
+    {
+        Reply found;
+        qx::test::waitFor([&] {
+            std::lock_guard<std::mutex> hold(lock);
+            for (const Reply& r : replies)
+                if (r.id == id)
+                    found = r;
+            return found.read;
+        }, qx::test::Milliseconds(10000), "the reply to " + std::to_string(int(id)));
+        return found;
+    }
+
+    std::mutex lock;
+    std::deque<RtmfpStreamMessage> outgoing;
+    std::vector<Reply> replies;
+    std::vector<uint32_t> streams;
+    std::vector<std::string> heard;
+};
+
+class RtmfpServerConnectTest : public RtmfpHeapTest {
+protected:
+    std::string url(const peertest::TestPeer& server) const { return "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live"; }
+    static RtmfpStreamMessage connectCommand(const std::string& url)
+    {
+        return commandtest::command("connect", 1, { { "app", "live" }, { "tcUrl", url } });
+    }
+};
+
+TEST_F(RtmfpServerConnectTest, ConnectsCallsAndTakesTheServersKeepalive)
+{
+    peertest::TestPeer server("rtmfp_server.py", "rtmfp-server", { "--keepalive", "1000,400000", "--bound", "20" });
+    ASSERT_TRUE(server.ready());
+    ServerOwner owner;
+    RtmfpConnection connection(&owner, new SeededSource(31));
+    owner.queue(connectCommand(url(server)));
+    ASSERT_EQ(connection.connect(url(server), "127.0.0.1", uint16_t(server.port())), 1);
+    EXPECT_FALSE(connection.serverless());
+
+    const Reply connected = owner.replyTo(1);
+    EXPECT_EQ(connected.name, "_result");
+    EXPECT_EQ(connected.code, "NetConnection.Connect.Success");
+    // Nothing of a serverless connect: no status of the adapter's own and
+    // no groups until the connection says the connect succeeded.
+    EXPECT_FALSE(owner.heardOf("NetConnection.Connect.Success status"));
+    EXPECT_FALSE(owner.heardOf("event 11"));
+    ASSERT_TRUE(connection.serverConnected());
+    EXPECT_TRUE(qx::test::waitFor([&] { return owner.heardOf("event 11"); }, qx::test::Milliseconds(5000), "the groups ready"));
+
+    // A call queued later goes out when the flows are woken.
+    owner.queue(commandtest::command("echo", 2, {}, { "one", "two" }));
+    ASSERT_TRUE(connection.wakeFlows());
+    const Reply echoed = owner.replyTo(2);
+    EXPECT_EQ(echoed.name, "_result");
+    EXPECT_EQ(echoed.firstString, "\"one\" \"two\"");
+
+    // The server's keepalive event of 1000 and 400000 ms, clamped.
+    int32_t serverKeepalive = 0, peerKeepalive = 0;
+    ASSERT_EQ(connection.callOnRtmfpThread([&] {
+        serverKeepalive = connection.serverKeepalive();
+        peerKeepalive = connection.instance()->sessionTiming().keepalivePeriod;
+    }), RtmfpCallQueue::Result::Ran);
+    EXPECT_EQ(serverKeepalive, 5000);
+    EXPECT_EQ(peerKeepalive, 300000);
+    const std::string far = connection.farID();
+    EXPECT_EQ(far.size(), 64u);
+    EXPECT_EQ(far.find_first_not_of("0123456789abcdef"), std::string::npos) << far;
+    {
+        std::lock_guard<std::mutex> hold(owner.lock);
+        EXPECT_TRUE(std::all_of(owner.streams.begin(), owner.streams.end(), [](uint32_t s) { return s == 0; }));
+    }
+    EXPECT_FALSE(owner.heardOf("transport failed"));
+    EXPECT_TRUE(connection.close());
+    EXPECT_EQ(connection.farID(), "");
+
+    const std::vector<std::string> log = server.finish();
+    const std::vector<std::string> expected = {
+        "hello " + url(server),
+        // The client's flow names stream 0: "TC", flags 4, VLU 0.
+        "flow 2 54430400",
+        "command connect 1 ",
+        "command echo 2 \"one\" \"two\"",
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("open ", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("close ", 0) == 0; }), 1);
+}
+
+// A refused connect comes back as the server's "_error" with its code; a
+// server flow the server refuses (a flow exception) is the transport's
+// failure. Neither makes the groups ready.
+TEST_F(RtmfpServerConnectTest, ARefusedConnectAndAFailedServerFlow)
+{
+    {
+        peertest::TestPeer server("rtmfp_server.py", "rtmfp-reject", { "--reject", "--bound", "20" });
+        ASSERT_TRUE(server.ready());
+        ServerOwner owner;
+        RtmfpConnection connection(&owner, new SeededSource(32));
+        owner.queue(connectCommand(url(server)));
+        ASSERT_EQ(connection.connect(url(server), "127.0.0.1", uint16_t(server.port())), 1);
+        const Reply refused = owner.replyTo(1);
+        EXPECT_EQ(refused.name, "_error");
+        EXPECT_EQ(refused.code, "NetConnection.Connect.Rejected");
+        EXPECT_FALSE(owner.heardOf("event 11"));
+        EXPECT_FALSE(owner.heardOf("transport failed"));
+        EXPECT_TRUE(connection.close());
+    }
+    {
+        peertest::TestPeer server("rtmfp_server.py", "rtmfp-fail", { "--fail-flow", "--bound", "20" });
+        ASSERT_TRUE(server.ready());
+        ServerOwner owner;
+        RtmfpConnection connection(&owner, new SeededSource(33));
+        owner.queue(connectCommand(url(server)));
+        ASSERT_EQ(connection.connect(url(server), "127.0.0.1", uint16_t(server.port())), 1);
+        EXPECT_TRUE(qx::test::waitFor([&] { return owner.heardOf("transport failed"); }, qx::test::Milliseconds(10000), "the failed flow"));
+        EXPECT_EQ(connection.farID(), "");
+        std::lock_guard<std::mutex> hold(owner.lock);
+        EXPECT_TRUE(owner.replies.empty());
+    }
+}
+
+TEST_F(RtmfpServerConnectTest, AServerThatCannotBeResolvedFailsTheConnect)
+{
+    ServerOwner owner;
+    RtmfpConnection connection(&owner, new SeededSource(34));
+    EXPECT_EQ(connection.connect("rtmfp://nowhere/live", "", 1935), 0);
+    EXPECT_EQ(connection.state(), RtmfpConnection::kCreated);
+    EXPECT_TRUE(owner.heard.empty());
+}
+
+} // namespace
