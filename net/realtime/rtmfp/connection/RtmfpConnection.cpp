@@ -2,6 +2,7 @@
 
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
+#include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -28,7 +29,7 @@ constexpr int kIPv6 = 1;
 } // namespace
 
 RtmfpConnection::RtmfpConnection(RtmfpConnectionOwner* owner, RtmfpRandomSource* source, RtmfpConnectionSettings settings)
-    : m_owner(owner), m_settings(std::move(settings)), m_crypto(new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, source)), m_codec(new FlowSignatureCodec), m_flows(new RtmfpList)
+    : m_owner(owner), m_settings(std::move(settings)), m_crypto(new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, source)), m_codec(new FlowSignatureCodec), m_flows(new RtmfpList), m_records(new RtmfpList)
 {
     m_codec->setGroupsEnabled(1);
 }
@@ -38,6 +39,7 @@ RtmfpConnection::~RtmfpConnection()
     close();
     m_thread.reap();
     teardown();
+    m_records->release();
     m_flows->release();
     m_codec->release();
     m_crypto->release();
@@ -303,6 +305,15 @@ void RtmfpConnection::teardown()
         rtmfpRelease(job.second);
     m_jobs.clear();
     // The flows go before the instance that carries them.
+    while (auto* record = static_cast<RtmfpStreamRecord*>(m_records->first())) {
+        record->retain();
+        m_records->removeFirst();
+        closeRecordFlows(record);
+        record->release();
+    }
+    for (auto& [id, pending] : m_pending)
+        pending.flow->release();
+    m_pending.clear();
     while (auto* flow = static_cast<RtmfpSendFlow*>(m_flows->first())) {
         flow->retain();
         m_flows->removeFirst();

@@ -12,9 +12,11 @@
 
 #include "net/realtime/rtmfp/calls/RtmfpCallQueue.h"
 #include "net/realtime/rtmfp/calls/RtmfpLoopThread.h"
+#include "net/realtime/rtmfp/connection/RtmfpStreamMessage.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
 #include "net/realtime/rtmfp/session/RtmfpForwardingDelegate.h"
 #include "net/realtime/rtmfp/session/RtmfpPlatform.h"
+#include "net/realtime/rtmfp/signature/StreamSync.h"
 #include "net/realtime/rtmfp/turn/TurnClient.h"
 
 #include <atomic>
@@ -25,23 +27,17 @@
 #include <vector>
 
 class FlowSignatureCodec;
+class RtmfpFlow;
 class RtmfpList;
 class RtmfpRecvFlow;
+class RtmfpStreamRecord;
+class RtmfpStreamSubRecord;
 class RtmfpSendFlow;
 class RtmfpEngine;
 class RtmfpCryptoAdapter;
 class RtmfpInstance;
 class RtmfpRandomSource;
 class RtmfpTimerBase;
-
-// One RTMP-style message as it travels over a flow: its type, timestamp,
-// message stream and payload.
-struct RtmfpStreamMessage {
-    uint8_t type = 0;
-    uint32_t timestamp = 0;
-    uint32_t streamId = 0;
-    std::vector<uint8_t> payload;
-};
 
 class RtmfpConnectionOwner {
 public:
@@ -53,13 +49,17 @@ public:
     // The sessions were probed after a network change (or the relay
     // became ready) and 5 s have passed: time to send "setPeerInfo" again.
     virtual void onSessionUpdate() = 0;
-    // The writer's turn on the connection's own flow, from the RTMFP
-    // thread: one queued outgoing message into 'out', or false when none
-    // waits (wakeFlows asks again later).
-    virtual bool takeOutgoing(RtmfpStreamMessage&) { return false; }
-    // A message from the server (the connect reply, call replies, the
-    // server's commands), from the RTMFP thread.
+    // The writer's turn on a flow of the connection (record null) or of a
+    // stream record, from the RTMFP thread: one queued outgoing message into
+    // 'out', or false when none waits (wakeFlows asks again later).
+    virtual bool takeOutgoing(RtmfpStreamRecord*, RtmfpStreamMessage&) { return false; }
+    // A message that came in: on a flow of the server (the connect reply,
+    // call replies, the server's commands) or of a stream record (its
+    // 'record'), from the RTMFP thread.
     virtual void dispatchIncoming(const RtmfpStreamMessage&) {}
+    // A peer opened a stream flow of its own: held until a stream record
+    // takes it (attachIncomingFlow with this id).
+    virtual void onIncomingPeerFlow(int32_t, uint32_t) {}
     // The flow to the server failed or ended: the connection's transport
     // has failed.
     virtual void onTransportFailed() {}
@@ -112,6 +112,22 @@ public:
     // The server's peer ID (hexadecimal), stored when the server flow first
     // became writable; empty before, and without a server.
     std::string farID();
+
+    // Stream records (held by the adapter from their first flow until
+    // closeStream or the end). Marshalled: opens the record's data flow.
+    bool openStreamFlows(RtmfpStreamRecord* record);
+    // Posted: sends one message on the record's flow of its kind (opened
+    // when needed); a null record is the connection's own flow.
+    bool sendMessage(RtmfpStreamRecord* record, RtmfpStreamMessage message);
+    // Marshalled: the held peer flow 'pending' becomes the record's
+    // control flow (its owner the data sub-record, its far peer ID and
+    // nonces the record's). False when no such flow waits.
+    bool attachIncomingFlow(RtmfpStreamRecord* record, int32_t pending);
+    // Marshalled, while running: closes the record's incoming and sending
+    // flows and lets it go.
+    bool closeStream(RtmfpStreamRecord* record);
+    // Records attached to incoming peer flows and not closed.
+    int32_t peerStreams() const { return m_peerStreams.load(); }
     // Asks the loop to stop and waits at most 3000 ms for the instance to
     // shut down; true when it did. The thread ends on its own; the
     // destructor reaps it.
@@ -202,11 +218,31 @@ private:
     // The server flow to the host's addresses (false when it does not
     // resolve or the flow cannot be made).
     bool openServerFlow(const std::string& url, const std::string& host, uint16_t port);
-    // The message as a flow's body (type, timestamp, payload), written with
-    // the limits of its kind.
-    bool writeMessage(RtmfpSendFlow* flow, const RtmfpStreamMessage& message);
+    // A new sending flow for the kind of stream 'streamId': its priority,
+    // buffer and signature, the adapter as listener (null on failure).
+    RtmfpSendFlow* newStreamFlow(int kind, bool connectionFlow, uint32_t streamId);
+    // The new flow joins the adapter's list (which holds it), names its
+    // owner and asks for writable notices; false (the flow closed) when it
+    // cannot be kept.
+    bool keepFlow(RtmfpSendFlow* flow, RtmfpStreamSubRecord* owner);
     void dropFlow(RtmfpSendFlow* flow);
     void groupsReady();
+    // On the RTMFP thread: the flow for the record's kind (null record: the
+    // server flow), opened when it has none.
+    RtmfpSendFlow* openFlow(int kind, RtmfpStreamRecord* record);
+    // A record's flow toward its far peer (an open session to that
+    // identity, else one opened through the server's introduction), or
+    // one returning on a receiving flow's session.
+    bool aimAtPeer(RtmfpSendFlow* flow, const RtmfpStreamRecord* record);
+    static bool aimAlong(RtmfpSendFlow* flow, RtmfpRecvFlow* on);
+    bool send(RtmfpStreamRecord* record, const RtmfpStreamMessage& message);
+    void sendSync(RtmfpStreamRecord* record);
+    void keepRecord(RtmfpStreamRecord* record);
+    // Closes and lets go of the kind's flow of the record.
+    void closeSubFlow(RtmfpStreamRecord* record, int kind);
+    void closeRecordFlows(RtmfpStreamRecord* record);
+    void markClosedByPeer(RtmfpStreamRecord* record);
+    static void fillNonces(RtmfpStreamRecord* record, const RtmfpFlow* flow);
 
     RtmfpConnectionOwner* m_owner;
     std::atomic<int> m_state { kCreated };
@@ -236,4 +272,19 @@ private:
     RtmfpRecvFlow* m_serverReturnFlow = nullptr;
     int32_t m_serverKeepalive = kInitialServerKeepalive;
     std::string m_farID;
+    // Stream records with flows (held), and the peer flows waiting for one
+    // (held, by the id the owner heard).
+    RtmfpList* m_records;
+    struct PendingFlow {
+        uint32_t streamId;
+        RtmfpRecvFlow* flow;
+        bool ended;
+    };
+    std::vector<std::pair<int32_t, PendingFlow>> m_pending;
+    int32_t m_nextPending = 1;
+    std::atomic<int32_t> m_peerStreams { 0 };
+    // 1 after a data message, 2 after a media message: a change sends a
+    // stream sync.
+    int m_lastMessageKind = 0;
+    StreamSyncCounter m_syncs;
 };

@@ -1,14 +1,18 @@
-// The adapter's flows to the server: the server flow (its endpoint
-// discriminator made from the URL, opened to the host's resolved
-// addresses), the messages written on it when it is writable, the flows
-// the server opens back and the messages read from them, and the loss of
-// the server flow. Everything here runs on the RTMFP thread, except the
-// server flow's opening, which connect does before the thread starts.
+// The flow events of the adapter's flows, and the server flow (its
+// endpoint discriminator made from the URL, opened to the host's resolved
+// addresses): the writer's turns on writable flows, the flows the server
+// and peers open toward us and the messages read from them, and the loss
+// of a flow (the server's: the transport failed; a stream's data flow:
+// its other flows go with it). Everything here runs on the RTMFP thread,
+// except the server flow's opening, which connect does before the thread
+// starts.
 
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 #include "net/realtime/rtmfp/base/RtmfpList.h"
+#include "net/realtime/rtmfp/connection/RtmfpFlowMessage.h"
+#include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
 #include "net/realtime/rtmfp/crypto/RtmfpEndpointDiscriminator.h"
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -17,6 +21,7 @@
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 #include "net/realtime/rtmfp/signature/FlowSignature.h"
 #include "net/realtime/rtmfp/signature/FlowSignatureCodec.h"
+#include "net/realtime/rtmfp/signature/FlowSyncTable.h"
 #include "net/realtime/rtmfp/streamflows/RtmfpStreamFlowRules.h"
 
 #include <netdb.h>
@@ -26,26 +31,9 @@
 
 namespace {
 
-constexpr uint8_t kUserControl = 4;
 constexpr uint8_t kMetadataOption = 0;
 
-// The stream flow signature of a receiving flow's metadata: false for any
-// other kind, or metadata that is no signature.
-bool streamSignature(FlowSignatureCodec* codec, const RtmfpRecvFlow* flow, uint32_t* streamId, bool* flag)
-{
-    FlowSignature* signature = nullptr;
-    if (!flow->hasMetadata() || !codec->decode(flow->metadata().data(), flow->metadata().length(), &signature))
-        return false;
-    const bool stream = signature->kind() == FlowSignature::kStream;
-    uint32_t id = 0;
-    signature->value(&id);
-    *streamId = id;
-    *flag = signature->flag();
-    codec->releaseSignature(signature);
-    return stream;
-}
-
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+RtmfpStreamRecord* recordOf(RtmfpObject* owner) { return owner ? static_cast<RtmfpStreamSubRecord*>(owner)->record : nullptr; }
 
 } // namespace
 
@@ -66,47 +54,24 @@ bool RtmfpConnection::openServerFlow(const std::string& url, const std::string& 
     RtmfpBuffer wanted;
     bool ok = discriminator->setAncillary(reinterpret_cast<const uint8_t*>(url.data()), url.size()) && discriminator->encode(&wanted);
     discriminator->release();
-    auto* flow = new RtmfpSendFlow(m_instance, rtmfpstream::sendBufferCapacity(rtmfpstream::kData),
-                                   rtmfpstream::flowPriority(rtmfpstream::kData, true));
-    const FlowSignature signature(false, 0);
-    uint8_t* metadata = nullptr;
-    size_t metadataLength = 0;
-    ok = ok && candidates->count() > 0 && m_codec->encode(&signature, &metadata, &metadataLength);
-    if (ok) {
-        ok = flow->addOption(kMetadataOption, metadata, metadataLength);
-        m_codec->freeMetadata(metadata);
-    }
-    ok = ok && flow->setListener(this);
+    RtmfpSendFlow* flow = newStreamFlow(rtmfpstream::kData, true, 0);
+    ok = ok && flow && candidates->count() > 0;
     if (ok) {
         flow->setPeerIdentity(wanted.data(), wanted.length());
         ok = flow->addCandidates(*candidates, 0, 0);
     }
     candidates->release();
-    // The list holds the adapter's flows.
-    ok = ok && m_flows->append(flow) >= 0;
-    if (!ok)
-        flow->close();
-    flow->release();
-    if (!ok)
+    if (!ok) {
+        if (flow) {
+            flow->close();
+            flow->release();
+        }
+        return false;
+    }
+    if (!keepFlow(flow, nullptr))
         return false;
     m_serverFlow = flow;
-    flow->notifyWritable();
     return true;
-}
-
-bool RtmfpConnection::writeMessage(RtmfpSendFlow* flow, const RtmfpStreamMessage& message)
-{
-    std::vector<uint8_t> body(5 + message.payload.size());
-    body[0] = message.type;
-    for (int i = 0; i < 4; ++i)
-        body[1 + i] = uint8_t(message.timestamp >> (24 - 8 * i));
-    std::copy(message.payload.begin(), message.payload.end(), body.begin() + 5);
-    // The connection's own messages always go reliably.
-    const int kind = rtmfpstream::messageKind(message.type);
-    const rtmfpstream::Reliability reliable { true, true, true };
-    const bool partial = rtmfpstream::sentPartially(kind, message.payload.data(), message.payload.size(), reliable);
-    const rtmfpstream::MessageLimits limits = rtmfpstream::messageLimits(partial, int32_t(flow->sessionRto()));
-    return flow->write(body.data(), body.size(), limits.startWithin, limits.finishWithin);
 }
 
 bool RtmfpConnection::onWritable(RtmfpSendFlow* flow, RtmfpObject* owner)
@@ -118,15 +83,18 @@ bool RtmfpConnection::onWritable(RtmfpSendFlow* flow, RtmfpObject* owner)
             m_farID = far->peerId();
         far->release();
     }
-    if (!owner) {
+    RtmfpStreamRecord* record = recordOf(owner);
+    if (!record) {
         flow->setSessionKeepalive(m_serverKeepalive);
         flow->setSessionTimeout(kServerFlowTimeout);
+    } else if (record->nearNonce.empty()) {
+        fillNonces(record, flow);
     }
+    // The writer's turn: one queued message of the connection or record.
     RtmfpStreamMessage message;
-    if (flow != m_serverFlow || !m_owner->takeOutgoing(message))
+    if ((!record && flow != m_serverFlow) || !m_owner->takeOutgoing(record, message))
         return false;
-    writeMessage(flow, message);
-    return true;
+    return send(record, message);
 }
 
 void RtmfpConnection::dropFlow(RtmfpSendFlow* flow)
@@ -136,11 +104,22 @@ void RtmfpConnection::dropFlow(RtmfpSendFlow* flow)
         m_flows->remove(handle);
 }
 
-void RtmfpConnection::onSendException(RtmfpSendFlow* flow, RtmfpObject*, uint32_t)
+void RtmfpConnection::onSendException(RtmfpSendFlow* flow, RtmfpObject* owner, uint32_t)
 {
     flow->retain();
     dropFlow(flow);
-    if (flow == m_serverFlow) {
+    if (RtmfpStreamRecord* record = recordOf(owner)) {
+        auto* sub = static_cast<RtmfpStreamSubRecord*>(owner);
+        // A failing data flow takes the stream's other flows with it.
+        if (sub->kind == rtmfpstream::kData) {
+            for (int kind : { rtmfpstream::kAudio, rtmfpstream::kVideo, rtmfpstream::kOther })
+                closeSubFlow(record, kind);
+        }
+        if (sub->flow == flow)
+            sub->setFlow(nullptr);
+        if (!record->flowCount() && !record->closedItself)
+            markClosedByPeer(record);
+    } else if (flow == m_serverFlow) {
         m_serverFlow = nullptr;
         m_farID.clear();
         // Not while the adapter itself is closing.
@@ -154,15 +133,31 @@ void RtmfpConnection::onNewRecvFlow(RtmfpRecvFlow* flow)
 {
     uint32_t streamId = 0;
     bool flag = false;
-    if (!streamSignature(m_codec, flow, &streamId, &flag))
+    if (!rtmfpstream::readStreamSignature(m_codec, flow, &streamId, &flag))
         return;
+    RtmfpSendFlow* returning = flow->returnFlow();
+    if (!returning) {
+        // A peer's own flow: held until a stream record takes it.
+        if (!flow->accept(kReceiveCapacity, nullptr, RtmfpRecvFlow::kHold))
+            return;
+        flow->retain();
+        const int32_t id = m_nextPending++;
+        m_pending.push_back({ id, PendingFlow { streamId, flow, false } });
+        m_owner->onIncomingPeerFlow(id, streamId);
+        return;
+    }
+    if (m_flows->find(returning) <= 0)
+        return;
+    RtmfpStreamRecord* record = recordOf(returning->owner());
     // Without a stream record only the flows returning on the server flow
     // are kept; the first of stream 0 is the server's return flow.
-    if (!m_serverFlow || flow->returnFlow() != m_serverFlow)
+    if (!record && returning != m_serverFlow)
         return;
-    if (!flow->accept(kReceiveCapacity, nullptr, flag ? RtmfpRecvFlow::kWhenComplete : RtmfpRecvFlow::kInOrder))
+    if (!flow->accept(kReceiveCapacity, returning->owner(), rtmfpstream::deliveryModeOf(flag)))
         return;
-    if (streamId == 0 && !m_serverReturnFlow) {
+    if (record) {
+        record->incoming.append(flow);
+    } else if (streamId == 0 && !m_serverReturnFlow) {
         flow->retain();
         m_serverReturnFlow = flow;
     }
@@ -172,38 +167,61 @@ void RtmfpConnection::onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const u
 {
     uint32_t streamId = 0;
     bool flag = false;
-    if (length < 5 || !streamSignature(m_codec, flow, &streamId, &flag))
+    if (!rtmfpstream::readStreamSignature(m_codec, flow, &streamId, &flag))
         return;
     RtmfpStreamMessage message;
-    message.type = bytes[0];
-    message.timestamp = readU32(bytes + 1);
-    message.streamId = streamId;
-    message.payload.assign(bytes + 5, bytes + length);
-    const uint8_t* payload = bytes + 5;
-    const size_t payloadLength = length - 5;
-    if (message.type == kUserControl && payloadLength >= 2 && payload[0] == 0) {
-        rtmfpstream::KeepaliveTimers timers {};
-        if (payload[1] == 0x29) {
-            if (!owner && rtmfpstream::readKeepaliveEvent(payload, payloadLength, &timers)) {
-                m_serverKeepalive = timers.server;
-                flow->setSessionKeepalive(timers.server);
-                m_instance->setKeepalivePeriod(timers.peer);
-            }
+    rtmfpstream::FlowMessageFacts facts;
+    const rtmfpstream::FlowMessage what = rtmfpstream::readFlowMessage(bytes, length, &message, &facts);
+    RtmfpStreamRecord* record = recordOf(owner);
+    if (record) {
+        // Nothing for a stream that has no id yet.
+        if (!record->streamId)
             return;
-        }
-        // Stream syncs concern stream records.
-        if (payload[1] == 0x22)
-            return;
+        streamId = record->streamId;
     }
+    switch (what) {
+    case rtmfpstream::FlowMessage::kDropped:
+        return;
+    case rtmfpstream::FlowMessage::kKeepalive:
+        if (!record && facts.keepaliveRead) {
+            m_serverKeepalive = facts.keepalive.server;
+            flow->setSessionKeepalive(facts.keepalive.server);
+            m_instance->setKeepalivePeriod(facts.keepalive.peer);
+        }
+        return;
+    case rtmfpstream::FlowMessage::kSync:
+        if (record && facts.syncRead) {
+            if (!record->syncs)
+                record->syncs = new FlowSyncTable(m_instance->seed());
+            record->syncs->add(flow, facts.syncId, 0, int32_t(facts.syncCount > INT32_MAX ? INT32_MAX : facts.syncCount));
+        }
+        return;
+    case rtmfpstream::FlowMessage::kDispatch:
+        break;
+    }
+    message.streamId = streamId;
+    message.record = record;
     m_owner->dispatchIncoming(message);
 }
 
-void RtmfpConnection::onRecvFlowEnded(RtmfpRecvFlow* flow, RtmfpObject*, int)
+void RtmfpConnection::onRecvFlowEnded(RtmfpRecvFlow* flow, RtmfpObject* owner, int)
 {
     if (flow == m_serverReturnFlow) {
         m_serverReturnFlow = nullptr;
         flow->release();
     }
+    for (auto& [id, pending] : m_pending)
+        pending.ended = pending.ended || pending.flow == flow;
+    RtmfpStreamRecord* record = recordOf(owner);
+    if (!record)
+        return;
+    if (record->control == flow)
+        record->control = nullptr;
+    const int32_t handle = record->incoming.find(flow);
+    if (handle > 0)
+        record->incoming.remove(handle);
+    if (static_cast<RtmfpStreamSubRecord*>(owner)->kind == rtmfpstream::kData && !record->flowCount() && !record->closedItself)
+        markClosedByPeer(record);
 }
 
 bool RtmfpConnection::serverConnected()

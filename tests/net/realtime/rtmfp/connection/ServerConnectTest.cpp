@@ -29,7 +29,7 @@ struct ServerOwner : RtmfpConnectionOwner {
     void onStatus(const char* code, const char* level) override { note(std::string(code) + " " + level); }
     void onConnectionEvent(int type) override { note("event " + std::to_string(type)); }
     void onSessionUpdate() override { note("session update"); }
-    bool takeOutgoing(RtmfpStreamMessage& out) override
+    bool takeOutgoing(RtmfpStreamRecord*, RtmfpStreamMessage& out) override
     {
         std::lock_guard<std::mutex> hold(lock);
         if (outgoing.empty())
