@@ -144,23 +144,6 @@ bool RtmfpConnection::probeSessions()
     return callOnRtmfpThread([this] { m_instance->probeOpenSessions(); }) == RtmfpCallQueue::Result::Ran;
 }
 
-std::vector<std::string> RtmfpConnection::peerInfoAddresses()
-{
-    std::vector<std::string> out;
-    callOnRtmfpThread([&] {
-        std::vector<RtmfpSocketAddress*> local = rtmfpstream::localAddresses(m_sockets[kIPv4].port, m_sockets[kIPv6].port);
-        auto* relayed = new RtmfpSocketAddress;
-        if (relayedAddress(*relayed))
-            local.push_back(relayed);
-        else
-            relayed->release();
-        out = rtmfpstream::peerInfoAddresses(std::vector<const RtmfpSocketAddress*>(local.begin(), local.end()));
-        for (RtmfpSocketAddress* a : local)
-            a->release();
-    });
-    return out;
-}
-
 uint16_t RtmfpConnection::localPort(int interfaceId) const
 {
     return interfaceId == 1 || interfaceId == 2 ? m_sockets[interfaceId - 1].port : 0;

@@ -149,6 +149,13 @@ public:
     // allocated address, less loopback and link-local ones (empty when not
     // running).
     std::vector<std::string> peerInfoAddresses();
+    // Posted: sends "setPeerInfo" with those addresses on the server flow
+    // (nothing without one); the owner calls it when the groups are ready
+    // and on each session update.
+    bool sendPeerInfo(bool amf3Commands = false);
+    // The command: "setPeerInfo", transaction 0, null, one string per
+    // address; AMF0 as type 20, or behind a 0 byte as type 17.
+    static RtmfpStreamMessage peerInfoMessage(const std::vector<std::string>& addresses, bool amf3Commands);
     // The local network changed (only while running with the groups
     // ready): the relay starts over on its server, and a refresh is
     // posted: every open session sends an empty Ping at once, and 5 s
@@ -215,6 +222,7 @@ private:
     void teardown();
     // On the RTMFP thread.
     void refresh();
+    std::vector<std::string> announcedAddresses();
     // The server flow to the host's addresses (false when it does not
     // resolve or the flow cannot be made).
     bool openServerFlow(const std::string& url, const std::string& host, uint16_t port);

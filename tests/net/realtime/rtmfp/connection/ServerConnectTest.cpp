@@ -7,6 +7,7 @@
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/connection/CommandBytes.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
 
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,22 @@ using commandtest::Reply;
 
 // The connection side as far as these tests need it: a queue of outgoing
 // messages the writer's turns take, the replies, statuses and events heard.
+// The connection announces its addresses when the groups are ready and
+// on each session update.
 struct ServerOwner : RtmfpConnectionOwner {
     void onStatus(const char* code, const char* level) override { note(std::string(code) + " " + level); }
-    void onConnectionEvent(int type) override { note("event " + std::to_string(type)); }
-    void onSessionUpdate() override { note("session update"); }
+    void onConnectionEvent(int type) override
+    {
+        note("event " + std::to_string(type));
+        if (type == RtmfpConnection::kGroupsReadyEvent && connection)
+            connection->sendPeerInfo();
+    }
+    void onSessionUpdate() override
+    {
+        note("session update");
+        if (connection)
+            connection->sendPeerInfo();
+    }
     bool takeOutgoing(RtmfpStreamRecord*, RtmfpStreamMessage& out) override
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -75,12 +89,30 @@ struct ServerOwner : RtmfpConnectionOwner {
         return found;
     }
 
+    RtmfpConnection* connection = nullptr;
     std::mutex lock;
     std::deque<RtmfpStreamMessage> outgoing;
     std::vector<Reply> replies;
     std::vector<uint32_t> streams;
     std::vector<std::string> heard;
 };
+
+// The server's "setPeerInfo" lines, each address list sorted.
+std::vector<std::vector<std::string>> peerInfoLines(const std::vector<std::string>& log)
+{
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& line : log) {
+        if (line.rfind("setPeerInfo", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(11));
+        std::vector<std::string> addresses;
+        for (std::string w; words >> w;)
+            addresses.push_back(w);
+        std::sort(addresses.begin(), addresses.end());
+        out.push_back(addresses);
+    }
+    return out;
+}
 
 class RtmfpServerConnectTest : public RtmfpHeapTest {
 protected:
@@ -97,6 +129,7 @@ TEST_F(RtmfpServerConnectTest, ConnectsCallsAndTakesTheServersKeepalive)
     ASSERT_TRUE(server.ready());
     ServerOwner owner;
     RtmfpConnection connection(&owner, new SeededSource(31));
+    owner.connection = &connection;
     owner.queue(connectCommand(url(server)));
     ASSERT_EQ(connection.connect(url(server), "127.0.0.1", uint16_t(server.port())), 1);
     EXPECT_FALSE(connection.serverless());
@@ -134,6 +167,16 @@ TEST_F(RtmfpServerConnectTest, ConnectsCallsAndTakesTheServersKeepalive)
         EXPECT_TRUE(std::all_of(owner.streams.begin(), owner.streams.end(), [](uint32_t s) { return s == 0; }));
     }
     EXPECT_FALSE(owner.heardOf("transport failed"));
+
+    // "setPeerInfo" once the groups are ready, and again after a network
+    // change's session update: this host's addresses less loopback and
+    // link-local, with the sockets' ports.
+    const std::vector<std::string> addresses = iproute2PeerInfo(connection.localPort(1), connection.localPort(2));
+    EXPECT_TRUE(qx::test::waitFor([&] { return peerInfoLines(server.logSoFar()).size() == 1; }, qx::test::Milliseconds(10000),
+                                  "the first setPeerInfo"));
+    ASSERT_TRUE(connection.networkChanged());
+    EXPECT_TRUE(qx::test::waitFor([&] { return peerInfoLines(server.logSoFar()).size() == 2; }, qx::test::Milliseconds(15000),
+                                  "setPeerInfo after the network change"));
     EXPECT_TRUE(connection.close());
     EXPECT_EQ(connection.farID(), "");
 
@@ -147,6 +190,10 @@ TEST_F(RtmfpServerConnectTest, ConnectsCallsAndTakesTheServersKeepalive)
     };
     for (const std::string& line : expected)
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    const std::vector<std::vector<std::string>> announced = peerInfoLines(log);
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ(announced[0], addresses);
+    EXPECT_EQ(announced[1], addresses);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("open ", 0) == 0; }), 1);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("close ", 0) == 0; }), 1);
 }
