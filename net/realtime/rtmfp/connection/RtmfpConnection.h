@@ -188,7 +188,12 @@ public:
 
     // The relay client's calls, on the RTMFP thread.
     void onAllocated(TurnClient*, void*) override;
-    void onFailed(TurnClient*, void*) override { m_relayReady = false; }
+    // A relay error: the next resolved address of the relay (wrapping to
+    // the first) on a socket opened again for its family; ignored while
+    // the groups are ready and the relay is not.
+    void onFailed(TurnClient*, void*) override;
+    // How often the relay moved on to its next address (RTMFP thread).
+    int relayFailovers() const { return m_relayFailovers; }
     void onData(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source, int32_t) override;
     void sendToServer(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& server) override;
 
@@ -214,6 +219,7 @@ private:
     // (no relay) when any step fails.
     bool startRelay();
     void dropRelay();
+    static int familyOf(const RtmfpSocketAddress& address);
     int run();
     void receive(Socket& socket);
     void receiveRelayed();
@@ -260,7 +266,11 @@ private:
     Socket m_relaySocket;
     TurnClient* m_relay = nullptr;
     bool m_relayReady = false;
+    // The relay's resolved addresses (held) and the one in use.
+    std::vector<RtmfpSocketAddress*> m_relayServers;
+    size_t m_relayIndex = 0;
     RtmfpSocketAddress* m_relayServer = nullptr;
+    int m_relayFailovers = 0;
     RtmfpTimerBase* m_refreshTimer = nullptr;
     RtmfpCryptoAdapter* m_crypto;
     FlowSignatureCodec* m_codec;

@@ -8,6 +8,7 @@
 #include "tests/net/realtime/rtmfp/connection/CommandBytes.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 #include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
+#include "tests/net/realtime/rtmfp/turn/RelayServer.h"
 
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -238,6 +239,52 @@ TEST_F(RtmfpServerConnectTest, AServerThatCannotBeResolvedFailsTheConnect)
     EXPECT_EQ(connection.connect("rtmfp://nowhere/live", "", 1935), 0);
     EXPECT_EQ(connection.state(), RtmfpConnection::kCreated);
     EXPECT_TRUE(owner.heard.empty());
+}
+
+// A relay that does not answer: after the relay client gives up (39 s)
+// the adapter still waiting for its server's connect reply starts over on
+// the relay's next address (wrapping to the only one) with a new socket,
+// and allocates once a relay server answers there. A serverless adapter,
+// whose groups are ready, leaves the error alone.
+TEST_F(RtmfpServerConnectTest, ARelayErrorMovesToTheNextAddressUnlessTheGroupsAreReady)
+{
+    uint16_t relayPort = 0;
+    const int probe = turntest::boundUdpSocket(&relayPort);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    peertest::TestPeer server("rtmfp_server.py", "rtmfp-relayed", { "--bound", "120" });
+    ASSERT_TRUE(server.ready());
+    RtmfpConnectionSettings settings;
+    settings.relayHost = "127.0.0.1";
+    settings.relayPort = relayPort;
+    ServerOwner waiting, serverless;
+    RtmfpConnection a(&waiting, new SeededSource(35), settings);
+    RtmfpConnection b(&serverless, new SeededSource(36), settings);
+    waiting.queue(connectCommand(url(server)));
+    ASSERT_EQ(a.connect(url(server), "127.0.0.1", uint16_t(server.port())), 1);
+    ASSERT_EQ(b.connect("rtmfp:"), 1);
+    EXPECT_EQ(waiting.replyTo(1).code, "NetConnection.Connect.Success");
+    auto relay = [](RtmfpConnection& c, int* failovers, bool* ready) {
+        return c.callOnRtmfpThread([&] {
+            *failovers = c.relayFailovers();
+            *ready = c.relayReady();
+        }) == RtmfpCallQueue::Result::Ran;
+    };
+    int failovers = 0;
+    bool ready = false;
+    EXPECT_TRUE(qx::test::waitFor([&] { return relay(a, &failovers, &ready) && failovers == 1; }, qx::test::Milliseconds(60000),
+                                  "the relay error"));
+    EXPECT_FALSE(ready);
+    turntest::RelayServer relayServer(relayPort);
+    ASSERT_TRUE(relayServer.ready) << relayServer.process->output();
+    EXPECT_TRUE(qx::test::waitFor([&] { return relay(a, &failovers, &ready) && ready; }, qx::test::Milliseconds(20000),
+                                  "the allocation after the failover"))
+        << relayServer.process->output();
+    EXPECT_EQ(failovers, 1);
+    ASSERT_TRUE(relay(b, &failovers, &ready));
+    EXPECT_EQ(failovers, 0);
+    EXPECT_TRUE(a.close());
+    b.close();
 }
 
 } // namespace
