@@ -1,7 +1,9 @@
 """An RTMFP server for the tests, written from RFC 7016 and RFC 7425 and
 the profile's rules: it answers IHellos whose endpoint discriminator
 carries ancillary data (the connection URL) with an RHello and a
-certificate that accepts ancillary data, completes the keying as the
+certificate that accepts ancillary data, and IHellos naming the peer ID
+of a client it has a session with by a Redirect to that client's address
+(the introduction), completes the keying as the
 responder (rtmfp_keying), acknowledges the client's flows and reads their
 messages (type, 32-bit timestamp, payload), and answers on a flow of its
 own that returns on the client's: AMF0 commands (type 20, or 17 behind a 0
@@ -18,6 +20,7 @@ closed every session.
 
 Log lines:
   hello ANCILLARY                      an IHello and the URL it asks for
+  introduce PEERID                     an IHello for a client, redirected
   open ID                              a session opened (the client's id)
   flow ID METADATA-HEX                 a new flow of the client
   command NAME ID ARGS...              a command message (amf.describe of
@@ -29,6 +32,7 @@ Log lines:
 """
 
 import argparse
+import hashlib
 import os
 import select
 import socket
@@ -41,7 +45,25 @@ from rtmfp_packets import chunk, chunks, counted, read_vlu, scramble, seal, star
 
 ACCEPTS_ANCILLARY = 0x0A
 ANCILLARY = 0x0A
+FINGERPRINT = 0x0F
 RETURN_FLOW = 0x0A
+
+
+def signed_part(certificate):
+    """A certificate's options up to its first marker (a zero length)."""
+    at = 0
+    while at < len(certificate):
+        length, body = read_vlu(certificate, at, len(certificate))
+        if length == 0:
+            return certificate[:at]
+        at = body + length
+    return certificate
+
+
+def destination(address):
+    """An IPv4 address as a Redirect names it: flags (origin 1), the
+    address, the port."""
+    return bytes([0x01]) + socket.inet_aton(address[0]) + address[1].to_bytes(2, "big")
 
 
 def stream_metadata(stream_id):
@@ -100,6 +122,7 @@ class Server:
         self.next_sid = 0x100
         self.cookies = {}
         self.keyed = {}
+        self.peers = {}          # peer ID (certificate fingerprint) -> address
         self.failed_once = False
         self.closed = False
 
@@ -110,7 +133,14 @@ class Server:
             if kind == 0x30:
                 wanted, at = counted_field(value, 0)
                 tag = value[at:]
-                url = options(wanted).get(ANCILLARY)
+                found = options(wanted)
+                peer = self.peers.get(found.get(FINGERPRINT, b""))
+                if peer is not None:
+                    # A peer of ours: the initiator is sent on to its address.
+                    self.log("introduce %s" % found[FINGERPRINT].hex())
+                    self.sock.sendto(startup(0x71, counted(tag) + destination(peer)), sender)
+                    continue
+                url = found.get(ANCILLARY)
                 if url is None:
                     continue
                 self.log("hello %s" % url.decode("utf-8", "replace"))
@@ -134,6 +164,7 @@ class Server:
                 self.sessions[sid] = Session(sid, far_id, sender, receive_protection(keys, offer))
                 rikeying = sid.to_bytes(4, "big") + counted(answer) + b"\x58"
                 plain = bytes([0x0B, 0, 0, 0x78]) + len(rikeying).to_bytes(2, "big") + rikeying
+                self.peers[hashlib.sha256(signed_part(far_certificate)).digest()] = sender
                 self.keyed[(sender, far_id)] = seal(plain, far_id)
                 self.sock.sendto(self.keyed[(sender, far_id)], sender)
                 self.log("open %d" % far_id)

@@ -11,12 +11,14 @@
 #include "tests/net/realtime/rtmfp/turn/RelayServer.h"
 
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
+#include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -44,13 +46,14 @@ struct ServerOwner : RtmfpConnectionOwner {
         if (connection)
             connection->sendPeerInfo();
     }
-    bool takeOutgoing(RtmfpStreamRecord*, RtmfpStreamMessage& out) override
+    bool takeOutgoing(RtmfpStreamRecord* record, RtmfpStreamMessage& out) override
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (outgoing.empty())
+        std::deque<RtmfpStreamMessage>& queued = outgoing[record];
+        if (queued.empty())
             return false;
-        out = outgoing.front();
-        outgoing.pop_front();
+        out = queued.front();
+        queued.pop_front();
         return true;
     }
     void dispatchIncoming(const RtmfpStreamMessage& message) override
@@ -58,13 +61,21 @@ struct ServerOwner : RtmfpConnectionOwner {
         std::lock_guard<std::mutex> hold(lock);
         replies.push_back(commandtest::readReply(message));
         streams.push_back(message.streamId);
+        if (message.record)
+            recorded.push_back(message);
     }
     void onTransportFailed() override { note("transport failed"); }
-
-    void queue(RtmfpStreamMessage message)
+    void onIncomingPeerFlow(int32_t id, uint32_t streamId) override
     {
         std::lock_guard<std::mutex> hold(lock);
-        outgoing.push_back(std::move(message));
+        peerFlows.emplace_back(id, streamId);
+        ++changes;
+    }
+
+    void queue(RtmfpStreamMessage message, RtmfpStreamRecord* record = nullptr)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        outgoing[record].push_back(std::move(message));
     }
     void note(const std::string& text)
     {
@@ -92,10 +103,14 @@ struct ServerOwner : RtmfpConnectionOwner {
 
     RtmfpConnection* connection = nullptr;
     std::mutex lock;
-    std::deque<RtmfpStreamMessage> outgoing;
+    // By stream record (null: the connection).
+    std::map<RtmfpStreamRecord*, std::deque<RtmfpStreamMessage>> outgoing;
     std::vector<Reply> replies;
     std::vector<uint32_t> streams;
     std::vector<std::string> heard;
+    std::vector<std::pair<int32_t, uint32_t>> peerFlows;
+    std::vector<RtmfpStreamMessage> recorded;
+    int changes = 0;
 };
 
 // The server's "setPeerInfo" lines, each address list sorted.
@@ -285,6 +300,71 @@ TEST_F(RtmfpServerConnectTest, ARelayErrorMovesToTheNextAddressUnlessTheGroupsAr
     EXPECT_EQ(failovers, 0);
     EXPECT_TRUE(a.close());
     b.close();
+}
+
+// Two adapters connected to the server: A's stream names B's peer ID and
+// reaches B through the server, which introduces A to B's address; B's
+// recording stream takes the flow and hears A's data message.
+TEST_F(RtmfpServerConnectTest, ADataMessageReachesAnotherClientThroughTheServersIntroduction)
+{
+    peertest::TestPeer server("rtmfp_server.py", "rtmfp-introducing", { "--bound", "30" });
+    ASSERT_TRUE(server.ready());
+    ServerOwner ownerA, ownerB;
+    RtmfpConnection a(&ownerA, new SeededSource(37));
+    RtmfpConnection b(&ownerB, new SeededSource(38));
+    for (auto [connection, owner] : { std::pair { &a, &ownerA }, std::pair { &b, &ownerB } }) {
+        owner->queue(connectCommand(url(server)));
+        ASSERT_EQ(connection->connect(url(server), "127.0.0.1", uint16_t(server.port())), 1);
+        ASSERT_EQ(owner->replyTo(1).code, "NetConnection.Connect.Success");
+    }
+    const std::string idA = a.nearID(), idB = b.nearID();
+    auto* recordA = new RtmfpStreamRecord;
+    recordA->streamId = 3;
+    recordA->farPeerId = idB;
+    // The message waits in A's queue until the stream's flow can take it.
+    const std::string payload = "a data message";
+    RtmfpStreamMessage data;
+    data.type = 18;
+    data.timestamp = 40;
+    data.payload.assign(payload.begin(), payload.end());
+    ownerA.queue(data, recordA);
+    ASSERT_TRUE(a.openStreamFlows(recordA));
+    EXPECT_TRUE(qx::test::waitFor([&] {
+        std::lock_guard<std::mutex> hold(ownerB.lock);
+        return !ownerB.peerFlows.empty();
+    }, qx::test::Milliseconds(10000), "A's flow at B"));
+    int32_t pending = 0;
+    {
+        std::lock_guard<std::mutex> hold(ownerB.lock);
+        ASSERT_EQ(ownerB.peerFlows.size(), 1u);
+        EXPECT_EQ(ownerB.peerFlows[0].second, 3u);
+        pending = ownerB.peerFlows[0].first;
+    }
+    auto* recordB = new RtmfpStreamRecord;
+    ASSERT_TRUE(b.attachIncomingFlow(recordB, pending));
+    EXPECT_TRUE(qx::test::waitFor([&] {
+        std::lock_guard<std::mutex> hold(ownerB.lock);
+        return !ownerB.recorded.empty();
+    }, qx::test::Milliseconds(10000), "A's message on B's stream"));
+    {
+        std::lock_guard<std::mutex> hold(ownerB.lock);
+        ASSERT_EQ(ownerB.recorded.size(), 1u);
+        EXPECT_EQ(ownerB.recorded[0].record, recordB);
+        EXPECT_EQ(ownerB.recorded[0].streamId, 3u);
+        EXPECT_EQ(ownerB.recorded[0].timestamp, 40u);
+        EXPECT_EQ(std::string(ownerB.recorded[0].payload.begin(), ownerB.recorded[0].payload.end()), payload);
+    }
+    std::string farOfB;
+    ASSERT_EQ(b.callOnRtmfpThread([&] { farOfB = recordB->farPeerId; }), RtmfpCallQueue::Result::Ran);
+    EXPECT_EQ(farOfB, idA);
+    ASSERT_TRUE(a.closeStream(recordA));
+    ASSERT_TRUE(b.closeStream(recordB));
+    recordA->release();
+    recordB->release();
+    a.close();
+    b.close();
+    const std::vector<std::string> log = server.finish();
+    EXPECT_NE(std::find(log.begin(), log.end(), "introduce " + idB), log.end());
 }
 
 } // namespace
