@@ -112,6 +112,10 @@ public:
     // The server's peer ID (hexadecimal), stored when the server flow first
     // became writable; empty before, and without a server.
     std::string farID();
+    // Marshalled: the server session's near and far nonces (hexadecimal,
+    // 32 bytes each); empty without an open server session.
+    std::string nearNonce() { return serverNonce(true); }
+    std::string farNonce() { return serverNonce(false); }
 
     // Stream records (held by the adapter from their first flow until
     // closeStream or the end). Marshalled: opens the record's data flow.
@@ -260,6 +264,9 @@ private:
     void closeRecordFlows(RtmfpStreamRecord* record);
     void markClosedByPeer(RtmfpStreamRecord* record);
     static void fillNonces(RtmfpStreamRecord* record, const RtmfpFlow* flow);
+    // The hexadecimal text of the flow's session nonce of that side.
+    static std::string nonceHex(const RtmfpFlow* flow, bool nearSide);
+    std::string serverNonce(bool nearSide);
 
     RtmfpConnectionOwner* m_owner;
     std::atomic<int> m_state { kCreated };

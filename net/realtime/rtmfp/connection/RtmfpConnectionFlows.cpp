@@ -253,3 +253,13 @@ std::string RtmfpConnection::farID()
     callOnRtmfpThread([&] { id = m_farID; });
     return id;
 }
+
+std::string RtmfpConnection::serverNonce(bool nearSide)
+{
+    std::string text;
+    callOnRtmfpThread([&] {
+        if (m_serverFlow && m_serverFlow->sessionOpen())
+            text = nonceHex(m_serverFlow, nearSide);
+    });
+    return text;
+}

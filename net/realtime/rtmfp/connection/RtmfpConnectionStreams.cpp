@@ -191,13 +191,17 @@ bool RtmfpConnection::openStreamFlows(RtmfpStreamRecord* record)
     return opened;
 }
 
-void RtmfpConnection::fillNonces(RtmfpStreamRecord* record, const RtmfpFlow* flow)
+std::string RtmfpConnection::nonceHex(const RtmfpFlow* flow, bool nearSide)
 {
     uint8_t nonce[64];
-    size_t n = flow->nearNonce(nonce, sizeof nonce);
-    record->nearNonce = hexOf(nonce, n);
-    n = flow->farNonce(nonce, sizeof nonce);
-    record->farNonce = hexOf(nonce, n);
+    const size_t n = nearSide ? flow->nearNonce(nonce, sizeof nonce) : flow->farNonce(nonce, sizeof nonce);
+    return hexOf(nonce, n);
+}
+
+void RtmfpConnection::fillNonces(RtmfpStreamRecord* record, const RtmfpFlow* flow)
+{
+    record->nearNonce = nonceHex(flow, true);
+    record->farNonce = nonceHex(flow, false);
 }
 
 bool RtmfpConnection::attachIncomingFlow(RtmfpStreamRecord* record, int32_t pending)

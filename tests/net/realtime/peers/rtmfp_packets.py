@@ -93,9 +93,9 @@ def chunk(kind, value):
     return bytes([kind]) + len(value).to_bytes(2, "big") + value
 
 
-def fragments(found):
+def user_data(found):
     """The fragments of User Data and Next User Data chunks: (flow id,
-    sequence number, flags, data)."""
+    sequence number, flags, {option type: value}, data)."""
     out = []
     for kind, value in found:
         if kind not in (0x10, 0x11) or not value:
@@ -109,14 +109,23 @@ def fragments(found):
             flow, sequence = out[-1][0], out[-1][1] + 1
         else:
             continue
+        found_options = {}
         if flags & 0x80:
             while True:
                 n, at = read_vlu(value, at, len(value))
                 if n == 0:
                     break
+                option_type, body = read_vlu(value, at, at + n)
+                found_options[option_type] = value[body:at + n]
                 at += n
-        out.append((flow, sequence, flags, value[at:]))
+        out.append((flow, sequence, flags, found_options, value[at:]))
     return out
+
+
+def fragments(found):
+    """The fragments of User Data and Next User Data chunks: (flow id,
+    sequence number, flags, data)."""
+    return [(flow, sequence, flags, data) for flow, sequence, flags, _, data in user_data(found)]
 
 
 def acknowledgements(found):

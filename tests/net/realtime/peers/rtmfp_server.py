@@ -41,7 +41,7 @@ import time
 
 import amf
 from rtmfp_keying import NEGOTIATION, RANDOMNESS, StaticKeys, counted_field, option, options, receive_protection, session_keys
-from rtmfp_packets import chunk, chunks, counted, read_vlu, scramble, seal, startup, unseal, vlu
+from rtmfp_packets import chunk, chunks, counted, read_vlu, scramble, seal, startup, unseal, user_data, vlu
 
 ACCEPTS_ANCILLARY = 0x0A
 ANCILLARY = 0x0A
@@ -234,30 +234,8 @@ class Server:
 
     def on_user_data(self, session, found):
         acks = {}
-        current = None
-        for kind, value in found:
-            if kind not in (0x10, 0x11):
-                continue
-            flags, at = value[0], 1
-            if kind == 0x10:
-                flow, at = read_vlu(value, at, len(value))
-                sequence, at = read_vlu(value, at, len(value))
-                _, at = read_vlu(value, at, len(value))
-            elif current is not None:
-                flow, sequence = current[0], current[1] + 1
-            else:
-                continue
-            current = (flow, sequence)
-            metadata = None
-            if flags & 0x80:
-                while True:
-                    n, at = read_vlu(value, at, len(value))
-                    if n == 0:
-                        break
-                    option_type, body = read_vlu(value, at, at + n)
-                    if option_type == 0:
-                        metadata = value[body:at + n]
-                    at += n
+        for flow, sequence, flags, found_options, data in user_data(found):
+            metadata = found_options.get(0)
             state = session.received.get(flow)
             if state is None:
                 state = session.received[flow] = ClientFlow(metadata or b"")
@@ -267,7 +245,7 @@ class Server:
             if state.failed:
                 self.send(session, chunk(0x5E, vlu(flow) + vlu(0)))
                 continue
-            for message in state.take(sequence, flags, value[at:]):
+            for message in state.take(sequence, flags, data):
                 self.on_message(session, flow, state.stream_id, message)
             acks[flow] = state.cumulative
         for flow, cumulative in acks.items():

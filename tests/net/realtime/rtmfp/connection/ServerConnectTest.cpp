@@ -5,7 +5,7 @@
 
 #include "tests/net/realtime/peers/TestPeer.h"
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
-#include "tests/net/realtime/rtmfp/connection/CommandBytes.h"
+#include "tools/netprobe/RtmfpCommandBytes.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 #include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
 #include "tests/net/realtime/rtmfp/turn/RelayServer.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using commandtest::Reply;
+using rtmfpcommand::Reply;
 
 // The connection side as far as these tests need it: a queue of outgoing
 // messages the writer's turns take, the replies, statuses and events heard.
@@ -59,7 +59,7 @@ struct ServerOwner : RtmfpConnectionOwner {
     void dispatchIncoming(const RtmfpStreamMessage& message) override
     {
         std::lock_guard<std::mutex> hold(lock);
-        replies.push_back(commandtest::readReply(message));
+        replies.push_back(rtmfpcommand::readReply(message));
         streams.push_back(message.streamId);
         if (message.record)
             recorded.push_back(message);
@@ -135,7 +135,7 @@ protected:
     std::string url(const peertest::TestPeer& server) const { return "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live"; }
     static RtmfpStreamMessage connectCommand(const std::string& url)
     {
-        return commandtest::command("connect", 1, { { "app", "live" }, { "tcUrl", url } });
+        return rtmfpcommand::command("connect", 1, { { "app", "live" }, { "tcUrl", url } });
     }
 };
 
@@ -161,7 +161,7 @@ TEST_F(RtmfpServerConnectTest, ConnectsCallsAndTakesTheServersKeepalive)
     EXPECT_TRUE(qx::test::waitFor([&] { return owner.heardOf("event 11"); }, qx::test::Milliseconds(5000), "the groups ready"));
 
     // A call queued later goes out when the flows are woken.
-    owner.queue(commandtest::command("echo", 2, {}, { "one", "two" }));
+    owner.queue(rtmfpcommand::command("echo", 2, {}, { "one", "two" }));
     ASSERT_TRUE(connection.wakeFlows());
     const Reply echoed = owner.replyTo(2);
     EXPECT_EQ(echoed.name, "_result");

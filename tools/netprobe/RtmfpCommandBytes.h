@@ -1,5 +1,5 @@
 #pragma once
-// The connection side's part in the server tests: commands written in
+// RTMP-style commands as netprobe and the server tests write them: in
 // AMF0 (a name, a transaction id, a command object or null, then strings)
 // and the replies read back far enough to see their name, id, first string
 // and the "code" of their last object.
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace commandtest {
+namespace rtmfpcommand {
 
 constexpr uint8_t kNumber = 0, kBoolean = 1, kString = 2, kObject = 3, kNull = 5, kObjectEnd = 9;
 constexpr uint8_t kCommand = 20;
@@ -115,4 +115,4 @@ inline Reply readReply(const RtmfpStreamMessage& message)
     return reply;
 }
 
-} // namespace commandtest
+} // namespace rtmfpcommand
