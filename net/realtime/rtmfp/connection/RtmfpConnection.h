@@ -120,11 +120,11 @@ public:
     // Stream records (held by the adapter from their first flow until
     // closeStream or the end). Marshalled: opens the record's data flow.
     bool openStreamFlows(RtmfpStreamRecord* record);
-    // Posted: sends one message on the record's flow of its kind (opened
-    // when needed); a null record is the connection's own flow. A flow not
-    // yet open on a session takes nothing (the message is not sent):
-    // messages that must wait stay in the owner's queue, which the
-    // writer's turns (takeOutgoing) empty once the flow is writable.
+    // Marshalled: sends one message on the record's flow of its kind
+    // (opened when needed); a null record is the connection's own flow.
+    // True when the flow took it. A flow not yet open on a session takes
+    // nothing: messages that must wait stay in the owner's queue, which
+    // the writer's turns (takeOutgoing) empty once the flow is writable.
     bool sendMessage(RtmfpStreamRecord* record, RtmfpStreamMessage message);
     // Marshalled: the held peer flow 'pending' becomes the record's
     // control flow (its owner the data sub-record, its far peer ID and

@@ -174,14 +174,11 @@ bool RtmfpConnection::send(RtmfpStreamRecord* record, const RtmfpStreamMessage& 
 
 bool RtmfpConnection::sendMessage(RtmfpStreamRecord* record, RtmfpStreamMessage message)
 {
-    rtmfpRetain(record);
-    const bool posted = post([this, record, message = std::move(message)] {
-        send(record, message);
-        rtmfpRelease(record);
-    });
-    if (!posted)
-        rtmfpRelease(record);
-    return posted;
+    // Marshalled: the record is only ever retained and released on the
+    // RTMFP thread, and the caller keeps it while it waits.
+    bool sent = false;
+    callOnRtmfpThread([&] { sent = send(record, message); });
+    return sent;
 }
 
 bool RtmfpConnection::openStreamFlows(RtmfpStreamRecord* record)
