@@ -22,9 +22,11 @@
 //   netprobe zpad PORT ZONE URI [--targets V4,V6] [--wait MS] proxy
 //                              discovery: the request, each node heard
 //                              and the one chosen (NetProbeRoutes.cpp)
-//   netprobe rtmfp URL         a peer-to-peer connection ("rtmfp:" alone):
-//                              its near ID, status codes and close
-//                              (NetProbeRtmfp.cpp)
+//   netprobe rtmfp URL         a peer-to-peer connection: "rtmfp:" alone
+//                              prints its near ID, status codes, ports,
+//                              addresses and close; a server URL the IDs,
+//                              the server session's nonces and the
+//                              connect reply's status (NetProbeRtmfp.cpp)
 //   netprobe turn HOST PORT    one allocation on a relay server: the
 //                              relayed address, then its release
 //                              (NetProbeTurn.cpp)

@@ -282,8 +282,47 @@ TEST_F(NetProbeCommand, RtmfpConnectsServerlessAndCloses)
     }
     std::sort(announced.begin(), announced.end());
     EXPECT_EQ(announced, iproute2PeerInfo(uint16_t(v4), uint16_t(v6)));
-    // A server URL is refused and says why.
-    EXPECT_EQ(probe("rtmfp rtmfp://127.0.0.1/app", out, err), 1);
-    EXPECT_NE(err.find("not built"), std::string::npos) << err;
+    // A URL naming no host is refused and says why.
+    EXPECT_EQ(probe("rtmfp rtmfp:///app", out, err), 1);
+    EXPECT_NE(err.find("not an rtmfp URL naming a server"), std::string::npos) << err;
     EXPECT_EQ(probe("rtmfp", out, err), 2);
+}
+
+// Against the test peers' RTMFP server: the IDs, the server session's
+// nonces and the connect reply's status; a server that refuses the
+// connect exits 1 with its code.
+TEST_F(NetProbeCommand, RtmfpConnectsToAServerAndPrintsItsIdsNoncesAndStatus)
+{
+    for (const bool reject : { false, true }) {
+        SCOPED_TRACE(reject ? "refused" : "accepted");
+        const std::string name = reject ? "rtmfp-reject" : "rtmfp";
+        const std::string portFile = (m_dir / (name + ".port")).string();
+        std::vector<std::string> argv = { "/usr/bin/python3", RTMFP_SERVER, "--port-file", portFile, "--log",
+                                           (m_dir / (name + ".log")).string(), "--bound", "20" };
+        if (reject)
+            argv.push_back("--reject");
+        qx::test::ChildProcess server(qx::test::ChildOptions { .argv = argv });
+        ASSERT_TRUE(server.waitUntil([&] { return std::filesystem::exists(portFile); }, qx::test::Milliseconds(10000),
+            "the RTMFP server's port file")) << server.failure();
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(std::stoi(readFile(portFile))) + "/live";
+        std::string out, err;
+        ASSERT_EQ(probe("rtmfp " + url, out, err), reject ? 1 : 0) << err << out;
+        std::istringstream lines(out);
+        std::vector<std::string> got;
+        for (std::string line; std::getline(lines, line);)
+            got.push_back(line);
+        ASSERT_EQ(got.size(), 6u) << out;
+        const char* prefixes[] = { "nearID ", "farID ", "nearNonce ", "farNonce " };
+        for (size_t i = 0; i < 4; ++i) {
+            ASSERT_EQ(got[i].rfind(prefixes[i], 0), 0u) << got[i];
+            const std::string hex = got[i].substr(std::string(prefixes[i]).size());
+            EXPECT_EQ(hex.size(), 64u) << got[i];
+            EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << got[i];
+        }
+        EXPECT_NE(got[2], got[3]);
+        EXPECT_EQ(got[4], reject ? "status NetConnection.Connect.Rejected error" : "status NetConnection.Connect.Success status");
+        EXPECT_EQ(got[5], "closed");
+        EXPECT_TRUE(server.waitForExit(qx::test::Milliseconds(15000)));
+        EXPECT_NE(readFile(m_dir / (name + ".log")).find("hello " + url + "\n"), std::string::npos);
+    }
 }

@@ -1,10 +1,14 @@
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 
+#include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
+#include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpJob.h"
+#include "net/realtime/rtmfp/session/RtmfpRecvFlow.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/signature/FlowSignatureCodec.h"
 #include "net/realtime/rtmfp/streamflows/RtmfpStreamFlowRules.h"
 
@@ -25,7 +29,7 @@ constexpr int kIPv6 = 1;
 } // namespace
 
 RtmfpConnection::RtmfpConnection(RtmfpConnectionOwner* owner, RtmfpRandomSource* source, RtmfpConnectionSettings settings)
-    : m_owner(owner), m_settings(std::move(settings)), m_crypto(new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, source)), m_codec(new FlowSignatureCodec)
+    : m_owner(owner), m_settings(std::move(settings)), m_crypto(new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, source)), m_codec(new FlowSignatureCodec), m_flows(new RtmfpList), m_records(new RtmfpList)
 {
     m_codec->setGroupsEnabled(1);
 }
@@ -35,6 +39,8 @@ RtmfpConnection::~RtmfpConnection()
     close();
     m_thread.reap();
     teardown();
+    m_records->release();
+    m_flows->release();
     m_codec->release();
     m_crypto->release();
 }
@@ -72,22 +78,19 @@ bool RtmfpConnection::openSocket(Socket& socket, int family)
     return true;
 }
 
-int RtmfpConnection::connect(const std::string& url)
+int RtmfpConnection::connect(const std::string& url, const std::string& host, uint16_t port)
 {
     if (m_state == kRunning)
         return 1;
     if (m_state != kCreated)
         return 0;
     m_serverless = isServerless(url);
-    // A server's flow and its connect command are the NetConnection side's.
-    if (!m_serverless)
-        return 0;
     openSocket(m_sockets[kIPv4], AF_INET);
     openSocket(m_sockets[kIPv6], AF_INET6);
     m_clock = now();
     m_instance = RtmfpInstance::create(this, this, m_crypto, m_codec);
     m_engine = RtmfpEngine::create(m_instance);
-    if (!m_instance || !m_engine || !m_calls.start()) {
+    if (!m_instance || !m_engine || !m_instance->setFlowListener(this) || !m_calls.start()) {
         teardown();
         return 0;
     }
@@ -100,13 +103,16 @@ int RtmfpConnection::connect(const std::string& url)
         dropRelay();
     m_instance->setSessionTimeout(kSessionTimeout);
     m_instance->setKeepalivePeriod(kKeepalivePeriod);
+    if (m_serverless) {
+        m_connected = true;
+        groupsReady();
+        m_owner->onStatus("NetConnection.Connect.Success", "status");
+    } else if (!openServerFlow(url, host, port)) {
+        m_calls.stop();
+        teardown();
+        return 0;
+    }
     m_state = kRunning;
-    m_connected = true;
-    m_groupsReady = true;
-    m_owner->onConnectionEvent(kGroupsReadyEvent);
-    // Serverless: no server's return flow.
-    m_engine->start(nullptr);
-    m_owner->onStatus("NetConnection.Connect.Success", "status");
     if (!m_thread.start([this] { return run(); })) {
         m_state = kStopped;
         m_calls.stop();
@@ -136,23 +142,6 @@ std::string RtmfpConnection::nearID()
 bool RtmfpConnection::probeSessions()
 {
     return callOnRtmfpThread([this] { m_instance->probeOpenSessions(); }) == RtmfpCallQueue::Result::Ran;
-}
-
-std::vector<std::string> RtmfpConnection::peerInfoAddresses()
-{
-    std::vector<std::string> out;
-    callOnRtmfpThread([&] {
-        std::vector<RtmfpSocketAddress*> local = rtmfpstream::localAddresses(m_sockets[kIPv4].port, m_sockets[kIPv6].port);
-        auto* relayed = new RtmfpSocketAddress;
-        if (relayedAddress(*relayed))
-            local.push_back(relayed);
-        else
-            relayed->release();
-        out = rtmfpstream::peerInfoAddresses(std::vector<const RtmfpSocketAddress*>(local.begin(), local.end()));
-        for (RtmfpSocketAddress* a : local)
-            a->release();
-    });
-    return out;
 }
 
 uint16_t RtmfpConnection::localPort(int interfaceId) const
@@ -298,6 +287,25 @@ void RtmfpConnection::teardown()
     for (auto& job : m_jobs)
         rtmfpRelease(job.second);
     m_jobs.clear();
+    // The flows go before the instance that carries them.
+    while (auto* record = static_cast<RtmfpStreamRecord*>(m_records->first())) {
+        record->retain();
+        m_records->removeFirst();
+        closeRecordFlows(record);
+        record->release();
+    }
+    for (auto& [id, pending] : m_pending)
+        pending.flow->release();
+    m_pending.clear();
+    while (auto* flow = static_cast<RtmfpSendFlow*>(m_flows->first())) {
+        flow->retain();
+        m_flows->removeFirst();
+        flow->close();
+        flow->release();
+    }
+    m_serverFlow = nullptr;
+    rtmfpRelease(m_serverReturnFlow);
+    m_serverReturnFlow = nullptr;
     // The relay's timers are on the instance's list.
     dropRelay();
     if (m_engine)

@@ -26,17 +26,40 @@ bool RtmfpConnection::startRelay()
     addrinfo* list = nullptr;
     if (getaddrinfo(m_settings.relayHost.c_str(), std::to_string(m_settings.relayPort).c_str(), &hints, &list) != 0 || !list)
         return false;
-    const RtmfpSocketAddress server(list->ai_addr);
-    const int family = list->ai_family;
+    // Every address of the relay, in the resolver's order: a relay error
+    // moves on to the next.
+    for (const addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET || a->ai_family == AF_INET6)
+            m_relayServers.push_back(new RtmfpSocketAddress(a->ai_addr));
+    }
     freeaddrinfo(list);
-    if ((family != AF_INET && family != AF_INET6) || !openSocket(m_relaySocket, family))
+    m_relayIndex = 0;
+    if (m_relayServers.empty() || !openSocket(m_relaySocket, familyOf(*m_relayServers[0])))
         return false;
     m_relaySocket.slot = m_instance->addInterface(3);
     m_relay = new TurnClient(m_instance, this, nullptr);
     m_relay->setSoftware((kSoftwareName + m_settings.softwareSuffix).c_str());
-    m_relayServer = new RtmfpSocketAddress;
-    m_relayServer->assign(server);
-    return m_relay->start(&server, server.family());
+    m_relayServer = m_relayServers[0];
+    return m_relay->start(m_relayServer, m_relayServer->family());
+}
+
+int RtmfpConnection::familyOf(const RtmfpSocketAddress& address) { return address.family() == kRtmfpFamilyIPv6 ? AF_INET6 : AF_INET; }
+
+void RtmfpConnection::onFailed(TurnClient*, void*)
+{
+    // While the groups are ready without a relay, an error changes nothing.
+    if (m_groupsReady && !m_relayReady)
+        return;
+    m_relayReady = false;
+    m_relayIndex = (m_relayIndex + 1) % m_relayServers.size();
+    m_relayServer = m_relayServers[m_relayIndex];
+    // The socket is opened again for the next address's family.
+    if (m_relaySocket.fd >= 0)
+        ::close(m_relaySocket.fd);
+    m_relaySocket.fd = -1;
+    if (openSocket(m_relaySocket, familyOf(*m_relayServer)))
+        m_relay->start(m_relayServer, m_relayServer->family());
+    ++m_relayFailovers;
 }
 
 void RtmfpConnection::onData(TurnClient*, void*, const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source, int32_t)
@@ -93,7 +116,9 @@ void RtmfpConnection::refresh()
 void RtmfpConnection::dropRelay()
 {
     rtmfpStopTimer(m_refreshTimer);
-    rtmfpRelease(m_relayServer);
+    for (RtmfpSocketAddress* a : m_relayServers)
+        a->release();
+    m_relayServers.clear();
     m_relayServer = nullptr;
     rtmfpRelease(m_relay);
     m_relay = nullptr;

@@ -125,3 +125,24 @@ def session_keys(secret, initiator_component, responder_component, initiator):
     send, receive = (initiator_send, responder_send) if initiator else (responder_send, initiator_send)
     own, far = (initiator_component, responder_component) if initiator else (responder_component, initiator_component)
     return send[:16], receive[:16], hm(secret, send), hm(secret, receive), hm(secret, own), hm(secret, far)
+
+
+def counted_field(value, at):
+    n, at = read_vlu(value, at, len(value))
+    return value[at:at + n], at + n
+
+
+def receive_protection(keys, component):
+    """What a peer takes from the far end, by the far end's own 0x1a and
+    0x1e flags in its component: an HMAC when it always sends one, sequence
+    numbers likewise."""
+    found = options(component)
+    flags, at = found.get(HMAC_OPTION, b"\x00\x00")[0], 1
+    length, _ = read_vlu(found.get(HMAC_OPTION, b"\x00\x00"), at, len(found.get(HMAC_OPTION, b"\x00\x00")))
+    hmac = (length, keys[3]) if flags & ALWAYS_SENDS else (0, b"")
+    sequences = bool(found.get(SEQUENCE_OPTION, b"\x00")[0] & ALWAYS_SENDS)
+    return Protection(keys[0], keys[1], receive_hmac=hmac, receive_sequences=sequences)
+
+
+# A peer that neither sends nor asks for HMACs or sequence numbers.
+NEGOTIATION = option(HMAC_OPTION, bytes([0, 0])) + option(SEQUENCE_OPTION, bytes([0]))

@@ -87,3 +87,54 @@ def chunks(body):
 def startup(kind, value):
     """A startup-mode packet (flags 0x0b, timestamp 0) of one chunk, sealed for session id 0."""
     return seal(bytes([0x0B, 0, 0, kind]) + len(value).to_bytes(2, "big") + value)
+
+
+def chunk(kind, value):
+    return bytes([kind]) + len(value).to_bytes(2, "big") + value
+
+
+def user_data(found):
+    """The fragments of User Data and Next User Data chunks: (flow id,
+    sequence number, flags, {option type: value}, data)."""
+    out = []
+    for kind, value in found:
+        if kind not in (0x10, 0x11) or not value:
+            continue
+        flags, at = value[0], 1
+        if kind == 0x10:
+            flow, at = read_vlu(value, at, len(value))
+            sequence, at = read_vlu(value, at, len(value))
+            _, at = read_vlu(value, at, len(value))
+        elif out:
+            flow, sequence = out[-1][0], out[-1][1] + 1
+        else:
+            continue
+        found_options = {}
+        if flags & 0x80:
+            while True:
+                n, at = read_vlu(value, at, len(value))
+                if n == 0:
+                    break
+                option_type, body = read_vlu(value, at, at + n)
+                found_options[option_type] = value[body:at + n]
+                at += n
+        out.append((flow, sequence, flags, found_options, value[at:]))
+    return out
+
+
+def fragments(found):
+    """The fragments of User Data and Next User Data chunks: (flow id,
+    sequence number, flags, data)."""
+    return [(flow, sequence, flags, data) for flow, sequence, flags, _, data in user_data(found)]
+
+
+def acknowledgements(found):
+    """The (flow id, buffer blocks, cumulative) of each 0x51 chunk."""
+    out = []
+    for kind, value in found:
+        if kind == 0x51:
+            flow, at = read_vlu(value, 0, len(value))
+            blocks, at = read_vlu(value, at, len(value))
+            cumulative, at = read_vlu(value, at, len(value))
+            out.append((flow, blocks, cumulative))
+    return out

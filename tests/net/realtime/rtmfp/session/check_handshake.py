@@ -16,33 +16,12 @@ import sys
 import children
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peers"))
-from rtmfp_keying import (ALWAYS_SENDS, HMAC_OPTION, RANDOMNESS, SEQUENCE_OPTION, STATIC_KEY, Protection, StaticKeys,  # noqa: E402
-                          option, options, session_keys)
-from rtmfp_packets import chunks, counted, read_vlu, scramble, seal, startup, unseal, vlu  # noqa: E402
+from rtmfp_keying import (NEGOTIATION, RANDOMNESS, STATIC_KEY, StaticKeys, counted_field, option,  # noqa: E402
+                          receive_protection, session_keys)
+from rtmfp_packets import acknowledgements, chunk, chunks, counted, fragments, scramble, seal, startup, unseal, vlu  # noqa: E402
 from instance_driver import Driver, check, finish  # noqa: E402
 
 DRIVER = sys.argv[1]
-
-
-def counted_field(value, at):
-    n, at = read_vlu(value, at, len(value))
-    return value[at:at + n], at + n
-
-
-def receive_protection(keys, component):
-    """What the peer takes from the instance, by the instance's own 0x1a and
-    0x1e flags in its component: an HMAC when it always sends one, sequence
-    numbers likewise."""
-    found = options(component)
-    flags, at = found.get(HMAC_OPTION, b"\x00\x00")[0], 1
-    length, _ = read_vlu(found.get(HMAC_OPTION, b"\x00\x00"), at, len(found.get(HMAC_OPTION, b"\x00\x00")))
-    hmac = (length, keys[3]) if flags & ALWAYS_SENDS else (0, b"")
-    sequences = bool(found.get(SEQUENCE_OPTION, b"\x00")[0] & ALWAYS_SENDS)
-    return Protection(keys[0], keys[1], receive_hmac=hmac, receive_sequences=sequences)
-
-
-# The peer neither sends nor asks for HMACs or sequence numbers.
-NEGOTIATION = option(HMAC_OPTION, bytes([0, 0])) + option(SEQUENCE_OPTION, bytes([0]))
 
 
 def ping_round(driver, exchange, protection, far_id, mode, text):
@@ -60,48 +39,6 @@ def ping_round(driver, exchange, protection, far_id, mode, text):
     flags, found = chunks(body)
     check(flags & 3 == (3 - mode), f"the reply carries the instance's mode mark ({flags:#x})")
     check(found[:1] == [(0x41, text)], f"a Ping Reply with the Ping's body ({found[:1]})")
-
-
-def chunk(kind, value):
-    return bytes([kind]) + len(value).to_bytes(2, "big") + value
-
-
-def fragments(found):
-    """The fragments of User Data and Next User Data chunks: (flow id,
-    sequence number, flags, data)."""
-    out = []
-    for kind, value in found:
-        if kind not in (0x10, 0x11) or not value:
-            continue
-        flags, at = value[0], 1
-        if kind == 0x10:
-            flow, at = read_vlu(value, at, len(value))
-            sequence, at = read_vlu(value, at, len(value))
-            _, at = read_vlu(value, at, len(value))
-        elif out:
-            flow, sequence = out[-1][0], out[-1][1] + 1
-        else:
-            continue
-        if flags & 0x80:
-            while True:
-                n, at = read_vlu(value, at, len(value))
-                if n == 0:
-                    break
-                at += n
-        out.append((flow, sequence, flags, value[at:]))
-    return out
-
-
-def acknowledgements(found):
-    """The (flow id, buffer blocks, cumulative) of each 0x51 chunk."""
-    out = []
-    for kind, value in found:
-        if kind == 0x51:
-            flow, at = read_vlu(value, 0, len(value))
-            blocks, at = read_vlu(value, at, len(value))
-            cumulative, at = read_vlu(value, at, len(value))
-            out.append((flow, blocks, cumulative))
-    return out
 
 
 def flow_round(driver, exchange, protection, session_id, mode):

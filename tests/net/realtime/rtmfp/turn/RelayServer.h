@@ -39,11 +39,13 @@ inline int boundUdpSocket(uint16_t* port)
 }
 
 struct RelayServer {
-    RelayServer()
+    // On 'wanted' (0: a free port).
+    explicit RelayServer(uint16_t wanted = 0)
     {
         folder = qx::test::temporaryPath("coturn");
         std::filesystem::create_directories(folder);
-        const int probe = boundUdpSocket(&port);
+        port = wanted;
+        const int probe = wanted ? -1 : boundUdpSocket(&port);
         if (probe >= 0)
             ::close(probe);
         process = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {

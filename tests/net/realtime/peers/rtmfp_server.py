@@ -1,0 +1,321 @@
+"""An RTMFP server for the tests, written from RFC 7016 and RFC 7425 and
+the profile's rules: it answers IHellos whose endpoint discriminator
+carries ancillary data (the connection URL) with an RHello and a
+certificate that accepts ancillary data, and IHellos naming the peer ID
+of a client it has a session with by a Redirect to that client's address
+(the introduction), completes the keying as the
+responder (rtmfp_keying), acknowledges the client's flows and reads their
+messages (type, 32-bit timestamp, payload), and answers on a flow of its
+own that returns on the client's: AMF0 commands (type 20, or 17 behind a 0
+byte) get "_result" or "_error" replies.
+
+  rtmfp_server.py --port-file F --log F [--reject] [--fail-flow]
+                  [--keepalive SERVER,PEER] [--bound SECONDS]
+
+--reject answers connect with NetConnection.Connect.Rejected; --fail-flow
+answers the client's first flow with a flow exception report instead of
+reading it; --keepalive sends the set keepalive timers event after the
+connect reply. The server ends at the bound, or once its clients have
+closed every session.
+
+Log lines:
+  hello ANCILLARY                      an IHello and the URL it asks for
+  introduce PEERID                     an IHello for a client, redirected
+  open ID                              a session opened (the client's id)
+  flow ID METADATA-HEX                 a new flow of the client
+  command NAME ID ARGS...              a command message (amf.describe of
+                                       each value after the command object)
+  setPeerInfo ADDRESS...               the addresses of a setPeerInfo
+  message STREAM TYPE HEX              any other message
+  close ID                             the client closed its session
+  done
+"""
+
+import argparse
+import hashlib
+import os
+import select
+import socket
+import sys
+import time
+
+import amf
+from rtmfp_keying import NEGOTIATION, RANDOMNESS, StaticKeys, counted_field, option, options, receive_protection, session_keys
+from rtmfp_packets import chunk, chunks, counted, read_vlu, scramble, seal, startup, unseal, user_data, vlu
+
+ACCEPTS_ANCILLARY = 0x0A
+ANCILLARY = 0x0A
+FINGERPRINT = 0x0F
+RETURN_FLOW = 0x0A
+
+
+def signed_part(certificate):
+    """A certificate's options up to its first marker (a zero length)."""
+    at = 0
+    while at < len(certificate):
+        length, body = read_vlu(certificate, at, len(certificate))
+        if length == 0:
+            return certificate[:at]
+        at = body + length
+    return certificate
+
+
+def destination(address):
+    """An IPv4 address as a Redirect names it: flags (origin 1), the
+    address, the port."""
+    return bytes([0x01]) + socket.inet_aton(address[0]) + address[1].to_bytes(2, "big")
+
+
+def stream_metadata(stream_id):
+    return b"TC\x04" + vlu(stream_id)
+
+
+class ClientFlow:
+    """One flow of the client: what arrived, in order, and the messages its
+    fragments make (0x10 begins, 0x20 ends, 0x30 is in the middle, 0x00 is
+    whole)."""
+
+    def __init__(self, metadata):
+        self.metadata = metadata
+        self.stream_id = 0
+        if metadata[:3] == b"TC\x04":
+            self.stream_id = read_vlu(metadata, 3, len(metadata))[0]
+        self.cumulative = 0
+        self.waiting = {}
+        self.parts = []
+        self.failed = False
+
+    def take(self, sequence, flags, data):
+        if sequence > self.cumulative:
+            self.waiting[sequence] = (flags, data)
+        out = []
+        while self.cumulative + 1 in self.waiting:
+            self.cumulative += 1
+            flags, data = self.waiting.pop(self.cumulative)
+            placement = flags & 0x30
+            if placement in (0x00, 0x10):
+                self.parts = []
+            self.parts.append(data)
+            if placement in (0x00, 0x20):
+                out.append(b"".join(self.parts))
+                self.parts = []
+        return out
+
+
+class Session:
+    def __init__(self, sid, far_id, address, protection):
+        self.sid, self.far_id, self.address, self.protection = sid, far_id, address, protection
+        self.received = {}       # client flow id -> ClientFlow
+        self.reply_flow = {}     # client flow id -> our flow id
+        self.next_sequence = {}  # our flow id -> next sequence number
+        self.next_flow = 1
+
+
+class Server:
+    def __init__(self, args, log):
+        self.args, self.log = args, log
+        self.keys = StaticKeys()
+        self.certificate = self.keys.certificate + option(ACCEPTS_ANCILLARY)
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sessions = {}
+        self.next_sid = 0x100
+        self.cookies = {}
+        self.keyed = {}
+        self.peers = {}          # peer ID (certificate fingerprint) -> address
+        self.failed_once = False
+        self.closed = False
+
+    # Startup packets.
+    def on_startup(self, body, sender):
+        _, found = chunks(body)
+        for kind, value in found:
+            if kind == 0x30:
+                wanted, at = counted_field(value, 0)
+                tag = value[at:]
+                found = options(wanted)
+                peer = self.peers.get(found.get(FINGERPRINT, b""))
+                if peer is not None:
+                    # A peer of ours: the initiator is sent on to its address.
+                    self.log("introduce %s" % found[FINGERPRINT].hex())
+                    self.sock.sendto(startup(0x71, counted(tag) + destination(peer)), sender)
+                    continue
+                url = found.get(ANCILLARY)
+                if url is None:
+                    continue
+                self.log("hello %s" % url.decode("utf-8", "replace"))
+                cookie = os.urandom(64)
+                self.cookies[cookie] = True
+                self.sock.sendto(startup(0x70, counted(tag) + counted(cookie) + self.certificate), sender)
+            elif kind == 0x38:
+                far_id = int.from_bytes(value[:4], "big")
+                cookie, at = counted_field(value, 4)
+                far_certificate, at = counted_field(value, at)
+                offer, at = counted_field(value, at)
+                if cookie not in self.cookies:
+                    continue
+                if (sender, far_id) in self.keyed:
+                    self.sock.sendto(self.keyed[(sender, far_id)], sender)
+                    continue
+                answer = NEGOTIATION + option(RANDOMNESS, os.urandom(64))
+                keys = session_keys(self.keys.secret(far_certificate), offer, answer, False)
+                sid = self.next_sid
+                self.next_sid += 1
+                self.sessions[sid] = Session(sid, far_id, sender, receive_protection(keys, offer))
+                rikeying = sid.to_bytes(4, "big") + counted(answer) + b"\x58"
+                plain = bytes([0x0B, 0, 0, 0x78]) + len(rikeying).to_bytes(2, "big") + rikeying
+                self.peers[hashlib.sha256(signed_part(far_certificate)).digest()] = sender
+                self.keyed[(sender, far_id)] = seal(plain, far_id)
+                self.sock.sendto(self.keyed[(sender, far_id)], sender)
+                self.log("open %d" % far_id)
+
+    def send(self, session, *chunk_bytes):
+        packet = session.protection.encrypt(bytes([0x08 | 2, 0, 0]) + b"".join(chunk_bytes))
+        self.sock.sendto(scramble(session.far_id, packet) + packet, session.address)
+
+    # Our flows back to the client.
+    def reply(self, session, client_flow, message_type, payload, stream_id=0):
+        body = bytes([message_type]) + bytes(4) + payload
+        flow = session.reply_flow.get(client_flow)
+        if flow is None:
+            flow = session.reply_flow[client_flow] = session.next_flow
+            session.next_flow += 1
+            session.next_sequence[flow] = 1
+            opts = option(0, stream_metadata(stream_id)) + option(RETURN_FLOW, vlu(client_flow)) + vlu(0)
+            head = bytes([0x80]) + vlu(flow) + vlu(1) + vlu(1) + opts
+        else:
+            sequence = session.next_sequence[flow]
+            head = bytes([0x00]) + vlu(flow) + vlu(sequence) + vlu(sequence)
+        session.next_sequence[flow] += 1
+        self.send(session, chunk(0x10, head + body))
+
+    def command(self, session, client_flow, name, transaction, *values):
+        w = amf.Writer()
+        for v in (name, float(transaction)) + values:
+            w.write0(v)
+        self.reply(session, client_flow, 20, bytes(w.out))
+
+    def on_message(self, session, client_flow, stream_id, body):
+        if len(body) < 5:
+            return
+        kind, payload = body[0], body[5:]
+        if kind == 17 and payload[:1] == b"\x00":
+            kind, payload = 20, payload[1:]
+        if kind != 20:
+            self.log("message %d %d %s" % (stream_id, kind, payload.hex()))
+            return
+        reader = amf.Reader(payload)
+        values = []
+        try:
+            while reader.pos < len(payload):
+                values.append(reader.read0())
+        except (amf.AmfError, IndexError, ValueError):
+            pass
+        if len(values) < 2 or not isinstance(values[0], str):
+            return
+        name, transaction = values[0], int(values[1] or 0)
+        if name == "setPeerInfo":
+            self.log("setPeerInfo %s" % " ".join(v for v in values[3:] if isinstance(v, str)))
+            return
+        self.log("command %s %d %s" % (name, transaction, " ".join(amf.describe(v) for v in values[3:])))
+        if name == "connect":
+            if self.args.reject:
+                info = {"level": "error", "code": "NetConnection.Connect.Rejected", "description": "refused by the test server"}
+                self.command(session, client_flow, "_error", 1, None, amf.TypedObject("", info))
+                return
+            info = {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": 0.0}
+            self.command(session, client_flow, "_result", 1, amf.TypedObject("", {"capabilities": 31.0}), amf.TypedObject("", info))
+            if self.args.keepalive:
+                server, peer = (int(x) for x in self.args.keepalive.split(","))
+                self.reply(session, client_flow, 4, b"\x00\x29" + server.to_bytes(4, "big") + peer.to_bytes(4, "big"))
+        elif transaction:
+            # A call: its arguments come back joined.
+            self.command(session, client_flow, "_result", transaction, None, " ".join(amf.describe(v) for v in values[3:]))
+
+    def on_user_data(self, session, found):
+        acks = {}
+        for flow, sequence, flags, found_options, data in user_data(found):
+            metadata = found_options.get(0)
+            state = session.received.get(flow)
+            if state is None:
+                state = session.received[flow] = ClientFlow(metadata or b"")
+                self.log("flow %d %s" % (flow, state.metadata.hex()))
+                state.failed = self.args.fail_flow and not self.failed_once
+                self.failed_once = self.failed_once or state.failed
+            if state.failed:
+                self.send(session, chunk(0x5E, vlu(flow) + vlu(0)))
+                continue
+            for message in state.take(sequence, flags, data):
+                self.on_message(session, flow, state.stream_id, message)
+            acks[flow] = state.cumulative
+        for flow, cumulative in acks.items():
+            self.send(session, chunk(0x51, vlu(flow) + vlu(0x3FFF) + vlu(cumulative)))
+
+    def on_session(self, session, body):
+        plain = session.protection.decrypt(body)
+        if plain is None:
+            return
+        _, found = chunks(plain)
+        for kind, value in found:
+            if kind == 0x01:
+                self.send(session, chunk(0x41, value))
+            elif kind == 0x18:
+                flow, _ = read_vlu(value, 0, len(value))
+                cumulative = session.received.get(flow, [0])[0]
+                self.send(session, chunk(0x51, vlu(flow) + vlu(0x3FFF) + vlu(cumulative)))
+            elif kind == 0x0C:
+                self.send(session, chunk(0x4C, b""))
+                self.log("close %d" % session.far_id)
+                del self.sessions[session.sid]
+                self.closed = True
+                return
+        self.on_user_data(session, found)
+
+    def run(self):
+        deadline = time.monotonic() + self.args.bound
+        # Until the bound, or the last session is closed by its client.
+        while time.monotonic() < deadline and not (self.closed and not self.sessions):
+            ready, _, _ = select.select([self.sock], [], [], 0.05)
+            if not ready:
+                continue
+            datagram, sender = self.sock.recvfrom(9000)
+            if len(datagram) < 20:
+                continue
+            sid, plain = unseal(datagram)
+            if sid == 0:
+                if plain is not None:
+                    self.on_startup(plain, sender)
+                continue
+            session = self.sessions.get(sid)
+            if session is not None:
+                session.address = sender
+                self.on_session(session, datagram[4:])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--reject", action="store_true")
+    parser.add_argument("--fail-flow", action="store_true")
+    parser.add_argument("--keepalive", default="")
+    parser.add_argument("--bound", type=float, default=30)
+    args = parser.parse_args()
+    out = open(args.log, "a", buffering=1)
+
+    def log(line):
+        out.write(line + "\n")
+
+    server = Server(args, log)
+    temporary = args.port_file + ".part"
+    with open(temporary, "w") as f:
+        f.write("%d\n" % server.sock.getsockname()[1])
+    os.rename(temporary, args.port_file)
+    try:
+        server.run()
+    finally:
+        log("done")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
