@@ -27,6 +27,7 @@ class CorePlayer;
 class LegacyClips;
 class DebugInformationSink;
 class LoadReceiver;
+class LoadedMovie;
 class ScriptPlayer;
 class ScriptThread;
 class SecurityContext;
@@ -72,6 +73,19 @@ public:
     // Data loads (and sends and debug information) that have not ended yet.
     size_t pendingDataLoads() const;
 
+    // ---- Movies loaded into levels above 0 and into clips ----
+    // The slot of a load target's text ("_level5", a clip's path); null.
+    LoadedMovie* loadedMovie(std::string_view target) const;
+    // A load into 'clip' (found for 'target') removes it: a movie loaded
+    // there before goes, its slot stays; any other clip leaves the tree
+    // and its place becomes a slot. A level's root is left alone.
+    void vacateClip(ScriptThread& clip, std::string target);
+    // An unload of level 'level': its movie and slot go.
+    void levelUnloaded(int32_t level);
+    // The player's frame step, after the frame's actions: "onLoadInit" to
+    // the loaders of the movies whose first frame ran since.
+    void dispatchLoadInits();
+
     // StreamMovieFactory: a receiver for data loads into a legacy object,
     // a level or a path, for sends whose response is dropped and for debug
     // information; the next factory's answer for the rest.
@@ -80,6 +94,9 @@ public:
 
 private:
     void dropEndedLoads();
+    StreamMovie* loadMovie(URLStream& stream);
+    // Stops the streams that feed 'movie'.
+    void cancelStreamsInto(const StreamMovie* movie);
 
     CorePlayer& m_player;
     legacy::NativeCallPath& m_path;
@@ -89,6 +106,7 @@ private:
     std::unique_ptr<ClipLoaderNatives> m_clipLoader;
     DebugInformationSink* m_debugSink = nullptr;
     std::vector<std::unique_ptr<LoadReceiver>> m_loads;
+    std::vector<std::unique_ptr<LoadedMovie>> m_movies;
     std::unordered_set<int32_t> m_debugInformationAsked;   // movie ids
 };
 
