@@ -72,13 +72,21 @@ SecurityContext* LegacyLoads::requestContext() const
     return security.currentSecurityContext() ? security.currentSecurityContext() : security.rootSecurityContext();
 }
 
-ScriptThread* LegacyLoads::variablesTimeline(const LoadTarget& target) const
+ScriptThread* LegacyLoads::variablesTimeline(const LoadTarget& target, int32_t makeLevelVersion)
 {
     if (!m_clips)
         return nullptr;
     LegacyPaths paths(*m_clips);
-    if (target.kind == LoadTarget::Kind::Level)
+    if (target.kind == LoadTarget::Kind::Level) {
+        ScriptThread* found = paths.findMovieForTarget(nullptr, "_level" + std::to_string(target.level));
+        if (found || makeLevelVersion < 0 || target.level < 1)
+            return found;
+        LoadedMovie* slot = levelSlot(target.level);
+        if (!slot)
+            return nullptr;
+        slot->showEmpty(requestContext(), makeLevelVersion);
         return paths.findMovieForTarget(nullptr, "_level" + std::to_string(target.level));
+    }
     if (target.kind == LoadTarget::Kind::Path)
         return paths.findMovieForTarget(nullptr, target.path);
     return nullptr;
@@ -200,22 +208,28 @@ void LegacyLoads::levelUnloaded(int32_t level)
     std::erase_if(m_movies, [slot](const std::unique_ptr<LoadedMovie>& s) { return s.get() == slot; });
 }
 
+LoadedMovie* LegacyLoads::levelSlot(int32_t level)
+{
+    const std::string name = "_level" + std::to_string(level);
+    if (LoadedMovie* slot = loadedMovie(name))
+        return slot;
+    auto* host = dynamic_cast<TimelineHost*>(displayTreeOf(m_player).timelineFactory);
+    DisplayList* list = m_clips ? m_clips->displayList() : nullptr;
+    if (!host || !list)
+        return nullptr;
+    LoadedMovie::Slot at;
+    at.depth = level;
+    m_movies.push_back(std::make_unique<LoadedMovie>(*host, list, name, std::move(at)));
+    return m_movies.back().get();
+}
+
 StreamMovie* LegacyLoads::loadMovie(URLStream& stream)
 {
     const LoadTarget& target = stream.target;
     const bool level = target.kind == LoadTarget::Kind::Level;
     const std::string name = level ? "_level" + std::to_string(target.level) : target.path;
-    LoadedMovie* slot = loadedMovie(name);
-    if (!slot && level) {
-        auto* host = dynamic_cast<TimelineHost*>(displayTreeOf(m_player).timelineFactory);
-        DisplayList* list = m_clips ? m_clips->displayList() : nullptr;
-        if (!host || !list)
-            return nullptr;
-        LoadedMovie::Slot at;
-        at.depth = target.level;
-        m_movies.push_back(std::make_unique<LoadedMovie>(*host, list, name, std::move(at)));
-        slot = m_movies.back().get();
-    } else if (!slot && m_clips) {
+    LoadedMovie* slot = level ? levelSlot(target.level) : loadedMovie(name);
+    if (!slot && !level && m_clips) {
         // A clip the load did not remove (one that keeps itself): it goes now.
         if (ScriptThread* clip = LegacyPaths(*m_clips).findMovieForTarget(nullptr, name))
             vacateClip(*clip, name);

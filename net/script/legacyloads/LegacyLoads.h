@@ -68,8 +68,9 @@ public:
     // else the root movie's.
     SecurityContext* requestContext() const;
     // The timeline a variables load into a level or target path fills; null
-    // when none is found (a level with no movie is not made).
-    ScriptThread* variablesTimeline(const LoadTarget& target) const;
+    // when none is found. A missing level above 0 is made, holding an empty
+    // movie of that version, when 'makeLevelVersion' is not negative.
+    ScriptThread* variablesTimeline(const LoadTarget& target, int32_t makeLevelVersion = -1);
     // Data loads (and sends and debug information) that have not ended yet.
     size_t pendingDataLoads() const;
 
@@ -95,6 +96,8 @@ public:
 private:
     void dropEndedLoads();
     StreamMovie* loadMovie(URLStream& stream);
+    // The slot of level 'level' (above 0), made when missing; null without a tree.
+    LoadedMovie* levelSlot(int32_t level);
     // Stops the streams that feed 'movie'.
     void cancelStreamsInto(const StreamMovie* movie);
 

@@ -8,6 +8,7 @@
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/loading/synthetic/EmptyMovies.h"
 
 namespace coreplayer {
 
@@ -52,6 +53,18 @@ void LoadedMovie::beginLoad(URLStream& stream, std::unique_ptr<ClipLoaderListene
 }
 
 void LoadedMovie::unload() { makeMovie(); }
+
+void LoadedMovie::showEmpty(const void* context, int32_t version)
+{
+    makeMovie();
+    const std::vector<uint8_t> bytes = writeEmptyMovie(version);
+    ScriptPlayer& movie = *m_movie;
+    movie.setMovieSecurityContext(context, false);
+    movie.setBytesTotal(int32_t(bytes.size()));
+    movie.onOpen();
+    movie.pushData(bytes.data(), int32_t(bytes.size()));
+    movie.streamComplete(true, version);
+}
 
 std::unique_ptr<ClipLoaderListener> LoadedMovie::takePendingInit()
 {

@@ -62,6 +62,9 @@ public:
     // The movie goes, the slot stays with an empty one (the same rule for
     // the streams).
     void unload();
+    // A movie of one empty frame in 'context' fills the slot at once (the
+    // level a load of variables makes).
+    void showEmpty(const void* context, int32_t version);
     // The pending init's listener, taken (null when none is pending).
     std::unique_ptr<ClipLoaderListener> takePendingInit();
 
