@@ -3,7 +3,8 @@
 // the frame step, the loaded movie in the place of the clip it replaced
 // (name and placement kept, the old content gone), a level above 0 made
 // and unloaded, an unloaded clip left empty, a reload replacing the
-// first movie, and a missing movie heard as an error with no init.
+// first movie, a missing movie heard as an error with no init, and loads
+// still running when their owner goes stopped before it.
 
 #include "tests/net/script/legacyloads/LegacyLoadsFixture.h"
 
@@ -12,6 +13,8 @@
 #include "player/display/list/SObject.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace coreplayer::test {
 namespace {
@@ -207,6 +210,43 @@ TEST_F(LoadedMovies, AMissingMovieIsAnErrorWithNoInit)
     SObject* clip = childNamed(rootNode(), "clip");
     ASSERT_TRUE(clip);
     EXPECT_FALSE(childNamed(clip, "inner"));
+}
+
+TEST_F(LoadedMovies, LoadsStillRunningWhenTheirOwnerGoesStopBeforeIt)
+{
+    // A second owner of the loads (as a session's is), torn down while its
+    // movies are half loaded: the rest of their bytes must reach nothing.
+    auto owner = std::make_unique<LegacyLoads>(*f.tree.player, path, &clips);
+    ClipLoadTargets ownerTargets(clips, path, owner.get());
+    owner->serveIn(natives.table());
+    player().requests().setStreamMovieFactory(owner.get());
+    player().requests().setLoadTargets(&ownerTargets);
+    for (const ScriptAtom& target : { s("clip"), heap().number(4) })
+        ASSERT_TRUE(method(loader, "loadClip", { s(url("slow/child.qvx")), target }).booleanValue());
+    // Until both have their first bytes (bounded).
+    const auto heard = [&](const char* event) {
+        return std::count_if(log.calls.begin(), log.calls.end(), [&](const std::string& line) { return line.rfind(event, 0) == 0; });
+    };
+    for (int waits = 0; heard("onLoadProgress") < 2 && waits < 5000; ++waits) {
+        player().requests().DoURLRequests(false);
+        player().tick();
+        player().requests().drainLoaderStreams(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(heard("onLoadProgress"), 2);
+    ASSERT_EQ(player().requests().activeStreamCount(), 2u);
+    owner->withdrawFrom(natives.table());
+    player().requests().setStreamMovieFactory(&loads);
+    player().requests().setLoadTargets(&targets);
+    owner.reset();
+    loads.serveIn(natives.table());
+    // The streams are gone at the next tick; their later bytes are not delivered.
+    const size_t before = log.calls.size();
+    settle();
+    EXPECT_EQ(player().requests().activeStreamCount(), 0u);
+    EXPECT_EQ(log.calls.size(), before);
+    EXPECT_EQ(heard("onLoadComplete"), 0);
+    EXPECT_FALSE(clips.levelNode(4));
 }
 
 } // namespace
