@@ -1,7 +1,8 @@
 #pragma once
 // One player's legacy loads: the natives that make URL requests for
 // LoadVars and XML objects (class 301) and for MovieClipLoader (class 112),
-// and the data path their responses take (LegacyDataLoad). The owner binds
+// the data path their responses take (LegacyDataLoad), and the movies
+// loaded into levels above 0 and into clips (LoadedMovie). The owner binds
 // the classes into the class table before the global objects are made, and
 // puts streams() in front of the player's movie factory so that data loads
 // get their own receivers while every other stream goes on to 'next'.

@@ -5,6 +5,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
@@ -39,6 +40,10 @@ void LoadedMovie::makeMovie()
     m_movie->setRootParent(m_slot.parent);
     m_movie->attachDisplayList(m_list, false);
     m_movie->setDepth(m_slot.depth);
+    // A movie in a clip is a child of the movie that holds the clip (its
+    // exports and fonts are searched next).
+    if (ScriptThread* holder = m_slot.parent ? LegacyClips::timelineOf(m_slot.parent) : nullptr; holder && holder->movie())
+        holder->movie()->addChildMovie(m_movie.get());
     m_stream = std::make_unique<ScriptPlayerStream>(*m_movie);
     m_init.reset();
     m_initPending = false;

@@ -97,6 +97,7 @@ void CharacterDictionary::clear()
     }
     m_freed.clear();
     m_exports.clear();
+    m_exactExports.clear();
     m_fonts[0].clear();
     m_fonts[1].clear();
     m_count = 0;
@@ -138,6 +139,7 @@ MovieCharacter* CharacterDictionary::create(NodeTimeline* owner, uint16_t id)
 void CharacterDictionary::forgetEverywhere(const MovieCharacter* character)
 {
     std::erase_if(m_exports, [&](const auto& e) { return e.second == character; });
+    std::erase_if(m_exactExports, [&](const auto& e) { return e.second == character; });
     for (auto& table : m_fonts)
         std::erase_if(table, [&](const auto& e) { return e.second == character; });
 }
@@ -186,10 +188,17 @@ void CharacterDictionary::exportCharacter(MovieCharacter* character, const std::
         it->second->clearExportName();
     character->setExportName(name);
     m_exports[key] = character;
+    // The name as written: the one spelling of its key that is exported.
+    std::erase_if(m_exactExports, [&](const auto& e) { return folded(e.first) == key; });
+    m_exactExports[name] = character;
 }
 
-MovieCharacter* CharacterDictionary::exported(std::string_view name) const
+MovieCharacter* CharacterDictionary::exported(std::string_view name, bool exactCase) const
 {
+    if (exactCase) {
+        auto exact = m_exactExports.find(std::string(name));
+        return exact == m_exactExports.end() ? nullptr : exact->second;
+    }
     auto it = m_exports.find(folded(name));
     return it == m_exports.end() ? nullptr : it->second;
 }

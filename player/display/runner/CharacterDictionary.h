@@ -55,7 +55,8 @@ public:
     // Exports 'character' under 'name': a different character that held the
     // name loses its export name.
     void exportCharacter(MovieCharacter* character, const std::string& name);
-    MovieCharacter* exported(std::string_view name) const;
+    // By name in any letter case, or only as written with 'exactCase'.
+    MovieCharacter* exported(std::string_view name, bool exactCase = false) const;
 
     // ---- Font tables ----
     enum class FontTable : uint8_t { Fonts, Font4 };
@@ -79,7 +80,8 @@ private:
     // Every entry is a MovieCharacter.
     SCharacter* m_buckets[kBuckets] = {};
     std::vector<Owned> m_freed;
-    std::unordered_map<std::string, MovieCharacter*> m_exports;
+    std::unordered_map<std::string, MovieCharacter*> m_exports;   // by the name in lower case
+    std::unordered_map<std::string, MovieCharacter*> m_exactExports;   // by the name as exported
     std::unordered_map<std::string, MovieCharacter*> m_fonts[2];
     int32_t m_count = 0;
 };

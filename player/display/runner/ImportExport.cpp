@@ -88,6 +88,17 @@ void ScriptThread::importAssets(int32_t code)
 
 // ---- The movie's side ----
 
+MovieCharacter* ScriptPlayer::findExportedSymbol(std::string_view name) const
+{
+    // A chain of parents is short; the bound keeps a cycle finite.
+    constexpr int32_t kMaxParents = 64;
+    int32_t steps = 0;
+    for (const ScriptPlayer* movie = this; movie && steps <= kMaxParents; movie = movie->parentMovie(), ++steps)
+        if (MovieCharacter* found = movie->dictionary().exported(name, !versions::exportNamesIgnoreCase(movie->version())))
+            return found;
+    return nullptr;
+}
+
 void ScriptPlayer::startImportWait()
 {
     if (!m_importCounted) {

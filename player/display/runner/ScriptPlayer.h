@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace coreplayer {
@@ -255,6 +256,12 @@ public:
     static int32_t fontCodeTableOffset(const MovieCharacter& font);
     // By name: exports, then (version 6 and later) the child movies, else the parent movie.
     SCharacter* findFontByName(const char* name) const;
+
+    // ---- Exports ----
+    // The symbol exported under 'name' by this movie, else by its parent
+    // movies, nearest first; each movie compares names exactly below
+    // version 6, in any letter case from 6. Null when none.
+    MovieCharacter* findExportedSymbol(std::string_view name) const;
 
 private:
     SCharacter* findExportedFont(const char* name, int32_t depth) const;
