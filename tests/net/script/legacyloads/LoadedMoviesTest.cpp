@@ -124,6 +124,8 @@ TEST_F(LoadedMovies, AClipLoadReplacesTheClipAndInitComesAfterTheFrameStep)
     EXPECT_EQ(now->depth(), 1);
     EXPECT_EQ(now->matrix().tx, placed.tx);
     EXPECT_EQ(urlOf(now), url("files/child.qvx"));
+    // A child movie of the movie holding the clip (exports are found there next).
+    EXPECT_EQ(LegacyClips::timelineOf(now)->movie()->parentMovie(), root);
     EXPECT_TRUE(childNamed(now, "piece"));
     EXPECT_FALSE(childNamed(now, "inner"));
     EXPECT_EQ(childrenAtDepth(1), 1);
@@ -172,6 +174,7 @@ TEST_F(LoadedMovies, ALevelIsMadeByItsLoadAndGoesWithItsUnload)
     ASSERT_TRUE(level);
     EXPECT_EQ(clips.levelOf(level), 5);
     EXPECT_EQ(urlOf(level), url("files/child.qvx"));
+    EXPECT_FALSE(LegacyClips::timelineOf(level)->movie()->parentMovie());
     EXPECT_TRUE(childNamed(level, "piece"));
     // The root's level is untouched.
     EXPECT_EQ(clips.levelNode(0), rootNode());
