@@ -98,6 +98,7 @@ void CharacterDictionary::clear()
     m_freed.clear();
     m_exports.clear();
     m_exactExports.clear();
+    m_imports.clear();
     m_fonts[0].clear();
     m_fonts[1].clear();
     m_count = 0;
@@ -140,6 +141,7 @@ void CharacterDictionary::forgetEverywhere(const MovieCharacter* character)
 {
     std::erase_if(m_exports, [&](const auto& e) { return e.second == character; });
     std::erase_if(m_exactExports, [&](const auto& e) { return e.second == character; });
+    std::erase_if(m_imports, [&](const auto& e) { return e.second == character; });
     for (auto& table : m_fonts)
         std::erase_if(table, [&](const auto& e) { return e.second == character; });
 }
@@ -201,6 +203,21 @@ MovieCharacter* CharacterDictionary::exported(std::string_view name, bool exactC
     }
     auto it = m_exports.find(folded(name));
     return it == m_exports.end() ? nullptr : it->second;
+}
+
+void CharacterDictionary::nameImport(MovieCharacter* placeholder, const std::string& name)
+{
+    MovieCharacter*& holder = m_imports[folded(name)];
+    if (holder && holder != placeholder)
+        holder->clearExportName();
+    placeholder->setExportName(name);
+    holder = placeholder;
+}
+
+MovieCharacter* CharacterDictionary::imported(std::string_view name) const
+{
+    auto it = m_imports.find(folded(name));
+    return it == m_imports.end() ? nullptr : it->second;
 }
 
 std::string CharacterDictionary::fontKey(uint8_t style, std::string_view name)

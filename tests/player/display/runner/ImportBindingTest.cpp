@@ -118,6 +118,50 @@ TEST(ImportBinding, AVersion5ImporterBindsWithoutTheSourcesInitActions)
     EXPECT_EQ(initEntriesOf(f, imported.movie), 0u);
 }
 
+// From version 6 the placeholders carry their names in the importer's
+// table: of two imports of one name the later owns it, the earlier keeps
+// its character. A version-5 importer names nothing.
+TEST(ImportBinding, ImportedNamesGoToTheTableFromVersion6AndTheLaterImportOwnsAName)
+{
+    for (const uint8_t version : { 5, 6, 8 }) {
+        SCOPED_TRACE(int(version));
+        RunnerFixture f;
+        ScriptPlayer* lib = f.load(sourceMovie());
+        lib->advanceFrame();
+        f.seams.moviesByUrl["lib.qvx"] = lib;
+        qvx::QvxWriter w = movieOf(version);
+        const qvx::NamedIds names { { 5, "shared" }, { 7, "SHARED" }, { 8, "sprite" } };
+        if (version > 7)
+            w.importAssets2("lib.qvx", names);
+        else
+            w.importAssets("lib.qvx", names);
+        w.showFrame().end();
+        ScriptPlayer* movie = f.load(w);
+        movie->advanceFrame();
+        ASSERT_TRUE(movie->importCheckRunning() || version < 6);
+        if (movie->importCheckRunning())
+            movie->onImportPermission(*lib, true);
+        ASSERT_EQ(bindImportedNames(*movie, *lib, &f.registry()).bound, 3);
+        const CharacterDictionary& d = movie->dictionary();
+        MovieCharacter* earlier = d.entry(5);
+        MovieCharacter* later = d.entry(7);
+        ASSERT_TRUE(earlier && later);
+        EXPECT_EQ(earlier->standsFor, lib->dictionary().entry(kSourceShape));
+        EXPECT_EQ(later->standsFor, lib->dictionary().entry(kSourceShape));
+        if (version < 6) {
+            EXPECT_FALSE(d.imported("shared"));
+            EXPECT_EQ(later->exportName, nullptr);
+            continue;
+        }
+        EXPECT_EQ(d.imported("shared"), later);
+        EXPECT_STREQ(later->exportName, "SHARED");
+        EXPECT_EQ(earlier->exportName, nullptr) << "the earlier placeholder lost the name";
+        EXPECT_EQ(d.imported("Sprite"), d.entry(8));
+        // Imported names are not exports of the importer.
+        EXPECT_FALSE(d.exported("shared"));
+    }
+}
+
 TEST(ImportBinding, ARefusedCheckBindsNothing)
 {
     RunnerFixture f;
