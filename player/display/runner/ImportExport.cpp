@@ -133,7 +133,7 @@ bool ScriptPlayer::importReady()
 {
     if (m_importSource == kNoImport)
         return true;
-    if (m_importCheckRunning || m_checkingImport)
+    if (m_importCheckRunning || m_checkingImport || m_importRefused)
         return false;
     ScriptPlayer* source = host().movieById(m_importSource);
     if (!source || !source->fullyLoaded())
@@ -177,6 +177,13 @@ void ScriptPlayer::onImportPermission(ScriptPlayer& source, bool allowed)
 
 void ScriptPlayer::bindImports(ScriptPlayer& source)
 {
+    // Characters do not cross between content of the two script engines:
+    // the import stays pending (the held actions stay held), and is not
+    // asked about again.
+    if (m_runsVmCode != source.runsVmCode()) {
+        m_importRefused = true;
+        return;
+    }
     seams().bindImportedNames(*this, source);
     endImportWait();
 }

@@ -1,8 +1,9 @@
 // The binding step of an allowed import, on movies from the movie writer:
 // an exported shape bound by name under the importer's id, ids the
 // importer defines and names the source does not export passed over, the
-// source's init actions queued once for the importer from version 6, a
-// refused check binding nothing, and a list that runs past its tag.
+// source's init actions queued once for the importer from version 6, the
+// table of imported names, a refused check and a source of the other
+// engine binding nothing, and a list that runs past its tag.
 
 #include "player/display/runner/ImportBinding.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
@@ -170,6 +171,27 @@ TEST(ImportBinding, ARefusedCheckBindsNothing)
     EXPECT_FALSE(imported.movie->dictionary().entry(5));
     EXPECT_EQ(initEntriesOf(f, imported.movie), 0u);
     EXPECT_EQ(f.host.importsRunning(), 0) << "the importer no longer waits";
+}
+
+// Between content of the two engines nothing binds, and the import stays
+// pending without asking again.
+TEST(ImportBinding, ASourceRunningTheOtherEngineBindsNothingAndTheImportStays)
+{
+    RunnerFixture f;
+    ScriptPlayer* lib = f.load(sourceMovie(), -1, true);
+    lib->advanceFrame();
+    f.seams.moviesByUrl["lib.qvx"] = lib;
+    ScriptPlayer* movie = f.load(importerMovie(8));
+    movie->advanceFrame();
+    ASSERT_TRUE(movie->importCheckRunning());
+    movie->onImportPermission(*lib, true);
+    EXPECT_TRUE(movie->importRefused());
+    EXPECT_TRUE(f.seams.bound.empty());
+    EXPECT_FALSE(movie->dictionary().entry(5));
+    EXPECT_NE(movie->importSourceId(), ScriptPlayer::kNoImport);
+    EXPECT_EQ(f.host.importsRunning(), 1) << "the importer still waits";
+    EXPECT_FALSE(movie->importReady());
+    EXPECT_FALSE(movie->importCheckRunning()) << "no second check";
 }
 
 TEST(ImportBinding, AListRunningPastItsTagAbortsTheContent)
