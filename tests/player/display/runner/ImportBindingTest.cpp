@@ -33,18 +33,25 @@ qvx::QvxWriter sourceMovie()
     return w;
 }
 
-// Its own shape 3, then an import of (3, 5, 6) from "lib.qvx".
-qvx::QvxWriter importerMovie(uint8_t version)
+// An import of 'names' from "lib.qvx" (with the tag the version reads),
+// after its own shape 3 when 'ownShape'.
+qvx::QvxWriter importerOf(uint8_t version, const qvx::NamedIds& names, bool ownShape)
 {
     qvx::QvxWriter w = movieOf(version);
-    w.defineShape(1, 3, square(50));
-    const qvx::NamedIds names { { 3, "shared" }, { 5, "shared" }, { 6, "missing" } };
+    if (ownShape)
+        w.defineShape(1, 3, square(50));
     if (version > 7)
         w.importAssets2("lib.qvx", names);
     else
         w.importAssets("lib.qvx", names);
     w.showFrame().end();
     return w;
+}
+
+// Its own shape 3, then an import of (3, 5, 6).
+qvx::QvxWriter importerMovie(uint8_t version)
+{
+    return importerOf(version, { { 3, "shared" }, { 5, "shared" }, { 6, "missing" } }, true);
 }
 
 size_t initEntriesOf(RunnerFixture& f, const ScriptThread* timeline)
@@ -130,14 +137,7 @@ TEST(ImportBinding, ImportedNamesGoToTheTableFromVersion6AndTheLaterImportOwnsAN
         ScriptPlayer* lib = f.load(sourceMovie());
         lib->advanceFrame();
         f.seams.moviesByUrl["lib.qvx"] = lib;
-        qvx::QvxWriter w = movieOf(version);
-        const qvx::NamedIds names { { 5, "shared" }, { 7, "SHARED" }, { 8, "sprite" } };
-        if (version > 7)
-            w.importAssets2("lib.qvx", names);
-        else
-            w.importAssets("lib.qvx", names);
-        w.showFrame().end();
-        ScriptPlayer* movie = f.load(w);
+        ScriptPlayer* movie = f.load(importerOf(version, { { 5, "shared" }, { 7, "SHARED" }, { 8, "sprite" } }, false));
         movie->advanceFrame();
         ASSERT_TRUE(movie->importCheckRunning() || version < 6);
         if (movie->importCheckRunning())
