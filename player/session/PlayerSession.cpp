@@ -101,7 +101,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         LegacyGlobalObjects& globals = core.legacyGlobals();
         p.legacyLoads.emplace(player, globals.callPath(), &*p.legacyClips);
         p.legacyLoads->serveIn(globals.table());
-        p.loadTargets.emplace(*p.legacyClips, globals.callPath());
+        p.loadTargets.emplace(*p.legacyClips, globals.callPath(), &*p.legacyLoads);
         player.requests().setLoadTargets(&*p.loadTargets);
         p.clipNatives.emplace(*p.legacyClips);
         p.drawingNatives.emplace(*p.legacyClips, *p.clipNatives);
@@ -254,6 +254,9 @@ PlayerSession::~PlayerSession()
             p.loadTargets.reset();
             p.legacyLoads.reset();
         }
+        // A root load still running stops before its stream goes.
+        if (p.stream)
+            m_player.requests().cancelStreams([&p](const URLStream& stream) { return stream.movie == &*p.stream; });
         p.streams.reset();
         p.stream.reset();
         p.drawing.reset();
@@ -549,6 +552,9 @@ void PlayerSession::runQueuedActions()
     // The legacy engine's lists, once the VM's phase took its constructions.
     const LegacyActions::FrameCounts counts = m_parts->legacyActions->frameStep();
     ++m_legacyFrames;
+    // Then the loaders hear of the movies whose first frame ran.
+    if (m_parts->legacyLoads)
+        m_parts->legacyLoads->dispatchLoadInits();
     if (m_options.traceLegacy && m_options.trace)
         m_options.trace("legacy: frame " + std::to_string(m_legacyFrames) + " queued " + std::to_string(counts.queued) + " dropped "
             + std::to_string(counts.dropped));

@@ -268,6 +268,13 @@ void ClipLoaderListener::onLoadComplete(const void* targetClip, int httpStatus)
     broadcast("onLoadComplete", targetClip, { heap.number(httpStatus) });
 }
 
+void ClipLoaderListener::onLoadInit(const void* targetClip) { broadcast("onLoadInit", targetClip, {}); }
+
+std::unique_ptr<ClipLoaderListener> ClipLoaderListener::forInit() const
+{
+    return std::make_unique<ClipLoaderListener>(m_loads, m_loader.get(), m_targetPath, m_level);
+}
+
 void ClipLoaderListener::onLoadError(const void* targetClip, std::string_view code, int number)
 {
     legacy::ScriptHeap& heap = m_loads.heap();

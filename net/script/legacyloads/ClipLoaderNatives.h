@@ -15,6 +15,7 @@
 #include "player/core/streams/URLRequestParties.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,12 @@ public:
     void onLoadStart(const void* targetClip) override;
     void onLoadProgress(const void* targetClip, int64_t loaded, int64_t total) override;
     void onLoadComplete(const void* targetClip, int httpStatus) override;
+    // Sent by the player's frame step once the loaded movie's first frame ran.
+    void onLoadInit(const void* targetClip);
+    // A listener of the same loader and target, for the init that comes
+    // after the load's own events.
+    std::unique_ptr<ClipLoaderListener> forInit() const;
+    bool heardBy(const LegacyLoads& loads) const { return &m_loads == &loads; }
 
 private:
     void broadcast(const char* event, const void* targetClip, std::initializer_list<legacy::ScriptAtom> rest);

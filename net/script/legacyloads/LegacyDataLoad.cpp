@@ -100,7 +100,7 @@ void LegacyDataLoad::deliverToObject(bool success, int contentVersion)
 
 void LegacyDataLoad::decodeVariables(int contentVersion)
 {
-    ScriptThread* timeline = m_loads.variablesTimeline(m_target);
+    ScriptThread* timeline = m_loads.variablesTimeline(m_target, contentVersion);
     if (!timeline)
         return;
     legacy::ScriptHeap& heap = m_loads.heap();

@@ -4,8 +4,8 @@
 // total), and at the end they become text that either goes to the object's
 // "onData" (undefined when the load failed or brought nothing) or is decoded
 // as URL-encoded variables into the timeline of a level or target path,
-// which then hears its data clip event. A failed variables load changes
-// nothing. Collecting stops at kMaxBytes: the rest of the response is
+// which then hears its data clip event (a missing level above 0 is made
+// for them). A failed variables load changes nothing. Collecting stops at kMaxBytes: the rest of the response is
 // dropped and the end uses what was kept.
 
 #include "legacy/objects/ScriptAtom.h"

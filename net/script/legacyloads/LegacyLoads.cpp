@@ -4,16 +4,22 @@
 #include "net/script/legacyloads/ClipLoaderNatives.h"
 #include "net/script/legacyloads/LegacyDataLoad.h"
 #include "net/script/legacyloads/LegacyLoadObject.h"
+#include "net/script/legacyloads/LoadedMovie.h"
 #include "net/script/legacyloads/SpecialLoads.h"
 #include "net/script/legacyloads/VariablesRequests.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/DisplayTreeState.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/streams/URLStream.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TimelineHost.h"
 
 #include <algorithm>
 #include <memory>
@@ -30,7 +36,21 @@ LegacyLoads::LegacyLoads(CorePlayer& player, legacy::NativeCallPath& path, Legac
 {
 }
 
-LegacyLoads::~LegacyLoads() = default;
+LegacyLoads::~LegacyLoads()
+{
+    // Streams still running go first: their reports would reach receivers
+    // and listeners that go with this.
+    m_player.requests().cancelStreams([this](const URLStream& stream) {
+        const auto* listener = dynamic_cast<const ClipLoaderListener*>(stream.listener.get());
+        if (listener && listener->heardBy(*this))
+            return true;
+        const StreamMovie* movie = stream.movie;
+        return movie && (std::any_of(m_loads.begin(), m_loads.end(), [movie](const auto& load) { return load.get() == movie; })
+                            || std::any_of(m_movies.begin(), m_movies.end(), [movie](const auto& slot) { return &slot->stream() == movie; }));
+    });
+    m_movies.clear();
+    m_loads.clear();
+}
 
 void LegacyLoads::serveIn(legacy::NativeClassTable& table)
 {
@@ -52,13 +72,21 @@ SecurityContext* LegacyLoads::requestContext() const
     return security.currentSecurityContext() ? security.currentSecurityContext() : security.rootSecurityContext();
 }
 
-ScriptThread* LegacyLoads::variablesTimeline(const LoadTarget& target) const
+ScriptThread* LegacyLoads::variablesTimeline(const LoadTarget& target, int32_t makeLevelVersion)
 {
     if (!m_clips)
         return nullptr;
     LegacyPaths paths(*m_clips);
-    if (target.kind == LoadTarget::Kind::Level)
+    if (target.kind == LoadTarget::Kind::Level) {
+        ScriptThread* found = paths.findMovieForTarget(nullptr, "_level" + std::to_string(target.level));
+        if (found || makeLevelVersion < 0 || target.level < 1)
+            return found;
+        LoadedMovie* slot = levelSlot(target.level);
+        if (!slot)
+            return nullptr;
+        slot->showEmpty(requestContext(), makeLevelVersion);
         return paths.findMovieForTarget(nullptr, "_level" + std::to_string(target.level));
+    }
     if (target.kind == LoadTarget::Kind::Path)
         return paths.findMovieForTarget(nullptr, target.path);
     return nullptr;
@@ -109,9 +137,14 @@ StreamMovie* LegacyLoads::movieForStream(URLStream& stream)
         if (auto* object = dynamic_cast<LegacyLoadObject*>(target.object))
             receiver = std::make_unique<LegacyDataLoad>(*this, target, object);
     } else if (target.kind == LoadTarget::Kind::Level || target.kind == LoadTarget::Kind::Path) {
-        // Variables: a load whose response is read by script.
+        // Variables: a load whose response is read by script; else a movie
+        // (level 0's is the root movie's).
         if (stream.flags & URLRequestFlags::kNeedsPermission)
             receiver = std::make_unique<LegacyDataLoad>(*this, target, nullptr);
+        else if (target.kind == LoadTarget::Kind::Path || target.level > 0) {
+            if (StreamMovie* movie = loadMovie(stream))
+                return movie;
+        }
     } else if (stream.flags & URLRequestFlags::kDiscardResponse) {
         receiver = std::make_unique<DiscardingLoad>();
     }
@@ -121,6 +154,111 @@ StreamMovie* LegacyLoads::movieForStream(URLStream& stream)
     dropEndedLoads();
     m_loads.push_back(std::move(receiver));
     return m_loads.back().get();
+}
+
+// ---- Loaded movies ----
+
+LoadedMovie* LegacyLoads::loadedMovie(std::string_view target) const
+{
+    for (const std::unique_ptr<LoadedMovie>& slot : m_movies)
+        if (slot->target() == target)
+            return slot.get();
+    return nullptr;
+}
+
+void LegacyLoads::cancelStreamsInto(const StreamMovie* movie)
+{
+    m_player.requests().cancelStreams([movie](const URLStream& stream) { return stream.movie == movie; });
+}
+
+void LegacyLoads::vacateClip(ScriptThread& clip, std::string target)
+{
+    SObject* node = clip.displayNode();
+    ScriptThread* parent = node ? LegacyClips::timelineOf(node->parent()) : nullptr;
+    auto* host = dynamic_cast<TimelineHost*>(displayTreeOf(m_player).timelineFactory);
+    if (!parent || !host || !m_clips || !m_clips->displayList() || m_clips->levelOf(node) >= 0)
+        return;
+    LoadedMovie::Slot place;
+    place.parent = node->parent();
+    place.depth = node->depth();
+    place.name = node->name();
+    place.matrix = node->matrix();
+    place.hasMatrix = true;
+    // An empty clip holds the place (it keeps the name and the placement)
+    // until a movie's root takes it.
+    LoadedMovie* slot = nullptr;
+    for (const std::unique_ptr<LoadedMovie>& loaded : m_movies)
+        if (&loaded->movie() == &clip)
+            slot = loaded.get();
+    ScriptThread::replaceWithEmptyClip(*parent, clip, true, false);
+    if (slot) {
+        cancelStreamsInto(&slot->stream());
+        slot->unload();
+    } else if (!loadedMovie(target)) {
+        m_movies.push_back(std::make_unique<LoadedMovie>(*host, m_clips->displayList(), std::move(target), std::move(place)));
+    }
+}
+
+void LegacyLoads::levelUnloaded(int32_t level)
+{
+    LoadedMovie* slot = loadedMovie("_level" + std::to_string(level));
+    if (!slot)
+        return;
+    cancelStreamsInto(&slot->stream());
+    std::erase_if(m_movies, [slot](const std::unique_ptr<LoadedMovie>& s) { return s.get() == slot; });
+}
+
+LoadedMovie* LegacyLoads::levelSlot(int32_t level)
+{
+    const std::string name = "_level" + std::to_string(level);
+    if (LoadedMovie* slot = loadedMovie(name))
+        return slot;
+    auto* host = dynamic_cast<TimelineHost*>(displayTreeOf(m_player).timelineFactory);
+    DisplayList* list = m_clips ? m_clips->displayList() : nullptr;
+    if (!host || !list)
+        return nullptr;
+    LoadedMovie::Slot at;
+    at.depth = level;
+    m_movies.push_back(std::make_unique<LoadedMovie>(*host, list, name, std::move(at)));
+    return m_movies.back().get();
+}
+
+StreamMovie* LegacyLoads::loadMovie(URLStream& stream)
+{
+    const LoadTarget& target = stream.target;
+    const bool level = target.kind == LoadTarget::Kind::Level;
+    const std::string name = level ? "_level" + std::to_string(target.level) : target.path;
+    LoadedMovie* slot = level ? levelSlot(target.level) : loadedMovie(name);
+    if (!slot && !level && m_clips) {
+        // A clip the load did not remove (one that keeps itself): it goes now.
+        if (ScriptThread* clip = LegacyPaths(*m_clips).findMovieForTarget(nullptr, name))
+            vacateClip(*clip, name);
+        slot = loadedMovie(name);
+    }
+    if (!slot)
+        return nullptr;
+    cancelStreamsInto(&slot->stream());
+    std::unique_ptr<ClipLoaderListener> init;
+    if (const auto* listener = dynamic_cast<const ClipLoaderListener*>(stream.listener.get()))
+        init = listener->forInit();
+    slot->beginLoad(stream, std::move(init));
+    return &slot->stream();
+}
+
+void LegacyLoads::dispatchLoadInits()
+{
+    // Taken first: a handler may load or unload, which changes the slots.
+    std::vector<std::pair<std::unique_ptr<ClipLoaderListener>, std::shared_ptr<TimelineHandle>>> due;
+    for (const std::unique_ptr<LoadedMovie>& slot : m_movies)
+        if (std::unique_ptr<ClipLoaderListener> init = slot->takePendingInit())
+            due.emplace_back(std::move(init), slot->movie().handle());
+    for (auto& [init, movie] : due) {
+        if (!movie->timeline || m_player.isClosing() || m_player.contentAborted())
+            continue;
+        // The target the loader named, else the loaded movie itself.
+        ScriptThread* clip = m_clips ? LegacyPaths(*m_clips).findMovieForTarget(nullptr, init->targetPath()) : nullptr;
+        init->onLoadInit(clip ? clip : movie->timeline);
+    }
 }
 
 StreamMovie* LegacyLoads::newMovieForURL(URLStream& stream) { return m_next ? m_next->newMovieForURL(stream) : nullptr; }

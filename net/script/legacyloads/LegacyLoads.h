@@ -1,7 +1,8 @@
 #pragma once
 // One player's legacy loads: the natives that make URL requests for
 // LoadVars and XML objects (class 301) and for MovieClipLoader (class 112),
-// and the data path their responses take (LegacyDataLoad). The owner binds
+// the data path their responses take (LegacyDataLoad), and the movies
+// loaded into levels above 0 and into clips (LoadedMovie). The owner binds
 // the classes into the class table before the global objects are made, and
 // puts streams() in front of the player's movie factory so that data loads
 // get their own receivers while every other stream goes on to 'next'.
@@ -27,6 +28,7 @@ class CorePlayer;
 class LegacyClips;
 class DebugInformationSink;
 class LoadReceiver;
+class LoadedMovie;
 class ScriptPlayer;
 class ScriptThread;
 class SecurityContext;
@@ -67,10 +69,24 @@ public:
     // else the root movie's.
     SecurityContext* requestContext() const;
     // The timeline a variables load into a level or target path fills; null
-    // when none is found (a level with no movie is not made).
-    ScriptThread* variablesTimeline(const LoadTarget& target) const;
+    // when none is found. A missing level above 0 is made, holding an empty
+    // movie of that version, when 'makeLevelVersion' is not negative.
+    ScriptThread* variablesTimeline(const LoadTarget& target, int32_t makeLevelVersion = -1);
     // Data loads (and sends and debug information) that have not ended yet.
     size_t pendingDataLoads() const;
+
+    // ---- Movies loaded into levels above 0 and into clips ----
+    // The slot of a load target's text ("_level5", a clip's path); null.
+    LoadedMovie* loadedMovie(std::string_view target) const;
+    // A load into 'clip' (found for 'target') removes it: a movie loaded
+    // there before goes, its slot stays; any other clip leaves the tree
+    // and its place becomes a slot. A level's root is left alone.
+    void vacateClip(ScriptThread& clip, std::string target);
+    // An unload of level 'level': its movie and slot go.
+    void levelUnloaded(int32_t level);
+    // The player's frame step, after the frame's actions: "onLoadInit" to
+    // the loaders of the movies whose first frame ran since.
+    void dispatchLoadInits();
 
     // StreamMovieFactory: a receiver for data loads into a legacy object,
     // a level or a path, for sends whose response is dropped and for debug
@@ -80,6 +96,11 @@ public:
 
 private:
     void dropEndedLoads();
+    StreamMovie* loadMovie(URLStream& stream);
+    // The slot of level 'level' (above 0), made when missing; null without a tree.
+    LoadedMovie* levelSlot(int32_t level);
+    // Stops the streams that feed 'movie'.
+    void cancelStreamsInto(const StreamMovie* movie);
 
     CorePlayer& m_player;
     legacy::NativeCallPath& m_path;
@@ -89,6 +110,7 @@ private:
     std::unique_ptr<ClipLoaderNatives> m_clipLoader;
     DebugInformationSink* m_debugSink = nullptr;
     std::vector<std::unique_ptr<LoadReceiver>> m_loads;
+    std::vector<std::unique_ptr<LoadedMovie>> m_movies;
     std::unordered_set<int32_t> m_debugInformationAsked;   // movie ids
 };
 

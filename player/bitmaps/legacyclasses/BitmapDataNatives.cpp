@@ -79,7 +79,7 @@ void BitmapDataNatives::loadBitmap(NativeCall& call)
     if (!movie)
         return;
     const ScriptAtom name = legacy::preconvert(call.heap, call.args[0], legacy::Preconversion::Primitive);
-    SCharacter* character = movie->dictionary().exported(legacy::atomToCString(name, call.heap.rules()));
+    SCharacter* character = movie->findExportedSymbol(legacy::atomToCString(name, call.heap.rules()));
     if (!character || character->kind != kCharBitmap)
         return;
     const BitmapOwner owner { m_player, &call.heap.collector(), call.heap.contentVersion() };

@@ -10,7 +10,8 @@
 // ones here; the copying ones (a source bitmap, rectangle and point) in
 // BitmapDataCopyNatives.cpp; draw, hitTest and compare in
 // BitmapDataDrawNatives.cpp. loadBitmap (40, on the class) makes a
-// BitmapData over an exported bitmap of the calling timeline's movie.
+// BitmapData over a bitmap exported by the calling timeline's movie or
+// one of its parent movies (ScriptPlayer::findExportedSymbol).
 
 #include "legacy/objects/NativeCalls.h"
 

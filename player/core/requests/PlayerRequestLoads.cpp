@@ -68,6 +68,8 @@ URLStream* PlayerRequests::loadIntoTarget(LoadRequest&& load)
     // An empty URL to a level unloads the level.
     if (load.url.empty() && !(load.flags & URLRequestFlags::kNeedsPermission) && load.target.kind == LoadTarget::Kind::Level) {
         m_host->unloadLevel(load.target.level);
+        if (m_targets && load.target.level != 0)
+            m_targets->levelUnloaded(load.target.level);
         load.listener.reset();
         return nullptr;
     }
@@ -197,6 +199,18 @@ void PlayerRequests::releaseAllStreams()
         releaseStream(m_streams.back().get());
     if (m_sends)
         m_sends->clear();
+}
+
+void PlayerRequests::cancelStreams(const std::function<bool(const URLStream&)>& which)
+{
+    for (const std::unique_ptr<URLStream>& stream : m_streams) {
+        if (!which(*stream))
+            continue;
+        stream->movie = nullptr;
+        stream->listener.reset();
+        stream->wantsNewMovie = false;
+        stream->provider().cancelAndRelease();
+    }
 }
 
 void PlayerRequests::releaseStream(URLStream* stream)

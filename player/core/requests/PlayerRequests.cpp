@@ -155,9 +155,20 @@ SecurityContext* PlayerRequests::targetContextFor(URLRequest& request)
     return candidate;
 }
 
+bool PlayerRequests::unloadsTarget(const URLRequest& request, uint32_t flags) const
+{
+    return request.url.empty() && request.hasTarget() && !request.scriptObject()
+        && ((flags & URLRequestFlags::kStringTarget) || levelNumberFromName(request.target(), false) >= 0);
+}
+
 void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
 {
     std::unique_ptr<URLRequest> owned(request);
+    if (!drop && unloadsTarget(*request, request->flags)) {
+        // Nothing is fetched: no policy applies.
+        runURLRequest(*request, false, request->securityContext);
+        return;
+    }
     if (drop || request->url.empty()) {
         request->releaseListener();
         return;
@@ -299,10 +310,12 @@ URLStream* PlayerRequests::processURLRequest(URLRequest& request, uint32_t flags
     URLStream* ownerStream, URLStream* parentStream)
 {
     SecurityContext* context = request.securityContext;
-    if (!context || request.url.empty())
+    // An empty URL is no request, except for an unload (loadIntoTarget).
+    const bool unload = unloadsTarget(request, flags);
+    if (!context || (request.url.empty() && !unload))
         return nullptr;
     // Local files when local reads are off for the context.
-    if (m_host->globals().settings().localFileReadDisable && !m_host->security().isPrivilegedContext(context)) {
+    if (!unload && m_host->globals().settings().localFileReadDisable && !m_host->security().isPrivilegedContext(context)) {
         UrlResolution resolved;
         m_host->resolveURL(resolved, request.url, context);
         if (resolved.isFile())

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,6 +90,10 @@ public:
     void endStreamLoader() { m_streamLoader.reset(); }
     // The player's sends (sendToURL), made on first use.
     SendOnlyURLStreams& sendStreams();
+    // The streams 'which' picks stop: their transfers are cancelled and
+    // their reports reach neither their movie nor their listener any more
+    // (for an owner of receivers or listeners that goes before them).
+    void cancelStreams(const std::function<bool(const URLStream&)>& which);
     // Destroys the stream now (its provider leaves the async manager).
     void releaseStream(URLStream* stream);
     // Destroys the finished and the cancelled streams (once per tick).
@@ -106,6 +111,8 @@ public:
 
 private:
     void runURLRequestQueueEntry(URLRequest* request, bool drop);
+    // An empty URL into a level or a target path of the player: an unload.
+    bool unloadsTarget(const URLRequest& request, uint32_t flags) const;
     void refuseURLRequest(URLRequest& request);
     void onURLRequestPermission(URLRequest& request, CrossDomainRequest& permission, bool allowed);
     SecurityContext* targetContextFor(URLRequest& request);

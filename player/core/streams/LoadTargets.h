@@ -4,6 +4,7 @@
 // the queued actions after a legacy call asked for it. The timeline side
 // implements it; a player without one finds no movie for any path.
 
+#include <cstdint>
 #include <string_view>
 
 namespace coreplayer {
@@ -24,6 +25,8 @@ public:
     virtual bool findMovieForTarget(std::string_view target, SecurityContext* context, Movie& found) = 0;
     // Removes the clip before a load into it; a level's root clip unloads the level.
     virtual void removeClip(const void* timeline) = 0;
+    // A load with an empty URL unloaded level 'level' (not 0).
+    virtual void levelUnloaded(int32_t level) { }
     virtual void doActions() = 0;
 };
 

@@ -268,8 +268,10 @@ int32_t LegacyClips::clipPropertyIndex(std::string_view name)
 std::string LegacyClips::targetPath(ScriptThread& timeline, char separator) const
 {
     SObject* node = timeline.displayNode();
+    // A movie whose root is not shown yet: its level's (a movie loaded into
+    // a level waits at that level's depth).
     if (!node)
-        return legacy::levelTargetPath(0, separator);
+        return legacy::levelTargetPath(timeline.isMovieRoot() && !timeline.rootParent() ? timeline.depth() : 0, separator);
     const SObject* contentRoot = contentRootNode();
     std::vector<std::optional<std::string>> names;
     for (; node && names.size() < kMaxPathNodes; node = node->parent()) {

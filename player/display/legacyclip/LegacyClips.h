@@ -149,7 +149,8 @@ public:
     // A clip's path: its level name, then its nodes' instance names ("?"
     // for an unnamed one) after each 'separator'; in dot form "_root"
     // stands for a path with nothing before it, "/" is level 0's root in
-    // slash form.
+    // slash form. A movie whose root is not shown yet has its level's path
+    // (level 0's unless it waits for a level of the display list's root).
     std::string targetPath(ScriptThread& timeline, char separator) const;
     // The variable path of a member of the timeline's clip: its slash
     // path ("_level0" before a leading '/', level 0's root "_level0"

@@ -97,6 +97,8 @@ void CharacterDictionary::clear()
     }
     m_freed.clear();
     m_exports.clear();
+    m_exactExports.clear();
+    m_imports.clear();
     m_fonts[0].clear();
     m_fonts[1].clear();
     m_count = 0;
@@ -138,6 +140,8 @@ MovieCharacter* CharacterDictionary::create(NodeTimeline* owner, uint16_t id)
 void CharacterDictionary::forgetEverywhere(const MovieCharacter* character)
 {
     std::erase_if(m_exports, [&](const auto& e) { return e.second == character; });
+    std::erase_if(m_exactExports, [&](const auto& e) { return e.second == character; });
+    std::erase_if(m_imports, [&](const auto& e) { return e.second == character; });
     for (auto& table : m_fonts)
         std::erase_if(table, [&](const auto& e) { return e.second == character; });
 }
@@ -186,12 +190,34 @@ void CharacterDictionary::exportCharacter(MovieCharacter* character, const std::
         it->second->clearExportName();
     character->setExportName(name);
     m_exports[key] = character;
+    // The name as written: the one spelling of its key that is exported.
+    std::erase_if(m_exactExports, [&](const auto& e) { return folded(e.first) == key; });
+    m_exactExports[name] = character;
 }
 
-MovieCharacter* CharacterDictionary::exported(std::string_view name) const
+MovieCharacter* CharacterDictionary::exported(std::string_view name, bool exactCase) const
 {
+    if (exactCase) {
+        auto exact = m_exactExports.find(std::string(name));
+        return exact == m_exactExports.end() ? nullptr : exact->second;
+    }
     auto it = m_exports.find(folded(name));
     return it == m_exports.end() ? nullptr : it->second;
+}
+
+void CharacterDictionary::nameImport(MovieCharacter* placeholder, const std::string& name)
+{
+    MovieCharacter*& holder = m_imports[folded(name)];
+    if (holder && holder != placeholder)
+        holder->clearExportName();
+    placeholder->setExportName(name);
+    holder = placeholder;
+}
+
+MovieCharacter* CharacterDictionary::imported(std::string_view name) const
+{
+    auto it = m_imports.find(folded(name));
+    return it == m_imports.end() ? nullptr : it->second;
 }
 
 std::string CharacterDictionary::fontKey(uint8_t style, std::string_view name)

@@ -55,7 +55,12 @@ public:
     // Exports 'character' under 'name': a different character that held the
     // name loses its export name.
     void exportCharacter(MovieCharacter* character, const std::string& name);
-    MovieCharacter* exported(std::string_view name) const;
+    // By name in any letter case, or only as written with 'exactCase'.
+    MovieCharacter* exported(std::string_view name, bool exactCase = false) const;
+    // The imported names (from version 6): 'placeholder' takes 'name', and
+    // an older placeholder that held it loses it. Found in any letter case.
+    void nameImport(MovieCharacter* placeholder, const std::string& name);
+    MovieCharacter* imported(std::string_view name) const;
 
     // ---- Font tables ----
     enum class FontTable : uint8_t { Fonts, Font4 };
@@ -79,7 +84,9 @@ private:
     // Every entry is a MovieCharacter.
     SCharacter* m_buckets[kBuckets] = {};
     std::vector<Owned> m_freed;
-    std::unordered_map<std::string, MovieCharacter*> m_exports;
+    std::unordered_map<std::string, MovieCharacter*> m_exports;   // by the name in lower case
+    std::unordered_map<std::string, MovieCharacter*> m_exactExports;   // by the name as exported
+    std::unordered_map<std::string, MovieCharacter*> m_imports;   // by the name in lower case
     std::unordered_map<std::string, MovieCharacter*> m_fonts[2];
     int32_t m_count = 0;
 };

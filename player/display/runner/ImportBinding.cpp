@@ -86,6 +86,8 @@ ImportBindingCounts bindImportedNames(ScriptPlayer& importer, ScriptPlayer& sour
         placeholder->kind = kCharPlaceholder;
         placeholder->tagCode = tagCode;
         placeholder->standsFor = exported;
+        if (version >= 6)
+            importer.dictionary().nameImport(placeholder, name);
         ++counts.bound;
         if (!initActionsDone && registry) {
             counts.initActionsQueued += queueInitActions(importer, source, *registry);

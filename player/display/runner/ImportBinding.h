@@ -3,7 +3,9 @@
 // each (id, name) of the importer's pending import list whose id the
 // importer does not define yet and whose name the source exports becomes a
 // placeholder in the importer's dictionary standing for the source's
-// character; for an importer of version 6 and later the source's
+// character, and from version 6 takes the name in the importer's table of
+// imported names (a later import of the name takes it over); for an
+// importer of version 6 and later the source's
 // DoInitAction blocks are queued on the player's init queue for the
 // importer, each sprite's once (a sprite whose init actions were queued
 // already, by its own movie or an earlier import, is passed over). A list

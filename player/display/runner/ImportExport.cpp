@@ -88,6 +88,17 @@ void ScriptThread::importAssets(int32_t code)
 
 // ---- The movie's side ----
 
+MovieCharacter* ScriptPlayer::findExportedSymbol(std::string_view name) const
+{
+    // A chain of parents is short; the bound keeps a cycle finite.
+    constexpr int32_t kMaxParents = 64;
+    int32_t steps = 0;
+    for (const ScriptPlayer* movie = this; movie && steps <= kMaxParents; movie = movie->parentMovie(), ++steps)
+        if (MovieCharacter* found = movie->dictionary().exported(name, !versions::exportNamesIgnoreCase(movie->version())))
+            return found;
+    return nullptr;
+}
+
 void ScriptPlayer::startImportWait()
 {
     if (!m_importCounted) {
@@ -122,7 +133,7 @@ bool ScriptPlayer::importReady()
 {
     if (m_importSource == kNoImport)
         return true;
-    if (m_importCheckRunning || m_checkingImport)
+    if (m_importCheckRunning || m_checkingImport || m_importRefused)
         return false;
     ScriptPlayer* source = host().movieById(m_importSource);
     if (!source || !source->fullyLoaded())
@@ -166,6 +177,13 @@ void ScriptPlayer::onImportPermission(ScriptPlayer& source, bool allowed)
 
 void ScriptPlayer::bindImports(ScriptPlayer& source)
 {
+    // Characters do not cross between content of the two script engines:
+    // the import stays pending (the held actions stay held), and is not
+    // asked about again.
+    if (m_runsVmCode != source.runsVmCode()) {
+        m_importRefused = true;
+        return;
+    }
     seams().bindImportedNames(*this, source);
     endImportWait();
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace coreplayer {
@@ -224,6 +225,7 @@ public:
     int32_t importSourceId() const { return m_importSource; }
     void setImportSourceId(int32_t id) { m_importSource = id; }
     bool importCheckRunning() const { return m_importCheckRunning; }
+    bool importRefused() const { return m_importRefused; }
     void setImportCheckRunning(bool on) { m_importCheckRunning = on; }
     // Where the import tag's list of names lies in the buffer.
     void setImportList(int32_t start, int32_t end)
@@ -240,7 +242,9 @@ public:
     // cross-movie check answers).
     void resolveImports(ScriptPlayer& source);
     // Binds the imported names, moves the held actions back to the
-    // player's queues and ends the wait.
+    // player's queues and ends the wait; between a movie running VM code
+    // and one running legacy code nothing binds and the import stays
+    // pending for good (importRefused).
     void bindImports(ScriptPlayer& source);
     // The cross-movie check answered.
     void onImportPermission(ScriptPlayer& source, bool allowed);
@@ -255,6 +259,12 @@ public:
     static int32_t fontCodeTableOffset(const MovieCharacter& font);
     // By name: exports, then (version 6 and later) the child movies, else the parent movie.
     SCharacter* findFontByName(const char* name) const;
+
+    // ---- Exports ----
+    // The symbol exported under 'name' by this movie, else by its parent
+    // movies, nearest first; each movie compares names exactly below
+    // version 6, in any letter case from 6. Null when none.
+    MovieCharacter* findExportedSymbol(std::string_view name) const;
 
 private:
     SCharacter* findExportedFont(const char* name, int32_t depth) const;
@@ -338,6 +348,8 @@ private:
     int32_t m_importListEnd = 0;
     bool m_importCounted = false;
     bool m_checkingImport = false;
+    // The pending import was refused for good (its source runs the other engine).
+    bool m_importRefused = false;
 
     friend class ScriptThread;
 };

@@ -182,6 +182,7 @@ void ScriptPlayer::resetMovie()
     m_completionPending = false;
     m_opened = m_complete = m_loadEventSent = m_refused = m_started = false;
     m_initSent = false;
+    m_importRefused = false;
 }
 
 } // namespace coreplayer

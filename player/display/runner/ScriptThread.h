@@ -136,6 +136,7 @@ public:
     void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
     // The node a movie's root is placed under (a Loader's); null: the display list's root.
     void setRootParent(SObject* parent) { m_rootParent = parent; }
+    SObject* rootParent() const { return m_rootParent; }
     // A loaded image's content: the bitmap its root shows goes to the
     // root's parent (the Loader's node) in the root's place, as the
     // Loader's child, and the root leaves the tree (the timeline keeps it).

@@ -17,6 +17,8 @@ inline bool importAsksPermission(int32_t movieVersion) { return movieVersion > 5
 inline bool fontLanguageFromFlags(int32_t movieVersion) { return movieVersion <= 5; }
 // Font lookup by name searches the movies this one loaded (older ones ask the parent).
 inline bool fontNameSearchesChildren(int32_t movieVersion) { return movieVersion >= 6; }
+// Exported symbols are found by name in any letter case (exactly before).
+inline bool exportNamesIgnoreCase(int32_t movieVersion) { return movieVersion >= 6; }
 // Font lookup by style tries alternative styles and the movies this one loaded.
 inline bool fontStyleLookupWidens(int32_t movieVersion) { return movieVersion >= 9; }
 // A duplicated or replaced clip takes its source's blend mode and cached-surface state.

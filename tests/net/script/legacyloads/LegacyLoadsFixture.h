@@ -53,13 +53,20 @@ struct ServedRequest {
 };
 
 // Records each call's arguments as text joined by " | " ("undefined"
-// for an undefined one or none; a clip as its dotted path).
+// for an undefined one or none; a clip as its dotted path), after the
+// name of the call's native index and ": " when names are given.
 class ArgumentLog final : public legacy::NativeHandler {
 public:
-    explicit ArgumentLog(LegacyClips* clips = nullptr) : m_clips(clips) { }
+    explicit ArgumentLog(LegacyClips* clips = nullptr, std::vector<std::string> names = {})
+        : m_clips(clips)
+        , m_names(std::move(names))
+    {
+    }
     void call(legacy::NativeCall& call) override
     {
         std::string line;
+        if (call.id >= 0 && size_t(call.id) < m_names.size())
+            line = m_names[size_t(call.id)] + ": ";
         for (size_t i = 0; i < std::max<size_t>(call.args.size(), 1); ++i) {
             line += i ? " | " : "";
             const legacy::ScriptAtom value = call.arg(i);
@@ -76,6 +83,7 @@ public:
 
 private:
     LegacyClips* m_clips;
+    std::vector<std::string> m_names;
 };
 
 class LegacyLoadsFixture : public ::testing::Test {
@@ -192,7 +200,7 @@ protected:
     base::FastRandomState random;
     legacy::LegacyNatives natives;
     LegacyLoads loads { *f.tree.player, path, &clips };
-    ClipLoadTargets targets { clips, path };
+    ClipLoadTargets targets { clips, path, &loads };
     std::string control;
     std::unique_ptr<qx::test::LoopbackServer> server;
     std::string base;

@@ -200,6 +200,16 @@ TEST_F(LegacyLoads, VariablesGoIntoTheClipOrLevelTheTargetNames)
         { "a level", "_level0", "vars", true },
         { "a failed load changes nothing", "/clip", "missing-port", false },
     };
+    // What loadVariables queues: a target path, the response read by script.
+    const auto loadVariables = [&](const char* target, const std::string& address) {
+        auto* request = new URLRequest(player().security());
+        request->url = address;
+        request->setTarget(target);
+        request->flags = URLRequestFlags::kStringTarget | URLRequestFlags::kNeedsPermission;
+        request->securityContext = context;
+        ASSERT_EQ(player().requests().queueURLRequest(request), 1);
+        settle();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptThread* timeline = std::string(c.target) == "_level0" ? root : timelineOf(childNamed(root->displayNode(), "clip"));
@@ -207,16 +217,9 @@ TEST_F(LegacyLoads, VariablesGoIntoTheClipOrLevelTheTargetNames)
         legacy::ClipScriptObject* object = timeline->ensureClipObject(heap());
         object->deleteVariable("a");
         object->deleteVariable("b");
-        // What loadVariables queues: a target path, the response read by script.
-        auto* request = new URLRequest(player().security());
-        request->url = std::string(c.address) == "missing-port"
-            ? "http://127.0.0.1:" + std::to_string(qx::test::freePort("127.0.0.1")) + "/vars"
-            : url(c.address);
-        request->setTarget(c.target);
-        request->flags = URLRequestFlags::kStringTarget | URLRequestFlags::kNeedsPermission;
-        request->securityContext = context;
-        ASSERT_EQ(player().requests().queueURLRequest(request), 1);
-        settle();
+        loadVariables(c.target, std::string(c.address) == "missing-port"
+                ? "http://127.0.0.1:" + std::to_string(qx::test::freePort("127.0.0.1")) + "/vars"
+                : url(c.address));
         if (c.set) {
             EXPECT_EQ(text(object->getMember("a")), "1");
             EXPECT_EQ(text(object->getMember("b")), "x y");
@@ -224,6 +227,19 @@ TEST_F(LegacyLoads, VariablesGoIntoTheClipOrLevelTheTargetNames)
             EXPECT_FALSE(object->hasMember("a"));
         }
     }
+    // A missing level above 0 is made for them (an empty movie); a failed
+    // load makes none.
+    loadVariables("_level7", "http://127.0.0.1:" + std::to_string(qx::test::freePort("127.0.0.1")) + "/vars");
+    EXPECT_FALSE(clips.levelNode(7));
+    loadVariables("_level6", url("vars"));
+    SObject* level = clips.levelNode(6);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(clips.levelOf(level), 6);
+    EXPECT_FALSE(level->firstChild());
+    legacy::ClipScriptObject* object = timelineOf(level)->ensureClipObject(heap());
+    EXPECT_EQ(text(object->getMember("a")), "1");
+    EXPECT_EQ(text(object->getMember("b")), "x y");
+    EXPECT_EQ(clips.levelNode(0), root->displayNode());
 }
 
 TEST_F(LegacyLoads, ASendWithoutAWindowGoesOutAndNobodyReadsTheResponse)

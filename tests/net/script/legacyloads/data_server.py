@@ -12,11 +12,15 @@ Paths (any method):
   /utf16le         200: FF FE and "h\u00e9llo" in little-endian UTF-16
   /empty           200 with no body
   /missing         404 "missing"
+  /files/NAME      200 with the bytes of CONTROL/NAME (404 when there is none)
+  /slow/NAME       the same, its first 20 bytes at once and the rest 2 s later
   anything else    200 "ok"
 """
 
+import os
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BODIES = {
@@ -50,10 +54,23 @@ class Handler(BaseHTTPRequestHandler):
         self.record(body)
         path = self.path.split("?", 1)[0]
         status, reply = (404, b"missing") if path == "/missing" else (200, BODIES.get(path, b"ok"))
+        slow = path.startswith("/slow/")
+        if path.startswith("/files/") or slow:
+            name = os.path.join(self.control, os.path.basename(path))
+            if os.path.isfile(name):
+                with open(name, "rb") as f:
+                    status, reply = 200, f.read()
+            else:
+                status, reply = 404, b"missing"
         self.send_response(status)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
+        if slow:
+            self.wfile.write(reply[:20])
+            self.wfile.flush()
+            time.sleep(2)
+            reply = reply[20:]
         self.wfile.write(reply)
 
     do_GET = answer

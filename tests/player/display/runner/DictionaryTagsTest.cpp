@@ -271,6 +271,48 @@ TEST(DictionaryTags, ExportsNameCharactersIgnoringCaseAndAReusedNameMoves)
     EXPECT_FALSE(d.exported("Missing"));
 }
 
+// A symbol by name: the movie's own exports, then its parent movies',
+// each movie matching the letter case exactly below version 6.
+TEST(DictionaryTags, ExportedSymbolsAreFoundInTheMovieThenItsParentsByEachMoviesCaseRule)
+{
+    struct Case {
+        uint8_t childVersion;
+        uint8_t parentVersion;
+        const char* name;
+        int found;   // the id found, 0 for none
+    };
+    const Case cases[] = {
+        { 5, 5, "Own", 1 },
+        { 5, 5, "own", 0 },
+        { 6, 5, "own", 1 },
+        { 5, 5, "Shared", 2 },
+        { 5, 5, "SHARED", 0 },
+        { 5, 8, "SHARED", 2 },
+        { 8, 5, "shared", 0 },
+        // The movie's own export of a name hides its parent's.
+        { 8, 8, "Both", 1 },
+        { 5, 8, "both", 3 },
+        { 8, 8, "Nothing", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from a version " + std::to_string(c.childVersion) + " movie in a version "
+            + std::to_string(c.parentVersion) + " one");
+        RunnerFixture f;
+        qvx::QvxWriter parent = movieOf(c.parentVersion);
+        parent.defineShape(1, 2, square()).defineShape(1, 3, square());
+        parent.exportAssets({ { 2, "Shared" }, { 3, "both" } });
+        qvx::QvxWriter child = movieOf(c.childVersion);
+        child.defineShape(1, 1, square());
+        child.exportAssets({ { 1, "Own" } }).exportAssets({ { 1, "Both" } });
+        ScriptPlayer* parentMovie = runFirstFrame(f, parent);
+        ScriptPlayer* childMovie = runFirstFrame(f, child);
+        ASSERT_TRUE(parentMovie && childMovie);
+        parentMovie->addChildMovie(childMovie);
+        const MovieCharacter* found = childMovie->findExportedSymbol(c.name);
+        EXPECT_EQ(found ? int(found->id) : 0, c.found);
+    }
+}
+
 TEST(DictionaryTags, InitActionsOfASpriteAreQueuedOnceAndOnlyForSprites)
 {
     RunnerFixture f;

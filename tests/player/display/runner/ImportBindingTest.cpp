@@ -1,8 +1,9 @@
 // The binding step of an allowed import, on movies from the movie writer:
 // an exported shape bound by name under the importer's id, ids the
 // importer defines and names the source does not export passed over, the
-// source's init actions queued once for the importer from version 6, a
-// refused check binding nothing, and a list that runs past its tag.
+// source's init actions queued once for the importer from version 6, the
+// table of imported names, a refused check and a source of the other
+// engine binding nothing, and a list that runs past its tag.
 
 #include "player/display/runner/ImportBinding.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
@@ -32,18 +33,25 @@ qvx::QvxWriter sourceMovie()
     return w;
 }
 
-// Its own shape 3, then an import of (3, 5, 6) from "lib.qvx".
-qvx::QvxWriter importerMovie(uint8_t version)
+// An import of 'names' from "lib.qvx" (with the tag the version reads),
+// after its own shape 3 when 'ownShape'.
+qvx::QvxWriter importerOf(uint8_t version, const qvx::NamedIds& names, bool ownShape)
 {
     qvx::QvxWriter w = movieOf(version);
-    w.defineShape(1, 3, square(50));
-    const qvx::NamedIds names { { 3, "shared" }, { 5, "shared" }, { 6, "missing" } };
+    if (ownShape)
+        w.defineShape(1, 3, square(50));
     if (version > 7)
         w.importAssets2("lib.qvx", names);
     else
         w.importAssets("lib.qvx", names);
     w.showFrame().end();
     return w;
+}
+
+// Its own shape 3, then an import of (3, 5, 6).
+qvx::QvxWriter importerMovie(uint8_t version)
+{
+    return importerOf(version, { { 3, "shared" }, { 5, "shared" }, { 6, "missing" } }, true);
 }
 
 size_t initEntriesOf(RunnerFixture& f, const ScriptThread* timeline)
@@ -118,6 +126,43 @@ TEST(ImportBinding, AVersion5ImporterBindsWithoutTheSourcesInitActions)
     EXPECT_EQ(initEntriesOf(f, imported.movie), 0u);
 }
 
+// From version 6 the placeholders carry their names in the importer's
+// table: of two imports of one name the later owns it, the earlier keeps
+// its character. A version-5 importer names nothing.
+TEST(ImportBinding, ImportedNamesGoToTheTableFromVersion6AndTheLaterImportOwnsAName)
+{
+    for (const uint8_t version : { 5, 6, 8 }) {
+        SCOPED_TRACE(int(version));
+        RunnerFixture f;
+        ScriptPlayer* lib = f.load(sourceMovie());
+        lib->advanceFrame();
+        f.seams.moviesByUrl["lib.qvx"] = lib;
+        ScriptPlayer* movie = f.load(importerOf(version, { { 5, "shared" }, { 7, "SHARED" }, { 8, "sprite" } }, false));
+        movie->advanceFrame();
+        ASSERT_TRUE(movie->importCheckRunning() || version < 6);
+        if (movie->importCheckRunning())
+            movie->onImportPermission(*lib, true);
+        ASSERT_EQ(bindImportedNames(*movie, *lib, &f.registry()).bound, 3);
+        const CharacterDictionary& d = movie->dictionary();
+        MovieCharacter* earlier = d.entry(5);
+        MovieCharacter* later = d.entry(7);
+        ASSERT_TRUE(earlier && later);
+        EXPECT_EQ(earlier->standsFor, lib->dictionary().entry(kSourceShape));
+        EXPECT_EQ(later->standsFor, lib->dictionary().entry(kSourceShape));
+        if (version < 6) {
+            EXPECT_FALSE(d.imported("shared"));
+            EXPECT_EQ(later->exportName, nullptr);
+            continue;
+        }
+        EXPECT_EQ(d.imported("shared"), later);
+        EXPECT_STREQ(later->exportName, "SHARED");
+        EXPECT_EQ(earlier->exportName, nullptr) << "the earlier placeholder lost the name";
+        EXPECT_EQ(d.imported("Sprite"), d.entry(8));
+        // Imported names are not exports of the importer.
+        EXPECT_FALSE(d.exported("shared"));
+    }
+}
+
 TEST(ImportBinding, ARefusedCheckBindsNothing)
 {
     RunnerFixture f;
@@ -126,6 +171,27 @@ TEST(ImportBinding, ARefusedCheckBindsNothing)
     EXPECT_FALSE(imported.movie->dictionary().entry(5));
     EXPECT_EQ(initEntriesOf(f, imported.movie), 0u);
     EXPECT_EQ(f.host.importsRunning(), 0) << "the importer no longer waits";
+}
+
+// Between content of the two engines nothing binds, and the import stays
+// pending without asking again.
+TEST(ImportBinding, ASourceRunningTheOtherEngineBindsNothingAndTheImportStays)
+{
+    RunnerFixture f;
+    ScriptPlayer* lib = f.load(sourceMovie(), -1, true);
+    lib->advanceFrame();
+    f.seams.moviesByUrl["lib.qvx"] = lib;
+    ScriptPlayer* movie = f.load(importerMovie(8));
+    movie->advanceFrame();
+    ASSERT_TRUE(movie->importCheckRunning());
+    movie->onImportPermission(*lib, true);
+    EXPECT_TRUE(movie->importRefused());
+    EXPECT_TRUE(f.seams.bound.empty());
+    EXPECT_FALSE(movie->dictionary().entry(5));
+    EXPECT_NE(movie->importSourceId(), ScriptPlayer::kNoImport);
+    EXPECT_EQ(f.host.importsRunning(), 1) << "the importer still waits";
+    EXPECT_FALSE(movie->importReady());
+    EXPECT_FALSE(movie->importCheckRunning()) << "no second check";
 }
 
 TEST(ImportBinding, AListRunningPastItsTagAbortsTheContent)
