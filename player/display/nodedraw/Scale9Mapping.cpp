@@ -146,7 +146,7 @@ int32_t Scale9Mapping::scaleLength(int32_t length) const
 {
     render::MATRIX first = inner, second = outer, both;
     render::MATRIX::concat(first, second, both);
-    return render::MATRIX::transformLength(both, length);
+    return render::MATRIX::transformWidth(both, length);
 }
 
 render::SRECT getScale9ContentBounds(SObject& node)

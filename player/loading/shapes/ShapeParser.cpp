@@ -192,7 +192,7 @@ int32_t ShapeParser::convertWidth(int32_t w, uint16_t flags, int32_t divisor)
         return scale9->mapLength(w);
     uint16_t noScale = flags & (kLineNoHScale | kLineNoVScale);
     if (!noScale)
-        return render::MATRIX::transformLength(m_matrix, w);
+        return render::MATRIX::transformWidth(m_matrix, w);
     render::SPOINT v;
     render::MATRIX::deltaTransformPoint(m_matrix, { w, w }, v);
     if (noScale == kLineNoHScale)
