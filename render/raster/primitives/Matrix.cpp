@@ -222,18 +222,6 @@ int32_t MATRIX::transformLength(const MATRIX& m, int32_t n)
     return n > 0 ? std::max(result, 1) : result;
 }
 
-int32_t MATRIX::transformWidth(const MATRIX& m, int32_t n)
-{
-    const double x = (getA(m) + getC(m)) * n, y = (getB(m) + getD(m)) * n;
-    const double width = std::sqrt(x * x + y * y) / std::sqrt(2.0);
-    if (std::isnan(width))
-        return n > 0 ? 1 : 0;
-    if (width >= double(INT32_MAX))
-        return INT32_MAX;
-    const int32_t result = int32_t(std::lround(width));
-    return n > 0 ? std::max(result, 1) : result;
-}
-
 void MATRIX::concat(MATRIX& first, MATRIX& second, MATRIX& out)
 {
     MATRIX r;

@@ -73,12 +73,6 @@ struct MATRIX {
     static void transformRect(const MATRIX& m, const SRECT& r, SRECT& out);
     // An approximate image of the length n; at least 1 when n > 0.
     static int32_t transformLength(const MATRIX& m, int32_t n);
-    // A stroke width n under m: the image of (n, n) without translation,
-    // its length over sqrt 2, worked in doubles and rounded to nearest (at
-    // least 1 when n > 0). transformLength truncates the length of the
-    // rounded image before scaling, so it loses up to a unit: a 3-pixel
-    // stroke at 4 sub-samples came out 11 wide, not 12.
-    static int32_t transformWidth(const MATRIX& m, int32_t n);
 
     // 'first' applied, then 'second'; out may alias either. A fixed operand
     // meeting a float one is converted to float in place.

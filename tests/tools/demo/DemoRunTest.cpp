@@ -277,6 +277,26 @@ protected:
                        " --summary " + more + " >" + quoted(m_dir / "out.txt"),
                    errors);
     }
+
+    // 'movie' run headless in modes cpu and gpu (the latter with
+    // 'gpuOptions') into dir/cpu and dir/gpu, writing the 'compared'
+    // frames; the gpu run's summary, or "" with 'errors' set when a run
+    // failed.
+    std::string runCpuAndGpu(const std::string& movie, const char* frames, const std::vector<int>& compared,
+                             const fs::path& dir, const std::string& gpuOptions, std::string& errors)
+    {
+        std::string snapshots;
+        for (int f : compared)
+            snapshots += (snapshots.empty() ? "" : ",") + std::to_string(f);
+        for (const char* mode : {"cpu", "gpu"}) {
+            if (run(quoted(movie) + " --frames " + frames + " --workers 0 --png " + quoted(dir / mode) + " --snapshots " +
+                        snapshots + " --summary --render " + mode + (std::string(mode) == "gpu" ? gpuOptions : "") + " >" +
+                        quoted(m_dir / "out.txt"),
+                    errors) != 0)
+                return "";
+        }
+        return readFile(m_dir / "out.txt");
+    }
 };
 
 TEST_F(DemoRun, HeadlessFramesMatchTheReferencesAndRepeatByteForByte)
@@ -354,21 +374,8 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string errors;
-        const std::string snapshots = [&] {
-            std::string out;
-            for (int f : c.compared)
-                out += (out.empty() ? "" : ",") + std::to_string(f);
-            return out;
-        }();
-        for (const char* mode : {"cpu", "gpu"}) {
-            ASSERT_EQ(run(quoted(c.movie) + " --frames " + c.frames + " --workers 0 --png " + quoted(m_dir / c.name / mode) +
-                              " --snapshots " + snapshots + " --summary --render " + mode +
-                              (std::string(mode) == "gpu" ? " --cpu-shapes" : "") + " >" + quoted(m_dir / "out.txt"),
-                          errors),
-                      0)
-                << errors;
-        }
-        const std::string summary = readFile(m_dir / "out.txt");
+        const std::string summary = runCpuAndGpu(c.movie, c.frames, c.compared, m_dir / c.name, " --cpu-shapes", errors);
+        ASSERT_FALSE(summary.empty()) << errors;
         EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-glyph-runs"), c.glyphRuns) << summary;
@@ -510,17 +517,9 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string errors, snapshots;
-        for (int f : c.compared)
-            snapshots += (snapshots.empty() ? "" : ",") + std::to_string(f);
-        for (const char* mode : {"cpu", "gpu"}) {
-            ASSERT_EQ(run(quoted(c.movie) + " --frames " + c.frames + " --workers 0 --png " + quoted(m_dir / c.name / mode) +
-                              " --snapshots " + snapshots + " --summary --render " + mode + " >" + quoted(m_dir / "out.txt"),
-                          errors),
-                      0)
-                << errors;
-        }
-        const std::string summary = readFile(m_dir / "out.txt");
+        std::string errors;
+        const std::string summary = runCpuAndGpu(c.movie, c.frames, c.compared, m_dir / c.name, "", errors);
+        ASSERT_FALSE(summary.empty()) << errors;
         EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
         for (int frame : c.compared) {

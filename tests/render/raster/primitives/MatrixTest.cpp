@@ -1,5 +1,6 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/RasterFlags.h"
+#include "render/raster/primitives/LineWidth.h"
 
 #include <cmath>
 #include <cstdint>
@@ -175,7 +176,7 @@ TEST(Matrix, ConcatToFloatSnapsHalfUp)
 // Stroke widths: the exact length of the image of (n, n) over sqrt 2,
 // rounded. transformLength truncates that length before scaling, so at the
 // twips-to-sub-samples scale (0.2) 60 twips, 3 pixels, came out 11, not 12.
-TEST(Matrix, TransformWidthRoundsTheExactLength)
+TEST(Matrix, LineWidthRoundsTheExactLength)
 {
     struct Case {
         render::MATRIX m;
@@ -195,12 +196,12 @@ TEST(Matrix, TransformWidthRoundsTheExactLength)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
-        EXPECT_EQ(render::MATRIX::transformWidth(c.m, c.n), c.width);
+        EXPECT_EQ(render::lineWidth(c.m, c.n), c.width);
         EXPECT_EQ(render::MATRIX::transformLength(c.m, c.n), c.length);
     }
     render::MATRIX huge;
     render::MATRIX::setScaleFloat(1e30f, 1e30f, huge);
-    EXPECT_EQ(render::MATRIX::transformWidth(huge, 100), INT32_MAX);
+    EXPECT_EQ(render::lineWidth(huge, 100), INT32_MAX);
 }
 
 TEST(Matrix, TransformLengthAndRect)
