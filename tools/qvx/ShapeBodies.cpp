@@ -276,4 +276,27 @@ std::vector<uint8_t> morphBody(const MorphBody& body, bool extended)
     return out.take();
 }
 
+TagList& shapeTag(TagList& tags, uint16_t code, uint16_t id, const Rect& bounds, const std::vector<uint8_t>& body, uint8_t flags)
+{
+    BitWriter b;
+    b.u16(id);
+    writeRect(b, bounds);
+    if (code == 83) {
+        writeRect(b, bounds);
+        b.u8(flags);
+    }
+    b.bytes(body);
+    return tags.raw(code, b.data());
+}
+
+TagList& morphTag(TagList& tags, uint16_t id, const Rect& start, const Rect& end, const std::vector<uint8_t>& body)
+{
+    BitWriter b;
+    b.u16(id);
+    writeRect(b, start);
+    writeRect(b, end);
+    b.bytes(body);
+    return tags.raw(46, b.data());
+}
+
 } // namespace qvx

@@ -115,6 +115,13 @@ struct MorphBody {
 // 'extended': DefineMorphShape2's line styles.
 std::vector<uint8_t> morphBody(const MorphBody& body, bool extended);
 
+// Shape-defining tags around a body: tag 'code' (2, 22, 32 or 83) with the
+// id and bounds (for 83 the edge bounds, the same here, and the flags
+// byte), and tag 46 with the id and the start and end bounds.
+TagList& shapeTag(TagList& tags, uint16_t code, uint16_t id, const Rect& bounds, const std::vector<uint8_t>& body,
+                  uint8_t flags = 0);
+TagList& morphTag(TagList& tags, uint16_t id, const Rect& start, const Rect& end, const std::vector<uint8_t>& body);
+
 // One FILLSTYLE record.
 void writeFillStyle(BitWriter& w, const FillStyle& f, bool alpha);
 

@@ -390,7 +390,7 @@ int MovieRunner::run(std::string& failure)
         }
         // The screen is the View's, made on its first frame.
         if (auto* gpu = dynamic_cast<render::GpuModeDisplayContext*>(m_session->screen()))
-            gpu->painter().setDrawsDefinitions(m_options.gpuShapes);
+            gpu->painter().setDrawsDefinitions(!m_options.cpuShapes);
         tickBegan = std::chrono::steady_clock::now();
         return true;
     };

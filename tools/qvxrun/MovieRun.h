@@ -46,7 +46,7 @@ struct MovieRunOptions {
     bool window = false;                   // played in an SDL2 window in real time
     std::string renderMode;                // --render auto|cpu|direct|gpu: the descriptor's mode, with a headless view
     std::string depthAndStencil;           // --depth-and-stencil true|false: the descriptor's value (empty: none stated)
-    bool gpuShapes = false;                // --gpu-shapes: in render mode gpu the GPU renderer draws shape and morph definitions
+    bool cpuShapes = false;                // --cpu-shapes: in render mode gpu the rasteriser paints shape and morph definitions (default: the GPU renderer draws them)
     int glesMajor = 0;                     // --gles 2|3: the GL ES major version the Stage3D plane reports (0: the driver's)
     std::string audio;                     // --audio sdl|null|FILE.wav (AudioOption.h)
     std::string language;                  // --lang: the preferred language of device-font fallbacks

@@ -26,8 +26,9 @@
 // draw on llvmpipe at each present; the gpu frame the same through the
 // renderer's frame (a whole-stage clear first), and around the bitmap the
 // renderer draws itself an upload and a copy of the layer and a read-back.
-// The fourth mode is gpu with the shapes drawn by the GPU renderer
-// (--gpu-shapes); at load 12.5: cpu 1.8, direct 6.1, gpu 13.3, gpu with
+// The third mode is gpu with the shapes painted by the rasteriser
+// (--cpu-shapes), the fourth gpu as it is by default, the shapes drawn by
+// the GPU renderer; at load 12.5: cpu 1.8, direct 6.1, gpu 13.3, gpu with
 // the shapes 24.7 ms per frame; at load 13.9: 1.63, 5.43, 9.87 and 15.1
 // (a four-sample layer's clear, resolve and draw and a read-back per run
 // of shapes).
@@ -112,11 +113,11 @@ void DemoRenderModes(benchmark::State& state)
         const char* option;
         const char* screen;
         const char* label;
-        bool gpuShapes;
+        bool cpuShapes;
     };
     static const Mode kModes[] = {{"cpu", "software", "render mode cpu (the anchor)", false},
-        {"direct", "direct", "render mode direct", false}, {"gpu", "gpu", "render mode gpu", false},
-        {"gpu", "gpu", "render mode gpu, the shapes on the GPU", true}};
+        {"direct", "direct", "render mode direct", false}, {"gpu", "gpu", "render mode gpu, the shapes painted by the rasteriser", true},
+        {"gpu", "gpu", "render mode gpu, the shapes on the GPU (the default)", false}};
     const Mode& mode = kModes[state.range(0)];
     double total = 0;
     int runs = 0;
@@ -124,7 +125,7 @@ void DemoRenderModes(benchmark::State& state)
         coreplayer::MovieRunOptions options;
         options.renderWorkers = 0;
         options.renderMode = mode.option;
-        options.gpuShapes = mode.gpuShapes;
+        options.cpuShapes = mode.cpuShapes;
         std::string screen;
         const double ms = bench::demoMsPerFrame(options, &screen);
         if (ms < 0 || screen != mode.screen) {

@@ -12,6 +12,7 @@
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/primitives/CubicCurve.h"
 #include "render/raster/stroke/Stroker.h"
+#include "render/raster/primitives/LineWidth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ int32_t deviceStrokeWidth(int32_t width, uint16_t flags, const render::MATRIX& m
 {
     const uint16_t mode = readBack ? 0 : (flags & Style::kScaleMask);
     if (mode == Style::kScaleNormal)
-        return render::MATRIX::transformLength(matrix, width);
+        return render::lineWidth(matrix, width);
     int32_t w;
     if (mode == Style::kScaleNone) {
         w = int32_t(int64_t(width) * antialias / 20);

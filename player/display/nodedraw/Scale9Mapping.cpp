@@ -5,6 +5,7 @@
 #include "player/display/list/SObject.h"
 #include "player/display/list/VersionRules.h"
 #include "render/raster/primitives/FixedPoint.h"
+#include "render/raster/primitives/LineWidth.h"
 
 #include <cmath>
 
@@ -146,7 +147,7 @@ int32_t Scale9Mapping::scaleLength(int32_t length) const
 {
     render::MATRIX first = inner, second = outer, both;
     render::MATRIX::concat(first, second, both);
-    return render::MATRIX::transformLength(both, length);
+    return render::lineWidth(both, length);
 }
 
 render::SRECT getScale9ContentBounds(SObject& node)

@@ -6,6 +6,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/primitives/Interpolate.h"
+#include "render/raster/primitives/LineWidth.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -192,7 +193,7 @@ int32_t ShapeParser::convertWidth(int32_t w, uint16_t flags, int32_t divisor)
         return scale9->mapLength(w);
     uint16_t noScale = flags & (kLineNoHScale | kLineNoVScale);
     if (!noScale)
-        return render::MATRIX::transformLength(m_matrix, w);
+        return render::lineWidth(m_matrix, w);
     render::SPOINT v;
     render::MATRIX::deltaTransformPoint(m_matrix, { w, w }, v);
     if (noScale == kLineNoHScale)

@@ -90,11 +90,11 @@ public:
         coreplayer::GpuFilteredDraw& draw) override;
 
     // Whether definitions are offered to the renderer (off: the edges
-    // paint them). Off by default: on the one-sample screen the renderer's
-    // shapes, drawn through a four-sample layer, differ from the
-    // rasteriser's sixteen sub-samples at edges by more than a frame
-    // comparison allows, and the layer's resolve and read-back cost more
-    // than the rasteriser's paint.
+    // paint them). On by default. The renderer's shapes are drawn through a
+    // four-sample layer (the most the platform offers), the rasteriser's
+    // with sixteen sub-samples, so high-contrast edge pixels differ by up
+    // to about half the contrast; the layer's resolve and read-back cost
+    // more than the rasteriser's paint on a software GL.
     void setDrawsDefinitions(bool on) { m_drawsDefinitions = on; }
     bool drawsDefinitions() const { return m_drawsDefinitions; }
 
@@ -161,7 +161,7 @@ private:
     // since the layer last went onto the screen.
     bool m_layerAhead = true;
     // The definitions' layer is open; what they cover (sub-samples).
-    bool m_drawsDefinitions = false;
+    bool m_drawsDefinitions = true;
     bool m_definitionLayer = false;
     SRECT m_definitionArea;
     bool m_readBackPending = false;

@@ -282,10 +282,12 @@ bool TessellatedShape::flatten(float tolerance)
 int32_t TessellatedShape::toleranceFor(const std::array<float, 6>& m, int32_t samples, int32_t minimum)
 {
     const float s = std::max(m[0] * m[0] + m[1] * m[1], m[2] * m[2] + m[3] * m[3]);
-    const float half = float(samples) / 2;
+    // An eighth of a pixel: chords cut inside curves, so at half a pixel a
+    // stroked circle's centre line lay about 0.3 pixels inside the circle.
+    const float eighth = float(samples) / 8;
     float tau = float(kMaxTolerance);
     if (s > 0 && std::isfinite(s))
-        tau = std::min(half * half / s, float(kMaxTolerance));
+        tau = std::min(eighth * eighth / s, float(kMaxTolerance));
     return std::max(int32_t(tau), minimum);
 }
 

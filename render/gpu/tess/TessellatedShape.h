@@ -91,8 +91,8 @@ public:
     int32_t appendVertex(float x, float y, float vx, float vy);
 
     // The flattening tolerance of a draw under 'matrix' (a, b, c, d) with
-    // 'samples' sub-samples a pixel: the square of half a pixel in path
-    // units, at least 'minimum'.
+    // 'samples' sub-samples a pixel: the square of an eighth of a pixel in
+    // path units, at least 'minimum'.
     static int32_t toleranceFor(const std::array<float, 6>& matrix, int32_t samples, int32_t minimum);
     // Flattens again when 'tolerance' is more than 4 times off the last
     // one. 'flattened' tells whether it did; false when the shape is

@@ -11,12 +11,15 @@
 #include "tests/tools/support/ToolCommandTest.h"
 #include "tools/rasterscene/Scene.h"
 #include "tools/rasterscene/cairo/CairoScene.h"
+#include "tools/qvx/ShapeBodies.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +134,137 @@ std::string frameName(int frame)
     return name;
 }
 
+// A closed circle of eight curves from (cx + r, cy), in twips; deltas are
+// taken between rounded points so the path closes exactly.
+void circleBy(qvx::ShapeRecords& records, int32_t cx, int32_t cy, int32_t r)
+{
+    auto at = [&](double a, double radius) {
+        return std::pair {int32_t(std::lround(cx + radius * std::cos(a))), int32_t(std::lround(cy + radius * std::sin(a)))};
+    };
+    auto [px, py] = at(0, r);
+    for (int k = 0; k < 8; ++k) {
+        const double a1 = (k + 1) * M_PI / 4, am = (k + 0.5) * M_PI / 4;
+        const auto [cxk, cyk] = at(am, r / std::cos(M_PI / 8));
+        const auto [ex, ey] = at(a1, r);
+        records.curveBy(cxk - px, cyk - py, ex - cxk, ey - cyk);
+        px = ex;
+        py = ey;
+    }
+}
+
+qvx::ShapeRecords::Change startAt(int32_t x, int32_t y, std::optional<uint32_t> fill1, std::optional<uint32_t> line)
+{
+    qvx::ShapeRecords::Change c;
+    c.move = std::pair {x, y};
+    c.fill1 = fill1;
+    c.line = line;
+    return c;
+}
+
+// A 640 x 480 movie of the shape kinds the GPU renderer draws from their
+// definitions: a curved fill, linear and radial gradients, strokes with
+// each cap and joint at 4, 8 and 12 pixels and a curved stroke, and a morph
+// (a rectangle with a 5-pixel outline into an octagon with a 9-pixel one,
+// in other colours) at its start.
+std::vector<uint8_t> shapesMovie()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w(10, {0, 640 * px, 0, 480 * px}, 24 << 8);
+    w.fileAttributes(0x08).setBackgroundColor({24, 32, 48, 255});
+    const qvx::Rect all {0, 640 * px, 0, 480 * px};
+    {
+        qvx::StyleArrays s;
+        s.fills = {qvx::FillStyle::solid({224, 176, 64, 255})};
+        qvx::ShapeRecords r;
+        r.change(startAt(160 * px, 90 * px, 1, std::nullopt));
+        circleBy(r, 100 * px, 90 * px, 60 * px);
+        qvx::shapeTag(w, 32, 1, all, qvx::shapeBody(3, s, r));
+    }
+    {
+        qvx::StyleArrays s;
+        const qvx::Matrix m {200 * px * 2, 0, 0, 200 * px * 2, 300 * px, 60 * px};   // 200 px across
+        s.fills = {qvx::FillStyle::gradient(0x10, m, {{0, {255, 60, 40, 255}}, {128, {250, 240, 90, 255}}, {255, {40, 90, 255, 255}}})};
+        qvx::ShapeRecords r;
+        r.change(startAt(200 * px, 30 * px, 1, std::nullopt));
+        r.lineBy(200 * px, 0).lineBy(0, 60 * px).lineBy(-200 * px, 0).lineBy(0, -60 * px);
+        qvx::shapeTag(w, 32, 2, all, qvx::shapeBody(3, s, r));
+    }
+    {
+        qvx::StyleArrays s;
+        const qvx::Matrix m {120 * px * 2, 0, 0, 120 * px * 2, 540 * px, 90 * px};
+        s.fills = {qvx::FillStyle::gradient(0x12, m, {{0, {255, 255, 255, 255}}, {255, {120, 0, 160, 255}}})};
+        qvx::ShapeRecords r;
+        r.change(startAt(600 * px, 90 * px, 1, std::nullopt));
+        circleBy(r, 540 * px, 90 * px, 60 * px);
+        qvx::shapeTag(w, 32, 3, all, qvx::shapeBody(3, s, r));
+    }
+    {
+        // Line-style words: start cap bits 7-6, joint bits 5-4, end cap bits
+        // 9-8 (round 0, none 1, square 2; round 0, bevel 1, miter 2).
+        qvx::StyleArrays s;
+        const uint16_t widths[] = {4, 8, 12};
+        const uint16_t words[] = {0x0000, 0x02a0, 0x0150};
+        for (int i = 0; i < 3; ++i) {
+            qvx::LineStyle l;
+            l.width = uint16_t(widths[i] * px);
+            l.flags = words[i];
+            l.miterLimit = 0x300;
+            l.colour = {240, 240, 255, 255};
+            s.lines.push_back(l);
+        }
+        qvx::LineStyle arc;
+        arc.width = 6 * px;
+        arc.colour = {90, 230, 160, 255};
+        s.lines.push_back(arc);
+        qvx::ShapeRecords r;
+        for (int i = 0; i < 3; ++i) {
+            r.change(startAt((40 + 200 * i) * px, 260 * px, std::nullopt, uint32_t(i + 1)));
+            r.lineBy(40 * px, -60 * px).lineBy(40 * px, 60 * px).lineBy(50 * px, -20 * px).lineBy(-10 * px, -70 * px);
+        }
+        r.change(startAt(20 * px, 300 * px, std::nullopt, 4u));
+        r.curveBy(150 * px, -40 * px, 150 * px, 40 * px).curveBy(150 * px, 40 * px, 150 * px, -40 * px);
+        qvx::shapeTag(w, 83, 4, all, qvx::shapeBody(4, s, r));
+    }
+    {
+        qvx::MorphBody m;
+        m.fills = {{qvx::FillStyle::solid({64, 192, 255, 255}), qvx::FillStyle::solid({255, 64, 128, 255})}};
+        qvx::LineStyle thin, thick;
+        thin.width = 5 * px;
+        thin.colour = {255, 255, 255, 255};
+        thick.width = 9 * px;
+        thick.colour = {255, 220, 80, 255};
+        m.lines = {{thin, thick}};
+        // The same edges on both sides: eight lines, a rectangle into an
+        // octagon around (40, 410) pixels.
+        m.startEdges.change(startAt(100 * px, 410 * px, 1, 1u));
+        for (auto [dx, dy] : {std::pair {0, 40}, {-60, 0}, {-60, 0}, {0, -40}, {0, -40}, {60, 0}, {60, 0}, {0, 40}})
+            m.startEdges.lineBy(dx * px, dy * px);
+        m.endEdges.change(startAt(100 * px, 410 * px, std::nullopt, std::nullopt));
+        for (int k = 0; k < 8; ++k) {
+            auto at = [&](int i) {
+                return std::pair {int32_t(std::lround(60 * px * std::cos(i * M_PI / 4))), int32_t(std::lround(60 * px * std::sin(i * M_PI / 4)))};
+            };
+            m.endEdges.lineBy(at(k + 1).first - at(k).first, at(k + 1).second - at(k).second);
+        }
+        qvx::morphTag(w, 5, {-20 * px, 120 * px, 330 * px, 490 * px}, {-20 * px, 120 * px, 330 * px, 490 * px},
+            qvx::morphBody(m, false));
+    }
+    for (uint16_t id = 1; id <= 4; ++id) {
+        qvx::Placement p;
+        p.depth = id;
+        p.character = id;
+        w.placeObject(p);
+    }
+    qvx::Placement morph;
+    morph.depth = 10;
+    morph.character = 5;
+    morph.matrix = qvx::Matrix {0x10000, 0, 0, 0x10000, 40 * px, 0};
+    morph.ratio = 0;
+    w.placeObject(morph);
+    w.showFrame().showFrame().end();
+    return w.finish();
+}
+
 class DemoRun : public qorex::test::ToolCommandTest {
 protected:
     DemoRun() : ToolCommandTest("QVXRUN") { }
@@ -142,6 +276,26 @@ protected:
         return run(quoted(QX_DEMO) + " --frames 120 --workers 0 --png " + quoted(dir) + " --snapshots " + snapshots +
                        " --summary " + more + " >" + quoted(m_dir / "out.txt"),
                    errors);
+    }
+
+    // 'movie' run headless in modes cpu and gpu (the latter with
+    // 'gpuOptions') into dir/cpu and dir/gpu, writing the 'compared'
+    // frames; the gpu run's summary, or "" with 'errors' set when a run
+    // failed.
+    std::string runCpuAndGpu(const std::string& movie, const char* frames, const std::vector<int>& compared,
+                             const fs::path& dir, const std::string& gpuOptions, std::string& errors)
+    {
+        std::string snapshots;
+        for (int f : compared)
+            snapshots += (snapshots.empty() ? "" : ",") + std::to_string(f);
+        for (const char* mode : {"cpu", "gpu"}) {
+            if (run(quoted(movie) + " --frames " + frames + " --workers 0 --png " + quoted(dir / mode) + " --snapshots " +
+                        snapshots + " --summary --render " + mode + (std::string(mode) == "gpu" ? gpuOptions : "") + " >" +
+                        quoted(m_dir / "out.txt"),
+                    errors) != 0)
+                return "";
+        }
+        return readFile(m_dir / "out.txt");
     }
 };
 
@@ -187,8 +341,9 @@ TEST_F(DemoRun, DirectModeFramesEqualTheCpuOnesByteForByte)
 
 // Render mode "gpu": the GPU renderer draws the frame layer the
 // rasteriser paints and, itself, the bitmaps and rectangles it can draw
-// exactly (whole, along the axes, on whole pixels). Against "cpu" the
-// frames stay within framediff's bounds (interior 2, edge 64); the run
+// exactly (whole, along the axes, on whole pixels), with --cpu-shapes
+// the rasteriser painting the shapes. Against "cpu" the frames stay within
+// framediff's bounds (interior 2, edge 64); the run
 // says it had the gpu screen and how many shapes (glyph runs among them)
 // the renderer drew.
 TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
@@ -219,20 +374,8 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string errors;
-        const std::string snapshots = [&] {
-            std::string out;
-            for (int f : c.compared)
-                out += (out.empty() ? "" : ",") + std::to_string(f);
-            return out;
-        }();
-        for (const char* mode : {"cpu", "gpu"}) {
-            ASSERT_EQ(run(quoted(c.movie) + " --frames " + c.frames + " --workers 0 --png " + quoted(m_dir / c.name / mode) +
-                              " --snapshots " + snapshots + " --summary --render " + mode + " >" + quoted(m_dir / "out.txt"),
-                          errors),
-                      0)
-                << errors;
-        }
-        const std::string summary = readFile(m_dir / "out.txt");
+        const std::string summary = runCpuAndGpu(c.movie, c.frames, c.compared, m_dir / c.name, " --cpu-shapes", errors);
+        ASSERT_FALSE(summary.empty()) << errors;
         EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-glyph-runs"), c.glyphRuns) << summary;
@@ -293,8 +436,9 @@ TEST_F(DemoRun, GpuModeRunsTheFiltersOnTheGpuWithinTheFiltersBounds)
 // the same player frame step plays the same frames, and each frame line
 // shows the dirty rectangles its display update drew (the spinner, the
 // curve and the counter change on every frame of the demo).
-// With --gpu-shapes the GPU renderer draws the demo's shapes and morphs
-// itself, from their tessellated records through a four-sample layer. Its
+// By default the GPU renderer draws the demo's shapes and morphs itself
+// (--cpu-shapes: the rasteriser), from their tessellated records through a
+// four-sample layer. Its
 // edges differ from the rasteriser's sixteen sub-samples by more than
 // framediff's edge bound (and a few interior pixels along its curves by
 // more than 2), so the run is held to what catches shapes drawn wrong or
@@ -307,7 +451,7 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
     for (int with : {0, 1}) {
         const std::filesystem::path dir = m_dir / (with ? "gpu-shapes" : "gpu");
         ASSERT_EQ(run(quoted(QX_DEMO) + " --frames 40 --workers 0 --png " + quoted(dir) + " --snapshots 1,30 --summary --render gpu" +
-                          (with ? " --gpu-shapes" : "") + " >" + quoted(m_dir / "out.txt"),
+                          (with ? "" : " --cpu-shapes") + " >" + quoted(m_dir / "out.txt"),
                       errors),
                   0)
             << errors;
@@ -329,6 +473,71 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
         ASSERT_TRUE(render::compareFrames({cpu.width, cpu.height, a}, {gpu.width, gpu.height, b}, 2, 64, result, error)) << error;
         EXPECT_LE(result.interiorOver * 2000, result.pixels) << result.interiorOver << " interior pixels over";
         EXPECT_LE(result.edgeOver * 50, result.edgePixels) << result.edgeOver << " of " << result.edgePixels << " edge pixels over";
+    }
+}
+
+// gpu mode as it is by default: the GPU renderer draws the shapes and
+// morphs of the movie itself, from their definitions, through a layer of
+// four samples a pixel (the most llvmpipe's screen modes offer), where the
+// rasteriser takes sixteen sub-samples. A pixel an edge crosses can then
+// differ by up to about half the contrast across the edge, so framediff's
+// edge bound (64) is passed by some pixels of high-contrast edges, and a
+// pixel next to a stroke that the rasteriser leaves untouched may take a
+// sample's worth of the stroke (an interior pixel over 2); the GPU's
+// gradient ramps differ from the rasteriser's by a few levels across whole
+// fills. The frames are held to: every pixel within 16 (interior) and 128
+// (edges), and at most 2 % of the edge pixels over 64. A shape misplaced by
+// a pixel, drawn in the wrong colour or not at all breaks these. Measured
+// (llvmpipe): interior max 4-10, edge max 115-128, 1-2 % of edge pixels
+// over 64 on the demo and the shapes movie.
+TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
+{
+    const fs::path shapes = m_dir / "shapes.qvx";
+    {
+        const std::vector<uint8_t> bytes = shapesMovie();
+        std::ofstream(shapes, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    struct Case {
+        const char* name;
+        std::string movie;
+        const char* frames;
+        std::vector<int> compared;
+        long long gpuShapes;   // at least
+    } cases[] = {
+        // Fills, gradients, strokes with every cap and joint, a curved
+        // stroke, a morph.
+        {"shapes", shapes.string(), "2", {1}, 5},
+        // Bitmap-filled shapes scaled, turned and colour-transformed.
+        {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5},
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120},
+        // Distance-field text (the atlas) and outline text of embedded
+        // fonts beside a device-font field.
+        {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9},
+        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string errors;
+        const std::string summary = runCpuAndGpu(c.movie, c.frames, c.compared, m_dir / c.name, "", errors);
+        ASSERT_FALSE(summary.empty()) << errors;
+        EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
+        EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
+        for (int frame : c.compared) {
+            SCOPED_TRACE(frame);
+            const Picture cpu = readPng(m_dir / c.name / "cpu" / frameName(frame));
+            const Picture gpu = readPng(m_dir / c.name / "gpu" / frameName(frame));
+            ASSERT_FALSE(cpu.rgb.empty());
+            const std::vector<uint32_t> a = wordsOf(cpu), b = wordsOf(gpu);
+            render::FrameComparison r;
+            std::string error;
+            ASSERT_TRUE(render::compareFrames({cpu.width, cpu.height, a}, {gpu.width, gpu.height, b}, 2, 64, r, error)) << error;
+            const std::string seen = "interior max " + std::to_string(r.maxInteriorDelta) + " over " + std::to_string(r.interiorOver) +
+                                     ", edge max " + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) +
+                                     " of " + std::to_string(r.edgePixels);
+            EXPECT_LE(r.maxInteriorDelta, 16) << seen;
+            EXPECT_LE(r.maxEdgeDelta, 128) << seen;
+            EXPECT_LE(r.edgeOver * 50, r.edgePixels) << seen;
+        }
     }
 }
 

@@ -35,7 +35,7 @@ struct GpuCounts {
     int64_t filtered = 0;    // filtered nodes whose chains it ran
 };
 
-int runFrames(const fs::path& dir, const char* movie, const char* mode, bool gpuShapes, int loseAfter, bool& lost,
+int runFrames(const fs::path& dir, const char* movie, const char* mode, bool cpuShapes, int loseAfter, bool& lost,
     GpuCounts& counts)
 {
     coreplayer::MovieRunOptions options;
@@ -44,7 +44,7 @@ int runFrames(const fs::path& dir, const char* movie, const char* mode, bool gpu
     options.framesGiven = true;
     options.renderWorkers = 0;
     options.renderMode = mode;
-    options.gpuShapes = gpuShapes;
+    options.cpuShapes = cpuShapes;
     options.ppmDir = dir.string();
     options.snapshots = {1, 2};
     int kind = -1;
@@ -79,26 +79,26 @@ TEST(GlLossRun, TheFrameAfterALossEqualsTheUndisturbedOne)
         const char* name;
         const char* movie;
         const char* mode;
-        bool gpuShapes;
+        bool cpuShapes;
         coreplayer::DisplayContextKind kind;
-    } cases[] = {{"gpu", QX_GPU_PICTURES, "gpu", false, coreplayer::DisplayContextKind::Gpu},
-        {"gpu-shapes", QX_GPU_PICTURES, "gpu", true, coreplayer::DisplayContextKind::Gpu},
+    } cases[] = {{"gpu-cpu-shapes", QX_GPU_PICTURES, "gpu", true, coreplayer::DisplayContextKind::Gpu},
+        {"gpu", QX_GPU_PICTURES, "gpu", false, coreplayer::DisplayContextKind::Gpu},
         {"gpu-text", QX_GPU_TEXT, "gpu", false, coreplayer::DisplayContextKind::Gpu},
-        {"direct", QX_GPU_PICTURES, "direct", false, coreplayer::DisplayContextKind::Direct}};
+        {"direct", QX_GPU_PICTURES, "direct", true, coreplayer::DisplayContextKind::Direct}};
     int64_t drawnWithout = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool unused = false, lost = false;
         GpuCounts steady, after;
-        ASSERT_EQ(runFrames(root / c.name / "steady", c.movie, c.mode, c.gpuShapes, -1, unused, steady), int(c.kind));
-        ASSERT_EQ(runFrames(root / c.name / "lost", c.movie, c.mode, c.gpuShapes, 1, lost, after), int(c.kind));
+        ASSERT_EQ(runFrames(root / c.name / "steady", c.movie, c.mode, c.cpuShapes, -1, unused, steady), int(c.kind));
+        ASSERT_EQ(runFrames(root / c.name / "lost", c.movie, c.mode, c.cpuShapes, 1, lost, after), int(c.kind));
         EXPECT_TRUE(lost) << "the screen was emptied and the context restored";
         if (c.movie == std::string(QX_GPU_TEXT)) {
             // The frame after the loss is drawn whole, its text through
             // the new renderer's atlas.
             EXPECT_GT(steady.glyphRuns, 0);
             EXPECT_GE(after.glyphRuns, steady.glyphRuns) << "the text is drawn through the atlas after the loss too";
-        } else if (!c.gpuShapes) {
+        } else if (c.cpuShapes) {
             drawnWithout = std::max(drawnWithout, steady.draws);
             // The frame after the loss is drawn whole, the filtered sprite
             // filtered by the new renderer.

@@ -47,26 +47,13 @@ private:
 inline void defineShapeTag(qvx::TagList& w, uint16_t code, uint16_t id, const qvx::Rect& bounds, const Bytes& body,
     uint8_t flags = 0)
 {
-    qvx::BitWriter b;
-    b.u16(id);
-    qvx::writeRect(b, bounds);
-    if (code == 83) {
-        qvx::writeRect(b, bounds);
-        b.u8(flags);
-    }
-    b.bytes(body);
-    w.raw(code, b.data());
+    qvx::shapeTag(w, code, id, bounds, body, flags);
 }
 
 // A morph-shape tag (46): id, start and end bounds, the body.
 inline void defineMorphTag(qvx::TagList& w, uint16_t id, const qvx::Rect& start, const qvx::Rect& end, const Bytes& body)
 {
-    qvx::BitWriter b;
-    b.u16(id);
-    qvx::writeRect(b, start);
-    qvx::writeRect(b, end);
-    b.bytes(body);
-    w.raw(46, b.data());
+    qvx::morphTag(w, id, start, end, body);
 }
 
 // A circle of eight quadratic arcs from (cx + r, cy), deltas taken between

@@ -1,4 +1,5 @@
 #include "tests/player/loading/shapes/ShapeTestSupport.h"
+#include "render/raster/primitives/LineWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -149,8 +150,8 @@ TEST(MorphShape, StylesAtARatio)
                 ASSERT_EQ(r.stylesRead, 1);
                 auto* g = static_cast<render::GradientData*>(r.reader->styles().fillStyle(1)->kindData);
                 EXPECT_EQ(g->record.ratios[0], 5);
-                EXPECT_EQ(r.reader->styles().lineStyle(1).width, render::MATRIX::transformLength(render::MATRIX {}, 21));
-                EXPECT_NE(render::MATRIX::transformLength(render::MATRIX {}, 21), render::MATRIX::transformLength(render::MATRIX {}, 20));
+                EXPECT_EQ(r.reader->styles().lineStyle(1).width, render::lineWidth(render::MATRIX {}, 21));
+                EXPECT_NE(render::lineWidth(render::MATRIX {}, 21), render::lineWidth(render::MATRIX {}, 20));
             } },
         { "a morph fill of type 0x20 reads as a solid", 10,
             [](ShapeMovie& m) {

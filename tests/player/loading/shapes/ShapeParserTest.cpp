@@ -167,7 +167,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 EXPECT_EQ(r.parser->lineStyle(1).width, 4);
                 EXPECT_EQ(r.parser->lineStyle(2).width, 10) << "no horizontal scaling: the y image";
                 EXPECT_EQ(r.parser->lineStyle(3).width, 60) << "no vertical scaling: the x image";
-                EXPECT_EQ(r.parser->lineStyle(4).width, render::MATRIX::transformLength(fixedMatrix(3 << 16, 0, 0, 1 << 15, 0, 0), 20));
+                EXPECT_EQ(r.parser->lineStyle(4).width, 43) << "|(60, 10)| / sqrt 2 = 43.01, rounded";
                 LineStyle thin;
                 thin.flags = 0x06;
                 thin.width = 4;
@@ -269,7 +269,7 @@ TEST(ShapeParser, GoldenDumpsOfDefineShapeBodies)
         { 3, "fill 1: #1 solid 803c3219 see-through\n" },
         { 4, "fill 1: #1 solid 803c3219 see-through\n" },
     };
-    const char* plainLine = "line 1: width 4 miter 768 flags 0 #3 solid ff140203\nbits 2 1\n";
+    const char* plainLine = "line 1: width 5 miter 768 flags 0 #3 solid ff140203\nbits 2 1\n";
     const char* extendedLine = "line 1: width 8 miter 512 flags 38 #3 solid ff140203\nbits 2 1\n";
     const char* records = "style 11 fill0 2 fill1 0 line 1\n"
                           "line 20,30 40,30 60,30\n"

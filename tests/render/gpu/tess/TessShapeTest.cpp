@@ -3,12 +3,14 @@
 // drawn.
 
 #include "render/gpu/tess/ShapeMemoryLayout.h"
+#include "render/gpu/tess/TessEdge.h"
 #include "render/gpu/tess/TessPathSink.h"
 #include "tests/render/gpu/tess/RecordingDrawTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace render {
 namespace {
@@ -137,18 +139,49 @@ TEST(TessShape, FlattensAgainOnlyWhenTheScaleMovesByMoreThanTwo)
         target.m = {kScale, 0, 0, kScale, 0, 0};
         ASSERT_TRUE(shape->draw(target));
         const int32_t first = shape->lastTolerance();
-        EXPECT_EQ(first, 99);
+        EXPECT_EQ(first, 6);
         target.m = {kScale * c.second, 0, 0, kScale * c.second, 0, 0};
         ASSERT_TRUE(shape->draw(target));
         EXPECT_EQ(shape->lastTolerance() != first, c.again);
         EXPECT_EQ(count(target.calls, "upload points"), c.again ? 2 : 1);
         EXPECT_EQ(count(target.calls, "buffered"), 2);
     }
-    // The tolerance: half a pixel squared in path units, capped, at least 1.
-    EXPECT_EQ(TessellatedShape::toleranceFor({0.25f, 0, 0, 0.25f, 0, 0}, 4, 1), 64);
-    EXPECT_EQ(TessellatedShape::toleranceFor({0, 0.5f, 0.25f, 0, 0, 0}, 4, 1), 16);
+    // The tolerance: an eighth of a pixel squared in path units, capped, at
+    // least 1.
+    EXPECT_EQ(TessellatedShape::toleranceFor({0.25f, 0, 0, 0.25f, 0, 0}, 4, 1), 4);
+    EXPECT_EQ(TessellatedShape::toleranceFor({0, 0.5f, 0.125f, 0, 0, 0}, 4, 1), 1);
     EXPECT_EQ(TessellatedShape::toleranceFor({0, 0, 0, 0, 0, 0}, 4, 1), TessellatedShape::kMaxTolerance);
     EXPECT_EQ(TessellatedShape::toleranceFor({1000, 0, 0, 1000, 0, 0}, 4, 1), 1);
+}
+
+// Chords cut inside a curve, so the flattening's tolerance is how far inside
+// the drawn curve lies. A quarter circle of 95 pixels at the twips scale:
+// at half a pixel the chords lay up to 0.46 pixels inside it and a stroke
+// along it sat 0.3 pixels inside the software's.
+TEST(TessShape, FlattenedCurvesStayWithinAnEighthOfAPixel)
+{
+    // Path units are twentieths of a pixel, the draw matrix maps them to
+    // sub-samples, four a pixel.
+    constexpr int32_t r = 1900;   // 95 pixels
+    const int32_t tolerance = TessellatedShape::toleranceFor({0.2f, 0, 0, 0.2f, 0, 0}, 4, 1);
+    // Four curves of 22.5 degrees, control points on the tangents.
+    for (int k = 0; k < 4; ++k) {
+        const double a0 = k * M_PI / 8, a1 = (k + 1) * M_PI / 8, am = (a0 + a1) / 2, rc = r / std::cos(M_PI / 16);
+        const TessEdge e = TessEdge::curve(int32_t(std::lround(r * std::cos(a0))), int32_t(std::lround(r * std::sin(a0))),
+            int32_t(std::lround(rc * std::cos(am))), int32_t(std::lround(rc * std::sin(am))),
+            int32_t(std::lround(r * std::cos(a1))), int32_t(std::lround(r * std::sin(a1))));
+        float points[2 * TessEdge::kMaxFlattenPoints];
+        const int32_t n = e.flatten(points, float(tolerance)) / 2;
+        ASSERT_GE(n, 2);
+        double inside = 0;
+        for (int32_t i = 0; i + 1 < n; ++i) {
+            const double mx = (points[2 * i] + points[2 * i + 2]) / 2, my = (points[2 * i + 1] + points[2 * i + 3]) / 2;
+            inside = std::max(inside, (r - std::hypot(mx, my)) / 20);
+        }
+        SCOPED_TRACE(k);
+        EXPECT_LE(inside, 0.125 + 0.01);
+        EXPECT_GT(inside, 0.0);   // still chords, not points on the circle
+    }
 }
 
 TEST(TessShape, LostBuffersAreMadeAgainAndOutOfMemoryStopsTheDraw)

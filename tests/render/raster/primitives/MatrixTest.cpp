@@ -1,5 +1,6 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/RasterFlags.h"
+#include "render/raster/primitives/LineWidth.h"
 
 #include <cmath>
 #include <cstdint>
@@ -170,6 +171,37 @@ TEST(Matrix, ConcatToFloatSnapsHalfUp)
     render::MATRIX::concatToFloat(first, second, out, false);
     EXPECT_EQ(out.tx, 2);
     EXPECT_EQ(first.type, render::MATRIX::kFixed);   // operands are read, not converted
+}
+
+// Stroke widths: the exact length of the image of (n, n) over sqrt 2,
+// rounded. transformLength truncates that length before scaling, so at the
+// twips-to-sub-samples scale (0.2) 60 twips, 3 pixels, came out 11, not 12.
+TEST(Matrix, LineWidthRoundsTheExactLength)
+{
+    struct Case {
+        render::MATRIX m;
+        int32_t n;
+        int32_t width;
+        int32_t length;   // transformLength of the same
+    };
+    const render::MATRIX fifth = fixedMatrix(0x3333, 0, 0, 0x3333);   // 0.2
+    const Case cases[] = {
+        {fifth, 60, 12, 11},
+        {fifth, 120, 24, 23},
+        {fifth, 20, 4, 4},
+        {fixedMatrix(0x20000, 0, 0, 0x20000), 100, 200, 199},
+        {fixedMatrix(0xb505, 0xb505, -0xb505, 0xb505), 100, 100, 100},   // a turn keeps the width
+        {fixedMatrix(0x1000, 0, 0, 0x1000), 1, 1, 1},                    // positive n: at least 1
+        {render::MATRIX {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(render::lineWidth(c.m, c.n), c.width);
+        EXPECT_EQ(render::MATRIX::transformLength(c.m, c.n), c.length);
+    }
+    render::MATRIX huge;
+    render::MATRIX::setScaleFloat(1e30f, 1e30f, huge);
+    EXPECT_EQ(render::lineWidth(huge, 100), INT32_MAX);
 }
 
 TEST(Matrix, TransformLengthAndRect)

@@ -308,45 +308,34 @@ TEST(Stroker, CentreLineModePassesTheSegmentsOnWithTheWidth)
     }
 }
 
-// A stroke of 1 pixel at size 4 is 4 sub-samples wide: thick, so its sides
-// are the centre line moved by the normal scaled to 2 sub-samples with each
-// coordinate rounded. At 45 degrees that normal is (1, 1), a stroke 0.71
-// pixels wide; from 15 to 30 and 60 to 75 degrees it is (2, 1) or (1, 2),
-// 1.10 to 1.12 pixels across the line.
-// The ink the walk lays down (the sum of alpha) is that width times the
-// length, to within the rounding of the ends.
-TEST(Stroker, OnePixelStrokesAtSize4TakeTheWidthOfTheirRoundedNormals)
+// A stroke of width w covers the points within w / 2 of its centre line, so
+// its ink per unit of length is w at every angle. The sides lie on whole
+// sub-samples, so a side can be off by part of one; the width stays within
+// a fifth of a pixel. Rounding the normal's coordinates one by one gave a
+// 1-pixel line at 45 degrees 0.71 pixels and one at 30 degrees 1.12.
+TEST(Stroker, StrokesAtSize4KeepTheirWidthAtEveryAngle)
 {
     constexpr double kLength = 120;
-    for (double degrees : {0.0, 15.0, 30.0, 45.0, 60.0, 75.0, 90.0}) {
-        double r = degrees * 3.14159265358979 / 180, dx = std::cos(r) * kLength / 2, dy = std::sin(r) * kLength / 2;
-        char path[128];
-        std::snprintf(path, sizeof path, "M %.4f %.4f L %.4f %.4f", 100 - dx, 100 - dy, 100 + dx, 100 + dy);
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      R"({"width": 200, "height": 200, "antialias": 4, "items": [
-                           {"path": "%s", "stroke": {"width": 1, "color": "#ff000000", "caps": "none"}}]})",
-                      path);
-        rasterscene::Scene scene;
-        std::string error;
-        ASSERT_TRUE(rasterscene::readScene(text, scene, error)) << error;
-        rasterscene::PaintResult result = rasterscene::paintScene(scene);
-        double ink = 0;
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 200; ++x)
-                ink += double(result.pixel(x, y) >> 24) / 255;
-        // The normal of the line in sub-samples, scaled to 2 and rounded;
-        // the sides lie its component across the line away from the centre.
-        double sx = std::nearbyint(2 * dx * 4), sy = std::nearbyint(2 * dy * 4), length = std::hypot(sx, sy);
-        double nx = std::nearbyint(sy * 2 / length), ny = std::nearbyint(sx * 2 / length);
-        double width = 2 * (nx * sy + ny * sx) / length / 4;
-        SCOPED_TRACE(degrees);
-        EXPECT_NEAR(ink / kLength, width, 0.02);
-        if (degrees == 45) {
-            EXPECT_NEAR(ink / kLength, 0.71, 0.02);
-        }
-        if (degrees == 30 || degrees == 60) {
-            EXPECT_NEAR(ink / kLength, 1.12, 0.02);
+    for (double width : {1.0, 3.0, 6.0, 20.0}) {
+        for (double degrees : {0.0, 5.0, 15.0, 19.0, 30.0, 45.0, 60.0, 75.0, 90.0}) {
+            double r = degrees * 3.14159265358979 / 180, dx = std::cos(r) * kLength / 2, dy = std::sin(r) * kLength / 2;
+            char path[128];
+            std::snprintf(path, sizeof path, "M %.4f %.4f L %.4f %.4f", 100 - dx, 100 - dy, 100 + dx, 100 + dy);
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          R"({"width": 200, "height": 200, "antialias": 4, "items": [
+                               {"path": "%s", "stroke": {"width": %g, "color": "#ff000000", "caps": "none"}}]})",
+                          path, width);
+            rasterscene::Scene scene;
+            std::string error;
+            ASSERT_TRUE(rasterscene::readScene(text, scene, error)) << error;
+            rasterscene::PaintResult result = rasterscene::paintScene(scene);
+            double ink = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x)
+                    ink += double(result.pixel(x, y) >> 24) / 255;
+            SCOPED_TRACE(std::to_string(width) + " px at " + std::to_string(degrees) + " degrees");
+            EXPECT_NEAR(ink / kLength, width, 0.2);
         }
     }
 }
