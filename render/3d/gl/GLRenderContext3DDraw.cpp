@@ -19,9 +19,8 @@ bool GLRenderContext3D::draw()
     Context3DState& state = *drawingRecord();
     if (!validateDrawState(state, nullptr))
         return false;
-    // Every draw counts against the budget between presents, seen or not.
-    if (state.operation == Context3DState::kDraw && !countDrawCall())
-        return false;
+    // The draw was counted against the budget between presents by the
+    // caller (the script's drawTriangles), seen or not.
     if (noVisibleEffect(state))
         return true;
     GLContextScope scope(m_host, GLScopeKind::kDrawing, this, GLScopeKind::kResourceWork, this, false);

@@ -145,7 +145,7 @@ TEST_F(GLContext3D, ASecondIdenticalDrawIssuesOnlyTheDrawCall)
         EXPECT_TRUE(has(dirty, call)) << call;
     EXPECT_FALSE(has(dirty, "glUniform"));
     EXPECT_EQ(drawCalls(), std::vector<std::string> {drawElements});
-    EXPECT_EQ(context->drawCalls(), 6u) << "each draw counted";
+    EXPECT_EQ(context->drawCalls(), 0u) << "the budget is the caller's: the back end counts no draw";
 }
 
 TEST_F(GLContext3D, TheQuadReadsBackInTheFragmentConstantsColour)

@@ -161,6 +161,7 @@ TEST_F(Context3DDrawGl, AScriptDrawsWithADepthTestAndBlending)
                 // Right: green over the cleared blue, then the white.
                 expectNear(pixel(frame, 24, y), { 128, 255, 128, 191 }, "right half");
             }
+            EXPECT_EQ(rig.core->drawCalls(), 3u) << "each script draw counts once against the budget";
             EXPECT_EQ(rig.raised([&] { rig.call("present", {}); }), "");
             EXPECT_EQ(rig.core->presentCount(), 1u);
             EXPECT_EQ(rig.core->drawCalls(), 0u) << "present fills the budget again";
