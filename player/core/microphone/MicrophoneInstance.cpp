@@ -8,7 +8,6 @@
 #include "media/sound/stream/AudioStreamPlayer.h"
 #include "player/core/microphone/LegacyMicrophoneClass.h"
 #include "player/core/movie/RootMovie.h"
-#include "player/core/player/SettingsManager.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <algorithm>
@@ -230,13 +229,12 @@ media::MicrophoneManager& MicrophoneInstanceManager::devices() const
 MicrophoneInstanceManager::Settings MicrophoneInstanceManager::settings() const
 {
     Settings out;
-    SettingsManager& stored = m_host->settings();
     // A gain that is no number keeps the default.
-    const double gain = stored.getNumber("gain");
+    const double gain = m_host->settingNumber("gain");
     if (std::isfinite(gain))
         out.gain = gain;
-    out.echoSuppression = stored.getBool("echosuppression");
-    out.defaultMicrophone = stored.getString("defaultmicrophone");
+    out.echoSuppression = m_host->settingBool("echosuppression");
+    out.defaultMicrophone = m_host->settingString("defaultmicrophone");
     return out;
 }
 

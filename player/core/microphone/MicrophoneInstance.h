@@ -31,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KKgc { class GC; class GCRoot; }
@@ -44,8 +45,6 @@ class SpeakerManager;
 }
 
 namespace coreplayer {
-
-class SettingsManager;
 
 class LegacyMicrophoneClass;
 class MicrophoneInstance;
@@ -65,9 +64,11 @@ public:
     virtual KKgc::GC* scriptCollector() = 0;
     virtual const RootMovie& rootMovie() const = 0;
     virtual int contentVersion() const = 0;
-    // The player's settings manager (player/core/player/SettingsManager.h):
-    // "gain", "echosuppression" and "defaultmicrophone" are read there.
-    virtual SettingsManager& settings() = 0;
+    // Typed reads of the player's settings ("gain", "echosuppression",
+    // "defaultmicrophone"), the settings' defaults filled in first.
+    virtual double settingNumber(std::string_view key) = 0;
+    virtual bool settingBool(std::string_view key) = 0;
+    virtual std::string settingString(std::string_view key) = 0;
     // What a loopback's stream plays through.
     virtual media::SoundChannelHost& soundChannels() = 0;
     virtual media::SpeakerManager& speakers() = 0;

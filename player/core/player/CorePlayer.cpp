@@ -86,7 +86,9 @@ public:
     KKgc::GC* scriptCollector() override { return m_player.collector() ? m_player.gc() : nullptr; }
     const RootMovie& rootMovie() const override { return m_player.rootMovie(); }
     int contentVersion() const override { return m_player.contentVersion(); }
-    SettingsManager& settings() override { return m_player.settingsManager(); }
+    double settingNumber(std::string_view key) override { return m_player.settingsManager().getNumber(key); }
+    bool settingBool(std::string_view key) override { return m_player.settingsManager().getBool(key); }
+    std::string settingString(std::string_view key) override { return m_player.settingsManager().getString(key); }
     media::SoundChannelHost& soundChannels() override { return m_player; }
     media::SpeakerManager& speakers() override { return m_player.globals().speakers(); }
 
