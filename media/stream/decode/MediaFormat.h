@@ -28,7 +28,8 @@ constexpr int32_t kMediaKindVideo = 2;
 
 constexpr int32_t kNoAudio = 2048;
 constexpr int32_t kNoVideo = 2048;
-constexpr int32_t kSoundFormatAac = 160;
+// The sound word of AAC: its tag sound format (10) times 16.
+constexpr int32_t kAacSoundWord = 160;
 constexpr uint32_t kRefuseDecoderByName = 1;   // bit 0 of decoderOptions
 constexpr uint32_t kDecoderPresentsItself = 1; // bit 0 of decoderFlags
 constexpr size_t kDecoderDescriptionCapacity = 64;

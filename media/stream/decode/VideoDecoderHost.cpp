@@ -247,7 +247,7 @@ void VideoDecoderHost::setMaxQueueSpan(int32_t milliseconds)
 bool VideoDecoderHost::outputFormat(const MediaFormat& description, MediaFormat*)
 {
     // 1. and 2.
-    if (description.outputKind == kSoundFormatAac)
+    if (description.outputKind == kAacSoundWord)
         return false;
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     {

@@ -176,7 +176,7 @@ void DecoderSetUp::setUpDecoding()
     // is asked for and the formats are ones it plays.
     m_decodeMode = kHostDecoding;
     if ((m_options & kPlatformDecoding) && (m_videoCodec == kCodecAvc || m_videoCodec == kNoVideo)
-        && (m_audioFormat == kSoundFormatAac || m_audioFormat == kPlatformSoundFormat || m_audioFormat == kNoAudio))
+        && (m_audioFormat == kAacSoundWord || m_audioFormat == kPlatformSoundFormat || m_audioFormat == kNoAudio))
         m_decodeMode = kPlatformRequested;
     // 6. and 7.
     MediaComponent* host = m_host.makeDecoderHost();

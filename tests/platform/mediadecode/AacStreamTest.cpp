@@ -93,7 +93,7 @@ TEST(AacAudio, TheComponentGivesWhatLibavcodecGivesAndDropsRawPacketsBeforeTheCo
     std::unique_ptr<AudioMediaComponent, media::stream::test::ComponentRelease> c(static_cast<AudioMediaComponent*>(makeAudioComponentWithAac(nullptr)));
     MediaFormat input;
     input.codecId = media::stream::kNoVideo;
-    input.outputKind = media::stream::kSoundFormatAac;
+    input.outputKind = media::stream::kAacSoundWord;
     input.mediaKind = 2;
     MediaFormat output;
     ASSERT_TRUE(c->configure(input, &output));

@@ -184,7 +184,7 @@ TEST(DecoderHost, ReconfigureRefusesAacAndStartsLateVideo)
     Stream stream;
     HostRef host = inlineHost();
     ASSERT_TRUE(host->configure(stream.description(kNoVideo, 32), nullptr));
-    MediaFormat aac = stream.description(kCodecSorenson, kSoundFormatAac);
+    MediaFormat aac = stream.description(kCodecSorenson, kAacSoundWord);
     EXPECT_FALSE(host->outputFormat(aac, nullptr));
     EXPECT_EQ(host->videoDecoder(), nullptr);
     EXPECT_TRUE(host->outputFormat(stream.description(kNoVideo, 32), nullptr));
