@@ -27,6 +27,34 @@ namespace {
 
 bool isCompressedFormat(int32_t format) { return render::TextureCore3D::countsAsCompressed(format); }
 
+Context3DObject* contextOf(const TextureBase3DObject& texture)
+{
+    return static_cast<Context3DObject*>(texture.context3D());
+}
+
+// Whether 'level' is past the 'count' levels of a texture: the level just
+// past the last is refused only under strict mip levels.
+bool levelPast(const TextureBase3DObject& texture, uint32_t level, uint32_t count)
+{
+    const Context3DObject* context3D = contextOf(texture);
+    const bool strict = context3D && context3D->strictMipLevels();
+    return level > count || (level == count && strict);
+}
+
+// The checks that start a level or face upload once the texture has its
+// core, in their order: a compressed texture only under strict formats,
+// the pending upload cancelled, a live context.
+void startUpload(PlayerToplevel& top, const TextureBase3DObject& texture, Context3DPendingUpload& pending,
+                 bool compressed, const render::TextureCore3D& core)
+{
+    const Context3DObject* context3D = contextOf(texture);
+    if (compressed && !(context3D && context3D->strictTextureFormats()))
+        top.throwArgumentError(kTextureFormatMismatch);
+    pending.cancelUpload();
+    if (!core.context())
+        top.throwError(kDisposed);
+}
+
 // A BitmapData's pixel store, locked for reading; raises 2015 when the
 // bitmap is disposed, has no store or refuses the lock.
 class LockedBitmap {
@@ -99,10 +127,7 @@ ByteArrayLevel byteArrayLevel(PlayerToplevel& top, const ByteArrayBuffer& buffer
 bool Texture3DObject::mipLevelTooLarge(uint32_t level) const
 {
     const render::Texture2DCore3D* t = core2D();
-    const uint32_t count = render::TextureCore3D::levelCount(uint32_t(t->width()), uint32_t(t->height()));
-    auto* context3D = static_cast<Context3DObject*>(this->context3D());
-    const bool strict = context3D && context3D->strictMipLevels();
-    return level > count || (level == count && strict);
+    return levelPast(*this, level, render::TextureCore3D::levelCount(uint32_t(t->width()), uint32_t(t->height())));
 }
 
 render::Texture2DCore3D* Texture3DObject::levelUploadTarget(bool given, const char* name, uint32_t miplevel)
@@ -113,12 +138,7 @@ render::Texture2DCore3D* Texture3DObject::levelUploadTarget(bool given, const ch
     render::Texture2DCore3D* t = core2D();
     if (!t)
         return nullptr;
-    auto* context3D = static_cast<Context3DObject*>(this->context3D());
-    if (isCompressedFormat(t->format()) && !(context3D && context3D->strictTextureFormats()))
-        top.throwArgumentError(kTextureFormatMismatch);
-    cancelUpload();
-    if (!t->context())
-        top.throwError(kDisposed);
+    startUpload(top, *this, *this, isCompressedFormat(t->format()), *t);
     if (mipLevelTooLarge(miplevel))
         top.throwArgumentError(context3d_errors::kMipLevelTooLarge);
     return t;
@@ -250,10 +270,7 @@ void TextureRectangle3DObject::uploadFromBitmapData(BitmapDataObject* source)
 bool TextureCube3DObject::mipLevelTooLarge(uint32_t level) const
 {
     const uint32_t edge = uint32_t(coreCube()->requestedEdge());
-    const uint32_t count = render::TextureCore3D::levelCount(edge, edge);
-    auto* context3D = static_cast<Context3DObject*>(this->context3D());
-    const bool strict = context3D && context3D->strictMipLevels();
-    return level > count || (level == count && strict);
+    return levelPast(*this, level, render::TextureCore3D::levelCount(edge, edge));
 }
 
 render::CubeTextureCore3D* TextureCube3DObject::faceUploadTarget(bool given, const char* name, bool compressed,
@@ -265,12 +282,7 @@ render::CubeTextureCore3D* TextureCube3DObject::faceUploadTarget(bool given, con
     render::CubeTextureCore3D* t = coreCube();
     if (!t)
         return nullptr;
-    auto* context3D = static_cast<Context3DObject*>(this->context3D());
-    if (compressed && !(context3D && context3D->strictTextureFormats()))
-        top.throwArgumentError(kTextureFormatMismatch);
-    cancelUpload();
-    if (!t->context())
-        top.throwError(kDisposed);
+    startUpload(top, *this, *this, compressed, *t);
     if (side > 5)
         top.throwArgumentError(kCubeSide);
     if (mipLevelTooLarge(miplevel))
