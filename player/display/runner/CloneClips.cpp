@@ -24,6 +24,8 @@ MovieCharacter* copyCharacter(const SCharacter& from)
     auto* c = new MovieCharacter(from.owner, from.id, from.kind, from.tagCode);
     c->bounds = from.bounds;
     c->edgeBounds = from.edgeBounds;
+    c->morphEndBounds = from.morphEndBounds;
+    c->morphEndEdgeBounds = from.morphEndEdgeBounds;
     c->scale9Record = from.scale9Record;
     c->scale9Length = from.scale9Length;
     c->data = from.data;
@@ -32,9 +34,6 @@ MovieCharacter* copyCharacter(const SCharacter& from)
     c->position = from.position;
     if (const auto* m = dynamic_cast<const MovieCharacter*>(&from)) {
         c->shapeFlags = m->shapeFlags;
-        c->endBounds = m->endBounds;
-        c->startEdgeBounds = m->startEdgeBounds;
-        c->endEdgeBounds = m->endEdgeBounds;
         c->spriteFrames = m->spriteFrames;
         c->bitmapSource = m->bitmapSource;
         c->bitmapFill = m->bitmapFill;

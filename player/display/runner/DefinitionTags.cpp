@@ -135,11 +135,11 @@ void ScriptThread::defineMorphShape(int32_t code)
     if (!c)
         return;
     m_parser.getRect(c->bounds);
-    m_parser.getRect(c->endBounds);
+    m_parser.getRect(c->morphEndBounds);
     c->edgeBounds = c->bounds;
     if (code == kDefineMorphShape2) {
-        m_parser.getRect(c->startEdgeBounds);
-        m_parser.getRect(c->endEdgeBounds);
+        m_parser.getRect(c->edgeBounds);
+        m_parser.getRect(c->morphEndEdgeBounds);
         c->shapeFlags = m_parser.getByte();
     }
     keepRestOfTag(*c);

@@ -105,10 +105,6 @@ public:
 
     // Shapes (tag 83) and morph shapes (tag 84): the flags byte.
     uint8_t shapeFlags = 0;
-    // Morph shapes: the end bounds; tag 84 also both edge bounds.
-    render::SRECT endBounds;
-    render::SRECT startEdgeBounds;
-    render::SRECT endEdgeBounds;
     // Sprites: frame count and the init-actions bit.
     uint16_t spriteFrames = 0;
     uint32_t spriteBits = 0;

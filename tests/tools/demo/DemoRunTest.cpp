@@ -165,7 +165,7 @@ qvx::ShapeRecords::Change startAt(int32_t x, int32_t y, std::optional<uint32_t> 
 // definitions: a curved fill, linear and radial gradients, strokes with
 // each cap and joint at 4, 8 and 12 pixels and a curved stroke, and a morph
 // (a rectangle with a 5-pixel outline into an octagon with a 9-pixel one,
-// in other colours) at its start.
+// in other colours) at its start, and again 400 pixels right half-way.
 std::vector<uint8_t> shapesMovie()
 {
     constexpr int32_t px = 20;
@@ -260,6 +260,10 @@ std::vector<uint8_t> shapesMovie()
     morph.character = 5;
     morph.matrix = qvx::Matrix {0x10000, 0, 0, 0x10000, 40 * px, 0};
     morph.ratio = 0;
+    w.placeObject(morph);
+    morph.depth = 11;
+    morph.matrix = qvx::Matrix {0x10000, 0, 0, 0x10000, 440 * px, 0};
+    morph.ratio = 0x8000;
     w.placeObject(morph);
     w.showFrame().showFrame().end();
     return w.finish();
@@ -537,6 +541,23 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
             EXPECT_LE(r.maxInteriorDelta, 16) << seen;
             EXPECT_LE(r.maxEdgeDelta, 128) << seen;
             EXPECT_LE(r.edgeOver * 50, r.edgePixels) << seen;
+        }
+    }
+    // The morph's fill at its start and half-way, in both modes: a morph
+    // placed past its start is drawn in its interpolated colour.
+    for (const char* mode : {"cpu", "gpu"}) {
+        SCOPED_TRACE(mode);
+        const Picture frame = readPng(m_dir / "shapes" / mode / frameName(1));
+        ASSERT_FALSE(frame.rgb.empty());
+        const struct {
+            int x;
+            uint8_t r, g, b;
+        } fills[] = {{80, 64, 192, 255}, {480, 160, 128, 192}};
+        for (const auto& f : fills) {
+            const uint8_t* p = frame.at(f.x, 410);
+            EXPECT_NEAR(p[0], f.r, 2) << "x " << f.x;
+            EXPECT_NEAR(p[1], f.g, 2) << "x " << f.x;
+            EXPECT_NEAR(p[2], f.b, 2) << "x " << f.x;
         }
     }
 }
