@@ -145,6 +145,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(SelectionNatives::kClassId, &*p.selection);
         p.timelineSounds.emplace(player);
         p.soundNatives.emplace(*p.legacyClips, &*p.timelineSounds);
+        if (p.legacyLoads)
+            p.soundNatives->setLoads(&*p.legacyLoads);
         globals.serve(LegacySoundNatives::kClassId, &*p.soundNatives);
         p.stageNatives.emplace(player);
         globals.serve(LegacyStageNatives::kClassId, &*p.stageNatives);
@@ -249,6 +251,8 @@ PlayerSession::~PlayerSession()
             p.seams->setCodeEnding(nullptr);
         p.netConnections.reset();
         if (p.legacyLoads) {
+            if (p.soundNatives)
+                p.soundNatives->setLoads(nullptr);
             m_player.requests().setLoadTargets(nullptr);
             p.legacyLoads->withdrawFrom(p.core->legacyGlobals().table());
             p.loadTargets.reset();
@@ -553,8 +557,10 @@ void PlayerSession::runQueuedActions()
     const LegacyActions::FrameCounts counts = m_parts->legacyActions->frameStep();
     ++m_legacyFrames;
     // Then the loaders hear of the movies whose first frame ran.
-    if (m_parts->legacyLoads)
+    if (m_parts->legacyLoads) {
         m_parts->legacyLoads->dispatchLoadInits();
+        m_parts->legacyLoads->releaseUnusedSoundLoads();
+    }
     if (m_options.traceLegacy && m_options.trace)
         m_options.trace("legacy: frame " + std::to_string(m_legacyFrames) + " queued " + std::to_string(counts.queued) + " dropped "
             + std::to_string(counts.dropped));

@@ -4,14 +4,17 @@
 #include "net/script/legacyloads/ClipLoaderNatives.h"
 #include "net/script/legacyloads/LegacyDataLoad.h"
 #include "net/script/legacyloads/LegacyLoadObject.h"
+#include "net/script/legacyloads/LegacySoundLoad.h"
 #include "net/script/legacyloads/LoadedMovie.h"
 #include "net/script/legacyloads/SpecialLoads.h"
 #include "net/script/legacyloads/VariablesRequests.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
+#include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/streams/URLStream.h"
 #include "player/display/legacyclip/LegacyClips.h"
@@ -20,6 +23,7 @@
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/display/streams/ScriptPlayerStream.h"
 
 #include <algorithm>
 #include <memory>
@@ -46,10 +50,12 @@ LegacyLoads::~LegacyLoads()
             return true;
         const StreamMovie* movie = stream.movie;
         return movie && (std::any_of(m_loads.begin(), m_loads.end(), [movie](const auto& load) { return load.get() == movie; })
-                            || std::any_of(m_movies.begin(), m_movies.end(), [movie](const auto& slot) { return &slot->stream() == movie; }));
+                            || std::any_of(m_movies.begin(), m_movies.end(), [movie](const auto& slot) { return &slot->stream() == movie; })
+                            || std::any_of(m_sounds.begin(), m_sounds.end(), [movie](const auto& load) { return &load->stream() == movie; }));
     });
     m_movies.clear();
     m_loads.clear();
+    m_sounds.clear();
 }
 
 void LegacyLoads::serveIn(legacy::NativeClassTable& table)
@@ -136,6 +142,10 @@ StreamMovie* LegacyLoads::movieForStream(URLStream& stream)
     } else if (target.kind == LoadTarget::Kind::Object) {
         if (auto* object = dynamic_cast<LegacyLoadObject*>(target.object))
             receiver = std::make_unique<LegacyDataLoad>(*this, target, object);
+        else if (auto* sound = dynamic_cast<LegacySoundLoad*>(target.object)) {
+            sound->bind(stream);
+            return &sound->stream();
+        }
     } else if (target.kind == LoadTarget::Kind::Level || target.kind == LoadTarget::Kind::Path) {
         // Variables: a load whose response is read by script; else a movie
         // (level 0's is the root movie's).
@@ -259,6 +269,90 @@ void LegacyLoads::dispatchLoadInits()
         ScriptThread* clip = m_clips ? LegacyPaths(*m_clips).findMovieForTarget(nullptr, init->targetPath()) : nullptr;
         init->onLoadInit(clip ? clip : movie->timeline);
     }
+}
+
+// ---- Sound loads ----
+
+LegacySoundLoad* LegacyLoads::soundLoad(int32_t id) const
+{
+    if (std::find(m_unloadedSounds.begin(), m_unloadedSounds.end(), id) != m_unloadedSounds.end())
+        return nullptr;
+    for (const std::unique_ptr<LegacySoundLoad>& load : m_sounds)
+        if (load->id() == id)
+            return load.get();
+    return nullptr;
+}
+
+void LegacyLoads::startSoundLoad(int32_t id, legacy::ScriptObject* sound, std::weak_ptr<const void> owner, const std::string& url,
+                                 bool streaming, bool checkPolicyFile, SecurityContext* context)
+{
+    auto* host = dynamic_cast<TimelineHost*>(displayTreeOf(m_player).timelineFactory);
+    if (!host || !context)
+        return;
+    m_sounds.push_back(std::make_unique<LegacySoundLoad>(*host, m_path, id, sound, std::move(owner), streaming, context));
+    auto start = [this, id, url, streaming, context] {
+        LegacySoundLoad* load = soundLoad(id);
+        if (!load)
+            return;
+        LoadRequest request;
+        request.url = url;
+        request.target = LoadTarget::ofObject(load);
+        request.flags = streaming ? kStreamingSoundLoad : kEventSoundLoad;
+        request.loaderContext = LoaderContext {context, kSoundLoadCheck};
+        if (!m_player.requests().loadIntoTarget(std::move(request)))
+            load->failWithIOError(0);
+    };
+    if (!checkPolicyFile) {
+        start();
+        return;
+    }
+    // The policy file is asked for first; the load goes whatever it says.
+    PlayerSecurity& security = m_player.security();
+    UrlResolution resolved;
+    m_player.resolveURL(resolved, url, context);
+    security.checkURLRequestSecurity(
+        CrossDomainRequest::forLoad(security.host(), *context, resolved.url(), [start](CrossDomainRequest&, bool) { start(); }));
+}
+
+ScriptPlayer* LegacyLoads::soundLoadMovie(int32_t id) const
+{
+    LegacySoundLoad* load = soundLoad(id);
+    return load ? &load->movie() : nullptr;
+}
+
+bool LegacyLoads::soundLoadProgress(int32_t id, Progress& out) const
+{
+    LegacySoundLoad* load = soundLoad(id);
+    if (!load)
+        return false;
+    out.loaded = load->bytesLoaded();
+    out.total = load->bytesTotal();
+    out.ended = load->ended();
+    return true;
+}
+
+void LegacyLoads::unloadSound(int32_t id)
+{
+    LegacySoundLoad* load = soundLoad(id);
+    if (!load)
+        return;
+    cancelStreamsInto(&load->stream());
+    m_unloadedSounds.push_back(id);
+}
+
+void LegacyLoads::releaseUnusedSoundLoads()
+{
+    std::vector<std::unique_ptr<LegacySoundLoad>> going;
+    for (std::unique_ptr<LegacySoundLoad>& load : m_sounds) {
+        const bool unloaded = std::find(m_unloadedSounds.begin(), m_unloadedSounds.end(), load->id()) != m_unloadedSounds.end();
+        if (unloaded || load->orphaned())
+            going.push_back(std::move(load));
+    }
+    std::erase(m_sounds, nullptr);
+    m_unloadedSounds.clear();
+    // A movie that goes stops its channels (the session's movie seams).
+    for (std::unique_ptr<LegacySoundLoad>& load : going)
+        cancelStreamsInto(&load->stream());
 }
 
 StreamMovie* LegacyLoads::newMovieForURL(URLStream& stream) { return m_next ? m_next->newMovieForURL(stream) : nullptr; }

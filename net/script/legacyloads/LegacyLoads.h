@@ -2,13 +2,15 @@
 // One player's legacy loads: the natives that make URL requests for
 // LoadVars and XML objects (class 301) and for MovieClipLoader (class 112),
 // the data path their responses take (LegacyDataLoad), and the movies
-// loaded into levels above 0 and into clips (LoadedMovie). The owner binds
+// loaded into levels above 0 and into clips (LoadedMovie), and the MP3
+// loads of Sound objects (LegacySoundLoad). The owner binds
 // the classes into the class table before the global objects are made, and
 // puts streams() in front of the player's movie factory so that data loads
 // get their own receivers while every other stream goes on to 'next'.
 
 #include "legacy/objects/NativeCalls.h"
 #include "player/core/streams/StreamMovie.h"
+#include "player/display/soundnatives/LegacySoundLoads.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,7 @@ class CorePlayer;
 class LegacyClips;
 class DebugInformationSink;
 class LoadReceiver;
+class LegacySoundLoad;
 class LoadedMovie;
 class ScriptPlayer;
 class ScriptThread;
@@ -36,7 +39,7 @@ class VariablesRequests;
 class ClipLoaderNatives;
 struct LoadTarget;
 
-class LegacyLoads final : public StreamMovieFactory {
+class LegacyLoads final : public StreamMovieFactory, public LegacySoundLoads {
 public:
     // 'clips' (may be null: variables reach no clip) finds the timelines
     // that levels and target paths name.
@@ -88,6 +91,17 @@ public:
     // the loaders of the movies whose first frame ran since.
     void dispatchLoadInits();
 
+    // ---- Sound loads ----
+    void startSoundLoad(int32_t id, legacy::ScriptObject* sound, std::weak_ptr<const void> owner, const std::string& url,
+                        bool streaming, bool checkPolicyFile, SecurityContext* context) override;
+    ScriptPlayer* soundLoadMovie(int32_t id) const override;
+    bool soundLoadProgress(int32_t id, Progress& out) const override;
+    // Stops its stream; the load itself goes at the next frame step (it
+    // may be the one running the handler that loads again).
+    void unloadSound(int32_t id) override;
+    // The player's frame step: sound loads unloaded or whose Sound went are let go.
+    void releaseUnusedSoundLoads();
+
     // StreamMovieFactory: a receiver for data loads into a legacy object,
     // a level or a path, for sends whose response is dropped and for debug
     // information; the next factory's answer for the rest.
@@ -111,6 +125,10 @@ private:
     DebugInformationSink* m_debugSink = nullptr;
     std::vector<std::unique_ptr<LoadReceiver>> m_loads;
     std::vector<std::unique_ptr<LoadedMovie>> m_movies;
+    // Sound loads by their number; unloaded ones wait for the frame step.
+    std::vector<std::unique_ptr<LegacySoundLoad>> m_sounds;
+    std::vector<int32_t> m_unloadedSounds;
+    LegacySoundLoad* soundLoad(int32_t id) const;
     std::unordered_set<int32_t> m_debugInformationAsked;   // movie ids
 };
 

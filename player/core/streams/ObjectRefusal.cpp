@@ -20,6 +20,7 @@ void tellObjectOfRefusal(URLRequestObject& object, LoadTargets* targets, int32_t
             object.reportCallProhibited(requesterURL, targetURL);
         break;
     case URLRequestObject::Kind::Variables:
+    case URLRequestObject::Kind::Sound:
         break;
     }
 }

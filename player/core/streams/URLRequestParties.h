@@ -10,11 +10,11 @@ namespace coreplayer {
 
 class SecurityContext;
 
-// The object that receives a request's result (XML, LoadVars, NetConnection
-// or a variables target). Counted: a request holds one reference.
+// The object that receives a request's result (XML, LoadVars, NetConnection,
+// a variables target or a Sound's load). Counted: a request holds one reference.
 class URLRequestObject {
 public:
-    enum class Kind { Variables, Xml, LoadVars, NetConnection };
+    enum class Kind { Variables, Xml, LoadVars, NetConnection, Sound };
 
     virtual Kind kind() const = 0;
     // XML and LoadVars: the objects that load data into themselves.

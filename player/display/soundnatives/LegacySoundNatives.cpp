@@ -2,6 +2,7 @@
 // durations, positions and loads.
 
 #include "player/display/soundnatives/LegacySoundNatives.h"
+#include "player/display/soundnatives/LegacySoundLoads.h"
 
 #include "legacy/natives/Preconversions.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -164,10 +165,8 @@ void LegacySoundNatives::call(NativeCall& call)
     case 9: return duration(call, *payload, target);
     case 11: return position(call, *payload, target);
     case 13: return load(call, *payload);
-    case 14:
-    case 15:
-        // No loaded stream: undefined.
-        return;
+    case 14: return bytesLoaded(call, *payload);
+    case 15: return bytesTotal(call, *payload);
     case 16: {
         media::SoundMix* mix = globalsOf(m_clips.player()).soundMixIfMade();
         call.result.setBoolean(mix && mix->anyInaccessible(reachable(m_clips.player(), *mix)));
@@ -303,12 +302,19 @@ void LegacySoundNatives::attach(NativeCall& call, Payload& payload, Target& targ
     prepare(call.thisObject);
 }
 
+ScriptPlayer* LegacySoundNatives::loadedMovie(const Payload& payload) const
+{
+    return m_loads && payload.loadedSoundId >= 0 ? m_loads->soundLoadMovie(payload.loadedSoundId) : nullptr;
+}
+
 SCharacter* LegacySoundNatives::soundCharacter(const Payload& payload, const Target& target) const
 {
     if (payload.soundId < 0)
         return nullptr;
     ScriptThread* timeline = target.timeline ? target.timeline : rootTimeline();
-    ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    ScriptPlayer* movie = loadedMovie(payload);
+    if (!movie)
+        movie = timeline ? timeline->movie() : nullptr;
     SCharacter* found = movie ? movie->dictionary().find(uint16_t(payload.soundId)) : nullptr;
     return found && found->kind == kCharSound ? found : nullptr;
 }
@@ -324,8 +330,12 @@ void LegacySoundNatives::duration(NativeCall& call, Payload& payload, Target& ta
 
 void LegacySoundNatives::start(NativeCall& call, Payload& payload, Target& target)
 {
-    ScriptThread* timeline = target.timeline ? target.timeline : rootTimeline();
-    if (!m_sounds || payload.soundId < 0 || !timeline || payload.loadedSoundId >= 0)
+    // A load plays on its own movie (a streamed one does not play here yet).
+    ScriptPlayer* loaded = loadedMovie(payload);
+    if (loaded && loaded->isStreamedMp3())
+        return;
+    ScriptThread* timeline = loaded ? loaded : target.timeline ? target.timeline : rootTimeline();
+    if (!m_sounds || payload.soundId < 0 || !timeline || (payload.loadedSoundId >= 0 && !loaded))
         return;
     PreconvertedArgs<2> a(call, {Preconversion::Number, Preconversion::Number});
     TimelineSounds::Start how;
@@ -347,7 +357,10 @@ void LegacySoundNatives::load(NativeCall& call, Payload& payload)
         return;
     legacy::ScriptHeap& heap = call.heap;
     const std::string url = legacy::atomToCString(legacy::preconvert(heap, call.args[0], Preconversion::Primitive), heap.rules());
+    const bool streaming = call.args.size() == 2 && legacy::atomToBoolean(call.args[1], heap.rules());
     payload.soundId = 1;
+    if (m_loads && payload.loadedSoundId >= 0)
+        m_loads->unloadSound(payload.loadedSoundId);
     payload.loadedSoundId = ++m_loadedSounds;
     prepare(call.thisObject);
     CorePlayer& player = m_clips.player();
@@ -358,8 +371,29 @@ void LegacySoundNatives::load(NativeCall& call, Payload& payload)
         legacy::callListener(call.thisObject, "onLoad", {&refused, 1});
         return;
     }
-    // An allowed URL is not loaded: the movie loader has no loaded-sound
-    // stream for legacy Sound objects yet.
+    if (!m_loads)
+        return;
+    if (!payload.loadOwner)
+        payload.loadOwner = std::make_shared<int>(0);
+    m_loads->startSoundLoad(payload.loadedSoundId, call.thisObject, payload.loadOwner, url, streaming, payload.checkPolicyFile,
+                            security.currentSecurityContext());
+}
+
+void LegacySoundNatives::bytesLoaded(NativeCall& call, const Payload& payload)
+{
+    LegacySoundLoads::Progress progress;
+    if (!m_loads || payload.loadedSoundId < 0 || !m_loads->soundLoadProgress(payload.loadedSoundId, progress))
+        return;
+    const bool whole = progress.ended || (progress.total > 0 && progress.loaded > progress.total);
+    call.result.setNumber(call.heap, double(whole ? progress.total : progress.loaded));
+}
+
+void LegacySoundNatives::bytesTotal(NativeCall& call, const Payload& payload)
+{
+    LegacySoundLoads::Progress progress;
+    if (!m_loads || payload.loadedSoundId < 0 || !m_loads->soundLoadProgress(payload.loadedSoundId, progress) || progress.total == 0)
+        return;
+    call.result.setNumber(call.heap, double(progress.total));
 }
 
 } // namespace coreplayer

@@ -4,7 +4,8 @@
 // timeline's, or the player's global one. Attach binds it to an exported
 // sound of the target's movie (or the root movie), whose duration and ID3
 // tags it then reports. Loads go through the navigation check: a refused
-// URL calls "onLoad" with false.
+// URL calls "onLoad" with false; an allowed one is made by the player's
+// loads (LegacySoundLoads), whose movie then holds the sound as sound 1.
 //
 // Indexes: 0 pan, 1 transform, 2 volume, 3 set pan, 4 set transform, 5 set
 // volume, 6 stop, 7 attach, 8 start, 9 duration, 11 position, 13 load, 14
@@ -16,6 +17,7 @@
 #include "media/sound/SoundXform.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace legacy {
@@ -26,7 +28,9 @@ class ScriptObject;
 namespace coreplayer {
 
 class LegacyClips;
+class LegacySoundLoads;
 class SCharacter;
+class ScriptPlayer;
 class ScriptThread;
 class TimelineSounds;
 
@@ -36,9 +40,6 @@ public:
     static constexpr uint8_t kSoundKind = 9;
     static constexpr int32_t kConstruct = 17;
     static constexpr int32_t kId3Getter = 32;
-    // Request kinds of an event and of a streaming load.
-    static constexpr uint32_t kEventLoad = 0x1100;
-    static constexpr uint32_t kStreamingLoad = 0x1900;
     // The navigation check's kind for sounds, and its "allowed" answer.
     static constexpr unsigned kSoundNavigation = 3;
     static constexpr int kNavigationAllowed = 1;
@@ -53,10 +54,15 @@ public:
         bool checkPolicyFile = false;
         // Samples at 44.1 kHz heard so far.
         int32_t samplePosition = 0;
+        // Held while the Sound lives: its loads go with it.
+        std::shared_ptr<const void> loadOwner;
     };
 
     // 'sounds' (may be null: start does nothing) plays attached sounds.
     explicit LegacySoundNatives(LegacyClips& clips, TimelineSounds* sounds = nullptr) : m_clips(clips), m_sounds(sounds) { }
+
+    // Where loads go (null: an allowed load does nothing).
+    void setLoads(LegacySoundLoads* loads) { m_loads = loads; }
 
     void call(legacy::NativeCall& call) override;
 
@@ -86,6 +92,11 @@ private:
     void position(legacy::NativeCall& call, Payload& payload, Target& target);
     void start(legacy::NativeCall& call, Payload& payload, Target& target);
     void load(legacy::NativeCall& call, Payload& payload);
+    // Indexes 14 and 15.
+    void bytesLoaded(legacy::NativeCall& call, const Payload& payload);
+    void bytesTotal(legacy::NativeCall& call, const Payload& payload);
+    // The movie of the payload's load; null when there is none.
+    ScriptPlayer* loadedMovie(const Payload& payload) const;
     void prepare(legacy::ScriptObject* sound);
     // The sound character of the payload's id in the target's movie, else
     // the root movie; null when it names no sound.
@@ -97,6 +108,7 @@ private:
 
     LegacyClips& m_clips;
     TimelineSounds* m_sounds;
+    LegacySoundLoads* m_loads = nullptr;
     int32_t m_loadedSounds = 0;
 };
 

@@ -3,8 +3,11 @@
 // clip heard as onLoadStart, onLoadComplete and then, after the player's
 // frame step, onLoadInit, with the clip's content replaced by the loaded
 // movie's; a load into _level5 and its unload; a missing movie heard as
-// onLoadError with the target clip.
+// onLoadError with the target clip. A Sound loading a tagged MP3 made by
+// sox and lame: onID3, then onLoad(true), its duration from ffprobe's frame
+// count, its byte counts and tags; a missing file heard as onLoad(false).
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFolders.h"
 #include "tools/legacyprobe/PlayerProbe.h"
@@ -14,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -142,6 +146,71 @@ TEST_F(PlayerLoadProbe, ALevelLoadAndItsUnload)
                         "18 true\n"
                         "heard l.onLoadError 3  4 \"URLNotFound\" 0 404\n"
                         "2 \n"
+                        "2 \n");
+}
+
+TEST_F(PlayerLoadProbe, ASoundLoadsAnMp3AndReadsItsTags)
+{
+    const std::string wav = folder + "/tone.wav", mp3 = folder + "/tone.mp3";
+    ASSERT_TRUE(qx::test::runTool({"sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "1.0", "sine", "440"}).succeeded());
+    const qx::test::ToolRun lame = qx::test::runTool({"lame", "--quiet", "-t", "-b", "128", "--add-id3v2", "--tt", "Tone", "--ta", "Maker",
+                                                       "--tl", "Album", "--ty", "2026", "--tn", "3", wav, mp3});
+    ASSERT_TRUE(lame.succeeded()) << lame.output;
+    const qx::test::ToolRun packets = qx::test::runTool({"ffprobe", "-v", "error", "-count_packets", "-select_streams", "a",
+                                                          "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", mp3});
+    ASSERT_TRUE(packets.succeeded()) << packets.output;
+    // 1152 samples a frame at 44.1 kHz, in milliseconds rounded ("-t":
+    // no information frame, which ffprobe would not count).
+    const long frames = std::stol(packets.output);
+    const long duration = std::lround(double(frames) * 1152 * 1000 / 44100);
+    const std::string size = std::to_string(std::filesystem::file_size(mp3));
+    ProbeOptions options;
+    options.contentVersion = 8;
+    options.movieText = kRootMovie;
+    const ProbeResult r = runPlayerProbeScript("s = new Sound\n"
+                                               "on s.onLoad\n"
+                                               "on s.onID3\n"
+                                               "t = call s.getBytesTotal\n"
+                                               "print t\n"
+                                               "none = call s.loadSound \"" + base + "tone.mp3\" false\n"
+                                               "wait s.onLoad\n"
+                                               "d = get s.duration\n"
+                                               "print d\n"
+                                               "b = call s.getBytesLoaded\n"
+                                               "print b\n"
+                                               "t = call s.getBytesTotal\n"
+                                               "print t\n"
+                                               "i = get s.id3\n"
+                                               "v = get i.songname\n"
+                                               "print v\n"
+                                               "v = get i.artist\n"
+                                               "print v\n"
+                                               "v = get i.album\n"
+                                               "print v\n"
+                                               "v = get i.year\n"
+                                               "print v\n"
+                                               "v = get i.track\n"
+                                               "print v\n"
+                                               "none = call s.start\n"
+                                               // Loading again lets the first load go.
+                                               "none = call s.loadSound \"" + base + "none.mp3\"\n"
+                                               "wait s.onLoad\n"
+                                               "d = get s.duration\n"
+                                               "print d\n",
+        options);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "2 \n"
+                        "heard s.onID3\n"
+                        "heard s.onLoad 18 true\n"
+                        "0 " + std::to_string(duration) + "\n"
+                        "0 " + size + "\n"
+                        "0 " + size + "\n"
+                        "4 \"Tone\"\n"
+                        "4 \"Maker\"\n"
+                        "4 \"Album\"\n"
+                        "4 \"2026\"\n"
+                        "4 \"3\"\n"
+                        "heard s.onLoad 18 false\n"
                         "2 \n");
 }
 

@@ -1,0 +1,95 @@
+#pragma once
+// One URL load of a legacy Sound: the request's target object, and the
+// movie the MP3 bytes become (an event sound defined as sound 1 once the
+// load ends, or a streamed sound wrapped piece by piece). Its end calls
+// the Sound's "onID3" when the sound carries ID3 tags, "onLoad" with true, or with false when the load failed, then
+// the actions that queued. The Sound is held
+// only while the load runs; the load itself lives while its owner token
+// does (the Sound's payload), so that the Sound can play, measure and read
+// the tags of what it loaded.
+
+#include "legacy/objects/ScriptObjectRoot.h"
+#include "player/core/streams/URLRequestParties.h"
+#include "player/display/runner/LoaderCallbacks.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace legacy {
+class NativeCallPath;
+class ScriptObject;
+}
+
+namespace coreplayer {
+
+class ScriptPlayer;
+class ScriptPlayerStream;
+class TimelineHost;
+class URLStream;
+
+class LegacySoundLoad final : public URLRequestObject, public LoaderCallbacks {
+public:
+    LegacySoundLoad(TimelineHost& host, legacy::NativeCallPath& path, int32_t id, legacy::ScriptObject* sound,
+                    std::weak_ptr<const void> owner, bool streaming, SecurityContext* context);
+    ~LegacySoundLoad() override;
+    LegacySoundLoad(const LegacySoundLoad&) = delete;
+    LegacySoundLoad& operator=(const LegacySoundLoad&) = delete;
+
+    int32_t id() const { return m_id; }
+    bool streaming() const { return m_streaming; }
+    // The Sound that loaded it is gone.
+    bool orphaned() const { return m_owner.expired(); }
+    ScriptPlayer& movie() const { return *m_movie; }
+    ScriptPlayerStream& stream() const { return *m_stream; }
+    // 'stream' feeds the movie from now on.
+    void bind(URLStream& stream);
+    int64_t bytesLoaded() const { return m_loaded; }
+    int64_t bytesTotal() const { return m_total; }
+    bool ended() const { return m_ended; }
+
+    // ---- URLRequestObject: the load's target ----
+    Kind kind() const override { return Kind::Sound; }
+    SecurityContext* securityContext() const override { return m_context; }
+    void retain() override { }
+    void release() override { }
+    bool callOnDataUndefined() override { return false; }
+    bool callOnHTTPStatus(int32_t) override { return false; }
+    void reportCallProhibited(std::string_view, std::string_view) override { }
+
+    // ---- LoaderCallbacks of the movie ----
+    void dispatchOpen() override { }
+    void setBytesTotal(int32_t total) override { m_total = total; }
+    void addBytesLoaded(int32_t count) override { m_loaded += count; }
+    void onComplete() override;
+    void failWithIOError(int32_t) override { end(false); }
+    void failWithSecurityError(int32_t) override { end(false); }
+    void closeStream() override { }
+    bool isReload() const override { return false; }
+    bool inApplicationSandbox() const override { return false; }
+    bool hasUnboundDomain() const override { return false; }
+    void bindApplicationDomain(ScriptPlayer&) override { }
+
+    // The id the loaded movie defines the sound as.
+    static constexpr uint16_t kSoundId = 1;
+
+private:
+    // Whether the loaded sound holds an ID3v1 block or an ID3v2 tag of
+    // version 3 or 4 (what the Sound's "id3" member reads).
+    bool hasId3Tags() const;
+    // "onLoad" once, with 'success'; the Sound is let go after it.
+    void end(bool success);
+
+    legacy::NativeCallPath& m_path;
+    int32_t m_id;
+    legacy::ScriptObjectRoot m_sound;
+    std::weak_ptr<const void> m_owner;
+    bool m_streaming;
+    SecurityContext* m_context;
+    std::unique_ptr<ScriptPlayer> m_movie;
+    std::unique_ptr<ScriptPlayerStream> m_stream;
+    int64_t m_loaded = 0;
+    int64_t m_total = 0;
+    bool m_ended = false;
+};
+
+} // namespace coreplayer
