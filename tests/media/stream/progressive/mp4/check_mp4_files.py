@@ -5,13 +5,17 @@ sample index, the configuration and end-of-sequence records aside, lists
 per track exactly the packets ffprobe lists (times, sizes, offsets, video
 keyframes, composition offsets), the chapter track holds one sample per
 chapter, the messages follow the index, and the onMetaData message, read by
-the AMF0 reader of the peers, gives the duration, the picture size and a
-seek point at each keyframe ffprobe lists.
+the AMF0 reader of the peers, gives the duration, the picture size, the
+title and a seek point at each keyframe ffprobe lists. An XMP packet in its
+"uuid" box (written here from the published format: no XMP writer is
+installed) directly after the movie box of the moov-last file is found and
+sent as onXMPData after onMetaData.
 
 usage: check_mp4_files.py STREAMPROBE"""
 
 import json
 import os
+import struct
 import sys
 import tempfile
 from fractions import Fraction
@@ -26,6 +30,12 @@ AVC, AAC, MP3, TEXT = 5, 10, 8, 11
 SRT = "1\n00:00:00,500 --> 00:00:01,200\nHello\n\n2\n00:00:01,400 --> 00:00:02,000\nWorld\n"
 METADATA = (";FFMETADATA1\ntitle=Lab clip\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=First\n"
             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Second\n")
+
+XMP_ID = bytes.fromhex("be7acfcb97a942e89c71999491e3afac")
+PACKET = ('<?xpacket begin="\ufeff" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+          '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
+          'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Lab clip</dc:title></rdf:Description></rdf:RDF>'
+          '</x:xmpmeta><?xpacket end="w"?>')
 
 failures = []
 compared = [0]
@@ -163,6 +173,33 @@ def check_metadata(name, probe, data, size):
     return meta
 
 
+def check_xmp(binary, moov_last, work):
+    with open(moov_last, "rb") as f:
+        data = f.read()
+    payload = PACKET.encode("utf-8")
+    path = os.path.join(work, "xmp.mp4")
+    with open(path, "wb") as f:
+        f.write(data + struct.pack(">I", 8 + 16 + len(payload)) + b"uuid" + XMP_ID + payload)
+    probe = streamprobe(binary, path)
+    if not probe:
+        return
+    check(probe["xmp"], "xmp: the packet after the movie box is not found")
+    messages = probe["messages"]
+    if check(len(messages) > 1 and messages[1]["type"] == 18, "xmp: no data message after onMetaData"):
+        reader = amf.Reader(bytes.fromhex(messages[1]["payload"]))
+        handler, values = reader.read0(), reader.read0()
+        check(handler == "onXMPData" and values.members.get("data") == PACKET, "xmp: onXMPData %r" % handler)
+    # Before the media (moov first, the packet at the end) it is not looked for.
+    with open(os.path.join(work, "moov-first.mp4"), "rb") as f:
+        first = f.read()
+    late = os.path.join(work, "xmp-late.mp4")
+    with open(late, "wb") as f:
+        f.write(first + struct.pack(">I", 8 + 16 + len(payload)) + b"uuid" + XMP_ID + payload)
+    probe = streamprobe(binary, late)
+    if probe:
+        check(not probe["xmp"], "xmp: a packet after the media is found")
+
+
 def main():
     binary = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
@@ -193,6 +230,8 @@ def main():
                 formats = [d["format"] for t in probe["tracks"] for d in t["descriptions"]]
                 check("tx3g" in formats and "mp4a" in formats, "%s: formats %s" % (name, formats))
                 check(meta.get("aacaot") == 2, "%s: aacaot %r" % (name, meta.get("aacaot")))
+                tags = meta.get("tags")
+                check(tags is not None and tags.members.get("\u00a9nam") == "Lab clip", "%s: title tag" % name)
                 check(meta.get("audiosamplerate") == 44100, "%s: audio rate %r" % (name, meta.get("audiosamplerate")))
             if name == "mp3":
                 check(any(e["kind"] == MP3 for e in probe["index"]), "mp3: no MP3 entries")
@@ -217,6 +256,7 @@ def main():
                 check(entry["kind"] == AVC and entry["flags"] == 4, "seek entry %s is not a keyframe" % entry)
                 check(types[:3] == [(9, "1700"), (8, "af00"), (18, "data")] and types[-1] == (9, "1701"),
                       "seek messages %s" % types)
+            check_xmp(binary, files["moov-last"], work)
             beyond = streamprobe(binary, files["moov-first"], "--seek", "60000")
             if beyond:
                 check(not beyond["seek"]["done"], "a seek beyond the end succeeded")
