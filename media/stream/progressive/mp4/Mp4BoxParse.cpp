@@ -4,17 +4,6 @@ namespace media::stream::mp4 {
 
 namespace {
 
-enum TableBit : uint32_t {
-    kHeaderBit = 1,
-    kDescriptionsBit = 2,
-    kTimesBit = 4,
-    kCompositionBit = 8,
-    kChunksBit = 16,
-    kSyncBit = 32,
-    kOffsetsBit = 64,
-    kSizesBit = 128,
-};
-
 constexpr uint32_t kMaxTableEntries = 0x155555;
 
 }
@@ -31,7 +20,18 @@ int Mp4BoxParse::run()
 
 int Mp4BoxParse::boxes(uint64_t containerEnd, bool top)
 {
-    const int finished = top ? int(d.m_complete) : 1;
+    if (m_depth >= kMaxDepth) {
+        d.m_failed = true;
+        return 0;
+    }
+    ++m_depth;
+    const int result = boxLoop(containerEnd, top);
+    --m_depth;
+    return result;
+}
+
+int Mp4BoxParse::boxLoop(uint64_t containerEnd, bool top)
+{
     for (;;) {
         const uint64_t at = in.position();
         if (d.endOfData >= 0 && int64_t(at) >= d.endOfData - 1 && d.moovPosition == 0) {
@@ -70,7 +70,7 @@ int Mp4BoxParse::boxes(uint64_t containerEnd, bool top)
         if (handle(box) == kStop)
             return 0;
         if (in.readError())
-            return top ? int(d.m_complete) : finished;
+            return top ? int(d.m_complete) : 1;
         if (stopped())
             return 0;
         in.seek(box.end);
@@ -192,9 +192,8 @@ Mp4BoxParse::Result Mp4BoxParse::trackHeader(const Box&)
 Mp4BoxParse::Result Mp4BoxParse::mediaHeader(const Box&)
 {
     Mp4Track* t = track();
-    if (!t || (t->tablesRead & kHeaderBit))
+    if (!t || t->duration != 0)
         return fail();
-    t->tablesRead |= kHeaderBit;
     const uint8_t version = in.u8();
     if (version > 1)
         return kContinue;
@@ -228,7 +227,7 @@ Mp4BoxParse::Result Mp4BoxParse::table(const Box& box)
     case fourCc("stsc"): bit = kChunksBit; entrySize = 12; break;
     case fourCc("stss"): bit = kSyncBit; entrySize = 4; break;
     case fourCc("stco"): bit = kOffsetsBit; entrySize = 4; break;
-    default: bit = kOffsetsBit; break; // co64
+    default: bit = kLongOffsetsBit; break; // co64
     }
     if (in.u8() != 0)
         return kContinue;

@@ -22,6 +22,19 @@ public:
 
 private:
     enum Result { kStop = 0, kContinue = 1 };
+    // The tables of a track already read (a second one fails).
+    enum TableBit : uint32_t {
+        kDescriptionsBit = 2,
+        kTimesBit = 4,
+        kCompositionBit = 8,
+        kChunksBit = 16,
+        kSyncBit = 32,
+        kOffsetsBit = 64,
+        kSizesBit = 128,
+        kLongOffsetsBit = 256,
+    };
+    // Containers nest at most this deep; a deeper one is malformed.
+    static constexpr int kMaxDepth = 32;
     struct Box {
         uint64_t start = 0;
         uint64_t end = 0; // one past the box
@@ -41,6 +54,7 @@ private:
     // Boxes from the cursor to 'containerEnd': 1 when the loop finished, 0
     // when the parse ends.
     int boxes(uint64_t containerEnd, bool top);
+    int boxLoop(uint64_t containerEnd, bool top);
     Result handle(const Box& box);
 
     Result movie(const Box& box);
@@ -70,6 +84,8 @@ private:
     Mp4Cursor in;
     const volatile uint8_t* m_stop;
     Mp4SampleDescription* m_description = nullptr;
+    // Containers open around the box being read.
+    int m_depth = 0;
 };
 
 }

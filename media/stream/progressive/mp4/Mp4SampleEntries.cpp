@@ -35,9 +35,9 @@ bool isVisual(uint32_t format)
 Mp4BoxParse::Result Mp4BoxParse::sampleDescriptions(const Box& box)
 {
     Mp4Track* t = track();
-    if (!t || !t->descriptions.empty() || (t->tablesRead & 2))
+    if (!t || (t->tablesRead & kDescriptionsBit))
         return fail();
-    t->tablesRead |= 2;
+    t->tablesRead |= kDescriptionsBit;
     if (in.u8() != 0)
         return kContinue;
     in.skip(3);

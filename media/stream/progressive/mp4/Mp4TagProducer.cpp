@@ -25,8 +25,10 @@ uint32_t Mp4TagProducer::headerSize(uint32_t kind)
 
 std::unique_ptr<KmxTag> Mp4TagProducer::dataMessage(std::vector<uint8_t> payload, uint32_t time) const
 {
+    if (payload.size() > KmxTag::kMaxDataSize)
+        return nullptr;
     auto tag = std::make_unique<KmxTag>(uint32_t(payload.size()));
-    if (payload.size() > KmxTag::kMaxDataSize || !tag->resize(uint32_t(payload.size())))
+    if (!tag->resize(uint32_t(payload.size())))
         return nullptr;
     std::copy(payload.begin(), payload.end(), tag->data());
     tag->setKind(m_amf3 ? 15 : KmxTag::kData);

@@ -177,13 +177,23 @@ TEST(Mp4Demuxer, MalformedStructuresFail)
         file.add(box("moov", inside));
         return file;
     };
-    auto firstTrack = writeMovie(MovieSpec({ avcTrack() }));
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
     };
+    // Containers nested 40 deep.
+    Bytes nested = box("free", Bytes());
+    for (int i = 0; i < 40; ++i)
+        nested = box("udta", nested);
     std::vector<Case> cases = {
         { "tkhd before trak", moovWith(Bytes(mvhd).add(tkhd)) },
+        { "containers 40 deep", moovWith(Bytes(mvhd).add(nested)) },
+        { "a second mdhd", [&] {
+             Bytes mdhd = fullBox("mdhd", 0, 0, Bytes().zeros(8).u32(1000).u32(5).u16(0).u16(0));
+             Bytes trak = fullBox("tkhd", 0, 0, Bytes().zeros(80));
+             trak.add(box("mdia", Bytes(mdhd).add(mdhd)));
+             return moovWith(Bytes(mvhd).add(box("trak", trak)));
+         }() },
         { "chpl before trak", moovWith(Bytes(mvhd).add(chpl)) },
         { "a second mvhd", moovWith(Bytes(mvhd).add(mvhd)) },
         { "a box of 4 bytes", moovWith(Bytes(mvhd).u32(4).text("free")) },
