@@ -8,6 +8,17 @@ constexpr uint32_t kMaxTableEntries = 0x155555;
 
 }
 
+Mp4Track* Mp4BoxParse::firstTable(uint32_t bit)
+{
+    Mp4Track* t = track();
+    if (!t || (t->tablesRead & bit)) {
+        d.m_failed = true;
+        return nullptr;
+    }
+    t->tablesRead |= bit;
+    return t;
+}
+
 int Mp4BoxParse::run()
 {
     const int64_t length = in.source().held();
@@ -216,8 +227,7 @@ Mp4BoxParse::Result Mp4BoxParse::mediaHeader(const Box&)
 
 Mp4BoxParse::Result Mp4BoxParse::table(const Box& box)
 {
-    Mp4Track* t = track();
-    if (!t)
+    if (!track())
         return fail();
     uint32_t bit = 0;
     uint64_t entrySize = 8;
@@ -235,12 +245,14 @@ Mp4BoxParse::Result Mp4BoxParse::table(const Box& box)
     const uint32_t count = in.u32();
     if (in.readError())
         return kStop;
-    if (count > kMaxTableEntries || (count == 0 && bit != kSyncBit) || (t->tablesRead & bit))
+    if (count > kMaxTableEntries || (count == 0 && bit != kSyncBit))
         return fail();
     // The entries lie inside the box: a count beyond it is malformed.
     if (uint64_t(count) * entrySize > box.remaining(in.position()))
         return fail();
-    t->tablesRead |= bit;
+    Mp4Track* t = firstTable(bit);
+    if (!t)
+        return kStop;
     switch (box.type) {
     case fourCc("stco"):
     case fourCc("co64"):
@@ -306,10 +318,9 @@ Mp4BoxParse::Result Mp4BoxParse::table(const Box& box)
 
 Mp4BoxParse::Result Mp4BoxParse::sampleSizes(const Box& box)
 {
-    Mp4Track* t = track();
-    if (!t || (t->tablesRead & kSizesBit))
-        return fail();
-    t->tablesRead |= kSizesBit;
+    Mp4Track* t = firstTable(kSizesBit);
+    if (!t)
+        return kStop;
     if (box.remaining(box.payload) < 12)
         return fail();
     if (in.u8() != 0)

@@ -50,6 +50,10 @@ private:
         return kStop;
     }
     Mp4Track* track() { return d.trackCount ? &d.tracks[size_t(d.trackCount - 1)] : nullptr; }
+    // The current track for its first table of kind 'bit', which is then
+    // marked read; null (the parse failed) without a track or for a second
+    // table of the kind.
+    Mp4Track* firstTable(uint32_t bit);
 
     // Boxes from the cursor to 'containerEnd': 1 when the loop finished, 0
     // when the parse ends.

@@ -34,10 +34,9 @@ bool isVisual(uint32_t format)
 
 Mp4BoxParse::Result Mp4BoxParse::sampleDescriptions(const Box& box)
 {
-    Mp4Track* t = track();
-    if (!t || (t->tablesRead & kDescriptionsBit))
-        return fail();
-    t->tablesRead |= kDescriptionsBit;
+    Mp4Track* t = firstTable(kDescriptionsBit);
+    if (!t)
+        return kStop;
     if (in.u8() != 0)
         return kContinue;
     in.skip(3);

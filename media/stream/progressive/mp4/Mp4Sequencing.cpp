@@ -28,6 +28,29 @@ bool chunkRunStarts(const std::vector<Mp4ChunkRun>& runs, uint32_t& run, uint32_
     return run < runs.size() && runs[run].firstChunk == chunk;
 }
 
+// Moves 'run' past the runs whose samples are used up ('inRun' counts them
+// within the run); false past the last run. Else the caller takes one
+// sample of runs[run].
+template<class Run> bool nextInRuns(const std::vector<Run>& runs, uint32_t& run, uint32_t& inRun)
+{
+    while (run < runs.size() && inRun >= runs[run].count) {
+        ++run;
+        inRun = 0;
+    }
+    return run < runs.size();
+}
+
+// A sample's size held to the end of data when that is known (and below
+// 4 GiB), else to 2^24 bytes.
+uint32_t cappedSize(uint64_t size, int64_t endOfData)
+{
+    if (endOfData >= 0 && endOfData < (int64_t(1) << 32))
+        return uint32_t(size > uint64_t(endOfData) ? uint64_t(endOfData) : size);
+    if (endOfData < 0 && size > Mp4Demuxer::kMaxSamples)
+        return uint32_t(Mp4Demuxer::kMaxSamples);
+    return uint32_t(size);
+}
+
 bool isAvc(uint32_t format)
 {
     return format == fourCc("avc1") || format == fourCc("H264") || format == fourCc("h264");
@@ -61,15 +84,9 @@ void Mp4Demuxer::countSamples()
                 uint32_t delta = 0;
                 if (t.decodingTimes.size() == 1) {
                     delta = t.decodingTimes[0].delta;
-                } else {
-                    while (timeRun < t.decodingTimes.size() && inTimeRun >= t.decodingTimes[timeRun].count) {
-                        ++timeRun;
-                        inTimeRun = 0;
-                    }
-                    if (timeRun < t.decodingTimes.size()) {
-                        delta = t.decodingTimes[timeRun].delta;
-                        ++inTimeRun;
-                    }
+                } else if (nextInRuns(t.decodingTimes, timeRun, inTimeRun)) {
+                    delta = t.decodingTimes[timeRun].delta;
+                    ++inTimeRun;
                 }
                 if (sync < t.syncSamples.size() && sample + 1 == t.syncSamples[sync].number && sample < lastSync) {
                     t.syncSamples[sync].time = time;
@@ -152,13 +169,7 @@ bool Mp4Demuxer::nextSample(Mp4Sample& s)
                             s.kind = aac ? kKindAacConfig : kKindAvcConfig;
                             s.sync = aac ? kSyncOther : kSyncVideoKey;
                             s.offset = uint64_t(desc.configPosition);
-                            s.size = desc.configSize;
-                            if (endOfData >= 0 && endOfData < (int64_t(1) << 32)) {
-                                if (s.size > uint64_t(endOfData))
-                                    s.size = uint32_t(endOfData);
-                            } else if (endOfData < 0 && s.size > kMaxSamples) {
-                                s.size = uint32_t(kMaxSamples);
-                            }
+                            s.size = cappedSize(desc.configSize, endOfData);
                             s.time = milliseconds(double(c.decodingTime), t.timescale);
                             s.track = uint8_t(best);
                             c.description = index;
@@ -183,11 +194,7 @@ bool Mp4Demuxer::nextSample(Mp4Sample& s)
         if (t.decodingTimes.size() == 1) {
             delta = t.decodingTimes[0].delta;
         } else {
-            while (c.timeRun < t.decodingTimes.size() && c.inTimeRun >= t.decodingTimes[c.timeRun].count) {
-                ++c.timeRun;
-                c.inTimeRun = 0;
-            }
-            if (c.timeRun >= t.decodingTimes.size()) {
+            if (!nextInRuns(t.decodingTimes, c.timeRun, c.inTimeRun)) {
                 close();
                 break;
             }
@@ -208,20 +215,11 @@ bool Mp4Demuxer::nextSample(Mp4Sample& s)
             close();
             break;
         }
-        if (endOfData >= 0 && endOfData < (int64_t(1) << 32)) {
-            if (size > uint64_t(endOfData))
-                size = uint64_t(endOfData);
-        } else if (endOfData < 0 && size > kMaxSamples) {
-            size = kMaxSamples;
-        }
-        s.size = uint32_t(size);
+        s.size = cappedSize(size, endOfData);
+        size = s.size;
         c.nextPosition += size;
         if (!t.compositionOffsets.empty()) {
-            while (c.compositionRun < t.compositionOffsets.size() && c.inCompositionRun >= t.compositionOffsets[c.compositionRun].count) {
-                ++c.compositionRun;
-                c.inCompositionRun = 0;
-            }
-            if (c.compositionRun >= t.compositionOffsets.size()) {
+            if (!nextInRuns(t.compositionOffsets, c.compositionRun, c.inCompositionRun)) {
                 close();
                 break;
             }
