@@ -9,7 +9,8 @@ the AMF0 reader of the peers, gives the duration, the picture size, the
 title and a seek point at each keyframe ffprobe lists. An XMP packet in its
 "uuid" box (written here from the published format: no XMP writer is
 installed) directly after the movie box of the moov-last file is found and
-sent as onXMPData after onMetaData.
+sent as onXMPData after onMetaData. A file cut inside its movie box is
+refused as malformed, and one only partly arrived as not whole yet.
 
 usage: check_mp4_files.py STREAMPROBE"""
 
@@ -200,6 +201,22 @@ def check_xmp(binary, moov_last, work):
         check(not probe["xmp"], "xmp: a packet after the media is found")
 
 
+def check_refusals(binary, moov_last, work):
+    """A file cut inside its movie box is refused as malformed; with only
+    part of it arrived the movie box is not whole yet."""
+    with open(moov_last, "rb") as f:
+        data = f.read()
+    cut = os.path.join(work, "cut.mp4")
+    with open(cut, "wb") as f:
+        f.write(data[:-100])
+    done = children.run([binary, "mp4", cut], capture_output=True, text=True)
+    check(done.returncode == 1 and "the file's structure is invalid" in done.stderr,
+          "cut file: exit %d, %r" % (done.returncode, done.stderr))
+    done = children.run([binary, "mp4", moov_last, "--available", str(len(data) - 100)], capture_output=True, text=True)
+    check(done.returncode == 1 and "the movie box is not whole" in done.stderr,
+          "part of the file: exit %d, %r" % (done.returncode, done.stderr))
+
+
 def main():
     binary = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
@@ -257,6 +274,7 @@ def main():
                 check(types[:3] == [(9, "1700"), (8, "af00"), (18, "data")] and types[-1] == (9, "1701"),
                       "seek messages %s" % types)
             check_xmp(binary, files["moov-last"], work)
+            check_refusals(binary, files["moov-last"], work)
             beyond = streamprobe(binary, files["moov-first"], "--seek", "60000")
             if beyond:
                 check(not beyond["seek"]["done"], "a seek beyond the end succeeded")
