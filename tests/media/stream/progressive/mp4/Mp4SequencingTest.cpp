@@ -66,6 +66,44 @@ TEST(Mp4Sequencing, EqualTimesServeTheLowerTrackFirst)
     EXPECT_EQ(walk(*d), want);
 }
 
+TEST(Mp4Sequencing, KindsAndSyncBitsByFormat)
+{
+    struct Case {
+        const char* name;
+        Bytes entry;
+        std::vector<Record> records; // of one sample marked as a sync sample
+    };
+    const Case cases[] = {
+        { "VP60", visualEntry("VP60", 16, 16), { { 0, kKindVp6, 0, kSyncVideoKey } } },
+        { "VP62", visualEntry("VP62", 16, 16), { { 0, kKindVp6, 0, kSyncVideoKey } } },
+        { "VP6F", visualEntry("VP6F", 16, 16), { { 0, kKindVp6, 0, kSyncVideoKey } } },
+        { "VP6A", visualEntry("VP6A", 16, 16), { { 0, kKindVp6Alpha, 0, kSyncVideoKey } } },
+        { "avc1", visualEntry("avc1", 16, 16, avcConfig()),
+            { { 0, kKindAvcConfig, 0, kSyncVideoKey }, { 0, kKindAvc, 0, kSyncVideoKey }, { 40, kKindAvcEnd, 0, kSyncVideoKey } } },
+        // Without an AVC configuration record the configuration sample is
+        // empty, and no end of sequence follows (AVC video was not chosen).
+        { "H264", visualEntry("H264", 16, 16), { { 0, kKindAvcConfig, 0, kSyncVideoKey }, { 0, kKindAvc, 0, kSyncVideoKey } } },
+        { "png", plainEntry("png "), { { 0, kKindImage, 0, kSyncVideoKey } } },
+        { "jpeg", plainEntry("jpeg"), { { 0, kKindImage, 0, kSyncVideoKey } } },
+        { "gif", plainEntry("gif "), { { 0, kKindImage, 0, kSyncVideoKey } } },
+        { "text", plainEntry("text"), { { 0, kKindText, 0, kSyncOther } } },
+        { "tx3g", timedTextEntry(), { { 0, kKindText, 0, kSyncOther } } },
+        { "amf0", plainEntry("amf0"), { { 0, kKindAmf0, 0, kSyncOther } } },
+        { "amf3", plainEntry("amf3"), { { 0, kKindAmf3, 0, kSyncOther } } },
+        { ".mp3", audioEntry(".mp3", 2, 44100), { { 0, kKindMp3, 0, kSyncOther } } },
+        { "mp4a", audioEntry("mp4a", 2, 44100, esds({ 0x12, 0x10 })),
+            { { 0, kKindAacConfig, 0, kSyncOther }, { 0, kKindAac, 0, kSyncOther } } },
+    };
+    for (const Case& c : cases) {
+        TrackSpec t;
+        t.entries = { c.entry };
+        t.sizes = { 3 };
+        t.sync = { 1 };
+        auto d = parsed(MovieSpec({ t }));
+        EXPECT_EQ(walk(*d), c.records) << c.name;
+    }
+}
+
 TEST(Mp4Sequencing, ADescriptionChangeSendsAConfigurationFirst)
 {
     TrackSpec t;
