@@ -259,10 +259,10 @@ Bytes xmpBox(const std::string& packet)
     return box("uuid", body);
 }
 
-const std::string kPacket = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-                            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+const std::string kPacket = "<?xpacket begin=\"\xEF\xBB\xBF\"?>"
+                            "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
                             "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>video/mp4</dc:format>"
-                            "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+                            "</rdf:Description></rdf:RDF><?xpacket end=\"w\"?>";
 
 }
 

@@ -33,10 +33,9 @@ METADATA = (";FFMETADATA1\ntitle=Lab clip\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\n
             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Second\n")
 
 XMP_ID = bytes.fromhex("be7acfcb97a942e89c71999491e3afac")
-PACKET = ('<?xpacket begin="\ufeff" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
-          '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
+PACKET = ('<?xpacket begin="\ufeff"?><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
           'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Lab clip</dc:title></rdf:Description></rdf:RDF>'
-          '</x:xmpmeta><?xpacket end="w"?>')
+          '<?xpacket end="w"?>')
 
 failures = []
 compared = [0]
