@@ -19,6 +19,16 @@ Mp4Track* Mp4BoxParse::firstTable(uint32_t bit)
     return t;
 }
 
+Mp4BoxParse::Result Mp4BoxParse::tableHeader(uint32_t& count, bool& skip)
+{
+    skip = in.u8() != 0;
+    if (skip)
+        return kContinue;
+    in.skip(3);
+    count = in.u32();
+    return in.readError() ? kStop : kContinue;
+}
+
 int Mp4BoxParse::run()
 {
     const int64_t length = in.source().held();
@@ -239,12 +249,10 @@ Mp4BoxParse::Result Mp4BoxParse::table(const Box& box)
     case fourCc("stco"): bit = kOffsetsBit; entrySize = 4; break;
     default: bit = kLongOffsetsBit; break; // co64
     }
-    if (in.u8() != 0)
-        return kContinue;
-    in.skip(3);
-    const uint32_t count = in.u32();
-    if (in.readError())
-        return kStop;
+    uint32_t count = 0;
+    bool skip = false;
+    if (tableHeader(count, skip) == kStop || skip)
+        return skip ? kContinue : kStop;
     if (count > kMaxTableEntries || (count == 0 && bit != kSyncBit))
         return fail();
     // The entries lie inside the box: a count beyond it is malformed.

@@ -54,6 +54,10 @@ private:
     // marked read; null (the parse failed) without a track or for a second
     // table of the kind.
     Mp4Track* firstTable(uint32_t bit);
+    // A table box's version (skipped unless 0), flags and entry count:
+    // kContinue with 'skip' set for another version, kStop after a read
+    // error.
+    Result tableHeader(uint32_t& count, bool& skip);
 
     // Boxes from the cursor to 'containerEnd': 1 when the loop finished, 0
     // when the parse ends.

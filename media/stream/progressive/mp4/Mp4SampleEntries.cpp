@@ -37,12 +37,10 @@ Mp4BoxParse::Result Mp4BoxParse::sampleDescriptions(const Box& box)
     Mp4Track* t = firstTable(kDescriptionsBit);
     if (!t)
         return kStop;
-    if (in.u8() != 0)
-        return kContinue;
-    in.skip(3);
-    const uint32_t count = in.u32();
-    if (in.readError())
-        return kStop;
+    uint32_t count = 0;
+    bool skip = false;
+    if (tableHeader(count, skip) == kStop || skip)
+        return skip ? kContinue : kStop;
     if (count < 1 || count > kMaxEntries)
         return fail();
     // Every entry is at least its fixed fields long, so no more than this
