@@ -21,6 +21,13 @@
 //       a stream's tag queue driven by a script of tags and actions on a
 //       manual clock (tools/streamprobe/QueueScript.h); prints the notices
 //       posted, the queues and the back buffer.
+//
+//   streamprobe mp4 FILE [--amf3] [--seek MS] [--available N]
+//       an MP4 file's tracks, its sample index and every message its
+//       playback makes (data messages whole, media messages by their first
+//       bytes) as one JSON object; with --seek, also the messages made at
+//       the entry a seek to MS plays from, after playing through; with
+//       --available, only the first N bytes count as arrived.
 
 #include "media/video/codecs/PixelImage.h"
 #include "media/video/codecs/screenvideo/ScreenVideoDecoder.h"
@@ -28,6 +35,7 @@
 #include "media/video/codecs/yuv/YuvConversion.h"
 #include "tools/streamprobe/DecodeScreen.h"
 #include "tools/streamprobe/EncodeCommand.h"
+#include "tools/streamprobe/Mp4Command.h"
 #include "tools/streamprobe/PacketFile.h"
 #include "tools/streamprobe/PictureFiles.h"
 #include "tools/streamprobe/QueueScript.h"
@@ -50,6 +58,9 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "bandwidth", "B", "encode: bytes a second the rate control aims at (default 0: the quality decides)" },
     { "fps", "F", "encode: frames a second (default: the file's)" },
     { "key-interval", "N", "encode: a key frame every N pictures (default 15)" },
+    { "amf3", "", "mp4: data messages in the AMF3 form (type 15, byte arrays)" },
+    { "seek", "MS", "mp4: after playing through, seek to MS and print the messages made there" },
+    { "available", "N", "mp4: only the first N bytes of the file count as arrived" },
 };
 
 constexpr std::string_view kExamples[] = {
@@ -61,12 +72,13 @@ constexpr std::string_view kExamples[] = {
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "streamprobe",
-    .arguments = "decode h263 PACKETS OUT.y4m | decode screen|screen2 PACKETS OUT.pam | encode h263 IN.y4m OUT | queue SCRIPT",
+    .arguments = "decode h263 PACKETS OUT.y4m | decode screen|screen2 PACKETS OUT.pam | encode h263 IN.y4m OUT | queue SCRIPT | mp4 FILE",
     .about = "decode: runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and\n"
              "bytes) and prints one line saying what was decoded.\n"
              "encode: runs the encoder over a YUV4MPEG2 file into a packet file and prints one line saying what was coded.\n"
              "queue: drives a stream's tag queue with a script of tags and actions on a manual clock and prints the\n"
-             "notices posted, the queues and the back buffer.",
+             "notices posted, the queues and the back buffer.\n"
+             "mp4: reads an MP4 file's movie box and prints its tracks, sample index and messages as JSON.",
     .examples = kExamples,
     .options = kOptions,
     .minArguments = 2,
@@ -152,6 +164,24 @@ int runQueue(const std::vector<std::string>& args)
     return 0;
 }
 
+int runMp4(const qorex::tools::ToolOptions& options, int& status)
+{
+    const std::vector<std::string>& args = options.arguments();
+    if (args.size() != 2)
+        return qorex::tools::usageError(kSpec.name, "mp4 takes one FILE");
+    streamprobe::Mp4ProbeOptions probe;
+    probe.amf3 = options.has("amf3");
+    if (!options.integer("seek", 0, INT32_MAX, probe.seekMs, status) || !options.integer("available", 0, INT64_MAX, probe.available, status))
+        return status;
+    const std::optional<std::string> bytes = qorex::tools::readInputFile(kSpec.name, args[1]);
+    if (!bytes)
+        return qorex::tools::kExitFailure;
+    std::string error;
+    if (!streamprobe::probeMp4(*bytes, probe, error))
+        return qorex::tools::fail(kSpec.name, args[1] + ": " + error);
+    return 0;
+}
+
 int runTool(int argc, char** argv)
 {
     int status = 0;
@@ -161,8 +191,10 @@ int runTool(int argc, char** argv)
     const std::vector<std::string>& args = options->arguments();
     if (args[0] == "queue")
         return runQueue(args);
+    if (args[0] == "mp4")
+        return runMp4(*options, status);
     if (args[0] != "decode" && args[0] != "encode")
-        return qorex::tools::usageError(kSpec.name, "the first argument is decode, encode or queue, not '" + args[0] + "'");
+        return qorex::tools::usageError(kSpec.name, "the first argument is decode, encode, queue or mp4, not '" + args[0] + "'");
     if (args.size() != 4)
         return qorex::tools::usageError(kSpec.name, (args[0] == "decode" ? std::string("decode takes a codec, PACKETS and an output file") : std::string("encode takes h263, IN.y4m and OUT")));
     if (args[0] == "encode" && args[1] != "h263")

@@ -107,6 +107,7 @@ const PathSlot kSlots[] = {
     { "streamprobe", "decode screen2 {P} {OUT}/out.pam", Role::ReadsFile },
     { "streamprobe", "decode screen2 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/screen2-33x17.packets {P}", Role::Writes },
     { "streamprobe", "queue {P}", Role::ReadsFile },
+    { "streamprobe", "mp4 {P}", Role::ReadsFile },
     { "legacyprobe", "{P}", Role::ReadsFile },
     { "streamprobe", "decode h263 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/gradient-qcif.packets {P}", Role::Writes },
     { "streamprobe", "decode h263 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/gradient-qcif.packets {OUT}/out.y4m --rgb {P}", Role::Writes },
