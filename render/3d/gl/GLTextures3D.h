@@ -49,8 +49,8 @@ struct GLTextureTarget {
 // then the filter and wrap parameters a texture's last token does not
 // already have, on the texture's own GL target (2D or cube). A 2D texture
 // drawn into since its mipmaps were made gets them made again first when
-// its sampler reads below the base level. Video textures are not bound
-// here.
+// its sampler reads below the base level. A video texture binds the GL
+// texture its plane holds for the newest frame.
 void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state);
 
 // The GL side of a GL texture of the 2D, rectangle or cube kind; null for

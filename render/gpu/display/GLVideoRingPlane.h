@@ -14,6 +14,10 @@
 
 namespace render {
 
+// The plane programs' form of a conversion whose matrix has rows red,
+// green, blue and columns Y, U, V: they take the columns as Y, V, U.
+PlaneProgramSet::ColorMatrix planeProgramMatrix(const float* yuvColumns);
+
 class GLVideoRingPlane : public coreplayer::VideoPlane, public GLVideoPlaneBase {
 public:
     static constexpr int32_t kFrameSlots = 24;
@@ -21,7 +25,7 @@ public:
     // Frames of this program type have no conversion.
     static constexpr int32_t kUnconvertedType = PlanedFrame::kProgramOther;
 
-    explicit GLVideoRingPlane(GLDisplayContext& context);
+    explicit GLVideoRingPlane(GLDisplayContext& context, bool padded = true);
     ~GLVideoRingPlane() override;
 
     int32_t planeKind() const { return kPlaneKind; }

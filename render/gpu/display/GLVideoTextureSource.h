@@ -1,0 +1,53 @@
+#pragma once
+// The GL video plane behind a 3D context's video texture in render mode
+// "direct": frames delivered into a ring of three slots of a texture plane
+// (one shown, one being filled, one spare), each converted once it is
+// shown into an RGBA texture of the picture's own size that 3D programs
+// sample, the picture's first row in the texture's first row. Deliveries
+// may come from any thread between the input's lock and unlock (a slot is
+// made or resized only by its input's resize, which a new picture size
+// needs first); the conversion runs on the player thread.
+
+#include "render/3d/gl/GLVideoTexture3D.h"
+#include "render/gpu/display/GLVideoTexturePlane.h"
+
+namespace render {
+
+class GLVideoTextureSource final : public GLVideoSource3D, private VideoFrameSink {
+public:
+    static constexpr int32_t kDeliverySlots = 3;
+
+    explicit GLVideoTextureSource(GLDisplayContext& context);
+    ~GLVideoTextureSource() override;
+
+    VideoFrameSink& frameInput() override { return *this; }
+    bool hasFrame() const override;
+    bool prepareNewestFrame(const float* matrix, float lumaOffset, int32_t colourType, bool& touched) override;
+    uint32_t currentTarget() const override;
+    uint32_t currentName() const override;
+    // Frames take their size from their pictures; nothing to do.
+    void resizeVideo(int32_t, int32_t) override { }
+
+    GLVideoTexturePlane& plane() { return m_plane; }
+
+private:
+    // The frame input: lock picks the slot after the shown one, unlock
+    // shows it when a picture arrived.
+    bool resize(int32_t width, int32_t height) override;
+    void lock(int32_t value) override;
+    void unlock() override;
+    bool deliverYuv(const YuvPlanes& planes, int32_t firstRow, int32_t rows) override;
+    void useRgba() override;
+    bool deliverRgb(const uint8_t* source, int32_t stride, bool source24) override;
+    int32_t frameWidth() const override;
+    int32_t frameHeight() const override;
+    GLVideoFrame* makeFrame(int32_t width, int32_t height);
+
+    GLVideoTexturePlane m_plane;
+    int32_t m_slot = -1;
+    GLVideoFrame* m_filling = nullptr;
+    bool m_rgba = false;
+    bool m_delivered = false;
+};
+
+} // namespace render
