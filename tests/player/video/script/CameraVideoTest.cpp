@@ -29,6 +29,7 @@
 #include "player/video/script/VideoFeeds.h"
 #include "player/video/script/VideoNatives.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"
+#include "render/3d/core/TextureCores3D.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/legacy/LegacyCalls.h"
 #include "tests/player/display/nodedraw/ScreenWords.h"
@@ -813,6 +814,94 @@ TEST(CameraVideo, AVideoTextureShowsACameraAndHearsOfEveryFrame)
         EXPECT_EQ(events[4], "renderState software RGB");
         w.call(atom, "dispose");
         platformTexture->release();
+    });
+}
+
+// What a 3D context's core video texture hears from the video side: its
+// plane asked for, and each picture through its frame input.
+class HeardVideoCore final : public render::VideoTextureCore3D, private render::VideoFrameSink {
+public:
+    HeardVideoCore() : VideoTextureCore3D(nullptr) { }
+    bool attachPlane() override
+    {
+        ++attaches;
+        plane = true;
+        return true;
+    }
+    void detachPlane() override { plane = false; }
+    render::VideoFrameSink* frameInput() override { return plane ? this : nullptr; }
+
+    int attaches = 0;
+    bool plane = false;
+    std::vector<std::string> calls;
+    std::vector<uint32_t> picture;
+
+private:
+    bool resize(int32_t width, int32_t height) override
+    {
+        calls.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
+        m_width = width;
+        m_height = height;
+        return true;
+    }
+    void lock(int32_t) override { calls.push_back("lock"); }
+    void unlock() override { calls.push_back("unlock"); }
+    bool deliverYuv(const render::YuvPlanes&, int32_t, int32_t) override { return false; }
+    void useRgba() override { calls.push_back("rgba"); }
+    bool deliverRgb(const uint8_t* source, int32_t stride, bool source24) override
+    {
+        calls.push_back(source24 ? "rgb24" : "rgb32");
+        picture.assign(size_t(m_width) * m_height, 0);
+        for (int32_t y = 0; y < m_height; ++y)
+            std::memcpy(&picture[size_t(y) * m_width], source + size_t(y) * stride, size_t(m_width) * 4);
+        return true;
+    }
+    int32_t frameWidth() const override { return m_width; }
+    int32_t frameHeight() const override { return m_height; }
+    int32_t m_width = 0, m_height = 0;
+};
+
+// A camera attached to a 3D context's video texture asks its core for a
+// plane once, hands it every picture (as the hidden node holds it,
+// upright) between lock and unlock, and stops with the detach; dispose
+// lets the plane go.
+TEST(CameraVideo, AContextsVideoTextureTakesTheCamerasPicturesThroughItsCore)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        auto* platformTexture = new PlatformVideoTexture(64, 32);
+        TextureVideo3DObject* texture = TextureVideo3DObject::create(*w.top, qorex::atomPointer<qorex::OxmObject>(w.make("Object")),
+                                                                     platformTexture);
+        platformTexture->release();
+        Atom atom = w.keep(texture->atom());
+        auto* core = new HeardVideoCore;
+        core->addReference();   // the test's own, beside the texture's
+        texture->setCore(core);
+        Atom camera = c.getCamera("1");
+        w.call(atom, "attachCamera", {camera});
+        EXPECT_EQ(core->attaches, 1);
+        EXPECT_TRUE(core->calls.empty());
+        c.tick();
+        c.tick();
+        const std::string size = "resize " + std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight);
+        EXPECT_EQ(core->calls, std::vector<std::string>({ "lock", size, "rgba", "rgb32", "unlock" }));
+        ASSERT_EQ(core->picture.size(), size_t(kFrameWidth) * kFrameHeight);
+        // The frame number's black box at the top left, the bars below it.
+        EXPECT_TRUE(near(core->picture[3 * kFrameWidth + 3], 0xff000000u, 2)) << std::hex << core->picture[3 * kFrameWidth + 3];
+        EXPECT_TRUE(near(core->picture[30 * kFrameWidth + 100], barAt(w, 1, 100, kFrameWidth), 2));
+        EXPECT_TRUE(near(core->picture[size_t(kFrameHeight - 4) * kFrameWidth + 3], 0xffffffffu, 2));
+        c.tick();
+        EXPECT_EQ(core->calls.size(), 10u) << "one picture a frame";
+        w.call(atom, "attachCamera", {camera});
+        EXPECT_EQ(core->attaches, 1) << "the same camera again";
+        w.call(atom, "attachCamera", {qorex::kNullObjectAtom});
+        const size_t heard = core->calls.size();
+        c.tick();
+        c.tick();
+        EXPECT_EQ(core->calls.size(), heard) << "nothing after the detach";
+        w.call(atom, "dispose");
+        EXPECT_FALSE(core->plane);
+        core->releaseReference();
     });
 }
 
