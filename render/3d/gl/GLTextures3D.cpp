@@ -101,13 +101,17 @@ bool createAttachmentCopy(RenderResource3D* texture)
 {
     if (texture && texture->kind() == ResourceKind::kTexture)
         return static_cast<GLTexture3D*>(texture)->createCopyTexture();
+    if (texture && texture->kind() == ResourceKind::kCubeTexture)
+        return static_cast<GLCubeTexture3D*>(texture)->createCopyTexture();
     return true;
 }
 
-bool copyFramebufferToAttachmentCopy(RenderResource3D* texture)
+bool copyFramebufferToAttachmentCopy(RenderResource3D* texture, int32_t face)
 {
     if (texture && texture->kind() == ResourceKind::kTexture)
         return static_cast<GLTexture3D*>(texture)->copyFramebuffer();
+    if (texture && texture->kind() == ResourceKind::kCubeTexture)
+        return static_cast<GLCubeTexture3D*>(texture)->copyFramebuffer(face);
     return true;
 }
 

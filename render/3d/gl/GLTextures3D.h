@@ -58,9 +58,9 @@ void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state
 GLTextureTarget* glTextureTargetOf(RenderResource3D* texture);
 // A render target's colour attachment uses the texture's copy texture
 // (copy-render-target quirk): made at attach, filled from the framebuffer
-// at detach. Kinds without one report success.
+// at detach (a cube's attached face). Kinds without one report success.
 bool createAttachmentCopy(RenderResource3D* texture);
-bool copyFramebufferToAttachmentCopy(RenderResource3D* texture);
+bool copyFramebufferToAttachmentCopy(RenderResource3D* texture, int32_t face);
 
 // The compressed image bytes of one level for GL internal format 'format'.
 uint32_t compressedImageSize(int32_t format, int32_t width, int32_t height);
