@@ -42,6 +42,13 @@ void GLVideoRingPlane::destroyFrame(int32_t index)
         m_frames[index].reset();
 }
 
+std::unique_ptr<GLVideoFrame> GLVideoRingPlane::takeFrame(int32_t index)
+{
+    if (index < 0 || index >= kFrameSlots)
+        return nullptr;
+    return std::move(m_frames[index]);
+}
+
 GLVideoFrame* GLVideoRingPlane::frameAt(int32_t index) const
 {
     return index >= 0 && index < kFrameSlots ? m_frames[index].get() : nullptr;

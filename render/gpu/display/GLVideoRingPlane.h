@@ -33,6 +33,9 @@ public:
     // null outside the ring or when its buffers cannot be made.
     GLVideoFrame* createFrame(int32_t index, int32_t width, int32_t height);
     void destroyFrame(int32_t index);
+    // The frame of slot 'index' leaves the ring unharmed (its textures go
+    // when the caller deletes it, on the player thread); null outside it.
+    std::unique_ptr<GLVideoFrame> takeFrame(int32_t index);
     GLVideoFrame* frameAt(int32_t index) const;
     GLVideoFrame* currentFrame() const { return frameAt(m_currentIndex); }
     int32_t currentIndex() const { return m_currentIndex; }

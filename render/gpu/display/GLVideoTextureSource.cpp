@@ -15,6 +15,7 @@ bool GLVideoTextureSource::hasFrame() const
 bool GLVideoTextureSource::prepareNewestFrame(const float* matrix, float lumaOffset, int32_t, bool& touched)
 {
     touched = false;
+    m_retired.clear();
     GLVideoFrame* frame = m_plane.currentFrame();
     if (!frame)
         return false;
@@ -44,6 +45,8 @@ uint32_t GLVideoTextureSource::currentName() const
 // shows what a software-drawn video shows.
 GLVideoFrame* GLVideoTextureSource::makeFrame(int32_t width, int32_t height)
 {
+    if (std::unique_ptr<GLVideoFrame> replaced = m_plane.takeFrame(m_slot))
+        m_retired.push_back(std::move(replaced));
     GLVideoFrame* frame = m_plane.createFrame(m_slot, width, height);
     if (frame)
         frame->setFilter(0);

@@ -3,13 +3,19 @@
 // "direct": frames delivered into a ring of three slots of a texture plane
 // (one shown, one being filled, one spare), each converted once it is
 // shown into an RGBA texture of the picture's own size that 3D programs
-// sample, the picture's first row in the texture's first row. Deliveries
-// may come from any thread between the input's lock and unlock (a slot is
-// made or resized only by its input's resize, which a new picture size
-// needs first); the conversion runs on the player thread.
+// sample, the picture's first row in the texture's first row. YUV
+// deliveries may come from any thread between the input's lock and unlock
+// (a slot is made only by the input's resize, which a new picture size
+// needs first); a frame a new size or kind replaces leaves the ring and
+// is deleted on the player thread, which does all GL work: the
+// conversion, and the mode switch of RGB pictures (the camera's, which
+// arrive on the player thread).
 
 #include "render/3d/gl/GLVideoTexture3D.h"
 #include "render/gpu/display/GLVideoTexturePlane.h"
+
+#include <memory>
+#include <vector>
 
 namespace render {
 
@@ -48,6 +54,8 @@ private:
     GLVideoFrame* m_filling = nullptr;
     bool m_rgba = false;
     bool m_delivered = false;
+    // Frames replaced by deliveries, deleted by the next conversion.
+    std::vector<std::unique_ptr<GLVideoFrame>> m_retired;
 };
 
 } // namespace render

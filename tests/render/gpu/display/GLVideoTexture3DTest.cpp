@@ -3,7 +3,8 @@
 // input, the newest one taken before each draw and sampled by a program
 // on a quad, read back from the back buffer: 4:2:0 frames equal the
 // software plane's conversion within 2, RGB frames come through exactly,
-// and a texture without a shown frame is refused with 3605.
+// a texture without a shown frame is refused with 3605, and frames handed
+// in on another thread while the player thread draws arrive whole.
 
 #include "player/video/plane/DecodedFrameTarget.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
@@ -20,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,62 @@ TEST_F(VideoTexture3D, YuvFramesMatchTheSoftwarePlane)
                   2)
             << where;
     }
+}
+
+// A decoder thread hands in 4:2:0 frames of one grey each (full range, so
+// luma is the grey), changing size every ten frames, while the player
+// thread draws: every read-back is one frame's grey throughout, the greys
+// never go back, and after the thread ends the draw shows the last one.
+TEST_F(VideoTexture3D, FramesHandedInOnAnotherThreadArriveWhole)
+{
+    constexpr int32_t kFrames = 40;
+    ASSERT_TRUE(video->attachPlane());
+    const coreplayer::DecodedFrameColour colour = coreplayer::DecodedFrameColour::forMatrix(0, true);
+    video->setColourConversion(colour.matrix, colour.lumaOffset, 0);
+    std::atomic<bool> done { false };
+    std::thread decoder([&] {
+        std::vector<uint8_t> luma(size_t(kW) * kH), chroma(size_t(kW / 2) * (kH / 2), 128);
+        for (int32_t i = 0; i < kFrames; ++i) {
+            const int32_t w = (i / 10) % 2 ? kW / 2 : kW, h = (i / 10) % 2 ? kH / 2 : kH;
+            std::fill(luma.begin(), luma.end(), uint8_t(40 + 4 * i));
+            YuvPlanes planes;
+            planes.luma = luma.data();
+            planes.chromaU = planes.chromaV = chroma.data();
+            planes.lumaStride = w;
+            planes.chromaStride = w / 2;
+            VideoFrameSink* input = video->frameInput();
+            if (!input) {
+                ADD_FAILURE() << "no frame input";
+                break;
+            }
+            input->lock(0);
+            const bool delivered = input->resize(w, h) && input->deliverYuv(planes, 0, h);
+            input->unlock();
+            EXPECT_TRUE(delivered) << i;
+        }
+        done = true;
+    });
+    int32_t last = -1;
+    int torn = 0, backwards = 0, draws = 0;
+    const auto check = [&] {
+        const std::vector<uint32_t> drawn = drawAndRead();
+        if (drawn.empty())
+            return;   // no frame shown yet
+        ++draws;
+        const int32_t grey = int32_t(drawn[0] & 0xff);
+        for (uint32_t word : drawn)
+            torn += word != drawn[0];
+        backwards += grey < last;
+        last = grey;
+    };
+    while (!done)
+        check();
+    decoder.join();
+    check();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(backwards, 0);
+    EXPECT_GE(draws, 1);
+    EXPECT_NEAR(last, 40 + 4 * (kFrames - 1), 1) << "the last frame after the thread ends";
 }
 
 } // namespace
