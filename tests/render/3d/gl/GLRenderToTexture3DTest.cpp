@@ -69,6 +69,19 @@ protected:
     {
         ASSERT_TRUE(quad.make(*context, *kept, vertex, fragment));
     }
+    // The context detected again as a device with the copy-render-target
+    // quirk, its back buffer and the quad made anew.
+    void onACopyRenderTargetDevice()
+    {
+        GlInfo info = readCurrentGlInfo(3);
+        info.vendor = "Imagination Technologies";
+        info.renderer = "PowerVR SGX 530";
+        info.productName = "sholes";
+        ASSERT_TRUE(context->initializeFrom(info));
+        ASSERT_TRUE(context->capabilities().quirks.copyRenderTarget);
+        ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unitScale()));
+        makeQuad();
+    }
     void drawColour(float r, float g, float b)
     {
         const float colour[] = { r, g, b, 1 };
@@ -162,14 +175,7 @@ TEST_F(RenderToTexture, TwoColourOutputsFillTheirOwnTextures)
 
 TEST_F(RenderToTexture, TheCopyQuirkFillsTheCopyTextureAtDetach)
 {
-    GlInfo info = readCurrentGlInfo(3);
-    info.vendor = "Imagination Technologies";
-    info.renderer = "PowerVR SGX 530";
-    info.productName = "sholes";
-    ASSERT_TRUE(context->initializeFrom(info));
-    ASSERT_TRUE(context->capabilities().quirks.copyRenderTarget);
-    ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unitScale()));
-    makeQuad();
+    onACopyRenderTargetDevice();
     if (HasFatalFailure())
         return;
     auto* target = static_cast<GLTexture3D*>(texture(false, 32, 32));
@@ -188,14 +194,7 @@ TEST_F(RenderToTexture, TheCopyQuirkFillsTheCopyTextureAtDetach)
 // complete cube a sampler reads the drawing from.
 TEST_F(RenderToTexture, TheCopyQuirkFillsTheCopyCubesFaceAtDetach)
 {
-    GlInfo info = readCurrentGlInfo(3);
-    info.vendor = "Imagination Technologies";
-    info.renderer = "PowerVR SGX 530";
-    info.productName = "sholes";
-    ASSERT_TRUE(context->initializeFrom(info));
-    ASSERT_TRUE(context->capabilities().quirks.copyRenderTarget);
-    ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unitScale()));
-    makeQuad();
+    onACopyRenderTargetDevice();
     if (HasFatalFailure())
         return;
     auto* cube = static_cast<GLCubeTexture3D*>(kept->keep(context->createCubeTexture(16, 1, true, 0)));

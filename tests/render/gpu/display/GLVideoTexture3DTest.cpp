@@ -18,6 +18,7 @@
 #include "tests/render/3d/support/RaisingEnvironment.h"
 #include "tests/render/gpu/display/ChannelDelta.h"
 #include "tests/render/gpu/display/GlModeStage.h"
+#include "tests/render/gpu/display/Yuv420Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -188,27 +189,7 @@ TEST_F(VideoTexture3D, TheNewestRgbFrameIsSampledUpright)
 // equals the software plane's conversion of the same picture within 2.
 TEST_F(VideoTexture3D, YuvFramesMatchTheSoftwarePlane)
 {
-    std::vector<uint8_t> luma(size_t(kW) * kH), u(size_t(kW / 2) * (kH / 2)), v(u.size());
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            luma[size_t(y) * kW + x] = uint8_t((x * 5 + y * 31) % 256);
-    for (size_t i = 0; i < u.size(); ++i) {
-        u[i] = uint8_t(i * 37 % 256);
-        v[i] = uint8_t(255 - i * 23 % 256);
-    }
-    coreplayer::YuvFrameData data;
-    data.planes[0] = luma.data();
-    data.planes[1] = u.data();
-    data.planes[2] = v.data();
-    data.strides[0] = kW;
-    data.strides[1] = data.strides[2] = kW / 2;
-    YuvPlanes planes;
-    planes.luma = luma.data();
-    planes.chromaU = u.data();
-    planes.chromaV = v.data();
-    planes.lumaStride = kW;
-    planes.chromaStride = kW / 2;
-
+    const Yuv420Picture picture(kW, kH);
     ASSERT_TRUE(video->attachPlane());
     // An RGB picture first: the slots it used turn to YUV.
     ASSERT_TRUE(deliverRgb(bars(0)));
@@ -220,13 +201,9 @@ TEST_F(VideoTexture3D, YuvFramesMatchTheSoftwarePlane)
     for (const Case& c : { Case { "BT.601 video range", 0, false }, Case { "BT.601 full range", 0, true },
                            Case { "BT.709 video range", 1, false }, Case { "BT.709 full range", 1, true } }) {
         SCOPED_TRACE(c.what);
-        const double kb = c.matrixCode == 1 ? 0.0722 : 0.114;
         coreplayer::SoftwareVideoPlane software;
-        software.setColour(float((c.fullRange ? 1.0 : 255.0 / 224) * (2 - 2 * kb)), !c.fullRange);
-        coreplayer::SoftwareVideoFrame* reference = software.createFrame(0, kW, kH);
+        coreplayer::SoftwareVideoFrame* reference = picture.convert(software, c.matrixCode, c.fullRange);
         ASSERT_NE(reference, nullptr);
-        reference->setSource(data);
-        ASSERT_TRUE(reference->convertRows(0, kH, nullptr));
 
         const coreplayer::DecodedFrameColour colour = coreplayer::DecodedFrameColour::forMatrix(c.matrixCode, c.fullRange);
         video->setColourConversion(colour.matrix, colour.lumaOffset, 0);
@@ -234,7 +211,7 @@ TEST_F(VideoTexture3D, YuvFramesMatchTheSoftwarePlane)
         ASSERT_NE(input, nullptr);
         input->lock(0);
         ASSERT_TRUE(input->resize(kW, kH));
-        ASSERT_TRUE(input->deliverYuv(planes, 0, kH));
+        ASSERT_TRUE(input->deliverYuv(picture.planes(), 0, kH));
         input->unlock();
         const std::vector<uint32_t> drawn = drawAndRead();
         ASSERT_EQ(drawn.size(), size_t(kW) * kH);

@@ -11,6 +11,7 @@
 #include "player/video/plane/DecodedFrameTarget.h"
 #include "tests/render/gpu/display/ChannelDelta.h"
 #include "tests/render/gpu/display/GlModeStage.h"
+#include "tests/render/gpu/display/Yuv420Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -448,20 +449,8 @@ TEST_F(VideoPlane, DeliveredFrameShownUnderTheStageMatchesTheSoftwarePlane)
 {
     constexpr int32_t kW = 64;
     constexpr int32_t kH = 32;
-    std::vector<uint8_t> luma(size_t(kW) * kH), u(size_t(kW / 2) * (kH / 2)), v(u.size());
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            luma[size_t(y) * kW + x] = uint8_t((x * 5 + y * 31) % 256);
-    for (size_t i = 0; i < u.size(); ++i) {
-        u[i] = uint8_t(i * 37 % 256);
-        v[i] = uint8_t(255 - i * 23 % 256);
-    }
-    coreplayer::YuvFrameData data;
-    data.planes[0] = luma.data();
-    data.planes[1] = u.data();
-    data.planes[2] = v.data();
-    data.strides[0] = kW;
-    data.strides[1] = data.strides[2] = kW / 2;
+    const Yuv420Picture picture(kW, kH);
+    const coreplayer::YuvFrameData data = picture.data();
 
     LockablePixelStore* screen = s.context->getScreenSurface();
     ASSERT_NE(screen, nullptr);
@@ -488,14 +477,9 @@ TEST_F(VideoPlane, DeliveredFrameShownUnderTheStageMatchesTheSoftwarePlane)
     for (const Case& c : { Case { "BT.601 video range", 0, false }, Case { "BT.601 full range", 0, true },
              Case { "BT.709 video range", 1, false }, Case { "BT.709 full range", 1, true } }) {
         SCOPED_TRACE(c.what);
-        // The software plane as a decoder sets it for the stream.
-        const double kb = c.matrixCode == 1 ? 0.0722 : 0.114;
         coreplayer::SoftwareVideoPlane software;
-        software.setColour(float((c.fullRange ? 1.0 : 255.0 / 224) * (2 - 2 * kb)), !c.fullRange);
-        coreplayer::SoftwareVideoFrame* reference = software.createFrame(0, kW, kH);
+        coreplayer::SoftwareVideoFrame* reference = picture.convert(software, c.matrixCode, c.fullRange);
         ASSERT_NE(reference, nullptr);
-        reference->setSource(data);
-        ASSERT_TRUE(reference->convertRows(0, kH, nullptr));
 
         ASSERT_TRUE(plane->deliverDecodedFrame(data, kW, kH, coreplayer::DecodedFrameColour::forMatrix(c.matrixCode, c.fullRange)));
         slot = (slot + 1) % GLVideoPlane::kDeliverySlots;
