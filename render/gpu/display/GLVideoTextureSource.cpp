@@ -1,14 +1,37 @@
 #include "render/gpu/display/GLVideoTextureSource.h"
 
+#include "render/gpu/context/GLDisplayContext.h"
+
 namespace render {
 
-GLVideoTextureSource::GLVideoTextureSource(GLDisplayContext& context) : m_plane(context, false) { }
+GLVideoTextureSource::GLVideoTextureSource(GLDisplayContext& context)
+    : coreplayer::SurfaceLink(&context)
+    , m_plane(std::make_unique<GLVideoTexturePlane>(context, false))
+{
+}
 
-GLVideoTextureSource::~GLVideoTextureSource() = default;
+GLVideoTextureSource::~GLVideoTextureSource()
+{
+    if (owner())
+        return;
+    // The display went first, and its GL objects with it: the plane would
+    // reach it to delete them. The frames' pictures are left behind.
+    for (std::unique_ptr<GLVideoFrame>& frame : m_retired)
+        (void)frame.release();
+    for (int32_t slot = 0; slot < kDeliverySlots; ++slot)
+        (void)m_plane->takeFrame(slot).release();
+    (void)m_plane.release();
+}
+
+void GLVideoTextureSource::releaseGpuResources()
+{
+    m_retired.clear();
+    m_plane->releaseFrames();
+}
 
 bool GLVideoTextureSource::hasFrame() const
 {
-    const GLVideoFrame* frame = m_plane.currentFrame();
+    const GLVideoFrame* frame = m_plane->currentFrame();
     return frame && frame->hasFrame();
 }
 
@@ -16,28 +39,28 @@ bool GLVideoTextureSource::prepareNewestFrame(const float* matrix, float lumaOff
 {
     touched = false;
     m_retired.clear();
-    GLVideoFrame* frame = m_plane.currentFrame();
+    GLVideoFrame* frame = m_plane->currentFrame();
     if (!frame)
         return false;
     bool converted = false;
-    const int32_t rendered = m_plane.renderCurrentFrame(planeProgramMatrix(matrix), lumaOffset, converted);
+    const int32_t rendered = m_plane->renderCurrentFrame(planeProgramMatrix(matrix), lumaOffset, converted);
     // A frame without a conversion is sampled as it is: its first plane is
     // built or uploaded now, on unit 0, rather than while the draw binds.
     if (!converted)
-        m_plane.textureName(0);
+        m_plane->textureName(0);
     // Either way the plane bound its own units (and for a conversion its
     // framebuffer, programs and viewport) behind the 3D context's caches.
     touched = true;
     return rendered != 0;
 }
 
-uint32_t GLVideoTextureSource::currentTarget() const { return m_plane.textureTarget(); }
+uint32_t GLVideoTextureSource::currentTarget() const { return m_plane->textureTarget(); }
 
 uint32_t GLVideoTextureSource::currentName() const
 {
-    if (m_plane.texture())
-        return m_plane.texture();
-    const GLVideoFrame* frame = m_plane.currentFrame();
+    if (m_plane->texture())
+        return m_plane->texture();
+    const GLVideoFrame* frame = m_plane->currentFrame();
     return frame ? frame->planes().plane(0).texture : 0;
 }
 
@@ -45,9 +68,9 @@ uint32_t GLVideoTextureSource::currentName() const
 // shows what a software-drawn video shows.
 GLVideoFrame* GLVideoTextureSource::makeFrame(int32_t width, int32_t height)
 {
-    if (std::unique_ptr<GLVideoFrame> replaced = m_plane.takeFrame(m_slot))
+    if (std::unique_ptr<GLVideoFrame> replaced = m_plane->takeFrame(m_slot))
         m_retired.push_back(std::move(replaced));
-    GLVideoFrame* frame = m_plane.createFrame(m_slot, width, height);
+    GLVideoFrame* frame = m_plane->createFrame(m_slot, width, height);
     if (frame)
         frame->setFilter(0);
     return frame;
@@ -55,15 +78,15 @@ GLVideoFrame* GLVideoTextureSource::makeFrame(int32_t width, int32_t height)
 
 void GLVideoTextureSource::lock(int32_t)
 {
-    m_slot = (m_plane.currentIndex() + 1) % kDeliverySlots;
-    m_filling = m_plane.frameAt(m_slot);
+    m_slot = (m_plane->currentIndex() + 1) % kDeliverySlots;
+    m_filling = m_plane->frameAt(m_slot);
     m_delivered = false;
 }
 
 void GLVideoTextureSource::unlock()
 {
     if (m_delivered && m_filling)
-        m_plane.showFrame(m_filling);
+        m_plane->showFrame(m_filling);
     m_filling = nullptr;
     m_delivered = false;
 }

@@ -9,8 +9,12 @@
 // needs first); a frame a new size or kind replaces leaves the ring and
 // is deleted on the player thread, which does all GL work: the
 // conversion, and the mode switch of RGB pictures (the camera's, which
-// arrive on the player thread).
+// arrive on the player thread). The source is a resource of its display
+// context: the display's release drops the frames' and the plane's
+// textures (the pictures stay), and a source that outlives its display
+// leaves the plane undeleted rather than reach the display again.
 
+#include "player/display/context/SurfaceLink.h"
 #include "render/3d/gl/GLVideoTexture3D.h"
 #include "render/gpu/display/GLVideoTexturePlane.h"
 
@@ -19,7 +23,7 @@
 
 namespace render {
 
-class GLVideoTextureSource final : public GLVideoSource3D, private VideoFrameSink {
+class GLVideoTextureSource final : public GLVideoSource3D, public coreplayer::SurfaceLink, private VideoFrameSink {
 public:
     static constexpr int32_t kDeliverySlots = 3;
 
@@ -34,7 +38,11 @@ public:
     // Frames take their size from their pictures; nothing to do.
     void resizeVideo(int32_t, int32_t) override { }
 
-    GLVideoTexturePlane& plane() { return m_plane; }
+    GLVideoTexturePlane& plane() { return *m_plane; }
+
+    // SurfaceLink.
+    void releaseGpuResources() override;
+    bool restoreOrTest() override { return true; }
 
 private:
     // The frame input: lock picks the slot after the shown one, unlock
@@ -49,7 +57,7 @@ private:
     int32_t frameHeight() const override;
     GLVideoFrame* makeFrame(int32_t width, int32_t height);
 
-    GLVideoTexturePlane m_plane;
+    std::unique_ptr<GLVideoTexturePlane> m_plane;
     int32_t m_slot = -1;
     GLVideoFrame* m_filling = nullptr;
     bool m_rgba = false;

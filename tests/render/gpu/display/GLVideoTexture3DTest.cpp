@@ -279,5 +279,25 @@ TEST_F(VideoTexture3D, FramesHandedInOnAnotherThreadArriveWhole)
     EXPECT_NEAR(last, 40 + 4 * (kFrames - 1), 1) << "the last frame after the thread ends";
 }
 
+// The texture's plane is a resource of the display context: the display
+// letting go of its GL objects loses the 3D context and drops the plane's
+// textures, and a texture whose display is gone detaches its plane
+// without reaching the display again (the use after free ASan would see).
+TEST_F(VideoTexture3D, ThePlaneOutlivesItsDisplayHarmlessly)
+{
+    ASSERT_TRUE(video->attachPlane());
+    ASSERT_TRUE(deliverRgb(bars(0)));
+    ASSERT_FALSE(drawAndRead().empty());
+    s.context->releaseGpu();
+    EXPECT_TRUE(context->isContextLost());
+    EXPECT_TRUE(drawAndRead().empty());
+    s.context.reset();
+    EXPECT_TRUE(video->hasPlane());
+    video->detachPlane();
+    EXPECT_FALSE(video->hasPlane());
+    EXPECT_FALSE(video->isValid());
+    EXPECT_FALSE(video->attachPlane()) << "a lost host makes no plane";
+}
+
 } // namespace
 } // namespace render::testing
