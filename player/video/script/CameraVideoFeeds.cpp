@@ -1,7 +1,9 @@
 #include "player/video/script/CameraVideoFeeds.h"
 
 #include "media/capture/script/camera/CameraNatives.h"
+#include "player/display/list/SObject.h"
 #include "player/video/script/TextureVideo3DObject.h"
+#include "render/bitmaps/core/SBitmapCore.h"
 
 #include <memory>
 
@@ -13,6 +15,26 @@ namespace {
 constexpr uint32_t kRgbColourSpace = 8;
 // The texture's render state: drawn by software.
 constexpr int32_t kSoftwareState = 1;
+
+// The picture drawn into the texture's node, handed to the 3D context's
+// video texture (upright 32-bit rows); false when it has no frame input.
+bool deliverToCore(render::VideoTextureCore3D& core, SObject* node)
+{
+    render::VideoFrameSink* input = core.frameInput();
+    render::SBitmapCore* bitmap = node->aux().bitmapCore;
+    if (!input || !bitmap || bitmap->width() <= 0 || bitmap->height() <= 0)
+        return false;
+    bitmap->lockBits(false);
+    input->lock(0);
+    bool delivered = input->resize(bitmap->width(), bitmap->height());
+    if (delivered) {
+        input->useRgba();
+        delivered = input->deliverRgb(bitmap->getBits(), bitmap->rowBytes(), false);
+    }
+    input->unlock();
+    bitmap->unlockBits();
+    return delivered;
+}
 
 } // namespace
 
@@ -46,6 +68,8 @@ void CameraVideoFeed::frameDrawn(SObject* node)
         m_statePending = false;
         texture->renderStateChanged(kSoftwareState, kRgbColourSpace, nullptr);
     }
+    if (render::VideoTextureCore3D* core = texture->videoCore())
+        deliverToCore(*core, node);
     if (PlatformVideoTexture* platform = texture->gpuTexture()) {
         platform->setHasVideo(true);
         platform->setReady(true);

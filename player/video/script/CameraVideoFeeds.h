@@ -3,7 +3,8 @@
 // objects: for a Camera, the feed kept with the camera instance behind it,
 // which draws the camera's frames into the texture's hidden node and tells
 // the texture of them ("renderState" once per attachment, then
-// "textureReady" for every frame). No stream engine exists, so a NetStream
+// "textureReady" for every frame); a texture of a 3D context also gets
+// each picture through its core's frame input. No stream engine exists, so a NetStream
 // has no source.
 //
 // Main thread only.

@@ -149,6 +149,7 @@ void TextureVideo3DObject::attachNetStream(Atom netStreamValue)
     if (!core || core == m_nodeSource)
         return;
     detachNodeSource();
+    attachCorePlane();
     core->attachTo(m_videoNode, true);
     m_nodeSource = core;
     core->setTextureOwner(this);
@@ -174,6 +175,7 @@ void TextureVideo3DObject::attachCamera(Atom cameraValue)
     if (!instance || instance == m_nodeSource)
         return;
     detachNodeSource();
+    attachCorePlane();
     instance->attachTo(m_videoNode, true);
     m_nodeSource = instance;
     instance->setTextureOwner(this);
@@ -215,8 +217,17 @@ void TextureVideo3DObject::releaseSources()
     m_core.reset();
 }
 
+void TextureVideo3DObject::attachCorePlane()
+{
+    if (render::VideoTextureCore3D* core = m_core.get())
+        core->attachPlane();
+}
+
 void TextureVideo3DObject::disposeTexture()
 {
+    // Its plane goes with it, while script code runs on the player thread.
+    if (render::VideoTextureCore3D* core = m_core.get())
+        core->detachPlane();
     releaseSources();
     detachNodeSource();
     m_streamSource = nullptr;

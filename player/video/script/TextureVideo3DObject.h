@@ -14,7 +14,9 @@
 // clears the feeds' owner marks and releases the platform texture: it
 // never touches the node (which may go in the same collection) or script.
 // A texture the 3D context makes also holds the context's core video
-// texture, released with the platform texture; it is a TextureBase whose
+// texture, which gets its plane when a source attaches, takes the camera's
+// pictures through its frame input, and is released with the platform
+// texture; it is a TextureBase whose
 // base part holds no core, and TextureBase's dispose runs its own.
 
 #include "gc/barriers/RCPtr.h"
@@ -91,6 +93,9 @@ private:
     VideoFeedDirectory* directory() const;
     // The node's source stops feeding it.
     void detachNodeSource();
+    // A source is attached: the core video texture gets its plane (the
+    // back end's, where it makes one).
+    void attachCorePlane();
     // Destruction and dispose: owner marks cleared, texture released.
     void releaseSources();
     int32_t videoSize(bool width);

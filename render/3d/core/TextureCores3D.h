@@ -7,6 +7,7 @@
 // these and supplies the storage and upload steps.
 
 #include "render/3d/core/RenderResource3D.h"
+#include "render/bitmaps/core/VideoFrameSink.h"
 
 #include <cstdint>
 #include <mutex>
@@ -233,6 +234,10 @@ public:
         return false;
     }
     virtual void frameArrived() { }
+    // Where a camera or a stream hands its frames over (resize to the
+    // picture's size, then deliver between lock and unlock); null without
+    // a plane.
+    virtual VideoFrameSink* frameInput() { return nullptr; }
     // The values that convert a frame's YCbCr to RGB (null matrix: zeros).
     void setColourConversion(const float* matrix, float lumaOffset, int32_t colourType);
 

@@ -211,7 +211,7 @@ bool GLCubeTexture3D::uploadLevel(const uint8_t* pixels, int32_t bytesPerRow, in
     return done;
 }
 
-bool GLCubeTexture3D::createCopyTexture() { return isValid() && createCopyName(glContext(), m_gl); }
+bool GLCubeTexture3D::createCopyTexture() { return isValid() && createCopyName(glContext(), m_gl, m_heldEdge); }
 
 bool GLCubeTexture3D::copyFramebuffer(int32_t face)
 {

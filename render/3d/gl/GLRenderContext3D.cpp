@@ -10,6 +10,7 @@
 #include "render/3d/gl/GLStage3DHost.h"
 #include "render/3d/gl/GLCubeTexture3D.h"
 #include "render/3d/gl/GLTextures3D.h"
+#include "render/3d/gl/GLVideoTexture3D.h"
 
 #include <algorithm>
 
@@ -111,6 +112,13 @@ CubeTextureCore3D* GLRenderContext3D::createCubeTexture(int32_t edge, int32_t fo
                                                        int32_t streamingLevels)
 {
     auto* texture = new GLCubeTexture3D(this, edge, format, renderTarget, streamingLevels);
+    registerResource(texture);
+    return texture;
+}
+
+VideoTextureCore3D* GLRenderContext3D::createVideoTexture()
+{
+    auto* texture = new GLVideoTexture3D(this);
     registerResource(texture);
     return texture;
 }

@@ -43,6 +43,7 @@ public:
     CubeTextureCore3D* createCubeTexture(int32_t edge, int32_t format, bool renderTarget, int32_t streamingLevels) override;
     RectangleTextureCore3D* createRectangleTexture(int32_t width, int32_t height, int32_t format,
                                                    bool renderTarget) override;
+    VideoTextureCore3D* createVideoTexture() override;
     ProgramCore3D* createProgram() override;
     IndexBufferCore3D* createIndexBuffer(int32_t indexCount, int32_t usage) override;
     VertexBufferCore3D* createVertexBuffer(int32_t vertexCount, int32_t dwordsPerVertex, int32_t usage,
@@ -85,6 +86,7 @@ private:
     GLRenderTarget3D* bindTargetAndViewport(const Context3DState& state, bool dirty, GLDrawTarget& drawTarget);
     void drawIndexed(const Context3DState& state, const GLDrawTarget& target, bool dirty);
     void bindStreams(const Context3DState& state, bool dirty);
+    bool takeNewestVideoFrames(const Context3DState& state);
 
     GLStage3DHost& m_host;
     GpuCapabilities m_capabilities;

@@ -31,6 +31,8 @@ bool GLRenderContext3D::draw()
     if (!m_host.prepareDraw(dirty, touched))
         return false;
     dirty = dirty || touched;
+    if (state.operation != Context3DState::kClear && takeNewestVideoFrames(state))
+        dirty = true;
     if (dirty)
         resetCaches();
     GLDrawTarget target;
@@ -43,6 +45,22 @@ bool GLRenderContext3D::draw()
     }
     drawIndexed(state, target, dirty);
     return true;
+}
+
+// Every video texture a sampler reads takes its newest frame; true when
+// a plane's conversion touched GL state behind the caches.
+bool GLRenderContext3D::takeNewestVideoFrames(const Context3DState& state)
+{
+    bool anyTouched = false;
+    for (int32_t unit = 0; unit < Context3DState::kSamplers; ++unit) {
+        RenderResource3D* texture = state.samplerTextures[unit].get();
+        if (!texture || texture->kind() != ResourceKind::kVideoTexture)
+            continue;
+        bool touched = false;
+        static_cast<VideoTextureCore3D*>(texture)->takeNewestFrame(touched);
+        anyTouched = anyTouched || touched;
+    }
+    return anyTouched;
 }
 
 GLRenderTarget3D* GLRenderContext3D::bindTargetAndViewport(const Context3DState& state, bool dirty,

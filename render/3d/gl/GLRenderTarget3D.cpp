@@ -332,7 +332,7 @@ void GLRenderTarget3D::detachTexture(int32_t output, bool emptyCubeCopy)
     if (!attachment.texture)
         return;
     m_attachments[output] = {};
-    if (!bindFramebufferCached() || !copyFramebufferToAttachmentCopy(attachment.texture))
+    if (!bindFramebufferCached() || !copyFramebufferToAttachmentCopy(attachment.texture, attachment.face))
         return;
     const eagl::GlFunctions& gl = eagl::gl();
     if (emptyCubeCopy && attachment.target != GL_TEXTURE_2D && m_capabilities.quirks.cubeDetachCopy) {

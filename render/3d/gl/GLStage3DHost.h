@@ -10,10 +10,12 @@
 #include "render/3d/gl/Stage3DPresentation.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace render {
 
 class GLRenderTarget3D;
+class GLVideoSource3D;
 
 class GLStage3DHost : public Stage3DPresentation, public GLContextHost, public GLRenderTargetHost {
 public:
@@ -27,6 +29,9 @@ public:
     // Moves the plane to {left, top, right, bottom} (device pixels); an
     // empty rectangle leaves it to show at the stage's origin.
     virtual void placeBackBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    // A GL video plane of the host's display for a video texture; none
+    // where the host has no display to make one.
+    virtual std::unique_ptr<GLVideoSource3D> createVideoSource();
 };
 
 } // namespace render

@@ -155,7 +155,7 @@ void selectSampledName(GLRenderContext3D& context, GLTextureTarget& gl, int32_t 
         forgetUnitsHolding(context, before);
 }
 
-bool createCopyName(GLRenderContext3D* context, GLTextureTarget& target)
+bool createCopyName(GLRenderContext3D* context, GLTextureTarget& target, int32_t edge)
 {
     if (!context)
         return false;
@@ -171,7 +171,7 @@ bool createCopyName(GLRenderContext3D* context, GLTextureTarget& target)
     gl.glBindTexture(target.target, target.copy);
     for (int32_t face = 0; face < (cube ? 6 : 1); ++face)
         gl.glTexImage2D(cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D), 0,
-                        target.internalFormat, 1, 1, 0, GLenum(target.format), GLenum(target.type), nullptr);
+                        target.internalFormat, edge, edge, 0, GLenum(target.format), GLenum(target.type), nullptr);
     gl.glTexParameteri(target.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.glTexParameteri(target.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.glTexParameteri(target.target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

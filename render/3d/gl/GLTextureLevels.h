@@ -56,10 +56,12 @@ void chooseCompressedKind(TextureCore3D& texture, uint32_t mask);
 // Runs inside a scope.
 void selectSampledName(GLRenderContext3D& context, GLTextureTarget& gl, int32_t base);
 
-// The copy-render-target quirk: makes the 1 x 1 copy texture of 'gl' on
-// its GL target (each face of a cube), nearest-filtered and clamped; true
-// without the quirk or when it exists.
-bool createCopyName(GLRenderContext3D* context, GLTextureTarget& gl);
+// The copy-render-target quirk: makes the copy texture of 'gl' on its GL
+// target, 'edge' texels square (each face of a cube), nearest-filtered
+// and clamped; true without the quirk or when it exists. A 2D copy is
+// 1 x 1 (the copy redefines its only image); a cube's faces have the
+// cube's edge, so that a copy with one face drawn is a complete cube.
+bool createCopyName(GLRenderContext3D* context, GLTextureTarget& gl, int32_t edge = 1);
 // Copies 'width' x 'height' of the bound framebuffer into image 'imageTarget'
 // (GL_TEXTURE_2D or a cube face) of the copy texture; true without the quirk.
 bool copyFramebufferInto(GLRenderContext3D* context, GLTextureTarget& gl, uint32_t imageTarget, int32_t width,

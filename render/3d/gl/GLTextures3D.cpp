@@ -7,6 +7,7 @@
 #include "render/3d/gl/GLRenderContext3D.h"
 #include "render/3d/gl/GLTextureLevels.h"
 #include "render/3d/gl/GLStage3DHost.h"
+#include "render/3d/gl/GLVideoTexture3D.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -83,17 +84,34 @@ GLTextureTarget* glTextureTargetOf(RenderResource3D* texture)
     return nullptr;
 }
 
+namespace {
+
+// The GL side a sampler binds: a video texture's is its plane's current
+// texture, and an inactive video texture has none.
+GLTextureTarget* sampledTargetOf(RenderResource3D* texture)
+{
+    if (texture && texture->kind() == ResourceKind::kVideoTexture)
+        return static_cast<GLVideoTexture3D*>(texture)->prepareForSampling();
+    return glTextureTargetOf(texture);
+}
+
+} // namespace
+
 bool createAttachmentCopy(RenderResource3D* texture)
 {
     if (texture && texture->kind() == ResourceKind::kTexture)
         return static_cast<GLTexture3D*>(texture)->createCopyTexture();
+    if (texture && texture->kind() == ResourceKind::kCubeTexture)
+        return static_cast<GLCubeTexture3D*>(texture)->createCopyTexture();
     return true;
 }
 
-bool copyFramebufferToAttachmentCopy(RenderResource3D* texture)
+bool copyFramebufferToAttachmentCopy(RenderResource3D* texture, int32_t face)
 {
     if (texture && texture->kind() == ResourceKind::kTexture)
         return static_cast<GLTexture3D*>(texture)->copyFramebuffer();
+    if (texture && texture->kind() == ResourceKind::kCubeTexture)
+        return static_cast<GLCubeTexture3D*>(texture)->copyFramebuffer(face);
     return true;
 }
 
@@ -110,7 +128,7 @@ void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state
     for (int32_t unit = 0; unit < Context3DState::kSamplers; ++unit)
         regenerateMipmaps(context, state.samplerTextures[unit].get(), state.samplers[unit]);
     for (int32_t unit = 0; unit < Context3DState::kSamplers; ++unit) {
-        GLTextureTarget* target = glTextureTargetOf(state.samplerTextures[unit].get());
+        GLTextureTarget* target = sampledTargetOf(state.samplerTextures[unit].get());
         const SamplerToken& token = state.samplers[unit];
         if (!target || !target->main)
             continue;

@@ -49,8 +49,8 @@ struct GLTextureTarget {
 // then the filter and wrap parameters a texture's last token does not
 // already have, on the texture's own GL target (2D or cube). A 2D texture
 // drawn into since its mipmaps were made gets them made again first when
-// its sampler reads below the base level. Video textures are not bound
-// here.
+// its sampler reads below the base level. A video texture binds the GL
+// texture its plane holds for the newest frame.
 void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state);
 
 // The GL side of a GL texture of the 2D, rectangle or cube kind; null for
@@ -58,9 +58,9 @@ void bindSamplerTextures(GLRenderContext3D& context, const Context3DState& state
 GLTextureTarget* glTextureTargetOf(RenderResource3D* texture);
 // A render target's colour attachment uses the texture's copy texture
 // (copy-render-target quirk): made at attach, filled from the framebuffer
-// at detach. Kinds without one report success.
+// at detach (a cube's attached face). Kinds without one report success.
 bool createAttachmentCopy(RenderResource3D* texture);
-bool copyFramebufferToAttachmentCopy(RenderResource3D* texture);
+bool copyFramebufferToAttachmentCopy(RenderResource3D* texture, int32_t face);
 
 // The compressed image bytes of one level for GL internal format 'format'.
 uint32_t compressedImageSize(int32_t format, int32_t width, int32_t height);

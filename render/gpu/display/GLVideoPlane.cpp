@@ -61,9 +61,7 @@ bool GLVideoPlane::deliverDecodedFrame(const coreplayer::YuvFrameData& planes, i
     frame->unlock();
     if (!delivered)
         return false;
-    // The plane programs take the columns as Y, V, U.
-    const float* m = colour.matrix;
-    setColorMatrix({ m[0], m[2], m[1], m[3], m[5], m[4], m[6], m[8], m[7] }, colour.lumaOffset);
+    setColorMatrix(planeProgramMatrix(colour.matrix), colour.lumaOffset);
     showFrame(frame);
     return true;
 }

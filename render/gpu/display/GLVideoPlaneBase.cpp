@@ -13,7 +13,7 @@ int32_t roundUpTo32(int32_t value) { return (value + 31) & ~31; }
 
 } // namespace
 
-GLVideoPlaneBase::GLVideoPlaneBase() = default;
+GLVideoPlaneBase::GLVideoPlaneBase(bool padded) : m_padded(padded) { }
 
 GLVideoPlaneBase::~GLVideoPlaneBase() = default;
 
@@ -25,8 +25,8 @@ bool GLVideoPlaneBase::makeTexture(int32_t width, int32_t height)
     if (m_texture)
         g.glDeleteTextures(1, &m_texture);
     m_texture = 0;
-    m_paddedWidth = roundUpTo32(width);
-    m_paddedHeight = roundUpTo32(height);
+    m_paddedWidth = m_padded ? roundUpTo32(width) : width;
+    m_paddedHeight = m_padded ? roundUpTo32(height) : height;
     m_width = width;
     m_height = height;
     g.glGenTextures(1, &m_texture);

@@ -16,7 +16,9 @@ class GLDisplayContext;
 
 class GLVideoPlaneBase {
 public:
-    GLVideoPlaneBase();
+    // Unpadded, the texture is the picture's own size (a 3D program
+    // samples all of it and nothing else).
+    explicit GLVideoPlaneBase(bool padded = true);
     virtual ~GLVideoPlaneBase();
     GLVideoPlaneBase(const GLVideoPlaneBase&) = delete;
     GLVideoPlaneBase& operator=(const GLVideoPlaneBase&) = delete;
@@ -57,6 +59,7 @@ private:
     uint32_t m_texture = 0;
     uint32_t m_framebuffer = 0;
     bool m_needsRender = true;
+    bool m_padded;
 };
 
 } // namespace render

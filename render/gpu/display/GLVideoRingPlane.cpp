@@ -4,8 +4,14 @@
 
 namespace render {
 
-GLVideoRingPlane::GLVideoRingPlane(GLDisplayContext& context)
-    : m_context(context)
+PlaneProgramSet::ColorMatrix planeProgramMatrix(const float* m)
+{
+    return { m[0], m[2], m[1], m[3], m[5], m[4], m[6], m[8], m[7] };
+}
+
+GLVideoRingPlane::GLVideoRingPlane(GLDisplayContext& context, bool padded)
+    : GLVideoPlaneBase(padded)
+    , m_context(context)
 {
 }
 
@@ -34,6 +40,13 @@ void GLVideoRingPlane::destroyFrame(int32_t index)
 {
     if (index >= 0 && index < kFrameSlots)
         m_frames[index].reset();
+}
+
+std::unique_ptr<GLVideoFrame> GLVideoRingPlane::takeFrame(int32_t index)
+{
+    if (index < 0 || index >= kFrameSlots)
+        return nullptr;
+    return std::move(m_frames[index]);
 }
 
 GLVideoFrame* GLVideoRingPlane::frameAt(int32_t index) const

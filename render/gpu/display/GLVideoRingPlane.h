@@ -14,6 +14,10 @@
 
 namespace render {
 
+// The plane programs' form of a conversion whose matrix has rows red,
+// green, blue and columns Y, U, V: they take the columns as Y, V, U.
+PlaneProgramSet::ColorMatrix planeProgramMatrix(const float* yuvColumns);
+
 class GLVideoRingPlane : public coreplayer::VideoPlane, public GLVideoPlaneBase {
 public:
     static constexpr int32_t kFrameSlots = 24;
@@ -21,7 +25,7 @@ public:
     // Frames of this program type have no conversion.
     static constexpr int32_t kUnconvertedType = PlanedFrame::kProgramOther;
 
-    explicit GLVideoRingPlane(GLDisplayContext& context);
+    explicit GLVideoRingPlane(GLDisplayContext& context, bool padded = true);
     ~GLVideoRingPlane() override;
 
     int32_t planeKind() const { return kPlaneKind; }
@@ -29,6 +33,9 @@ public:
     // null outside the ring or when its buffers cannot be made.
     GLVideoFrame* createFrame(int32_t index, int32_t width, int32_t height);
     void destroyFrame(int32_t index);
+    // The frame of slot 'index' leaves the ring unharmed (its textures go
+    // when the caller deletes it, on the player thread); null outside it.
+    std::unique_ptr<GLVideoFrame> takeFrame(int32_t index);
     GLVideoFrame* frameAt(int32_t index) const;
     GLVideoFrame* currentFrame() const { return frameAt(m_currentIndex); }
     int32_t currentIndex() const { return m_currentIndex; }

@@ -4,8 +4,8 @@
 
 namespace render {
 
-GLVideoTexturePlane::GLVideoTexturePlane(GLDisplayContext& context)
-    : GLVideoRingPlane(context)
+GLVideoTexturePlane::GLVideoTexturePlane(GLDisplayContext& context, bool padded)
+    : GLVideoRingPlane(context, padded)
 {
 }
 

@@ -9,7 +9,7 @@ namespace render {
 
 class GLVideoTexturePlane final : public GLVideoRingPlane {
 public:
-    explicit GLVideoTexturePlane(GLDisplayContext& context);
+    explicit GLVideoTexturePlane(GLDisplayContext& context, bool padded = true);
 
     // The converted texture when there is one, else the current frame's
     // first plane bound on 'unit' (built or uploaded first when needed);

@@ -8,6 +8,7 @@
 #include "render/gpu/context/GlPlatformContext.h"
 #include "render/gpu/context/TelemetrySpan.h"
 #include "render/gpu/display/DirectModeDisplayContext.h"
+#include "render/gpu/display/GLVideoTextureSource.h"
 
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/gl/GLRenderTarget3D.h"
@@ -183,6 +184,13 @@ bool Stage3DPlane::presentBackBuffer(GLRenderTarget3D& backBuffer)
             return false;
     }
     return present();
+}
+
+std::unique_ptr<GLVideoSource3D> Stage3DPlane::createVideoSource()
+{
+    if (unusable())
+        return nullptr;
+    return std::make_unique<GLVideoTextureSource>(m_display);
 }
 
 void Stage3DPlane::placeBackBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom)

@@ -73,6 +73,8 @@ public:
     bool presentBackBuffer(GLRenderTarget3D& backBuffer) override;
     // The new destination; the bands around it are cleared before the next draw.
     void placeBackBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    // A texture plane of the display context; none once unusable.
+    std::unique_ptr<GLVideoSource3D> createVideoSource() override;
 
     // Whether the 3D context draws into the screen framebuffer (a window)
     // or into a back buffer of its own (headless). Set before the context

@@ -17,12 +17,23 @@
 //   texture plane   10.7 ms
 //   delivered and presented 10.4 ms (0.76 ms CPU)
 //   software plane   2.5 ms (the anchor)
+// Another, load about 17, with a 3D video texture (delivery into its
+// input, a clear and a draw sampling it over a 1280 x 720 back buffer):
+//   screen plane    15.5 ms
+//   texture plane   16.5 ms
+//   delivered and presented 15.9 ms
+//   video texture drawn     11.2 ms (0.47 ms CPU)
+//   software plane   2.45 ms (the anchor)
 
 #include "platform/eagl/GlFunctions.h"
 #include "player/video/plane/DecodedFrameTarget.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "render/gpu/display/GLVideoPlane.h"
+#include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/gl/GLVideoTexture3D.h"
 #include "render/gpu/display/GLVideoTexturePlane.h"
+#include "render/gpu/display/Stage3DPlane.h"
+#include "tests/render/3d/gl/Quad3D.h"
 #include "tests/render/gpu/display/GlModeStage.h"
 
 #include <benchmark/benchmark.h>
@@ -147,6 +158,59 @@ void deliveredAndPresented(benchmark::State& state)
     state.SetLabel("delivered to an attached plane, presented under the screen");
 }
 BENCHMARK(deliveredAndPresented)->Unit(benchmark::kMillisecond);
+
+// The 3D context's way: the picture handed to a video texture's input in
+// direct mode, then a clear and a draw over a 1280 x 720 back buffer
+// sampling it (the draw takes the newest frame, which the texture's plane
+// converts first).
+void videoTextureDrawn(benchmark::State& state)
+{
+    testing::GlModeStage<DirectModeDisplayContext> stage(kWidth, kHeight, 0x000000);
+    if (!stage.platform || !stage.context->initialize()) {
+        state.SkipWithError("no GL ES context on the surfaceless display");
+        return;
+    }
+    const Picture picture;
+    Stage3DPlane plane(*stage.context, 0);
+    plane.setDrawsOnScreen(false);
+    GLRenderContext3D context(plane, -1);
+    FloatTriple unit;
+    unit.set(1, 1);
+    test::KeptResources3D kept;
+    test::Quad3D quad;
+    if (!context.initialize() || !context.configureBackBuffer(kWidth, kHeight, 0, false, unit)
+        || !quad.make(context, kept, "attribute vec4 va0; varying vec2 uv; void main() { gl_Position = va0; uv = va0.xy * 0.5 + 0.5; }",
+                      "precision mediump float; uniform sampler2D s0; varying vec2 uv; void main() { gl_FragColor = texture2D(s0, uv); }")
+        || !context.reserve(ResourceKind::kVideoTexture, 1)) {
+        state.SkipWithError("no 3D context");
+        return;
+    }
+    quad.program->usage().samplers[0].registerType = SamplerToken::kSamplerRegister;
+    quad.use(context);
+    auto* video = kept.keep(static_cast<GLVideoTexture3D*>(context.createVideoTexture()));
+    const coreplayer::DecodedFrameColour colour = coreplayer::DecodedFrameColour::forMatrix(0, false);
+    video->setColourConversion(colour.matrix, colour.lumaOffset, 0);
+    context.setTexture(0, video, nullptr);
+    if (!video->attachPlane()) {
+        state.SkipWithError("no plane");
+        return;
+    }
+    const eagl::GlFunctions& g = gl();
+    bool drawn = true;
+    for (auto _ : state) {
+        VideoFrameSink* input = video->frameInput();
+        input->lock(0);
+        input->resize(kWidth, kHeight);
+        input->deliverYuv(picture.planes(), 0, kHeight);
+        input->unlock();
+        drawn = context.clear(0, 0, 0, 1, 0, 1, 7, false) && context.drawTriangles(quad.indices, 2, 0, false, 0, false) && drawn;
+        g.glFinish();
+    }
+    if (!drawn)
+        state.SkipWithError("a draw was refused");
+    state.SetLabel("video texture: delivery, conversion at the draw, sampling draw");
+}
+BENCHMARK(videoTextureDrawn)->Unit(benchmark::kMillisecond);
 
 // The anchor: the software plane's conversion of the same picture.
 void softwarePlaneAnchor(benchmark::State& state)

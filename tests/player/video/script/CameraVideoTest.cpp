@@ -29,6 +29,17 @@
 #include "player/video/script/VideoFeeds.h"
 #include "player/video/script/VideoNatives.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"
+#include "render/3d/core/TextureCores3D.h"
+#include "render/3d/core/Context3DProfiles.h"
+#include "render/3d/gl/GLRenderContext3D.h"
+#include "render/3d/script/Context3DObject.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/gpu/display/DirectModeDisplayContext.h"
+#include "render/gpu/display/Stage3DPlane.h"
+#include "player/video/script/VideoTextureMaker3D.h"
+#include "tests/render/3d/script/Context3DWorld.h"
+#include "tests/render/3d/tshl/TshlProgramFixtures.h"
+#include "tests/render/gpu/display/GlModeStage.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/legacy/LegacyCalls.h"
 #include "tests/player/display/nodedraw/ScreenWords.h"
@@ -42,6 +53,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -813,6 +825,191 @@ TEST(CameraVideo, AVideoTextureShowsACameraAndHearsOfEveryFrame)
         EXPECT_EQ(events[4], "renderState software RGB");
         w.call(atom, "dispose");
         platformTexture->release();
+    });
+}
+
+// What a 3D context's core video texture hears from the video side: its
+// plane asked for, and each picture through its frame input.
+class HeardVideoCore final : public render::VideoTextureCore3D, private render::VideoFrameSink {
+public:
+    HeardVideoCore() : VideoTextureCore3D(nullptr) { }
+    bool attachPlane() override
+    {
+        ++attaches;
+        plane = true;
+        return true;
+    }
+    void detachPlane() override { plane = false; }
+    render::VideoFrameSink* frameInput() override { return plane ? this : nullptr; }
+
+    int attaches = 0;
+    bool plane = false;
+    std::vector<std::string> calls;
+    std::vector<uint32_t> picture;
+
+private:
+    bool resize(int32_t width, int32_t height) override
+    {
+        calls.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
+        m_width = width;
+        m_height = height;
+        return true;
+    }
+    void lock(int32_t) override { calls.push_back("lock"); }
+    void unlock() override { calls.push_back("unlock"); }
+    bool deliverYuv(const render::YuvPlanes&, int32_t, int32_t) override { return false; }
+    void useRgba() override { calls.push_back("rgba"); }
+    bool deliverRgb(const uint8_t* source, int32_t stride, bool source24) override
+    {
+        calls.push_back(source24 ? "rgb24" : "rgb32");
+        picture.assign(size_t(m_width) * m_height, 0);
+        for (int32_t y = 0; y < m_height; ++y)
+            std::memcpy(&picture[size_t(y) * m_width], source + size_t(y) * stride, size_t(m_width) * 4);
+        return true;
+    }
+    int32_t frameWidth() const override { return m_width; }
+    int32_t frameHeight() const override { return m_height; }
+    int32_t m_width = 0, m_height = 0;
+};
+
+// A camera attached to a 3D context's video texture asks its core for a
+// plane once, hands it every picture (as the hidden node holds it,
+// upright) between lock and unlock, and stops with the detach; dispose
+// lets the plane go.
+TEST(CameraVideo, AContextsVideoTextureTakesTheCamerasPicturesThroughItsCore)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        auto* platformTexture = new PlatformVideoTexture(64, 32);
+        TextureVideo3DObject* texture = TextureVideo3DObject::create(*w.top, qorex::atomPointer<qorex::OxmObject>(w.make("Object")),
+                                                                     platformTexture);
+        platformTexture->release();
+        Atom atom = w.keep(texture->atom());
+        auto* core = new HeardVideoCore;
+        core->addReference();   // the test's own, beside the texture's
+        texture->setCore(core);
+        Atom camera = c.getCamera("1");
+        w.call(atom, "attachCamera", {camera});
+        EXPECT_EQ(core->attaches, 1);
+        EXPECT_TRUE(core->calls.empty());
+        c.tick();
+        c.tick();
+        const std::string size = "resize " + std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight);
+        EXPECT_EQ(core->calls, std::vector<std::string>({ "lock", size, "rgba", "rgb32", "unlock" }));
+        ASSERT_EQ(core->picture.size(), size_t(kFrameWidth) * kFrameHeight);
+        // The frame number's black box at the top left, the bars below it.
+        EXPECT_TRUE(near(core->picture[3 * kFrameWidth + 3], 0xff000000u, 2)) << std::hex << core->picture[3 * kFrameWidth + 3];
+        EXPECT_TRUE(near(core->picture[30 * kFrameWidth + 100], barAt(w, 1, 100, kFrameWidth), 2));
+        EXPECT_TRUE(near(core->picture[size_t(kFrameHeight - 4) * kFrameWidth + 3], 0xffffffffu, 2));
+        c.tick();
+        EXPECT_EQ(core->calls.size(), 10u) << "one picture a frame";
+        w.call(atom, "attachCamera", {camera});
+        EXPECT_EQ(core->attaches, 1) << "the same camera again";
+        w.call(atom, "attachCamera", {qorex::kNullObjectAtom});
+        const size_t heard = core->calls.size();
+        c.tick();
+        c.tick();
+        EXPECT_EQ(core->calls.size(), heard) << "nothing after the detach";
+        w.call(atom, "dispose");
+        EXPECT_FALSE(core->plane);
+        core->releaseReference();
+    });
+}
+
+// A VideoTexture of a Context3D whose core is the GL back end's context in
+// direct mode (headless, on Mesa's software rasteriser), fed by the
+// synthetic camera and sampled nearest by a quad over the back buffer:
+// before the first frame it is refused with 3605, then the read-back is
+// the picture the camera drew into the texture's node.
+TEST(CameraVideo, AVideoTextureOnTheGlContextDrawsTheCamerasPicture)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        render::testing::GlModeStage<render::DirectModeDisplayContext> stage(kFrameWidth, kFrameHeight, 0);
+        ASSERT_NE(stage.platform, nullptr);
+        ASSERT_TRUE(stage.context->initialize());
+        render::Stage3DPlane plane(*stage.context, 0);
+        plane.setDrawsOnScreen(false);
+        Context3DObject* object = Context3DObject::create(*w.top);
+        const Atom context = w.keep(object->atom());
+        // The GL context goes before its plane, however the test ends.
+        struct Disposal {
+            Context3DObject* object;
+            ~Disposal() { object->dispose(false); }
+        } disposal { object };
+        auto made = std::make_unique<render::GLRenderContext3D>(plane, -1);
+        render::GLRenderContext3D* core = made.get();
+        ASSERT_TRUE(core->initialize());
+        core->setProfile(*render::contextProfileCode("standard"));
+        object->attach(nullptr, nullptr, std::move(made), Context3DRig::kAllFlags);
+        auto* cls = static_cast<Context3DClass*>(w.playerClass("zolvo.display3D.Context3D"));
+        cls->setVideoTextureMaker(&VideoTextureMaker3D::instance());
+        const auto call = [&](const char* method, std::initializer_list<Atom> args) { return w.call(context, method, args); };
+
+        Atom video = qorex::kNullObjectAtom;
+        Atom indices = qorex::kNullObjectAtom;
+        ASSERT_EQ(w.raised([&] {
+            call("configureBackBuffer", { w.num(kFrameWidth), w.num(kFrameHeight), w.num(0), qorex::kFalseAtom });
+            video = call("createVideoTexture", {});
+            const Atom program = call("createProgram", {});
+            w.call(program, "upload",
+                   { byteArray(w, render::test::assembled("vertex 1\nmov vo, va0\nmov v0, va1\n")),
+                     byteArray(w, render::test::assembled("fragment 1\ntex ft0, v0, fs0 <2d,nearest,mipnone,clamp>\nmov oc, ft0\n")) });
+            // Clip-space corners with texture coordinates: v = 0 at the top.
+            const Atom vertices = call("createVertexBuffer", { w.num(4), w.num(4) });
+            w.call(vertices, "uploadFromVector",
+                   { numberVector(w, { -1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1 }), w.num(0), w.num(4) });
+            indices = call("createIndexBuffer", { w.num(6) });
+            w.call(indices, "uploadFromVector", { uintVector(w, { 0, 1, 2, 2, 1, 3 }), w.num(0), w.num(6) });
+            w.set(context, "enableErrorChecking", qorex::kTrueAtom);
+            call("setProgram", { program });
+            call("setVertexBufferAt", { w.num(0), vertices, w.num(0), w.str("float2") });
+            call("setVertexBufferAt", { w.num(1), vertices, w.num(2), w.str("float2") });
+            call("setTextureAt", { w.num(0), video });
+        }), "");
+        std::vector<std::string> events;
+        Atom record = w.listener([&](EventObject* e) { events.push_back(c.w.text(c.w.get(e->atom(), "type"))); });
+        w.call(video, "addEventListener", { w.str("textureReady"), record });
+        const auto draw = [&] {
+            return w.raised([&] {
+                call("clear", { w.num(0), w.num(0), w.num(0), w.num(1) });
+                call("drawTriangles", { indices, w.num(0), w.num(2) });
+            });
+        };
+        auto* texture = static_cast<TextureVideo3DObject*>(qorex::atomPointer<qorex::OxmObject>(video));
+        EXPECT_EQ(draw(), "Error #3605") << "no source";
+        w.call(video, "attachCamera", { c.getCamera("1") });
+        EXPECT_FALSE(texture->videoCore()->isValid());
+        EXPECT_EQ(draw(), "Error #3605") << "no frame yet";
+
+        c.tick();
+        c.tick();
+        EXPECT_EQ(events, std::vector<std::string> { "textureReady" });
+        EXPECT_TRUE(texture->videoCore()->isValid());
+        ASSERT_EQ(draw(), "");
+        base::SpinLock lock;
+        render::CpuPixelStore store(lock, kFrameWidth, kFrameHeight, render::kStoreArgb);
+        ASSERT_TRUE(core->readBack(&store));
+        render::SBitmapCore* bitmap = texture->videoNode()->aux().bitmapCore;
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_EQ(bitmap->width(), kFrameWidth);
+        ASSERT_TRUE(store.lock(nullptr, 0));
+        bitmap->lockBits(false);
+        int differing = 0;
+        std::string first;
+        for (int32_t y = 0; y < kFrameHeight; ++y)
+            for (int32_t x = 0; x < kFrameWidth; ++x) {
+                uint32_t got, want;
+                std::memcpy(&got, store.getPixels() + size_t(y) * store.getRowBytes() + size_t(x) * 4, 4);
+                std::memcpy(&want, bitmap->getBits() + size_t(y) * bitmap->rowBytes() + size_t(x) * 4, 4);
+                if (!near(got, want, 2) && differing++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y);
+            }
+        bitmap->unlockBits();
+        store.unlock(false);
+        EXPECT_EQ(differing, 0) << "first at " << first;
+        w.call(video, "dispose");
+        EXPECT_EQ(texture->videoCore(), nullptr);
     });
 }
 

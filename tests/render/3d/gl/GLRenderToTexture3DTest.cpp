@@ -11,6 +11,8 @@
 
 #include "render/3d/gl/GLRenderContext3D.h"
 #include "render/3d/gl/GlInfo.h"
+#include "render/3d/gl/GLCubeTexture3D.h"
+#include "tests/render/3d/gl/CubeTexels.h"
 #include "tests/render/3d/gl/LiveContext3DTest.h"
 #include "tests/render/3d/gl/Quad3D.h"
 #include "tests/render/3d/gl/TextureTexels.h"
@@ -66,6 +68,19 @@ protected:
     void makeQuad(const char* vertex = kVertexSource, const char* fragment = test::kQuadFragmentGlsl)
     {
         ASSERT_TRUE(quad.make(*context, *kept, vertex, fragment));
+    }
+    // The context detected again as a device with the copy-render-target
+    // quirk, its back buffer and the quad made anew.
+    void onACopyRenderTargetDevice()
+    {
+        GlInfo info = readCurrentGlInfo(3);
+        info.vendor = "Imagination Technologies";
+        info.renderer = "PowerVR SGX 530";
+        info.productName = "sholes";
+        ASSERT_TRUE(context->initializeFrom(info));
+        ASSERT_TRUE(context->capabilities().quirks.copyRenderTarget);
+        ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unitScale()));
+        makeQuad();
     }
     void drawColour(float r, float g, float b)
     {
@@ -160,14 +175,7 @@ TEST_F(RenderToTexture, TwoColourOutputsFillTheirOwnTextures)
 
 TEST_F(RenderToTexture, TheCopyQuirkFillsTheCopyTextureAtDetach)
 {
-    GlInfo info = readCurrentGlInfo(3);
-    info.vendor = "Imagination Technologies";
-    info.renderer = "PowerVR SGX 530";
-    info.productName = "sholes";
-    ASSERT_TRUE(context->initializeFrom(info));
-    ASSERT_TRUE(context->capabilities().quirks.copyRenderTarget);
-    ASSERT_TRUE(context->configureBackBuffer(64, 64, 0, true, unitScale()));
-    makeQuad();
+    onACopyRenderTargetDevice();
     if (HasFatalFailure())
         return;
     auto* target = static_cast<GLTexture3D*>(texture(false, 32, 32));
@@ -179,6 +187,32 @@ TEST_F(RenderToTexture, TheCopyQuirkFillsTheCopyTextureAtDetach)
     const Bytes copied = texels->read(target->gl().copy, 0, 32, 32);
     host.takeOver();
     EXPECT_EQ(allTexels(copied, { 255, 0, 255, 255 }), "");
+}
+
+// On the same device a cube's copy is made at the attachment with faces of
+// the cube's edge and takes the drawn face at detach, so that the copy is a
+// complete cube a sampler reads the drawing from.
+TEST_F(RenderToTexture, TheCopyQuirkFillsTheCopyCubesFaceAtDetach)
+{
+    onACopyRenderTargetDevice();
+    if (HasFatalFailure())
+        return;
+    auto* cube = static_cast<GLCubeTexture3D*>(kept->keep(context->createCubeTexture(16, 1, true, 0)));
+    ASSERT_TRUE(cube->allocate());
+    ASSERT_EQ(cube->gl().copy, 0u);
+    ASSERT_TRUE(context->setRenderTarget(cube, false, 3, 0, 0));
+    ASSERT_TRUE(context->clear(0, 0, 0, 1, 0, 1, 7, false));
+    ASSERT_NE(cube->gl().copy, 0u) << "made at the attachment";
+    drawColour(0, 1, 1);
+    drawToTheBackBuffer();
+    // The copy has one level; the read's mipmapped filter needs it said.
+    const eagl::GlFunctions& gl = eagl::gl();
+    gl.glBindTexture(GL_TEXTURE_CUBE_MAP, cube->gl().copy);
+    gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    const Bytes copied = test::CubeTexels().read(cube->gl().copy, 3, 0, 16);
+    host.takeOver();
+    EXPECT_EQ(allTexels(copied, { 0, 255, 255, 255 }), "");
 }
 
 TEST_F(RenderToTexture, MipmapsAreMadeOnlyForASamplerReadingBelowTheBase)

@@ -9,7 +9,9 @@
 #include "render/gpu/display/GLVideoPlane.h"
 #include "render/gpu/display/GLVideoTexturePlane.h"
 #include "player/video/plane/DecodedFrameTarget.h"
+#include "tests/render/gpu/display/ChannelDelta.h"
 #include "tests/render/gpu/display/GlModeStage.h"
+#include "tests/render/gpu/display/Yuv420Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -354,37 +356,6 @@ TEST_F(VideoPlane, OverlayIsDrawnOverEveryFrameAtThePlanesDestination)
     s.context->markStateDirty();
 }
 
-// The largest difference of the channels below bit 'bits' between got(x, y)
-// and want(x, y) over w x h, and the first pixel showing it.
-template<typename Got, typename Want>
-int32_t worstChannelDelta(int32_t w, int32_t h, int32_t bits, Got got, Want want, std::string& where)
-{
-    int32_t worst = 0;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t g = got(x, y);
-            const uint32_t v = want(x, y);
-            for (int shift = 0; shift < bits; shift += 8) {
-                const int32_t delta = std::abs(int32_t((g >> shift) & 0xff) - int32_t((v >> shift) & 0xff));
-                if (delta > worst) {
-                    worst = delta;
-                    char text[48];
-                    std::snprintf(text, sizeof text, "%d,%d %08X/%08X", x, y, g, v);
-                    where = text;
-                }
-            }
-        }
-    return worst;
-}
-
-// A 32-bit bitmap's pixel (x, y).
-auto bitmapPixels(render::SBitmapCore& bitmap)
-{
-    return [&bitmap](int32_t x, int32_t y) {
-        return reinterpret_cast<const uint32_t*>(bitmap.getBits() + size_t(y) * bitmap.rowBytes())[x];
-    };
-}
-
 // The conversion matrix of published luma weights (kr, kb) for video range
 // (luma 16-235, chroma 16-240) or full range: rows red, green, blue; columns
 // Y, V, U, the order in which the YUV plane programs multiply them.
@@ -478,20 +449,8 @@ TEST_F(VideoPlane, DeliveredFrameShownUnderTheStageMatchesTheSoftwarePlane)
 {
     constexpr int32_t kW = 64;
     constexpr int32_t kH = 32;
-    std::vector<uint8_t> luma(size_t(kW) * kH), u(size_t(kW / 2) * (kH / 2)), v(u.size());
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            luma[size_t(y) * kW + x] = uint8_t((x * 5 + y * 31) % 256);
-    for (size_t i = 0; i < u.size(); ++i) {
-        u[i] = uint8_t(i * 37 % 256);
-        v[i] = uint8_t(255 - i * 23 % 256);
-    }
-    coreplayer::YuvFrameData data;
-    data.planes[0] = luma.data();
-    data.planes[1] = u.data();
-    data.planes[2] = v.data();
-    data.strides[0] = kW;
-    data.strides[1] = data.strides[2] = kW / 2;
+    const Yuv420Picture picture(kW, kH);
+    const coreplayer::YuvFrameData data = picture.data();
 
     LockablePixelStore* screen = s.context->getScreenSurface();
     ASSERT_NE(screen, nullptr);
@@ -518,14 +477,9 @@ TEST_F(VideoPlane, DeliveredFrameShownUnderTheStageMatchesTheSoftwarePlane)
     for (const Case& c : { Case { "BT.601 video range", 0, false }, Case { "BT.601 full range", 0, true },
              Case { "BT.709 video range", 1, false }, Case { "BT.709 full range", 1, true } }) {
         SCOPED_TRACE(c.what);
-        // The software plane as a decoder sets it for the stream.
-        const double kb = c.matrixCode == 1 ? 0.0722 : 0.114;
         coreplayer::SoftwareVideoPlane software;
-        software.setColour(float((c.fullRange ? 1.0 : 255.0 / 224) * (2 - 2 * kb)), !c.fullRange);
-        coreplayer::SoftwareVideoFrame* reference = software.createFrame(0, kW, kH);
+        coreplayer::SoftwareVideoFrame* reference = picture.convert(software, c.matrixCode, c.fullRange);
         ASSERT_NE(reference, nullptr);
-        reference->setSource(data);
-        ASSERT_TRUE(reference->convertRows(0, kH, nullptr));
 
         ASSERT_TRUE(plane->deliverDecodedFrame(data, kW, kH, coreplayer::DecodedFrameColour::forMatrix(c.matrixCode, c.fullRange)));
         slot = (slot + 1) % GLVideoPlane::kDeliverySlots;
