@@ -177,6 +177,7 @@ void NetStreamCore::close(bool deleteOnServer)
         }
     }
     resetDecoding(false, deleteOnServer);
+    stopLocalPlayback();
     applyBufferTime(m_bufferTime, true);
     m_paused = false;
     m_mode = Mode::Idle;

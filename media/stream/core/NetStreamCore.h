@@ -23,8 +23,11 @@
 #include "legacy/objects/ScriptObjectRoot.h"
 #include "media/stream/buffer/KmxTagQueue.h"
 #include "media/sound/SoundXform.h"
+#include "media/stream/buffer/StreamAudioClock.h"
 #include "media/stream/buffer/StreamPlayState.h"
+#include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/play/AppendedBytesReader.h"
+#include "media/stream/play/PlayingStream.h"
 #include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
@@ -68,7 +71,8 @@ protected:
     ~NetStreamHost() = default;
 };
 
-class NetStreamCore : private qnet::RtmpQueueStream, private qnet::RtmpStreamEndpoint, private StreamPlayHost, private AppendedTagSink {
+class NetStreamCore : private qnet::RtmpQueueStream, private qnet::RtmpStreamEndpoint, private StreamPlayHost, private AppendedTagSink,
+                      private DecodingHost, private StreamStatusTarget {
 public:
     // The native kind of a legacy NetStream object, and of a NetConnection.
     static constexpr uint8_t kLegacyKind = 16;
@@ -262,6 +266,26 @@ public:
     // data ends.
     void appendBytesAction(AppendAction action);
     const AppendedBytesReader& appendedReader() const { return m_appended; }
+
+    // ---- Local playback (NetStreamPlaying.cpp) ----
+    // Tags that come from the player itself rather than a server: the
+    // appended-bytes reader's, or a progressive download's. A source calls
+    // startLocalPlayback once per play, then deliverTag for each tag in
+    // file order, then endOfDeliveredTags when it has no more (a later
+    // deliverTag clears that mark). Player thread.
+    void startLocalPlayback(bool progressive);
+    // Data messages to the data path, media tags to the playback buffer.
+    void deliverTag(std::unique_ptr<KmxTag> tag);
+    void endOfDeliveredTags();
+    // The play ends: the component goes; the displays stay attached.
+    void stopLocalPlayback();
+    bool localPlayback() const { return m_localPlayback; }
+    // The frame service's step of a local playback: the stream's clock,
+    // then the playing stream's per-frame step (set-up, delivery to the
+    // decoder, the due picture on the attached display).
+    void stepPlaying();
+    // The playing stream its displays attach to.
+    PlayingStream& playing() { return m_playing; }
     uint32_t videoCodec() const { return m_videoCodec; }
     uint32_t audioFormat() const { return m_audioFormat; }
     bool closeDeferred() const { return m_closeDeferred; }
@@ -369,6 +393,18 @@ private:
     void seekPoint(double seconds, uint64_t position) override;
     void endOfAppendedInput() override;
     uint32_t appendedStreamId() const override { return m_streamId; }
+    // DecodingHost and StreamStatusTarget: the playing stream's decoder
+    // host (its loops run inline at the step's fixed point), its frames,
+    // and its notices as info objects to the stream's status delivery.
+    void dispatchDataTag(std::unique_ptr<KmxTag> tag) override;
+    MediaComponent* makeDecoderHost() override;
+    void postStatus(const std::string& code) override;
+    FrameAllocator* frameAllocator() override { return &m_frames; }
+    void runPasses(MediaComponent* component) override;
+    bool dispatchStatus(const StreamStatus& status) override;
+    // The stream's clock follows the player's while a picture is up and the
+    // buffer is not filling.
+    void runStreamClock(uint32_t now);
 
     // A message the transport held for the stream before it had its id.
     void takeArrived(KmxTag* message);
@@ -396,6 +432,13 @@ private:
     StreamPlayState m_playState;
     KmxTagQueue m_playback;
     AppendedBytesReader m_appended {*this};
+    // The decoded frames' store and the playing stream over the playback
+    // buffer (declared after the buffer: it goes first).
+    std::recursive_mutex m_framesLock;
+    StreamFrameAllocator m_frames {m_framesLock, this, nullptr, false};
+    PlayingStream m_playing {m_playback, m_playState, *this, *this};
+    StreamAudioClock m_clock;
+    bool m_localPlayback = false;
     // The immediate queues (while the buffer time is 0), under m_readerLock.
     mutable std::recursive_mutex m_readerLock;
     bool m_immediateMode = false;

@@ -90,6 +90,7 @@ void NetStreamCore::service()
         onCommandMessage(command->data() + skip, command->dataSize() - skip);
     }
     pollDataMessages();
+    stepPlaying();
 }
 
 void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)

@@ -81,11 +81,16 @@ public:
     void setUpDecoding();
     // The component goes, the stream stops, Play.Failed then Play.Stop.
     void failDecoding();
-    // Releases the component.
+    // Releases the component and what waited for it.
     void stopDecoding();
 
     bool setupPending() const { return m_setupPending; }
-    void requestSetUp() { m_setupPending = true; }
+    // Set-up runs again at the next step (after a stop or a failure too).
+    void requestSetUp()
+    {
+        m_setupPending = true;
+        m_ended = false;
+    }
     bool ended() const { return m_ended; }
     int decodeMode() const { return m_decodeMode; }
     MediaComponent* component() const { return m_component; }

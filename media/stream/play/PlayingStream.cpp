@@ -13,7 +13,28 @@ PlayingStream::PlayingStream(KmxTagQueue& queue, StreamPlayState& state, Decodin
 {
 }
 
-PlayingStream::~PlayingStream() { releaseCurrent(); }
+PlayingStream::~PlayingStream()
+{
+    releaseCurrent();
+    const std::vector<StreamDisplay*> displays = std::move(m_displays);
+    for (StreamDisplay* display : displays)
+        display->streamGone();
+}
+
+void PlayingStream::restart()
+{
+    releaseCurrent();
+    m_setUp.stopDecoding();
+    m_setUp.requestSetUp();
+    m_firstFramePending = true;
+    m_seekComplete = false;
+    m_videoWidth = m_videoHeight = 0;
+}
+
+bool PlayingStream::hasDisplay(const StreamDisplay* display) const
+{
+    return std::find(m_displays.begin(), m_displays.end(), display) != m_displays.end();
+}
 
 void PlayingStream::attachDisplay(StreamDisplay* display)
 {

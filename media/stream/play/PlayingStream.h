@@ -20,10 +20,14 @@
 namespace media::stream {
 
 // Where the stream's pictures go: a Video object, a stage plane, a texture.
+// A display either detaches itself before it goes, or hears streamGone
+// first and then never reaches the stream again.
 class StreamDisplay {
 public:
     // False refuses the picture (it is given back).
     virtual bool showFrame(const DecodedFrame& frame) = 0;
+    // The stream goes: it holds the display no more.
+    virtual void streamGone() { }
 
 protected:
     ~StreamDisplay() = default;
@@ -38,9 +42,14 @@ public:
 
     DecoderSetUp& setUp() { return m_setUp; }
 
+    // A new play: the component goes, set-up is pending again and the
+    // first picture shows even while buffering.
+    void restart();
+
     // Attaches a display once; only the first shows pictures.
     void attachDisplay(StreamDisplay* display);
     void detachDisplay(StreamDisplay* display);
+    bool hasDisplay(const StreamDisplay* display) const;
 
     // The feeder's pass: queued tags, earliest first, to the component
     // until it refuses one (which stays at the head of its queue) or the
