@@ -21,6 +21,7 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ScriptObjectRoot.h"
+#include "media/stream/buffer/DirectTagQueue.h"
 #include "media/stream/buffer/KmxTagQueue.h"
 #include "media/sound/SoundXform.h"
 #include "media/stream/buffer/StreamAudioClock.h"
@@ -232,7 +233,12 @@ public:
     void setStreamOptions(uint32_t options) { m_streamOptions = options; }
     // The script's buffer time: nothing when unchanged; 0 is kept as 1 ms
     // with the keep-buffered option; the server of a stream with its id is
-    // told the new length (SetBufferLength).
+    // told the new length (SetBufferLength). From a buffer time to 0 on a
+    // live stream (not progressive, no keep-buffered option) every queued
+    // data, video and audio tag moves to the direct queue and the stream
+    // enters direct mode; from 0 to a buffer time the direct queue's data
+    // and video tags move back (disposable frames dropped, its audio
+    // dropped) and the clock resyncs at the stream's time.
     void setBufferTime(uint32_t ms);
     uint32_t bufferTime() const { return m_bufferTime; }
     uint32_t maxPauseBufferTime() const { return m_maxPauseBufferTime; }
@@ -333,8 +339,11 @@ public:
     // What the decode path tells (its output times in ms, whether it waits
     // for data); the data messages follow them.
     void noteOutputTime(int track, uint32_t ms);
-    void setImmediateMode(bool on);
-    bool immediateMode() const;
+    // Direct mode: tags bypass the playback buffer through the direct queue.
+    // Leaving it empties the direct queue.
+    void setDirectMode(bool on);
+    bool directMode() const;
+    DirectTagQueue& directQueue() { return m_direct; }
     void setTimeFrozen(bool frozen) { m_timeFrozen = frozen; }
     void setStartOffset(double seconds) { m_startOffset = seconds; }
     void setEndOfPlayback(bool ended) { m_endOfPlayback = ended; }
@@ -417,6 +426,9 @@ private:
     void sendOnChannel(int channel, uint8_t kind, const std::vector<uint8_t>& bytes, uint32_t timestamp);
     // User control event 3: the stream id and the buffer time in ms.
     void sendSetBufferLength();
+    // The moves of setBufferTime, under both queues' locks.
+    void moveIntoDirectQueue();
+    void moveOutOfDirectQueue();
     const KmxTag* peekDataTag();
     std::unique_ptr<KmxTag> takeDataTag();
     // Step 6 of a data message: an AMF3 payload's leading byte; false when
@@ -439,10 +451,11 @@ private:
     PlayingStream m_playing {m_playback, m_playState, *this, *this};
     StreamAudioClock m_clock;
     bool m_localPlayback = false;
-    // The immediate queues (while the buffer time is 0), under m_readerLock.
+    // The incoming commands' lock.
     mutable std::recursive_mutex m_readerLock;
-    bool m_immediateMode = false;
-    std::array<TagList, KmxTag::kTrackCount> m_immediate;
+    // The direct queue (while the buffer time is 0); m_directMode under its lock.
+    DirectTagQueue m_direct;
+    bool m_directMode = false;
 
     uint32_t m_streamId = 0;
     bool m_streamIdBound = false;

@@ -668,6 +668,66 @@ TEST(NetStreamBufferTime, SetBufferLengthOncePerChange)
     }
 }
 
+// A live stream's buffer time from 3 s to 0 moves every queued tag into the
+// direct queue (data, video, audio) and enters direct mode; back to 1 s the
+// data and video tags return to the playback buffer, disposable frames
+// dropped, and the clock resyncs at the stream's time. A progressive
+// stream never goes direct.
+TEST(NetStreamBufferTime, ZeroMovesTagsIntoTheDirectQueueAndBack)
+{
+    World w;
+    NetStreamCore& core = w.core();
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(3)});
+    KmxTagQueue& buffer = core.playbackBuffer();
+    const auto count = [&](int track) { return buffer.trackCount(track); };
+    {
+        std::lock_guard hold(buffer.lock());
+        buffer.receiveTag(message(9, 0, {0x12, 1}), false);
+        buffer.receiveTag(message(9, 40, {0x32, 2}), false);
+        buffer.receiveTag(message(9, 80, {0x22, 3}), false);
+        buffer.receiveTag(message(8, 0, {0x2A, 1}), false);
+        buffer.receiveTag(message(8, 30, {0x2A, 2}), false);
+        buffer.receiveData(message(18, 10, amf0(R"(["onCuePoint", 1])")), false);
+    }
+    ASSERT_EQ(count(KmxTag::kVideoTrack), 3u);
+    ASSERT_EQ(count(KmxTag::kAudioTrack), 2u);
+    ASSERT_EQ(count(KmxTag::kDataTrack), 1u);
+
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(0)});
+    EXPECT_TRUE(core.directMode());
+    EXPECT_EQ(core.bufferTime(), 0u);
+    DirectTagQueue& direct = core.directQueue();
+    EXPECT_EQ(direct.count(KmxTag::kVideoTrack), 3u);
+    EXPECT_EQ(direct.count(KmxTag::kAudioTrack), 2u);
+    EXPECT_EQ(direct.count(KmxTag::kDataTrack), 1u);
+    EXPECT_EQ(count(KmxTag::kVideoTrack) + count(KmxTag::kAudioTrack) + count(KmxTag::kDataTrack), 0u);
+    EXPECT_EQ(core.bufferLength(), 80u) << "the direct queue's span";
+    EXPECT_TRUE(core.playState().clockResyncPending);
+
+    core.playState().clockResyncPending = false;
+    core.playState().streamTime = 0.5;
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(1)});
+    EXPECT_FALSE(core.directMode());
+    EXPECT_TRUE(direct.empty());
+    ASSERT_EQ(count(KmxTag::kVideoTrack), 2u) << "the disposable frame was dropped";
+    EXPECT_EQ(buffer.forward(KmxTag::kVideoTrack).head()->timestamp(), 0u);
+    EXPECT_EQ(buffer.forward(KmxTag::kVideoTrack).tail()->timestamp(), 80u);
+    EXPECT_EQ(count(KmxTag::kDataTrack), 1u);
+    EXPECT_EQ(count(KmxTag::kAudioTrack), 0u);
+    EXPECT_TRUE(core.playState().clockResyncPending);
+    EXPECT_EQ(core.playState().clockTarget, 500u);
+
+    // On a progressive stream the buffer time never reaches 0 (the
+    // dispatcher keeps 2 s at least), and with the keep-buffered option 0
+    // stays buffered at 1 ms: neither goes direct.
+    World kept;
+    kept.core().setStreamOptions(NetStreamCore::kOptionKeepBuffered);
+    kept.invoke(NetStreamCore::kSetBufferTime, {kept.heap.number(3)});
+    kept.invoke(NetStreamCore::kSetBufferTime, {kept.heap.number(0)});
+    EXPECT_FALSE(kept.core().directMode());
+    EXPECT_EQ(kept.core().bufferTime(), 1u);
+}
+
 // A play of null on a progressive connection feeds the stream from
 // appended bytes: its tags reach the playback buffer, its seek points the
 // client's onSeekPoint, the end of the data marks the end of input (a later
