@@ -292,6 +292,12 @@ public:
     void stepPlaying();
     // The playing stream its displays attach to.
     PlayingStream& playing() { return m_playing; }
+    // Decoding on threads: the feeder thread delivers the tags once a
+    // component is set up, and the decoder host runs its own threads.
+    // Off (inline, one fixed point of the step: deterministic) unless set
+    // before the play.
+    void setDecodingThreads(bool on) { m_decodingThreads = on; }
+    bool decodingThreads() const { return m_decodingThreads; }
     uint32_t videoCodec() const { return m_videoCodec; }
     uint32_t audioFormat() const { return m_audioFormat; }
     bool closeDeferred() const { return m_closeDeferred; }
@@ -451,6 +457,10 @@ private:
     PlayingStream m_playing {m_playback, m_playState, *this, *this};
     StreamAudioClock m_clock;
     bool m_localPlayback = false;
+    bool m_decodingThreads = false;
+    // Data tags the feeder thread took, for the next step.
+    std::mutex m_feederDataLock;
+    TagList m_feederData;
     // The incoming commands' lock.
     mutable std::recursive_mutex m_readerLock;
     // The direct queue (while the buffer time is 0); m_directMode under its lock.

@@ -15,8 +15,17 @@ namespace media::stream {
 
 using legacy::ScriptAtom;
 
+namespace {
+
+// Set on the feeder thread while it delivers: what it takes for the script
+// waits for the player thread.
+thread_local bool t_delivering = false;
+
+} // namespace
+
 void NetStreamCore::startLocalPlayback(bool progressive)
 {
+    stopFeeder();
     m_localPlayback = true;
     m_playState.progressive = progressive;
     m_playState.streamTime = 0;
@@ -26,6 +35,7 @@ void NetStreamCore::startLocalPlayback(bool progressive)
 
 void NetStreamCore::stopLocalPlayback()
 {
+    stopFeeder();
     m_localPlayback = false;
     m_clock.stop();
     m_playing.restart();
@@ -67,21 +77,55 @@ void NetStreamCore::stepPlaying()
         return;
     const uint32_t now = playerTime();
     runStreamClock(now);
+    m_playing.setFeederThread(m_decodingThreads);
     m_playing.frameStep(now);
     // The first picture starts the clock at the time it was shown.
     if (!m_clock.running())
         runStreamClock(now);
+    if (m_decodingThreads && m_playing.setUp().component()) {
+        if (!feederRunning()) {
+            setFeederPass([this] {
+                t_delivering = true;
+                m_playing.deliverTags();
+                t_delivering = false;
+            });
+            startFeeder();
+        }
+        // The component may have room again.
+        wakeFeeder();
+    }
+    for (;;) {
+        std::unique_ptr<KmxTag> data;
+        {
+            std::lock_guard hold(m_feederDataLock);
+            data = m_feederData.popFront();
+        }
+        if (!data)
+            break;
+        pollDataMessage(std::move(data));
+    }
 }
 
-void NetStreamCore::dispatchDataTag(std::unique_ptr<KmxTag> tag) { pollDataMessage(std::move(tag)); }
+void NetStreamCore::dispatchDataTag(std::unique_ptr<KmxTag> tag)
+{
+    if (!t_delivering) {
+        pollDataMessage(std::move(tag));
+        return;
+    }
+    std::lock_guard hold(m_feederDataLock);
+    m_feederData.pushBack(std::move(tag));
+}
 
 MediaComponent* NetStreamCore::makeDecoderHost()
 {
-    return new VideoDecoderHost(this, AudioMediaComponent::make, VideoDecoderHost::Threading::Inline);
+    return new VideoDecoderHost(this, AudioMediaComponent::make,
+                                m_decodingThreads ? VideoDecoderHost::Threading::Threads : VideoDecoderHost::Threading::Inline);
 }
 
 void NetStreamCore::runPasses(MediaComponent* component)
 {
+    if (m_decodingThreads)
+        return;
     auto* host = static_cast<VideoDecoderHost*>(component);
     host->runAudioPass();
     host->runVideoPass();

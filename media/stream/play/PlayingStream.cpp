@@ -15,6 +15,7 @@ PlayingStream::PlayingStream(KmxTagQueue& queue, StreamPlayState& state, Decodin
 
 PlayingStream::~PlayingStream()
 {
+    std::lock_guard delivery(m_deliveryLock);
     releaseCurrent();
     const std::vector<StreamDisplay*> displays = std::move(m_displays);
     for (StreamDisplay* display : displays)
@@ -23,6 +24,7 @@ PlayingStream::~PlayingStream()
 
 void PlayingStream::restart()
 {
+    std::lock_guard delivery(m_deliveryLock);
     releaseCurrent();
     m_setUp.stopDecoding();
     m_setUp.requestSetUp();
@@ -55,6 +57,7 @@ void PlayingStream::post(const char* code, std::optional<std::string> descriptio
 
 int PlayingStream::deliverTags()
 {
+    std::lock_guard delivery(m_deliveryLock);
     int delivered = 0;
     for (;;) {
         MediaComponent* component = m_setUp.component();
@@ -94,7 +97,10 @@ bool PlayingStream::frameStep(uint32_t now)
     if (m_setUp.setupPending()) {
         if (!m_setUp.readyToDecode())
             return false;
-        m_setUp.setUpDecoding();
+        {
+            std::lock_guard delivery(m_deliveryLock);
+            m_setUp.setUpDecoding();
+        }
         if (m_setUp.setupPending() || !m_setUp.component())
             return false;
         m_firstFramePending = true;
@@ -103,9 +109,12 @@ bool PlayingStream::frameStep(uint32_t now)
     MediaComponent* component = m_setUp.component();
     if (m_setUp.ended() || !component)
         return false;
-    // The feeder's pass and the component's, at this fixed point.
-    deliverTags();
-    m_host.runPasses(component);
+    // The feeder's pass and the component's, at this fixed point (a feeder
+    // thread and the host's threads run theirs themselves).
+    if (!m_feederThread) {
+        deliverTags();
+        m_host.runPasses(component);
+    }
     // 8. The clock jumps to a resync target at once (no audio clock here).
     if (m_state.clockResyncPending && m_state.clockTarget != StreamPlayState::kNone) {
         m_state.streamTime = m_state.clockTarget / 1000.0;

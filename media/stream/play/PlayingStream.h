@@ -6,15 +6,18 @@
 // first attached display, with the size changes and the completion of a
 // seek or step.
 //
-// Deterministic: the feeder's pass and the component's passes run on the
-// calling thread at a fixed point of the step (DecodingHost::runPasses).
-// Player thread.
+// Deterministic by default: the feeder's pass and the component's passes
+// run on the calling thread at a fixed point of the step
+// (DecodingHost::runPasses). With a feeder thread the host's thread calls
+// deliverTags and the step leaves delivery to it; the delivery lock keeps
+// the component from changing under a pass. Player thread otherwise.
 
 #include "media/stream/buffer/StreamStatus.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/play/DecoderSetUp.h"
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace media::stream {
@@ -53,8 +56,12 @@ public:
 
     // The feeder's pass: queued tags, earliest first, to the component
     // until it refuses one (which stays at the head of its queue) or the
-    // queue is empty; data tags go to the script. Returns how many went.
+    // queue is empty; data tags go to the host. Returns how many went. Any
+    // thread.
     int deliverTags();
+    // A feeder thread delivers the tags; the step does not.
+    void setFeederThread(bool on) { m_feederThread = on; }
+    bool feederThread() const { return m_feederThread; }
     // The per-frame step at player time 'now'; true when a picture was
     // shown.
     bool frameStep(uint32_t now);
@@ -76,6 +83,9 @@ private:
     DecoderSetUp m_setUp;
     std::vector<StreamDisplay*> m_displays;
     DecodedFrame m_current;
+    // Held by a delivery pass and by whatever makes or releases the component.
+    std::recursive_mutex m_deliveryLock;
+    bool m_feederThread = false;
     bool m_firstFramePending = true;
     bool m_seekComplete = false;
     uint32_t m_completedTarget = 0;
