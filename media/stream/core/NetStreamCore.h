@@ -416,6 +416,7 @@ private:
     void postStatus(const std::string& code) override;
     FrameAllocator* frameAllocator() override { return &m_frames; }
     void runPasses(MediaComponent* component) override;
+    void stopDelivery() override { stopFeeder(); }
     bool dispatchStatus(const StreamStatus& status) override;
     // The stream's clock follows the player's while a picture is up and the
     // buffer is not filling.

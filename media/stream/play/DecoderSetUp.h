@@ -41,6 +41,9 @@ public:
     // Deterministic runs: the component's own passes (a decoder host's
     // loops) on the calling thread; nothing when its threads run them.
     virtual void runPasses(MediaComponent* component) { (void)component; }
+    // The component is about to be rebuilt: a feeder thread delivering to
+    // it stops (it starts again once set-up made the new one).
+    virtual void stopDelivery() { }
 
 protected:
     ~DecodingHost() = default;

@@ -8,6 +8,13 @@
 
 namespace media::stream {
 
+namespace {
+
+// A video command frame (frame type 5) carries no picture of a codec.
+bool isCommand(const KmxTag& tag) { return tag.dataSize() >= 2 && (tag.data()[0] >> 4) == 5; }
+
+} // namespace
+
 PlayingStream::PlayingStream(KmxTagQueue& queue, StreamPlayState& state, DecodingHost& host, StreamStatusTarget& status)
     : m_queue(queue), m_state(state), m_host(host), m_status(status), m_setUp(queue, state, host)
 {
@@ -28,6 +35,8 @@ void PlayingStream::restart()
     releaseCurrent();
     m_setUp.stopDecoding();
     m_setUp.requestSetUp();
+    m_deliveredCodec = kNoVideo;
+    m_rebuildRequested = false;
     m_firstFramePending = true;
     m_seekComplete = false;
     m_videoWidth = m_videoHeight = 0;
@@ -58,6 +67,9 @@ void PlayingStream::post(const char* code, std::optional<std::string> descriptio
 int PlayingStream::deliverTags()
 {
     std::lock_guard delivery(m_deliveryLock);
+    // The codec set-up chose, until a change is adopted.
+    if (m_deliveredCodec == kNoVideo)
+        m_deliveredCodec = m_setUp.videoCodec();
     int delivered = 0;
     for (;;) {
         MediaComponent* component = m_setUp.component();
@@ -73,6 +85,9 @@ int PlayingStream::deliverTags()
             if (track == KmxTag::kDataTrack || track == KmxTag::kOtherTrack) {
                 data = m_queue.takeForDecoder();
             } else {
+                if (track == KmxTag::kVideoTrack && head->dataSize() >= 1 && !isCommand(*head)
+                    && head->codecId() != m_deliveredCodec && !adoptCodecChange(*component, *head))
+                    return delivered;
                 // A copy goes; the tag itself stays at the head until the
                 // component took it, so a refused one is not lost.
                 MediaSample* sample = sampleOfTag(*head);
@@ -89,8 +104,44 @@ int PlayingStream::deliverTags()
     }
 }
 
+bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& head)
+{
+    const int32_t codec = head.codecId();
+    FormatLists lists;
+    component.describeFormats(&lists, nullptr);
+    const bool listed = std::find(lists.videoCodecs.begin(), lists.videoCodecs.end(), codec) != lists.videoCodecs.end();
+    MediaFormat format = m_setUp.videoFormat();
+    format.codecId = codec;
+    if (!listed || m_deliveredCodec == kNoVideo || !component.outputFormat(format, nullptr)) {
+        m_rebuildAt = head.timestamp();
+        m_rebuildRequested = true;
+        return false;
+    }
+    MediaSample* change = MediaSample::marker(MediaSample::kVideoFormatChange, head.timestamp());
+    change->videoCodecId = uint32_t(codec);
+    if (!component.submit(change, false)) {
+        change->release();
+        return false;
+    }
+    m_deliveredCodec = codec;
+    return true;
+}
+
 bool PlayingStream::frameStep(uint32_t now)
 {
+    // A codec the component cannot adopt: once the pictures before it are
+    // due, it goes, and set-up starts again from the tag that carried the
+    // change.
+    if (m_rebuildRequested && m_state.streamTimeMs() >= m_rebuildAt) {
+        m_host.stopDelivery();
+        std::lock_guard delivery(m_deliveryLock);
+        releaseCurrent();
+        m_setUp.stopDecoding();
+        m_setUp.requestSetUp();
+        m_deliveredCodec = kNoVideo;
+        m_rebuildRequested = false;
+        ++m_rebuilds;
+    }
     // 2. Notices before pictures.
     postPending(m_queue, m_state, now, m_status);
     // 5. Set-up.

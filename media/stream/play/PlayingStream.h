@@ -6,6 +6,13 @@
 // first attached display, with the size changes and the completion of a
 // seek or step.
 //
+// A video tag of another codec than the one delivered before is a codec
+// change: adopted in place (a format-change sample ahead of the tag) when
+// the component lists the codec and takes the new format, otherwise the
+// component is rebuilt by the step once the stream time reaches the
+// change (the pictures before it still show), set-up starting again from
+// the tag that carried the change, which stayed queued.
+//
 // Deterministic by default: the feeder's pass and the component's passes
 // run on the calling thread at a fixed point of the step
 // (DecodingHost::runPasses). With a feeder thread the host's thread calls
@@ -16,6 +23,7 @@
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/play/DecoderSetUp.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -66,12 +74,20 @@ public:
     // shown.
     bool frameStep(uint32_t now);
 
+    // The video codec the component is being fed.
+    int32_t deliveredCodec() const { return m_deliveredCodec; }
+    int rebuilds() const { return m_rebuilds; }
+
     int32_t videoWidth() const { return m_videoWidth; }
     int32_t videoHeight() const { return m_videoHeight; }
     const DecodedFrame& currentFrame() const { return m_current; }
 
 private:
     bool takeAndShowFrame(uint32_t time);
+    // True when the head, a tag of another codec, may go on: the change
+    // was adopted in place. False when it waits (a refused format change,
+    // or a rebuild asked for).
+    bool adoptCodecChange(MediaComponent& component, const KmxTag& head);
     void reportDimensionChange(int32_t width, int32_t height);
     void post(const char* code, std::optional<std::string> description = std::nullopt);
     void releaseCurrent();
@@ -86,6 +102,10 @@ private:
     // Held by a delivery pass and by whatever makes or releases the component.
     std::recursive_mutex m_deliveryLock;
     bool m_feederThread = false;
+    int32_t m_deliveredCodec = kNoVideo;
+    std::atomic<bool> m_rebuildRequested {false};
+    std::atomic<uint32_t> m_rebuildAt {0};
+    int m_rebuilds = 0;
     bool m_firstFramePending = true;
     bool m_seekComplete = false;
     uint32_t m_completedTarget = 0;

@@ -2,10 +2,13 @@
 // the same pictures, in the same order, reach the display whether the
 // decoding runs inline at the step or on the feeder thread and the
 // decoder host's threads; a new play of null starts over from the first
-// picture; and a stream that goes first leaves its display told.
+// picture; a codec change in mid-stream is adopted in place when the host
+// lists the codec and rebuilds the decoding otherwise; and a stream that
+// goes first leaves its display told.
 
 #include "media/stream/core/NetStreamCore.h"
 
+#include "legacy/objects/ScriptObject.h"
 #include "media/stream/decode/PlanarVideoFrame.h"
 #include "tests/media/stream/core/RecordingLink.h"
 #include "tests/media/stream/play/KmxFixtures.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,11 +52,26 @@ public:
 
 constexpr int kPictures = 12;
 
+// A core that keeps the code of every status it delivers.
+class StatusCore final : public NetStreamCore {
+public:
+    using NetStreamCore::NetStreamCore;
+    std::vector<std::string> codes;
+
+protected:
+    bool deliverStatus(const legacy::ScriptAtom& info) override
+    {
+        const legacy::ScriptAtom code = info.objectValue()->getMember("code");
+        codes.push_back(code.isString() ? std::string(code.stringValue()) : "?");
+        return true;
+    }
+};
+
 struct Player {
     explicit Player(bool threads)
     {
         link.toNull = true;
-        core = std::make_unique<NetStreamCore>(heap, link);
+        core = std::make_unique<StatusCore>(heap, link);
         core->setDecodingThreads(threads);
         core->setBufferTime(2000);
         core->playing().attachDisplay(&display);
@@ -87,7 +106,7 @@ struct Player {
 
     legacy::ScriptHeap heap;
     test::Link link {heap};
-    std::unique_ptr<NetStreamCore> core;
+    std::unique_ptr<StatusCore> core;
     Display display;
 };
 
@@ -116,6 +135,50 @@ TEST(NetStreamPlaying, InlineAndThreadedDecodingShowTheSamePictures)
     const Shown firstThree(inlined.display.shown.begin(), inlined.display.shown.begin() + 3);
     EXPECT_EQ(threaded.display.shown, firstThree);
     EXPECT_TRUE(threaded.core->feederRunning());
+}
+
+TEST(NetStreamPlaying, ACodecChangeIsAdoptedInPlaceOrRebuilt)
+{
+    // H.263-style pictures, then screen video: the host lists both codecs,
+    // so the change goes in place (a format-change sample) and every tag
+    // after it is taken. (Screen video composes into bitmap surfaces, which
+    // a stream without a surface factory does not have: its pictures do
+    // not show.)
+    std::vector<FileTag> tags = test::encodedVideoTags("codec-change-h263", 6);
+    const std::vector<FileTag> screen = test::encodedVideoTags("codec-change-screen", 6, "64x48", 240, "flashsv");
+    tags.insert(tags.end(), screen.begin(), screen.end());
+    Player changing(false);
+    changing.play(test::writeKmxFile(tags, 1));
+    ASSERT_TRUE(changing.run(6));
+    for (int i = 0; i < 8; ++i) {
+        changing.link.now += 40;
+        changing.core->stepPlaying();
+    }
+    EXPECT_EQ(changing.core->playing().deliveredCodec(), 3);
+    EXPECT_EQ(changing.core->playing().rebuilds(), 0);
+    EXPECT_NE(changing.core->playing().setUp().component(), nullptr);
+    EXPECT_EQ(changing.core->playbackBuffer().trackCount(KmxTag::kVideoTrack), 0u);
+    Player single(false);
+    single.play(test::writeKmxFile(test::encodedVideoTags("codec-change-h263", 6), 1));
+    ASSERT_TRUE(single.run(6));
+    EXPECT_EQ(Shown(changing.display.shown.begin(), changing.display.shown.begin() + 6), single.display.shown);
+
+    // Then an AVC configuration, which the host does not list: decoding is
+    // rebuilt from that tag, and the software path refuses AVC.
+    std::vector<FileTag> withAvc = test::encodedVideoTags("codec-change-avc", 4);
+    withAvc.push_back({9, 160, 0, {0x17, 0, 0, 0, 0, 1, 0x42, 0, 0x1E, 0xFF, 0xE1, 0, 0}});
+    Player rebuilt(false);
+    rebuilt.play(test::writeKmxFile(withAvc, 1));
+    ASSERT_TRUE(rebuilt.run(4));
+    for (int i = 0; i < 4; ++i) {
+        rebuilt.link.now += 40;
+        rebuilt.core->stepPlaying();
+    }
+    EXPECT_EQ(rebuilt.core->playing().rebuilds(), 1);
+    EXPECT_EQ(rebuilt.core->playing().setUp().component(), nullptr);
+    const std::vector<std::string>& codes = rebuilt.core->codes;
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "NetStream.Play.Failed"), codes.end());
+    EXPECT_EQ(rebuilt.display.shown.size(), 4u) << "the H.263 pictures before the change";
 }
 
 TEST(NetStreamPlaying, AStreamThatGoesFirstTellsItsDisplay)
