@@ -88,22 +88,13 @@ uint32_t DirectTagQueue::span() const
 uint32_t DirectTagQueue::trackSpan(int track) const
 {
     Guard guard(m_lock);
-    const TagList& list = m_tracks[size_t(track)];
-    if (list.empty())
-        return 0;
-    const uint32_t head = list.head()->timestamp(), tail = list.tail()->timestamp();
-    if (head == KmxTag::kNoTime || tail <= head)
-        return 1;
-    return tail - head;
+    return tagListSpan(m_tracks[size_t(track)]);
 }
 
 uint64_t DirectTagQueue::trackBytes(int track) const
 {
     Guard guard(m_lock);
-    uint64_t bytes = 0;
-    for (const KmxTag* tag = m_tracks[size_t(track)].head(); tag; tag = tag->next)
-        bytes += tag->dataSize();
-    return bytes;
+    return tagListBytes(m_tracks[size_t(track)]);
 }
 
 int64_t DirectTagQueue::msSinceLastPush(int64_t nowMs) const

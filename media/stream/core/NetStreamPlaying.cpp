@@ -142,13 +142,7 @@ bool NetStreamCore::dispatchStatus(const StreamStatus& status)
 {
     if (LegacyStreamStatus::stopsDecoding(status.code))
         releaseBufferedMetadata();
-    legacy::ScriptObjectRoot info(m_heap.makeObject());
-    info->setStringMemberByName("code", status.code);
-    info->setStringMemberByName("level", status.level);
-    if (status.description)
-        info->setStringMemberByName("description", *status.description);
-    if (status.details)
-        info->setStringMemberByName("details", *status.details);
+    legacy::ScriptObjectRoot info(LegacyStreamStatus::makeInfo(m_heap, status));
     m_dispatchingStatus = true;
     const bool handled = deliverStatus(ScriptAtom::object(info.get()));
     m_dispatchingStatus = false;

@@ -29,7 +29,7 @@ PlayingStream::~PlayingStream()
         display->streamGone();
 }
 
-void PlayingStream::restart()
+void PlayingStream::dropComponent()
 {
     std::lock_guard delivery(m_deliveryLock);
     releaseCurrent();
@@ -37,6 +37,11 @@ void PlayingStream::restart()
     m_setUp.requestSetUp();
     m_deliveredCodec = kNoVideo;
     m_rebuildRequested = false;
+}
+
+void PlayingStream::restart()
+{
+    dropComponent();
     m_firstFramePending = true;
     m_seekComplete = false;
     m_videoWidth = m_videoHeight = 0;
@@ -134,12 +139,7 @@ bool PlayingStream::frameStep(uint32_t now)
     // change.
     if (m_rebuildRequested && m_state.streamTimeMs() >= m_rebuildAt) {
         m_host.stopDelivery();
-        std::lock_guard delivery(m_deliveryLock);
-        releaseCurrent();
-        m_setUp.stopDecoding();
-        m_setUp.requestSetUp();
-        m_deliveredCodec = kNoVideo;
-        m_rebuildRequested = false;
+        dropComponent();
         ++m_rebuilds;
     }
     // 2. Notices before pictures.

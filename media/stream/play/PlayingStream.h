@@ -84,6 +84,8 @@ public:
 
 private:
     bool takeAndShowFrame(uint32_t time);
+    // The component goes (its picture first) and set-up is pending again.
+    void dropComponent();
     // True when the head, a tag of another codec, may go on: the change
     // was adopted in place. False when it waits (a refused format change,
     // or a rebuild asked for).

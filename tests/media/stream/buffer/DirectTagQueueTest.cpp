@@ -3,6 +3,7 @@
 // frames only while a later head is due, and the spans and byte counts.
 
 #include "media/stream/buffer/DirectTagQueue.h"
+#include "tests/media/stream/buffer/TestTags.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@
 namespace media::stream {
 namespace {
 
-std::unique_ptr<KmxTag> tag(uint8_t kind, uint32_t time, std::vector<uint8_t> payload)
-{
-    auto t = std::make_unique<KmxTag>(uint32_t(payload.size()));
-    t->setKind(kind);
-    EXPECT_TRUE(t->append(payload.data(), uint32_t(payload.size())));
-    t->setTimestamp(time);
-    return t;
-}
+using test::tag;
 
 // Video frame bytes: key (0x12), inter (0x22), disposable inter (0x32).
 std::unique_ptr<KmxTag> video(uint32_t time, uint8_t first) { return tag(KmxTag::kVideo, time, {first, 0}); }
