@@ -103,6 +103,14 @@ struct Player {
         }
         return true;
     }
+    // 'frames' more steps of 40 ms, whatever shows.
+    void step(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            link.now += 40;
+            core->stepPlaying();
+        }
+    }
 
     legacy::ScriptHeap heap;
     test::Link link {heap};
@@ -150,10 +158,7 @@ TEST(NetStreamPlaying, ACodecChangeIsAdoptedInPlaceOrRebuilt)
     Player changing(false);
     changing.play(test::writeKmxFile(tags, 1));
     ASSERT_TRUE(changing.run(6));
-    for (int i = 0; i < 8; ++i) {
-        changing.link.now += 40;
-        changing.core->stepPlaying();
-    }
+    changing.step(8);
     EXPECT_EQ(changing.core->playing().deliveredCodec(), 3);
     EXPECT_EQ(changing.core->playing().rebuilds(), 0);
     EXPECT_NE(changing.core->playing().setUp().component(), nullptr);
@@ -170,10 +175,7 @@ TEST(NetStreamPlaying, ACodecChangeIsAdoptedInPlaceOrRebuilt)
     Player rebuilt(false);
     rebuilt.play(test::writeKmxFile(withAvc, 1));
     ASSERT_TRUE(rebuilt.run(4));
-    for (int i = 0; i < 4; ++i) {
-        rebuilt.link.now += 40;
-        rebuilt.core->stepPlaying();
-    }
+    rebuilt.step(4);
     EXPECT_EQ(rebuilt.core->playing().rebuilds(), 1);
     EXPECT_EQ(rebuilt.core->playing().setUp().component(), nullptr);
     const std::vector<std::string>& codes = rebuilt.core->codes;
