@@ -28,9 +28,9 @@ bool LegacyStreamStatus::stopsDecoding(std::string_view code)
     return false;
 }
 
-ScriptObject* LegacyStreamStatus::makeInfo(const StreamStatus& status, StatusMembers extra)
+ScriptObject* LegacyStreamStatus::makeInfo(legacy::ScriptHeap& heap, const StreamStatus& status, StatusMembers extra)
 {
-    ScriptObject* info = m_heap.makeObject();
+    ScriptObject* info = heap.makeObject();
     info->setStringMemberByName("code", status.code);
     info->setStringMemberByName("level", status.level);
     if (status.description)
@@ -61,7 +61,7 @@ bool LegacyStreamStatus::dispatchStatus(const StreamStatus& status, const Script
         argument = info.objectValue();
         isError = base::equalsNoCaseASCII(legacy::atomToCString(argument->getMember("level"), m_heap.rules()), "error");
     } else {
-        argument = makeInfo(status, extra);
+        argument = makeInfo(m_heap, status, extra);
         isError = base::equalsNoCaseASCII(status.level, "error");
     }
     // 5. and 6. The owner's handler.

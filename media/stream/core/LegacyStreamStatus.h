@@ -56,14 +56,15 @@ public:
 
     // The failure codes that stop decoding before anyone hears them.
     static bool stopsDecoding(std::string_view code);
+    // A new info object: code, level, description and details when given,
+    // then the extra members.
+    static legacy::ScriptObject* makeInfo(legacy::ScriptHeap& heap, const StreamStatus& status, StatusMembers extra = {});
 
 protected:
     // The engine's decoding is torn down (a failure is about to be told).
     virtual void tearDownDecoding() { }
 
 private:
-    legacy::ScriptObject* makeInfo(const StreamStatus& status, StatusMembers extra);
-
     legacy::ScriptHeap& m_heap;
     legacy::ScriptObjectRoot m_owner;
     StreamConnection* m_connection = nullptr;

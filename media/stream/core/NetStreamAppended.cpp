@@ -14,8 +14,12 @@ void NetStreamCore::setDataGeneration(bool on)
 {
     m_dataGeneration = on;
     m_playState.appendedBytes = on;
-    if (on)
+    if (on) {
         m_appended.restart();
+        startLocalPlayback(false);
+    } else if (m_localPlayback && !m_playState.progressive) {
+        stopLocalPlayback();
+    }
 }
 
 void NetStreamCore::appendBytes(const uint8_t* bytes, size_t length)
@@ -37,13 +41,7 @@ void NetStreamCore::appendBytesAction(AppendAction action)
     m_appended.reset(action == AppendAction::ResetBegin, base::saturatingToUInt32(time() * 1000.0));
 }
 
-void NetStreamCore::receiveAppendedTag(std::unique_ptr<KmxTag> tag)
-{
-    if (tag->kind() == kAmf0Data || tag->kind() == kAmf3Data)
-        receiveDataMessage(std::move(tag));
-    else
-        m_playback.receiveTag(std::move(tag), true);
-}
+void NetStreamCore::receiveAppendedTag(std::unique_ptr<KmxTag> tag) { deliverTag(std::move(tag)); }
 
 void NetStreamCore::seekPoint(double seconds, uint64_t position)
 {
@@ -51,6 +49,6 @@ void NetStreamCore::seekPoint(double seconds, uint64_t position)
     callClientHandler("onSeekPoint", args);
 }
 
-void NetStreamCore::endOfAppendedInput() { markEndOfInput(); }
+void NetStreamCore::endOfAppendedInput() { endOfDeliveredTags(); }
 
 }

@@ -119,11 +119,58 @@ void NetStreamCore::setBufferTime(uint32_t ms)
 {
     if (ms == m_bufferTime)
         return;
-    m_playState.zeroBuffer = ms == 0;
-    const uint32_t value = ms == 0 && (m_streamOptions & kOptionKeepBuffered) ? 1 : ms;
-    applyBufferTime(value, false);
+    {
+        std::lock_guard direct(m_direct.lock());
+        std::lock_guard queue(m_playback.lock());
+        m_playState.zeroBuffer = ms == 0;
+        const uint32_t old = m_bufferTime;
+        const bool keepBuffered = (m_streamOptions & kOptionKeepBuffered) != 0;
+        if (old == 0 || ms != 0 || keepBuffered || m_playState.progressive || m_playback.bufferTime() == 0) {
+            const uint32_t value = ms == 0 && keepBuffered ? 1 : ms;
+            applyBufferTime(value, false);
+            // Only a stream that went direct has tags to move back and a
+            // clock to resync; a first buffer time changes neither.
+            if (old == 0 && value != 0 && m_directMode)
+                moveOutOfDirectQueue();
+        } else {
+            moveIntoDirectQueue();
+            applyBufferTime(0, false);
+        }
+    }
     if (m_connection && !m_connection->connectedToNull() && m_streamIdBound)
         sendSetBufferLength();
+}
+
+void NetStreamCore::moveIntoDirectQueue()
+{
+    const int64_t now = playerTime();
+    for (int track : {KmxTag::kDataTrack, KmxTag::kVideoTrack, KmxTag::kAudioTrack}) {
+        while (std::unique_ptr<KmxTag> tag = m_playback.popNext(track)) {
+            m_direct.push(std::move(tag), now);
+            wakeFeeder();
+        }
+    }
+    m_directMode = true;
+    m_playState.clockResyncPending = true;
+}
+
+void NetStreamCore::moveOutOfDirectQueue()
+{
+    for (int track : {KmxTag::kDataTrack, KmxTag::kVideoTrack}) {
+        while (std::unique_ptr<KmxTag> tag = m_direct.pop(track, DirectTagQueue::kEverything)) {
+            if (track == KmxTag::kDataTrack)
+                m_playback.receiveData(std::move(tag), true);
+            else if (!DirectTagQueue::isDisposable(*tag))
+                m_playback.receiveTag(std::move(tag), true);
+        }
+    }
+    // Audio stays out of the buffer: the channel starts again from the
+    // buffered video's time.
+    m_direct.clear();
+    if (!m_playState.clockResyncPending)
+        m_playState.clockTarget = m_playState.streamTimeMs();
+    m_directMode = false;
+    m_playState.requestClockResync(m_playState.clockTarget);
 }
 
 std::vector<uint8_t> NetStreamCore::writeValues(std::span<const ScriptAtom> values, uint8_t& kind, uint8_t amf0Kind, uint8_t amf3Kind)
@@ -177,6 +224,7 @@ void NetStreamCore::close(bool deleteOnServer)
         }
     }
     resetDecoding(false, deleteOnServer);
+    stopLocalPlayback();
     applyBufferTime(m_bufferTime, true);
     m_paused = false;
     m_mode = Mode::Idle;
@@ -184,7 +232,7 @@ void NetStreamCore::close(bool deleteOnServer)
         std::lock_guard hold(m_timeLock);
         m_time = 0;
     }
-    setImmediateMode(false);
+    setDirectMode(false);
     m_maxPauseBufferTime = 600000;
     m_audioSampleAccess = false;
     m_videoSampleAccess = false;
@@ -214,10 +262,8 @@ void NetStreamCore::applyBufferTime(uint32_t ms, bool flush)
         std::lock_guard hold(m_playback.lock());
         m_playback.setBufferTime(ms);
     }
-    if (ms == 0 || flush)
+    if (flush)
         m_playback.flush(true, false);
-    if (m_mode == Mode::Playing)
-        setImmediateMode(ms == 0);
 }
 
 void NetStreamCore::detach()
@@ -292,26 +338,13 @@ uint32_t NetStreamCore::bufferLength() const
 {
     if (m_bufferTime != 0)
         return m_playback.length();
-    std::lock_guard hold(m_readerLock);
-    if (!m_immediateMode)
-        return 0;
-    uint32_t longest = 0;
-    for (const TagList& queue : m_immediate)
-        if (queue.head() && queue.tail())
-            longest = std::max(longest, queue.tail()->timestamp() - queue.head()->timestamp());
-    return longest;
+    std::lock_guard hold(m_direct.lock());
+    return m_directMode ? m_direct.span() : 0;
 }
 
 uint64_t NetStreamCore::trackBufferBytes(int track) const
 {
-    uint64_t bytes = 0;
-    if (m_bufferTime != 0) {
-        bytes = m_playback.trackBytes(track);
-    } else {
-        std::lock_guard hold(m_readerLock);
-        for (const KmxTag* tag = m_immediate[size_t(track)].head(); tag; tag = tag->next)
-            bytes += tag->dataSize();
-    }
+    uint64_t bytes = m_bufferTime != 0 ? m_playback.trackBytes(track) : m_direct.trackBytes(track);
     if (track == KmxTag::kDataTrack && m_pendingPlayComplete)
         bytes += m_pendingPlayComplete->dataSize();
     return bytes;
@@ -321,24 +354,21 @@ double NetStreamCore::trackBufferLength(int track) const
 {
     if (m_bufferTime != 0)
         return m_playback.trackLength(track) / 1000.0;
-    std::lock_guard hold(m_readerLock);
-    const TagList& queue = m_immediate[size_t(track)];
-    return queue.head() ? (queue.tail()->timestamp() - queue.head()->timestamp()) / 1000.0 : 0;
+    return m_direct.trackSpan(track) / 1000.0;
 }
 
-void NetStreamCore::setImmediateMode(bool on)
+void NetStreamCore::setDirectMode(bool on)
 {
-    std::lock_guard hold(m_readerLock);
-    m_immediateMode = on;
+    std::lock_guard hold(m_direct.lock());
+    m_directMode = on;
     if (!on)
-        for (TagList& queue : m_immediate)
-            queue.clear();
+        m_direct.clear();
 }
 
-bool NetStreamCore::immediateMode() const
+bool NetStreamCore::directMode() const
 {
-    std::lock_guard hold(m_readerLock);
-    return m_immediateMode;
+    std::lock_guard hold(m_direct.lock());
+    return m_directMode;
 }
 
-} // namespace media::stream
+}

@@ -21,10 +21,14 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ScriptObjectRoot.h"
+#include "media/stream/buffer/DirectTagQueue.h"
 #include "media/stream/buffer/KmxTagQueue.h"
 #include "media/sound/SoundXform.h"
+#include "media/stream/buffer/StreamAudioClock.h"
 #include "media/stream/buffer/StreamPlayState.h"
+#include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/play/AppendedBytesReader.h"
+#include "media/stream/play/PlayingStream.h"
 #include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
@@ -68,7 +72,8 @@ protected:
     ~NetStreamHost() = default;
 };
 
-class NetStreamCore : private qnet::RtmpQueueStream, private qnet::RtmpStreamEndpoint, private StreamPlayHost, private AppendedTagSink {
+class NetStreamCore : private qnet::RtmpQueueStream, private qnet::RtmpStreamEndpoint, private StreamPlayHost, private AppendedTagSink,
+                      private DecodingHost, private StreamStatusTarget {
 public:
     // The native kind of a legacy NetStream object, and of a NetConnection.
     static constexpr uint8_t kLegacyKind = 16;
@@ -228,7 +233,12 @@ public:
     void setStreamOptions(uint32_t options) { m_streamOptions = options; }
     // The script's buffer time: nothing when unchanged; 0 is kept as 1 ms
     // with the keep-buffered option; the server of a stream with its id is
-    // told the new length (SetBufferLength).
+    // told the new length (SetBufferLength). From a buffer time to 0 on a
+    // live stream (not progressive, no keep-buffered option) every queued
+    // data, video and audio tag moves to the direct queue and the stream
+    // enters direct mode; from 0 to a buffer time the direct queue's data
+    // and video tags move back (disposable frames dropped, its audio
+    // dropped) and the clock resyncs at the stream's time.
     void setBufferTime(uint32_t ms);
     uint32_t bufferTime() const { return m_bufferTime; }
     uint32_t maxPauseBufferTime() const { return m_maxPauseBufferTime; }
@@ -262,6 +272,32 @@ public:
     // data ends.
     void appendBytesAction(AppendAction action);
     const AppendedBytesReader& appendedReader() const { return m_appended; }
+
+    // ---- Local playback (NetStreamPlaying.cpp) ----
+    // Tags that come from the player itself rather than a server: the
+    // appended-bytes reader's, or a progressive download's. A source calls
+    // startLocalPlayback once per play, then deliverTag for each tag in
+    // file order, then endOfDeliveredTags when it has no more (a later
+    // deliverTag clears that mark). Player thread.
+    void startLocalPlayback(bool progressive);
+    // Data messages to the data path, media tags to the playback buffer.
+    void deliverTag(std::unique_ptr<KmxTag> tag);
+    void endOfDeliveredTags();
+    // The play ends: the component goes; the displays stay attached.
+    void stopLocalPlayback();
+    bool localPlayback() const { return m_localPlayback; }
+    // The frame service's step of a local playback: the stream's clock,
+    // then the playing stream's per-frame step (set-up, delivery to the
+    // decoder, the due picture on the attached display).
+    void stepPlaying();
+    // The playing stream its displays attach to.
+    PlayingStream& playing() { return m_playing; }
+    // Decoding on threads: the feeder thread delivers the tags once a
+    // component is set up, and the decoder host runs its own threads.
+    // Off (inline, one fixed point of the step: deterministic) unless set
+    // before the play.
+    void setDecodingThreads(bool on) { m_decodingThreads = on; }
+    bool decodingThreads() const { return m_decodingThreads; }
     uint32_t videoCodec() const { return m_videoCodec; }
     uint32_t audioFormat() const { return m_audioFormat; }
     bool closeDeferred() const { return m_closeDeferred; }
@@ -309,8 +345,11 @@ public:
     // What the decode path tells (its output times in ms, whether it waits
     // for data); the data messages follow them.
     void noteOutputTime(int track, uint32_t ms);
-    void setImmediateMode(bool on);
-    bool immediateMode() const;
+    // Direct mode: tags bypass the playback buffer through the direct queue.
+    // Leaving it empties the direct queue.
+    void setDirectMode(bool on);
+    bool directMode() const;
+    DirectTagQueue& directQueue() { return m_direct; }
     void setTimeFrozen(bool frozen) { m_timeFrozen = frozen; }
     void setStartOffset(double seconds) { m_startOffset = seconds; }
     void setEndOfPlayback(bool ended) { m_endOfPlayback = ended; }
@@ -369,6 +408,19 @@ private:
     void seekPoint(double seconds, uint64_t position) override;
     void endOfAppendedInput() override;
     uint32_t appendedStreamId() const override { return m_streamId; }
+    // DecodingHost and StreamStatusTarget: the playing stream's decoder
+    // host (its loops run inline at the step's fixed point), its frames,
+    // and its notices as info objects to the stream's status delivery.
+    void dispatchDataTag(std::unique_ptr<KmxTag> tag) override;
+    MediaComponent* makeDecoderHost() override;
+    void postStatus(const std::string& code) override;
+    FrameAllocator* frameAllocator() override { return &m_frames; }
+    void runPasses(MediaComponent* component) override;
+    void stopDelivery() override { stopFeeder(); }
+    bool dispatchStatus(const StreamStatus& status) override;
+    // The stream's clock follows the player's while a picture is up and the
+    // buffer is not filling.
+    void runStreamClock(uint32_t now);
 
     // A message the transport held for the stream before it had its id.
     void takeArrived(KmxTag* message);
@@ -381,6 +433,9 @@ private:
     void sendOnChannel(int channel, uint8_t kind, const std::vector<uint8_t>& bytes, uint32_t timestamp);
     // User control event 3: the stream id and the buffer time in ms.
     void sendSetBufferLength();
+    // The moves of setBufferTime, under both queues' locks.
+    void moveIntoDirectQueue();
+    void moveOutOfDirectQueue();
     const KmxTag* peekDataTag();
     std::unique_ptr<KmxTag> takeDataTag();
     // Step 6 of a data message: an AMF3 payload's leading byte; false when
@@ -396,10 +451,22 @@ private:
     StreamPlayState m_playState;
     KmxTagQueue m_playback;
     AppendedBytesReader m_appended {*this};
-    // The immediate queues (while the buffer time is 0), under m_readerLock.
+    // The decoded frames' store and the playing stream over the playback
+    // buffer (declared after the buffer: it goes first).
+    std::recursive_mutex m_framesLock;
+    StreamFrameAllocator m_frames {m_framesLock, this, nullptr, false};
+    PlayingStream m_playing {m_playback, m_playState, *this, *this};
+    StreamAudioClock m_clock;
+    bool m_localPlayback = false;
+    bool m_decodingThreads = false;
+    // Data tags the feeder thread took, for the next step.
+    std::mutex m_feederDataLock;
+    TagList m_feederData;
+    // The incoming commands' lock.
     mutable std::recursive_mutex m_readerLock;
-    bool m_immediateMode = false;
-    std::array<TagList, KmxTag::kTrackCount> m_immediate;
+    // The direct queue (while the buffer time is 0); m_directMode under its lock.
+    DirectTagQueue m_direct;
+    bool m_directMode = false;
 
     uint32_t m_streamId = 0;
     bool m_streamIdBound = false;

@@ -67,24 +67,21 @@ void NetStreamCore::receiveDataMessage(std::unique_ptr<KmxTag> message)
         m_playback.receiveData(std::move(message), false);
         return;
     }
-    std::lock_guard hold(m_readerLock);
-    m_immediate[KmxTag::kDataTrack].pushBack(std::move(message));
+    m_direct.push(std::move(message), playerTime());
 }
 
 const KmxTag* NetStreamCore::peekDataTag()
 {
-    std::lock_guard hold(m_readerLock);
     if (m_bufferTime == 0)
-        return m_immediate[KmxTag::kDataTrack].head();
+        return m_direct.head(KmxTag::kDataTrack);
     std::lock_guard buffer(m_playback.lock());
     return m_playback.head(KmxTag::kDataTrack);
 }
 
 std::unique_ptr<KmxTag> NetStreamCore::takeDataTag()
 {
-    std::lock_guard hold(m_readerLock);
     if (m_bufferTime == 0)
-        return m_immediate[KmxTag::kDataTrack].popFront();
+        return m_direct.pop(KmxTag::kDataTrack, DirectTagQueue::kEverything);
     return m_playback.take(KmxTag::kDataTrack);
 }
 
@@ -95,7 +92,7 @@ bool NetStreamCore::pollDataMessage(std::unique_ptr<KmxTag> message)
         if (!head)
             return false;
         bool late = false;
-        if (immediateMode() || m_bufferTime == 0) {
+        if (directMode() || m_bufferTime == 0) {
             // Without audio nothing paces the data; with audio it is late
             // once the audio output has stood still for a while.
             late = m_audioFormat == kNoCodec || playerTime() - m_lastAudioOutputAt > kLateAfterMs;

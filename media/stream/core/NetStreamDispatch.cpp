@@ -184,7 +184,7 @@ void NetStreamDispatch::run()
         result(c.bufferLength() / 1000.0);
         break;
     case NetStreamCore::kGetLiveDelay:
-        result(c.immediateMode() ? c.bufferLength() / 1000.0 : 0);
+        result(c.directMode() ? c.bufferLength() / 1000.0 : 0);
         break;
     case NetStreamCore::kGetBytesLoaded:
     case NetStreamCore::kGetBytesTotal:
@@ -289,7 +289,7 @@ void NetStreamDispatch::callCommand()
     if (plays) {
         m_core.m_mode = NetStreamCore::Mode::Playing;
         m_core.m_decoderChoiceOpen = false;
-        m_core.setImmediateMode(m_core.m_bufferTime == 0);
+        m_core.setDirectMode(m_core.m_bufferTime == 0);
     } else if (name == "publish") {
         m_core.m_mode = NetStreamCore::Mode::Publishing;
     }

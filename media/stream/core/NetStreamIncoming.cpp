@@ -1,8 +1,9 @@
 // What reaches a stream from its server: the transport's dispatch hands
 // messages over on the reader thread (data messages to their queue,
-// commands to the command list; audio and video are dropped, since no
-// decode path takes them yet), and the player's tick handles them on the
-// main thread.
+// commands to the command list, the video and data of an unbuffered live
+// stream to the direct queue; other audio and video are dropped, since no
+// server play feeds the decode path yet), and the player's tick handles
+// them on the main thread.
 
 #include "media/stream/core/NetStreamCore.h"
 
@@ -36,7 +37,16 @@ void NetStreamCore::receiveTag(KmxTag* message)
         receiveDataMessage(std::move(owned));
 }
 
-void NetStreamCore::enterDirectMode(KmxTag* message) { receiveTag(message); }
+void NetStreamCore::enterDirectMode(KmxTag* message)
+{
+    {
+        std::lock_guard hold(m_direct.lock());
+        m_directMode = true;
+        if (message)
+            m_direct.push(std::unique_ptr<KmxTag>(message), playerTime());
+    }
+    wakeFeeder();
+}
 
 void NetStreamCore::queueIncoming(int track, KmxTag* message)
 {
@@ -90,6 +100,7 @@ void NetStreamCore::service()
         onCommandMessage(command->data() + skip, command->dataSize() - skip);
     }
     pollDataMessages();
+    stepPlaying();
 }
 
 void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)

@@ -245,6 +245,7 @@ void DecoderSetUp::failDecoding()
 void DecoderSetUp::stopDecoding()
 {
     releaseComponent();
+    clearPending();
 }
 
 }

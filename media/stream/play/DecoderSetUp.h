@@ -41,6 +41,9 @@ public:
     // Deterministic runs: the component's own passes (a decoder host's
     // loops) on the calling thread; nothing when its threads run them.
     virtual void runPasses(MediaComponent* component) { (void)component; }
+    // The component is about to be rebuilt: a feeder thread delivering to
+    // it stops (it starts again once set-up made the new one).
+    virtual void stopDelivery() { }
 
 protected:
     ~DecodingHost() = default;
@@ -81,11 +84,16 @@ public:
     void setUpDecoding();
     // The component goes, the stream stops, Play.Failed then Play.Stop.
     void failDecoding();
-    // Releases the component.
+    // Releases the component and what waited for it.
     void stopDecoding();
 
     bool setupPending() const { return m_setupPending; }
-    void requestSetUp() { m_setupPending = true; }
+    // Set-up runs again at the next step (after a stop or a failure too).
+    void requestSetUp()
+    {
+        m_setupPending = true;
+        m_ended = false;
+    }
     bool ended() const { return m_ended; }
     int decodeMode() const { return m_decodeMode; }
     MediaComponent* component() const { return m_component; }

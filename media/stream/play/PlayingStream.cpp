@@ -8,12 +8,49 @@
 
 namespace media::stream {
 
+namespace {
+
+// A video command frame (frame type 5) carries no picture of a codec.
+bool isCommand(const KmxTag& tag) { return tag.dataSize() >= 2 && (tag.data()[0] >> 4) == 5; }
+
+} // namespace
+
 PlayingStream::PlayingStream(KmxTagQueue& queue, StreamPlayState& state, DecodingHost& host, StreamStatusTarget& status)
     : m_queue(queue), m_state(state), m_host(host), m_status(status), m_setUp(queue, state, host)
 {
 }
 
-PlayingStream::~PlayingStream() { releaseCurrent(); }
+PlayingStream::~PlayingStream()
+{
+    std::lock_guard delivery(m_deliveryLock);
+    releaseCurrent();
+    const std::vector<StreamDisplay*> displays = std::move(m_displays);
+    for (StreamDisplay* display : displays)
+        display->streamGone();
+}
+
+void PlayingStream::dropComponent()
+{
+    std::lock_guard delivery(m_deliveryLock);
+    releaseCurrent();
+    m_setUp.stopDecoding();
+    m_setUp.requestSetUp();
+    m_deliveredCodec = kNoVideo;
+    m_rebuildRequested = false;
+}
+
+void PlayingStream::restart()
+{
+    dropComponent();
+    m_firstFramePending = true;
+    m_seekComplete = false;
+    m_videoWidth = m_videoHeight = 0;
+}
+
+bool PlayingStream::hasDisplay(const StreamDisplay* display) const
+{
+    return std::find(m_displays.begin(), m_displays.end(), display) != m_displays.end();
+}
 
 void PlayingStream::attachDisplay(StreamDisplay* display)
 {
@@ -34,6 +71,10 @@ void PlayingStream::post(const char* code, std::optional<std::string> descriptio
 
 int PlayingStream::deliverTags()
 {
+    std::lock_guard delivery(m_deliveryLock);
+    // The codec set-up chose, until a change is adopted.
+    if (m_deliveredCodec == kNoVideo)
+        m_deliveredCodec = m_setUp.videoCodec();
     int delivered = 0;
     for (;;) {
         MediaComponent* component = m_setUp.component();
@@ -49,6 +90,9 @@ int PlayingStream::deliverTags()
             if (track == KmxTag::kDataTrack || track == KmxTag::kOtherTrack) {
                 data = m_queue.takeForDecoder();
             } else {
+                if (track == KmxTag::kVideoTrack && head->dataSize() >= 1 && !isCommand(*head)
+                    && head->codecId() != m_deliveredCodec && !adoptCodecChange(*component, *head))
+                    return delivered;
                 // A copy goes; the tag itself stays at the head until the
                 // component took it, so a refused one is not lost.
                 MediaSample* sample = sampleOfTag(*head);
@@ -65,15 +109,49 @@ int PlayingStream::deliverTags()
     }
 }
 
+bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& head)
+{
+    const int32_t codec = head.codecId();
+    FormatLists lists;
+    component.describeFormats(&lists, nullptr);
+    const bool listed = std::find(lists.videoCodecs.begin(), lists.videoCodecs.end(), codec) != lists.videoCodecs.end();
+    MediaFormat format = m_setUp.videoFormat();
+    format.codecId = codec;
+    if (!listed || m_deliveredCodec == kNoVideo || !component.outputFormat(format, nullptr)) {
+        m_rebuildAt = head.timestamp();
+        m_rebuildRequested = true;
+        return false;
+    }
+    MediaSample* change = MediaSample::marker(MediaSample::kVideoFormatChange, head.timestamp());
+    change->videoCodecId = uint32_t(codec);
+    if (!component.submit(change, false)) {
+        change->release();
+        return false;
+    }
+    m_deliveredCodec = codec;
+    return true;
+}
+
 bool PlayingStream::frameStep(uint32_t now)
 {
+    // A codec the component cannot adopt: once the pictures before it are
+    // due, it goes, and set-up starts again from the tag that carried the
+    // change.
+    if (m_rebuildRequested && m_state.streamTimeMs() >= m_rebuildAt) {
+        m_host.stopDelivery();
+        dropComponent();
+        ++m_rebuilds;
+    }
     // 2. Notices before pictures.
     postPending(m_queue, m_state, now, m_status);
     // 5. Set-up.
     if (m_setUp.setupPending()) {
         if (!m_setUp.readyToDecode())
             return false;
-        m_setUp.setUpDecoding();
+        {
+            std::lock_guard delivery(m_deliveryLock);
+            m_setUp.setUpDecoding();
+        }
         if (m_setUp.setupPending() || !m_setUp.component())
             return false;
         m_firstFramePending = true;
@@ -82,9 +160,12 @@ bool PlayingStream::frameStep(uint32_t now)
     MediaComponent* component = m_setUp.component();
     if (m_setUp.ended() || !component)
         return false;
-    // The feeder's pass and the component's, at this fixed point.
-    deliverTags();
-    m_host.runPasses(component);
+    // The feeder's pass and the component's, at this fixed point (a feeder
+    // thread and the host's threads run theirs themselves).
+    if (!m_feederThread) {
+        deliverTags();
+        m_host.runPasses(component);
+    }
     // 8. The clock jumps to a resync target at once (no audio clock here).
     if (m_state.clockResyncPending && m_state.clockTarget != StreamPlayState::kNone) {
         m_state.streamTime = m_state.clockTarget / 1000.0;

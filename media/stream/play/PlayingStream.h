@@ -6,24 +6,39 @@
 // first attached display, with the size changes and the completion of a
 // seek or step.
 //
-// Deterministic: the feeder's pass and the component's passes run on the
-// calling thread at a fixed point of the step (DecodingHost::runPasses).
-// Player thread.
+// A video tag of another codec than the one delivered before is a codec
+// change: adopted in place (a format-change sample ahead of the tag) when
+// the component lists the codec and takes the new format, otherwise the
+// component is rebuilt by the step once the stream time reaches the
+// change (the pictures before it still show), set-up starting again from
+// the tag that carried the change, which stayed queued.
+//
+// Deterministic by default: the feeder's pass and the component's passes
+// run on the calling thread at a fixed point of the step
+// (DecodingHost::runPasses). With a feeder thread the host's thread calls
+// deliverTags and the step leaves delivery to it; the delivery lock keeps
+// the component from changing under a pass. Player thread otherwise.
 
 #include "media/stream/buffer/StreamStatus.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/play/DecoderSetUp.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace media::stream {
 
 // Where the stream's pictures go: a Video object, a stage plane, a texture.
+// A display either detaches itself before it goes, or hears streamGone
+// first and then never reaches the stream again.
 class StreamDisplay {
 public:
     // False refuses the picture (it is given back).
     virtual bool showFrame(const DecodedFrame& frame) = 0;
+    // The stream goes: it holds the display no more.
+    virtual void streamGone() { }
 
 protected:
     ~StreamDisplay() = default;
@@ -38,17 +53,30 @@ public:
 
     DecoderSetUp& setUp() { return m_setUp; }
 
+    // A new play: the component goes, set-up is pending again and the
+    // first picture shows even while buffering.
+    void restart();
+
     // Attaches a display once; only the first shows pictures.
     void attachDisplay(StreamDisplay* display);
     void detachDisplay(StreamDisplay* display);
+    bool hasDisplay(const StreamDisplay* display) const;
 
     // The feeder's pass: queued tags, earliest first, to the component
     // until it refuses one (which stays at the head of its queue) or the
-    // queue is empty; data tags go to the script. Returns how many went.
+    // queue is empty; data tags go to the host. Returns how many went. Any
+    // thread.
     int deliverTags();
+    // A feeder thread delivers the tags; the step does not.
+    void setFeederThread(bool on) { m_feederThread = on; }
+    bool feederThread() const { return m_feederThread; }
     // The per-frame step at player time 'now'; true when a picture was
     // shown.
     bool frameStep(uint32_t now);
+
+    // The video codec the component is being fed.
+    int32_t deliveredCodec() const { return m_deliveredCodec; }
+    int rebuilds() const { return m_rebuilds; }
 
     int32_t videoWidth() const { return m_videoWidth; }
     int32_t videoHeight() const { return m_videoHeight; }
@@ -56,6 +84,12 @@ public:
 
 private:
     bool takeAndShowFrame(uint32_t time);
+    // The component goes (its picture first) and set-up is pending again.
+    void dropComponent();
+    // True when the head, a tag of another codec, may go on: the change
+    // was adopted in place. False when it waits (a refused format change,
+    // or a rebuild asked for).
+    bool adoptCodecChange(MediaComponent& component, const KmxTag& head);
     void reportDimensionChange(int32_t width, int32_t height);
     void post(const char* code, std::optional<std::string> description = std::nullopt);
     void releaseCurrent();
@@ -67,6 +101,13 @@ private:
     DecoderSetUp m_setUp;
     std::vector<StreamDisplay*> m_displays;
     DecodedFrame m_current;
+    // Held by a delivery pass and by whatever makes or releases the component.
+    std::recursive_mutex m_deliveryLock;
+    bool m_feederThread = false;
+    int32_t m_deliveredCodec = kNoVideo;
+    std::atomic<bool> m_rebuildRequested {false};
+    std::atomic<uint32_t> m_rebuildAt {0};
+    int m_rebuilds = 0;
     bool m_firstFramePending = true;
     bool m_seekComplete = false;
     uint32_t m_completedTarget = 0;

@@ -157,22 +157,13 @@ uint32_t PublishQueue::span() const
 uint32_t PublishQueue::trackBytes(int track) const
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    uint32_t bytes = 0;
-    for (const KmxTag* t = listOf(track).head(); t; t = t->next)
-        bytes += t->dataSize();
-    return bytes;
+    return uint32_t(tagListBytes(listOf(track)));
 }
 
 uint32_t PublishQueue::trackSpan(int track) const
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const TagList& list = listOf(track);
-    if (list.empty())
-        return 0;
-    const uint32_t head = list.head()->timestamp(), tail = list.tail()->timestamp();
-    if (head == KmxTag::kNoTime || tail <= head)
-        return 1;
-    return tail - head;
+    return tagListSpan(listOf(track));
 }
 
 bool PublishQueue::waitingForKeyframe() const

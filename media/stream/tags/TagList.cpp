@@ -65,6 +65,24 @@ void TagList::prependAll(TagList& front)
     front.m_count = 0;
 }
 
+uint32_t tagListSpan(const TagList& list)
+{
+    if (list.empty())
+        return 0;
+    const uint32_t head = list.head()->timestamp(), tail = list.tail()->timestamp();
+    if (head == KmxTag::kNoTime || tail <= head)
+        return 1;
+    return tail - head;
+}
+
+uint64_t tagListBytes(const TagList& list)
+{
+    uint64_t bytes = 0;
+    for (const KmxTag* t = list.head(); t; t = t->next)
+        bytes += t->dataSize();
+    return bytes;
+}
+
 void pushBackBounded(TagList& list, std::unique_ptr<KmxTag> tag, uint32_t limit, uint32_t dropCount)
 {
     if (limit != kNoTagLimit && list.count() >= limit)

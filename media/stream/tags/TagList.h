@@ -46,6 +46,12 @@ private:
     size_t m_count = 0;
 };
 
+// A list's tail time minus its head time: 1 when they are equal or the
+// head has no time, 0 when the list is empty.
+uint32_t tagListSpan(const TagList& list);
+// The data bytes of every tag of a list.
+uint64_t tagListBytes(const TagList& list);
+
 // A limit that bounds nothing.
 constexpr uint32_t kNoTagLimit = 0xFFFFFFFF;
 

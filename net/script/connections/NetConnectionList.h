@@ -37,7 +37,12 @@ public:
     NetConnectionList(const NetConnectionList&) = delete;
     NetConnectionList& operator=(const NetConnectionList&) = delete;
 
+    // The transports' clock (their timeouts and keep-alives).
     const base::Clock& clock() const { return m_clock; }
+    // The player's clock, which message times and the streams' playback
+    // follow (the transports' clock until set; a headless run's manual one).
+    const base::Clock& playerClock() const { return m_playerClock ? *m_playerClock : m_clock; }
+    void setPlayerClock(const base::Clock* clock) { m_playerClock = clock; }
     const qnet::RtmpConnection::Settings& transportSettings() const { return m_settings; }
     // How remoting connections get their batches (none: they send nothing).
     void setRemotingFactory(RemotingBatchFactory factory) { m_remotingFactory = std::move(factory); }
@@ -85,6 +90,7 @@ public:
 
 private:
     const base::Clock& m_clock;
+    const base::Clock* m_playerClock = nullptr;
     qnet::RtmpConnection::Settings m_settings;
     qnet::RtmpConnectionList* m_players;
     RemotingBatchFactory m_remotingFactory;

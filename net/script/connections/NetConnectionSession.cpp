@@ -95,7 +95,7 @@ void NetConnectionSession::closeTransport()
         m_transport->close(1);
 }
 
-uint32_t NetConnectionSession::playerTime() const { return uint32_t(m_list.clock().nowNanos() / 1000000); }
+uint32_t NetConnectionSession::playerTime() const { return uint32_t(m_list.playerClock().nowNanos() / 1000000); }
 
 bool NetConnectionSession::isConnected() const
 {

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "legacy/natives/SystemObjects.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/core/clock/PlayerClock.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 
@@ -18,6 +19,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
         return facts;
     })
 {
+    m_list.setPlayerClock(&player.clock().source());
     m_list.setRemotingFactory(httpRemotingFactory(m_player));
     m_list.setTelemetrySource([&player] {
         PlayerOxmCore* core = player.oxmCore();

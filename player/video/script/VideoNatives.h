@@ -1,11 +1,12 @@
 #pragma once
 // The native half of zolvo.media::Video: a display node of a video
 // character (made by the constructor, or the timeline's) whose frames come
-// from an attached camera instance. The character's display byte keeps
-// smoothing and deblocking.
+// from an attached camera instance or NetStream. The character's display
+// byte keeps smoothing and deblocking.
 //
-// No stream engine exists yet: attachNetStream only records its argument
-// and, for null, detaches the current source.
+// A NetStream's pictures come through the Video's stream display
+// (StreamVideoDisplay), attached to the stream core's playing stream;
+// attaching null detaches whatever feeds the node.
 
 #include "gc/barriers/RCPtr.h"
 #include "player/display/script/objects/DisplayObject.h"
@@ -17,6 +18,7 @@ namespace coreplayer {
 class CameraInstance;
 class CameraObject;
 class SCharacter;
+class StreamVideoDisplay;
 
 class VideoObject final : public DisplayObject {
 public:
@@ -45,15 +47,20 @@ public:
     int32_t height() const { return m_height; }
     // The camera instance feeding the node; null when none.
     CameraInstance* source() const;
+    // The display a NetStream's pictures reach the node through; null
+    // before a stream was attached.
+    StreamVideoDisplay* streamDisplay() const { return m_streamDisplay; }
 
 private:
     SCharacter* videoCharacter() const;
     void makeNode();
     void detachSource();
+    void detachStream();
 
     int32_t m_width = 0;
     int32_t m_height = 0;
     KKgc::RCPtr<qorex::OxmObject> m_attached;
+    StreamVideoDisplay* m_streamDisplay = nullptr;   // one reference, this object's
 };
 
 } // namespace coreplayer

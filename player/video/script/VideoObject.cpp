@@ -10,6 +10,8 @@
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "net/script/connections/NetConnectionNatives.h"
+#include "player/video/script/StreamVideoDisplay.h"
 #include "player/video/stagevideo/VideoVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
@@ -41,6 +43,11 @@ VideoObject::VideoObject(DispatchTable* ivtable, OxmObject* delegate) : DisplayO
 
 VideoObject::~VideoObject()
 {
+    if (StreamVideoDisplay* display = m_streamDisplay) {
+        m_streamDisplay = nullptr;
+        display->detach();
+        display->release();
+    }
     m_width = 0;
     m_height = 0;
     m_attached.clear();
@@ -189,14 +196,31 @@ void VideoObject::detachSource()
         current->detachDisplay(node());
 }
 
+void VideoObject::detachStream()
+{
+    if (m_streamDisplay)
+        m_streamDisplay->detach();
+}
+
 void VideoObject::attachNetStream(Atom netStream)
 {
     OxmObject* stream = isObjectAtom(netStream) ? atomPointer<OxmObject>(netStream) : nullptr;
     m_attached.set(gc(), this, stream);
     if (!videoCharacter())
         return;
-    if (!stream)
+    if (!stream) {
         detachSource();
+        detachStream();
+        return;
+    }
+    auto* netStreamObject = dynamic_cast<NetStreamObject*>(stream);
+    media::stream::NetStreamCore* core = netStreamObject ? netStreamObject->streamCore() : nullptr;
+    CorePlayer* player = playerOf(*this);
+    if (!core || !player)
+        return;
+    if (!m_streamDisplay)
+        m_streamDisplay = new StreamVideoDisplay(*player, *this);
+    m_streamDisplay->attach(core->playing());
 }
 
 void VideoObject::attachCamera(CameraObject* camera)
@@ -204,6 +228,7 @@ void VideoObject::attachCamera(CameraObject* camera)
     m_attached.set(gc(), this, camera);
     if (!videoCharacter())
         return;
+    detachStream();
     if (!camera) {
         detachSource();
         return;

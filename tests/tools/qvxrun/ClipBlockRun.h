@@ -67,8 +67,10 @@ inline ClipBlockRun runClipBlockMovie(const std::vector<uint8_t>& movie, const c
 }
 
 // 'movie' played for 'frames' frames, each frame written to 'pngDir' as
-// frame-NNNN.png (the caller removes the folder).
-inline MovieRunOutput runClipBlockMovieToPngs(const std::vector<uint8_t>& movie, const std::string& pngDir, int frames)
+// frame-NNNN.png (the caller removes the folder); 'adjust' may change the
+// run's other options.
+inline MovieRunOutput runClipBlockMovieToPngs(const std::vector<uint8_t>& movie, const std::string& pngDir, int frames,
+                                              const std::function<void(MovieRunOptions&)>& adjust = {})
 {
     const std::string moviePath = pngDir + ".qvx";
     std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
@@ -77,6 +79,8 @@ inline MovieRunOutput runClipBlockMovieToPngs(const std::vector<uint8_t>& movie,
     options.path = moviePath;
     options.frames = frames;
     options.pngDir = pngDir;
+    if (adjust)
+        adjust(options);
     MovieRunOutput output = runMovieCapturing(options);
     std::remove(moviePath.c_str());
     return output;

@@ -8,6 +8,7 @@
 
 #include "legacy/formats/Amf0Stream.h"
 #include "media/stream/tags/KmxTagPayload.h"
+#include "tests/media/stream/buffer/TestTags.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +34,7 @@ public:
     std::vector<std::string> calls;
 };
 
-std::unique_ptr<KmxTag> tag(uint8_t kind, uint32_t time, std::vector<uint8_t> payload)
-{
-    auto t = std::make_unique<KmxTag>(uint32_t(payload.size()));
-    t->setKind(kind);
-    EXPECT_TRUE(t->append(payload.data(), uint32_t(payload.size())));
-    t->setTimestamp(time);
-    return t;
-}
+using test::tag;
 
 std::unique_ptr<KmxTag> audio(uint32_t time, uint8_t first = 0x2F) { return tag(KmxTag::kAudio, time, { first, 1, 2, 3 }); }
 std::unique_ptr<KmxTag> video(uint32_t time, uint8_t first = 0x12) { return tag(KmxTag::kVideo, time, { first, 0, 0, 0, 0 }); }

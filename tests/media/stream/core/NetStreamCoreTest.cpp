@@ -11,6 +11,7 @@
 #include "legacy/objects/ValueConversions.h"
 #include "media/stream/core/StreamConnectionLink.h"
 #include "tests/media/stream/core/ClientMethods.h"
+#include "tests/media/stream/core/RecordingLink.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "net/realtime/rtmp/RtmpHandoff.h"
 #include "tests/support/ChildProcess.h"
@@ -31,17 +32,13 @@
 namespace media::stream {
 namespace {
 
+using test::Link;
+using test::Record;
 using legacy::NativeCall;
 using legacy::ScriptAtom;
 using legacy::ScriptObject;
 
 const std::string kPeer = std::string("python3 ") + QX_SOURCE_DIR + "/tests/media/stream/core/stream_messages.py";
-
-struct Record {
-    uint8_t kind;
-    uint32_t streamId;
-    std::vector<uint8_t> bytes;
-};
 
 std::string hexOf(const std::vector<uint8_t>& bytes)
 {
@@ -91,42 +88,6 @@ std::unique_ptr<KmxTag> message(uint8_t kind, uint32_t timestamp, const std::vec
     tag->setTimestamp(timestamp);
     return tag;
 }
-
-// A connection that records what goes to it; its queues' gate is open.
-class Link final : public StreamConnectionLink, public qnet::RtmpQueueConnection {
-public:
-    explicit Link(legacy::ScriptHeap& heap) : m_heap(heap) { m_handoff.open(); }
-
-    legacy::ScriptHeap& heap() override { return m_heap; }
-    bool connectedToNull() const override { return toNull; }
-    uint32_t playerTime() const override { return now; }
-    uint32_t capabilities() const override { return caps; }
-    std::string uri() const override { return toNull ? "null" : "rtmp://example.test/app"; }
-    uint32_t objectEncoding() const override { return encoding; }
-    qnet::RtmpQueueConnection* queueConnection() override { return this; }
-    qnet::RtmpProtocolEngine* writer() override { return nullptr; }
-    uint32_t addPendingCall(ScriptObject*) override { return nextCall++; }
-    void sendConnectionCommand(std::span<const uint8_t> payload) override { sent.push_back({20, 0, {payload.begin(), payload.end()}}); }
-    void sendUserControl(std::span<const uint8_t> payload) override { sent.push_back({4, 0, {payload.begin(), payload.end()}}); }
-    void linkStream(NetStreamCore&) override { ++linked; }
-    void unlinkStream(NetStreamCore&) override { --linked; }
-
-    qnet::RtmpHandoff& handoff() override { return m_handoff; }
-    void wakeWriter() override { }
-    KmxTag* takeOrphans(uint32_t) override { return nullptr; }
-
-    bool toNull = false;
-    uint32_t now = 0;
-    uint32_t caps = 0;
-    uint32_t encoding = 0;
-    uint32_t nextCall = 2;
-    int linked = 0;
-    std::vector<Record> sent;
-
-private:
-    legacy::ScriptHeap& m_heap;
-    qnet::RtmpHandoff m_handoff;
-};
 
 // A core that also records its data events.
 class EventStream final : public NetStreamCore {
@@ -666,6 +627,66 @@ TEST(NetStreamBufferTime, SetBufferLengthOncePerChange)
         EXPECT_EQ(w.core().playbackBuffer().bufferTime(), 1u);
         EXPECT_TRUE(w.core().playState().zeroBuffer);
     }
+}
+
+// A live stream's buffer time from 3 s to 0 moves every queued tag into the
+// direct queue (data, video, audio) and enters direct mode; back to 1 s the
+// data and video tags return to the playback buffer, disposable frames
+// dropped, and the clock resyncs at the stream's time. A progressive
+// stream never goes direct.
+TEST(NetStreamBufferTime, ZeroMovesTagsIntoTheDirectQueueAndBack)
+{
+    World w;
+    NetStreamCore& core = w.core();
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(3)});
+    KmxTagQueue& buffer = core.playbackBuffer();
+    const auto count = [&](int track) { return buffer.trackCount(track); };
+    {
+        std::lock_guard hold(buffer.lock());
+        buffer.receiveTag(message(9, 0, {0x12, 1}), false);
+        buffer.receiveTag(message(9, 40, {0x32, 2}), false);
+        buffer.receiveTag(message(9, 80, {0x22, 3}), false);
+        buffer.receiveTag(message(8, 0, {0x2A, 1}), false);
+        buffer.receiveTag(message(8, 30, {0x2A, 2}), false);
+        buffer.receiveData(message(18, 10, amf0(R"(["onCuePoint", 1])")), false);
+    }
+    ASSERT_EQ(count(KmxTag::kVideoTrack), 3u);
+    ASSERT_EQ(count(KmxTag::kAudioTrack), 2u);
+    ASSERT_EQ(count(KmxTag::kDataTrack), 1u);
+
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(0)});
+    EXPECT_TRUE(core.directMode());
+    EXPECT_EQ(core.bufferTime(), 0u);
+    DirectTagQueue& direct = core.directQueue();
+    EXPECT_EQ(direct.count(KmxTag::kVideoTrack), 3u);
+    EXPECT_EQ(direct.count(KmxTag::kAudioTrack), 2u);
+    EXPECT_EQ(direct.count(KmxTag::kDataTrack), 1u);
+    EXPECT_EQ(count(KmxTag::kVideoTrack) + count(KmxTag::kAudioTrack) + count(KmxTag::kDataTrack), 0u);
+    EXPECT_EQ(core.bufferLength(), 80u) << "the direct queue's span";
+    EXPECT_TRUE(core.playState().clockResyncPending);
+
+    core.playState().clockResyncPending = false;
+    core.playState().streamTime = 0.5;
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(1)});
+    EXPECT_FALSE(core.directMode());
+    EXPECT_TRUE(direct.empty());
+    ASSERT_EQ(count(KmxTag::kVideoTrack), 2u) << "the disposable frame was dropped";
+    EXPECT_EQ(buffer.forward(KmxTag::kVideoTrack).head()->timestamp(), 0u);
+    EXPECT_EQ(buffer.forward(KmxTag::kVideoTrack).tail()->timestamp(), 80u);
+    EXPECT_EQ(count(KmxTag::kDataTrack), 1u);
+    EXPECT_EQ(count(KmxTag::kAudioTrack), 0u);
+    EXPECT_TRUE(core.playState().clockResyncPending);
+    EXPECT_EQ(core.playState().clockTarget, 500u);
+
+    // On a progressive stream the buffer time never reaches 0 (the
+    // dispatcher keeps 2 s at least), and with the keep-buffered option 0
+    // stays buffered at 1 ms: neither goes direct.
+    World kept;
+    kept.core().setStreamOptions(NetStreamCore::kOptionKeepBuffered);
+    kept.invoke(NetStreamCore::kSetBufferTime, {kept.heap.number(3)});
+    kept.invoke(NetStreamCore::kSetBufferTime, {kept.heap.number(0)});
+    EXPECT_FALSE(kept.core().directMode());
+    EXPECT_EQ(kept.core().bufferTime(), 1u);
 }
 
 // A play of null on a progressive connection feeds the stream from

@@ -53,15 +53,17 @@ Bytes writeKmxFile(const std::vector<FileTag>& tags, uint8_t flags, uint32_t hea
     return out;
 }
 
-std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size, uint32_t start)
+std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size, uint32_t start,
+                                      const std::string& encoder)
 {
-    const std::string clip = qx::test::temporaryPath(name + ".h263.mkv");
+    const std::string clip = qx::test::temporaryPath(name + "." + encoder + ".mkv");
+    const uint8_t codec = encoder == "flashsv" ? 3 : 2;
     const qx::test::ToolRun made = qx::test::runTool({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi",
-        "-i", "testsrc=size=" + size + ":rate=25", "-frames:v", std::to_string(frames), "-c:v", "flv", "-g", "4", "-y", clip });
+        "-i", "testsrc=size=" + size + ":rate=25", "-frames:v", std::to_string(frames), "-c:v", encoder, "-g", "4", "-y", clip });
     EXPECT_TRUE(made.succeeded()) << made.output;
     std::vector<FileTag> tags;
     for (const coreplayer::test::Packet& packet : probePackets(clip, "v")) {
-        FileTag tag { 9, start + uint32_t(tags.size() * 40), 0, { uint8_t(packet.key ? 0x12 : 0x22) } };
+        FileTag tag { 9, start + uint32_t(tags.size() * 40), 0, { uint8_t((packet.key ? 0x10 : 0x20) | codec) } };
         tag.payload.insert(tag.payload.end(), packet.bytes.begin(), packet.bytes.end());
         tags.push_back(std::move(tag));
     }

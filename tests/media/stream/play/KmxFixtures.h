@@ -25,8 +25,11 @@ struct FileTag {
 Bytes writeKmxFile(const std::vector<FileTag>& tags, uint8_t flags, uint32_t headerLength = 9);
 
 // 'frames' pictures of a test pattern of 'size' (WxH) at 25 per second, a
-// keyframe every fourth, as video tags (codec 2, times 'start', +40, ...).
-std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size = "64x48", uint32_t start = 0);
+// keyframe every fourth, as video tags (times 'start', +40, ...): ffmpeg's
+// H.263-style encoder "flv" (codec 2) or its screen video one "flashsv"
+// (codec 3).
+std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size = "64x48", uint32_t start = 0,
+                                      const std::string& encoder = "flv");
 // lame's MP3 of a 440 Hz mono tone at 22050 Hz lasting 'ms', as audio tags
 // (format 2, 22 kHz, 16-bit mono), each frame at its time.
 std::vector<FileTag> encodedAudioTags(const std::string& name, int ms);

@@ -6,6 +6,7 @@
 // pixels, byte for byte; a picture larger than the stage is drawn through
 // the player's own conversion.
 
+#include "tests/player/video/decoder/PamImages.h"
 #include "tests/player/video/decoder/VideoTestStreams.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RunCommand.h"
@@ -40,40 +41,6 @@ std::string hex(const Bytes& bytes)
         out += digits[b & 15];
     }
     return out;
-}
-
-// The RGB of each image of a PAM file of RGB_ALPHA images.
-std::vector<Bytes> readPamImages(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::vector<Bytes> images;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find("ENDHDR\n", at);
-        if (end == std::string::npos)
-            break;
-        std::istringstream header(text.substr(at, end - at));
-        std::string key;
-        int width = 0, height = 0, depth = 0;
-        while (header >> key) {
-            if (key == "WIDTH")
-                header >> width;
-            else if (key == "HEIGHT")
-                header >> height;
-            else if (key == "DEPTH")
-                header >> depth;
-        }
-        at = end + 7;
-        const size_t size = size_t(width) * height * depth;
-        if (depth != 4 || at + size > text.size())
-            break;
-        Bytes rgb;
-        for (size_t i = 0; i < size; i += 4)
-            rgb.insert(rgb.end(), text.begin() + long(at + i), text.begin() + long(at + i + 3));
-        images.push_back(std::move(rgb));
-        at += size;
-    }
-    return images;
 }
 
 Bytes readPngRgb(const fs::path& path, int& width, int& height)
@@ -133,14 +100,10 @@ void playClip(const std::vector<int>& ratios, int stageWidth, int stageHeight, P
 
     // streamprobe's pictures of the packets.
     {
-        std::ofstream out(dir / "clip.packets", std::ios::binary);
-        out.write("QXPK", 4);
-        for (const Packet& p : packets) {
-            const uint32_t n = uint32_t(p.bytes.size());
-            const char length[4] = { char(n >> 24), char(n >> 16), char(n >> 8), char(n) };
-            out.write(length, 4);
-            out.write(reinterpret_cast<const char*>(p.bytes.data()), std::streamsize(n));
-        }
+        std::vector<Bytes> bytes;
+        for (const Packet& p : packets)
+            bytes.push_back(p.bytes);
+        writePacketFile((dir / "clip.packets").string(), bytes);
     }
     const qx::test::CommandRun decoded = qx::test::runCommand("STREAMPROBE",
         codec.id == 2 ? "decode h263 " + (dir / "clip.packets").string() + " " + (dir / "clip.y4m").string() + " --rgb "

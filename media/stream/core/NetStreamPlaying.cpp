@@ -1,0 +1,152 @@
+// A stream that plays tags the player itself delivers (the script's
+// appended bytes, a progressive download): the playing stream's host, its
+// notices as the stream's statuses, and the frame service's step with the
+// stream's clock.
+
+#include "media/stream/core/LegacyStreamStatus.h"
+#include "media/stream/core/NetStreamCore.h"
+
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "media/stream/decode/AudioMediaComponent.h"
+#include "media/stream/decode/VideoDecoderHost.h"
+
+namespace media::stream {
+
+using legacy::ScriptAtom;
+
+namespace {
+
+// Set on the feeder thread while it delivers: what it takes for the script
+// waits for the player thread.
+thread_local bool t_delivering = false;
+
+} // namespace
+
+void NetStreamCore::startLocalPlayback(bool progressive)
+{
+    stopFeeder();
+    m_localPlayback = true;
+    m_playState.progressive = progressive;
+    m_playState.streamTime = 0;
+    m_clock.stop();
+    m_playing.restart();
+}
+
+void NetStreamCore::stopLocalPlayback()
+{
+    stopFeeder();
+    m_localPlayback = false;
+    m_clock.stop();
+    m_playing.restart();
+}
+
+void NetStreamCore::deliverTag(std::unique_ptr<KmxTag> tag)
+{
+    if (!tag)
+        return;
+    m_playback.clearEndOfInput();
+    if (tag->kind() == kAmf0Data || tag->kind() == kAmf3Data)
+        receiveDataMessage(std::move(tag));
+    else
+        m_playback.receiveTag(std::move(tag), true);
+}
+
+void NetStreamCore::endOfDeliveredTags() { markEndOfInput(); }
+
+void NetStreamCore::runStreamClock(uint32_t now)
+{
+    bool runs;
+    {
+        std::lock_guard hold(m_playback.lock());
+        const bool filling = m_playback.bufferTime() != 0 && m_playback.buffering() && !m_playback.endOfInput();
+        runs = m_playing.setUp().component() && m_playState.lastFrameShown != StreamPlayState::kNone && !m_playState.paused
+            && !filling && !m_playState.clockResyncPending;
+    }
+    if (runs && !m_clock.running())
+        m_clock.restart(now, m_playState.streamTimeMs());
+    else if (!runs && m_clock.running())
+        m_clock.stop();
+    if (m_clock.running())
+        m_playState.streamTime = double(m_clock.videoOnlyClock(now)) / 1000.0;
+}
+
+void NetStreamCore::stepPlaying()
+{
+    if (!m_localPlayback)
+        return;
+    const uint32_t now = playerTime();
+    runStreamClock(now);
+    m_playing.setFeederThread(m_decodingThreads);
+    m_playing.frameStep(now);
+    // The first picture starts the clock at the time it was shown.
+    if (!m_clock.running())
+        runStreamClock(now);
+    if (m_decodingThreads && m_playing.setUp().component()) {
+        if (!feederRunning()) {
+            setFeederPass([this] {
+                t_delivering = true;
+                m_playing.deliverTags();
+                t_delivering = false;
+            });
+            startFeeder();
+        }
+        // The component may have room again.
+        wakeFeeder();
+    }
+    for (;;) {
+        std::unique_ptr<KmxTag> data;
+        {
+            std::lock_guard hold(m_feederDataLock);
+            data = m_feederData.popFront();
+        }
+        if (!data)
+            break;
+        pollDataMessage(std::move(data));
+    }
+}
+
+void NetStreamCore::dispatchDataTag(std::unique_ptr<KmxTag> tag)
+{
+    if (!t_delivering) {
+        pollDataMessage(std::move(tag));
+        return;
+    }
+    std::lock_guard hold(m_feederDataLock);
+    m_feederData.pushBack(std::move(tag));
+}
+
+MediaComponent* NetStreamCore::makeDecoderHost()
+{
+    return new VideoDecoderHost(this, AudioMediaComponent::make,
+                                m_decodingThreads ? VideoDecoderHost::Threading::Threads : VideoDecoderHost::Threading::Inline);
+}
+
+void NetStreamCore::runPasses(MediaComponent* component)
+{
+    if (m_decodingThreads)
+        return;
+    auto* host = static_cast<VideoDecoderHost*>(component);
+    host->runAudioPass();
+    host->runVideoPass();
+}
+
+void NetStreamCore::postStatus(const std::string& code)
+{
+    StreamStatus status;
+    status.code = code;
+    dispatchStatus(status);
+}
+
+bool NetStreamCore::dispatchStatus(const StreamStatus& status)
+{
+    if (LegacyStreamStatus::stopsDecoding(status.code))
+        releaseBufferedMetadata();
+    legacy::ScriptObjectRoot info(LegacyStreamStatus::makeInfo(m_heap, status));
+    m_dispatchingStatus = true;
+    const bool handled = deliverStatus(ScriptAtom::object(info.get()));
+    m_dispatchingStatus = false;
+    return handled;
+}
+
+}

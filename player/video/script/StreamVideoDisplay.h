@@ -1,0 +1,40 @@
+#pragma once
+// What a Video shows of the NetStream attached to it: each picture the
+// playing stream hands over is converted, with the decoder's own colour
+// conversion, into the video node's 32-bit bitmap (sized to the picture by
+// the frame source's display update, which also sends "renderState").
+//
+// Owned by its Video object (one reference, released when the Video goes or
+// attaches something else). It detaches itself from the stream before it
+// goes; a stream that goes first tells it (streamGone), so neither side
+// reaches the other once it is gone. Main thread only.
+
+#include "media/stream/play/PlayingStream.h"
+#include "player/video/decoder/VideoDecoderBase.h"
+
+namespace coreplayer {
+
+class SObject;
+class VideoObject;
+
+class StreamVideoDisplay final : public VideoDecoderBase, public media::stream::StreamDisplay {
+public:
+    StreamVideoDisplay(CorePlayer& player, VideoObject& owner);
+
+    // Shows 'stream''s pictures from now on (leaving any other stream).
+    void attach(media::stream::PlayingStream& stream);
+    void detach();
+    bool attached() const { return m_stream != nullptr; }
+
+    bool showFrame(const media::stream::DecodedFrame& frame) override;
+    void streamGone() override { m_stream = nullptr; }
+
+protected:
+    ~StreamVideoDisplay() override;
+
+private:
+    VideoObject& m_owner;
+    media::stream::PlayingStream* m_stream = nullptr;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,201 @@
+// A stream core playing appended bytes of ffmpeg's H.263-style pictures:
+// the same pictures, in the same order, reach the display whether the
+// decoding runs inline at the step or on the feeder thread and the
+// decoder host's threads; a new play of null starts over from the first
+// picture; a codec change in mid-stream is adopted in place when the host
+// lists the codec and rebuilds the decoding otherwise; and a stream that
+// goes first leaves its display told.
+
+#include "media/stream/core/NetStreamCore.h"
+
+#include "legacy/objects/ScriptObject.h"
+#include "media/stream/decode/PlanarVideoFrame.h"
+#include "tests/media/stream/core/RecordingLink.h"
+#include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace media::stream {
+namespace {
+
+using test::FileTag;
+using Shown = std::vector<std::pair<int32_t, uint64_t>>;
+
+// Each picture's time and a digest of its luma rows.
+class Display final : public StreamDisplay {
+public:
+    bool showFrame(const DecodedFrame& frame) override
+    {
+        const PlanarVideoFrame* p = frame.planar;
+        if (!p || p->planeSet() == 0)
+            return false;
+        uint64_t digest = 1469598103934665603ull;
+        for (int32_t y = 0; y < p->height(); ++y)
+            for (int32_t x = 0; x < p->width(); ++x)
+                digest = (digest ^ p->plane(0)[size_t(y) * size_t(p->stride(0)) + size_t(x)]) * 1099511628211ull;
+        if (shown.empty() || shown.back().first != frame.timestamp)
+            shown.emplace_back(frame.timestamp, digest);
+        return true;
+    }
+    void streamGone() override { gone = true; }
+
+    Shown shown;
+    bool gone = false;
+};
+
+constexpr int kPictures = 12;
+
+// A core that keeps the code of every status it delivers.
+class StatusCore final : public NetStreamCore {
+public:
+    using NetStreamCore::NetStreamCore;
+    std::vector<std::string> codes;
+
+protected:
+    bool deliverStatus(const legacy::ScriptAtom& info) override
+    {
+        const legacy::ScriptAtom code = info.objectValue()->getMember("code");
+        codes.push_back(code.isString() ? std::string(code.stringValue()) : "?");
+        return true;
+    }
+};
+
+struct Player {
+    explicit Player(bool threads)
+    {
+        link.toNull = true;
+        core = std::make_unique<StatusCore>(heap, link);
+        core->setDecodingThreads(threads);
+        core->setBufferTime(2000);
+        core->playing().attachDisplay(&display);
+    }
+    ~Player()
+    {
+        core->playing().detachDisplay(&display);
+        core->detach();
+    }
+    void play(const std::vector<uint8_t>& file)
+    {
+        core->setDataGeneration(true);
+        core->appendBytes(file.data(), file.size());
+        core->appendBytesAction(NetStreamCore::AppendAction::EndSequence);
+    }
+    // Steps at 40 ms a frame; the clock moves on only once the picture due
+    // now has shown (decoding on threads takes its time), 'pictures' at most.
+    bool run(size_t pictures)
+    {
+        while (display.shown.size() < pictures) {
+            const size_t before = display.shown.size();
+            const bool shown = qx::test::waitFor([&] {
+                core->stepPlaying();
+                return display.shown.size() > before;
+            }, qx::test::Milliseconds(10000), "the next picture");
+            if (!shown)
+                return false;
+            link.now += 40;
+        }
+        return true;
+    }
+    // 'frames' more steps of 40 ms, whatever shows.
+    void step(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            link.now += 40;
+            core->stepPlaying();
+        }
+    }
+
+    legacy::ScriptHeap heap;
+    test::Link link {heap};
+    std::unique_ptr<StatusCore> core;
+    Display display;
+};
+
+TEST(NetStreamPlaying, InlineAndThreadedDecodingShowTheSamePictures)
+{
+    const std::vector<uint8_t> file = test::writeKmxFile(test::encodedVideoTags("stream-playing", kPictures), 1);
+    Player inlined(false);
+    inlined.play(file);
+    ASSERT_TRUE(inlined.run(kPictures));
+    ASSERT_EQ(inlined.display.shown.size(), size_t(kPictures));
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(inlined.display.shown[size_t(i)].first, i * 40) << "picture " << i;
+    EXPECT_FALSE(inlined.core->feederRunning()) << "inline decoding needs no feeder";
+
+    Player threaded(true);
+    threaded.play(file);
+    ASSERT_TRUE(threaded.run(kPictures));
+    EXPECT_TRUE(threaded.core->feederRunning());
+    EXPECT_EQ(threaded.display.shown, inlined.display.shown);
+
+    // A new play starts over from the first picture, on the feeder again.
+    threaded.display.shown.clear();
+    threaded.play(file);
+    EXPECT_FALSE(threaded.core->feederRunning()) << "the new play stopped the feeder until set-up";
+    ASSERT_TRUE(threaded.run(3));
+    const Shown firstThree(inlined.display.shown.begin(), inlined.display.shown.begin() + 3);
+    EXPECT_EQ(threaded.display.shown, firstThree);
+    EXPECT_TRUE(threaded.core->feederRunning());
+}
+
+TEST(NetStreamPlaying, ACodecChangeIsAdoptedInPlaceOrRebuilt)
+{
+    // H.263-style pictures, then screen video: the host lists both codecs,
+    // so the change goes in place (a format-change sample) and every tag
+    // after it is taken. (Screen video composes into bitmap surfaces, which
+    // a stream without a surface factory does not have: its pictures do
+    // not show.)
+    std::vector<FileTag> tags = test::encodedVideoTags("codec-change-h263", 6);
+    const std::vector<FileTag> screen = test::encodedVideoTags("codec-change-screen", 6, "64x48", 240, "flashsv");
+    tags.insert(tags.end(), screen.begin(), screen.end());
+    Player changing(false);
+    changing.play(test::writeKmxFile(tags, 1));
+    ASSERT_TRUE(changing.run(6));
+    changing.step(8);
+    EXPECT_EQ(changing.core->playing().deliveredCodec(), 3);
+    EXPECT_EQ(changing.core->playing().rebuilds(), 0);
+    EXPECT_NE(changing.core->playing().setUp().component(), nullptr);
+    EXPECT_EQ(changing.core->playbackBuffer().trackCount(KmxTag::kVideoTrack), 0u);
+    Player single(false);
+    single.play(test::writeKmxFile(test::encodedVideoTags("codec-change-h263", 6), 1));
+    ASSERT_TRUE(single.run(6));
+    EXPECT_EQ(Shown(changing.display.shown.begin(), changing.display.shown.begin() + 6), single.display.shown);
+
+    // Then an AVC configuration, which the host does not list: decoding is
+    // rebuilt from that tag, and the software path refuses AVC.
+    std::vector<FileTag> withAvc = test::encodedVideoTags("codec-change-avc", 4);
+    withAvc.push_back({9, 160, 0, {0x17, 0, 0, 0, 0, 1, 0x42, 0, 0x1E, 0xFF, 0xE1, 0, 0}});
+    Player rebuilt(false);
+    rebuilt.play(test::writeKmxFile(withAvc, 1));
+    ASSERT_TRUE(rebuilt.run(4));
+    rebuilt.step(4);
+    EXPECT_EQ(rebuilt.core->playing().rebuilds(), 1);
+    EXPECT_EQ(rebuilt.core->playing().setUp().component(), nullptr);
+    const std::vector<std::string>& codes = rebuilt.core->codes;
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "NetStream.Play.Failed"), codes.end());
+    EXPECT_EQ(rebuilt.display.shown.size(), 4u) << "the H.263 pictures before the change";
+}
+
+TEST(NetStreamPlaying, AStreamThatGoesFirstTellsItsDisplay)
+{
+    legacy::ScriptHeap heap;
+    test::Link link {heap};
+    link.toNull = true;
+    Display display;
+    {
+        NetStreamCore core(heap, link);
+        core.playing().attachDisplay(&display);
+        core.detach();
+    }
+    EXPECT_TRUE(display.gone);
+}
+
+} // namespace
+} // namespace media::stream

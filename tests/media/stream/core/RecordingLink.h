@@ -1,0 +1,60 @@
+#pragma once
+// A stream's connection for the core tests: it records every control and
+// command sent to it, answers the player clock from 'now', and opens its
+// queues' gate so the channels' messages can be drained.
+
+#include "legacy/objects/ScriptHeap.h"
+#include "media/stream/core/NetStreamCore.h"
+#include "media/stream/core/StreamConnectionLink.h"
+#include "net/realtime/rtmp/RtmpHandoff.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace media::stream::test {
+
+struct Record {
+    uint8_t kind;
+    uint32_t streamId;
+    std::vector<uint8_t> bytes;
+};
+
+// A connection that records what goes to it; its queues' gate is open.
+class Link final : public StreamConnectionLink, public qnet::RtmpQueueConnection {
+public:
+    explicit Link(legacy::ScriptHeap& heap) : m_heap(heap) { m_handoff.open(); }
+
+    legacy::ScriptHeap& heap() override { return m_heap; }
+    bool connectedToNull() const override { return toNull; }
+    uint32_t playerTime() const override { return now; }
+    uint32_t capabilities() const override { return caps; }
+    std::string uri() const override { return toNull ? "null" : "rtmp://example.test/app"; }
+    uint32_t objectEncoding() const override { return encoding; }
+    qnet::RtmpQueueConnection* queueConnection() override { return this; }
+    qnet::RtmpProtocolEngine* writer() override { return nullptr; }
+    uint32_t addPendingCall(legacy::ScriptObject*) override { return nextCall++; }
+    void sendConnectionCommand(std::span<const uint8_t> payload) override { sent.push_back({20, 0, {payload.begin(), payload.end()}}); }
+    void sendUserControl(std::span<const uint8_t> payload) override { sent.push_back({4, 0, {payload.begin(), payload.end()}}); }
+    void linkStream(NetStreamCore&) override { ++linked; }
+    void unlinkStream(NetStreamCore&) override { --linked; }
+
+    qnet::RtmpHandoff& handoff() override { return m_handoff; }
+    void wakeWriter() override { }
+    KmxTag* takeOrphans(uint32_t) override { return nullptr; }
+
+    bool toNull = false;
+    uint32_t now = 0;
+    uint32_t caps = 0;
+    uint32_t encoding = 0;
+    uint32_t nextCall = 2;
+    int linked = 0;
+    std::vector<Record> sent;
+
+private:
+    legacy::ScriptHeap& m_heap;
+    qnet::RtmpHandoff m_handoff;
+};
+
+} // namespace media::stream::test

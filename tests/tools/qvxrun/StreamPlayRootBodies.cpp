@@ -1,0 +1,107 @@
+// StreamPlayRoot: NetConnection.connect(null), a NetStream on it with a
+// buffer time of 0.1 s that plays null, the bytes of StreamPlayBytes appended in pieces of the parameter
+// "piece" (all at once without it), then endSequence; a Video of the
+// parameters "width" x "height" (64 x 48 without them) shows the stream.
+// Logs "status CODE[ DESCRIPTION]" for every netStatus info, and
+// "appended N" after the appends.
+
+#include "scriptblocks/cliptest/classes/StreamPlayBytes.h"
+#include "scriptblocks/cliptest/classes/StreamPlayRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
+#include "tests/tools/qvxrun/ClipBodySupport.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/ids/VideoIds.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <algorithm>
+#include <string>
+
+namespace qorex::scriptblocks::cliptest {
+
+using namespace support;
+
+namespace {
+
+constinit script::Literal kAppendBytes {"appendBytes"};
+constinit script::Literal kAppendBytesAction {"appendBytesAction"};
+constinit script::Literal kAttachNetStream {"attachNetStream"};
+constinit script::Literal kBufferTime {"bufferTime"};
+constinit script::Literal kCode {"code"};
+constinit script::Literal kConnect {"connect"};
+constinit script::Literal kDescription {"description"};
+constinit script::Literal kHeight {"height"};
+constinit script::Literal kInfo {"info"};
+constinit script::Literal kLength {"length"};
+constinit script::Literal kLoaderInfo {"loaderInfo"};
+constinit script::Literal kOnStatus {"onStatus"};
+constinit script::Literal kParameters {"parameters"};
+constinit script::Literal kPiece {"piece"};
+constinit script::Literal kPlay {"play"};
+constinit script::Literal kReadBytes {"readBytes"};
+constinit script::Literal kStream {"stream"};
+constinit script::Literal kWidth {"width"};
+
+Atom make(script::Env env, const char* name, std::initializer_list<Atom> args = {})
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    ClassClosure* cls = top->getClassForTypeName(top->currentDomainEnv(), env.core()->strings().newStringUTF8(name));
+    return script::construct(env, cls->atom(), args);
+}
+
+// The parameter 'name' as a whole number, or 'fallback' when it is not given.
+int parameter(script::Env env, Atom parameters, const script::Literal& name, int fallback)
+{
+    const Atom value = script::getProperty(env, parameters, name);
+    const std::string written = (value == kUndefinedAtom) ? std::string() : text(env, value);
+    return written.empty() ? fallback : std::stoi(written);
+}
+
+} // namespace
+
+void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom me = self->atom();
+    const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
+
+    const Atom connection = make(env, "zolvo.net.NetConnection");
+    script::callProperty(env, connection, kConnect, {kNullObjectAtom});
+    const Atom stream = make(env, "zolvo.net.NetStream", {connection});
+    script::setProperty(env, me, kStream, stream);
+    script::callProperty(env, stream, kAddEventListener, {str(env, "netStatus"), script::getProperty(env, me, kOnStatus)});
+    script::setProperty(env, stream, kBufferTime, num(env, 0.1));
+    script::callProperty(env, stream, kPlay, {kNullObjectAtom});
+
+    const Atom bytes = script::construct(env, script::global(env, classes::StreamPlayBytes::names::self), {});
+    const int total = int(script::toNumber(env, script::getProperty(env, bytes, kLength)));
+    const int piece = std::max(1, parameter(env, parameters, kPiece, total));
+    int appended = 0;
+    for (int at = 0; at < total; at += piece) {
+        const Atom part = make(env, "zolvo.utils.ByteArray");
+        script::callProperty(env, bytes, kReadBytes, {part, num(env, 0), num(env, std::min(piece, total - at))});
+        script::callProperty(env, stream, kAppendBytes, {part});
+        ++appended;
+    }
+    script::callProperty(env, stream, kAppendBytesAction, {str(env, "endSequence")});
+    log(env, "appended " + std::to_string(appended));
+
+    const Atom video = newOf(env, scriptblocks::player::classes::Video::id,
+                             {num(env, parameter(env, parameters, kWidth, 64)), num(env, parameter(env, parameters, kHeight, 48))});
+    script::callProperty(env, video, kAttachNetStream, {stream});
+    script::callProperty(env, me, kAddChild, {video});
+}
+
+void StreamPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
+{
+    const Atom info = script::getProperty(env, event, kInfo);
+    const Atom description = script::getProperty(env, info, kDescription);
+    log(env, "status " + text(env, script::getProperty(env, info, kCode))
+                 + ((description == kUndefinedAtom) ? std::string() : " " + text(env, description)));
+}
+
+void StreamPlayBytesBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
+
+} // namespace qorex::scriptblocks::cliptest
