@@ -207,7 +207,8 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         std::optional<DrawingList::Change> redrawn;
         if (drawing && (m_flags & kRendered) && visible && !surfaceHandles && !m_aux->cacheSurface && !is3D()
             && !(children & (kInsideInvisible | kInsideMask)) && !(inherited & kInheritedOwnBits)
-            && (m_flags & kInheritedOwnBits) == kChanged && m_parent && m_parent->childSurface() == m_surface)
+            && (m_flags & kInheritedOwnBits) == kChanged && m_parent && m_parent->childSurface() == m_surface
+            && m_aux->scale9Grid.isEmpty() && m_parent->aux().scale9Grid.isEmpty())
             redrawn = drawing->changeSinceShown(state.matrix);
         const SubsampleRect before = drawnBounds;
         freeCache();
