@@ -25,22 +25,6 @@ bool sameGradient(const render::GradientRecord& a, const render::GradientRecord&
 
 bool isSegment(uint8_t kind) { return kind == kLine || kind == kCurve || kind == kCubic; }
 
-// A box of points, in twips.
-struct Box {
-    render::SRECT r = render::SRECT::empty();
-    void add(int32_t x, int32_t y)
-    {
-        if (r.isEmpty()) {
-            r = { x, x, y, y };
-            return;
-        }
-        r.xmin = std::min(r.xmin, x);
-        r.xmax = std::max(r.xmax, x);
-        r.ymin = std::min(r.ymin, y);
-        r.ymax = std::max(r.ymax, y);
-    }
-};
-
 // The points of a move, line, curve or cubic: (x, y) pairs after the header.
 int32_t pointCount(const Command& c) { return (c.length() - 1) / 2; }
 render::SPOINT pointOf(const Command& c, int32_t i) { return { c.coordinate(4 + 8 * i), c.coordinate(8 + 8 * i) }; }
@@ -95,16 +79,17 @@ std::optional<DrawingList::Change> DrawingList::changeSinceShown(const render::M
         }
     }
     Change change;
-    Box box;
+    render::SRECT box = render::SRECT::empty();
+    auto add = [&box](render::SPOINT p) { render::SRECT::unionPoint(box, p); };
     int32_t widest = 0;
     render::SPOINT penWas {}, penNow {}, startWas {}, startNow {};
     // The segment back to the start that an open subpath's fill implies.
     auto closeSubpath = [&] {
         if (penWas.x != penNow.x || penWas.y != penNow.y || startWas.x != startNow.x || startWas.y != startNow.y) {
-            box.add(penWas.x, penWas.y);
-            box.add(penNow.x, penNow.y);
-            box.add(startWas.x, startWas.y);
-            box.add(startNow.x, startNow.y);
+            add(penWas);
+            add(penNow);
+            add(startWas);
+            add(startNow);
         }
     };
     uint32_t offsetWas = 0, offsetNow = 0;
@@ -128,11 +113,11 @@ std::optional<DrawingList::Change> DrawingList::changeSinceShown(const render::M
             if (kind == kMove) {
                 closeSubpath();
             } else if (!std::equal(was.w + 1, was.w + length, now.w + 1) || penWas.x != penNow.x || penWas.y != penNow.y) {
-                box.add(penWas.x, penWas.y);
-                box.add(penNow.x, penNow.y);
+                add(penWas);
+                add(penNow);
                 for (int32_t i = 0; i < pointCount(now); ++i) {
-                    box.add(pointOf(was, i).x, pointOf(was, i).y);
-                    box.add(pointOf(now, i).x, pointOf(now, i).y);
+                    add(pointOf(was, i));
+                    add(pointOf(now, i));
                 }
             }
             penWas = endOf(was);
@@ -161,9 +146,8 @@ std::optional<DrawingList::Change> DrawingList::changeSinceShown(const render::M
         }
     }
     closeSubpath();
-    if (!box.r.isEmpty())
-        render::SRECT::inflate(box.r, widest + 20);
-    change.area = box.r;
+    render::SRECT::inflate(box, widest + 20);
+    change.area = box;
     return change;
 }
 

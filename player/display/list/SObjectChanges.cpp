@@ -112,11 +112,8 @@ SubsampleRect redrawnArea(const DrawingList::Change& change, const render::MATRI
     render::SRECT area;
     render::MATRIX::transformRect(matrix, change.area, area);
     render::SRECT::inflate(area, 2 * aa);
-    render::SRECT both = before.r;
-    if (before.isEmpty())
-        both = after.r;
-    else if (!after.isEmpty())
-        render::SRECT::unionRect(both, before.r, after.r);
+    render::SRECT both;
+    render::SRECT::unionRect(both, before.r, after.r);
     if (change.wholeRows) {
         area.xmin = both.xmin;
         area.xmax = both.xmax;
@@ -207,7 +204,8 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         std::optional<DrawingList::Change> redrawn;
         if (drawing && (m_flags & kRendered) && visible && !surfaceHandles && !m_aux->cacheSurface && !is3D()
             && !(children & (kInsideInvisible | kInsideMask)) && !(inherited & kInheritedOwnBits)
-            && (m_flags & kInheritedOwnBits) == kChanged && m_parent && m_parent->childSurface() == m_surface
+            && (m_flags & kInheritedOwnBits) == kChanged && m_parent && m_parent->childSurface() == m_surface && list
+            && m_surface == &list->surface()
             && m_aux->scale9Grid.isEmpty() && m_parent->aux().scale9Grid.isEmpty())
             redrawn = drawing->changeSinceShown(state.matrix);
         const SubsampleRect before = drawnBounds;

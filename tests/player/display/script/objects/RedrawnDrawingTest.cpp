@@ -74,10 +74,7 @@ render::SRECT dirtyPixels(DisplayWorld& w)
     for (int32_t i = 0; i < dirty.count; ++i) {
         render::SRECT r = dirty.rects[i];
         render::SRECT::divideBySubsamples(r, w.list.antialiasFactor());
-        if (all.isEmpty())
-            all = r;
-        else
-            render::SRECT::unionRect(all, all, r);
+        render::SRECT::unionRect(all, all, r);
     }
     return all;
 }
