@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -131,6 +132,24 @@ public:
     void forgetGpuPaths(const GpuPaths* paths);
     void dropGpuCache();
 
+    // ---- What a redraw changed on the screen
+    // The node's only change since its last render is this list's drawing
+    // (set and cleared by the node's change marking).
+    bool redrawnOnly() const { return m_redrawnOnly; }
+    void setRedrawnOnly(bool on) { m_redrawnOnly = on; }
+    // Keeps the commands as rendered under 'matrix' (the node's matrix on
+    // its surface) for the next render to compare with.
+    void keepShown(const render::MATRIX& matrix);
+    // Where (local twips) the drawing now differs from the kept one, an
+    // empty area when nowhere; 'wholeRows' when a gradient fill makes
+    // every changed row differ across the drawing's width. None when the
+    // drawing cannot be compared: the whole of it changed.
+    struct Change {
+        render::SRECT area = render::SRECT::empty();
+        bool wholeRows = false;
+    };
+    std::optional<Change> changeSinceShown(const render::MATRIX& matrix) const;
+
 private:
     struct ShaderHold {
         DrawingShader* shader = nullptr;
@@ -171,6 +190,18 @@ private:
     bool m_needsExactPass = false;
     bool m_specialStrokeScaling = false;
     bool m_scalingStroke = false;
+
+    // Larger drawings are not kept: they repaint whole.
+    static constexpr uint32_t kMaxShownWords = 4096;
+    using ShownRecord = std::variant<std::monostate, render::MATRIX, render::GradientRecord>;
+    struct Shown {
+        std::vector<uint32_t> words;
+        std::vector<ShownRecord> records;
+        render::MATRIX matrix;
+        bool valid = false;
+    };
+    Shown m_shown;
+    bool m_redrawnOnly = false;
 };
 
 } // namespace coreplayer

@@ -277,6 +277,9 @@ uint32_t SObject::modify(uint32_t bits, uint8_t* out)
         if (DisplayList* list = m_surface->owner())
             list->requestFullUpdate();
     }
+    // Any change but a redraw repaints the whole node.
+    if (m_aux->drawingList)
+        m_aux->drawingList->setRedrawnOnly(false);
     // The bits, set again after the ancestors heard of the change.
     m_flags |= bits;
     propagateChildChanged();
@@ -301,7 +304,11 @@ DrawingList& SObject::ensureDrawingList()
 
 void SObject::drawingChanged()
 {
+    DrawingList* list = m_aux->drawingList;
+    const bool onlyRedrawn = list && (!(m_flags & kRebuildBits) || list->redrawnOnly());
     modify(kChanged);
+    if (list)
+        list->setRedrawnOnly(onlyRedrawn);
     freeCache();
     if (is3DRendered())
         aux().cacheSurface->setRepaint(true);

@@ -7,6 +7,7 @@
 #include "player/display/list/SObject.h"
 
 #include "player/core/player/PlayerFacts.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/CachedSurface.h"
@@ -99,6 +100,27 @@ render::SRECT filteredArea(const SObjectAuxiliaryData& aux, render::SRECT r, int
     return r;
 }
 
+// The sub-samples a redraw changed: its area under the node's matrix, two
+// pixels more for the anti-aliasing's reach, across the
+// node's whole width when a gradient is drawn, within where the node was
+// and is.
+SubsampleRect redrawnArea(const DrawingList::Change& change, const render::MATRIX& matrix, const SubsampleRect& before,
+    const SubsampleRect& after, int32_t aa)
+{
+    if (change.area.isEmpty())
+        return SubsampleRect::empty();
+    render::SRECT area;
+    render::MATRIX::transformRect(matrix, change.area, area);
+    render::SRECT::inflate(area, 2 * aa);
+    render::SRECT both;
+    render::SRECT::unionRect(both, before.r, after.r);
+    if (change.wholeRows) {
+        area.xmin = both.xmin;
+        area.xmax = both.xmax;
+    }
+    return intersection(SubsampleRect(area), SubsampleRect(both));
+}
+
 }
 
 RenderSurface* SObject::childSurface() const
@@ -177,9 +199,19 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
     children |= m_flags & kInheritedOwnBits;
     // A change that rebuilds: new drawn bounds, repainting the old and new areas.
     if (children & kRebuildBits) {
+        // A node whose only change is its drawing, redrawn, repaints where the drawing changed.
+        DrawingList* drawing = m_aux->drawingList;
+        std::optional<DrawingList::Change> redrawn;
+        if (drawing && (m_flags & kRendered) && visible && !surfaceHandles && !m_aux->cacheSurface && !is3D()
+            && !(children & (kInsideInvisible | kInsideMask)) && !(inherited & kInheritedOwnBits)
+            && (m_flags & kInheritedOwnBits) == kChanged && m_parent && m_parent->childSurface() == m_surface && list
+            && m_surface == &list->surface()
+            && m_aux->scale9Grid.isEmpty() && m_parent->aux().scale9Grid.isEmpty())
+            redrawn = drawing->changeSinceShown(state.matrix);
+        const SubsampleRect before = drawnBounds;
         freeCache();
         if (m_flags & kRendered) {
-            if (!surfaceHandles)
+            if (!surfaceHandles && !redrawn)
                 invalidate(m_surface, drawnBounds);
             m_flags &= ~kRendered;
         }
@@ -191,8 +223,12 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         drawnBounds = SubsampleRect(bounds);
         if (list && list->drawnBoundsClip() && !(children & kInsideMask))
             drawnBounds = intersection(drawnBounds, *list->drawnBoundsClip());
-        if (!surfaceHandles && !(children & kInsideInvisible))
+        if (redrawn)
+            invalidate(m_surface, redrawnArea(*redrawn, state.matrix, before, drawnBounds, m_surface->antialiasFactor()));
+        else if (!surfaceHandles && !(children & kInsideInvisible))
             invalidate(m_surface, drawnBounds);
+        if (drawing)
+            drawing->keepShown(state.matrix);
         m_flags &= ~(kChanged | kChildChanged | kAreaChanged | kChangedAlso | kBitmapChanged | kForceRecalc);
         m_flags |= kRegionModified;
     } else {

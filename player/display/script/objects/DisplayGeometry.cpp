@@ -200,13 +200,18 @@ void setClipNumericProperty(SObject* node, int32_t index, double value)
         node->setFlags(SObject::kScriptMoved);
         return;
     }
-    case kVisible:
-        if (value != 0)
+    case kVisible: {
+        // Showing a shown node (or hiding a hidden one) draws nothing new.
+        const bool visible = value != 0;
+        if (visible == ((node->flags() & SObject::kVisible) != 0))
+            return;
+        if (visible)
             node->setFlags(SObject::kVisible);
         else
             node->clearFlags(SObject::kVisible);
         node->modify(SObject::kChanged);
         return;
+    }
     case kWidth:
     case kHeight:
         if (!(value >= 0))

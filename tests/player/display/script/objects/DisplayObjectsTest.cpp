@@ -5,6 +5,7 @@
 
 #include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/player/display/script/objects/SpriteChain.h"
+#include "tests/player/display/script/objects/WorldScreen.h"
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/surface/RenderSurface.h"
@@ -12,6 +13,7 @@
 #include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -124,6 +126,46 @@ TEST(DisplayObjectGeometry, PropertiesReadBackThroughTwipsPercentsAndThe3DMatrix
         EXPECT_EQ(w.text(w.get(box, "scaleX")), "0.5") << "a negative width changes nothing";
         EXPECT_EQ(w.text(w.get(box, "scaleZ")), "1");
         EXPECT_FALSE(w.node(box)->is3D());
+    });
+}
+
+// A script that sets a property to the value the node already holds, as
+// frame code often does each frame, leaves the screen clean; a real change
+// still repaints where the node was.
+TEST(DisplayObjectGeometry, SettingTheValueANodeHoldsRepaintsNothing)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        struct Case {
+            const char* property;
+            Atom value;
+        };
+        WorldScreen screen(w, 200, 160);
+        Atom box = boxShape(w, 100, 40);
+        w.call(w.stage, "addChild", {box});
+        w.set(box, "x", w.num(30));
+        w.set(box, "y", w.num(20));
+        w.set(box, "alpha", w.num(0.5));
+        w.set(box, "rotation", w.num(30));
+        w.set(box, "scaleX", w.num(1.5));
+        const Case cases[] = {
+            {"visible", kTrueAtom}, {"x", w.num(30)}, {"y", w.num(20)}, {"alpha", w.num(0.5)},
+            {"rotation", w.num(30)}, {"scaleX", w.num(1.5)}, {"scaleY", w.num(1)},
+        };
+        RenderSurface& surface = w.list.surface();
+        auto dirtyAfter = [&](const std::function<void()>& change) {
+            screen.render();
+            change();
+            w.list.calcRender();
+            return surface.dirty().count;
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(dirtyAfter([&] { w.set(box, c.property, c.value); }), 0) << c.property;
+        EXPECT_EQ(dirtyAfter([&] { w.set(box, "visible", kFalseAtom); }), 1) << "hiding repaints where it was";
+        EXPECT_EQ(dirtyAfter([&] { w.set(box, "visible", kFalseAtom); }), 0) << "hidden again";
+        EXPECT_EQ(dirtyAfter([&] { w.set(box, "alpha", w.num(0.25)); }), 0) << "a hidden node draws nothing";
+        EXPECT_EQ(dirtyAfter([&] { w.set(box, "visible", kTrueAtom); }), 1) << "shown again";
+        EXPECT_EQ(w.text(w.get(box, "visible")), "true");
+        EXPECT_EQ(dirtyAfter([&] { w.set(box, "x", w.num(31)); }), 1) << "moved a pixel: where it was and is, in one rectangle";
     });
 }
 
