@@ -1,0 +1,219 @@
+// A progressive source fed by real downloads from nginx on a loopback port
+// (its configuration made here; also throttled by limit_rate) over the
+// platform's URL loader, against the same KMX file read through file: and
+// app:/ URLs: the same status order and the same messages. A 404 is
+// StreamNotFound. The file holds ffmpeg's H.263-style pictures and lame's
+// MP3 frames.
+
+#include "media/stream/progressive/ProgressivePlaybackSource.h"
+#include "platform/files/CTFileManager.h"
+#include "platform/files/FileURL.h"
+#include "platform/urlloading/UrlLoader.h"
+#include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/net/urlloading/NginxServer.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace media::stream {
+namespace {
+
+using test::Bytes;
+
+struct Recorder final : ProgressiveStreamHost {
+    explicit Recorder(const std::string& sandbox)
+        : root(sandbox)
+    {
+    }
+    void dispatchStatus(const std::string& code, const std::string&, const std::string&) override
+    {
+        statuses.push_back(code);
+    }
+    std::recursive_mutex& playbackLock() override { return playback; }
+    uint32_t bufferTargetMs() override { return 100; }
+    uint32_t bufferedMs(bool) override { return 0; }
+    bool noDecoder() override { return true; }
+    uint32_t audioSpanMs() override { return 0; }
+    bool audioQueued() override { return false; }
+    bool forcesIntake() override { return false; }
+    void receiveTag(std::unique_ptr<KmxTag> tag) override
+    {
+        // kind, time and a hash of the payload per message.
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t i = 0; i < tag->dataSize(); ++i)
+            hash = (hash ^ tag->data()[i]) * 1099511628211ull;
+        messages.push_back(std::to_string(tag->kind()) + "@" + std::to_string(tag->timestamp()) + "#"
+            + std::to_string(hash));
+    }
+    void receiveDataTag(std::unique_ptr<KmxTag>) override { }
+    void markEndOfStream() override { }
+    void endOfStreamReached() override { }
+    void wakeIntake() override { }
+    void closeStream() override { ++closes; }
+    void playWithPlatformPlayer(const std::string&) override { }
+    bool platformVideoSurface() override { return false; }
+    std::string sandboxRoot() override { return root; }
+
+    std::string root;
+    std::recursive_mutex playback;
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+    int closes = 0;
+};
+
+struct Played {
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+};
+
+// Status steps every millisecond until Play.Stop or StreamNotFound, with
+// 'feed' run first in each (bounded: 60 s).
+template <class Feed>
+Played play(Recorder& host, ProgressivePlaybackSource* source, Feed feed)
+{
+    for (int step = 0; step < 60000; ++step) {
+        feed();
+        source->processStatus();
+        if (!host.statuses.empty()
+            && (host.statuses.back() == "NetStream.Play.Stop" || host.statuses.back() == "NetStream.Play.StreamNotFound"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    source->release();
+    return { host.statuses, host.messages };
+}
+
+// A download through the loader; its events are handed to the source on
+// this (the main) thread, as the player's loader does.
+Played download(const std::string& sandbox, int version, const std::string& url)
+{
+    Recorder host(sandbox);
+    auto* source = new ProgressivePlaybackSource(host, version);
+    std::mutex lock;
+    std::vector<platform::UrlLoadEvent> events;
+    platform::UrlLoader loader([&](uint64_t, platform::UrlLoadEvent event) {
+        std::lock_guard<std::mutex> hold(lock);
+        events.push_back(std::move(event));
+    });
+    platform::UrlLoadRequest request;
+    request.url = url;
+    loader.start(request);
+    int64_t total = 0;
+    bool failed = false;
+    return play(host, source, [&] {
+        std::vector<platform::UrlLoadEvent> now;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            now.swap(events);
+        }
+        for (platform::UrlLoadEvent& event : now) {
+            switch (event.kind) {
+            case platform::UrlLoadEvent::Kind::Response: {
+                failed = event.status >= 400;
+                size_t at = event.headers.find("Content-Length: ");
+                if (at != std::string::npos)
+                    total = std::stoll(event.headers.substr(at + 16));
+                break;
+            }
+            case platform::UrlLoadEvent::Kind::Data:
+                // An error page is not the stream's data.
+                if (!failed)
+                    source->appendData(reinterpret_cast<const uint8_t*>(event.data.data()), uint32_t(event.data.size()),
+                        total);
+                break;
+            case platform::UrlLoadEvent::Kind::Finish:
+            case platform::UrlLoadEvent::Kind::Failure:
+                source->appendData(nullptr, 0, 0);
+                break;
+            }
+        }
+    });
+}
+
+Played local(const std::string& sandbox, int version, const std::string& url)
+{
+    Recorder host(sandbox);
+    auto* source = new ProgressivePlaybackSource(host, version);
+    source->requestLocalFile(url);
+    return play(host, source, [] { });
+}
+
+class HttpDownloads : public ::testing::Test {
+protected:
+    HttpDownloads()
+        : sandbox(qx::test::temporaryPath("sandbox"))
+        , files(sandbox)
+    {
+        EXPECT_TRUE(files.createLayout());
+    }
+
+    // The encoded clip, made in this test's own folder.
+    void writeClip()
+    {
+        auto tags = test::interleave(test::encodedAudioTags("tone", 1500), test::encodedVideoTags("pattern", 30));
+        Bytes file = test::writeKmxFile(tags, 5);
+        std::ofstream(files.bundleDirectory() + "/clip.kmx", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+
+    std::unique_ptr<qnet::testing::NginxServer> serve(const std::string& locations)
+    {
+        auto server = std::make_unique<qnet::testing::NginxServer>(
+            std::filesystem::path(qx::test::temporaryPath("nginx")), locations);
+        if (std::filesystem::exists(files.bundleDirectory() + "/clip.kmx"))
+            std::filesystem::copy_file(files.bundleDirectory() + "/clip.kmx", server->root() / "clip.kmx");
+        return server;
+    }
+
+    std::string sandbox;
+    platform::CTFileManager files;
+};
+
+#define REQUIRE_NGINX()                                                                                            \
+    if (!qnet::testing::NginxServer::available())                                                                  \
+    GTEST_SKIP() << "nginx is not installed"
+
+TEST_F(HttpDownloads, ADownloadPlaysAsTheLocalFileDoes)
+{
+    REQUIRE_NGINX();
+    writeClip();
+    auto server = serve("location /slow/ { alias " + (std::filesystem::path(qx::test::temporaryPath("nginx")) / "www").string()
+        + "/; limit_rate 16k; }\n");
+    ASSERT_NE(server->port(), 0u);
+    for (int version : { 10, 11 }) {
+        Played file = local(sandbox, version, platform::pathToFileURL(files.bundleDirectory() + "/clip.kmx"));
+        Played app = local(sandbox, version, "app:/clip.kmx");
+        Played http = download(sandbox, version, server->url("/clip.kmx"));
+        Played slow = download(sandbox, version, server->url("/slow/clip.kmx"));
+        std::vector<std::string> order = { "NetStream.Play.Start" };
+        if (version == 10)
+            order.push_back("NetStream.Buffer.Flush");
+        order.push_back("NetStream.Play.Stop");
+        EXPECT_EQ(file.statuses, order) << version;
+        EXPECT_GT(file.messages.size(), 60u);
+        for (const Played* other : { &app, &http, &slow }) {
+            EXPECT_EQ(other->statuses, order) << version;
+            EXPECT_EQ(other->messages, file.messages) << version;
+        }
+    }
+    std::string log = server->accessLog();
+    EXPECT_NE(log.find("GET /slow/clip.kmx 200"), std::string::npos) << log;
+}
+
+TEST_F(HttpDownloads, A404IsStreamNotFound)
+{
+    REQUIRE_NGINX();
+    auto server = serve("");
+    ASSERT_NE(server->port(), 0u);
+    Played missing = download(sandbox, 11, server->url("/none.kmx"));
+    EXPECT_EQ(missing.statuses, std::vector<std::string> { "NetStream.Play.StreamNotFound" });
+    EXPECT_TRUE(missing.messages.empty());
+}
+
+} // namespace
+} // namespace media::stream
