@@ -2,7 +2,8 @@
 // (its configuration made here; also throttled by limit_rate) over the
 // platform's URL loader, against the same KMX file read through file: and
 // app:/ URLs: the same status order and the same messages. A 404 is
-// StreamNotFound. The file holds ffmpeg's H.263-style pictures and lame's
+// StreamNotFound. streamprobe play prints the same for all three URLs. The
+// file holds ffmpeg's H.263-style pictures and lame's
 // MP3 frames.
 
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
@@ -11,6 +12,7 @@
 #include "platform/urlloading/UrlLoader.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/urlloading/NginxServer.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +215,52 @@ TEST_F(HttpDownloads, A404IsStreamNotFound)
     Played missing = download(sandbox, 11, server->url("/none.kmx"));
     EXPECT_EQ(missing.statuses, std::vector<std::string> { "NetStream.Play.StreamNotFound" });
     EXPECT_TRUE(missing.messages.empty());
+}
+
+} // namespace
+} // namespace media::stream
+
+namespace media::stream {
+namespace {
+
+TEST_F(HttpDownloads, StreamprobePlayPrintsTheSameForEveryWayIn)
+{
+    REQUIRE_NGINX();
+    writeClip();
+    auto server = serve("location /slow/ { alias " + (std::filesystem::path(qx::test::temporaryPath("nginx")) / "www").string()
+        + "/; limit_rate 32k; }\n");
+    ASSERT_NE(server->port(), 0u);
+    const std::string file = platform::pathToFileURL(files.bundleDirectory() + "/clip.kmx");
+    qx::test::CommandRun local = qx::test::runCommand("STREAMPROBE", "play '" + file + "' --content-version 10");
+    ASSERT_EQ(local.status, 0) << local.out;
+    EXPECT_NE(local.out.find("status NetStream.Play.Start status\n"), std::string::npos) << local.out;
+    EXPECT_NE(local.out.find("status NetStream.Buffer.Flush status\nstatus NetStream.Play.Stop status\n"),
+        std::string::npos) << local.out;
+    for (const std::string& url : { server->url("/clip.kmx"), server->url("/slow/clip.kmx") }) {
+        qx::test::CommandRun http = qx::test::runCommand("STREAMPROBE", "play '" + url + "' --content-version 10");
+        EXPECT_EQ(http.status, 0) << http.out;
+        // Message lines and status lines each in the same order (how they
+        // interleave depends on when the bytes arrived).
+        auto lines = [](const std::string& text, const std::string& prefix) {
+            std::string out;
+            size_t at = 0;
+            while (at < text.size()) {
+                size_t end = text.find('\n', at);
+                std::string line = text.substr(at, end - at);
+                if (line.rfind(prefix, 0) == 0)
+                    out += line + "\n";
+                at = end == std::string::npos ? text.size() : end + 1;
+            }
+            return out;
+        };
+        EXPECT_EQ(lines(http.out, "message "), lines(local.out, "message ")) << url;
+        EXPECT_EQ(lines(http.out, "status "), lines(local.out, "status ")) << url;
+    }
+    qx::test::CommandRun app = qx::test::runCommand("STREAMPROBE", "play app:/clip.kmx --sandbox '" + sandbox + "'");
+    EXPECT_EQ(app.status, 0) << app.out;
+    qx::test::CommandRun missing = qx::test::runCommand("STREAMPROBE", "play '" + server->url("/none.kmx") + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "status NetStream.Play.StreamNotFound error\n");
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+#include "tools/streamprobe/PlayCommand.h"
+
+#include "media/stream/progressive/ProgressivePlaybackSource.h"
+#include "platform/urlloading/UrlLoader.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace streamprobe {
+
+namespace {
+
+using namespace media::stream;
+
+struct PrintingStream final : ProgressiveStreamHost {
+    explicit PrintingStream(std::string root)
+        : root(std::move(root))
+    {
+    }
+    void dispatchStatus(const std::string& code, const std::string& level, const std::string& details) override
+    {
+        std::printf("status %s %s%s%s\n", code.c_str(), level.c_str(), details.empty() ? "" : " ", details.c_str());
+        if (code == "NetStream.Play.Stop")
+            stopped = true;
+        if (code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.FileStructureInvalid"
+            || code == "NetStream.Play.NoSupportedTrackFound")
+            failed = true;
+    }
+    std::recursive_mutex& playbackLock() override { return playback; }
+    uint32_t bufferTargetMs() override { return 100; }
+    uint32_t bufferedMs(bool) override { return 0; }
+    bool noDecoder() override { return true; }
+    uint32_t audioSpanMs() override { return 0; }
+    bool audioQueued() override { return false; }
+    bool forcesIntake() override { return false; }
+    void receiveTag(std::unique_ptr<KmxTag> tag) override
+    {
+        uint32_t hash = 2166136261u;
+        for (uint32_t i = 0; i < tag->dataSize(); ++i)
+            hash = (hash ^ tag->data()[i]) * 16777619u;
+        std::printf("message %u %u %u %08x\n", unsigned(tag->kind()), tag->timestamp(), tag->dataSize(), hash);
+        ++messages;
+    }
+    void receiveDataTag(std::unique_ptr<KmxTag> tag) override { receiveTag(std::move(tag)); }
+    void markEndOfStream() override { }
+    void endOfStreamReached() override { }
+    void wakeIntake() override { }
+    void closeStream() override { failed = true; }
+    void playWithPlatformPlayer(const std::string& url) override
+    {
+        std::printf("platform %s\n", url.c_str());
+        failed = true;
+    }
+    bool platformVideoSurface() override { return false; }
+    std::string sandboxRoot() override { return root; }
+
+    std::string root;
+    std::recursive_mutex playback;
+    int64_t messages = 0;
+    bool stopped = false;
+    bool failed = false;
+};
+
+bool isNetworkURL(const std::string& url) { return url.rfind("http:", 0) == 0 || url.rfind("https:", 0) == 0; }
+
+} // namespace
+
+int playURL(const std::string& url, const PlayOptions& options)
+{
+    PrintingStream stream(options.sandboxRoot);
+    auto* source = new ProgressivePlaybackSource(stream, options.contentVersion);
+    std::mutex lock;
+    std::vector<platform::UrlLoadEvent> events;
+    std::unique_ptr<platform::UrlLoader> loader;
+    if (isNetworkURL(url)) {
+        loader = std::make_unique<platform::UrlLoader>([&](uint64_t, platform::UrlLoadEvent event) {
+            std::lock_guard<std::mutex> hold(lock);
+            events.push_back(std::move(event));
+        });
+        platform::UrlLoadRequest request;
+        request.url = url;
+        loader->start(request);
+    } else {
+        source->requestLocalFile(url);
+    }
+    int64_t total = 0;
+    bool httpFailed = false;
+    bool sought = options.seekMs < 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!stream.stopped && !stream.failed && std::chrono::steady_clock::now() < deadline) {
+        std::vector<platform::UrlLoadEvent> now;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            now.swap(events);
+        }
+        for (platform::UrlLoadEvent& event : now) {
+            switch (event.kind) {
+            case platform::UrlLoadEvent::Kind::Response: {
+                httpFailed = event.status >= 400;
+                size_t at = event.headers.find("Content-Length: ");
+                if (at != std::string::npos)
+                    total = std::stoll(event.headers.substr(at + 16));
+                break;
+            }
+            case platform::UrlLoadEvent::Kind::Data:
+                if (!httpFailed)
+                    source->appendData(reinterpret_cast<const uint8_t*>(event.data.data()), uint32_t(event.data.size()),
+                        total);
+                break;
+            default:
+                source->appendData(nullptr, 0, 0);
+                break;
+            }
+        }
+        source->processStatus();
+        if (!sought && !stream.stopped && stream.messages >= options.seekAfter) {
+            std::printf("seek %lld\n", static_cast<long long>(options.seekMs));
+            source->clearRing();
+            source->requestSeek(uint32_t(options.seekMs));
+            sought = true;
+        }
+        if (options.messages > 0 && stream.messages >= options.messages)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    source->release();
+    loader.reset();
+    return stream.stopped || (options.messages > 0 && stream.messages >= options.messages) ? 0 : 1;
+}
+
+} // namespace streamprobe
