@@ -27,19 +27,17 @@ ProgressiveIntake::ProgressiveIntake(IntakeOwner& owner, bool preferFileCache)
 
 ProgressiveIntake::~ProgressiveIntake() = default;
 
-void ProgressiveIntake::chooseDataSource(int64_t announcedTotal)
+std::unique_ptr<StreamDataSource> ProgressiveIntake::makeDataSource(int64_t announcedTotal, bool& fileBacked)
 {
     if (announcedTotal > kMemoryLimit || m_preferFileCache) {
-        // Not yet shared: it may be opened under the owner's lock.
         auto file = std::make_unique<FileDataSource>(m_owner.fileManager());
         if (file->open()) {
-            m_source = std::move(file);
-            m_fileBacked = true;
-            return;
+            fileBacked = true;
+            return file;
         }
     }
-    m_source = std::make_unique<MemoryDataSource>();
-    m_fileBacked = false;
+    fileBacked = false;
+    return std::make_unique<MemoryDataSource>();
 }
 
 void ProgressiveIntake::writeChunk(const uint8_t* data, uint32_t length, bool& failed)
@@ -48,21 +46,25 @@ void ProgressiveIntake::writeChunk(const uint8_t* data, uint32_t length, bool& f
     int64_t position = 0;
     m_source->seek(0, StreamDataSource::kFromEnd, position);
     bool written = m_source->write(data, length);
-    bool measured = m_source->length(m_storedLength);
+    int64_t stored = 0;
+    bool measured = m_source->length(stored);
     failed = !written || !measured;
+    // The data source's lock may be held while the owner's is taken.
+    std::lock_guard<std::recursive_mutex> own(m_owner.ownLock());
+    m_storedLength = stored;
 }
 
 bool ProgressiveIntake::finishLength(bool& endReached)
 {
+    int64_t held = 0;
+    bool measured = m_source->length(held);
+    int64_t position = 0;
+    bool told = m_source->tell(position);
+    std::lock_guard<std::recursive_mutex> own(m_owner.ownLock());
     m_downloadComplete = true;
     int64_t before = m_expectedTotal;
-    bool measured = m_source->length(m_expectedTotal);
-    endReached = false;
-    if (m_expectedTotal != before) {
-        int64_t position = 0;
-        bool told = m_source->tell(position);
-        endReached = !told || (m_expectedTotal > 0 && position >= m_expectedTotal);
-    }
+    m_expectedTotal = held;
+    endReached = m_expectedTotal != before && (!told || (m_expectedTotal > 0 && position >= m_expectedTotal));
     return measured;
 }
 
@@ -98,9 +100,20 @@ void ProgressiveIntake::appendData(const uint8_t* data, uint32_t length, int64_t
             m_owner.closeStream();
         return;
     }
-    if (!m_source)
-        chooseDataSource(announcedTotal);
-    if (!m_source->isOpen()) {
+    if (!m_source) {
+        // Made and opened before it is shared: the owner's lock is left
+        // meanwhile (only this thread installs a store for a download).
+        own.unlock();
+        bool fileBacked = false;
+        std::unique_ptr<StreamDataSource> made = makeDataSource(announcedTotal, fileBacked);
+        own.lock();
+        if (!m_source) {
+            m_source = std::move(made);
+            m_fileBacked = fileBacked;
+            m_sourceOpen = true;
+        }
+    }
+    if (!m_sourceOpen) {
         // Dropped.
         own.unlock();
         m_owner.wake();
@@ -130,7 +143,7 @@ void ProgressiveIntake::appendData(const uint8_t* data, uint32_t length, int64_t
 
 bool ProgressiveIntake::drainQueue()
 {
-    if (!m_source || !m_source->isOpen())
+    if (!sourceOpen())
         return !m_queue.empty();
     std::recursive_mutex& own = m_owner.ownLock();
     uint32_t moves = m_owner.freeRingSlots();
@@ -256,10 +269,11 @@ void ProgressiveIntake::sniff()
     finish();
 }
 
-void ProgressiveIntake::adoptDataSource(std::unique_ptr<StreamDataSource> source, bool fileBacked)
+void ProgressiveIntake::adoptDataSource(std::unique_ptr<StreamDataSource> source, bool fileBacked, bool opened)
 {
     m_source = std::move(source);
     m_fileBacked = fileBacked;
+    m_sourceOpen = opened;
 }
 
 void ProgressiveIntake::clearQueue()

@@ -79,8 +79,13 @@ public:
     uint64_t queuedBytes() const { return m_queuedBytes.load(std::memory_order_relaxed); }
 
     StreamDataSource* dataSource() const { return m_source.get(); }
+    // Whether the store was opened, known without its lock (the owner's
+    // lock is held where this is asked, and the order forbids taking the
+    // store's lock then).
+    bool sourceOpen() const { return m_source && m_sourceOpen; }
     // A local file's store replaces the chosen one (owner's lock held).
-    void adoptDataSource(std::unique_ptr<StreamDataSource> source, bool fileBacked);
+    void adoptDataSource(std::unique_ptr<StreamDataSource> source, bool fileBacked, bool opened);
+    void markSourceOpened() { m_sourceOpen = true; }
     std::unique_ptr<StreamDataSource> releaseDataSource() { return std::move(m_source); }
     bool fileBacked() const { return m_fileBacked; }
     void setPreferFileCache() { m_preferFileCache = true; }
@@ -110,7 +115,9 @@ private:
         std::unique_ptr<uint8_t[]> data;   // null: the end of the download
         uint32_t length = 0;
     };
-    void chooseDataSource(int64_t announcedTotal);
+    // The store for a download announcing 'announcedTotal', opened (made
+    // before it is shared, outside the owner's lock).
+    std::unique_ptr<StreamDataSource> makeDataSource(int64_t announcedTotal, bool& fileBacked);
     // The end of the download: the real length replaces the expected one,
     // and end of data is flagged when the reader is already there. The
     // data source is locked; the owner's lock is not held.
@@ -122,6 +129,7 @@ private:
     std::atomic<uint64_t> m_queuedBytes { 0 };
     std::unique_ptr<StreamDataSource> m_source;
     bool m_fileBacked = false;
+    bool m_sourceOpen = false;
     bool m_preferFileCache = false;
     int64_t m_expectedTotal = -1;
     int64_t m_storedLength = 0;

@@ -6,7 +6,9 @@
 #include "platform/threads/TSafeThread.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace media::stream {
 
@@ -66,10 +68,15 @@ ProgressivePlaybackSource::~ProgressivePlaybackSource()
         m_worker.reset();
     }
     clearRing();
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    m_intake.clearQueue();
     std::lock_guard<std::mutex> deletion(m_sourceDeletion);
-    m_intake.releaseDataSource();
+    std::unique_ptr<StreamDataSource> source;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        m_intake.clearQueue();
+        source = m_intake.releaseDataSource();
+    }
+    // Its own lock is taken after the source's is left.
+    source.reset();
 }
 
 void ProgressivePlaybackSource::release()
@@ -153,7 +160,12 @@ DetectedFormat ProgressivePlaybackSource::detectedFormat()
 
 const platform::CTFileManager& ProgressivePlaybackSource::fileManager() { return *m_files; }
 
-void ProgressivePlaybackSource::closeStream() { m_stream.closeStream(); }
+void ProgressivePlaybackSource::closeStream()
+{
+    // Either thread: the stream is closed by the next status step.
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_closeRequested = true;
+}
 
 void ProgressivePlaybackSource::reportStreamNotFound() { postStatus("NetStream.Play.StreamNotFound", "error"); }
 
@@ -228,15 +240,17 @@ int ProgressivePlaybackSource::openLocalFile()
     };
     if (fileKind) {
         if (!m_intake.dataSource())
-            m_intake.adoptDataSource(std::make_unique<LocalFileDataSource>(*m_files, path), true);
+            m_intake.adoptDataSource(std::make_unique<LocalFileDataSource>(*m_files, path), true, false);
         StreamDataSource* source = m_intake.dataSource();
+        bool wasOpen = m_intake.sourceOpen();
         m_lock.unlock();
-        bool opened = source->isOpen() || source->open();
+        bool opened = wasOpen || source->open();
         int64_t length = 0;
         if (opened)
             opened = source->length(length);
         m_lock.lock();
         if (opened) {
+            m_intake.markSourceOpened();
             m_intake.setLocalFileLength(length);
             return 0;
         }
@@ -248,7 +262,7 @@ int ProgressivePlaybackSource::openLocalFile()
         return retryLater();
     }
     if (startsWith(m_url, "http:") || startsWith(m_url, "https:")) {
-        if (m_intake.dataSource() && m_intake.dataSource()->isOpen())
+        if (m_intake.sourceOpen())
             return 0;
         return retryLater();
     }
@@ -289,7 +303,7 @@ bool ProgressivePlaybackSource::pass(bool& again)
         return !m_stop;
     }
     StreamDataSource* source = m_intake.dataSource();
-    if (source && source->isOpen()) {
+    if (m_intake.sourceOpen()) {
         m_intake.clearReadError();
         if (m_intake.detectedFormat() == DetectedFormat::Unknown)
             m_intake.sniff();
@@ -312,8 +326,10 @@ bool ProgressivePlaybackSource::pass(bool& again)
     }
     if (state.endOfData)
         m_bits |= kEndOfData;
-    if (state.seekFailed)
+    if (state.seekFailed) {
         m_bits = (m_bits | kSeekInvalidTime) & ~uint32_t(kSeekRequested);
+        m_invalidSeekTime = m_kmx.lastValidSeekTime();
+    }
     if (state.seekDone)
         m_bits |= kSeekNotify;
     m_kmx.endPass(state);
@@ -340,8 +356,12 @@ void ProgressivePlaybackSource::workerLoop()
             break;
     }
     std::lock_guard<std::mutex> deletion(m_sourceDeletion);
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    m_intake.releaseDataSource();
+    std::unique_ptr<StreamDataSource> source;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        source = m_intake.releaseDataSource();
+    }
+    source.reset();
 }
 
 void ProgressivePlaybackSource::processStatus()
@@ -349,8 +369,19 @@ void ProgressivePlaybackSource::processStatus()
     uint32_t remembered = 0;
     bool handOverNow = false;
     bool seeking = false;
+    uint32_t invalidSeekTime = 0;
+    bool close = false;
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
+        close = std::exchange(m_closeRequested, false);
+    }
+    if (close) {
+        m_stream.closeStream();
+        return;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        invalidSeekTime = m_invalidSeekTime;
         if (m_read == m_write && m_bits == 0)
             return;
         if (m_bits & kPlatformHandOver) {
@@ -364,7 +395,9 @@ void ProgressivePlaybackSource::processStatus()
         }
         seeking = (m_bits & kSeekRequested) != 0;
     }
-    const std::string invalidTime = std::to_string(double(m_kmx.lastValidSeekTime()) / 1000.0);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", double(invalidSeekTime) / 1000.0);
+    const std::string invalidTime = seconds;
     auto raiseFirstFour = [&] {
         if ((remembered & kPlayStart) && !postStatus("NetStream.Play.Start", "status"))
             return false;

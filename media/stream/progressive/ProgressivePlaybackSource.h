@@ -120,6 +120,10 @@ private:
     uint8_t m_write = 0;
     uint8_t m_read = 0;
     bool m_deliveredEmptyMarker = false;
+    // A store refused a write: the main thread closes the stream.
+    bool m_closeRequested = false;
+    // The last reachable keyframe's time of a failed seek.
+    uint32_t m_invalidSeekTime = 0;
     bool m_notFoundRaisedForRequest = false;
     std::atomic<bool> m_stop { false };
     std::mutex m_eventLock;

@@ -3,8 +3,8 @@
 // events, its playback buffer (target, fill, the intake of media and data
 // messages, the end of the stream) and the player's services it needs
 // (URL mapping, the sandbox its local files lie in, the platform player).
-// All of it is called on the main thread, but for platformVideoSurface(),
-// which the worker asks.
+// All of it is called on the main thread, but for platformVideoSurface()
+// and wakeIntake(), which the worker calls too.
 
 #include "media/stream/tags/KmxTag.h"
 

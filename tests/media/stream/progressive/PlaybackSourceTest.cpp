@@ -262,6 +262,20 @@ TEST(ProgressivePlaybackSource, ASeekInProgressDefersTheEndAndDropsTheFailures)
     EXPECT_EQ(kmx.takeStatuses(), std::vector<std::string> { "NetStream.Play.Start" });
     EXPECT_TRUE(local->statusBitsNow() & kEndOfData);
     local->release();
+
+    // Version 8 fails such a seek with the last keyframe's time (looking
+    // back no further than the second entry: 40 ms here), then ends.
+    Host failing;
+    path = writeFile(failing, "clip.kmx", pictures(3));
+    auto* eight = new ProgressivePlaybackSource(failing, 8, ProgressivePlaybackSource::Threading::Inline);
+    eight->requestLocalFile(platform::pathToFileURL(path));
+    for (int n = 0; n < 10; ++n)
+        eight->runPass();
+    eight->requestSeek(9000);
+    std::vector<std::string> statuses = playInline(failing, *eight);
+    EXPECT_EQ(statuses, (std::vector<std::string> { "NetStream.Play.Start", "NetStream.Seek.InvalidTime error 0.04",
+                            "NetStream.Buffer.Flush", "NetStream.Play.Stop" }));
+    eight->release();
 }
 
 TEST(ProgressivePlaybackSource, AReleaseDuringADispatchEndsTheStep)
