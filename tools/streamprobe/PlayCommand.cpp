@@ -1,7 +1,7 @@
 #include "tools/streamprobe/PlayCommand.h"
 
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
-#include "platform/urlloading/UrlLoader.h"
+#include "media/stream/progressive/LoaderFeed.h"
 
 #include <chrono>
 #include <cstdio>
@@ -72,49 +72,16 @@ int playURL(const std::string& url, const PlayOptions& options)
 {
     PrintingStream stream(options.sandboxRoot);
     auto* source = new ProgressivePlaybackSource(stream, options.contentVersion);
-    std::mutex lock;
-    std::vector<platform::UrlLoadEvent> events;
-    std::unique_ptr<platform::UrlLoader> loader;
-    if (isNetworkURL(url)) {
-        loader = std::make_unique<platform::UrlLoader>([&](uint64_t, platform::UrlLoadEvent event) {
-            std::lock_guard<std::mutex> hold(lock);
-            events.push_back(std::move(event));
-        });
-        platform::UrlLoadRequest request;
-        request.url = url;
-        loader->start(request);
-    } else {
+    std::unique_ptr<LoaderFeed> feed;
+    if (isNetworkURL(url))
+        feed = std::make_unique<LoaderFeed>(*source, url);
+    else
         source->requestLocalFile(url);
-    }
-    int64_t total = 0;
-    bool httpFailed = false;
     bool sought = options.seekMs < 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!stream.stopped && !stream.failed && std::chrono::steady_clock::now() < deadline) {
-        std::vector<platform::UrlLoadEvent> now;
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            now.swap(events);
-        }
-        for (platform::UrlLoadEvent& event : now) {
-            switch (event.kind) {
-            case platform::UrlLoadEvent::Kind::Response: {
-                httpFailed = event.status >= 400;
-                size_t at = event.headers.find("Content-Length: ");
-                if (at != std::string::npos)
-                    total = std::stoll(event.headers.substr(at + 16));
-                break;
-            }
-            case platform::UrlLoadEvent::Kind::Data:
-                if (!httpFailed)
-                    source->appendData(reinterpret_cast<const uint8_t*>(event.data.data()), uint32_t(event.data.size()),
-                        total);
-                break;
-            default:
-                source->appendData(nullptr, 0, 0);
-                break;
-            }
-        }
+        if (feed)
+            feed->pump();
         source->processStatus();
         if (!sought && !stream.stopped && stream.messages >= options.seekAfter) {
             std::printf("seek %lld\n", static_cast<long long>(options.seekMs));
@@ -126,8 +93,8 @@ int playURL(const std::string& url, const PlayOptions& options)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    feed.reset();
     source->release();
-    loader.reset();
     return stream.stopped || (options.messages > 0 && stream.messages >= options.messages) ? 0 : 1;
 }
 

@@ -71,12 +71,18 @@ bool ProgressiveIntake::finishLength(bool& endReached)
 void ProgressiveIntake::appendData(const uint8_t* data, uint32_t length, int64_t announcedTotal)
 {
     std::recursive_mutex& own = m_owner.ownLock();
+    // The store stays while this runs (the worker deletes it when it ends).
+    std::unique_lock<std::mutex> deletion(m_owner.deletionLock());
+    if (m_owner.stopRequested())
+        return;
     own.lock();
     if (announcedTotal > 0)
         m_expectedTotal = announcedTotal;
     if (!data) {
         if (!m_source) {
             own.unlock();
+            // The dispatch may release the owner: no lock of it is held.
+            deletion.unlock();
             m_owner.reportStreamNotFound();
             return;
         }
@@ -131,7 +137,7 @@ void ProgressiveIntake::appendData(const uint8_t* data, uint32_t length, int64_t
         return;
     }
     // In place, after what is queued so that the order stays.
-    while (drainQueue()) {
+    while (drainQueue() && !m_owner.stopRequested()) {
     }
     own.unlock();
     bool failed = false;

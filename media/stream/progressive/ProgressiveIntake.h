@@ -35,6 +35,8 @@ public:
 
     virtual ~IntakeOwner() = default;
     virtual std::recursive_mutex& ownLock() = 0;
+    // Held while the data source is deleted (taken before ownLock()).
+    virtual std::mutex& deletionLock() = 0;
     // Set and cleared under ownLock().
     virtual uint32_t& statusBits() = 0;
     virtual void wake() = 0;
@@ -68,7 +70,8 @@ public:
     ProgressiveIntake& operator=(const ProgressiveIntake&) = delete;
 
     // Main thread, for each chunk; null data (length 0) when the download
-    // ended. Takes the owner's lock itself.
+    // ended. Takes the owner's locks itself; once the worker was asked to
+    // stop the bytes are dropped.
     void appendData(const uint8_t* data, uint32_t length, int64_t announcedTotal);
     // Owner's lock held: moves queued chunks into the data source; true when
     // chunks remain queued.

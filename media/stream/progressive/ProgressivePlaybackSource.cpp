@@ -299,7 +299,8 @@ bool ProgressivePlaybackSource::pass(bool& again)
     if (m_bits & kEndOfData)
         m_kmx.sendEndOfSequence(push);
     if ((m_bits & kOpenLocalFile) && openLocalFile() == 1) {
-        again = chunksRemain;
+        // Tried again at once: openLocalFile waited its 50 ms.
+        again = true;
         return !m_stop;
     }
     StreamDataSource* source = m_intake.dataSource();

@@ -80,6 +80,7 @@ private:
 
     // IntakeOwner
     std::recursive_mutex& ownLock() override { return m_lock; }
+    std::mutex& deletionLock() override { return m_sourceDeletion; }
     uint32_t& statusBits() override { return m_bits; }
     void closeStream() override;
     void reportStreamNotFound() override;

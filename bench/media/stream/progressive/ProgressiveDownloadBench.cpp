@@ -6,7 +6,7 @@
 
 #include "bench/platform/urlloading/BigDownload.h"
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
-#include "platform/urlloading/UrlLoader.h"
+#include "media/stream/progressive/LoaderFeed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,33 +106,14 @@ void DownloadIntoTheRing(benchmark::State& state)
     for (auto _ : state) {
         CountingStream stream;
         auto* source = new ProgressivePlaybackSource(stream, 11);
-        std::mutex lock;
-        std::vector<platform::UrlLoadEvent> events;
-        platform::UrlLoader loader([&](uint64_t, platform::UrlLoadEvent event) {
-            std::lock_guard<std::mutex> hold(lock);
-            events.push_back(std::move(event));
-        });
-        platform::UrlLoadRequest request;
-        request.url = url;
-        loader.start(request);
-        const int64_t total = int64_t(served().bytes);
+        auto feed = std::make_unique<LoaderFeed>(*source, url);
         for (int step = 0; step < 600000 && !stream.ended; ++step) {
-            std::vector<platform::UrlLoadEvent> now;
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                now.swap(events);
-            }
-            for (platform::UrlLoadEvent& event : now) {
-                if (event.kind == platform::UrlLoadEvent::Kind::Data)
-                    source->appendData(reinterpret_cast<const uint8_t*>(event.data.data()), uint32_t(event.data.size()),
-                        total);
-                else if (event.kind != platform::UrlLoadEvent::Kind::Response)
-                    source->appendData(nullptr, 0, 0);
-            }
+            bool arrived = feed->pump();
             source->processStatus();
-            if (now.empty())
+            if (!arrived)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
+        feed.reset();
         source->release();
         if (stream.bytes != uint64_t(kTags) * kTagBytes)
             state.SkipWithError("not every message arrived");

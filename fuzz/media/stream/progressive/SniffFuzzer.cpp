@@ -18,6 +18,7 @@ namespace {
 
 struct Owner final : IntakeOwner {
     std::recursive_mutex& ownLock() override { return lock; }
+    std::mutex& deletionLock() override { return deletion; }
     uint32_t& statusBits() override { return bits; }
     void wake() override { }
     void closeStream() override { ++closes; }
@@ -31,6 +32,7 @@ struct Owner final : IntakeOwner {
 
     platform::CTFileManager files { "/nonexistent-sandbox" };
     std::recursive_mutex lock;
+    std::mutex deletion;
     uint32_t bits = 0;
     int closes = 0;
 };

@@ -9,7 +9,7 @@
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/files/FileURL.h"
-#include "platform/urlloading/UrlLoader.h"
+#include "media/stream/progressive/LoaderFeed.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/support/RunCommand.h"
@@ -96,45 +96,8 @@ Played download(const std::string& sandbox, int version, const std::string& url)
 {
     Recorder host(sandbox);
     auto* source = new ProgressivePlaybackSource(host, version);
-    std::mutex lock;
-    std::vector<platform::UrlLoadEvent> events;
-    platform::UrlLoader loader([&](uint64_t, platform::UrlLoadEvent event) {
-        std::lock_guard<std::mutex> hold(lock);
-        events.push_back(std::move(event));
-    });
-    platform::UrlLoadRequest request;
-    request.url = url;
-    loader.start(request);
-    int64_t total = 0;
-    bool failed = false;
-    return play(host, source, [&] {
-        std::vector<platform::UrlLoadEvent> now;
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            now.swap(events);
-        }
-        for (platform::UrlLoadEvent& event : now) {
-            switch (event.kind) {
-            case platform::UrlLoadEvent::Kind::Response: {
-                failed = event.status >= 400;
-                size_t at = event.headers.find("Content-Length: ");
-                if (at != std::string::npos)
-                    total = std::stoll(event.headers.substr(at + 16));
-                break;
-            }
-            case platform::UrlLoadEvent::Kind::Data:
-                // An error page is not the stream's data.
-                if (!failed)
-                    source->appendData(reinterpret_cast<const uint8_t*>(event.data.data()), uint32_t(event.data.size()),
-                        total);
-                break;
-            case platform::UrlLoadEvent::Kind::Finish:
-            case platform::UrlLoadEvent::Kind::Failure:
-                source->appendData(nullptr, 0, 0);
-                break;
-            }
-        }
-    });
+    LoaderFeed feed(*source, url);
+    return play(host, source, [&] { feed.pump(); });
 }
 
 Played local(const std::string& sandbox, int version, const std::string& url)

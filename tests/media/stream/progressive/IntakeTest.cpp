@@ -27,6 +27,7 @@ struct Owner final : IntakeOwner {
         EXPECT_TRUE(files.createLayout());
     }
     std::recursive_mutex& ownLock() override { return lock; }
+    std::mutex& deletionLock() override { return deletion; }
     uint32_t& statusBits() override { return bits; }
     void wake() override { ++wakes; }
     void closeStream() override { ++closes; }
@@ -44,6 +45,7 @@ struct Owner final : IntakeOwner {
 
     platform::CTFileManager files;
     std::recursive_mutex lock;
+    std::mutex deletion;
     uint32_t bits = 0;
     int wakes = 0, closes = 0, notFound = 0, handOvers = 0, probes = 0;
     uint32_t slots = 255;

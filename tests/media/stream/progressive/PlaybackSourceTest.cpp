@@ -222,8 +222,11 @@ TEST(ProgressivePlaybackSource, AHandOverDiscardsEveryOtherStatus)
     source->appendData(reinterpret_cast<const uint8_t*>(playlist.data()), uint32_t(playlist.size()), 0);
     source->runPass();
     EXPECT_TRUE(source->statusBitsNow() & kPlatformHandOver);
-    // The worker has stopped: further passes do nothing.
+    // The worker has stopped: further passes do nothing, and later bytes
+    // are dropped.
     EXPECT_FALSE(source->runPass());
+    source->appendData(reinterpret_cast<const uint8_t*>(playlist.data()), uint32_t(playlist.size()), 0);
+    EXPECT_EQ(source->queuedBytes(), 0u);
     source->processStatus();
     EXPECT_TRUE(host.takeStatuses().empty());
     EXPECT_EQ(host.handedOver, std::vector<std::string> { "http://media.example/live.m3u8" });
