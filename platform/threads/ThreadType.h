@@ -11,7 +11,6 @@ enum class ThreadType : int32_t {
     ShaderJobManager = 97,
     Background = 98,         // render workers and the background work manager
     ActionRunner = 99,
-    ProgressiveWorker = 102, // a progressive NetStream's reading worker
     MicrophoneCapture = 108, // a microphone's capture loop
     DebuggerSocket = 110,    // the debugger connection's socket thread
     TcpReader = 112,

@@ -1,6 +1,7 @@
 #include "tools/streamprobe/PlayCommand.h"
 
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
+#include "media/stream/progressive/HeadlessStreamHost.h"
 #include "media/stream/progressive/LoaderFeed.h"
 
 #include <chrono>
@@ -15,11 +16,8 @@ namespace {
 
 using namespace media::stream;
 
-struct PrintingStream final : ProgressiveStreamHost {
-    explicit PrintingStream(std::string root)
-        : root(std::move(root))
-    {
-    }
+struct PrintingStream final : HeadlessStreamHost {
+    using HeadlessStreamHost::HeadlessStreamHost;
     void dispatchStatus(const std::string& code, const std::string& level, const std::string& details) override
     {
         std::printf("status %s %s%s%s\n", code.c_str(), level.c_str(), details.empty() ? "" : " ", details.c_str());
@@ -29,13 +27,6 @@ struct PrintingStream final : ProgressiveStreamHost {
             || code == "NetStream.Play.NoSupportedTrackFound")
             failed = true;
     }
-    std::recursive_mutex& playbackLock() override { return playback; }
-    uint32_t bufferTargetMs() override { return 100; }
-    uint32_t bufferedMs(bool) override { return 0; }
-    bool noDecoder() override { return true; }
-    uint32_t audioSpanMs() override { return 0; }
-    bool audioQueued() override { return false; }
-    bool forcesIntake() override { return false; }
     void receiveTag(std::unique_ptr<KmxTag> tag) override
     {
         uint32_t hash = 2166136261u;
@@ -44,21 +35,13 @@ struct PrintingStream final : ProgressiveStreamHost {
         std::printf("message %u %u %u %08x\n", unsigned(tag->kind()), tag->timestamp(), tag->dataSize(), hash);
         ++messages;
     }
-    void receiveDataTag(std::unique_ptr<KmxTag> tag) override { receiveTag(std::move(tag)); }
-    void markEndOfStream() override { }
-    void endOfStreamReached() override { }
-    void wakeIntake() override { }
     void closeStream() override { failed = true; }
     void playWithPlatformPlayer(const std::string& url) override
     {
         std::printf("platform %s\n", url.c_str());
         failed = true;
     }
-    bool platformVideoSurface() override { return false; }
-    std::string sandboxRoot() override { return root; }
 
-    std::string root;
-    std::recursive_mutex playback;
     int64_t messages = 0;
     bool stopped = false;
     bool failed = false;

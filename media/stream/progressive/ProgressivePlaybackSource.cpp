@@ -49,7 +49,7 @@ ProgressivePlaybackSource::ProgressivePlaybackSource(ProgressiveStreamHost& stre
 {
     m_files = std::make_unique<platform::CTFileManager>(m_stream.sandboxRoot());
     if (m_threading == Threading::Worker) {
-        m_worker = std::make_unique<platform::TSafeThread>(platform::ThreadType::ProgressiveWorker,
+        m_worker = std::make_unique<platform::TSafeThread>(platform::ThreadType::Untyped,
             platform::TSafeThread::HeapGuard::None);
         if (!m_worker->start([this](platform::TSafeThread&) { workerLoop(); }, "progressive"))
             m_worker.reset();

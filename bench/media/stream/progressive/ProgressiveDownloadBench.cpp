@@ -6,6 +6,7 @@
 
 #include "bench/platform/urlloading/BigDownload.h"
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
+#include "media/stream/progressive/HeadlessStreamHost.h"
 #include "media/stream/progressive/LoaderFeed.h"
 
 #include <benchmark/benchmark.h>
@@ -68,30 +69,19 @@ Served& served()
     return instance;
 }
 
-struct CountingStream final : ProgressiveStreamHost {
+struct CountingStream final : HeadlessStreamHost {
+    CountingStream()
+        : HeadlessStreamHost(served().folder)
+    {
+    }
     void dispatchStatus(const std::string& code, const std::string&, const std::string&) override
     {
         if (code == "NetStream.Play.Stop" || code == "NetStream.Play.StreamNotFound")
             ended = true;
     }
-    std::recursive_mutex& playbackLock() override { return playback; }
-    uint32_t bufferTargetMs() override { return 100; }
-    uint32_t bufferedMs(bool) override { return 0; }
-    bool noDecoder() override { return true; }
-    uint32_t audioSpanMs() override { return 0; }
-    bool audioQueued() override { return false; }
-    bool forcesIntake() override { return false; }
     void receiveTag(std::unique_ptr<KmxTag> tag) override { bytes += tag->dataSize(); }
-    void receiveDataTag(std::unique_ptr<KmxTag>) override { }
-    void markEndOfStream() override { }
-    void endOfStreamReached() override { }
-    void wakeIntake() override { }
     void closeStream() override { ended = true; }
-    void playWithPlatformPlayer(const std::string&) override { }
-    bool platformVideoSurface() override { return false; }
-    std::string sandboxRoot() override { return served().folder; }
 
-    std::recursive_mutex playback;
     uint64_t bytes = 0;
     bool ended = false;
 };

@@ -9,6 +9,7 @@
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/files/FileURL.h"
+#include "media/stream/progressive/HeadlessStreamHost.h"
 #include "media/stream/progressive/LoaderFeed.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/urlloading/NginxServer.h"
@@ -27,22 +28,12 @@ namespace {
 
 using test::Bytes;
 
-struct Recorder final : ProgressiveStreamHost {
-    explicit Recorder(const std::string& sandbox)
-        : root(sandbox)
-    {
-    }
+struct Recorder final : HeadlessStreamHost {
+    using HeadlessStreamHost::HeadlessStreamHost;
     void dispatchStatus(const std::string& code, const std::string&, const std::string&) override
     {
         statuses.push_back(code);
     }
-    std::recursive_mutex& playbackLock() override { return playback; }
-    uint32_t bufferTargetMs() override { return 100; }
-    uint32_t bufferedMs(bool) override { return 0; }
-    bool noDecoder() override { return true; }
-    uint32_t audioSpanMs() override { return 0; }
-    bool audioQueued() override { return false; }
-    bool forcesIntake() override { return false; }
     void receiveTag(std::unique_ptr<KmxTag> tag) override
     {
         // kind, time and a hash of the payload per message.
@@ -53,16 +44,8 @@ struct Recorder final : ProgressiveStreamHost {
             + std::to_string(hash));
     }
     void receiveDataTag(std::unique_ptr<KmxTag>) override { }
-    void markEndOfStream() override { }
-    void endOfStreamReached() override { }
-    void wakeIntake() override { }
     void closeStream() override { ++closes; }
-    void playWithPlatformPlayer(const std::string&) override { }
-    bool platformVideoSurface() override { return false; }
-    std::string sandboxRoot() override { return root; }
 
-    std::string root;
-    std::recursive_mutex playback;
     std::vector<std::string> statuses;
     std::vector<std::string> messages;
     int closes = 0;

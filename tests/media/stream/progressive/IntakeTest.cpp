@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -147,6 +148,33 @@ TEST(ProgressiveIntake, AChunkOf64MiBIsWrittenInPlaceAfterTheQueuedOnes)
     intake.dataSource()->seek(0, StreamDataSource::kFromStart, position);
     intake.dataSource()->read(head, 4, count);
     EXPECT_EQ(std::vector<uint8_t>(head, head + 4), (std::vector<uint8_t> { 7, 8, 9, 0x5A }));
+}
+
+TEST(ProgressiveIntake, AStoreThatRefusesAWriteClosesTheStream)
+{
+    // A local file's store takes no writes: bytes that reach it fail.
+    Owner owner;
+    ProgressiveIntake intake(owner, false);
+    std::string path = owner.files.documentsDirectory() + "/clip.kmx";
+    std::ofstream(path, std::ios::binary) << "KMX";
+    auto local = std::make_unique<LocalFileDataSource>(owner.files, path);
+    ASSERT_TRUE(local->open());
+    {
+        std::lock_guard<std::recursive_mutex> hold(owner.lock);
+        intake.adoptDataSource(std::move(local), true, true);
+    }
+    const uint8_t chunk[4] = { 1, 2, 3, 4 };
+    intake.appendData(chunk, 4, 0);
+    EXPECT_EQ(owner.closes, 0);
+    {
+        std::lock_guard<std::recursive_mutex> hold(owner.lock);
+        intake.drainQueue();
+    }
+    EXPECT_EQ(owner.closes, 1);
+    // A chunk too large for the queue is written in place, and fails there.
+    std::vector<uint8_t> big(ProgressiveIntake::kQueueLimit);
+    intake.appendData(big.data(), uint32_t(big.size()), 0);
+    EXPECT_EQ(owner.closes, 2);
 }
 
 TEST(ProgressiveIntake, TheEndOfADownloadWithoutBytesIsStreamNotFound)
