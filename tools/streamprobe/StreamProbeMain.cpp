@@ -28,6 +28,12 @@
 //       bytes) as one JSON object; with --seek, also the messages made at
 //       the entry a seek to MS plays from, after playing through; with
 //       --available, only the first N bytes count as arrived.
+//   streamprobe play URL [--messages N] [--seek MS@N] [--content-version V] [--sandbox DIR]
+//       a progressive source over the URL (http:, https:, file:, app:/)
+//       without a player: prints "status CODE LEVEL" for each status event
+//       and "message KIND TIME SIZE HASH" for each message moved into the
+//       stream (HASH: FNV-1a of the payload); with --seek, after N messages
+//       a seek to MS ms. Exit 0 once Play.Stop was raised.
 
 #include "media/video/codecs/PixelImage.h"
 #include "media/video/codecs/screenvideo/ScreenVideoDecoder.h"
@@ -38,10 +44,12 @@
 #include "tools/streamprobe/Mp4Command.h"
 #include "tools/streamprobe/PacketFile.h"
 #include "tools/streamprobe/PictureFiles.h"
+#include "tools/streamprobe/PlayCommand.h"
 #include "tools/streamprobe/QueueScript.h"
 #include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,8 +67,11 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "fps", "F", "encode: frames a second (default: the file's)" },
     { "key-interval", "N", "encode: a key frame every N pictures (default 15)" },
     { "amf3", "", "mp4: data messages in the AMF3 form (type 15, byte arrays)" },
-    { "seek", "MS", "mp4: after playing through, seek to MS and print the messages made there" },
+    { "seek", "MS|MS@N", "mp4: after playing through, seek to MS and print the messages made there; play: after N messages, seek to MS milliseconds" },
     { "available", "N", "mp4: only the first N bytes of the file count as arrived" },
+    { "messages", "N", "play: stop after N messages (default: play to the end)" },
+    { "content-version", "V", "play: the content version whose rules apply (default 11)" },
+    { "sandbox", "DIR", "play: the folder app:/ URLs lie in (as DIR/bundle; default /)" },
 };
 
 constexpr std::string_view kExamples[] = {
@@ -68,17 +79,20 @@ constexpr std::string_view kExamples[] = {
     "streamprobe encode h263 tests/media/video/codecs/fixtures/bars-32x24.y4m out.packets --bandwidth 4000 --fps 10",
     "streamprobe decode screen2 tests/media/video/codecs/fixtures/screen2-33x17.packets out.pam",
     "streamprobe queue tests/media/stream/buffer/scripts/seek-back.txt",
+    "streamprobe play http://127.0.0.1:8080/clip.kmx --seek 2000@10",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "streamprobe",
-    .arguments = "decode h263 PACKETS OUT.y4m | decode screen|screen2 PACKETS OUT.pam | encode h263 IN.y4m OUT | queue SCRIPT | mp4 FILE",
+    .arguments = "decode h263 PACKETS OUT.y4m | decode screen|screen2 PACKETS OUT.pam | encode h263 IN.y4m OUT | queue SCRIPT | mp4 FILE | play URL",
     .about = "decode: runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and\n"
              "bytes) and prints one line saying what was decoded.\n"
              "encode: runs the encoder over a YUV4MPEG2 file into a packet file and prints one line saying what was coded.\n"
              "queue: drives a stream's tag queue with a script of tags and actions on a manual clock and prints the\n"
              "notices posted, the queues and the back buffer.\n"
-             "mp4: reads an MP4 file's movie box and prints its tracks, sample index and messages as JSON.",
+             "mp4: reads an MP4 file's movie box and prints its tracks, sample index and messages as JSON.\n"
+             "play: plays a URL through a progressive source without a player and prints its status events and\n"
+             "messages.",
     .examples = kExamples,
     .options = kOptions,
     .minArguments = 2,
@@ -182,6 +196,32 @@ int runMp4(const qorex::tools::ToolOptions& options, int& status)
     return 0;
 }
 
+int runPlay(const qorex::tools::ToolOptions& options)
+{
+    const std::vector<std::string>& args = options.arguments();
+    if (args.size() != 2)
+        return qorex::tools::usageError(kSpec.name, "play takes one URL");
+    int status = 0;
+    streamprobe::PlayOptions play;
+    int64_t version = 11;
+    if (!options.integer("messages", 0, 100000000, play.messages, status)
+        || !options.integer("content-version", 6, 60, version, status))
+        return status;
+    play.contentVersion = int(version);
+    play.sandboxRoot = options.value("sandbox").value_or("/");
+    if (std::optional<std::string> seek = options.value("seek")) {
+        size_t at = seek->find('@');
+        char* end = nullptr;
+        play.seekMs = at == std::string::npos ? -1 : std::strtoll(seek->c_str(), &end, 10);
+        if (at == std::string::npos || end != seek->c_str() + at || play.seekMs < 0)
+            return options.badValue("seek", *seek, "MS@N");
+        play.seekAfter = std::strtoll(seek->c_str() + at + 1, &end, 10);
+        if (*end != '\0' || play.seekAfter < 0)
+            return options.badValue("seek", *seek, "MS@N");
+    }
+    return streamprobe::playURL(args[1], play);
+}
+
 int runTool(int argc, char** argv)
 {
     int status = 0;
@@ -193,8 +233,10 @@ int runTool(int argc, char** argv)
         return runQueue(args);
     if (args[0] == "mp4")
         return runMp4(*options, status);
+    if (args[0] == "play")
+        return runPlay(*options);
     if (args[0] != "decode" && args[0] != "encode")
-        return qorex::tools::usageError(kSpec.name, "the first argument is decode, encode, queue or mp4, not '" + args[0] + "'");
+        return qorex::tools::usageError(kSpec.name, "the first argument is decode, encode, queue, mp4 or play, not '" + args[0] + "'");
     if (args.size() != 4)
         return qorex::tools::usageError(kSpec.name, (args[0] == "decode" ? std::string("decode takes a codec, PACKETS and an output file") : std::string("encode takes h263, IN.y4m and OUT")));
     if (args[0] == "encode" && args[1] != "h263")

@@ -59,9 +59,10 @@ double childrenCpuMs()
 
 } // namespace
 
-void curlToDevNull(benchmark::State& state)
+void curlToDevNull(benchmark::State& state) { curlToDevNull(state, bigDownload().url(), kBigDownloadBytes); }
+
+void curlToDevNull(benchmark::State& state, const std::string& url, uint64_t bytes)
 {
-    const std::string url = bigDownload().url();
     if (url.empty() || access("/usr/bin/curl", X_OK) != 0) {
         state.SkipWithError("nginx or curl is not available");
         return;
@@ -73,7 +74,7 @@ void curlToDevNull(benchmark::State& state)
             state.SkipWithError("curl failed");
     }
     state.counters["curl_cpu_ms"] = (childrenCpuMs() - before) / double(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
 
 double processCpuMs()

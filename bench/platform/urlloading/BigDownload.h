@@ -33,6 +33,8 @@ std::string servedURL(benchmark::State& state);
 // curl -s -o /dev/null of the file, once an iteration; its counter
 // curl_cpu_ms is the program's user and system time an iteration.
 void curlToDevNull(benchmark::State& state);
+// The same for another served file of 'bytes' bytes.
+void curlToDevNull(benchmark::State& state, const std::string& url, uint64_t bytes);
 
 // The CPU time of this process's every thread so far, in milliseconds: the
 // figure a download through the player sets beside curl_cpu_ms.

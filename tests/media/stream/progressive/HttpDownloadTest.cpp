@@ -1,0 +1,213 @@
+// A progressive source fed by real downloads from nginx on a loopback port
+// (its configuration made here; also throttled by limit_rate) over the
+// platform's URL loader, against the same KMX file read through file: and
+// app:/ URLs: the same status order and the same messages. A 404 is
+// StreamNotFound. streamprobe play prints the same for all three URLs. The
+// file holds ffmpeg's H.263-style pictures and lame's
+// MP3 frames.
+
+#include "media/stream/progressive/ProgressivePlaybackSource.h"
+#include "platform/files/CTFileManager.h"
+#include "platform/files/FileURL.h"
+#include "media/stream/progressive/HeadlessStreamHost.h"
+#include "media/stream/progressive/LoaderFeed.h"
+#include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/net/urlloading/NginxServer.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace media::stream {
+namespace {
+
+using test::Bytes;
+
+struct Recorder final : HeadlessStreamHost {
+    using HeadlessStreamHost::HeadlessStreamHost;
+    void dispatchStatus(const std::string& code, const std::string&, const std::string&) override
+    {
+        statuses.push_back(code);
+    }
+    void receiveTag(std::unique_ptr<KmxTag> tag) override
+    {
+        // kind, time and a hash of the payload per message.
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t i = 0; i < tag->dataSize(); ++i)
+            hash = (hash ^ tag->data()[i]) * 1099511628211ull;
+        messages.push_back(std::to_string(tag->kind()) + "@" + std::to_string(tag->timestamp()) + "#"
+            + std::to_string(hash));
+    }
+    void receiveDataTag(std::unique_ptr<KmxTag>) override { }
+    void closeStream() override { ++closes; }
+
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+    int closes = 0;
+};
+
+struct Played {
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+};
+
+// Status steps every millisecond until Play.Stop or StreamNotFound, with
+// 'feed' run first in each (bounded: 60 s).
+template <class Feed>
+Played play(Recorder& host, ProgressivePlaybackSource* source, Feed feed)
+{
+    for (int step = 0; step < 60000; ++step) {
+        feed();
+        source->processStatus();
+        if (!host.statuses.empty()
+            && (host.statuses.back() == "NetStream.Play.Stop" || host.statuses.back() == "NetStream.Play.StreamNotFound"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    source->release();
+    return { host.statuses, host.messages };
+}
+
+// A download through the loader; its events are handed to the source on
+// this (the main) thread, as the player's loader does.
+Played download(const std::string& sandbox, int version, const std::string& url)
+{
+    Recorder host(sandbox);
+    auto* source = new ProgressivePlaybackSource(host, version);
+    LoaderFeed feed(*source, url);
+    return play(host, source, [&] { feed.pump(); });
+}
+
+Played local(const std::string& sandbox, int version, const std::string& url)
+{
+    Recorder host(sandbox);
+    auto* source = new ProgressivePlaybackSource(host, version);
+    source->requestLocalFile(url);
+    return play(host, source, [] { });
+}
+
+class HttpDownloads : public ::testing::Test {
+protected:
+    HttpDownloads()
+        : sandbox(qx::test::temporaryPath("sandbox"))
+        , files(sandbox)
+    {
+        EXPECT_TRUE(files.createLayout());
+    }
+
+    // The encoded clip, made in this test's own folder.
+    void writeClip()
+    {
+        auto tags = test::interleave(test::encodedAudioTags("tone", 1500), test::encodedVideoTags("pattern", 30));
+        Bytes file = test::writeKmxFile(tags, 5);
+        std::ofstream(files.bundleDirectory() + "/clip.kmx", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+
+    std::unique_ptr<qnet::testing::NginxServer> serve(const std::string& locations)
+    {
+        auto server = std::make_unique<qnet::testing::NginxServer>(
+            std::filesystem::path(qx::test::temporaryPath("nginx")), locations);
+        if (std::filesystem::exists(files.bundleDirectory() + "/clip.kmx"))
+            std::filesystem::copy_file(files.bundleDirectory() + "/clip.kmx", server->root() / "clip.kmx");
+        return server;
+    }
+
+    std::string sandbox;
+    platform::CTFileManager files;
+};
+
+#define REQUIRE_NGINX()                                                                                            \
+    if (!qnet::testing::NginxServer::available())                                                                  \
+    GTEST_SKIP() << "nginx is not installed"
+
+TEST_F(HttpDownloads, ADownloadPlaysAsTheLocalFileDoes)
+{
+    REQUIRE_NGINX();
+    writeClip();
+    auto server = serve("location /slow/ { alias " + (std::filesystem::path(qx::test::temporaryPath("nginx")) / "www").string()
+        + "/; limit_rate 16k; }\n");
+    ASSERT_NE(server->port(), 0u);
+    for (int version : { 10, 11 }) {
+        Played file = local(sandbox, version, platform::pathToFileURL(files.bundleDirectory() + "/clip.kmx"));
+        Played app = local(sandbox, version, "app:/clip.kmx");
+        Played http = download(sandbox, version, server->url("/clip.kmx"));
+        Played slow = download(sandbox, version, server->url("/slow/clip.kmx"));
+        std::vector<std::string> order = { "NetStream.Play.Start" };
+        if (version == 10)
+            order.push_back("NetStream.Buffer.Flush");
+        order.push_back("NetStream.Play.Stop");
+        EXPECT_EQ(file.statuses, order) << version;
+        EXPECT_GT(file.messages.size(), 60u);
+        for (const Played* other : { &app, &http, &slow }) {
+            EXPECT_EQ(other->statuses, order) << version;
+            EXPECT_EQ(other->messages, file.messages) << version;
+        }
+    }
+    std::string log = server->accessLog();
+    EXPECT_NE(log.find("GET /slow/clip.kmx 200"), std::string::npos) << log;
+}
+
+TEST_F(HttpDownloads, A404IsStreamNotFound)
+{
+    REQUIRE_NGINX();
+    auto server = serve("");
+    ASSERT_NE(server->port(), 0u);
+    Played missing = download(sandbox, 11, server->url("/none.kmx"));
+    EXPECT_EQ(missing.statuses, std::vector<std::string> { "NetStream.Play.StreamNotFound" });
+    EXPECT_TRUE(missing.messages.empty());
+}
+
+} // namespace
+} // namespace media::stream
+
+namespace media::stream {
+namespace {
+
+TEST_F(HttpDownloads, StreamprobePlayPrintsTheSameForEveryWayIn)
+{
+    REQUIRE_NGINX();
+    writeClip();
+    auto server = serve("location /slow/ { alias " + (std::filesystem::path(qx::test::temporaryPath("nginx")) / "www").string()
+        + "/; limit_rate 32k; }\n");
+    ASSERT_NE(server->port(), 0u);
+    const std::string file = platform::pathToFileURL(files.bundleDirectory() + "/clip.kmx");
+    qx::test::CommandRun local = qx::test::runCommand("STREAMPROBE", "play '" + file + "' --content-version 10");
+    ASSERT_EQ(local.status, 0) << local.out;
+    EXPECT_NE(local.out.find("status NetStream.Play.Start status\n"), std::string::npos) << local.out;
+    EXPECT_NE(local.out.find("status NetStream.Buffer.Flush status\nstatus NetStream.Play.Stop status\n"),
+        std::string::npos) << local.out;
+    for (const std::string& url : { server->url("/clip.kmx"), server->url("/slow/clip.kmx") }) {
+        qx::test::CommandRun http = qx::test::runCommand("STREAMPROBE", "play '" + url + "' --content-version 10");
+        EXPECT_EQ(http.status, 0) << http.out;
+        // Message lines and status lines each in the same order (how they
+        // interleave depends on when the bytes arrived).
+        auto lines = [](const std::string& text, const std::string& prefix) {
+            std::string out;
+            size_t at = 0;
+            while (at < text.size()) {
+                size_t end = text.find('\n', at);
+                std::string line = text.substr(at, end - at);
+                if (line.rfind(prefix, 0) == 0)
+                    out += line + "\n";
+                at = end == std::string::npos ? text.size() : end + 1;
+            }
+            return out;
+        };
+        EXPECT_EQ(lines(http.out, "message "), lines(local.out, "message ")) << url;
+        EXPECT_EQ(lines(http.out, "status "), lines(local.out, "status ")) << url;
+    }
+    qx::test::CommandRun app = qx::test::runCommand("STREAMPROBE", "play app:/clip.kmx --sandbox '" + sandbox + "'");
+    EXPECT_EQ(app.status, 0) << app.out;
+    qx::test::CommandRun missing = qx::test::runCommand("STREAMPROBE", "play '" + server->url("/none.kmx") + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "status NetStream.Play.StreamNotFound error\n");
+}
+
+} // namespace
+} // namespace media::stream
