@@ -3,9 +3,13 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
 #include "player/display/clipnatives/TV2Natives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/list/SObject.h"
+#include "player/display/runner/ScriptThread.h"
 #include "render/raster/primitives/ColorTransform.h"
 
 #include <optional>
@@ -34,6 +38,18 @@ constexpr Channel kChannels[] = {
     {"ba", "bb", &render::ColorTransform::Terms::bMul, &render::ColorTransform::Terms::bAdd},
     {"aa", "ab", &render::ColorTransform::Terms::aMul, &render::ColorTransform::Terms::aAdd},
 };
+
+// A clip of the version-independent realm answers no other context's code
+// (code of no context may still reach it).
+bool realmRefuses(CorePlayer& player, const SObject* node)
+{
+    const ScriptThread* timeline = LegacyClips::timelineOf(node);
+    const auto* owner = timeline ? static_cast<const SecurityContext*>(timeline->securityContext()) : nullptr;
+    if (!owner || !owner->isVersionIndependentRealm())
+        return false;
+    const SecurityContext* current = securityOf(player).currentSecurityContext();
+    return current && current != owner;
+}
 
 } // namespace
 
@@ -69,7 +85,7 @@ void ColorNatives::call(legacy::NativeCall& call)
     if (!target || target->value().isUndefined())
         return;
     SObject* node = TV2Natives::nodeOf(m_clips, *target);
-    if (!node)
+    if (!node || realmRefuses(m_clips.player(), node))
         return;
     render::ColorTransform ct = node->aux().colorTransform;
     render::ColorTransform::Terms& t = ct.terms;
