@@ -9,6 +9,7 @@
 #include "player/display/clipnatives/TV2Natives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/list/SObject.h"
+#include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "render/raster/primitives/ColorTransform.h"
 
@@ -40,15 +41,20 @@ constexpr Channel kChannels[] = {
 };
 
 // A clip of the version-independent realm answers no other context's code
-// (code of no context may still reach it).
+// (code of no context may still reach it). A movie's context is read only
+// when it is a legacy movie's (a VM movie's is a key of the VM's own) and
+// another context's code calls.
 bool realmRefuses(CorePlayer& player, const SObject* node)
 {
     const ScriptThread* timeline = LegacyClips::timelineOf(node);
-    const auto* owner = timeline ? static_cast<const SecurityContext*>(timeline->securityContext()) : nullptr;
-    if (!owner || !owner->isVersionIndependentRealm())
+    const ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    if (!movie || movie->securityContextRunsVm())
         return false;
     const SecurityContext* current = securityOf(player).currentSecurityContext();
-    return current && current != owner;
+    const void* owner = movie->movieSecurityContext();
+    if (!current || !owner || owner == current)
+        return false;
+    return static_cast<const SecurityContext*>(owner)->isVersionIndependentRealm();
 }
 
 } // namespace
