@@ -124,7 +124,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         // Text above 127 pixels is for code whose compatibility flags allow it.
         p.textFormats.emplace(gc, &player, [&core] { return core.currentCompatibilityFlags().has(TextFormatNatives::kLargeSizesFlag); });
         globals.serve(TextFormatNatives::kClassId, &*p.textFormats);
-        p.textFields.emplace(player, *p.legacyClips, *p.fields, *p.textFormats);
+        p.textFields.emplace(player, *p.legacyClips, *p.clipNatives, *p.fields, *p.textFormats);
         globals.serve(TextFieldNatives::kClassId, &*p.textFields);
         // Edit-text nodes' script objects are TextField objects.
         p.buttonNatives.emplace(*p.clipNatives);

@@ -68,9 +68,7 @@ void ButtonNatives::call(legacy::NativeCall& call)
     const int32_t clipIndex = clipIndexOf(call.id);
     if (clipIndex < 0)
         return;
-    legacy::NativeCall asClip { call.heap, self, clipIndex, call.args, call.result };
-    asClip.movie = call.movie;
-    m_clips.displayProperty(asClip, node);
+    m_clips.displayPropertyAs(call, node, clipIndex);
 }
 
 } // namespace coreplayer

@@ -62,6 +62,13 @@ void written(SObject* node)
 
 } // namespace
 
+void ClipNatives::displayPropertyAs(NativeCall& call, SObject* node, int32_t clipIndex)
+{
+    NativeCall asClip { call.heap, call.thisObject, clipIndex, call.args, call.result };
+    asClip.movie = call.movie;
+    displayProperty(asClip, node);
+}
+
 void ClipNatives::displayProperty(NativeCall& call, SObject* node)
 {
     if (!node)

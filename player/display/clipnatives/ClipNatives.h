@@ -50,6 +50,9 @@ public:
     // The display properties of a node by the clip's indexes (401 to 406,
     // 419, 420, 500, 501), which buttons share; ClipDisplayProperties.cpp.
     void displayProperty(legacy::NativeCall& call, SObject* node);
+    // The same for a call of another class whose index stands for the
+    // clips' 'clipIndex' (a button's or a text field's).
+    void displayPropertyAs(legacy::NativeCall& call, SObject* node, int32_t clipIndex);
     // The tab index of a node: read, or with 'write' set from the first
     // argument (undefined and null: none).
     static void tabIndex(legacy::NativeCall& call, SObject* node, bool write);

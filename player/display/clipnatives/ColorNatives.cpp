@@ -3,9 +3,14 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
 #include "player/display/clipnatives/TV2Natives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/list/SObject.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
 #include "render/raster/primitives/ColorTransform.h"
 
 #include <optional>
@@ -34,6 +39,23 @@ constexpr Channel kChannels[] = {
     {"ba", "bb", &render::ColorTransform::Terms::bMul, &render::ColorTransform::Terms::bAdd},
     {"aa", "ab", &render::ColorTransform::Terms::aMul, &render::ColorTransform::Terms::aAdd},
 };
+
+// A clip of the version-independent realm answers no other context's code
+// (code of no context may still reach it). A movie's context is read only
+// when it is a legacy movie's (a VM movie's is a key of the VM's own) and
+// another context's code calls.
+bool realmRefuses(CorePlayer& player, const SObject* node)
+{
+    const ScriptThread* timeline = LegacyClips::timelineOf(node);
+    const ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    if (!movie || movie->securityContextRunsVm())
+        return false;
+    const SecurityContext* current = securityOf(player).currentSecurityContext();
+    const void* owner = movie->movieSecurityContext();
+    if (!current || !owner || owner == current)
+        return false;
+    return static_cast<const SecurityContext*>(owner)->isVersionIndependentRealm();
+}
 
 } // namespace
 
@@ -69,7 +91,7 @@ void ColorNatives::call(legacy::NativeCall& call)
     if (!target || target->value().isUndefined())
         return;
     SObject* node = TV2Natives::nodeOf(m_clips, *target);
-    if (!node)
+    if (!node || realmRefuses(m_clips.player(), node))
         return;
     render::ColorTransform ct = node->aux().colorTransform;
     render::ColorTransform::Terms& t = ct.terms;

@@ -1,8 +1,9 @@
 #pragma once
 // Class 700: the colour object of TV1/TV2 content, over the colour
 // transform of the clip its "target" member names (a clip, or a target
-// path from the calling timeline). Without a target, or when it names no
-// clip, nothing happens.
+// path from the calling timeline). Without a target, when it names no
+// clip, or when the clip is of the version-independent realm and code of
+// another security context calls, nothing happens.
 //
 //   0 set RGB (colour): red, green and blue multipliers 0, the offsets the
 //     colour's bytes; alpha kept

@@ -177,7 +177,7 @@ ScriptObject* LegacyPaths::resolveTargetPath(ScriptObject* start, std::string_vi
     return node ? m_clips.clipOf(node) : object;
 }
 
-ScriptThread* LegacyPaths::findMovieForTarget(SObject* node, std::string_view path)
+ScriptObject* LegacyPaths::resolveFromNode(SObject* node, std::string_view path)
 {
     if (path.empty())
         return nullptr;
@@ -186,7 +186,17 @@ ScriptThread* LegacyPaths::findMovieForTarget(SObject* node, std::string_view pa
     ScriptObject* start = m_clips.clipOf(node);
     if (!start)
         return nullptr;
-    return LegacyClips::timelineOf(resolveTargetPath(start, path, version4Code() ? kColonIsOrdinary : 0));
+    return resolveTargetPath(start, path, version4Code() ? kColonIsOrdinary : 0);
+}
+
+ScriptThread* LegacyPaths::findMovieForTarget(SObject* node, std::string_view path)
+{
+    return LegacyClips::timelineOf(resolveFromNode(node, path));
+}
+
+SObject* LegacyPaths::findNodeForTarget(SObject* node, std::string_view path)
+{
+    return LegacyClips::nodeOf(resolveFromNode(node, path));
 }
 
 // ---- Variables ----
@@ -292,16 +302,23 @@ bool LegacyPaths::storeThroughInheritedSetter(ScriptObject* object, const Script
     return false;
 }
 
+ScriptThread* LegacyPaths::variableTimeline(ScriptThread& timeline, std::string_view name, std::string_view& ownName)
+{
+    const std::optional<SplitName> split = splitName(name);
+    if (!split || split->name.empty())
+        return nullptr;
+    ownName = split->name;
+    return split->path ? findMovieForTarget(timeline.displayNode(), *split->path) : &timeline;
+}
+
 std::optional<std::string> LegacyPaths::canonicalVariablePath(ScriptThread& timeline, std::string_view name)
 {
     const std::optional<SplitName> split = splitName(name);
     if (!split || split->name.empty())
         return std::nullopt;
-    ScriptThread* target = &timeline;
-    if (split->path)
-        target = findMovieForTarget(timeline.displayNode(), *split->path);
-    if (target)
-        return m_clips.variablePath(*target, split->name);
+    std::string_view ownName;
+    if (ScriptThread* target = variableTimeline(timeline, name, ownName))
+        return m_clips.variablePath(*target, ownName);
     // A path that names no clip yet: its text against the timeline's place.
     int32_t level = 0;
     std::vector<std::string> components;

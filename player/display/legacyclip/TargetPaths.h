@@ -47,6 +47,9 @@ public:
     // The timeline 'path' names from the clip of 'node' (null: the content
     // root); null for an empty path or when it names no clip.
     ScriptThread* findMovieForTarget(SObject* node, std::string_view path);
+    // The same for any node with a script object: a clip's, or a text
+    // field's, button's or video's found by instance name.
+    SObject* findNodeForTarget(SObject* node, std::string_view path);
 
     // The objects a variable is looked for in, first to last: for
     // version-4 code the timeline's clip alone, else the clip then the
@@ -65,6 +68,10 @@ public:
     // "_level0/clip:name" for a variable named relative to 'timeline'
     // ("_level0:name" on level 0's root); none when the name is empty.
     std::optional<std::string> canonicalVariablePath(ScriptThread& timeline, std::string_view name);
+    // The timeline holding a variable named relative to 'timeline' (the
+    // timeline itself for a plain name) and, in 'ownName', the name without
+    // its path; null when the path names no clip or the name is empty.
+    ScriptThread* variableTimeline(ScriptThread& timeline, std::string_view name, std::string_view& ownName);
     // The timeline and frame index of a frame reference: a number is a
     // frame of 'timeline' (null: the root movie), a text "path:frame" or
     // "frame" a frame number or label of the clip the path names. Null
@@ -86,6 +93,7 @@ private:
         std::string_view name;
     };
     std::optional<SplitName> splitName(std::string_view name) const;
+    legacy::ScriptObject* resolveFromNode(SObject* node, std::string_view path);
     ScriptThread* rootTimeline() const;
     bool version4Code() const;
     bool storeThroughInheritedSetter(legacy::ScriptObject* object, const legacy::ScriptAtom& name, const legacy::ScriptAtom& value);

@@ -465,8 +465,10 @@ void DisplayList::removeScaleDependent(ScaleDependentObject* object)
 
 void DisplayList::refreshScaleDependents(const render::MATRIX& matrix)
 {
+    // The device scale: the stage scale at the list's sub-samples.
     const int32_t aa = antialiasFactor();
-    double scale[2] = { render::MATRIX::getA(m_stageMatrix) * aa, render::MATRIX::getD(m_stageMatrix) * aa };
+    const StageScale stage = stageScale();
+    double scale[2] = { stage.x * aa, stage.y * aa };
     if (scale[0] != m_lastDeviceScale[0] || scale[1] != m_lastDeviceScale[1]) {
         for (ScaleDependentObject* o : m_scaleDone) {
             if (o->alive()) {

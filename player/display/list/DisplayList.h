@@ -176,6 +176,17 @@ public:
     // ---- Stage ----
     render::MATRIX& stageMatrix() { return m_stageMatrix; }
     const render::MATRIX& stageMatrix() const { return m_stageMatrix; }
+    // The stage matrix without the anti-alias sub-sampling: stage twips to
+    // device pixels (float form for version-8 content, else fixed).
+    render::MATRIX deviceMatrix() const;
+    // Device pixels per content pixel of the device matrix (its a and d
+    // only). While the tree is drawn into a bitmap a scale off 1 by more
+    // than 1/10000 counts as exactly 1.
+    struct StageScale {
+        double x = 1;
+        double y = 1;
+    };
+    StageScale stageScale() const;
     const render::ColorTransform& stageColorTransform() const { return m_stageColorTransform; }
     // The movie's frame (twips); empty without a movie.
     void setMovieFrame(const render::SRECT& frame);

@@ -4,6 +4,7 @@
 
 #include "player/display/list/DisplayList.h"
 
+#include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/hooks/NodeScriptHooks.h"
@@ -41,6 +42,36 @@ int32_t fixedOfFloat(float v) { return render::roundToInt(double(v) * 65536.0); 
 
 bool isVersion8Content(const CorePlayer* player) { return !player || versions::usesFloatMatrices(contentVersionOf(*player)); }
 
+}
+
+render::MATRIX DisplayList::deviceMatrix() const
+{
+    render::MATRIX device = m_stageMatrix;
+    const int32_t s = antialiasFactor();
+    if (s <= 1)
+        return device;
+    render::MATRIX unscale;
+    if (m_player && displayTreeOf(*m_player).floatMatrices)
+        render::MATRIX::setScaleFloat(1.0f / float(s), 1.0f / float(s), unscale);
+    else
+        render::MATRIX::setScaleFixed(render::MATRIX::kOne / s, render::MATRIX::kOne / s, unscale);
+    render::MATRIX stage = m_stageMatrix;
+    render::MATRIX::concat(stage, unscale, device);
+    return device;
+}
+
+DisplayList::StageScale DisplayList::stageScale() const
+{
+    constexpr double kTwipsPerPixel = 20;
+    constexpr double kBitmapDrawTolerance = 0.0001;
+    const render::MATRIX device = deviceMatrix();
+    StageScale scale { render::MATRIX::getA(device) * kTwipsPerPixel, render::MATRIX::getD(device) * kTwipsPerPixel };
+    // A draw into a bitmap renders at the bitmap's own scale.
+    const bool drawingToBitmap = m_player && displayTreeOf(*m_player).drawingDepth > 0;
+    auto off = [](double v) { return v > 1 + kBitmapDrawTolerance || v < 1 - kBitmapDrawTolerance; };
+    if (drawingToBitmap && (off(scale.x) || off(scale.y)))
+        scale = StageScale {};
+    return scale;
 }
 
 void DisplayList::setBackgroundColor(uint32_t argb, int32_t level)

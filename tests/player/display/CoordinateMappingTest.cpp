@@ -2,6 +2,7 @@
 // double-precision computation in Python, and the mapping of points
 // between the stage and a node.
 
+#include "player/core/player/DisplayTreeState.h"
 #include "player/display/list/DisplayList.h"
 #include "tests/player/display/RenderFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -354,6 +356,71 @@ TEST(CoordinateMapping, ConcatenatedColourTransformsRunFromTheNodeToTheRoot)
     EXPECT_EQ(ct.terms.rMul, 128);
     EXPECT_EQ(ct.terms.rAdd, 70);
     EXPECT_EQ(render::ColorTransform::applyToColor(ct, 0xff000000), render::ColorTransform::applyToColor(half, render::ColorTransform::applyToColor(add, 0xff000000)));
+}
+
+// The device matrix is the stage matrix with the sub-samples taken out, in
+// the player's matrix form; the stage scale reads its a and d in device
+// pixels per content pixel, and a draw into a bitmap counts a scale off 1
+// as exactly 1.
+TEST(CoordinateMapping, TheDeviceMatrixAndStageScaleTakeTheSubSamplesOut)
+{
+    RenderFixture t;
+    auto stage = [&](bool floatForm, double a, double b, double c, double d, int32_t tx, int32_t ty) {
+        render::MATRIX::setIdentity(t.list->stageMatrix(), floatForm);
+        render::MATRIX::set(t.list->stageMatrix(), a, b, c, d, tx, ty);
+        t.player->displayTree().floatMatrices = floatForm;
+    };
+    const struct {
+        const char* what;
+        bool floatForm;
+        int32_t aa;
+        double scale;   // of every entry, tx and ty included
+        double precision;
+    } cases[] = {
+        {"no sub-samples, float", true, 1, 1, 0},
+        {"no sub-samples, fixed", false, 1, 1, 0},
+        {"4 sub-samples, float", true, 4, 0.25, 1e-7},
+        {"4 sub-samples, fixed", false, 4, 0.25, 2.0 / 65536},
+        {"16 sub-samples, float", true, 16, 1.0 / 16, 1e-7},
+    };
+    for (const auto& c : cases) {
+        t.list->setAntialiasFactor(c.aa);
+        stage(c.floatForm, 0.2, 0.04, -0.08, 0.4, 4000, -2000);
+        const render::MATRIX device = t.list->deviceMatrix();
+        EXPECT_EQ(device.isFloat(), c.floatForm) << c.what;
+        EXPECT_NEAR(render::MATRIX::getA(device), render::MATRIX::getA(t.list->stageMatrix()) * c.scale, c.precision) << c.what;
+        EXPECT_NEAR(render::MATRIX::getB(device), render::MATRIX::getB(t.list->stageMatrix()) * c.scale, c.precision) << c.what;
+        EXPECT_NEAR(render::MATRIX::getC(device), render::MATRIX::getC(t.list->stageMatrix()) * c.scale, c.precision) << c.what;
+        EXPECT_NEAR(render::MATRIX::getD(device), render::MATRIX::getD(t.list->stageMatrix()) * c.scale, c.precision) << c.what;
+        EXPECT_EQ(device.tx, int32_t(4000 * c.scale)) << c.what;
+        EXPECT_EQ(device.ty, int32_t(-2000 * c.scale)) << c.what;
+        if (c.aa == 1) {
+            EXPECT_EQ(std::memcmp(&device, &t.list->stageMatrix(), sizeof device), 0) << c.what << ": a copy";
+        }
+    }
+
+    t.list->setAntialiasFactor(4);
+    const struct {
+        const char* what;
+        double a, b, c, d;   // of the device matrix
+        bool drawingToBitmap;
+        double x, y;
+    } scales[] = {
+        {"an eighth of a twip", 0.125, 0, 0, 0.125, false, 2.5, 2.5},
+        {"the same into a bitmap", 0.125, 0, 0, 0.125, true, 1, 1},
+        {"just off 1 into a bitmap", 1.00005 / 20, 0, 0, 0.99995 / 20, true, 1.00005, 0.99995},
+        {"one side off 1 into a bitmap", 1.0 / 20, 0, 0, 1.0002 / 20, true, 1, 1},
+        {"a quarter turn: a and d only", 0, 0.05, -0.05, 0, false, 0, 0},
+        {"uneven", 0.1, 0, 0, 0.05, false, 2, 1},
+    };
+    for (const auto& c : scales) {
+        stage(true, c.a * 4, c.b * 4, c.c * 4, c.d * 4, 0, 0);
+        t.player->displayTree().drawingDepth = c.drawingToBitmap ? 1 : 0;
+        const DisplayList::StageScale scale = t.list->stageScale();
+        EXPECT_NEAR(scale.x, c.x, 1e-6) << c.what;
+        EXPECT_NEAR(scale.y, c.y, 1e-6) << c.what;
+    }
+    t.player->displayTree().drawingDepth = 0;
 }
 
 } // namespace

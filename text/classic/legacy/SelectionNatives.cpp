@@ -10,6 +10,7 @@
 #include "player/display/runner/ScriptThread.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "text/classic/engine/BoundVariables.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/view/FieldRegistry.h"
 
@@ -51,10 +52,11 @@ SObject* firstButton(SObject* node)
 }
 
 // The clip path of the focus, dot syntax: a focused text field by its
-// instance name (movies above version 5) or else by the plain name of its
-// variable, under its parent clip; any other focused node by the nearest
-// sprite above it. None without a focus, for a field without either name
-// or with a variable path, or without a clip above.
+// instance name under its parent clip (movies above version 5), or else by
+// its variable's own name under the clip the variable's path names from
+// the parent; any other focused node by the nearest sprite above it. None
+// without a focus, for a field without either name or whose variable's
+// path names no clip, or without a clip above.
 std::optional<std::string> focusPath(LegacyClips& clips, text::FieldRegistry& fields, DisplayList& list)
 {
     constexpr int32_t kNamedFieldsAfterVersion = 5;
@@ -62,16 +64,17 @@ std::optional<std::string> focusPath(LegacyClips& clips, text::FieldRegistry& fi
         ScriptThread* parent = LegacyClips::timelineOf(field->parent());
         if (!parent)
             return std::nullopt;
-        std::string name;
-        if (!field->name().empty() && field->movieVersion() > kNamedFieldsAfterVersion) {
-            name = field->name();
-        } else {
-            const text::RichEdit* edit = fields.fieldOf(*field);
-            if (!edit || edit->variableName.empty() || edit->variableName.find_first_of(":/.") != std::string::npos)
-                return std::nullopt;
-            name = edit->variableName;
-        }
-        return clips.targetPath(*parent, '.') + "." + name;
+        if (!field->name().empty() && field->movieVersion() > kNamedFieldsAfterVersion)
+            return clips.targetPath(*parent, '.') + "." + field->name();
+        // Else by its variable, under the clip the variable's path names.
+        const text::RichEdit* edit = fields.fieldOf(*field);
+        if (!edit || edit->variableName.empty())
+            return std::nullopt;
+        std::string_view ownName;
+        ScriptThread* holder = LegacyPaths(clips).variableTimeline(*parent, edit->variableName, ownName);
+        if (!holder)
+            return std::nullopt;
+        return clips.targetPath(*holder, '.') + "." + std::string(ownName);
     }
     SObject* node = list.announcedFocus();
     for (SObject* up = node ? node->parent() : nullptr; up; up = up->parent())
@@ -91,9 +94,15 @@ SObject* SelectionNatives::namedNode(const legacy::NativeCall& call, const legac
     if (!target.isString())
         return nullptr;
     LegacyPaths paths(m_clips);
-    SObject* from = call.movie ? static_cast<ScriptThread*>(call.movie)->displayNode() : nullptr;
-    ScriptThread* found = paths.findMovieForTarget(from, target.stringValue());
-    return found ? found->displayNode() : nullptr;
+    ScriptThread* running = call.movie ? static_cast<ScriptThread*>(call.movie) : LegacyClips::timelineOf(m_clips.contentRootNode());
+    const std::string_view path = target.stringValue();
+    if (SObject* found = paths.findNodeForTarget(running ? running->displayNode() : nullptr, path))
+        return found;
+    // A path naming nothing is a variable: the field bound to it.
+    const std::shared_ptr<text::BoundVariables>& bound = m_fields.services().variables;
+    const std::optional<std::string> variable = running && bound ? paths.canonicalVariablePath(*running, path) : std::nullopt;
+    text::RichEdit* field = variable ? bound->registered(*variable) : nullptr;
+    return field ? field->owner() : nullptr;
 }
 
 text::RichEdit* SelectionNatives::focusedField() const

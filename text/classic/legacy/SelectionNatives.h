@@ -5,19 +5,16 @@
 //   0, 1, 2  selection begin, end and caret of the focused field (-1
 //            without one); the caret is where the selection was extended
 //            to, the other end its anchor
+//   3        the focused object's path in dot syntax, or null
 //   4        set the focus: exactly one argument, else false. Undefined or
-//            null clears it; otherwise the argument names a clip or a path:
-//            from version 6 an edit text, a button, or a clip that acts as
-//            a button or whose "focusEnabled" is true; below 6 an edit text,
-//            or else the first button in the named node's subtree. True
-//            when the focus moved.
+//            null clears it; otherwise the argument names a clip, a field,
+//            a button or a path to one: from version 6 an edit text, a
+//            button, or a clip that acts as a button or whose
+//            "focusEnabled" is true; below 6 an edit text, or else the
+//            first button in the named node's subtree. A path that names
+//            nothing is taken as a variable, and the field bound to it
+//            takes the focus. True when the focus moved.
 //   5        set the selection (begin, end) of the focused field
-//
-// Paths name timelines; edit texts and buttons have none here, so they take
-// the focus only through a clip's subtree below version 6. Index 3 (the
-// focused object's path) and the focus of a field found by its bound
-// variable are not built: 3 answers nothing, and a path naming no
-// timeline gives false.
 
 #include "legacy/objects/NativeCalls.h"
 
@@ -43,8 +40,9 @@ public:
 private:
     text::RichEdit* focusedField() const;
     bool setFocus(legacy::NativeCall& call);
-    // The node of a clip reference, or of the timeline a path names from
-    // the call's timeline (the content root without one).
+    // The node of a clip reference, of what a path names from the call's
+    // timeline (the content root without one), or else of the field bound
+    // to the variable the path names.
     SObject* namedNode(const legacy::NativeCall& call, const legacy::ScriptAtom& target) const;
     // The node that takes the focus for 'node' under the rules of 'version'.
     static SObject* focusTarget(SObject* node, int32_t version);

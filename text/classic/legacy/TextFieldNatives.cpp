@@ -11,6 +11,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
@@ -162,6 +163,10 @@ void TextFieldNatives::call(legacy::NativeCall& call)
     }
     if (call.id >= 300 && call.id <= 307) {
         glyphSetting(call, *node, *field);
+        return;
+    }
+    if (call.id == kGetFilters || call.id == kSetFilters) {
+        m_clipNatives.displayPropertyAs(call, node, call.id == kGetFilters ? 417 : 418);
         return;
     }
     method(call, *node, *field);

@@ -11,7 +11,8 @@
 // 103 removeTextField, 104 getNewTextFormat, 105 setNewTextFormat, 106
 // getDepth, 107 replaceText; 200 createTextField (on a clip), 201
 // getFontList (needs no field); 300 to 307 the glyph settings' grid fit,
-// anti-aliasing, thickness and sharpness. Every other index does nothing,
+// anti-aliasing, thickness and sharpness; 308 and 309 the filters (the
+// clips' filter exchange). Every other index does nothing,
 // and so does every index but 200 and 201 on a receiver that is no text
 // field with a field.
 
@@ -26,6 +27,7 @@ class ScriptObject;
 
 namespace coreplayer {
 
+class ClipNatives;
 class CorePlayer;
 class LegacyClips;
 class SObject;
@@ -58,8 +60,12 @@ public:
         "selectable", "length", "bottomScroll", "textWidth", "textHeight", "restrict", "condenseWhite",
         "mouseWheelEnabled", "styleSheet" };
 
-    TextFieldNatives(CorePlayer& player, LegacyClips& clips, text::FieldRegistry& fields, TextFormatNatives& formats)
-        : m_player(player), m_clips(clips), m_fields(fields), m_formats(formats)
+    static constexpr int32_t kGetFilters = 308;
+    static constexpr int32_t kSetFilters = 309;
+
+    TextFieldNatives(CorePlayer& player, LegacyClips& clips, ClipNatives& clipNatives, text::FieldRegistry& fields,
+        TextFormatNatives& formats)
+        : m_player(player), m_clips(clips), m_clipNatives(clipNatives), m_fields(fields), m_formats(formats)
     {
     }
     void call(legacy::NativeCall& call) override;
@@ -77,6 +83,7 @@ private:
 
     CorePlayer& m_player;
     LegacyClips& m_clips;
+    ClipNatives& m_clipNatives;
     text::FieldRegistry& m_fields;
     TextFormatNatives& m_formats;
 };

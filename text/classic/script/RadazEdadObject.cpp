@@ -207,6 +207,8 @@ void RadazEdadObject::set_color(uint32_t value) { live().setColor(value); }
 
 namespace {
 constexpr const char* kWeights[] = {"normal", "bold", nullptr};
+// The editor's font follows the stage's vertical scale.
+double verticalStageScale(const DisplayList* list) { return list ? list->stageScale().y : 1.0; }
 constexpr const char* kPostures[] = {"normal", "italic", nullptr};
 } // namespace
 
@@ -306,7 +308,7 @@ void RadazEdadObject::set_viewPort(qorex::OxmObject* rect)
     r.ymax = int32_t(y + h);
     StageObject* stage = stageOf();
     DisplayList* list = stage ? stage->displayList() : nullptr;
-    p.updateViewPort(r, list ? &list->stageMatrix() : nullptr, DisplayList::antialiasFactorOf(list), 1.0);
+    p.updateViewPort(r, list ? &list->stageMatrix() : nullptr, DisplayList::antialiasFactorOf(list), verticalStageScale(list));
 }
 
 void RadazEdadObject::applyViewPort()
@@ -315,7 +317,8 @@ void RadazEdadObject::applyViewPort()
         return;
     StageObject* stage = stageOf();
     DisplayList* list = stage ? stage->displayList() : nullptr;
-    m_platform->updateViewPort(m_platform->viewPort(), list ? &list->stageMatrix() : nullptr, DisplayList::antialiasFactorOf(list), 1.0);
+    m_platform->updateViewPort(m_platform->viewPort(), list ? &list->stageMatrix() : nullptr, DisplayList::antialiasFactorOf(list),
+        verticalStageScale(list));
 }
 
 StageObject* RadazEdadObject::get_stage() { return m_platform ? stageOf() : nullptr; }
@@ -339,7 +342,8 @@ void RadazEdadObject::enterStage(StageObject* stage, bool hadStage)
     if (m_platform) {
         DisplayList* list = stage->displayList();
         static const render::MATRIX kIdentity {};
-        m_platform->addToStage(nativeTextHost(core()), list ? list->stageMatrix() : kIdentity, DisplayList::antialiasFactorOf(list), 1.0);
+        m_platform->addToStage(nativeTextHost(core()), list ? list->stageMatrix() : kIdentity, DisplayList::antialiasFactorOf(list),
+            verticalStageScale(list));
     }
 }
 

@@ -1,8 +1,13 @@
 // Class 700 on the boxes movie: the colour object of clip "a" (by clip
 // reference or by path) reads and writes the node's colour transform.
 
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/display/clipnatives/ColorNatives.h"
 #include "player/display/list/SObject.h"
+#include "player/display/runner/ScriptPlayer.h"
 #include "tests/player/display/clipnatives/ClipNativesFixture.h"
 
 namespace coreplayer::test {
@@ -79,6 +84,39 @@ TEST_F(ColorNativesTest, WithoutATargetNothingHappens)
     }
     EXPECT_EQ(a->aux().colorTransform.kind, render::ColorTransform::kIdentity);
     EXPECT_EQ(b->aux().colorTransform.kind, render::ColorTransform::kIdentity);
+}
+
+TEST_F(ColorNativesTest, AClipOfTheVersionIndependentRealmAnswersOnlyItsOwnCode)
+{
+    load(8);
+    PlayerSecurity& security = f.tree.player->security();
+    SecurityContext* trusted = security.securityContexts().getSettingsHostContext();
+    SecurityContext* remote = security.securityContexts().getContextForURL(UrlResolution("http://a.example/movie.qvx"), 8);
+    ASSERT_TRUE(trusted && remote);
+    ASSERT_TRUE(trusted->isVersionIndependentRealm());
+    ASSERT_FALSE(remote->isVersionIndependentRealm());
+    legacy::ScriptObject* self = object({{"target", clip(a)}});
+    struct Case {
+        const char* what;
+        SecurityContext* clipContext;
+        SecurityContext* running;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"another context's code", trusted, remote, false},
+        {"its own code", trusted, trusted, true},
+        {"code of no context", trusted, nullptr, true},
+        {"a clip of another realm", remote, trusted, true},
+    };
+    for (const Case& c : cases) {
+        root->setMovieSecurityContext(c.clipContext, false);
+        a->setColorTransform(render::ColorTransform());
+        SecurityContextScope scope(security, c.running);
+        color(self, 0, {number(0x00ff00)});
+        EXPECT_EQ(terms(a).gAdd, c.answers ? 255 : 0) << c.what;
+        EXPECT_EQ(color(self, 2).isUndefined(), !c.answers) << c.what;
+    }
+    root->setMovieSecurityContext(nullptr, false);
 }
 
 } // namespace

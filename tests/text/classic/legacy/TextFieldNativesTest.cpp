@@ -13,6 +13,7 @@
 #include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/actions/ActionsCallPath.h"
+#include "player/display/clipnatives/ClipNatives.h"
 #include "player/display/list/NodeScriptTimeline.h"
 #include "player/display/runner/ScriptThread.h"
 #include "tests/text/classic/FieldTestSupport.h"
@@ -128,7 +129,8 @@ struct FieldWorld {
     FieldMovie movie;
     text::FieldRegistry fields {movie.player()->gc()};
     TextFormatNatives formats {movie.player()->gc(), movie.player(), [] { return false; }};
-    TextFieldNatives natives {*movie.player(), movie.clips, fields, formats};
+    ClipNatives clipNatives {movie.clips};
+    TextFieldNatives natives {*movie.player(), movie.clips, clipNatives, fields, formats};
 };
 
 class LegacyTextFieldTest : public FieldTest { };

@@ -408,8 +408,18 @@ TEST(RadazEdadNatives, AStageLayoutChangePlacesTheEditorAgain)
         w.call(edad, "addEventListener", {w.str("complete"), w.listener([&](EventObject*) { ++completes; })});
         w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle", {w.num(20), w.num(500), w.num(200), w.num(40)}));
         w.set(edad, "stage", s.stage);
-        const textinput::RadazEdadCntlr& controller = qorex::atomPointer<RadazEdadObject>(edad)->platformObject()->controller();
+        const textinput::RadazEdadPlatform& platform = *qorex::atomPointer<RadazEdadObject>(edad)->platformObject();
+        const textinput::RadazEdadCntlr& controller = platform.controller();
         EXPECT_EQ(controller.frame(), (textinput::ViewRect {10, 250, 100, 20}));
+        EXPECT_EQ(std::exchange(completes, 0), 1);
+        // 12 pixels on a screen of two device pixels a point.
+        EXPECT_EQ(platform.pointSize(), 6);
+        // Two device pixels a stage pixel down the stage: the font follows
+        // the stage's vertical scale.
+        render::MATRIX::setScaleFloat(aa / 20, aa / 10, w.list.stageMatrix());
+        w.list.onStageChanged();
+        EXPECT_NEAR(platform.stageScale(), 2.0, 1e-4);
+        EXPECT_EQ(platform.pointSize(), 12);
         EXPECT_EQ(std::exchange(completes, 0), 1);
         // Two device pixels a stage pixel, 10 across the left.
         render::MATRIX::setScaleFloat(aa / 10, aa / 10, w.list.stageMatrix());
