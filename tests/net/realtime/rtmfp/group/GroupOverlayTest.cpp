@@ -5,6 +5,8 @@
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 #include "tests/net/realtime/rtmfp/session/InstanceHost.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
@@ -14,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,14 +29,54 @@ using namespace rtmfpgroup;
 
 namespace {
 
+std::string hex(const uint8_t* bytes, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
+
+std::string hex(const RtmfpUInt256& n)
+{
+    uint8_t b[32];
+    n.toBytes(b);
+    return hex(b, 32);
+}
+
+// Records what arrives; with 'forward', a message that names a target
+// (32 bytes of address first) is sent on towards it, as an application
+// routing by the group would.
 struct Arrivals : GroupDelegate {
-    void messageArrived(GroupCore*, void*, const RtmfpUInt256&, bool local, const uint8_t* bytes, size_t length) override
+    void messageArrived(GroupCore* group, void*, const RtmfpUInt256&, bool local, const uint8_t* bytes, size_t length) override
     {
         messages.emplace_back(reinterpret_cast<const char*>(bytes), length);
         locals += local;
+        if (!forward || local || length < 32)
+            return;
+        RtmfpUInt256 target, from, to;
+        target.fromBytes(bytes);
+        from.setZero();
+        to.setMax();
+        const int result = group->sendToNearest(target, from, to, bytes, length, 0);
+        forwarded += result == GroupCore::kSent;
+    }
+    void neighborConnected(GroupCore*, void*, const RtmfpUInt256& address, const GroupBytes&) override
+    {
+        log += "+" + hex(address).substr(0, 8);
+    }
+    void neighborDisconnected(GroupCore*, void*, const RtmfpUInt256& address, const GroupBytes&) override
+    {
+        log += "-" + hex(address).substr(0, 8);
     }
     std::vector<std::string> messages;
     int locals = 0;
+    bool forward = false;
+    int forwarded = 0;
+    std::string log;
 };
 
 struct Member {
@@ -127,6 +174,114 @@ struct Overlay {
 
     std::vector<std::unique_ptr<Member>> members;
 };
+
+// The neighbours of each member (by index) after the run, and the logs.
+struct RunResult {
+    std::vector<std::vector<int>> neighbours;
+    std::vector<std::string> logs;
+    std::vector<int> reached;
+};
+
+RunResult runGroup(int count, uint32_t seed, int targets, std::string* oracle)
+{
+    RunResult out;
+    Overlay overlay(count, seed);
+    EXPECT_TRUE(overlay.ready());
+    if (!overlay.ready())
+        return out;
+    std::map<std::string, int> byAddress;
+    for (int i = 0; i < count; ++i) {
+        byAddress[hex(overlay.members[size_t(i)]->service->ownAddress())] = i;
+        overlay.members[size_t(i)]->arrivals.forward = true;
+    }
+    overlay.advance(600000, 250);
+    for (auto& m : overlay.members) {
+        std::vector<int> n;
+        for (GroupMemberLink* link : m->group->neighbours())
+            n.push_back(byAddress[hex(link->address())]);
+        out.neighbours.push_back(n);
+        out.logs.push_back(m->arrivals.log);
+    }
+    std::ostringstream lines;
+    for (auto& m : overlay.members)
+        lines << "M " << hex(m->service->ownIdentity().data(), m->service->ownIdentity().size()) << "\n";
+    RtmfpMinStdRandom random(seed);
+    for (int t = 0; t < targets; ++t) {
+        uint8_t bytes[40] {};
+        for (int i = 0; i < 32; ++i)
+            bytes[i] = uint8_t(random.next() >> 9);
+        std::memcpy(bytes + 32, &t, sizeof t);
+        lines << "T " << hex(bytes, 32) << "\n";
+        for (auto& m : overlay.members)
+            m->arrivals.locals = 0;
+        RtmfpUInt256 target, from, to;
+        target.fromBytes(bytes);
+        from.setZero();
+        to.setMax();
+        Member& sender = *overlay.members[size_t(t) % size_t(count)];
+        sender.group->sendToNearest(target, from, to, bytes, sizeof bytes, 0);
+        overlay.advance(2000, 250);
+        int at = -1;
+        for (int i = 0; i < count; ++i)
+            if (overlay.members[size_t(i)]->arrivals.locals)
+                at = at == -1 ? i : -2;
+        out.reached.push_back(at);
+    }
+    if (oracle)
+        *oracle = lines.str();
+    return out;
+}
+
+void checkAgainstOracle(int count, uint32_t seed, int targets)
+{
+    std::string input;
+    const RunResult run = runGroup(count, seed, targets, &input);
+    ASSERT_EQ(int(run.neighbours.size()), count);
+    const std::string path = qx::test::temporaryPath("ring.txt");
+    std::ofstream(path) << input;
+    const qx::test::ToolRun oracle =
+        qx::test::runShell(std::string("/usr/bin/python3 " QX_SOURCE_DIR "/tests/net/realtime/rtmfp/group/ring_oracle.py ") + path);
+    ASSERT_TRUE(oracle.succeeded()) << oracle.output;
+    std::istringstream answer(oracle.output);
+    std::string kind;
+    int target = 0;
+    while (answer >> kind) {
+        if (kind == "N") {
+            int i = 0;
+            answer >> i;
+            for (int k = 0; k < 6; ++k) {
+                int expected = 0;
+                answer >> expected;
+                const auto& n = run.neighbours[size_t(i)];
+                EXPECT_NE(std::find(n.begin(), n.end(), expected), n.end()) << "member " << i << " lacks " << expected;
+            }
+        } else {
+            int expected = 0;
+            answer >> expected;
+            EXPECT_EQ(run.reached[size_t(target)], expected) << "target " << target;
+            ++target;
+        }
+    }
+    EXPECT_EQ(target, targets);
+    // A second run with the seed makes the same neighbours and logs.
+    const RunResult again = runGroup(count, seed, 0, nullptr);
+    EXPECT_EQ(again.neighbours, run.neighbours);
+    EXPECT_EQ(again.logs, run.logs);
+}
+
+TEST(GroupOverlay, SixteenMembersFindTheirRingNeighboursAndRouteToTheNearest)
+{
+    KKgc::GCHeap::init();
+    checkAgainstOracle(16, 400, 200);
+    KKgc::GCHeap::destroy();
+}
+
+TEST(GroupOverlay, SixtyFourMembersFindTheirRingNeighboursAndRouteToTheNearest)
+{
+    KKgc::GCHeap::init();
+    checkAgainstOracle(64, 900, 200);
+    KKgc::GCHeap::destroy();
+}
 
 TEST(GroupOverlay, TwoMembersJoinAndRouteBothWays)
 {
