@@ -12,6 +12,7 @@
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/signature/FlowSignatureCodec.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,33 @@ TEST(GroupOverlay, TwoMembersJoinAndRouteBothWays)
         ASSERT_NE(record, nullptr);
         EXPECT_FALSE(record->addresses.empty());
         EXPECT_EQ(a.group->estimatedMemberCount(), 2);
+    }
+    KKgc::GCHeap::destroy();
+}
+
+TEST(GroupOverlay, AReportNamingAHundredThousandPeersLeavesAtMostTheCap)
+{
+    KKgc::GCHeap::init();
+    {
+        Overlay overlay(2, 500);
+        ASSERT_TRUE(overlay.ready());
+        overlay.advance(5000);
+        Member& a = *overlay.members[0];
+        Member& b = *overlay.members[1];
+        ASSERT_EQ(a.group->neighborCount(), 1);
+        ReportWriter writer(false, false, nullptr, {});
+        for (uint32_t i = 0; i < 100000; ++i) {
+            uint8_t identity[34] = { 0x21, 0x0f };
+            std::memcpy(identity + 2, &i, sizeof i);
+            writer.addPeer(identity, sizeof identity, 1, { a.address() });
+        }
+        ASSERT_TRUE(a.group->neighbours()[0]->membershipFlow()->write(writer.bytes().data(), writer.bytes().size()));
+        // The report fills the table to the cap and no further; the one
+        // prune pass in the time takes at most an eighth of the unlinked.
+        overlay.advance(25000);
+        EXPECT_EQ(b.group->peerTableCap(), GroupCore::kDefaultPeerTableCap);
+        EXPECT_GE(b.group->peers().size(), b.group->peerTableCap() - b.group->peerTableCap() / 8);
+        EXPECT_LE(b.group->peers().size(), b.group->peerTableCap());
     }
     KKgc::GCHeap::destroy();
 }
