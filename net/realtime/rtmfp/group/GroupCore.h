@@ -110,6 +110,9 @@ public:
     // Links closed, and not-needed messages sent, by the surplus pass.
     uint32_t surplusClosed() const { return m_surplusClosed; }
     uint32_t notNeededSent() const { return m_notNeededSent; }
+    // Records the prune passes removed: expired, and at random.
+    uint32_t prunedExpired() const { return m_prunedExpired; }
+    uint32_t prunedAtRandom() const { return m_prunedAtRandom; }
 
     // This member's socket addresses as the neighbours see them, and those
     // the group advertises besides.
@@ -164,4 +167,6 @@ private:
     uint64_t m_recordSerial = 0;
     uint32_t m_surplusClosed = 0;
     uint32_t m_notNeededSent = 0;
+    uint32_t m_prunedExpired = 0;
+    uint32_t m_prunedAtRandom = 0;
 };

@@ -88,4 +88,12 @@ int chooseGrants(const std::vector<GrantCandidate>& candidates, uint32_t regular
     return chosen;
 }
 
+SurplusRule surplusRule(size_t links, size_t desiredLinks)
+{
+    SurplusRule rule;
+    rule.overConnected = double(links) > 2.5 * double(desiredLinks);
+    rule.dropProbability = double(links) > 3.0 * double(desiredLinks) ? 0.1 : 0;
+    return rule;
+}
+
 } // namespace rtmfpgroup

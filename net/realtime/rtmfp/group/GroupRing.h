@@ -7,6 +7,7 @@
 
 #include "net/realtime/rtmfp/base/RtmfpUInt256.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -60,5 +61,18 @@ struct GrantCandidate {
 // their given order), then the 'extra' smallest lottery values (unsigned)
 // among the rest. Returns how many were chosen.
 int chooseGrants(const std::vector<GrantCandidate>& candidates, uint32_t regular, uint32_t extra, std::vector<bool>& granted);
+
+// Surplus links: a group is over-connected past 2.5 links for each link of
+// its desired set, and drops surplus links with probability 0.1 past 3.
+struct SurplusRule {
+    bool overConnected = false;
+    double dropProbability = 0;
+};
+SurplusRule surplusRule(size_t links, size_t desiredLinks);
+
+// How many unlinked records one prune pass may take at random (besides the
+// expired ones): an eighth, and none while there are fewer than 20 or fewer
+// than twice the links.
+inline size_t pruneQuota(size_t unlinked, size_t links) { return unlinked < 20 || unlinked < 2 * links ? 0 : unlinked / 8; }
 
 } // namespace rtmfpgroup

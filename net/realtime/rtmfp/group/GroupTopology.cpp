@@ -232,9 +232,9 @@ void GroupCore::pruneSurplus()
     for (GroupPeerRecord* record : desired)
         if (record->link)
             wanted.push_back(record->link);
-    const double total = double(m_links.size());
-    m_overConnected = total > 2.5 * double(wanted.size());
-    const double p = total > 3.0 * double(wanted.size()) ? 0.1 : 0;
+    const SurplusRule rule = surplusRule(m_links.size(), wanted.size());
+    m_overConnected = rule.overConnected;
+    const double p = rule.dropProbability;
     std::vector<GroupMemberLink*> surplus;
     for (auto& entry : m_links)
         if (entry.second->joined() && std::find(wanted.begin(), wanted.end(), entry.second) == wanted.end()) {
@@ -282,10 +282,7 @@ void GroupCore::prunePeers()
     std::stable_sort(unlinked.begin(), unlinked.end(), [](const GroupPeerRecord* a, const GroupPeerRecord* b) {
         return a->lastHeard != b->lastHeard ? a->lastHeard < b->lastHeard : a->serial < b->serial;
     });
-    size_t n = unlinked.size();
-    if (n < 20 || n < 2 * m_links.size())
-        n = 0;
-    n /= 8;
+    const size_t n = pruneQuota(unlinked.size(), m_links.size());
     const uint32_t now = tick();
     size_t removed = 0;
     std::vector<GroupBytes> gone;
@@ -295,9 +292,11 @@ void GroupCore::prunePeers()
         if (now - record->lastHeard > expiry) {
             gone.push_back(record->peerId);
             ++removed;
+            ++m_prunedExpired;
         } else if (removed < n && double(m_service->randomInt()) < 0.25 * double(RtmfpGroupService::randomRange())) {
             gone.push_back(record->peerId);
             ++removed;
+            ++m_prunedAtRandom;
         }
     }
     for (const GroupBytes& peerId : gone)

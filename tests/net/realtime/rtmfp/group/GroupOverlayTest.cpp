@@ -1,19 +1,12 @@
-// Instances on UDP sockets on 127.0.0.1, one thread and one manual clock,
-// each with a group service, joining one group along a bootstrap chain
-// (each member is told of the one before it).
+// Groups of 16 and 64 members after ten simulated minutes, checked against
+// the ring a Python script computes from the members' identities; two
+// members routing both ways; a report naming more peers than the table
+// holds.
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
-#include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
-#include "tests/net/realtime/rtmfp/session/InstanceHost.h"
+#include "tests/net/realtime/rtmfp/group/GroupOverlayHarness.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
-
-#include "net/realtime/rtmfp/group/GroupCore.h"
-#include "net/realtime/rtmfp/group/GroupDelegate.h"
-#include "net/realtime/rtmfp/group/GroupMemberLink.h"
-#include "net/realtime/rtmfp/group/RtmfpGroupService.h"
-#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
-#include "net/realtime/rtmfp/signature/FlowSignatureCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -21,160 +14,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
-#include <string>
-#include <vector>
-
-using namespace rtmfpgroup;
 
 namespace {
-
-std::string hex(const uint8_t* bytes, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[bytes[i] >> 4];
-        s += digits[bytes[i] & 15];
-    }
-    return s;
-}
-
-std::string hex(const RtmfpUInt256& n)
-{
-    uint8_t b[32];
-    n.toBytes(b);
-    return hex(b, 32);
-}
-
-// Records what arrives; with 'forward', a message that names a target
-// (32 bytes of address first) is sent on towards it, as an application
-// routing by the group would.
-struct Arrivals : GroupDelegate {
-    void messageArrived(GroupCore* group, void*, const RtmfpUInt256&, bool local, const uint8_t* bytes, size_t length) override
-    {
-        messages.emplace_back(reinterpret_cast<const char*>(bytes), length);
-        locals += local;
-        if (!forward || local || length < 32)
-            return;
-        RtmfpUInt256 target, from, to;
-        target.fromBytes(bytes);
-        from.setZero();
-        to.setMax();
-        const int result = group->sendToNearest(target, from, to, bytes, length, 0);
-        forwarded += result == GroupCore::kSent;
-    }
-    void neighborConnected(GroupCore*, void*, const RtmfpUInt256& address, const GroupBytes&) override
-    {
-        log += "+" + hex(address).substr(0, 8);
-    }
-    void neighborDisconnected(GroupCore*, void*, const RtmfpUInt256& address, const GroupBytes&) override
-    {
-        log += "-" + hex(address).substr(0, 8);
-    }
-    std::vector<std::string> messages;
-    int locals = 0;
-    bool forward = false;
-    int forwarded = 0;
-    std::string log;
-};
-
-struct Member {
-    explicit Member(uint32_t seed)
-    {
-        crypto = new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, new SeededSource(seed));
-        codec = new FlowSignatureCodec;
-        codec->setGroupsEnabled(1);
-        bound = host.bindLoopback();
-        instance = RtmfpInstance::create(&host, &host, crypto, codec, seed);
-        slot = instance->addInterface(1);
-        service = RtmfpGroupService::create(instance);
-    }
-    ~Member()
-    {
-        if (service) {
-            service->closeAll();
-            service->release();
-        }
-        rtmfpRelease(instance);
-        codec->release();
-        crypto->release();
-    }
-    WireAddress address() const
-    {
-        uint8_t bytes[19];
-        RtmfpSocketAddress copy;
-        copy.assign(host.local);
-        copy.setOrigin(1);
-        const int n = copy.encode(bytes);
-        WireAddress out;
-        out.read(bytes, bytes + n);
-        return out;
-    }
-
-    InstanceHost host;
-    RtmfpCryptoAdapter* crypto;
-    FlowSignatureCodec* codec;
-    RtmfpInstance* instance;
-    RtmfpGroupService* service;
-    GroupCore* group = nullptr;
-    Arrivals arrivals;
-    int32_t slot;
-    bool bound;
-};
-
-struct Overlay {
-    Overlay(int count, uint32_t seed)
-    {
-        for (int i = 0; i < count; ++i)
-            members.push_back(std::make_unique<Member>(seed + uint32_t(i) * 7));
-        const GroupBytes id = { 'l', 'a', 'b' };
-        for (auto& m : members) {
-            m->group = m->service ? m->service->openGroupCore(id, {}, &m->arrivals, nullptr) : nullptr;
-            if (m->service)
-                m->service->startGrantTimer();
-        }
-        for (size_t i = 1; i < members.size(); ++i) {
-            const WireAddress a = members[i - 1]->address();
-            members[i]->group->addNeighbor(members[i - 1]->service->ownIdentity(), &a);
-        }
-    }
-    bool ready() const
-    {
-        for (auto& m : members)
-            if (!m->bound || !m->service || !m->group)
-                return false;
-        return true;
-    }
-    // Hands the datagrams over until all sockets are quiet (bounded).
-    void exchange()
-    {
-        for (int round = 0; round < 200; ++round) {
-            bool moved = false;
-            for (auto& m : members)
-                m->host.settle(m->instance, m->slot);
-            for (auto& m : members)
-                while (m->host.receive(m->instance, m->slot, 0))
-                    moved = true;
-            if (!moved)
-                return;
-        }
-    }
-    // Moves every member's clock on by 'ms', in steps.
-    void advance(int32_t ms, int32_t step = 200)
-    {
-        for (int32_t done = 0; done < ms; done += step) {
-            for (auto& m : members) {
-                m->host.clock += step;
-                m->instance->runTimers();
-            }
-            exchange();
-        }
-    }
-
-    std::vector<std::unique_ptr<Member>> members;
-};
 
 // The neighbours of each member (by index) after the run, and the logs.
 struct RunResult {

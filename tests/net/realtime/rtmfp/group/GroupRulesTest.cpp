@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace rtmfpgroup;
 
 namespace {
@@ -156,6 +158,29 @@ TEST(GroupRing, MemberEstimateRetryBackoffAndGrants)
     EXPECT_EQ(chooseGrants(asking, 3, 1, granted), 4);
     EXPECT_EQ(granted, (std::vector<bool> { true, true, false, true, true }));
     EXPECT_EQ(chooseGrants({ { 5, 1 }, { 5, 2 } }, 3, 1, granted), 2);
+}
+
+TEST(GroupTopologyRules, SurplusLinksAndPruneQuota)
+{
+    struct Case {
+        size_t links, desired;
+        bool overConnected;
+        double p;
+    } surplus[] = {
+        { 8, 2, true, 0.1 },  // past 3 x 2
+        { 6, 2, true, 0 },    // 3 x 2, not more: not-needed only
+        { 5, 2, false, 0 },   // 2.5 x 2, not more
+        { 0, 0, false, 0 },
+        { 1, 0, true, 0.1 },
+    };
+    for (const Case& c : surplus) {
+        const SurplusRule rule = surplusRule(c.links, c.desired);
+        EXPECT_EQ(rule.overConnected, c.overConnected) << c.links << "/" << c.desired;
+        EXPECT_EQ(rule.dropProbability, c.p) << c.links << "/" << c.desired;
+    }
+    const std::tuple<size_t, size_t, size_t> quota[] = { { 19, 0, 0 }, { 20, 0, 2 }, { 20, 10, 2 }, { 20, 11, 0 }, { 100, 3, 12 } };
+    for (auto [unlinked, links, expected] : quota)
+        EXPECT_EQ(pruneQuota(unlinked, links), expected) << unlinked << " unlinked, " << links << " links";
 }
 
 TEST(GroupService, OnlyTheGroupTypeCodesAreTakenEachWithItsKind)
