@@ -311,34 +311,32 @@ GroupPeerRecord* GroupCore::closestPeer(const RtmfpUInt256& target, bool linkedO
     return best;
 }
 
-int GroupCore::addNeighbor(const GroupBytes& identity, const WireAddress* address)
+GroupPeerRecord* GroupCore::noteMember(const GroupBytes& identity, const WireAddress* address, bool neighbour)
 {
     GroupPeerRecord* record = peerRecord(identity, true);
     if (!record)
-        return 0;
+        return nullptr;
     if (address && !record->link && record->addresses.empty())
         record->addAddress(*address);
+    const uint8_t hint = GroupPeerRecord::kMemberHint;
+    const uint8_t application = GroupPeerRecord::kApplicationNeighbour;
     if (!(record->flags & GroupPeerRecord::kHeardDirectly))
-        record->flags &= uint8_t(~GroupPeerRecord::kMemberHint);
-    record->flags |= GroupPeerRecord::kApplicationNeighbour;
+        record->flags = uint8_t(neighbour ? record->flags & ~hint : record->flags | hint);
+    record->flags = uint8_t(neighbour ? record->flags | application : record->flags & ~application);
+    return record;
+}
+
+int GroupCore::addNeighbor(const GroupBytes& identity, const WireAddress* address)
+{
+    if (!noteMember(identity, address, true))
+        return 0;
     GroupMemberLink* link = ensureLink(identity);
     if (link && address)
         link->addCandidates({ *address });
     return 1;
 }
 
-int GroupCore::addMemberHint(const GroupBytes& identity, const WireAddress* address)
-{
-    GroupPeerRecord* record = peerRecord(identity, true);
-    if (!record)
-        return 0;
-    if (address && !record->link && record->addresses.empty())
-        record->addAddress(*address);
-    if (!(record->flags & GroupPeerRecord::kHeardDirectly))
-        record->flags |= GroupPeerRecord::kMemberHint;
-    record->flags &= uint8_t(~GroupPeerRecord::kApplicationNeighbour);
-    return 1;
-}
+int GroupCore::addMemberHint(const GroupBytes& identity, const WireAddress* address) { return noteMember(identity, address, false) ? 1 : 0; }
 
 int GroupCore::sendToNearest(const RtmfpUInt256& target, const RtmfpUInt256& arcFrom, const RtmfpUInt256& arcTo, const uint8_t* bytes,
                              size_t length, int32_t deadline)

@@ -133,6 +133,9 @@ public:
 private:
     static void maintenanceFired(RtmfpTimer* timer, int32_t now, RtmfpObject* group);
     static void pruneFired(RtmfpTimer* timer, int32_t now, RtmfpObject* group);
+    // The record of a member the application names, with the address when
+    // it has none; the flags as addNeighbor (true) or addMemberHint set them.
+    GroupPeerRecord* noteMember(const GroupBytes& identity, const rtmfpgroup::WireAddress* address, bool neighbour);
     void insertNeighbour(GroupMemberLink* link);
     void removeNeighbour(GroupMemberLink* link);
     uint32_t tick() const;

@@ -44,22 +44,13 @@ bool bindAlong(RtmfpSendFlow* flow, RtmfpRecvFlow* on)
     return session->addFlow(flow) && flow->associateReturn(on->flowId());
 }
 
-void closeFlow(RtmfpSendFlow*& flow)
+// Lets the link's flow go: it no longer names the link, and closes.
+template <typename Flow>
+void closeFlow(Flow*& flow)
 {
     if (!flow)
         return;
-    RtmfpSendFlow* f = flow;
-    flow = nullptr;
-    f->setOwner(nullptr);
-    f->close();
-    f->release();
-}
-
-void closeFlow(RtmfpRecvFlow*& flow)
-{
-    if (!flow)
-        return;
-    RtmfpRecvFlow* f = flow;
+    Flow* f = flow;
     flow = nullptr;
     f->setOwner(nullptr);
     f->close();

@@ -105,6 +105,17 @@ void buildJoin(const GroupBytes& groupId, const GroupBytes* digest, const GroupB
     appendOption(kJoinTarget, target.data(), target.size(), out);
 }
 
+int ReportReader::nextOption(RtmfpOption* out)
+{
+    const size_t n = readOption(m_at, m_end, out);
+    if (!n) {
+        fail();
+        return -1;
+    }
+    m_at += n;
+    return out->marker ? 0 : 1;
+}
+
 bool ReportReader::readHeader(ReportHeader* out)
 {
     *out = ReportHeader();
@@ -114,12 +125,8 @@ bool ReportReader::readHeader(ReportHeader* out)
     ++m_at;
     for (;;) {
         RtmfpOption option;
-        const size_t n = readOption(m_at, m_end, &option);
-        if (!n)
-            return fail();
-        m_at += n;
-        if (option.marker)
-            return true;
+        if (const int got = nextOption(&option); got <= 0)
+            return got == 0;
         const uint8_t* value = option.value;
         const uint8_t* valueEnd = option.value + option.length;
         switch (option.type) {
@@ -166,12 +173,8 @@ bool ReportReader::nextPeer(ReportPeer* out)
     out->addresses.clear();
     for (;;) {
         RtmfpOption option;
-        const size_t n = readOption(m_at, m_end, &option);
-        if (!n)
-            return fail();
-        m_at += n;
-        if (option.marker)
-            return true;
+        if (const int got = nextOption(&option); got <= 0)
+            return got == 0;
         if (option.type == kReportAddresses) {
             if (!readAddressList(option.value, option.value + option.length, kMaxAddressesPerPeer, true, out->addresses))
                 return fail();

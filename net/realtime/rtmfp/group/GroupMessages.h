@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+struct RtmfpOption;
 using GroupBytes = std::vector<uint8_t>;
 
 namespace rtmfpgroup {
@@ -95,6 +96,8 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    // The next option into 'out': 1, or 0 at the marker, or -1 (failed).
+    int nextOption(RtmfpOption* out);
     bool fail()
     {
         m_failed = true;

@@ -144,12 +144,9 @@ TEST_F(GroupLinksTest, FlowsAreSortedByTypeCodeAndJoinsByGroupAndAddressedIdenti
 
 TEST_F(GroupLinksTest, ReportEntriesOlderThanTheExpiryAreIgnored)
 {
-    Overlay overlay(2, 800);
-    ASSERT_TRUE(overlay.ready());
-    overlay.advance(5000);
-    Member& a = *overlay.members[0];
-    Member& b = *overlay.members[1];
-    ASSERT_EQ(a.group->neighborCount(), 1);
+    JoinedPair overlay(800);
+    ASSERT_TRUE(overlay.joined());
+    Member& b = overlay.b();
     const uint32_t expiry = b.group->expirySeconds();
     ASSERT_EQ(expiry, 3600u);
     const std::pair<uint8_t, uint64_t> entries[] = { { 1, 0 }, { 2, expiry }, { 3, expiry + 1 }, { 4, uint64_t(1) << 50 } };
@@ -158,7 +155,7 @@ TEST_F(GroupLinksTest, ReportEntriesOlderThanTheExpiryAreIgnored)
         const uint8_t identity[3] = { 'p', 'x', name };
         writer.addPeer(identity, sizeof identity, age, {});
     }
-    ASSERT_TRUE(a.group->neighbours()[0]->membershipFlow()->write(writer.bytes().data(), writer.bytes().size()));
+    ASSERT_TRUE(overlay.sendMembership(writer.bytes()));
     overlay.advance(1000);
     const uint32_t tick = b.instance->secondsTick();
     for (auto [name, age] : entries) {

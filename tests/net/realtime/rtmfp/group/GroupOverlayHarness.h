@@ -172,3 +172,17 @@ struct Overlay {
     bool opened = true;
 };
 
+// Two members of a chain after 5 s, joined; 'a' may write straight onto
+// its membership flow to 'b'.
+struct JoinedPair : Overlay {
+    explicit JoinedPair(uint32_t seed) : Overlay(2, seed)
+    {
+        if (ready())
+            advance(5000);
+    }
+    Member& a() { return *members[0]; }
+    Member& b() { return *members[1]; }
+    bool joined() { return ready() && a().group->neighborCount() == 1 && b().group->neighborCount() == 1; }
+    // Bytes from a to b as one membership message.
+    bool sendMembership(const GroupBytes& bytes) { return a().group->neighbours()[0]->membershipFlow()->write(bytes.data(), bytes.size()); }
+};

@@ -112,80 +112,59 @@ void checkAgainstOracle(int count, uint32_t seed, int targets)
     EXPECT_EQ(again.logs, run.logs);
 }
 
-TEST(GroupOverlay, SixteenMembersFindTheirRingNeighboursAndRouteToTheNearest)
+struct GroupOverlay : RtmfpHeapTest {};
+
+TEST_F(GroupOverlay, SixteenMembersFindTheirRingNeighboursAndRouteToTheNearest) { checkAgainstOracle(16, 400, 200); }
+
+TEST_F(GroupOverlay, SixtyFourMembersFindTheirRingNeighboursAndRouteToTheNearest) { checkAgainstOracle(64, 900, 200); }
+
+TEST_F(GroupOverlay, TwoMembersJoinAndRouteBothWays)
 {
-    KKgc::GCHeap::init();
-    checkAgainstOracle(16, 400, 200);
-    KKgc::GCHeap::destroy();
+    JoinedPair pair(300);
+    ASSERT_TRUE(pair.joined());
+    Member& a = pair.a();
+    Member& b = pair.b();
+    EXPECT_TRUE(a.group->neighbours()[0]->has(GroupMemberLink::kPeerNearest));
+    const std::string text = "to b";
+    RtmfpUInt256 from, to;
+    from.setZero();
+    to.setMax();
+    EXPECT_EQ(a.group->sendToNearest(b.service->ownAddress(), from, to, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0),
+              GroupCore::kSent);
+    EXPECT_EQ(b.group->sendToNearest(b.service->ownAddress(), from, to, reinterpret_cast<const uint8_t*>("self"), 4, 0),
+              GroupCore::kDeliveredLocally);
+    pair.advance(1000);
+    EXPECT_EQ(b.arrivals.messages, (std::vector<std::string> { "self", "to b" }));
+    EXPECT_EQ(b.arrivals.locals, 1);
+    EXPECT_EQ(b.group->sendToNeighbor(GroupCore::kAllNeighbours, reinterpret_cast<const uint8_t*>("hi"), 2, 0), GroupCore::kSent);
+    pair.advance(1000);
+    EXPECT_EQ(a.arrivals.messages, (std::vector<std::string> { "hi" }));
+    // Each knows the other's socket address from the report.
+    const GroupPeerRecord* record = a.group->peerRecord(b.service->ownIdentity(), false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->addresses.empty());
+    EXPECT_EQ(a.group->estimatedMemberCount(), 2);
 }
 
-TEST(GroupOverlay, SixtyFourMembersFindTheirRingNeighboursAndRouteToTheNearest)
+TEST_F(GroupOverlay, AReportNamingAHundredThousandPeersLeavesAtMostTheCap)
 {
-    KKgc::GCHeap::init();
-    checkAgainstOracle(64, 900, 200);
-    KKgc::GCHeap::destroy();
-}
-
-TEST(GroupOverlay, TwoMembersJoinAndRouteBothWays)
-{
-    KKgc::GCHeap::init();
-    {
-        Overlay overlay(2, 300);
-        ASSERT_TRUE(overlay.ready());
-        overlay.advance(5000);
-        Member& a = *overlay.members[0];
-        Member& b = *overlay.members[1];
-        ASSERT_EQ(a.group->neighborCount(), 1);
-        ASSERT_EQ(b.group->neighborCount(), 1);
-        EXPECT_TRUE(a.group->neighbours()[0]->has(GroupMemberLink::kPeerNearest));
-        const std::string text = "to b";
-        RtmfpUInt256 from, to;
-        from.setZero();
-        to.setMax();
-        EXPECT_EQ(a.group->sendToNearest(b.service->ownAddress(), from, to, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0),
-                  GroupCore::kSent);
-        EXPECT_EQ(b.group->sendToNearest(b.service->ownAddress(), from, to, reinterpret_cast<const uint8_t*>("self"), 4, 0),
-                  GroupCore::kDeliveredLocally);
-        overlay.advance(1000);
-        EXPECT_EQ(b.arrivals.messages, (std::vector<std::string> { "self", "to b" }));
-        EXPECT_EQ(b.arrivals.locals, 1);
-        EXPECT_EQ(b.group->sendToNeighbor(GroupCore::kAllNeighbours, reinterpret_cast<const uint8_t*>("hi"), 2, 0), GroupCore::kSent);
-        overlay.advance(1000);
-        EXPECT_EQ(a.arrivals.messages, (std::vector<std::string> { "hi" }));
-        // Each knows the other's socket address from the report.
-        const GroupPeerRecord* record = a.group->peerRecord(b.service->ownIdentity(), false);
-        ASSERT_NE(record, nullptr);
-        EXPECT_FALSE(record->addresses.empty());
-        EXPECT_EQ(a.group->estimatedMemberCount(), 2);
+    JoinedPair pair(500);
+    ASSERT_TRUE(pair.joined());
+    Member& a = pair.a();
+    Member& b = pair.b();
+    ReportWriter writer(false, false, nullptr, {});
+    for (uint32_t i = 0; i < 100000; ++i) {
+        uint8_t identity[34] = { 0x21, 0x0f };
+        std::memcpy(identity + 2, &i, sizeof i);
+        writer.addPeer(identity, sizeof identity, 1, { a.address() });
     }
-    KKgc::GCHeap::destroy();
-}
-
-TEST(GroupOverlay, AReportNamingAHundredThousandPeersLeavesAtMostTheCap)
-{
-    KKgc::GCHeap::init();
-    {
-        Overlay overlay(2, 500);
-        ASSERT_TRUE(overlay.ready());
-        overlay.advance(5000);
-        Member& a = *overlay.members[0];
-        Member& b = *overlay.members[1];
-        ASSERT_EQ(a.group->neighborCount(), 1);
-        ReportWriter writer(false, false, nullptr, {});
-        for (uint32_t i = 0; i < 100000; ++i) {
-            uint8_t identity[34] = { 0x21, 0x0f };
-            std::memcpy(identity + 2, &i, sizeof i);
-            writer.addPeer(identity, sizeof identity, 1, { a.address() });
-        }
-        ASSERT_TRUE(a.group->neighbours()[0]->membershipFlow()->write(writer.bytes().data(), writer.bytes().size()));
-        // The report fills the table to the cap and no further; the one
-        // prune pass in the time takes at most an eighth of the unlinked.
-        overlay.advance(25000);
-        EXPECT_EQ(b.group->peerTableCap(), GroupCore::kDefaultPeerTableCap);
-        EXPECT_GE(b.group->peers().size(), b.group->peerTableCap() - b.group->peerTableCap() / 8);
-        EXPECT_LE(b.group->peers().size(), b.group->peerTableCap());
-    }
-    KKgc::GCHeap::destroy();
+    ASSERT_TRUE(pair.sendMembership(writer.bytes()));
+    // The report fills the table to the cap and no further; the one
+    // prune pass in the time takes at most an eighth of the unlinked.
+    pair.advance(25000);
+    EXPECT_EQ(b.group->peerTableCap(), GroupCore::kDefaultPeerTableCap);
+    EXPECT_GE(b.group->peers().size(), b.group->peerTableCap() - b.group->peerTableCap() / 8);
+    EXPECT_LE(b.group->peers().size(), b.group->peerTableCap());
 }
 
 } // namespace

@@ -25,6 +25,13 @@ struct Hub {
         for (size_t i = 1; i < overlay.members.size(); ++i)
             overlay.members[i]->group->addNeighbor(hub->service->ownIdentity(), &address);
     }
+    // Runs 'ms' and notes the links and desired links then.
+    void settle(int32_t ms)
+    {
+        overlay.advance(ms);
+        links = hub->group->links().size();
+        desired = desiredLinks();
+    }
     size_t desiredLinks()
     {
         std::vector<GroupPeerRecord*> desired;
@@ -36,17 +43,20 @@ struct Hub {
     }
     Overlay overlay;
     Member* hub = nullptr;
+    size_t links = 0;
+    size_t desired = 0;
 };
 
-TEST(GroupTopology, AHubPastThreeTimesItsDesiredLinksClosesSurplusOnesAtRandom)
+struct GroupTopology : RtmfpHeapTest {};
+
+TEST_F(GroupTopology, AHubPastThreeTimesItsDesiredLinksClosesSurplusOnesAtRandom)
 {
-    KKgc::GCHeap::init();
     {
         Hub hub(40, 1200);
         ASSERT_NE(hub.hub, nullptr);
-        hub.overlay.advance(30000);
-        const size_t links = hub.hub->group->links().size();
-        const size_t desired = hub.desiredLinks();
+        hub.settle(30000);
+        const size_t links = hub.links;
+        const size_t desired = hub.desired;
         ASSERT_GT(double(links), 3.0 * double(desired)) << links << " links, " << desired << " desired";
         // Maintenance has run, but no link has been joined 45 s yet.
         EXPECT_TRUE(hub.hub->group->overConnected());
@@ -57,18 +67,16 @@ TEST(GroupTopology, AHubPastThreeTimesItsDesiredLinksClosesSurplusOnesAtRandom)
                     desired, hub.hub->group->surplusClosed(), hub.hub->group->notNeededSent());
         EXPECT_GT(hub.hub->group->surplusClosed(), 0u);
     }
-    KKgc::GCHeap::destroy();
 }
 
-TEST(GroupTopology, AHubUpToThreeTimesItsDesiredLinksOnlySendsNotNeeded)
+TEST_F(GroupTopology, AHubUpToThreeTimesItsDesiredLinksOnlySendsNotNeeded)
 {
-    KKgc::GCHeap::init();
     {
         Hub hub(14, 1300);
         ASSERT_NE(hub.hub, nullptr);
-        hub.overlay.advance(60000);
-        const size_t links = hub.hub->group->links().size();
-        const size_t desired = hub.desiredLinks();
+        hub.settle(60000);
+        const size_t links = hub.links;
+        const size_t desired = hub.desired;
         ASSERT_LE(double(links), 3.0 * double(desired));
         ASSERT_GT(links, desired) << "some links are surplus";
         hub.overlay.advance(300000);
@@ -79,7 +87,6 @@ TEST(GroupTopology, AHubUpToThreeTimesItsDesiredLinksOnlySendsNotNeeded)
         // not-needed messages close nothing.
         EXPECT_EQ(hub.hub->group->links().size(), links);
     }
-    KKgc::GCHeap::destroy();
 }
 
 } // namespace
