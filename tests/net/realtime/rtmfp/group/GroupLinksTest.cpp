@@ -17,14 +17,19 @@ namespace {
 
 struct GroupLinksTest : RtmfpHeapTest {};
 
-// Writes its message once the flow may send, and counts exceptions.
+// Writes its message (and any more) once the flow may send, and counts
+// exceptions.
 struct SendNotices : RtmfpFlowListener {
     bool onWritable(RtmfpSendFlow* flow, RtmfpObject*) override
     {
         if (!written)
             written = flow->write(message.data(), message.size());
+        for (const GroupBytes& m : more)
+            flow->write(m.data(), m.size());
+        more.clear();
         return false;
     }
+    std::vector<GroupBytes> more;
     void onSendException(RtmfpSendFlow*, RtmfpObject*, uint32_t) override { ++exceptions; }
     GroupBytes message;
     bool written = false;
@@ -140,6 +145,66 @@ TEST_F(GroupLinksTest, FlowsAreSortedByTypeCodeAndJoinsByGroupAndAddressedIdenti
         flow->close();
         flow->release();
     }
+}
+
+TEST_F(GroupLinksTest, JoinsCarryTheGroupKeysDigestOverTheSessionNonce)
+{
+    const GroupBytes key = { 'k', '1' }, other = { 'k', '2' };
+    struct Case {
+        const char* name;
+        std::vector<GroupBytes> keys;
+        bool joins;
+    } cases[] = {
+        { "no key", {}, true },
+        { "the same key", { key, key }, true },
+        { "different keys", { key, other }, false },
+        { "a key on one side only", { key, {} }, false },
+    };
+    uint32_t seed = 1100;
+    for (const Case& c : cases) {
+        Overlay overlay(2, seed += 10, true, true, c.keys);
+        ASSERT_TRUE(overlay.ready()) << c.name;
+        overlay.advance(10000);
+        EXPECT_EQ(overlay.members[0]->group->neighborCount(), c.joins ? 1 : 0) << c.name;
+        EXPECT_EQ(overlay.members[1]->group->neighborCount(), c.joins ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(GroupLinksTest, ModeMessagesBeforeTheLinkJoinedHaveNoEffect)
+{
+    Overlay overlay(2, 1150, false, false);
+    ASSERT_TRUE(overlay.ready());
+    Member& a = *overlay.members[0];
+    Member& b = *overlay.members[1];
+    SilentPeer silent;
+    a.instance->setGroupListener(&silent);
+    b.group = b.service->openGroupCore({ 'l', 'a', 'b' }, {}, &b.arrivals, nullptr);
+    ASSERT_NE(b.group, nullptr);
+    GroupBytes join;
+    buildJoin({ 'l', 'a', 'b' }, nullptr, b.service->ownIdentity(), join);
+    // The join and a mode message in one go: B's link has not sent its own
+    // join when the mode arrives.
+    SendNotices notices;
+    notices.more = { { kModeNearest } };
+    RtmfpSendFlow* flow = rawFlow(a, b, kTypeMembership, join, &notices);
+    ASSERT_NE(flow, nullptr);
+    overlay.advance(2000);
+    GroupMemberLink* link = b.group->linkFor(a.service->ownIdentity());
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->has(GroupMemberLink::kJoinSent));
+    EXPECT_FALSE(link->joined());
+    EXPECT_FALSE(link->has(GroupMemberLink::kPeerNearest));
+    // A hello joins it; the earlier mode stays without effect, a later one counts.
+    const uint8_t hello = kHello, nearest = kModeNearest;
+    ASSERT_TRUE(flow->write(&hello, 1));
+    overlay.advance(1000);
+    EXPECT_TRUE(link->joined());
+    EXPECT_FALSE(link->has(GroupMemberLink::kPeerNearest));
+    ASSERT_TRUE(flow->write(&nearest, 1));
+    overlay.advance(1000);
+    EXPECT_TRUE(link->has(GroupMemberLink::kPeerNearest));
+    flow->close();
+    flow->release();
 }
 
 TEST_F(GroupLinksTest, ReportEntriesOlderThanTheExpiryAreIgnored)

@@ -118,14 +118,15 @@ struct Member {
 struct Overlay {
     // Without 'open' no member opens the group; without 'chain' none is
     // told of another.
-    Overlay(int count, uint32_t seed, bool open = true, bool chain = true)
+    Overlay(int count, uint32_t seed, bool open = true, bool chain = true, const std::vector<GroupBytes>& keys = {})
     {
         for (int i = 0; i < count; ++i)
             members.push_back(std::make_unique<Member>(seed + uint32_t(i) * 7));
         const GroupBytes id = { 'l', 'a', 'b' };
-        for (auto& m : members) {
+        for (size_t i = 0; i < members.size(); ++i) {
+            Member* m = members[i].get();
             if (open && m->service)
-                m->group = m->service->openGroupCore(id, {}, &m->arrivals, nullptr);
+                m->group = m->service->openGroupCore(id, i < keys.size() ? keys[i] : GroupBytes(), &m->arrivals, nullptr);
             if (m->service)
                 m->service->startGrantTimer();
         }
