@@ -67,7 +67,7 @@ RtmfpGroupService* RtmfpGroupService::create(RtmfpInstance* instance)
 
 RtmfpGroupService::~RtmfpGroupService()
 {
-    rtmfpStopTimer(m_grantTimer);
+    closeAll();
     if (m_instance->groupListener() == this)
         m_instance->setGroupListener(nullptr);
 }

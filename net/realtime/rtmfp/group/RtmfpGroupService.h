@@ -61,7 +61,8 @@ public:
     static constexpr int32_t kGrantPeriod = 10000;
 
     // Null when the instance's adapter cannot give the own address or the
-    // seed. The service becomes the instance's group listener.
+    // seed. The service becomes the instance's group listener; it closes
+    // the groups still open when it goes.
     static RtmfpGroupService* create(RtmfpInstance* instance);
     ~RtmfpGroupService() override;
 

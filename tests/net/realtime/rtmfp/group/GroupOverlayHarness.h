@@ -84,10 +84,8 @@ struct Member {
     }
     ~Member()
     {
-        if (service) {
-            service->closeAll();
-            service->release();
-        }
+        // The service closes the group as it goes.
+        rtmfpRelease(service);
         rtmfpRelease(instance);
         codec->release();
         crypto->release();
