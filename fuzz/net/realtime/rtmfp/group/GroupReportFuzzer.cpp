@@ -5,7 +5,6 @@
 #include "fuzz/net/realtime/rtmfp/LibraryFuzz.h"
 #include "net/realtime/rtmfp/group/GroupMessages.h"
 
-#include <cstring>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -49,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t i = 0;
     while (again.nextPeer(&peer)) {
         fuzzCheck(i < peers.size() && peer.age == peers[i].age && peer.addresses.size() == peers[i].addresses.size());
-        fuzzCheck(peer.identityLength == peers[i].identity.size() &&
-                  std::memcmp(peer.identity, peers[i].identity.data(), peer.identityLength) == 0);
+        fuzzCheck(GroupBytes(peer.identity, peer.identity + peer.identityLength) == peers[i].identity);
         ++i;
     }
     fuzzCheck(!again.failed() && i == peers.size());
