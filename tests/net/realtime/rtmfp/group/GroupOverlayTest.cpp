@@ -23,6 +23,7 @@ struct RunResult {
     std::vector<std::vector<int>> neighbours;
     std::vector<std::string> logs;
     std::vector<int> reached;
+    std::vector<double> estimates;
 };
 
 RunResult runGroup(int count, uint32_t seed, int targets, std::string* oracle)
@@ -44,6 +45,7 @@ RunResult runGroup(int count, uint32_t seed, int targets, std::string* oracle)
             n.push_back(byAddress[hex(link->address())]);
         out.neighbours.push_back(n);
         out.logs.push_back(m->arrivals.log);
+        out.estimates.push_back(m->group->estimatedMemberCount());
     }
     std::ostringstream lines;
     for (auto& m : overlay.members)
@@ -106,6 +108,14 @@ void checkAgainstOracle(int count, uint32_t seed, int targets)
         }
     }
     EXPECT_EQ(target, targets);
+    // The estimate from the second neighbours each side: the median within
+    // a factor of 4 of the size.
+    std::vector<double> estimates = run.estimates;
+    std::sort(estimates.begin(), estimates.end());
+    const double median = estimates[estimates.size() / 2];
+    std::printf("%d members: median estimated member count %.1f\n", count, median);
+    EXPECT_GT(median, count / 4.0);
+    EXPECT_LT(median, count * 4.0);
     // A second run with the seed makes the same neighbours and logs.
     const RunResult again = runGroup(count, seed, 0, nullptr);
     EXPECT_EQ(again.neighbours, run.neighbours);
