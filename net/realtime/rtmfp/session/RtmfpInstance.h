@@ -75,6 +75,10 @@ public:
     // null is refused.
     RtmfpFlowListener* flowListener() const { return m_flowListener; }
     bool setFlowListener(RtmfpFlowListener* listener);
+    // The listener offered every new receiving flow whose metadata the codec
+    // reads as a group type code; without one (null) such flows are refused.
+    RtmfpFlowListener* groupListener() const { return m_groupListener; }
+    void setGroupListener(RtmfpFlowListener* listener) { m_groupListener = listener; }
 
     // Interfaces, addressed by slot index.
     int32_t addInterface(int32_t hostId);
@@ -202,6 +206,7 @@ private:
     RtmfpPacket m_packet;
     RtmfpBuffer m_reassembly;
     RtmfpFlowListener* m_flowListener;
+    RtmfpFlowListener* m_groupListener = nullptr;
     RtmfpList* m_waitingFlows;
     int32_t m_lastSendTime = 0;
     bool m_sendActivity = false;

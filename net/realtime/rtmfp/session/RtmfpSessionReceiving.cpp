@@ -124,11 +124,14 @@ RtmfpRecvFlow* RtmfpSession::makeReceivingFlow(const RtmfpUserDataHeader& header
         void* context = nullptr;
         decoded = codec->checkOption(metadata, metadataLength, &context);
         int type = 0;
-        // A flow of the groups engine: there is none to take it here.
-        if (decoded && codec->typeOfMetadata(metadata, metadataLength, &type) && type)
-            refused = true;
+        // A flow of the groups engine goes to its listener, or is refused
+        // while there is none.
+        if (decoded && codec->typeOfMetadata(metadata, metadataLength, &type) && type) {
+            listener = instance()->groupListener();
+            refused = !listener;
+        }
     }
-    if (returnNamed) {
+    if (returnNamed && !listener) {
         if (returnFlow && returnFlow->isOpen())
             listener = returnFlow->listener();
         else

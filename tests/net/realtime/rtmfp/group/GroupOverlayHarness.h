@@ -1,0 +1,187 @@
+#pragma once
+// Members for group tests: instances on UDP sockets on 127.0.0.1, each
+// with a group service and the flow signature codec, on one thread and one
+// manual clock; an overlay of them opens one group and joins along a
+// bootstrap chain (each member is told of the one before it).
+
+#include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/net/realtime/rtmfp/session/InstanceHost.h"
+
+#include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/GroupDelegate.h"
+#include "net/realtime/rtmfp/group/GroupMemberLink.h"
+#include "net/realtime/rtmfp/group/RtmfpGroupService.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
+#include "net/realtime/rtmfp/signature/FlowSignatureCodec.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace rtmfpgroup;
+
+
+inline std::string hex(const uint8_t* bytes, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
+
+inline std::string hex(const RtmfpUInt256& n)
+{
+    uint8_t b[32];
+    n.toBytes(b);
+    return hex(b, 32);
+}
+
+// Records what arrives; with 'forward', a message that names a target
+// (32 bytes of address first) is sent on towards it, as an application
+// routing by the group would.
+struct Arrivals : GroupDelegate {
+    void messageArrived(GroupCore* group, void*, const RtmfpUInt256&, bool local, const uint8_t* bytes, size_t length) override
+    {
+        messages.emplace_back(reinterpret_cast<const char*>(bytes), length);
+        locals += local;
+        if (!forward || local || length < 32)
+            return;
+        RtmfpUInt256 target, from, to;
+        target.fromBytes(bytes);
+        from.setZero();
+        to.setMax();
+        const int result = group->sendToNearest(target, from, to, bytes, length, 0);
+        forwarded += result == GroupCore::kSent;
+    }
+    void neighborConnected(GroupCore*, void*, const RtmfpUInt256& address, const GroupBytes&) override
+    {
+        log += "+" + hex(address).substr(0, 8);
+    }
+    void neighborDisconnected(GroupCore*, void*, const RtmfpUInt256& address, const GroupBytes&) override
+    {
+        log += "-" + hex(address).substr(0, 8);
+    }
+    std::vector<std::string> messages;
+    int locals = 0;
+    bool forward = false;
+    int forwarded = 0;
+    std::string log;
+};
+
+struct Member {
+    explicit Member(uint32_t seed)
+    {
+        crypto = new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, new SeededSource(seed));
+        codec = new FlowSignatureCodec;
+        codec->setGroupsEnabled(1);
+        bound = host.bindLoopback();
+        instance = RtmfpInstance::create(&host, &host, crypto, codec, seed);
+        slot = instance->addInterface(1);
+        service = RtmfpGroupService::create(instance);
+    }
+    ~Member()
+    {
+        // The service closes the group as it goes.
+        rtmfpRelease(service);
+        rtmfpRelease(instance);
+        codec->release();
+        crypto->release();
+    }
+    WireAddress address() const
+    {
+        uint8_t bytes[19];
+        RtmfpSocketAddress copy;
+        copy.assign(host.local);
+        copy.setOrigin(1);
+        const int n = copy.encode(bytes);
+        WireAddress out;
+        out.read(bytes, bytes + n);
+        return out;
+    }
+
+    InstanceHost host;
+    RtmfpCryptoAdapter* crypto;
+    FlowSignatureCodec* codec;
+    RtmfpInstance* instance;
+    RtmfpGroupService* service;
+    GroupCore* group = nullptr;
+    Arrivals arrivals;
+    int32_t slot;
+    bool bound;
+};
+
+struct Overlay {
+    // Without 'open' no member opens the group; without 'chain' none is
+    // told of another.
+    Overlay(int count, uint32_t seed, bool open = true, bool chain = true, const std::vector<GroupBytes>& keys = {})
+    {
+        for (int i = 0; i < count; ++i)
+            members.push_back(std::make_unique<Member>(seed + uint32_t(i) * 7));
+        const GroupBytes id = { 'l', 'a', 'b' };
+        for (size_t i = 0; i < members.size(); ++i) {
+            Member* m = members[i].get();
+            if (open && m->service)
+                m->group = m->service->openGroupCore(id, i < keys.size() ? keys[i] : GroupBytes(), &m->arrivals, nullptr);
+            if (m->service)
+                m->service->startGrantTimer();
+        }
+        for (size_t i = 1; chain && open && i < members.size(); ++i) {
+            const WireAddress a = members[i - 1]->address();
+            members[i]->group->addNeighbor(members[i - 1]->service->ownIdentity(), &a);
+        }
+        opened = open;
+    }
+    bool ready() const
+    {
+        for (auto& m : members)
+            if (!m->bound || !m->service || (opened && !m->group))
+                return false;
+        return true;
+    }
+    // Hands the datagrams over until all sockets are quiet (bounded).
+    void exchange()
+    {
+        for (int round = 0; round < 200; ++round) {
+            bool moved = false;
+            for (auto& m : members)
+                m->host.settle(m->instance, m->slot);
+            for (auto& m : members)
+                while (m->host.receive(m->instance, m->slot, 0))
+                    moved = true;
+            if (!moved)
+                return;
+        }
+    }
+    // Moves every member's clock on by 'ms', in steps.
+    void advance(int32_t ms, int32_t step = 200)
+    {
+        for (int32_t done = 0; done < ms; done += step) {
+            for (auto& m : members) {
+                m->host.clock += step;
+                m->instance->runTimers();
+            }
+            exchange();
+        }
+    }
+
+    std::vector<std::unique_ptr<Member>> members;
+    bool opened = true;
+};
+
+// Two members of a chain after 5 s, joined; 'a' may write straight onto
+// its membership flow to 'b'.
+struct JoinedPair : Overlay {
+    explicit JoinedPair(uint32_t seed) : Overlay(2, seed)
+    {
+        if (ready())
+            advance(5000);
+    }
+    Member& a() { return *members[0]; }
+    Member& b() { return *members[1]; }
+    bool joined() { return ready() && a().group->neighborCount() == 1 && b().group->neighborCount() == 1; }
+    // Bytes from a to b as one membership message.
+    bool sendMembership(const GroupBytes& bytes) { return a().group->neighbours()[0]->membershipFlow()->write(bytes.data(), bytes.size()); }
+};
