@@ -128,7 +128,8 @@ public:
     bool sendMessage(RtmfpStreamRecord* record, RtmfpStreamMessage message);
     // Marshalled: the held peer flow 'pending' becomes the record's
     // control flow (its owner the data sub-record, its far peer ID and
-    // nonces the record's). False when no such flow waits.
+    // nonces the record's). False when no such flow waits. A null record
+    // takes none: the flow is refused (the peer hears it rejected).
     bool attachIncomingFlow(RtmfpStreamRecord* record, int32_t pending);
     // Marshalled, while running: closes the record's incoming and sending
     // flows and lets it go.
@@ -139,6 +140,12 @@ public:
     // shut down; true when it did. The thread ends on its own; the
     // destructor reaps it.
     bool close();
+    // Asks the loop to stop without waiting (a detached owner's close).
+    void requestStop()
+    {
+        if (m_thread.started())
+            m_thread.requestStop();
+    }
     int state() const { return m_state.load(); }
     bool serverless() const { return m_serverless; }
     static bool isServerless(const std::string& url);
