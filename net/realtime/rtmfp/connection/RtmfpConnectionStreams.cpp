@@ -280,6 +280,26 @@ void RtmfpConnection::closeRecordFlows(RtmfpStreamRecord* record)
         closeSubFlow(record, kind);
 }
 
+bool RtmfpConnection::closeStreamFlow(RtmfpStreamSubRecord* sub)
+{
+    bool closed = false;
+    callOnRtmfpThread([&] {
+        if (sub) {
+            closed = sub->flow != nullptr;
+            closeSubFlow(sub->record, sub->kind);
+            return;
+        }
+        RtmfpSendFlow* flow = m_serverFlow;
+        if (!flow)
+            return;
+        m_serverFlow = nullptr;
+        dropFlow(flow);
+        flow->close();
+        closed = true;
+    });
+    return closed;
+}
+
 bool RtmfpConnection::closeStream(RtmfpStreamRecord* record)
 {
     if (!record)
