@@ -17,6 +17,7 @@ bool NetConnectionSession::startPeerSession(const std::string& text, const UrlRe
     std::span<const legacy::ScriptAtom> extra)
 {
     m_peer = std::make_unique<PeerSessionTransport>(*this, *m_queue, m_list.peerSettings());
+    m_transport->setHostsPeerSession();
     const bool serverless = isBareRtmfp(text);
     std::string host;
     uint16_t port = 0;

@@ -226,6 +226,10 @@ void NetConnectionSession::deliverQueuedCodes()
         // A serverless peer-to-peer connect succeeds by its status alone.
         if (code == kSuccess)
             setConnectedMember(true);
+        // The adapter answers a change of network itself: its sessions
+        // probe their peers and the peer information goes again.
+        if (m_peer && code == qnet::RtmpConnection::kNetworkChange)
+            m_peer->networkChanged();
         if (!m_inStatus)
             dispatchStatus(code, "status");
     }

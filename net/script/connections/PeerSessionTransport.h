@@ -67,6 +67,10 @@ public:
     // The server's "NetConnection.AddressChange.Notify": every open
     // session probes its peer.
     void probeSessions();
+    // The host's network changed (player thread): with the groups ready
+    // the adapter probes its sessions, and 5 s later the peer information
+    // is sent again.
+    void networkChanged() { m_adapter->networkChanged(); }
 
     // The frame service's pass (player thread): the peer information sent
     // when the groups became ready or a session update asked for it, and

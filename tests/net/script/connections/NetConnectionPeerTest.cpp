@@ -1,6 +1,7 @@
 // Legacy NetConnection objects whose URL is an "rtmfp:" one: the session
 // runs the peer-to-peer adapter, against the test peers' RTMFP server on
-// loopback (connect, calls, a refused connect, the peer information), and
+// loopback (connect, calls, a refused connect, the peer information, a
+// change of network), and
 // serverless; peers beyond "maxPeerConnections" are refused; the relay
 // host of the list's settings reaches the adapter (Debian's coturn).
 
@@ -93,6 +94,23 @@ TEST_F(NetConnectionPeer, ConnectsCallsAndClosesThroughTheAdapter)
     RtmfpConnection& adapter = session->peerSession()->adapter();
     const std::vector<std::string> expected = iproute2PeerInfo(adapter.localPort(1), adapter.localPort(2));
 
+    // A change of network: the script hears of it, the idle RTMP route
+    // does not end the connection, and the adapter sends its peer
+    // information again (5 s later); calls still go.
+    ASSERT_TRUE(qx::test::waitFor([&] { return linesOf(server.logSoFar(), "setPeerInfo").size() == 1; },
+        qx::test::Milliseconds(10000), "the first setPeerInfo"));
+    session->transport()->onNetworkChange(nullptr);
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() >= 4; }, "the network change"));
+    EXPECT_EQ(w.recorder.lines[3], "onStatus NetConnection.Connect.NetworkChange status");
+    EXPECT_TRUE(qx::test::waitFor([&] {
+        w.list.serviceConnections();
+        return linesOf(server.logSoFar(), "setPeerInfo").size() == 2;
+    }, qx::test::Milliseconds(15000), "setPeerInfo after the network change"));
+    w.call(connection, "call", {w.text("echo"), ScriptAtom::object(responder), w.text("three")});
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() >= 5; }, "the reply after the change"));
+    EXPECT_EQ(w.recorder.lines[4], "onResult \"three\"");
+    EXPECT_TRUE(w.connected(connection));
+
     w.call(connection, "close", {});
     EXPECT_EQ(w.recorder.lines.back(), "onStatus NetConnection.Connect.Closed status");
     EXPECT_FALSE(w.connected(connection));
@@ -100,20 +118,24 @@ TEST_F(NetConnectionPeer, ConnectsCallsAndClosesThroughTheAdapter)
 
     const std::vector<std::string> log = server.finish();
     const std::vector<std::string> sent = linesOf(log, "command ");
-    ASSERT_EQ(sent.size(), 3u) << ::testing::PrintToString(log);
+    ASSERT_EQ(sent.size(), 4u) << ::testing::PrintToString(log);
     EXPECT_EQ(sent[0], "connect 1 \"extra\"");
     EXPECT_EQ(sent[1], "echo 2 \"one\"");
     EXPECT_EQ(sent[2], "echo 3 2");
-    // The connection announced its addresses once the groups were ready:
-    // the host's, less loopback and link-local, at the adapter's ports.
+    EXPECT_EQ(sent[3], "echo 4 \"three\"");
+    // The connection announced its addresses once the groups were ready
+    // and after the change: the host's, less loopback and link-local, at
+    // the adapter's ports.
     const std::vector<std::string> announced = linesOf(log, "setPeerInfo");
-    ASSERT_EQ(announced.size(), 1u) << ::testing::PrintToString(log);
-    std::istringstream words(announced[0]);
-    std::vector<std::string> addresses;
-    for (std::string word; words >> word;)
-        addresses.push_back(word);
-    std::sort(addresses.begin(), addresses.end());
-    EXPECT_EQ(addresses, expected);
+    ASSERT_EQ(announced.size(), 2u) << ::testing::PrintToString(log);
+    for (const std::string& line : announced) {
+        std::istringstream words(line);
+        std::vector<std::string> addresses;
+        for (std::string word; words >> word;)
+            addresses.push_back(word);
+        std::sort(addresses.begin(), addresses.end());
+        EXPECT_EQ(addresses, expected);
+    }
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("close ", 0) == 0; }), 1)
         << ::testing::PrintToString(log);
 }
@@ -280,6 +302,9 @@ TEST_F(NetConnectionPeer, PeersBeyondTheLimitAreRefused)
         EXPECT_EQ(transport.refusedPeerCount(), c.limited ? 1 : 0);
         EXPECT_EQ(transport.adapter().peerStreams(), 0);
         // Both close at once, each answering the other's session close.
+        // (When the connection's adapter has gone before the peer's close
+        // reaches it, the peer's own adapter takes its close timeout to
+        // end, some 20 s of this test; the connection's does not wait.)
         w.call(connection, "close", {});
         peer.closeStream(record);
         record->release();
