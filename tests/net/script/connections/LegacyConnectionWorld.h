@@ -118,4 +118,14 @@ struct World {
     Recorder recorder {heap};
 };
 
+// The lines of a server log that begin with 'prefix', without it.
+inline std::vector<std::string> linesOf(const std::vector<std::string>& log, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line.substr(prefix.size()));
+    return out;
+}
+
 } // namespace connectiontest

@@ -27,6 +27,7 @@
 namespace {
 
 using namespace coreplayer;
+using connectiontest::linesOf;
 using connectiontest::World;
 using legacy::ScriptAtom;
 using legacy::ScriptObject;
@@ -44,16 +45,6 @@ protected:
     }
     static std::string text(legacy::ScriptHeap& heap, const ScriptAtom& value) { return legacy::atomToCString(value, heap.rules()); }
 };
-
-// The lines of a server log that begin with 'prefix', without it.
-std::vector<std::string> linesOf(const std::vector<std::string>& log, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : log)
-        if (line.rfind(prefix, 0) == 0)
-            out.push_back(line.substr(prefix.size()));
-    return out;
-}
 
 TEST_F(NetConnectionPeer, ConnectsCallsAndClosesThroughTheAdapter)
 {
