@@ -169,10 +169,10 @@ void RtmpConnection::onNetworkChange(const NetworkMonitor* monitor)
 {
     if (RtmpConnectionOwner* told = owner())
         told->postStatus(kNetworkChange, "status");
-    if (!isOpen())
+    if (!isOpen() || m_hostsPeerSession)
         return;
-    // No peer-to-peer session is hosted here, so the local address decides
-    // for a direct or proxied socket: one that is unknown, or no longer the
+    // Without a peer-to-peer session the local address decides for a
+    // direct or proxied socket: one that is unknown, or no longer the
     // device's, ends the connection.
     const int mode = tunnelMode();
     if (mode == kTunnelHttp || mode == kTunnelHttps)

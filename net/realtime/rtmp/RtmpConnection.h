@@ -210,8 +210,13 @@ public:
 
     // The platform reported a change of network: the owner hears
     // "NetConnection.Connect.NetworkChange", and an open connection whose
-    // local address 'monitor' does not know (or that has none) is closed.
+    // local address 'monitor' does not know (or that has none) is closed,
+    // unless it hosts a peer-to-peer session (whose adapter keeps its own
+    // sockets and answers the change itself).
     void onNetworkChange(const NetworkMonitor* monitor);
+    // The connection's route stays idle: a peer-to-peer session carries
+    // its messages (player thread, before any network change).
+    void setHostsPeerSession() { m_hostsPeerSession = true; }
 
     // RtmpQueueConnection.
     RtmpHandoff& handoff() override { return m_handoff; }
@@ -301,6 +306,7 @@ private:
     std::atomic<bool> m_peerHandshakeDone { false };
     std::unique_ptr<RtmptTunnel> m_tunnel;
     std::atomic<bool> m_pollRequested { false };
+    bool m_hostsPeerSession = false;   // player thread
     std::string m_contentType;   // writer thread, from connect on
     mutable std::mutex m_nodeLock;
     std::optional<ZpadNode> m_discoveredNode;   // under m_nodeLock

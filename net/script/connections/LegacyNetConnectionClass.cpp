@@ -4,6 +4,7 @@
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
 #include "net/script/connections/NetConnectionList.h"
+#include "net/script/connections/PeerSessionTransport.h"
 
 namespace coreplayer {
 
@@ -64,6 +65,10 @@ void LegacyNetConnectionClass::call(legacy::NativeCall& call)
 void LegacyNetConnectionClass::properties(legacy::NativeCall& call, NetConnectionSession& session)
 {
     qnet::RtmpConnection* transport = session.transport();
+    if (call.id >= kNearID && call.id <= kFarNonce) {
+        peerProperty(call, session);
+        return;
+    }
     if (call.id == kConnectedProxyType || call.id == kUsingTLS)
         call.result = ScriptAtom::null();
     if (!session.isConnected() || !transport)
@@ -79,11 +84,38 @@ void LegacyNetConnectionClass::properties(legacy::NativeCall& call, NetConnectio
         call.result = ScriptAtom::boolean(transport->tlsOnSocket());
         break;
     case kProtocol:
-        call.result = call.heap.string(transport->protocolName());
+        call.result = call.heap.string(session.peerSession() ? "rtmfp" : transport->protocolName());
         break;
     default:
         break;
     }
+}
+
+// The peer IDs of the adapter, and its server session's nonces while it
+// runs with its groups ready; a connection without one answers nothing.
+void LegacyNetConnectionClass::peerProperty(legacy::NativeCall& call, NetConnectionSession& session)
+{
+    PeerSessionTransport* peer = session.peerSession();
+    if (!peer)
+        return;
+    RtmfpConnection& adapter = peer->adapter();
+    const bool noncesKnown = adapter.state() == RtmfpConnection::kRunning && peer->groupsReady();
+    std::string text;
+    switch (call.id) {
+    case kNearID:
+        text = adapter.nearID();
+        break;
+    case kFarID:
+        text = adapter.farID();
+        break;
+    case kNearNonce:
+        text = noncesKnown ? adapter.nearNonce() : std::string();
+        break;
+    default:
+        text = noncesKnown ? adapter.farNonce() : std::string();
+        break;
+    }
+    call.result = call.heap.string(text);
 }
 
 void LegacyNetConnectionClass::failConnect(legacy::ScriptHeap& heap, ScriptObject* object, SessionBinder* binder)

@@ -59,6 +59,7 @@ private:
     void connect(legacy::NativeCall& call, SessionBinder* binder);
     void failConnect(legacy::ScriptHeap& heap, legacy::ScriptObject* object, SessionBinder* binder);
     void properties(legacy::NativeCall& call, NetConnectionSession& session);
+    void peerProperty(legacy::NativeCall& call, NetConnectionSession& session);
 
     NetConnectionList& m_list;
     std::function<ConnectFacts()> m_facts;

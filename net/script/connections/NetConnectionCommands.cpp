@@ -13,6 +13,7 @@
 #include "legacy/objects/NativeCalls.h"
 #include "media/stream/tags/KmxTag.h"
 #include "net/script/connections/NetConnectionList.h"
+#include "net/script/connections/PeerSessionTransport.h"
 #include "player/core/url/UrlText.h"
 
 #include <cmath>
@@ -108,14 +109,14 @@ bool NetConnectionSession::startServer(const std::string& text, const UrlResolut
 {
     if (!m_transport)
         return false;
-    if (protocol != ConnectProtocol::Rtmfp || !isBareRtmfp(text)) {
-        const uint32_t now = playerTime();
-        const std::vector<uint8_t> viaNode = connectCommandBytes(resolved, text, facts, true, extra);
-        const std::vector<uint8_t> direct = connectCommandBytes(resolved, text, facts, false, extra);
-        m_transport->setConnectCommands(m_queue->makeRtmpMessage(kAmf0Command, viaNode.data(), uint32_t(viaNode.size()), now),
-            m_queue->makeRtmpMessage(kAmf0Command, direct.data(), uint32_t(direct.size()), now));
-        m_nextTransactionId = 2;
-    }
+    if (protocol == ConnectProtocol::Rtmfp)
+        return startPeerSession(text, resolved, facts, extra);
+    const uint32_t now = playerTime();
+    const std::vector<uint8_t> viaNode = connectCommandBytes(resolved, text, facts, true, extra);
+    const std::vector<uint8_t> direct = connectCommandBytes(resolved, text, facts, false, extra);
+    m_transport->setConnectCommands(m_queue->makeRtmpMessage(kAmf0Command, viaNode.data(), uint32_t(viaNode.size()), now),
+        m_queue->makeRtmpMessage(kAmf0Command, direct.data(), uint32_t(direct.size()), now));
+    m_nextTransactionId = 2;
     const std::string host = resolved.host().empty() ? resolved.url() : resolved.host();
     const int32_t port = resolved.port() > 0 ? resolved.port() : -1;
     qnet::RtmpConnectOptions options = routeOptions();
@@ -185,9 +186,7 @@ bool NetConnectionSession::sendsAmf3Commands() const { return isBound() && objec
 
 void NetConnectionSession::sendCommand(const std::vector<uint8_t>& bytes)
 {
-    const uint8_t kind = sendsAmf3Commands() ? kAmf3Command : kAmf0Command;
-    if (m_queue)
-        qnet::rtmpSendMessage(*m_queue, kind, bytes.data(), uint32_t(bytes.size()), playerTime());
+    queueMessage(sendsAmf3Commands() ? kAmf3Command : kAmf0Command, bytes);
 }
 
 std::unique_ptr<Amf0Writer> NetConnectionSession::newWriter(bool strictArrays) { return std::make_unique<Amf0Writer>(m_heap, strictArrays); }
@@ -317,6 +316,9 @@ bool NetConnectionSession::handleCommand(const uint8_t* bytes, size_t length, ui
     if (nameIs(values[0], "onStatus")) {
         if (!fourth.isObject())
             return false;
+        const ScriptAtom code = fourth.objectValue()->getMember("code");
+        if (m_peer && code.isString() && equalsNoCase(code.stringValue(), "NetConnection.AddressChange.Notify"))
+            m_peer->probeSessions();
         dispatchStatusObject(fourth.objectValue());
         return true;
     }
@@ -337,6 +339,8 @@ bool NetConnectionSession::dispatchConnectReply(bool isError, std::span<const Sc
         // Other messages may leave now.
         m_transport->handoff().open();
         m_transport->wakeWriter();
+        if (m_peer)
+            m_peer->serverConnected();
     }
     if (m_inStatus)
         return true;

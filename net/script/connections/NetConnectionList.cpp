@@ -1,6 +1,10 @@
 #include "net/script/connections/NetConnectionList.h"
 
 #include "net/script/connections/NetConnectionSession.h"
+#include "net/script/connections/PeerSessionTransport.h"
+
+#include "base/Clock.h"
+#include "platform/threads/PlatformSleep.h"
 
 #include <algorithm>
 
@@ -94,13 +98,35 @@ void NetConnectionList::retire(std::unique_ptr<qnet::RtmpConnection> transport)
     m_retired.push_back(std::move(transport));
 }
 
-bool NetConnectionList::reapRetired() { return qnet::reapRetiredRtmpConnections(m_retired, false); }
+void NetConnectionList::retirePeer(std::unique_ptr<PeerSessionTransport> peer)
+{
+    if (peer)
+        m_retiredPeers.push_back(std::move(peer));
+}
+
+bool NetConnectionList::reapRetired()
+{
+    const bool peersGone = reapRetiredPeers(0);
+    return qnet::reapRetiredRtmpConnections(m_retired, false) && peersGone;
+}
+
+bool NetConnectionList::reapRetiredPeers(uint32_t bound)
+{
+    const uint64_t deadline = base::monotonicMillis() + bound;
+    for (;;) {
+        std::erase_if(m_retiredPeers, [](const auto& peer) { return peer->stopped(); });
+        if (m_retiredPeers.empty() || base::monotonicMillis() >= deadline)
+            return m_retiredPeers.empty();
+        platform::sleepMillis(5);
+    }
+}
 
 bool NetConnectionList::shutdown()
 {
     while (!m_sessions.empty())
         destroy(m_sessions.back().get());
-    return qnet::reapRetiredRtmpConnections(m_retired, true, kReapBoundMs);
+    const bool peersStopped = reapRetiredPeers(kReapBoundMs);
+    return qnet::reapRetiredRtmpConnections(m_retired, true, kReapBoundMs) && peersStopped;
 }
 
 } // namespace coreplayer

@@ -3,10 +3,13 @@
 // frame service runs each session once per tick (NetConnectionSession::
 // service) and destroys the ones that ended; a retired transport is
 // destroyed once both its threads have stopped (reapRetired each tick;
-// at reset, shutdown waits up to 3000 ms).
+// at reset, shutdown waits up to 3000 ms). The peer-to-peer side of an
+// "rtmfp:" connection is retired the same way, once its adapter's loop has
+// ended.
 //
 // Main thread only.
 
+#include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/realtime/rtmp/RtmpConnectionList.h"
 #include "net/script/connections/RemotingBatch.h"
@@ -23,6 +26,7 @@ namespace qorex { class Telemetry; }
 namespace coreplayer {
 
 class NetConnectionSession;
+class PeerSessionTransport;
 
 class NetConnectionList {
 public:
@@ -44,6 +48,11 @@ public:
     const base::Clock& playerClock() const { return m_playerClock ? *m_playerClock : m_clock; }
     void setPlayerClock(const base::Clock* clock) { m_playerClock = clock; }
     const qnet::RtmpConnection::Settings& transportSettings() const { return m_settings; }
+    // The peer-to-peer adapter's settings at each connect (the relay host
+    // of the player's RTMFPTURNProxy setting); none: the defaults.
+    using PeerSettingsSource = std::function<RtmfpConnectionSettings()>;
+    void setPeerSettings(PeerSettingsSource source) { m_peerSettings = std::move(source); }
+    RtmfpConnectionSettings peerSettings() const { return m_peerSettings ? m_peerSettings() : RtmfpConnectionSettings(); }
     // How remoting connections get their batches (none: they send nothing).
     void setRemotingFactory(RemotingBatchFactory factory) { m_remotingFactory = std::move(factory); }
     const RemotingBatchFactory& remotingFactory() const { return m_remotingFactory; }
@@ -81,7 +90,8 @@ public:
     // A session's transport starts and ends.
     void join(qnet::RtmpConnection* transport);
     void retire(std::unique_ptr<qnet::RtmpConnection> transport);
-    size_t retiredCount() const { return m_retired.size(); }
+    void retirePeer(std::unique_ptr<PeerSessionTransport> peer);
+    size_t retiredCount() const { return m_retired.size() + m_retiredPeers.size(); }
     // One pass over the retired transports; true when none is left.
     bool reapRetired();
     // Player reset or exit: every session destroyed, then the retired
@@ -98,10 +108,16 @@ private:
     TelemetrySource m_telemetry;
     std::vector<std::unique_ptr<NetConnectionSession>> m_sessions;   // newest last
     std::vector<std::unique_ptr<qnet::RtmpConnection>> m_retired;
+    PeerSettingsSource m_peerSettings;
+    std::vector<std::unique_ptr<PeerSessionTransport>> m_retiredPeers;
     // Picked by queueCloseOfMovie; a session destroyed first leaves it.
     std::vector<NetConnectionSession*> m_closing;
 
     void closeQueued();
+    // The retired peers whose adapters have stopped go, waiting at most
+    // 'bound' ms for the rest; true when none is left. One still running
+    // past it goes with the list (its adapter's close is bounded too).
+    bool reapRetiredPeers(uint32_t bound);
 };
 
 } // namespace coreplayer

@@ -107,7 +107,8 @@ public:
     // The movie whose code made the object (null when no movie code ran).
     ScriptMovie* creatorMovie() const { return m_creatorMovie; }
     // Whether the connection runs a connected peer-to-peer session: a
-    // bound session whose peer-protocol session takes groups.
+    // bound session whose peer-protocol session takes groups, or whose
+    // peer-to-peer adapter is connected with its groups ready.
     bool hasConnectedPeerSession() const;
 
     // SessionBinder: method 300's session, and its refusal as a

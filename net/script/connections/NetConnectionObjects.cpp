@@ -222,7 +222,7 @@ void NetConnectionObject::refuseConnect() { dispatchNetStatus({.code = "NetConne
 bool NetConnectionObject::hasConnectedPeerSession() const
 {
     GroupProtocol* protocol = m_core->groupProtocol();
-    return m_session && protocol && protocol->isGroupReady();
+    return m_session && ((protocol && protocol->isGroupReady()) || m_session->hasConnectedPeerSession());
 }
 
 String* NetConnectionObject::get_proxyType()

@@ -8,6 +8,7 @@
 #include "legacy/objects/ValueConversions.h"
 #include "media/stream/tags/KmxTag.h"
 #include "net/script/connections/NetConnectionList.h"
+#include "net/script/connections/PeerSessionTransport.h"
 #include "net/script/connections/SessionStreamLink.h"
 #include "player/core/url/UrlText.h"
 #include "vm/core/telemetry/Telemetry.h"
@@ -57,6 +58,11 @@ NetConnectionSession::NetConnectionSession(NetConnectionList& list, legacy::Scri
 
 NetConnectionSession::~NetConnectionSession()
 {
+    // First: the adapter's thread calls into the session until detached.
+    if (m_peer) {
+        m_peer->detach();
+        m_list.retirePeer(std::move(m_peer));
+    }
     detachScriptObject();
     // The streams' channels leave the writer before the transport retires.
     m_streams->detachStreams();
@@ -93,6 +99,8 @@ void NetConnectionSession::closeTransport()
 {
     if (m_transport)
         m_transport->close(1);
+    if (m_peer)
+        m_peer->close();
 }
 
 uint32_t NetConnectionSession::playerTime() const { return uint32_t(m_list.playerClock().nowNanos() / 1000000); }
@@ -215,6 +223,13 @@ void NetConnectionSession::deliverQueuedCodes()
         codes.swap(m_queuedCodes);
     }
     for (const std::string& code : codes) {
+        // A serverless peer-to-peer connect succeeds by its status alone.
+        if (code == kSuccess)
+            setConnectedMember(true);
+        // The adapter answers a change of network itself: its sessions
+        // probe their peers and the peer information goes again.
+        if (m_peer && code == qnet::RtmpConnection::kNetworkChange)
+            m_peer->networkChanged();
         if (!m_inStatus)
             dispatchStatus(code, "status");
     }
@@ -227,6 +242,8 @@ bool NetConnectionSession::service()
     legacy::ScriptObjectRoot keepAlive(m_scriptObject);
     qorex::Telemetry* telemetry = m_list.telemetry();
     if (m_kind == Kind::Server) {
+        if (m_peer && m_peer->service(maxPeerConnections(), sendsAmf3Commands()))
+            m_peer->close();
         dispatchCommands();
         qorex::TelemetrySpan span(telemetry, kSharedObjectSpan);
         dispatchSharedObjectMessages();
@@ -240,7 +257,7 @@ bool NetConnectionSession::service()
     serviceScriptObject();
     if (m_kind == Kind::Null)
         return m_scriptObject != nullptr;
-    if (m_transport->isOpen())
+    if (transportOpen())
         return true;
     const bool connected = isConnected();
     if (keepsStreamsOnClose()) {
@@ -274,23 +291,24 @@ uint32_t NetConnectionSession::addPendingCall(ScriptObject* responder)
     return id;
 }
 
-void NetConnectionSession::sendCommandBytes(std::span<const uint8_t> bytes)
+void NetConnectionSession::queueMessage(uint8_t kind, std::span<const uint8_t> bytes)
 {
-    if (m_queue)
-        qnet::rtmpSendMessage(*m_queue, kAmf0CommandKind, bytes.data(), uint32_t(bytes.size()), playerTime());
+    if (!m_queue)
+        return;
+    qnet::rtmpSendMessage(*m_queue, kind, bytes.data(), uint32_t(bytes.size()), playerTime());
+    if (m_peer)
+        m_peer->wake();
 }
 
-void NetConnectionSession::sendUserControl(std::span<const uint8_t> payload)
-{
-    if (m_queue)
-        qnet::rtmpSendMessage(*m_queue, kUserControlKind, payload.data(), uint32_t(payload.size()), playerTime());
-}
+void NetConnectionSession::sendCommandBytes(std::span<const uint8_t> bytes) { queueMessage(kAmf0CommandKind, bytes); }
+
+void NetConnectionSession::sendUserControl(std::span<const uint8_t> payload) { queueMessage(kUserControlKind, payload); }
 
 bool NetConnectionSession::sendSharedObjectMessage(uint8_t kind, std::span<const uint8_t> body)
 {
     if (!m_queue || !carriesSharedObjects())
         return false;
-    qnet::rtmpSendMessage(*m_queue, kind, body.data(), uint32_t(body.size()), playerTime());
+    queueMessage(kind, body);
     return true;
 }
 

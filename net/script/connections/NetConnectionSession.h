@@ -22,6 +22,11 @@
 // same queue as the calls, so both reach the server in the order they were
 // made; received ones are handed on, at most 16 a tick, after the commands.
 //
+// An "rtmfp:" URL runs the peer-to-peer adapter instead of the RTMP
+// route (PeerSessionTransport): the RTMP transport stays idle but for its
+// handoff, which holds the connect command, and the message queue, which
+// the adapter's server flow drains and fills.
+//
 // Streams ride on the transport through the session's stream link: the
 // dispatch finds a stream core by its id there (withStream), the cores'
 // send channels join the transport's writer, and each tick services them
@@ -59,6 +64,7 @@ class ScriptObject;
 namespace coreplayer {
 
 class NetConnectionList;
+class PeerSessionTransport;
 class SessionStreamLink;
 
 // What a connection takes from the movie that connects.
@@ -149,6 +155,12 @@ public:
     void scriptObjectGone();
     // The transport, or null (null and remoting connections).
     qnet::RtmpConnection* transport() const { return m_transport.get(); }
+    // The peer-to-peer side of an "rtmfp:" connection, or null.
+    PeerSessionTransport* peerSession() const { return m_peer.get(); }
+    // Connected over the peer-to-peer adapter with its groups ready.
+    bool hasConnectedPeerSession() const;
+    // The script object's "maxPeerConnections" as an integer, 8 without one.
+    int32_t maxPeerConnections() const;
     uint32_t capabilities() const { return m_capabilities.load(); }
     uint32_t nextTransactionId() const { return m_nextTransactionId; }
     size_t pendingCallCount() const { return m_pending.size(); }
@@ -246,6 +258,12 @@ private:
     void recordDiscoveredNode();
     void answerServerCall(double id, bool handled, const legacy::ScriptAtom& result);
     void sendCommand(const std::vector<uint8_t>& bytes);
+    // Every message the session sends on stream 0 goes through here.
+    void queueMessage(uint8_t kind, std::span<const uint8_t> bytes);
+    bool startPeerSession(const std::string& text, const UrlResolution& resolved, const ConnectFacts& facts,
+        std::span<const legacy::ScriptAtom> extra);
+    // The RTMP route or the peer-to-peer adapter still runs.
+    bool transportOpen() const;
     bool sendsAmf3Commands() const;
     void sendRemotingCall(std::span<const legacy::ScriptAtom> args);
     void closeTransport();
@@ -258,6 +276,8 @@ private:
     std::unique_ptr<qnet::RtmpConnection> m_transport;
     std::unique_ptr<qnet::RtmpMessageQueue> m_queue;
     std::unique_ptr<RemotingBatch> m_remoting;
+    // Detached (and retired to the list) before anything it reaches goes.
+    std::unique_ptr<PeerSessionTransport> m_peer;
     // Made first and gone before the transport: the dispatch may look in it.
     std::unique_ptr<SessionStreamLink> m_streams;
     std::vector<PendingCall> m_pending;   // oldest first

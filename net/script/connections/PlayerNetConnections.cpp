@@ -4,7 +4,10 @@
 #include "legacy/natives/SystemObjects.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/clock/PlayerClock.h"
+#include "player/core/config/GlobalsSettings.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 
 namespace coreplayer {
@@ -21,6 +24,11 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
 {
     m_list.setPlayerClock(&player.clock().source());
     m_list.setRemotingFactory(httpRemotingFactory(m_player));
+    m_list.setPeerSettings([&player] {
+        RtmfpConnectionSettings settings;
+        settings.relayHost = globalsOf(player).settings().rtmfpTurnProxy;
+        return settings;
+    });
     m_list.setTelemetrySource([&player] {
         PlayerOxmCore* core = player.oxmCore();
         return core ? core->telemetry() : nullptr;

@@ -128,6 +128,47 @@ TEST(NetStatusRun, UnloadingAChildMovieClosesOnlyTheConnectionsItMade)
     EXPECT_NE(served.find("closed root", childClosed), std::string::npos) << served;
 }
 
+// The same movie with an rtmfp URL: the connection runs over the
+// peer-to-peer adapter to the test peers' RTMFP server, which answers the
+// connect in the connection's encoding and joins a call's arguments; with
+// --reject it refuses the connect. The server ends once the player, ending,
+// has closed its session.
+TEST(NetStatusRun, ConnectsOverRtmfpOrIsRejected)
+{
+    for (const bool reject : {false, true}) {
+        SCOPED_TRACE(reject ? "refusing server" : "accepting server");
+        const std::string name = reject ? "rtmfp-reject" : "rtmfp";
+        const std::string portFile = qx::test::temporaryPath(name + ".port");
+        const std::string log = qx::test::temporaryPath(name + ".log");
+        std::vector<std::string> argv = {"/usr/bin/python3", std::string(QX_SOURCE_DIR) + "/tests/net/realtime/peers/rtmfp_server.py",
+            "--port-file", portFile, "--log", log, "--bound", "30"};
+        if (reject)
+            argv.push_back("--reject");
+        qx::test::ChildProcess server(qx::test::ChildOptions {.argv = argv});
+        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(server.waitUntil([&] { return access(portFile.c_str(), F_OK) == 0; }, qx::test::Milliseconds(10000), "the server's port file"));
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(std::stoi(qx::test::readFile(portFile))) + "/app";
+        std::string output;
+        EXPECT_EQ(runQvxrun(std::string(QX_NET_STATUS) + " --param server=" + url + " --frames 60", output, false), 0) << output;
+        std::vector<std::string> traced;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("vm: NetStatus: ", 0) == 0)
+                traced.push_back(line.substr(15));
+        const std::vector<std::string> expected = reject
+            ? std::vector<std::string> {"connect " + url, "NetConnection.Connect.Rejected error"}
+            : std::vector<std::string> {"connect " + url, "NetConnection.Connect.Success status", "onResult \"hello\""};
+        EXPECT_EQ(traced, expected) << output;
+        EXPECT_TRUE(server.waitForExit(qx::test::Milliseconds(35000))) << server.failure();
+        const std::string served = qx::test::readFile(log);
+        EXPECT_NE(served.find("command connect 1"), std::string::npos) << served;
+        // The accepted connection announced its addresses; the player's
+        // exit closed its session.
+        EXPECT_EQ(served.find("setPeerInfo") != std::string::npos, !reject) << served;
+        EXPECT_NE(served.find("\nclose "), std::string::npos) << served;
+    }
+}
+
 // A parameter without a name, or without "=", is refused before anything runs.
 TEST(NetStatusRun, AParameterNeedsANameAndAValue)
 {

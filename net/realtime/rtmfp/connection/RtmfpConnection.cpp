@@ -90,7 +90,7 @@ int RtmfpConnection::connect(const std::string& url, const std::string& host, ui
     m_clock = now();
     m_instance = RtmfpInstance::create(this, this, m_crypto, m_codec);
     m_engine = RtmfpEngine::create(m_instance);
-    if (!m_instance || !m_engine || !m_instance->setFlowListener(this) || !m_calls.start()) {
+    if (!m_instance || !m_engine || !m_instance->setFlowListener(this) || !m_flowsWake.open() || !m_calls.start()) {
         teardown();
         return 0;
     }
@@ -245,9 +245,10 @@ int RtmfpConnection::run()
         for (bool wants : m_wantsTurn)
             turn = turn || wants;
         const int timeout = turn || !m_jobs.empty() ? 0 : m_instance->sleepTime(true);
-        pollfd fds[6] = { { m_thread.stopFd(), POLLIN, 0 }, { m_calls.postedFd(), POLLIN, 0 }, { m_calls.marshalledFd(), POLLIN, 0 },
-                          { m_sockets[kIPv4].fd, POLLIN, 0 }, { m_sockets[kIPv6].fd, POLLIN, 0 }, { m_relaySocket.fd, POLLIN, 0 } };
-        const int ready = ::poll(fds, 6, timeout);
+        pollfd fds[7] = { { m_thread.stopFd(), POLLIN, 0 }, { m_calls.postedFd(), POLLIN, 0 }, { m_calls.marshalledFd(), POLLIN, 0 },
+                          { m_sockets[kIPv4].fd, POLLIN, 0 }, { m_sockets[kIPv6].fd, POLLIN, 0 }, { m_relaySocket.fd, POLLIN, 0 },
+                          { m_flowsWake.readFd(), POLLIN, 0 } };
+        const int ready = ::poll(fds, 7, timeout);
         m_clock = now();
         if (ready < 0 && errno != EINTR) {
             pollFailed = true;
@@ -267,6 +268,11 @@ int RtmfpConnection::run()
             }
             if ((fds[5].revents & POLLIN) && m_relay)
                 receiveRelayed();
+            if (fds[6].revents) {
+                m_flowsWake.drain();
+                if (m_state == kRunning)
+                    checkConnectedFlows();
+            }
         }
         m_instance->runTimers();
         completeJobs();

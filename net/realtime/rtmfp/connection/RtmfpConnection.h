@@ -106,8 +106,10 @@ public:
     // the groups become ready (event 11) and the groups engine starts on
     // the server's return flow. False when nothing was posted.
     bool serverConnected();
-    // Posted: every open flow of the adapter is offered a writer's turn
-    // again (the owner queued a message).
+    // Any thread, while running: every open flow of the adapter is offered
+    // a writer's turn again (the owner queued a message). It signals the
+    // connected-flows pipe, so wakes that come before the loop gets to
+    // them make one check. False when not running.
     bool wakeFlows();
     // The server's peer ID (hexadecimal), stored when the server flow first
     // became writable; empty before, and without a server.
@@ -128,17 +130,29 @@ public:
     bool sendMessage(RtmfpStreamRecord* record, RtmfpStreamMessage message);
     // Marshalled: the held peer flow 'pending' becomes the record's
     // control flow (its owner the data sub-record, its far peer ID and
-    // nonces the record's). False when no such flow waits.
+    // nonces the record's). False when no such flow waits. A null record
+    // takes none: the flow is refused (the peer hears it rejected).
     bool attachIncomingFlow(RtmfpStreamRecord* record, int32_t pending);
     // Marshalled, while running: closes the record's incoming and sending
     // flows and lets it go.
     bool closeStream(RtmfpStreamRecord* record);
+    // Marshalled, while running: the sub-record's sending flow (null: the
+    // connection's own, the server flow) leaves the list, is closed and let
+    // go; a closed server flow is no failure of the transport. False when
+    // there was none.
+    bool closeStreamFlow(RtmfpStreamSubRecord* sub);
     // Records attached to incoming peer flows and not closed.
     int32_t peerStreams() const { return m_peerStreams.load(); }
     // Asks the loop to stop and waits at most 3000 ms for the instance to
     // shut down; true when it did. The thread ends on its own; the
     // destructor reaps it.
     bool close();
+    // Asks the loop to stop without waiting (a detached owner's close).
+    void requestStop()
+    {
+        if (m_thread.started())
+            m_thread.requestStop();
+    }
     int state() const { return m_state.load(); }
     bool serverless() const { return m_serverless; }
     static bool isServerless(const std::string& url);
@@ -232,6 +246,8 @@ private:
     void receiveRelayed();
     void beginStop();
     void completeJobs();
+    // Every open flow is offered a writer's turn (RTMFP thread).
+    void checkConnectedFlows();
     void teardown();
     // On the RTMFP thread.
     void refresh();
@@ -288,6 +304,8 @@ private:
     RtmfpEngine* m_engine = nullptr;
     RtmfpCallQueue m_calls;
     RtmfpLoopThread m_thread;
+    // The connected-flows check's wake pipe.
+    RtmfpWakePipe m_flowsWake;
     // The instance's events, completed on the RTMFP thread in order.
     std::deque<std::pair<int, RtmfpJob*>> m_jobs;
     bool m_wantsTurn[4] = {};   // by interface id 1-3

@@ -241,10 +241,16 @@ void RtmfpConnection::groupsReady()
 
 bool RtmfpConnection::wakeFlows()
 {
-    return post([this] {
-        for (int32_t h = m_flows->next(0); h > 0; h = m_flows->next(h))
-            static_cast<RtmfpSendFlow*>(m_flows->get(h))->notifyWritable();
-    });
+    if (m_state != kRunning)
+        return false;
+    m_flowsWake.signal();
+    return true;
+}
+
+void RtmfpConnection::checkConnectedFlows()
+{
+    for (int32_t h = m_flows->next(0); h > 0; h = m_flows->next(h))
+        static_cast<RtmfpSendFlow*>(m_flows->get(h))->notifyWritable();
 }
 
 std::string RtmfpConnection::farID()

@@ -206,11 +206,17 @@ bool RtmfpConnection::attachIncomingFlow(RtmfpStreamRecord* record, int32_t pend
     bool attached = false;
     callOnRtmfpThread([&] {
         auto at = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first == pending; });
-        if (at == m_pending.end() || !record)
+        if (at == m_pending.end())
             return;
         PendingFlow entry = at->second;
         m_pending.erase(at);
         RtmfpRecvFlow* flow = entry.flow;
+        if (!record) {
+            // Handed to no stream: the peer hears its flow refused.
+            flow->reject();
+            flow->release();
+            return;
+        }
         uint32_t streamId = 0;
         bool flag = false;
         if (!entry.ended && flow->isOpen() && rtmfpstream::readStreamSignature(m_codec, flow, &streamId, &flag)) {
@@ -272,6 +278,26 @@ void RtmfpConnection::closeRecordFlows(RtmfpStreamRecord* record)
     }
     for (int kind = 0; kind < RtmfpStreamRecord::kKinds; ++kind)
         closeSubFlow(record, kind);
+}
+
+bool RtmfpConnection::closeStreamFlow(RtmfpStreamSubRecord* sub)
+{
+    bool closed = false;
+    callOnRtmfpThread([&] {
+        if (sub) {
+            closed = sub->flow != nullptr;
+            closeSubFlow(sub->record, sub->kind);
+            return;
+        }
+        RtmfpSendFlow* flow = m_serverFlow;
+        if (!flow)
+            return;
+        m_serverFlow = nullptr;
+        dropFlow(flow);
+        flow->close();
+        closed = true;
+    });
+    return closed;
 }
 
 bool RtmfpConnection::closeStream(RtmfpStreamRecord* record)

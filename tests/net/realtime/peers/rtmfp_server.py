@@ -223,7 +223,10 @@ class Server:
                 info = {"level": "error", "code": "NetConnection.Connect.Rejected", "description": "refused by the test server"}
                 self.command(session, client_flow, "_error", 1, None, amf.TypedObject("", info))
                 return
-            info = {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": 0.0}
+            # The connection's own encoding (0 unless its object names one).
+            asked = values[2].members if len(values) > 2 and isinstance(values[2], amf.TypedObject) else {}
+            encoding = asked.get("objectEncoding", 0.0)
+            info = {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": float(encoding or 0)}
             self.command(session, client_flow, "_result", 1, amf.TypedObject("", {"capabilities": 31.0}), amf.TypedObject("", info))
             if self.args.keepalive:
                 server, peer = (int(x) for x in self.args.keepalive.split(","))

@@ -442,5 +442,45 @@ TEST(NetConnectionConnect, TheStreamClassKeepsTheAppstorePrivilege)
     });
 }
 
+// A connection to "rtmfp:" runs a serverless peer-to-peer session: none
+// before the connect; once Success is heard it is connected with its
+// groups ready, so a NetStream on it takes a peer ID, which one on a null
+// connection refuses.
+TEST(NetConnectionConnect, AServerlessRtmfpConnectionHasAConnectedPeerSession)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        auto* top = static_cast<PlayerToplevel*>(run.bound.toplevel());
+        ClassClosure* streams = top->playerClass(scriptblocks::player::classes::NetStream::id);
+        const auto streamOn = [&](Atom connection, Atom peer) {
+            return run.attempt([&] {
+                Atom argv[3] = {streams->atom(), connection, peer};
+                return streams->construct(2, argv);
+            });
+        };
+        Atom local = run.listened();
+        EXPECT_EQ(run.call(local, "connect", {kNullObjectAtom}), "undefined");
+        EXPECT_FALSE(ConnectRun::connectionOf(local)->hasConnectedPeerSession());
+        EXPECT_EQ(streamOn(local, run.text("0123")), "ArgumentError #2129");
+
+        Atom c = run.listened();
+        EXPECT_FALSE(ConnectRun::connectionOf(c)->hasConnectedPeerSession());
+        EXPECT_EQ(run.call(c, "connect", {run.text("rtmfp:")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.logged().size() >= 2; }, "the serverless connect"));
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"NetConnection.Connect.Success status", "NetConnection.Connect.Success status"}));
+        EXPECT_EQ(run.get(c, "connected"), "true");
+        EXPECT_TRUE(ConnectRun::connectionOf(c)->hasConnectedPeerSession());
+        EXPECT_EQ(run.get(c, "protocol"), "rtmfp");
+        EXPECT_EQ(run.get(c, "nearID").size(), 64u) << run.get(c, "nearID");
+        EXPECT_EQ(run.get(c, "farID"), "");
+        EXPECT_EQ(streamOn(c, run.text("0123")), "[object NetStream]");
+        EXPECT_EQ(streamOn(c, kNullObjectAtom), "ArgumentError #2129");
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        EXPECT_FALSE(ConnectRun::connectionOf(c)->hasConnectedPeerSession());
+        run.stop();
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test

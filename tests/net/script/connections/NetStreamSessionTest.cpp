@@ -20,6 +20,7 @@
 #include "media/stream/core/NetStreamCore.h"
 #include "tests/media/stream/core/ClientMethods.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
+#include "tests/net/script/connections/LegacyConnectionWorld.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ using legacy::ScriptAtom;
 using legacy::ScriptObject;
 using media::stream::NetStreamCore;
 using rtmptest::RtmpServer;
+using connectiontest::linesOf;
 
 struct World {
     World()
@@ -84,16 +86,6 @@ struct World {
 };
 
 std::string rtmpUrl(int32_t port) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/app"; }
-
-// The log lines that start with 'prefix', without it.
-std::vector<std::string> linesOf(const std::vector<std::string>& log, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : log)
-        if (line.rfind(prefix, 0) == 0)
-            out.push_back(line.substr(prefix.size()));
-    return out;
-}
 
 const std::string kReplies = R"([["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 31}},
     {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success"}}],

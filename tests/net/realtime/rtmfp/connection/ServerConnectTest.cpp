@@ -193,7 +193,16 @@ TEST_F(RtmfpServerConnectTest, ConnectsCallsAndTakesTheServersKeepalive)
     ASSERT_TRUE(connection.networkChanged());
     EXPECT_TRUE(qx::test::waitFor([&] { return peerInfoLines(server.logSoFar()).size() == 2; }, qx::test::Milliseconds(15000),
                                   "setPeerInfo after the network change"));
+    // The connection's own flow closes once, with no transport failure;
+    // a second close finds none, and neither does one after the stop.
+    EXPECT_TRUE(connection.closeStreamFlow(nullptr));
+    EXPECT_FALSE(connection.closeStreamFlow(nullptr));
+    bool hasServerFlow = true;
+    ASSERT_EQ(connection.callOnRtmfpThread([&] { hasServerFlow = connection.serverFlow() != nullptr; }), RtmfpCallQueue::Result::Ran);
+    EXPECT_FALSE(hasServerFlow);
+    EXPECT_FALSE(owner.heardOf("transport failed"));
     EXPECT_TRUE(connection.close());
+    EXPECT_FALSE(connection.closeStreamFlow(nullptr));
     EXPECT_EQ(connection.farID(), "");
 
     const std::vector<std::string> log = server.finish();

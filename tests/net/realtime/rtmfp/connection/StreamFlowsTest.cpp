@@ -162,6 +162,16 @@ TEST_F(RtmfpStreamFlowsTest, TwoAdaptersCarryAStreamBothWaysAndItsCloseCascades)
     EXPECT_EQ(nearA, farB);
     EXPECT_EQ(farA, nearB);
     EXPECT_EQ(ownerB.messageCount(), 1u);
+    // The audio flow alone closes; the stream keeps its data flow.
+    EXPECT_TRUE(a.closeStreamFlow(recordA->sub(rtmfpstream::kAudio)));
+    EXPECT_FALSE(a.closeStreamFlow(recordA->sub(rtmfpstream::kAudio)));
+    bool dataKept = false;
+    ASSERT_EQ(a.callOnRtmfpThread([&] {
+        flowsA = recordA->flowCount();
+        dataKept = recordA->sub(rtmfpstream::kData)->flow != nullptr;
+    }), RtmfpCallQueue::Result::Ran);
+    EXPECT_EQ(flowsA, 1);
+    EXPECT_TRUE(dataKept);
 
     // B closes its stream: A's data flow is refused, and its audio flow
     // goes with it; A's record is closed by its peer.

@@ -1,0 +1,53 @@
+// A session over the peer-to-peer adapter: the connect of an "rtmfp:" URL,
+// serverless or toward a server, and what the frame service and the
+// natives ask of it.
+
+#include "net/script/connections/NetConnectionSession.h"
+
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueConversions.h"
+#include "media/stream/tags/KmxTag.h"
+#include "net/script/connections/NetConnectionList.h"
+#include "net/script/connections/PeerSessionTransport.h"
+
+namespace coreplayer {
+
+bool NetConnectionSession::startPeerSession(const std::string& text, const UrlResolution& resolved, const ConnectFacts& facts,
+    std::span<const legacy::ScriptAtom> extra)
+{
+    m_peer = std::make_unique<PeerSessionTransport>(*this, *m_queue, m_list.peerSettings());
+    m_transport->setHostsPeerSession();
+    const bool serverless = isBareRtmfp(text);
+    std::string host;
+    uint16_t port = 0;
+    if (!serverless) {
+        // The connect command leaves first, through the handoff, as on an
+        // RTMP route; the rest waits behind it for the reply.
+        const std::vector<uint8_t> direct = connectCommandBytes(resolved, text, facts, false, extra);
+        m_transport->handoff().hold(m_queue->makeRtmpMessage(kAmf0Command, direct.data(), uint32_t(direct.size()), playerTime()));
+        m_nextTransactionId = 2;
+        host = resolved.host();
+        const int32_t given = resolved.port() > 0 ? resolved.port() : m_list.transportSettings().ports.rtmfp;
+        port = uint16_t(given);
+    }
+    if (m_peer->start(serverless ? std::string("rtmfp:") : resolved.url(), host, port))
+        return true;
+    m_peer->detach();
+    m_list.retirePeer(std::move(m_peer));
+    return false;
+}
+
+bool NetConnectionSession::transportOpen() const { return m_peer ? m_peer->isOpen() : m_transport->isOpen(); }
+
+bool NetConnectionSession::hasConnectedPeerSession() const { return m_peer && m_peer->groupsReady() && m_peer->isOpen() && isConnected(); }
+
+int32_t NetConnectionSession::maxPeerConnections() const
+{
+    const legacy::ScriptAtom limit = m_scriptObject ? m_scriptObject->getMember("maxPeerConnections") : legacy::ScriptAtom();
+    if (!limit.isNumber())
+        return PeerSessionTransport::kDefaultMaxPeers;
+    return legacy::atomToInt(limit, m_heap.rules());
+}
+
+} // namespace coreplayer

@@ -1,0 +1,110 @@
+#pragma once
+// The peer-to-peer side of a server connection whose URL is an "rtmfp:"
+// one: it owns the connection adapter (RtmfpConnection) and is its owner.
+// The session's own message queue stays the one place commands wait and
+// arrive: the adapter's writer turns on the server flow take the queue's
+// next outgoing message (the connect command first, held in the idle RTMP
+// transport's handoff, as on an RTMP route), and what the server sends is
+// pushed onto the queue's incoming side for the frame service.
+//
+// The adapter's thread reaches the session only through this object:
+// statuses become the session's queued codes, and the groups-ready event,
+// the session-update request, a failed server flow and the peers opening
+// stream flows of their own are flags and a list the frame service reads
+// (service, on the player's thread). The session detaches before it goes;
+// from then on the adapter's calls reach nothing. A detached transport
+// whose adapter has not stopped yet is retired to the session list, which
+// destroys it once the adapter's loop has ended.
+//
+// Lock order: this object's lock, then the queue's. No marshalled call on
+// the adapter is ever made while this object's lock is held.
+
+#include "net/realtime/rtmfp/connection/RtmfpConnection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qnet { class RtmpMessageQueue; }
+
+namespace coreplayer {
+
+class NetConnectionSession;
+
+class PeerSessionTransport final : private RtmfpConnectionOwner {
+public:
+    // The limit of peers a connection takes when the script set none.
+    static constexpr int32_t kDefaultMaxPeers = 8;
+
+    PeerSessionTransport(NetConnectionSession& session, qnet::RtmpMessageQueue& queue, RtmfpConnectionSettings settings);
+    ~PeerSessionTransport() override;
+    PeerSessionTransport(const PeerSessionTransport&) = delete;
+    PeerSessionTransport& operator=(const PeerSessionTransport&) = delete;
+
+    // Starts the adapter: serverless for "rtmfp:", else toward host:port,
+    // asking for the server by 'url'. False when it would not run.
+    bool start(const std::string& url, const std::string& host, uint16_t port);
+    // Running, and the server flow has not failed.
+    bool isOpen() const;
+    // The adapter's loop has ended (or never started): it may be destroyed
+    // without waiting.
+    bool stopped() const;
+    // Asks the adapter to stop, without waiting: the player's thread
+    // never waits for a closing session (the list reaps the adapter).
+    void close() { m_adapter->requestStop(); }
+    // The session goes: no more calls reach it, and the adapter stops.
+    void detach();
+
+    // The connect reply was a success: the groups become ready, and the
+    // messages queued behind the connect command may leave.
+    void serverConnected();
+    // The session queued a message: the adapter's flows take their turns.
+    void wake();
+    // The server's "NetConnection.AddressChange.Notify": every open
+    // session probes its peer.
+    void probeSessions();
+    // The host's network changed (player thread): with the groups ready
+    // the adapter probes its sessions, and 5 s later the peer information
+    // is sent again.
+    void networkChanged() { m_adapter->networkChanged(); }
+
+    // The frame service's pass (player thread): the peer information sent
+    // when the groups became ready or a session update asked for it, and
+    // the peers' pending stream flows: each one beyond 'maxPeers' peer
+    // streams is refused. True once the server flow has failed.
+    bool service(int32_t maxPeers, bool amf3Commands);
+    // Pending peer flows not taken yet (no stream takes them up), and the
+    // peer flows refused so far.
+    size_t pendingPeerCount();
+    int32_t refusedPeerCount() const { return m_refusedPeers.load(); }
+
+    bool groupsReady() const { return m_groupsReady.load(); }
+    RtmfpConnection& adapter() { return *m_adapter; }
+
+private:
+    // RtmfpConnectionOwner (the adapter's thread).
+    void onStatus(const char* code, const char* level) override;
+    void onConnectionEvent(int type) override;
+    void onSessionUpdate() override;
+    bool takeOutgoing(RtmfpStreamRecord* record, RtmfpStreamMessage& out) override;
+    void dispatchIncoming(const RtmfpStreamMessage& message) override;
+    void onIncomingPeerFlow(int32_t pending, uint32_t streamId) override;
+    void onTransportFailed() override;
+
+    std::mutex m_lock;
+    NetConnectionSession* m_session;     // under m_lock; null once detached
+    qnet::RtmpMessageQueue* m_queue;     // under m_lock; null once detached
+    std::vector<std::pair<int32_t, uint32_t>> m_pendingPeers;   // under m_lock
+    std::atomic<bool> m_groupsReady {false};
+    std::atomic<bool> m_peerInfoDue {false};
+    std::atomic<bool> m_failed {false};
+    std::atomic<bool> m_connected {false};
+    std::atomic<int32_t> m_refusedPeers {0};
+    std::unique_ptr<RtmfpConnection> m_adapter;
+};
+
+} // namespace coreplayer

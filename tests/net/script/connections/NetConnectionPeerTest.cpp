@@ -1,0 +1,309 @@
+// Legacy NetConnection objects whose URL is an "rtmfp:" one: the session
+// runs the peer-to-peer adapter, against the test peers' RTMFP server on
+// loopback (connect, calls, a refused connect, the peer information, a
+// change of network), and
+// serverless; peers beyond "maxPeerConnections" are refused; the relay
+// host of the list's settings reaches the adapter (Debian's coturn).
+
+#include "net/script/connections/PeerSessionTransport.h"
+
+#include "gc/heap/GCHeap.h"
+#include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
+#include "tests/net/realtime/peers/TestPeer.h"
+#include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
+#include "tests/net/realtime/rtmfp/turn/RelayServer.h"
+#include "tests/net/script/connections/LegacyConnectionWorld.h"
+#include "tools/netprobe/RtmfpCommandBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace coreplayer;
+using connectiontest::linesOf;
+using connectiontest::World;
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+
+// The adapter takes its memory from the process heap.
+class NetConnectionPeer : public testing::Test {
+protected:
+    void SetUp() override { KKgc::GCHeap::init(); }
+    void TearDown() override { KKgc::GCHeap::destroy(); }
+
+    static std::string urlOf(const peertest::TestPeer& server) { return "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live"; }
+    static bool isPeerId(const std::string& text)
+    {
+        return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    }
+    static std::string text(legacy::ScriptHeap& heap, const ScriptAtom& value) { return legacy::atomToCString(value, heap.rules()); }
+};
+
+TEST_F(NetConnectionPeer, ConnectsCallsAndClosesThroughTheAdapter)
+{
+    peertest::TestPeer server("rtmfp_server.py", "peer-connect", {"--bound", "30"});
+    ASSERT_TRUE(server.ready());
+    World w;
+    ScriptObject* connection = w.newConnection();
+    const std::string url = urlOf(server);
+    ASSERT_TRUE(w.call(connection, "connect", {w.text(url), w.text("extra")}).booleanValue());
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(session->peerSession(), nullptr);
+    ASSERT_TRUE(w.tickUntil([&] { return !w.recorder.lines.empty(); }, "the connect reply"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status"}));
+    EXPECT_TRUE(w.connected(connection));
+    EXPECT_EQ(session->capabilities(), 31u);
+    EXPECT_EQ(text(w.heap, w.call(connection, "protocol", {})), "rtmfp");
+    const std::string nearId = text(w.heap, w.call(connection, "nearID", {}));
+    const std::string farId = text(w.heap, w.call(connection, "farID", {}));
+    EXPECT_TRUE(isPeerId(nearId)) << nearId;
+    EXPECT_TRUE(isPeerId(farId)) << farId;
+    EXPECT_NE(nearId, farId);
+    // The groups are ready once the reply is in: the nonces of the server
+    // session are known, and the peer session counts as connected.
+    ASSERT_TRUE(w.tickUntil([&] { return session->hasConnectedPeerSession(); }, "the groups ready"));
+    EXPECT_EQ(text(w.heap, w.call(connection, "nearNonce", {})).size(), 64u);
+    EXPECT_EQ(text(w.heap, w.call(connection, "farNonce", {})).size(), 64u);
+
+    // Calls made now leave behind the connect, each answered in turn.
+    ScriptObject* responder = w.heap.makeObject();
+    w.recorder.install(responder, "onResult", 1);
+    w.call(connection, "call", {w.text("echo"), ScriptAtom::object(responder), w.text("one")});
+    w.call(connection, "call", {w.text("echo"), ScriptAtom::object(responder), w.heap.number(2)});
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() >= 3; }, "the replies"));
+    EXPECT_EQ(std::vector<std::string>(w.recorder.lines.begin() + 1, w.recorder.lines.end()),
+        (std::vector<std::string> {"onResult \"one\"", "onResult 2"}));
+    EXPECT_EQ(session->pendingCallCount(), 0u);
+    RtmfpConnection& adapter = session->peerSession()->adapter();
+    const std::vector<std::string> expected = iproute2PeerInfo(adapter.localPort(1), adapter.localPort(2));
+
+    // A change of network: the script hears of it, the idle RTMP route
+    // does not end the connection, and the adapter sends its peer
+    // information again (5 s later); calls still go.
+    ASSERT_TRUE(qx::test::waitFor([&] { return linesOf(server.logSoFar(), "setPeerInfo").size() == 1; },
+        qx::test::Milliseconds(10000), "the first setPeerInfo"));
+    session->transport()->onNetworkChange(nullptr);
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() >= 4; }, "the network change"));
+    EXPECT_EQ(w.recorder.lines[3], "onStatus NetConnection.Connect.NetworkChange status");
+    EXPECT_TRUE(qx::test::waitFor([&] {
+        w.list.serviceConnections();
+        return linesOf(server.logSoFar(), "setPeerInfo").size() == 2;
+    }, qx::test::Milliseconds(15000), "setPeerInfo after the network change"));
+    w.call(connection, "call", {w.text("echo"), ScriptAtom::object(responder), w.text("three")});
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() >= 5; }, "the reply after the change"));
+    EXPECT_EQ(w.recorder.lines[4], "onResult \"three\"");
+    EXPECT_TRUE(w.connected(connection));
+
+    w.call(connection, "close", {});
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetConnection.Connect.Closed status");
+    EXPECT_FALSE(w.connected(connection));
+    ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0 && w.list.retiredCount() == 0; }, "the adapter stopped and reaped"));
+
+    const std::vector<std::string> log = server.finish();
+    const std::vector<std::string> sent = linesOf(log, "command ");
+    ASSERT_EQ(sent.size(), 4u) << ::testing::PrintToString(log);
+    EXPECT_EQ(sent[0], "connect 1 \"extra\"");
+    EXPECT_EQ(sent[1], "echo 2 \"one\"");
+    EXPECT_EQ(sent[2], "echo 3 2");
+    EXPECT_EQ(sent[3], "echo 4 \"three\"");
+    // The connection announced its addresses once the groups were ready
+    // and after the change: the host's, less loopback and link-local, at
+    // the adapter's ports.
+    const std::vector<std::string> announced = linesOf(log, "setPeerInfo");
+    ASSERT_EQ(announced.size(), 2u) << ::testing::PrintToString(log);
+    for (const std::string& line : announced) {
+        std::istringstream words(line);
+        std::vector<std::string> addresses;
+        for (std::string word; words >> word;)
+            addresses.push_back(word);
+        std::sort(addresses.begin(), addresses.end());
+        EXPECT_EQ(addresses, expected);
+    }
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("close ", 0) == 0; }), 1)
+        << ::testing::PrintToString(log);
+}
+
+// A server that refuses the connect: its Rejected info reaches onStatus
+// and the connection is not connected; the adapter stops with the session.
+TEST_F(NetConnectionPeer, ARefusedConnectReportsRejected)
+{
+    peertest::TestPeer server("rtmfp_server.py", "peer-reject", {"--reject", "--bound", "30"});
+    ASSERT_TRUE(server.ready());
+    World w;
+    ScriptObject* connection = w.newConnection();
+    ASSERT_TRUE(w.call(connection, "connect", {w.text(urlOf(server))}).booleanValue());
+    ASSERT_TRUE(w.tickUntil([&] { return !w.recorder.lines.empty(); }, "the refusal"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Rejected error refused by the test server"}));
+    EXPECT_FALSE(w.connected(connection));
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    EXPECT_FALSE(session->hasConnectedPeerSession());
+    w.call(connection, "close", {});
+    ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0 && w.list.retiredCount() == 0; }, "the adapter stopped"));
+    const std::vector<std::string> log = server.finish();
+    EXPECT_TRUE(linesOf(log, "setPeerInfo").empty()) << ::testing::PrintToString(log);
+}
+
+// "rtmfp:" names no server: the adapter connects at once, its groups
+// ready, and the connection is connected by the Success status alone. A
+// host that does not resolve fails the connect before anything runs.
+TEST_F(NetConnectionPeer, ServerlessConnectsAndAnUnresolvableHostFails)
+{
+    World w;
+    ScriptObject* connection = w.newConnection();
+    EXPECT_FALSE(w.connected(connection));
+    ASSERT_TRUE(w.call(connection, "connect", {w.text("rtmfp:")}).booleanValue());
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+    ASSERT_NE(session, nullptr);
+    EXPECT_FALSE(session->hasConnectedPeerSession());
+    ASSERT_TRUE(w.tickUntil([&] { return !w.recorder.lines.empty(); }, "the serverless connect"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status"}));
+    EXPECT_TRUE(w.connected(connection));
+    EXPECT_TRUE(session->hasConnectedPeerSession());
+    EXPECT_TRUE(isPeerId(text(w.heap, w.call(connection, "nearID", {}))));
+    // No server: no far peer and no server session's nonces.
+    EXPECT_EQ(text(w.heap, w.call(connection, "farID", {})), "");
+    EXPECT_EQ(text(w.heap, w.call(connection, "nearNonce", {})), "");
+    w.call(connection, "close", {});
+    EXPECT_FALSE(session->hasConnectedPeerSession());
+    ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0 && w.list.retiredCount() == 0; }, "the adapter stopped"));
+
+    w.recorder.lines.clear();
+    ScriptObject* other = w.newConnection();
+    EXPECT_FALSE(w.call(other, "connect", {w.text("rtmfp://no-such-host.invalid/app")}).booleanValue());
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Failed error"}));
+    EXPECT_EQ(w.list.size(), 0u);
+    EXPECT_TRUE(w.tickUntil([&] { return w.list.retiredCount() == 0; }, "nothing left running"));
+}
+
+// The relay host the list's settings name (the player's RTMFPTURNProxy)
+// reaches the adapter: it allocates on Debian's coturn on loopback.
+TEST_F(NetConnectionPeer, TheRelaySettingReachesTheAdapter)
+{
+    turntest::RelayServer relay;
+    ASSERT_TRUE(relay.ready);
+    World w;
+    w.list.setPeerSettings([&] {
+        RtmfpConnectionSettings settings;
+        settings.relayHost = "127.0.0.1";
+        settings.relayPort = relay.port;
+        return settings;
+    });
+    ScriptObject* connection = w.newConnection();
+    ASSERT_TRUE(w.call(connection, "connect", {w.text("rtmfp:")}).booleanValue());
+    RtmfpConnection& adapter = LegacyNetConnectionClass::sessionOf(connection)->peerSession()->adapter();
+    bool allocated = false;
+    RtmfpSocketAddress relayed;
+    EXPECT_TRUE(qx::test::waitFor([&] {
+        adapter.callOnRtmfpThread([&] { allocated = adapter.relayReady() && adapter.relayedAddress(relayed); });
+        return allocated;
+    }, qx::test::Milliseconds(10000), "the relay's allocation"));
+    std::string relayedText;
+    EXPECT_TRUE(relayed.toText(relayedText, true));
+    EXPECT_EQ(relayedText, "127.0.0.1");
+    w.call(connection, "close", {});
+    EXPECT_TRUE(w.tickUntil([&] { return w.list.size() == 0 && w.list.retiredCount() == 0; }, "the adapter stopped"));
+}
+
+// The other side of a peer's stream: an adapter of its own, connected to
+// the same server, whose stream names the connection's peer ID.
+struct PeerOwner : RtmfpConnectionOwner {
+    void onStatus(const char*, const char*) override {}
+    void onConnectionEvent(int) override {}
+    void onSessionUpdate() override {}
+    bool takeOutgoing(RtmfpStreamRecord* record, RtmfpStreamMessage& out) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        RtmfpStreamMessage& next = record ? data : connect;
+        if (next.payload.empty())
+            return false;
+        out = next;
+        next.payload.clear();
+        return true;
+    }
+    void dispatchIncoming(const RtmfpStreamMessage& message) override
+    {
+        if (!message.record && rtmfpcommand::readReply(message).id == 1)
+            connected = true;
+    }
+    std::mutex lock;
+    RtmfpStreamMessage connect;
+    // The stream's one message: the flow reaches the far peer with it.
+    RtmfpStreamMessage data {.type = 18, .timestamp = 0, .streamId = 0, .payload = {2, 0, 1, 'x'}, .record = nullptr};
+    std::atomic<bool> connected {false};
+};
+
+// Beyond "maxPeerConnections" (here 0) a peer's stream flow is handed to
+// no stream: refused, the peer's stream loses its flow. Within the limit
+// (8 when unset) it waits for a stream to take it up.
+TEST_F(NetConnectionPeer, PeersBeyondTheLimitAreRefused)
+{
+    World w;
+    struct Case {
+        bool limited;
+        size_t pendingAfter;
+        bool flowKept;
+    };
+    for (const Case& c : {Case {true, 0, false}, Case {false, 1, true}}) {
+        SCOPED_TRACE(c.limited ? "maxPeerConnections 0" : "maxPeerConnections unset");
+        // A server of its own each time: one ends once its sessions closed.
+        peertest::TestPeer server("rtmfp_server.py", c.limited ? "peer-limited" : "peer-unlimited", {"--bound", "30"});
+        ASSERT_TRUE(server.ready());
+        ScriptObject* connection = w.newConnection();
+        if (c.limited)
+            connection->setMemberByName("maxPeerConnections", w.heap.number(0));
+        ASSERT_TRUE(w.call(connection, "connect", {w.text(urlOf(server))}).booleanValue());
+        NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(connection);
+        ASSERT_TRUE(w.tickUntil([&] { return session->hasConnectedPeerSession(); }, "the connection"));
+        const std::string target = text(w.heap, w.call(connection, "nearID", {}));
+
+        PeerOwner owner;
+        owner.connect = rtmfpcommand::command("connect", 1, {{"app", "live"}, {"tcUrl", urlOf(server)}});
+        RtmfpConnection peer(&owner);
+        ASSERT_EQ(peer.connect(urlOf(server), "127.0.0.1", uint16_t(server.port())), 1);
+        ASSERT_TRUE(qx::test::waitFor([&] { return owner.connected.load(); }, qx::test::Milliseconds(10000), "the peer's connect"));
+        auto* record = new RtmfpStreamRecord;
+        record->streamId = 5;
+        record->farPeerId = target;
+        ASSERT_TRUE(peer.openStreamFlows(record));
+        PeerSessionTransport& transport = *session->peerSession();
+        // The peer's flow arrives; the frame service refuses it or keeps it.
+        const auto flowOpen = [&] {
+            bool open = false;
+            peer.callOnRtmfpThread([&] { open = record->flowCount() > 0; });
+            return open;
+        };
+        if (c.limited) {
+            EXPECT_TRUE(w.tickUntil([&] { return transport.refusedPeerCount() == 1; }, "the peer's flow refused"));
+            EXPECT_TRUE(w.tickUntil([&] { return !flowOpen(); }, "the refused flow failing at the peer"));
+        } else {
+            EXPECT_TRUE(w.tickUntil([&] { return transport.pendingPeerCount() == 1; }, "the peer's flow waiting"));
+            w.list.serviceConnections();
+            EXPECT_TRUE(flowOpen());
+        }
+        EXPECT_EQ(transport.pendingPeerCount(), c.pendingAfter);
+        EXPECT_EQ(transport.refusedPeerCount(), c.limited ? 1 : 0);
+        EXPECT_EQ(transport.adapter().peerStreams(), 0);
+        // Both close at once, each answering the other's session close.
+        // (When the connection's adapter has gone before the peer's close
+        // reaches it, the peer's own adapter takes its close timeout to
+        // end, some 20 s of this test; the connection's does not wait.)
+        w.call(connection, "close", {});
+        peer.closeStream(record);
+        record->release();
+        peer.close();
+        ASSERT_TRUE(w.tickUntil([&] { return w.list.size() == 0 && w.list.retiredCount() == 0; }, "the adapter stopped"));
+        const std::vector<std::string> log = server.finish();
+        EXPECT_FALSE(linesOf(log, "introduce " + target).empty()) << ::testing::PrintToString(log);
+    }
+}
+
+} // namespace
