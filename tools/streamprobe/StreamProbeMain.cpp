@@ -50,6 +50,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,7 +80,7 @@ constexpr std::string_view kExamples[] = {
     "streamprobe encode h263 tests/media/video/codecs/fixtures/bars-32x24.y4m out.packets --bandwidth 4000 --fps 10",
     "streamprobe decode screen2 tests/media/video/codecs/fixtures/screen2-33x17.packets out.pam",
     "streamprobe queue tests/media/stream/buffer/scripts/seek-back.txt",
-    "streamprobe play http://127.0.0.1:8080/clip.kmx --seek 2000@10",
+    "streamprobe play app:/clip.kmx --sandbox tests/media/stream/progressive/fixtures",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
@@ -208,7 +209,7 @@ int runPlay(const qorex::tools::ToolOptions& options)
         || !options.integer("content-version", 6, 60, version, status))
         return status;
     play.contentVersion = int(version);
-    play.sandboxRoot = options.value("sandbox").value_or("/");
+    play.sandboxRoot = std::filesystem::absolute(options.value("sandbox").value_or("/")).lexically_normal().string();
     if (std::optional<std::string> seek = options.value("seek")) {
         size_t at = seek->find('@');
         char* end = nullptr;
