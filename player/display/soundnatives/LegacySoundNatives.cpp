@@ -61,9 +61,14 @@ constexpr uint32_t kPreparedPrototype = 0x10000;
 
 void deletePayload(ScriptObject*, void* data) { delete static_cast<LegacySoundNatives::Payload*>(data); }
 
+// A legacy movie's security context; none for a movie running VM code,
+// whose context word is a key of the VM's own.
 SecurityContext* contextOf(const ScriptThread& timeline)
 {
-    return static_cast<SecurityContext*>(const_cast<void*>(timeline.securityContext()));
+    const ScriptPlayer* movie = timeline.movie();
+    if (!movie || movie->securityContextRunsVm())
+        return nullptr;
+    return static_cast<SecurityContext*>(const_cast<void*>(movie->movieSecurityContext()));
 }
 
 // Whether the running code's context reaches a channel's context tag,

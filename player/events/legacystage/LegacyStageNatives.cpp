@@ -119,7 +119,8 @@ bool LegacyStageNatives::mayChange() const
     // Without the player's record of it, the root is level 0's movie's.
     LegacyActions* actions = displayTreeOf(m_player).legacyActions;
     ScriptPlayer* movie = !root && actions ? actions->rootMovie() : nullptr;
-    if (movie)
+    // (A movie running VM code has a key of the VM's own there, no context.)
+    if (movie && !movie->securityContextRunsVm())
         root = static_cast<SecurityContext*>(const_cast<void*>(movie->movieSecurityContext()));
     return !current || !root || current == root || current->allowsAccess(root, false);
 }

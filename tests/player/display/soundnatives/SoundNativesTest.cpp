@@ -7,7 +7,12 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/display/legacyclip/LegacyClips.h"
+#include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/display/soundnatives/LegacySoundNatives.h"
 #include "tests/media/sound/MpegFixtures.h"
@@ -183,6 +188,46 @@ TEST_F(SoundNativesTest, PanAndTransformOfATargetClip)
     EXPECT_EQ(num(call(s, 2)), 40);
     call(s, 5);
     EXPECT_EQ(num(call(s, 2)), 0);
+}
+
+// A target clip's setters need access to its movie's context; the context
+// word of a movie running VM code is no context (a key of the VM's own),
+// so it is never read as one.
+TEST_F(SoundNativesTest, SettersOnATargetClipNeedAccessToItsContext)
+{
+    load({});
+    PlayerSecurity& security = f.tree.player->security();
+    SecurityContext* here = security.securityContexts().getContextForURL(UrlResolution("http://a.example/movie.qvx"), 9);
+    SecurityContext* there = security.securityContexts().getSettingsHostContext();
+    ASSERT_TRUE(here && there);
+    ASSERT_FALSE(here->allowsAccessForVersion(there));
+    // Not a context: what a VM movie keeps in the word (its bytes, read as
+    // a context, would be nonsense).
+    static const uint64_t vmKey[8] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+    struct Case {
+        const char* what;
+        const void* movieContext;
+        bool runsVm;
+        SecurityContext* running;
+        bool sets;
+    };
+    const Case cases[] = {
+        {"another context's code", there, false, here, false},
+        {"its own code", here, false, here, true},
+        {"code of no context", there, false, nullptr, true},
+        {"a movie running VM code", vmKey, true, here, true},
+    };
+    ScriptThread* a = timelineOf(childNamed(root->displayNode(), "a"));
+    ASSERT_TRUE(a);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root->setMovieSecurityContext(c.movieContext, c.runsVm);
+        a->soundXform() = media::SoundXform {};
+        SecurityContextScope scope(security, c.running);
+        call(sound("a"), 5, {number(40)});
+        EXPECT_EQ(a->soundXform().volume, c.sets ? 40 : 100);
+    }
+    root->setMovieSecurityContext(nullptr, false);
 }
 
 // A target path that names no clip makes every call do nothing.
