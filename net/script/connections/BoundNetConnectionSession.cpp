@@ -6,11 +6,19 @@
 #include "legacy/script/OxmValueConversion.h"
 #include "net/script/amf/PlayerAmfClasses.h"
 #include "net/script/connections/NetConnectionNatives.h"
+#include "net/script/connections/PeerSessionTransport.h"
 #include "player/system/script/ResponderNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/ids/NetStreamIds.h"
 #include "scriptblocks/player/ids/ResponderIds.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
 namespace coreplayer {
@@ -66,6 +74,39 @@ void BoundNetConnectionSession::receiveSharedObjectMessage(uint8_t kind, const u
 {
     if (NetConnectionObject* object = m_roots.object)
         object->core().receiveMessage(kind, body, size);
+}
+
+bool BoundNetConnectionSession::takeUpPeerFlow(int32_t pending)
+{
+    NetConnectionObject* object = m_roots.object;
+    PeerSessionTransport* peer = peerSession();
+    if (!object || !peer)
+        return false;
+    auto* top = static_cast<PlayerToplevel*>(object->toplevel());
+    ClassClosure* cls = top->playerClass(scriptblocks::player::classes::NetStream::id);
+    if (!cls)
+        return false;
+    OxmCore* vm = top->core();
+    Atom stream = kUndefinedAtom;
+    {
+        // Nothing of the movie's is on the stack here to catch what the
+        // constructor throws: the flow is refused instead.
+        ExceptionFrame frame(vm);
+        try {
+            Atom argv[] = {cls->atom(), object->atom(), CoreStrings::of(vm).newStringUTF8("LocalPublisher")->toAtom()};
+            stream = cls->construct(2, argv);
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+            vm->errors().clearPendingException();
+            return false;
+        }
+    }
+    if (!isObjectAtom(stream) || !peer->attachPeer(pending))
+        return false;
+    ArrayObject* waiting = object->unconnectedPeerStreams();
+    waiting->setUintProperty(waiting->getLength(), stream);
+    object->dispatchNetStatus({.code = "NetStream.Connect.Success", .level = "status", .members = {{"stream", stream}}});
+    return true;
 }
 
 bool BoundNetConnectionSession::deliverStatus(ScriptObject* info)

@@ -47,6 +47,11 @@ protected:
     void serviceScriptObject() override;
     // To the object's remote shared objects, through its connection core.
     void receiveSharedObjectMessage(uint8_t kind, const uint8_t* body, size_t size) override;
+    // Each peer under the limit gets a new "LocalPublisher" NetStream of
+    // the object; once the peer's flow is attached the stream is listed in
+    // unconnectedPeerStreams and "NetStream.Connect.Success" carries it.
+    bool takesUpPeerFlows() const override { return m_roots.object != nullptr; }
+    bool takeUpPeerFlow(int32_t pending) override;
 
 private:
     struct Roots {

@@ -242,7 +242,10 @@ bool NetConnectionSession::service()
     legacy::ScriptObjectRoot keepAlive(m_scriptObject);
     qorex::Telemetry* telemetry = m_list.telemetry();
     if (m_kind == Kind::Server) {
-        if (m_peer && m_peer->service(maxPeerConnections(), sendsAmf3Commands()))
+        std::function<bool(int32_t)> takeUp;
+        if (takesUpPeerFlows())
+            takeUp = [this](int32_t pending) { return takeUpPeerFlow(pending); };
+        if (m_peer && m_peer->service(maxPeerConnections(), sendsAmf3Commands(), takeUp))
             m_peer->close();
         dispatchCommands();
         qorex::TelemetrySpan span(telemetry, kSharedObjectSpan);

@@ -237,6 +237,13 @@ protected:
     // One shared-object message the server sent (kind 16 or 19); a legacy
     // connection has no remote shared objects and drops it.
     virtual void receiveSharedObjectMessage(uint8_t, const uint8_t*, size_t) { }
+    // True when the session takes up peers' incoming stream flows: a
+    // script-VM connection gives each a stream of its own (takeUpPeerFlow).
+    // A legacy connection's peers wait.
+    virtual bool takesUpPeerFlows() const { return false; }
+    // Makes the stream for the pending peer flow and attaches the flow to
+    // it; false when none took it (the flow is refused).
+    virtual bool takeUpPeerFlow(int32_t) { return false; }
 
 private:
     class RemotingDispatch;

@@ -1,6 +1,7 @@
 #include "net/script/connections/PeerSessionTransport.h"
 
 #include "media/stream/tags/KmxTag.h"
+#include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/script/connections/NetConnectionSession.h"
 
@@ -74,27 +75,39 @@ void PeerSessionTransport::probeSessions()
         m_adapter->probeSessions();
 }
 
-bool PeerSessionTransport::service(int32_t maxPeers, bool amf3Commands)
+bool PeerSessionTransport::service(int32_t maxPeers, bool amf3Commands, const std::function<bool(int32_t)>& takeUp)
 {
     if (m_peerInfoDue.exchange(false) && isOpen())
         m_adapter->sendPeerInfo(amf3Commands);
-    // A peer beyond the limit is handed to no stream, which refuses it.
-    // Below it a peer waits for a stream of its own to take it up.
-    std::vector<int32_t> refused;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        const int32_t taken = m_adapter->peerStreams();
-        if (taken >= maxPeers) {
-            for (const auto& [pending, streamId] : m_pendingPeers)
-                refused.push_back(pending);
-            m_pendingPeers.clear();
+    // One at a time: each peer taken up counts toward the limit of the next.
+    for (;;) {
+        int32_t pending = 0;
+        bool refuse = false;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_pendingPeers.empty())
+                break;
+            refuse = m_adapter->peerStreams() >= maxPeers;
+            if (!refuse && !takeUp)
+                break;
+            pending = m_pendingPeers.front().first;
+            m_pendingPeers.erase(m_pendingPeers.begin());
         }
-    }
-    for (int32_t pending : refused) {
+        if (!refuse && takeUp(pending))
+            continue;
+        // Handed to no stream: refused.
         m_adapter->attachIncomingFlow(nullptr, pending);
         ++m_refusedPeers;
     }
     return m_failed.load();
+}
+
+bool PeerSessionTransport::attachPeer(int32_t pending)
+{
+    auto* record = new RtmfpStreamRecord;
+    const bool attached = m_adapter->attachIncomingFlow(record, pending);
+    record->release();
+    return attached;
 }
 
 size_t PeerSessionTransport::pendingPeerCount()

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,9 +75,16 @@ public:
 
     // The frame service's pass (player thread): the peer information sent
     // when the groups became ready or a session update asked for it, and
-    // the peers' pending stream flows: each one beyond 'maxPeers' peer
-    // streams is refused. True once the server flow has failed.
-    bool service(int32_t maxPeers, bool amf3Commands);
+    // the peers' pending stream flows, oldest first: each one beyond
+    // 'maxPeers' peer streams is refused; below it 'takeUp' is asked to
+    // take it (it makes the stream and calls attachPeer), and a flow it
+    // does not take is refused. Without 'takeUp' the flows wait. True once
+    // the server flow has failed.
+    bool service(int32_t maxPeers, bool amf3Commands, const std::function<bool(int32_t)>& takeUp = {});
+    // The pending peer flow becomes the control flow of a stream record of
+    // its own, which the adapter holds until the stream closes or the
+    // adapter ends. False when the flow had gone.
+    bool attachPeer(int32_t pending);
     // Pending peer flows not taken yet (no stream takes them up), and the
     // peer flows refused so far.
     size_t pendingPeerCount();

@@ -12,7 +12,11 @@
 #include "legacy/objects/ValueConversions.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
 #include "scriptblocks/player/ids/SecurityPrivilegeIds.h"
+#include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
+#include "net/script/connections/PeerSessionTransport.h"
+#include "tests/net/realtime/peers/TestPeer.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
+#include "tests/net/script/connections/RtmfpPeerOwner.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 #include <optional>
@@ -480,6 +484,65 @@ TEST(NetConnectionConnect, AServerlessRtmfpConnectionHasAConnectedPeerSession)
         EXPECT_FALSE(ConnectRun::connectionOf(c)->hasConnectedPeerSession());
         run.stop();
     });
+}
+
+// A peer's stream flow that arrives under the limit (8, unset) gets a
+// "LocalPublisher" NetStream of the connection: the flow is attached to a
+// stream of its own (it stays open at the peer), the stream is listed in
+// unconnectedPeerStreams, and "NetStream.Connect.Success" carries it.
+TEST(NetConnectionConnect, APeerUnderTheLimitGetsAStreamOfItsOwn)
+{
+    peertest::TestPeer server("rtmfp_server.py", "peer-accepted", {"--bound", "30"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
+        NetConnectionObject* object = ConnectRun::connectionOf(c);
+        ASSERT_TRUE(run.tickUntil([&] { return object->hasConnectedPeerSession(); }, "the connection"));
+        EXPECT_EQ(object->unconnectedPeerStreams()->getLength(), 0u);
+        const std::string target = run.get(c, "nearID");
+
+        connectiontest::PeerOwner owner;
+        owner.connect = rtmfpcommand::command("connect", 1, {{"app", "live"}, {"tcUrl", url}});
+        RtmfpConnection peer(&owner);
+        ASSERT_EQ(peer.connect(url, "127.0.0.1", uint16_t(server.port())), 1);
+        ASSERT_TRUE(qx::test::waitFor([&] { return owner.connected.load(); }, qx::test::Milliseconds(10000), "the peer's connect"));
+        auto* record = new RtmfpStreamRecord;
+        record->streamId = 5;
+        record->farPeerId = target;
+        ASSERT_TRUE(peer.openStreamFlows(record));
+
+        ArrayObject* waiting = object->unconnectedPeerStreams();
+        ASSERT_TRUE(run.tickUntil([&] { return waiting->getLength() == 1; }, "the peer taken up"));
+        PeerSessionTransport& transport = *object->session()->peerSession();
+        EXPECT_EQ(transport.adapter().peerStreams(), 1);
+        EXPECT_EQ(transport.pendingPeerCount(), 0u);
+        EXPECT_EQ(transport.refusedPeerCount(), 0);
+        const Atom stream = waiting->getUintProperty(0);
+        EXPECT_EQ(run.show(stream), "[object NetStream]");
+        // The getter's copy lists it too, and the status names that stream.
+        EXPECT_EQ(run.show(run.bound.call("get", {c, run.text("unconnectedPeerStreams")})), "[object NetStream]");
+        const ConnectRun::Lines heard = run.logged();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), "NetStream.Connect.Success status");
+        Atom info = run.bound.call("get", {run.event(run.events() - 1), run.text("info")});
+        EXPECT_EQ(run.bound.call("get", {info, run.text("stream")}), stream);
+        bool open = false;
+        peer.callOnRtmfpThread([&] { open = record->flowCount() > 0; });
+        EXPECT_TRUE(open);
+
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        peer.closeStream(record);
+        record->release();
+        peer.close();
+        EXPECT_TRUE(run.tickUntil([&] { return run.list().size() == 0 && run.list().retiredCount() == 0; }, "the adapter stopped"));
+        run.stop();
+    });
+    const std::vector<std::string> log = server.finish();
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("introduce ", 0) == 0; }), log.end());
 }
 
 } // namespace

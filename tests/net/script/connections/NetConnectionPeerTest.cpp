@@ -13,6 +13,7 @@
 #include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
 #include "tests/net/realtime/rtmfp/turn/RelayServer.h"
 #include "tests/net/script/connections/LegacyConnectionWorld.h"
+#include "tests/net/script/connections/RtmfpPeerOwner.h"
 #include "tools/netprobe/RtmfpCommandBytes.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ namespace {
 
 using namespace coreplayer;
 using connectiontest::linesOf;
+using connectiontest::PeerOwner;
 using connectiontest::World;
 using legacy::ScriptAtom;
 using legacy::ScriptObject;
@@ -212,34 +214,6 @@ TEST_F(NetConnectionPeer, TheRelaySettingReachesTheAdapter)
     w.call(connection, "close", {});
     EXPECT_TRUE(w.tickUntil([&] { return w.list.size() == 0 && w.list.retiredCount() == 0; }, "the adapter stopped"));
 }
-
-// The other side of a peer's stream: an adapter of its own, connected to
-// the same server, whose stream names the connection's peer ID.
-struct PeerOwner : RtmfpConnectionOwner {
-    void onStatus(const char*, const char*) override {}
-    void onConnectionEvent(int) override {}
-    void onSessionUpdate() override {}
-    bool takeOutgoing(RtmfpStreamRecord* record, RtmfpStreamMessage& out) override
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        RtmfpStreamMessage& next = record ? data : connect;
-        if (next.payload.empty())
-            return false;
-        out = next;
-        next.payload.clear();
-        return true;
-    }
-    void dispatchIncoming(const RtmfpStreamMessage& message) override
-    {
-        if (!message.record && rtmfpcommand::readReply(message).id == 1)
-            connected = true;
-    }
-    std::mutex lock;
-    RtmfpStreamMessage connect;
-    // The stream's one message: the flow reaches the far peer with it.
-    RtmfpStreamMessage data {.type = 18, .timestamp = 0, .streamId = 0, .payload = {2, 0, 1, 'x'}, .record = nullptr};
-    std::atomic<bool> connected {false};
-};
 
 // Beyond "maxPeerConnections" (here 0) a peer's stream flow is handed to
 // no stream: refused, the peer's stream loses its flow. Within the limit
