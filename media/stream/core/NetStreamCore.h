@@ -56,6 +56,7 @@ class ScriptObject;
 namespace media::stream {
 
 class NetStreamCore;
+class NetStreamProgressive;
 class StreamConnectionLink;
 
 // What the dispatcher asks of the script side that serves the NetStream
@@ -286,6 +287,14 @@ public:
     // The play ends: the component goes; the displays stay attached.
     void stopLocalPlayback();
     bool localPlayback() const { return m_localPlayback; }
+    // play(url) on a stream connected to null: a progressive download or
+    // local file (NetStreamProgressive); its source steps with the stream.
+    void playProgressive(const std::string& url);
+    NetStreamProgressive* progressive() const { return m_progressive.get(); }
+    // The version of the content that made the stream (the heap's while
+    // none was set); the progressive play follows its rules.
+    void setContentVersion(int32_t version) { m_contentVersion = version; }
+    int32_t contentVersion() const;
     // The frame service's step of a local playback: the stream's clock,
     // then the playing stream's per-frame step (set-up, delivery to the
     // decoder, the due picture on the attached display).
@@ -383,6 +392,7 @@ protected:
 
 private:
     friend class NetStreamDispatch;
+    friend class NetStreamProgressive;
 
     // RtmpQueueStream and RtmpStreamEndpoint (any thread).
     bool closing() const override { return m_closing; }
@@ -458,6 +468,9 @@ private:
     PlayingStream m_playing {m_playback, m_playState, *this, *this};
     StreamAudioClock m_clock;
     bool m_localPlayback = false;
+    // Made by the first progressive play; gone with the core.
+    std::unique_ptr<NetStreamProgressive> m_progressive;
+    int32_t m_contentVersion = 0;
     bool m_decodingThreads = false;
     // Data tags the feeder thread took, for the next step.
     std::mutex m_feederDataLock;
