@@ -7,11 +7,13 @@
 // rate are NetStreamData.cpp.
 //
 // What a play, seek, pause or publish does beyond sending its command to
-// the server belongs to the stream controllers, which are not built: every
-// such call goes to the server as a command (nothing on a connection made
-// with connect(null)), and the decode path's fields (codec ids, output
-// times, the decoder's wishes) only hold their reset values until a decode
-// path sets them.
+// the server belongs to the stream controllers, which are not built for a
+// server's streams: there every such call is a command. On a connection made with
+// connect(null) nothing goes to a server: play(null) feeds the stream from
+// appendBytes, and play(url) plays a local file through the progressive
+// controller and source (NetStreamProgressive); seek and pause there do
+// nothing yet. The decode path's fields (codec ids, output times, the
+// decoder's wishes) hold their reset values until a decode path sets them.
 //
 // Ownership: the legacy NetStream object holds the core as its native data
 // (kind kLegacyKind) and destroys it with itself; the core holds its
