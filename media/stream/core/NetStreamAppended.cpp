@@ -2,6 +2,7 @@
 // server's would, its seek points to the client's onSeekPoint.
 
 #include "media/stream/core/NetStreamCore.h"
+#include "media/stream/core/NetStreamProgressive.h"
 
 #include "base/Saturating.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -15,6 +16,9 @@ void NetStreamCore::setDataGeneration(bool on)
     m_dataGeneration = on;
     m_playState.appendedBytes = on;
     if (on) {
+        // The bytes the script appends replace a progressive source.
+        if (m_progressive)
+            m_progressive->stop();
         m_appended.restart();
         startLocalPlayback(false);
     } else if (m_localPlayback && !m_playState.progressive) {

@@ -1,4 +1,5 @@
 #include "media/stream/core/NetStreamCore.h"
+#include "media/stream/core/NetStreamProgressive.h"
 
 #include "legacy/amf0/Amf0Writer.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -45,6 +46,8 @@ NetStreamCore::~NetStreamCore()
     if (m_legacyObject && m_legacyObject->nativeData() == this)
         m_legacyObject->setNativeData(nullptr);
 }
+
+int32_t NetStreamCore::contentVersion() const { return m_contentVersion ? m_contentVersion : m_heap.contentVersion(); }
 
 NetStreamCore* NetStreamCore::of(const legacy::ScriptObject* object)
 {

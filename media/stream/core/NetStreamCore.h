@@ -7,11 +7,13 @@
 // rate are NetStreamData.cpp.
 //
 // What a play, seek, pause or publish does beyond sending its command to
-// the server belongs to the stream controllers, which are not built: every
-// such call goes to the server as a command (nothing on a connection made
-// with connect(null)), and the decode path's fields (codec ids, output
-// times, the decoder's wishes) only hold their reset values until a decode
-// path sets them.
+// the server belongs to the stream controllers, which are not built for a
+// server's streams: there every such call is a command. On a connection made with
+// connect(null) nothing goes to a server: play(null) feeds the stream from
+// appendBytes, and play(url) plays a local file through the progressive
+// controller and source (NetStreamProgressive); seek and pause there do
+// nothing yet. The decode path's fields (codec ids, output times, the
+// decoder's wishes) hold their reset values until a decode path sets them.
 //
 // Ownership: the legacy NetStream object holds the core as its native data
 // (kind kLegacyKind) and destroys it with itself; the core holds its
@@ -56,6 +58,7 @@ class ScriptObject;
 namespace media::stream {
 
 class NetStreamCore;
+class NetStreamProgressive;
 class StreamConnectionLink;
 
 // What the dispatcher asks of the script side that serves the NetStream
@@ -286,6 +289,14 @@ public:
     // The play ends: the component goes; the displays stay attached.
     void stopLocalPlayback();
     bool localPlayback() const { return m_localPlayback; }
+    // play(url) on a stream connected to null: a progressive download or
+    // local file (NetStreamProgressive); its source steps with the stream.
+    void playProgressive(const std::string& url);
+    NetStreamProgressive* progressive() const { return m_progressive.get(); }
+    // The version of the content that made the stream (the heap's while
+    // none was set); the progressive play follows its rules.
+    void setContentVersion(int32_t version) { m_contentVersion = version; }
+    int32_t contentVersion() const;
     // The frame service's step of a local playback: the stream's clock,
     // then the playing stream's per-frame step (set-up, delivery to the
     // decoder, the due picture on the attached display).
@@ -383,6 +394,7 @@ protected:
 
 private:
     friend class NetStreamDispatch;
+    friend class NetStreamProgressive;
 
     // RtmpQueueStream and RtmpStreamEndpoint (any thread).
     bool closing() const override { return m_closing; }
@@ -458,6 +470,9 @@ private:
     PlayingStream m_playing {m_playback, m_playState, *this, *this};
     StreamAudioClock m_clock;
     bool m_localPlayback = false;
+    // Made by the first progressive play; gone with the core.
+    std::unique_ptr<NetStreamProgressive> m_progressive;
+    int32_t m_contentVersion = 0;
     bool m_decodingThreads = false;
     // Data tags the feeder thread took, for the next step.
     std::mutex m_feederDataLock;

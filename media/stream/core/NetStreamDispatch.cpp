@@ -270,6 +270,8 @@ void NetStreamDispatch::callCommand()
             m_core.setDataGeneration(name == "play" && m_call.arg(3).isNull());
             m_core.m_mode = NetStreamCore::Mode::Playing;
             m_core.m_decoderChoiceOpen = false;
+            if (name == "play" && m_call.arg(3).isString())
+                m_core.playProgressive(std::string(m_call.arg(3).stringValue()));
         }
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "media/stream/core/LegacyStreamStatus.h"
 #include "media/stream/core/NetStreamCore.h"
+#include "media/stream/core/NetStreamProgressive.h"
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -33,8 +34,17 @@ void NetStreamCore::startLocalPlayback(bool progressive)
     m_playing.restart();
 }
 
+void NetStreamCore::playProgressive(const std::string& url)
+{
+    if (!m_progressive)
+        m_progressive = std::make_unique<NetStreamProgressive>(*this);
+    m_progressive->play(url);
+}
+
 void NetStreamCore::stopLocalPlayback()
 {
+    if (m_progressive)
+        m_progressive->stop();
     stopFeeder();
     m_localPlayback = false;
     m_clock.stop();
@@ -73,6 +83,10 @@ void NetStreamCore::runStreamClock(uint32_t now)
 
 void NetStreamCore::stepPlaying()
 {
+    if (!m_localPlayback)
+        return;
+    if (m_progressive)
+        m_progressive->step();
     if (!m_localPlayback)
         return;
     const uint32_t now = playerTime();

@@ -31,6 +31,9 @@ public:
     virtual legacy::ScriptHeap& heap() = 0;
     // connect(null): progressive playback, nothing goes to a server.
     virtual bool connectedToNull() const = 0;
+    // The folder the player's local files (app:/, temporary files) lie in;
+    // empty when the connection knows none.
+    virtual std::string sandboxRoot() const { return std::string(); }
     // The player's millisecond clock (any thread).
     virtual uint32_t playerTime() const = 0;
     // The server's capabilities from its connect reply (any thread).

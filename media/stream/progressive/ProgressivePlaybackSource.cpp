@@ -344,6 +344,12 @@ bool ProgressivePlaybackSource::runPass()
     return pass(again);
 }
 
+bool ProgressivePlaybackSource::runPass(bool& again)
+{
+    again = false;
+    return pass(again);
+}
+
 void ProgressivePlaybackSource::workerLoop()
 {
     for (;;) {

@@ -66,7 +66,9 @@ public:
     uint64_t queuedBytes() const { return m_intake.queuedBytes(); }
 
     // Inline threading: one worker pass; false once the worker has stopped.
+    // 'again' when the next pass has work at once.
     bool runPass();
+    bool runPass(bool& again);
 
     // For tests and the stream's statistics.
     uint32_t statusBitsNow();

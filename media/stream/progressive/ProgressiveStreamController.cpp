@@ -82,7 +82,7 @@ ProgressiveStreamController::PlayResult ProgressiveStreamController::play(const 
     if (url && (m_stream.platformVideoSurface() || m_stream.videoTexture()))
         m_usePlatformPlayer = isPlatformPlayerURL(*url);
     if (url && !m_usePlatformPlayer)
-        m_source = new ProgressivePlaybackSource(m_stream.sourceHost(), version);
+        m_source = new ProgressivePlaybackSource(m_stream.sourceHost(), version, m_threading);
     if (!url && m_stream.newerLanguage())
         m_stream.enterDataGeneration();
     m_stream.applyBufferTime(std::max(m_stream.bufferTime(), kMinimumBufferMs));

@@ -70,6 +70,8 @@ public:
     // The platform player's path; 0 while there is none.
     int playWithPlatformPlayer(const std::string& url, bool releaseSource);
     void releaseSource();
+    // How the sources of later plays run (a worker thread by default).
+    void setSourceThreading(ProgressivePlaybackSource::Threading threading) { m_threading = threading; }
 
     ProgressivePlaybackSource* source() const { return m_source; }
     bool usesPlatformPlayer() const { return m_usePlatformPlayer; }
@@ -79,6 +81,7 @@ public:
 private:
     ProgressiveControllerHost& m_stream;
     ProgressivePlaybackSource* m_source = nullptr;
+    ProgressivePlaybackSource::Threading m_threading = ProgressivePlaybackSource::Threading::Worker;
     bool m_usePlatformPlayer = false;
     bool m_paused = false;
     uint32_t m_seekCount = 0;

@@ -1,6 +1,7 @@
 // StreamPlayRoot: NetConnection.connect(null), a NetStream on it with a
 // buffer time of 0.1 s that plays null, the bytes of StreamPlayBytes appended in pieces of the parameter
-// "piece" (all at once without it), then endSequence; a Video of the
+// "piece" (all at once without it), then endSequence; or, given the
+// parameter "url", that plays the URL instead; a Video of the
 // parameters "width" x "height" (64 x 48 without them) shows the stream.
 // Logs "status CODE[ DESCRIPTION]" for every netStatus info, and
 // "appended N" after the appends.
@@ -42,6 +43,7 @@ constinit script::Literal kPiece {"piece"};
 constinit script::Literal kPlay {"play"};
 constinit script::Literal kReadBytes {"readBytes"};
 constinit script::Literal kStream {"stream"};
+constinit script::Literal kUrl {"url"};
 constinit script::Literal kWidth {"width"};
 
 Atom make(script::Env env, const char* name, std::initializer_list<Atom> args = {})
@@ -59,6 +61,24 @@ int parameter(script::Env env, Atom parameters, const script::Literal& name, int
     return written.empty() ? fallback : std::stoi(written);
 }
 
+// Plays null and appends StreamPlayBytes in pieces, then ends the sequence.
+void appendAll(script::Env env, Atom parameters, Atom stream)
+{
+    script::callProperty(env, stream, kPlay, {kNullObjectAtom});
+    const Atom bytes = script::construct(env, script::global(env, classes::StreamPlayBytes::names::self), {});
+    const int total = int(script::toNumber(env, script::getProperty(env, bytes, kLength)));
+    const int piece = std::max(1, parameter(env, parameters, kPiece, total));
+    int appended = 0;
+    for (int at = 0; at < total; at += piece) {
+        const Atom part = make(env, "zolvo.utils.ByteArray");
+        script::callProperty(env, bytes, kReadBytes, {part, num(env, 0), num(env, std::min(piece, total - at))});
+        script::callProperty(env, stream, kAppendBytes, {part});
+        ++appended;
+    }
+    script::callProperty(env, stream, kAppendBytesAction, {str(env, "endSequence")});
+    log(env, "appended " + std::to_string(appended));
+}
+
 } // namespace
 
 void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
@@ -73,20 +93,11 @@ void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
     script::setProperty(env, me, kStream, stream);
     script::callProperty(env, stream, kAddEventListener, {str(env, "netStatus"), script::getProperty(env, me, kOnStatus)});
     script::setProperty(env, stream, kBufferTime, num(env, 0.1));
-    script::callProperty(env, stream, kPlay, {kNullObjectAtom});
-
-    const Atom bytes = script::construct(env, script::global(env, classes::StreamPlayBytes::names::self), {});
-    const int total = int(script::toNumber(env, script::getProperty(env, bytes, kLength)));
-    const int piece = std::max(1, parameter(env, parameters, kPiece, total));
-    int appended = 0;
-    for (int at = 0; at < total; at += piece) {
-        const Atom part = make(env, "zolvo.utils.ByteArray");
-        script::callProperty(env, bytes, kReadBytes, {part, num(env, 0), num(env, std::min(piece, total - at))});
-        script::callProperty(env, stream, kAppendBytes, {part});
-        ++appended;
-    }
-    script::callProperty(env, stream, kAppendBytesAction, {str(env, "endSequence")});
-    log(env, "appended " + std::to_string(appended));
+    const Atom url = script::getProperty(env, parameters, kUrl);
+    if (url != kUndefinedAtom)
+        script::callProperty(env, stream, kPlay, {url});
+    else
+        appendAll(env, parameters, stream);
 
     const Atom video = newOf(env, scriptblocks::player::classes::Video::id,
                              {num(env, parameter(env, parameters, kWidth, 64)), num(env, parameter(env, parameters, kHeight, 48))});

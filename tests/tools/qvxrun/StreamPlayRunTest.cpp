@@ -4,7 +4,9 @@
 // streamprobe decodes from the packet due at that frame's time, one picture
 // a frame from the first on; and the same file appended in pieces of 1, 7
 // and 4096 bytes, drawn with 0, 1 and 7 render workers, gives the same
-// status lines and the same frames.
+// status lines and the same frames. The same file played by its file: URL
+// through the progressive source shows the same pictures with the status
+// lines of a progressive play, Play.Start to Play.Stop.
 
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/player/video/decoder/PamImages.h"
@@ -58,11 +60,12 @@ struct Played {
     std::string text;
 };
 
-Played play(const std::vector<uint8_t>& movie, const fs::path& dir, int piece, int workers)
+Played play(const std::vector<uint8_t>& movie, const fs::path& dir, int piece, int workers, int frames = kFrames,
+            const std::string& hostVariables = std::string())
 {
     Played played;
-    const MovieRunOutput output = runClipBlockMovieToPngs(movie, dir.string(), kFrames, [&](MovieRunOptions& options) {
-        options.hostVariables = "piece=" + std::to_string(piece);
+    const MovieRunOutput output = runClipBlockMovieToPngs(movie, dir.string(), frames, [&](MovieRunOptions& options) {
+        options.hostVariables = hostVariables.empty() ? "piece=" + std::to_string(piece) : hostVariables;
         options.renderWorkers = workers;
     });
     played.status = output.status;
@@ -70,7 +73,7 @@ Played play(const std::vector<uint8_t>& movie, const fs::path& dir, int piece, i
     for (const std::string& line : output.lines())
         if (line.rfind("vm: ", 0) == 0)
             played.lines.push_back(line);
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < frames; ++f) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04d.png", f);
         const RgbPicture picture = readPngRgb((dir / name).string());
@@ -84,6 +87,38 @@ Played play(const std::vector<uint8_t>& movie, const fs::path& dir, int piece, i
     return played;
 }
 
+// streamprobe's pictures of the tags' packets (the tag's codec byte off).
+std::vector<std::vector<uint8_t>> streamprobePictures(const std::vector<FileTag>& tags, const fs::path& dir)
+{
+    std::vector<std::vector<uint8_t>> packets;
+    for (const FileTag& tag : tags)
+        packets.emplace_back(tag.payload.begin() + 1, tag.payload.end());
+    writePacketFile((dir / "clip.packets").string(), packets);
+    const qx::test::CommandRun decoded = qx::test::runCommand("STREAMPROBE",
+        "decode h263 " + (dir / "clip.packets").string() + " " + (dir / "clip.y4m").string() + " --rgb " + (dir / "clip.pam").string());
+    EXPECT_EQ(decoded.status, 0) << decoded.out;
+    return readPamImages((dir / "clip.pam").string());
+}
+
+// Which picture each frame shows: none before the first, then one more a
+// frame, the last staying up once the pictures ran out. The frame of the
+// first picture, or -1.
+int firstPictureFrame(const Played& played, const std::vector<std::vector<uint8_t>>& pictures)
+{
+    int first = -1;
+    for (size_t f = 0; f < played.frames.size(); ++f) {
+        const auto shown = std::find(pictures.begin(), pictures.end(), played.frames[f]);
+        if (shown == pictures.end()) {
+            EXPECT_EQ(first, -1) << "frame " << f << " shows no picture after the stream started\n" << played.text;
+            continue;
+        }
+        if (first < 0)
+            first = int(f);
+        EXPECT_EQ(shown - pictures.begin(), std::min(int(f) - first, int(pictures.size()) - 1)) << "frame " << f;
+    }
+    return first;
+}
+
 TEST(StreamPlayRun, AppendedPicturesShowAsStreamprobeDecodesThem)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-run");
@@ -92,15 +127,7 @@ TEST(StreamPlayRun, AppendedPicturesShowAsStreamprobeDecodesThem)
     ASSERT_EQ(tags.size(), size_t(kPictures));
     const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 1);
 
-    // streamprobe's pictures of the same packets (the tag's codec byte off).
-    std::vector<std::vector<uint8_t>> packets;
-    for (const FileTag& tag : tags)
-        packets.emplace_back(tag.payload.begin() + 1, tag.payload.end());
-    writePacketFile((dir / "clip.packets").string(), packets);
-    const qx::test::CommandRun decoded = qx::test::runCommand("STREAMPROBE",
-        "decode h263 " + (dir / "clip.packets").string() + " " + (dir / "clip.y4m").string() + " --rgb " + (dir / "clip.pam").string());
-    ASSERT_EQ(decoded.status, 0) << decoded.out;
-    const std::vector<std::vector<uint8_t>> pictures = readPamImages((dir / "clip.pam").string());
+    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
     ASSERT_EQ(pictures.size(), size_t(kPictures));
     for (int i = 1; i < kPictures; ++i)
         ASSERT_NE(pictures[size_t(i)], pictures[size_t(i - 1)]) << "the test pattern moves from picture to picture";
@@ -109,19 +136,7 @@ TEST(StreamPlayRun, AppendedPicturesShowAsStreamprobeDecodesThem)
     const Played whole = play(movie, dir / "whole", int(kmx.size()), 0);
     ASSERT_EQ(whole.status, 0) << whole.text;
 
-    // Which picture each frame shows: none before the first, then one more
-    // a frame, the last staying up once the pictures ran out.
-    int first = -1;
-    for (int f = 0; f < kFrames; ++f) {
-        const auto shown = std::find(pictures.begin(), pictures.end(), whole.frames[size_t(f)]);
-        if (shown == pictures.end()) {
-            EXPECT_EQ(first, -1) << "frame " << f << " shows no picture after the stream started\n" << whole.text;
-            continue;
-        }
-        if (first < 0)
-            first = f;
-        EXPECT_EQ(shown - pictures.begin(), std::min(f - first, kPictures - 1)) << "frame " << f;
-    }
+    const int first = firstPictureFrame(whole, pictures);
     ASSERT_GE(first, 0) << whole.text;
     EXPECT_LE(first, 1) << "the first picture shows on the first frame the stream steps";
     // The buffer fills and is flushed by endSequence; the size is told once.
@@ -143,6 +158,51 @@ TEST(StreamPlayRun, AppendedPicturesShowAsStreamprobeDecodesThem)
                   std::vector<std::string>(whole.lines.begin() + 1, whole.lines.end()));
         EXPECT_TRUE(again.frames == whole.frames);
     }
+    fs::remove_all(dir);
+}
+
+TEST(StreamPlayRun, FilePlayedByUrlShowsAsStreamprobeDecodesIt)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-url");
+    fs::create_directories(dir);
+    // 2.4 s of pictures: more than the least buffer time of a progressive
+    // play (2 s), so the buffer fills before the input ends.
+    constexpr int kUrlPictures = 60;
+    const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-url", kUrlPictures);
+    ASSERT_EQ(tags.size(), size_t(kUrlPictures));
+    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 1);
+    const fs::path clip = fs::absolute(dir / "clip.kmx");
+    {
+        FILE* out = std::fopen(clip.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(kmx.data(), 1, kmx.size(), out), kmx.size());
+        std::fclose(out);
+    }
+    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
+    ASSERT_EQ(pictures.size(), size_t(kUrlPictures));
+
+    // The movie's own bytes are not appended: the pictures come from the file.
+    constexpr int kUrlFrames = kUrlPictures + 8;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kUrlFrames);
+    const std::string url = "file://" + clip.string();
+    const Played played = play(movie, dir / "url", 0, 0, kUrlFrames, "url=" + url);
+    ASSERT_EQ(played.status, 0) << played.text;
+    const int first = firstPictureFrame(played, pictures);
+    ASSERT_GE(first, 0) << played.text;
+    EXPECT_EQ(played.frames.back(), pictures.back()) << played.text;
+    // The first picture's size is told while the buffer fills; the buffer
+    // is flushed at the end of the input, and the play stops once the last
+    // picture is out, without a second flush for content of version 13.
+    const std::vector<std::string> statuses = {"vm: status NetStream.Play.Start", "vm: status NetStream.Video.DimensionChange",
+                                               "vm: status NetStream.Buffer.Full", "vm: status NetStream.Buffer.Flush",
+                                               "vm: status NetStream.Play.Stop"};
+    EXPECT_EQ(played.lines, statuses) << played.text;
+
+    // A file that is not there is not found, and nothing shows.
+    const Played missing = play(movie, dir / "missing", 0, 0, 4, "url=file://" + (dir / "none.kmx").string());
+    ASSERT_EQ(missing.status, 0) << missing.text;
+    EXPECT_EQ(missing.lines, std::vector<std::string>({"vm: status NetStream.Play.StreamNotFound"})) << missing.text;
+    EXPECT_EQ(firstPictureFrame(missing, pictures), -1);
     fs::remove_all(dir);
 }
 

@@ -1,0 +1,111 @@
+#include "media/stream/core/NetStreamProgressive.h"
+
+#include "media/stream/core/NetStreamCore.h"
+#include "media/stream/core/StreamConnectionLink.h"
+
+#include "legacy/objects/ScriptHeap.h"
+
+namespace media::stream {
+
+NetStreamProgressive::NetStreamProgressive(NetStreamCore& stream)
+    : m_stream(stream)
+{
+}
+
+NetStreamProgressive::~NetStreamProgressive() { stop(); }
+
+ProgressiveStreamController::PlayResult NetStreamProgressive::play(const std::string& url)
+{
+    m_closeRequested = false;
+    m_controller.setSourceThreading(m_stream.decodingThreads() ? ProgressivePlaybackSource::Threading::Worker
+                                                               : ProgressivePlaybackSource::Threading::Inline);
+    m_stream.startLocalPlayback(true);
+    return m_controller.play(url, std::nullopt);
+}
+
+void NetStreamProgressive::step()
+{
+    ProgressivePlaybackSource* source = m_controller.source();
+    if (!source)
+        return;
+    if (!m_stream.decodingThreads()) {
+        bool again = true;
+        for (int n = 0; again && n < kInlinePassesPerStep; ++n)
+            if (!source->runPass(again))
+                break;
+    }
+    source->processStatus();
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        m_stream.close(false);
+    }
+}
+
+void NetStreamProgressive::stop() { m_controller.releaseSource(); }
+
+int NetStreamProgressive::contentVersion() { return m_stream.contentVersion(); }
+
+uint32_t NetStreamProgressive::bufferTime() { return m_stream.bufferTime(); }
+
+// The play's buffer time: the buffer is empty already (the play restarted
+// the playing stream), and its flush would hold it paused.
+void NetStreamProgressive::applyBufferTime(uint32_t ms) { m_stream.applyBufferTime(ms, false); }
+
+void NetStreamProgressive::enterDataGeneration() { m_stream.setDataGeneration(true); }
+
+bool NetStreamProgressive::dataGeneration() { return m_stream.dataGeneration(); }
+
+void NetStreamProgressive::requestDownload(const std::string& url, bool requestMode)
+{
+    (void)requestMode;
+    // Downloads are not joined to a movie's streams yet: the URL is not found.
+    StreamStatus status;
+    status.code = "NetStream.Play.StreamNotFound";
+    status.level = "error";
+    status.details = url;
+    m_stream.dispatchStatus(status);
+}
+
+void NetStreamProgressive::dispatchStatus(const std::string& code, const std::string& level, const std::string& text)
+{
+    StreamStatus status;
+    status.code = code;
+    status.level = level;
+    if (!text.empty())
+        status.details = text;
+    m_stream.dispatchStatus(status);
+}
+
+void NetStreamProgressive::resetForSeek(uint32_t ms)
+{
+    m_stream.playbackBuffer().flush(false, false);
+    m_stream.playState().streamTime = double(ms) / 1000.0;
+}
+
+void NetStreamProgressive::setPaused(bool paused) { m_stream.playState().paused = paused; }
+
+std::recursive_mutex& NetStreamProgressive::playbackLock() { return m_stream.playbackBuffer().lock(); }
+
+uint32_t NetStreamProgressive::bufferTargetMs() { return m_stream.bufferTime(); }
+
+uint32_t NetStreamProgressive::bufferedMs(bool) { return m_stream.bufferLength(); }
+
+bool NetStreamProgressive::noDecoder() { return !m_stream.playing().setUp().component(); }
+
+uint32_t NetStreamProgressive::audioSpanMs() { return uint32_t(m_stream.trackBufferLength(KmxTag::kAudioTrack) * 1000.0); }
+
+bool NetStreamProgressive::audioQueued() { return m_stream.trackBufferBytes(KmxTag::kAudioTrack) != 0; }
+
+void NetStreamProgressive::receiveTag(std::unique_ptr<KmxTag> tag) { m_stream.deliverTag(std::move(tag)); }
+
+void NetStreamProgressive::receiveDataTag(std::unique_ptr<KmxTag> tag) { m_stream.deliverTag(std::move(tag)); }
+
+void NetStreamProgressive::markEndOfStream() { m_stream.endOfDeliveredTags(); }
+
+std::string NetStreamProgressive::sandboxRoot()
+{
+    StreamConnectionLink* connection = m_stream.connection();
+    return connection ? connection->sandboxRoot() : std::string();
+}
+
+} // namespace media::stream

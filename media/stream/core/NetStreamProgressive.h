@@ -1,0 +1,80 @@
+#pragma once
+// The progressive side of a NetStream connected to null: it owns the
+// stream's ProgressiveStreamController and is both the controller's and
+// its playback source's view of the stream. The source's messages go to
+// the stream through its local-playback entry, its statuses to the
+// stream's status delivery (onStatus, or the netStatus event).
+//
+// The source runs inline (one or more passes at each frame step, before
+// the playing stream's step: deterministic), or on its worker when the
+// stream decodes on threads. Player thread, but for what the worker calls.
+
+#include "media/stream/progressive/ProgressiveStreamController.h"
+
+#include <string>
+
+namespace media::stream {
+
+class NetStreamCore;
+
+class NetStreamProgressive final : private ProgressiveControllerHost, private ProgressiveStreamHost {
+public:
+    // Worker passes run inline per frame step at most.
+    static constexpr int kInlinePassesPerStep = 16;
+
+    explicit NetStreamProgressive(NetStreamCore& stream);
+    ~NetStreamProgressive() override;
+
+    // play(url): a download or a local file through a new source.
+    ProgressiveStreamController::PlayResult play(const std::string& url);
+    // The frame step: the inline passes, then the source's status and
+    // delivery into the playback buffer.
+    void step();
+    // The play ends (close): the source goes.
+    void stop();
+    ProgressiveStreamController& controller() { return m_controller; }
+
+private:
+    // ProgressiveControllerHost
+    int contentVersion() override;
+    bool newerLanguage() override { return true; }
+    bool platformVideoSurface() override { return false; }
+    bool videoTexture() override { return false; }
+    ProgressiveStreamHost& sourceHost() override { return *this; }
+    uint32_t bufferTime() override;
+    void applyBufferTime(uint32_t ms) override;
+    void enterDataGeneration() override;
+    bool dataGeneration() override;
+    std::string resolveURL(const std::string& url) override { return url; }
+    bool navigationRefused(const std::string&) override { return false; }
+    void requestDownload(const std::string& url, bool requestMode) override;
+    void dispatchStatus(const std::string& code, const std::string& level, const std::string& text) override;
+    void resetForSeek(uint32_t ms) override;
+    void dataGenerationSeek(double) override { }
+    void notifySeekStart(uint32_t) override { }
+    void setPaused(bool paused) override;
+
+    // ProgressiveStreamHost
+    std::recursive_mutex& playbackLock() override;
+    uint32_t bufferTargetMs() override;
+    uint32_t bufferedMs(bool countPending) override;
+    bool noDecoder() override;
+    uint32_t audioSpanMs() override;
+    bool audioQueued() override;
+    bool forcesIntake() override { return false; }
+    void receiveTag(std::unique_ptr<KmxTag> tag) override;
+    void receiveDataTag(std::unique_ptr<KmxTag> tag) override;
+    void markEndOfStream() override;
+    void endOfStreamReached() override { }
+    void wakeIntake() override { }
+    void closeStream() override { m_closeRequested = true; }
+    void playWithPlatformPlayer(const std::string&) override { }
+    std::string sandboxRoot() override;
+
+    NetStreamCore& m_stream;
+    ProgressiveStreamController m_controller {*this};
+    // A store refused a write: the play ends after the status step.
+    bool m_closeRequested = false;
+};
+
+} // namespace media::stream
