@@ -2,23 +2,12 @@
 
 #include "legacy/natives/NativeCallPath.h"
 #include "legacy/objects/ScriptAtom.h"
-#include "media/sound/SoundDef.h"
-#include "media/sound/id3/Id3Reader.h"
-#include "media/sound/id3/Id3v1.h"
-#include "player/display/character/SCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/display/soundnatives/LegacySoundNatives.h"
 #include "player/display/streams/ScriptPlayerStream.h"
 
 namespace coreplayer {
-
-namespace {
-
-// The tags are read from the sound's data only when it holds a whole
-// ID3v1 block's worth.
-constexpr size_t kId3v1Length = 128;
-
-} // namespace
 
 LegacySoundLoad::LegacySoundLoad(TimelineHost& host, legacy::NativeCallPath& path, int32_t id, legacy::ScriptObject* sound,
                                  std::weak_ptr<const void> owner, bool streaming, SecurityContext* context)
@@ -49,24 +38,11 @@ void LegacySoundLoad::onComplete()
 {
     if (m_total < m_loaded)
         m_total = m_loaded;
-    if (hasId3Tags() && m_sound && !orphaned()) {
+    if (LegacySoundNatives::hasId3Tags(m_movie->dictionary().find(kSoundId)) && m_sound && !orphaned()) {
         legacy::ScriptAtom result;
         m_path.callMethod(m_sound.get(), "onID3", {}, result);
     }
     end(true);
-}
-
-bool LegacySoundLoad::hasId3Tags() const
-{
-    const SCharacter* sound = m_movie->dictionary().find(kSoundId);
-    media::SoundDef def;
-    if (!sound || sound->kind != kCharSound || !media::soundDefFromTagBody(sound->data, sound->dataLength, def))
-        return false;
-    const size_t length = size_t(def.dataLength);
-    media::Id3v1Fields v1;
-    media::Id3Reader v2;
-    return length >= kId3v1Length
-        && (media::readId3v1(def.data, length, v1) || (v2.parseHeader(def.data, length) > 0 && v2.majorVersion() >= 3));
 }
 
 void LegacySoundLoad::end(bool success)

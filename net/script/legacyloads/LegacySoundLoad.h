@@ -73,9 +73,6 @@ public:
     static constexpr uint16_t kSoundId = 1;
 
 private:
-    // Whether the loaded sound holds an ID3v1 block or an ID3v2 tag of
-    // version 3 or 4 (what the Sound's "id3" member reads).
-    bool hasId3Tags() const;
     // "onLoad" once, with 'success'; the Sound is let go after it.
     void end(bool success);
 

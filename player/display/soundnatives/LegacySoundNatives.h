@@ -76,6 +76,9 @@ public:
     // Milliseconds of 'samples' frames at the rate code (0 5.5 kHz to 3
     // 44 kHz) of a sound's format byte, rounded half up.
     static int32_t durationMs(uint32_t samples, int32_t rateCode);
+    // Whether an MP3 sound character holds what "id3" reads: an ID3v1 block
+    // or an ID3v2 tag of version 3 or 4.
+    static bool hasId3Tags(const SCharacter* sound);
     // A new instance of the global Object (or Array) class; a plain object
     // (or array) when the class is not there.
     static legacy::ScriptObject* newInstance(legacy::ScriptHeap& heap, bool array);

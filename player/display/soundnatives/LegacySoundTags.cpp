@@ -53,7 +53,26 @@ ScriptObject* commentList(legacy::ScriptHeap& heap, ScriptObject* object)
     return list;
 }
 
+// The MPEG data of an MP3 sound character; false for anything else.
+bool mp3DataOf(const SCharacter* sound, media::SoundDef& def)
+{
+    return sound && sound->kind == kCharSound && sound->dataLength != INT_MAX && sound->dataLength >= 1 &&
+           (sound->data[0] >> 4) == kMp3Compression && media::soundDefFromTagBody(sound->data, sound->dataLength, def);
+}
+
 } // namespace
+
+bool LegacySoundNatives::hasId3Tags(const SCharacter* sound)
+{
+    media::SoundDef def;
+    if (!mp3DataOf(sound, def))
+        return false;
+    const size_t length = size_t(def.dataLength);
+    media::Id3v1Fields v1;
+    media::Id3Reader v2;
+    return length >= kId3v1Length
+        && (media::readId3v1(def.data, length, v1) || (v2.parseHeader(def.data, length) > 0 && v2.majorVersion() >= 3));
+}
 
 void LegacySoundNatives::id3(legacy::NativeCall& call, Payload& payload, Target& target)
 {
@@ -61,8 +80,7 @@ void LegacySoundNatives::id3(legacy::NativeCall& call, Payload& payload, Target&
         return;
     SCharacter* sound = soundCharacter(payload, target);
     media::SoundDef def;
-    if (!sound || sound->dataLength == INT_MAX || sound->dataLength < 1 || (sound->data[0] >> 4) != kMp3Compression ||
-        !media::soundDefFromTagBody(sound->data, sound->dataLength, def))
+    if (!mp3DataOf(sound, def))
         return;
     legacy::ScriptHeap& heap = call.heap;
     const size_t length = size_t(def.dataLength);
