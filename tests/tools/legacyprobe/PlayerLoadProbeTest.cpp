@@ -3,7 +3,8 @@
 // clip heard as onLoadStart, onLoadComplete and then, after the player's
 // frame step, onLoadInit, with the clip's content replaced by the loaded
 // movie's; a load into _level5 and its unload; a missing movie heard as
-// onLoadError with the target clip. A Sound loading a tagged MP3 made by
+// onLoadError with the target clip; a PNG loaded into the clip shown there
+// at its size. A Sound loading a tagged MP3 made by
 // sox and lame: onID3, then onLoad(true), its duration from ffprobe's frame
 // count, its byte counts and tags; a missing file heard as onLoad(false).
 
@@ -146,6 +147,33 @@ TEST_F(PlayerLoadProbe, ALevelLoadAndItsUnload)
                         "18 true\n"
                         "heard l.onLoadError 3  4 \"URLNotFound\" 0 404\n"
                         "2 \n"
+                        "2 \n");
+}
+
+TEST_F(PlayerLoadProbe, AnImageLoadedIntoAClipShowsThere)
+{
+    std::filesystem::copy_file(RED_PNG, std::filesystem::path(folder) / "red.png");
+    const ProbeResult r = run("ok = call l.loadClip \"" + base + "red.png\" \"clip\"\n"
+                              "wait l.onLoadInit\n"
+                              "c = get _root.clip\n"
+                              "u = get c._url\n"
+                              "print u\n"
+                              "w = get c._width\n"
+                              "print w\n"
+                              "h = get c._height\n"
+                              "print h\n"
+                              "x = get c._x\n"
+                              "print x\n"
+                              "i = get c.inner\n"
+                              "print i\n");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "heard l.onLoadStart 3 \n"
+                        "heard l.onLoadComplete 3  0 200\n"
+                        "heard l.onLoadInit 3 \n"
+                        "4 \"" + base + "red.png\"\n"
+                        "0 40\n"
+                        "0 20\n"
+                        "0 20\n"
                         "2 \n");
 }
 
