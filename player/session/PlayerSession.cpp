@@ -538,8 +538,11 @@ void PlayerSession::setPresenter(SoftwareDisplayContext::Presenter presenter)
 void PlayerSession::advanceTimelines()
 {
     TimelineListIterator timelines(m_parts->registry.timelines);
+    TimelineSounds* sounds = m_parts->timelineSounds ? &*m_parts->timelineSounds : nullptr;
     while (ListedTimeline* listed = timelines.next()) {
-        if (auto* timeline = dynamic_cast<ScriptThread*>(listed))
+        auto* timeline = dynamic_cast<ScriptThread*>(listed);
+        // A timeline waits for its stream sound to be heard up to its frame.
+        if (timeline && !(sounds && sounds->holdsBack(*timeline)))
             timeline->advanceFrame();
     }
 }

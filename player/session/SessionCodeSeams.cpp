@@ -73,6 +73,14 @@ void SessionCodeSeams::soundTag(ScriptThread& timeline, uint16_t code, const Dat
         m_sounds->soundTag(timeline, code, body);
 }
 
+bool SessionCodeSeams::streamSoundPlaying(ScriptThread& timeline) { return m_sounds && m_sounds->streamSoundPlaying(timeline); }
+
+void SessionCodeSeams::stopStreamSound(ScriptThread& timeline)
+{
+    if (m_sounds)
+        m_sounds->stopStreamSound(timeline);
+}
+
 void SessionCodeSeams::movieUnloaded(ScriptPlayer& movie)
 {
     if (m_sounds)

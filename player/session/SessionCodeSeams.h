@@ -41,9 +41,11 @@ public:
     // runs inside the unload, so it may only note what must happen later.
     using CodeEnding = std::function<void(const ScriptMovie& code)>;
     void setCodeEnding(CodeEnding ending) { m_codeEnding = std::move(ending); }
-    // StartSound tags start their event sounds here (none: they are ignored).
+    // The timelines' sound tags play here (none: they are ignored).
     void setTimelineSounds(TimelineSounds* sounds) { m_sounds = sounds; }
     void soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body) override;
+    bool streamSoundPlaying(ScriptThread& timeline) override;
+    void stopStreamSound(ScriptThread& timeline) override;
     // An allowed import binds its names (player/display/runner/ImportBinding.h).
     void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) override;
     // The movie's telemetry goes to the player's link while there is one.

@@ -247,7 +247,9 @@ void ScriptThread::noteBytecodeTag(int32_t code)
 
 void ScriptThread::controlTag(int32_t code)
 {
-    const bool soundAllowed = !catchingUp() && !seams().streamSoundPlaying(*this);
+    // Event sounds start on the frame they are in; a stream starts at the
+    // first block met while it does not play (its channel pumps the rest).
+    const bool soundAllowed = !catchingUp();
     switch (code) {
     case tag::ShowFrame:
         showFrame();
@@ -266,9 +268,12 @@ void ScriptThread::controlTag(int32_t code)
         doAction();
         break;
     case tag::StartSound:
-    case tag::SoundStreamBlock:
     case tag::StartSound2:
         if (soundAllowed)
+            seams().soundTag(*this, uint16_t(code), restOfTag());
+        break;
+    case tag::SoundStreamBlock:
+        if (soundAllowed && !seams().streamSoundPlaying(*this))
             seams().soundTag(*this, uint16_t(code), restOfTag());
         break;
     case tag::SoundStreamHead:

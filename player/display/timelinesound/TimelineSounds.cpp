@@ -11,6 +11,7 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/display/timelinesound/StreamSoundState.h"
 #include "player/loading/parser/ColorRecords.h"
 #include "player/loading/parser/StreamParser.h"
 
@@ -47,8 +48,13 @@ private:
 
 } // namespace
 
+TimelineSounds::TimelineSounds(CorePlayer& player) : m_player(player) { }
+
 TimelineSounds::~TimelineSounds()
 {
+    for (auto& [timeline, state] : m_streams)
+        if (state->handle->timeline)
+            stopStreamSound(*state->handle->timeline);
     media::SoundMix* mix = globalsOf(m_player).soundMixIfMade();
     if (!mix)
         return;
@@ -105,8 +111,20 @@ bool TimelineSounds::startSound(ScriptThread& timeline, uint16_t id, const Start
 
 void TimelineSounds::soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body)
 {
-    if (code == kStartSoundTag)
+    switch (code) {
+    case kStartSoundTag:
         startSoundTag(timeline, body);
+        break;
+    case kSoundStreamHeadTag:
+    case kSoundStreamHead2Tag:
+        soundStreamHead(timeline, code, body);
+        break;
+    case kSoundStreamBlockTag:
+        startStreamSound(timeline, body);
+        break;
+    default:
+        break;
+    }
 }
 
 bool TimelineSounds::startSoundTag(ScriptThread& timeline, const DataSpan& body)

@@ -1,16 +1,23 @@
 #pragma once
-// The event sounds of timelines: StartSound tags and the legacy Sound's
-// start become channels of the process mixer, each playing the definition
-// of a movie's sound character. The definitions live here, one per
-// character, until their movie is unloaded: the mixer's thread reads the
-// movie's bytes through them, so a movie's channels are stopped (under the
-// mixer's lock) before its definitions go. One per player session.
+// The sounds of timelines. Event sounds: StartSound tags and the legacy
+// Sound's start become channels of the process mixer, each playing the
+// definition of a movie's sound character. The definitions live here, one
+// per character, until their movie is unloaded: the mixer's thread reads
+// the movie's bytes through them, so a movie's channels are stopped (under
+// the mixer's lock) before its definitions go. Stream sounds
+// (TimelineStreamSounds.cpp): a timeline's SoundStreamHead gives the
+// stream's record, its first SoundStreamBlock starts one channel that pumps
+// the blocks out of the timeline's bytes ahead of the frame loop
+// (StreamSoundChannel), and the frame loop holds a timeline back while its
+// stream has not been heard up to the timeline's frame. One per player
+// session.
 
 #include "media/sound/SoundDef.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace legacy {
 class ScriptObject;
@@ -22,12 +29,15 @@ class CorePlayer;
 class SCharacter;
 class ScriptPlayer;
 class ScriptThread;
+class StreamSoundChannel;
 struct DataSpan;
 struct SoundInfo;
+struct StreamSoundHead;
+struct TimelineHandle;
 
 class TimelineSounds {
 public:
-    explicit TimelineSounds(CorePlayer& player) : m_player(player) { }
+    explicit TimelineSounds(CorePlayer& player);
     // Stops the channels of every movie it holds definitions of.
     ~TimelineSounds();
     TimelineSounds(const TimelineSounds&) = delete;
@@ -46,9 +56,25 @@ public:
     bool startSound(ScriptThread& timeline, uint16_t id, const Start& how);
     static constexpr uint16_t kStartSoundTag = 15;
     // A sound tag the timeline met (TimelineSeams::soundTag): StartSound
-    // starts its sound; the stream sound tags and StartSound2 are not
-    // played.
+    // starts its sound, SoundStreamHead(2) sets the stream's record and
+    // SoundStreamBlock starts the stream; StartSound2 is not played.
     void soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body);
+    static constexpr uint16_t kSoundStreamHeadTag = 18;
+    static constexpr uint16_t kSoundStreamHead2Tag = 45;
+    static constexpr uint16_t kSoundStreamBlockTag = 19;
+
+    // ---- Stream sounds (TimelineStreamSounds.cpp) ----
+    bool streamSoundPlaying(ScriptThread& timeline);
+    // Stops the timeline's stream channel (under the mixer's lock); the
+    // next block the timeline plays starts it again.
+    void stopStreamSound(ScriptThread& timeline);
+    // Before the frame loop advances the timeline: its stream's figures
+    // for the pump, and whether the timeline waits for its stream (it has
+    // not been heard up to the timeline's frame). A timeline is held back
+    // at most kMaxHeldFrames frames in a row, so an output that never
+    // plays cannot stop a movie.
+    bool holdsBack(ScriptThread& timeline);
+    static constexpr int32_t kMaxHeldFrames = 30;
     // The body of a StartSound tag: the id and the sound-info record.
     bool startSoundTag(ScriptThread& timeline, const DataSpan& body);
     // The movie goes: its channels stop, then its definitions go.
@@ -59,6 +85,11 @@ public:
 
 private:
     const media::SoundDef* definitionOf(ScriptPlayer& movie, const SCharacter& sound);
+    struct StreamState;
+    StreamState* streamStateOf(ScriptThread& timeline, bool make);
+    void soundStreamHead(ScriptThread& timeline, uint16_t code, const DataSpan& body);
+    void startStreamSound(ScriptThread& timeline, const DataSpan& body);
+    void publish(ScriptThread& timeline, StreamSoundChannel& channel);
 
     CorePlayer& m_player;
     struct Held {
@@ -67,6 +98,7 @@ private:
     };
     std::map<const SCharacter*, Held> m_defs;
     int32_t m_started = 0;
+    std::unordered_map<const ScriptThread*, std::unique_ptr<StreamState>> m_streams;
 };
 
 } // namespace coreplayer

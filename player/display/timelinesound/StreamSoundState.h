@@ -1,0 +1,24 @@
+#pragma once
+// What TimelineSounds keeps of one timeline's stream sound: the record of
+// its SoundStreamHead and the channel while one plays.
+
+#include "player/display/timelinesound/StreamSoundChannel.h"
+#include "player/display/timelinesound/TimelineSounds.h"
+
+#include <memory>
+
+namespace coreplayer {
+
+struct TimelineHandle;
+
+struct TimelineSounds::StreamState {
+    // Tells a timeline from a later one at the same address.
+    std::shared_ptr<TimelineHandle> handle;
+    StreamSoundHead head;
+    bool hasHead = false;
+    // Retained while it plays; null otherwise.
+    StreamSoundChannel* channel = nullptr;
+    int32_t heldFrames = 0;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,149 @@
+// The stream sounds of TimelineSounds: the stream's record, its channel
+// started at the first block the frame loop meets, stopped with the
+// timeline, and the frame loop's wait for what the stream has played.
+
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "media/sound/mixer/SoundMix.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/security/SecurityContextTags.h"
+#include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/display/timelinesound/StreamSoundState.h"
+#include "player/display/timelinesound/TimelineSounds.h"
+#include "player/loading/sniff/ContentSignatures.h"
+
+#include <cmath>
+
+namespace coreplayer {
+
+namespace {
+
+// Compressions a stream plays: PCM, ADPCM, MP3, little-endian PCM and the
+// three Nellymoser rates.
+constexpr int32_t kMaxStreamCompression = 6;
+
+} // namespace
+
+TimelineSounds::StreamState* TimelineSounds::streamStateOf(ScriptThread& timeline, bool make)
+{
+    auto found = m_streams.find(&timeline);
+    if (found != m_streams.end()) {
+        // A timeline gone since: its address belongs to a new one now.
+        if (found->second->handle->timeline == &timeline)
+            return found->second.get();
+        m_streams.erase(found);
+    }
+    if (!make)
+        return nullptr;
+    std::erase_if(m_streams, [](const auto& entry) { return !entry.second->handle->timeline; });
+    auto state = std::make_unique<StreamState>();
+    state->handle = timeline.handle();
+    return m_streams.emplace(&timeline, std::move(state)).first->second.get();
+}
+
+void TimelineSounds::soundStreamHead(ScriptThread& timeline, uint16_t code, const DataSpan& body)
+{
+    (void)code;
+    if (body.empty() || body.length < 4)
+        return;
+    StreamState& state = *streamStateOf(timeline, true);
+    StreamSoundHead head;
+    head.playbackFormat = body.data[0];
+    head.streamFormat = body.data[1];
+    head.samplesPerBlock = uint16_t(body.data[2] | body.data[3] << 8);
+    if (head.compression() == 2 && body.length >= 6)
+        head.latencySeek = int16_t(uint16_t(body.data[4] | body.data[5] << 8));
+    const ScriptPlayer* movie = timeline.movie();
+    head.streamedMp3 = movie && movie->contentKind() == ContentKind::Mp3Stream;
+    state.head = head;
+    state.hasHead = true;
+}
+
+void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& body)
+{
+    StreamState* state = streamStateOf(timeline, false);
+    ScriptPlayer* movie = timeline.movie();
+    if (!state || !state->hasHead || state->channel || body.empty() || !movie || !timeline.playing())
+        return;
+    if (state->head.compression() > kMaxStreamCompression || !media::isSupportedFormatByte(state->head.streamFormat))
+        return;
+    const StreamParser& tags = timeline.parser();
+    StreamSoundChannel::Start start;
+    start.head = state->head;
+    start.movie = movie;
+    start.bytes = tags.data();
+    start.end = std::max(timeline.dataLength(), tags.tagStart());
+    // The pump reads on from the block's own tag.
+    start.pumpPosition = tags.tagStart();
+    start.frame = std::max(timeline.currentFrame(), 0);
+    start.restarted = timeline.hasFlag(ScriptThread::kRestarted);
+    timeline.clearFlag(ScriptThread::kRestarted);
+    const double seconds = m_player.soundBufferTime() > 0 ? m_player.soundBufferTime() : 5;
+    const double interval = movie->header().frameInterval();
+    start.waitFrames = interval > 0 ? int32_t(std::lround(seconds * 1000 / interval)) : 100;
+    start.waitMs = int32_t(seconds * 1000);
+    auto* context = static_cast<SecurityContext*>(const_cast<void*>(timeline.securityContext()));
+    auto* channel = new StreamSoundChannel(&soundHostOf(m_player), securityContextTag(context), start);
+    channel->ownerTag = channel->securityContext;
+    channel->ownerThread = &timeline;
+    publish(timeline, *channel);
+    if (!globalsOf(m_player).soundMix()->addChannel(channel, movie->version())) {
+        channel->release();
+        return;
+    }
+    state->channel = channel;
+    state->heldFrames = 0;
+}
+
+void TimelineSounds::publish(ScriptThread& timeline, StreamSoundChannel& channel)
+{
+    const ScriptPlayer* movie = timeline.movie();
+    channel.publish(timeline.dataLength(), movie ? movie->framesLoaded() : 0, movie && movie->fullyLoaded(), playerNowMs(m_player));
+}
+
+bool TimelineSounds::streamSoundPlaying(ScriptThread& timeline)
+{
+    const StreamState* state = streamStateOf(timeline, false);
+    return state && state->channel && state->channel->mixer && !state->channel->stopping;
+}
+
+void TimelineSounds::stopStreamSound(ScriptThread& timeline)
+{
+    StreamState* state = streamStateOf(timeline, false);
+    if (!state || !state->channel)
+        return;
+    StreamSoundChannel* channel = state->channel;
+    state->channel = nullptr;
+    if (media::SoundMix* mix = globalsOf(m_player).soundMixIfMade()) {
+        // Under the mixer's lock: no pump runs once this returns.
+        KKgc::PlatformCriticalSectionLock hold(mix->owner()->soundLock());
+        channel->stop();
+    }
+    channel->release();
+}
+
+bool TimelineSounds::holdsBack(ScriptThread& timeline)
+{
+    StreamState* state = streamStateOf(timeline, false);
+    if (!state || !state->channel)
+        return false;
+    StreamSoundChannel& channel = *state->channel;
+    media::SoundMix* mix = globalsOf(m_player).soundMixIfMade();
+    if (!mix || !channel.mixer || channel.stopping) {
+        // Played out or refused: the next block starts it again.
+        stopStreamSound(timeline);
+        return false;
+    }
+    publish(timeline, channel);
+    if (mix->streamFramePosition(&channel) >= timeline.currentFrame() || state->heldFrames >= kMaxHeldFrames) {
+        state->heldFrames = 0;
+        return false;
+    }
+    ++state->heldFrames;
+    return true;
+}
+
+} // namespace coreplayer
