@@ -2,6 +2,7 @@
 // What TimelineSounds keeps of one timeline's stream sound: the record of
 // its SoundStreamHead and the channel while one plays.
 
+#include "media/sound/SoundXform.h"
 #include "player/display/timelinesound/StreamSoundChannel.h"
 #include "player/display/timelinesound/TimelineSounds.h"
 
@@ -19,6 +20,8 @@ struct TimelineSounds::StreamState {
     // Retained while it plays; null otherwise.
     StreamSoundChannel* channel = nullptr;
     int32_t heldFrames = 0;
+    // The timeline's stream-sound transform the channel plays under.
+    media::SoundXform applied;
 };
 
 } // namespace coreplayer

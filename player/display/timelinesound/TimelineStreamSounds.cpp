@@ -78,7 +78,9 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     start.end = std::max(timeline.dataLength(), tags.tagStart());
     // The pump reads on from the block's own tag.
     start.pumpPosition = tags.tagStart();
-    start.frame = std::max(timeline.currentFrame(), 0);
+    // The frame the block is in: the runner counts a frame once its
+    // ShowFrame has run.
+    start.frame = std::max(timeline.currentFrame() + 1, 0);
     start.restarted = timeline.hasFlag(ScriptThread::kRestarted);
     timeline.clearFlag(ScriptThread::kRestarted);
     const double seconds = m_player.soundBufferTime() > 0 ? m_player.soundBufferTime() : 5;
@@ -89,6 +91,9 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     auto* channel = new StreamSoundChannel(&soundHostOf(m_player), securityContextTag(context), start);
     channel->ownerTag = channel->securityContext;
     channel->ownerThread = &timeline;
+    state->applied = timeline.streamSoundTransform();
+    if (!(state->applied == media::SoundXform {}))
+        channel->setTransform(state->applied);
     publish(timeline, *channel);
     if (!globalsOf(m_player).soundMix()->addChannel(channel, movie->version())) {
         channel->release();
@@ -138,6 +143,12 @@ bool TimelineSounds::holdsBack(ScriptThread& timeline)
         return false;
     }
     publish(timeline, channel);
+    // The volume and pan script code gave the timeline's stream.
+    if (const media::SoundXform& wanted = timeline.streamSoundTransform(); !(wanted == state->applied)) {
+        KKgc::PlatformCriticalSectionLock hold(mix->owner()->soundLock());
+        channel.setTransform(wanted);
+        state->applied = wanted;
+    }
     if (mix->streamFramePosition(&channel) >= timeline.currentFrame() || state->heldFrames >= kMaxHeldFrames) {
         state->heldFrames = 0;
         return false;

@@ -2,7 +2,11 @@
 // sink of headless runs): a StartSound tag starts its sound once, a goto
 // that replays its frame does not start it again, its sound-info record's
 // sync flags act on the playing channels, the legacy Sound starts an
-// attached sound with its offset and loop count.
+// attached sound with its offset and loop count. A stream sound: its
+// channel starts at the first block, heard from that block's frame; stop
+// and a goto stop it and the next block met while playing starts it
+// again; the stream-sound transform reaches the channel; an event sound
+// in a frame of the stream is started by the frame loop.
 
 #include "tests/player/session/SessionRun.h"
 
@@ -19,6 +23,8 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
+
+#include "tools/qvx/QvxWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +171,109 @@ TEST(SessionTimelineSound, TheLegacySoundStartsAnAttachedSound)
         security.setCurrentSecurityContext(nullptr);
         EXPECT_EQ(channelsOf(run).channels, 0);
     });
+}
+
+constexpr uint16_t kSoundStreamBlock = 19;
+// Little-endian 16-bit mono PCM at 22050 Hz, 1102 samples a block.
+constexpr uint8_t kPcm22Mono = 0x3A;
+constexpr uint16_t kBlockSamples = 1102;
+
+// Ten frames; frames from 'firstBlock' on hold a block of quiet PCM, and
+// frame 7 starts the tone as an event sound.
+std::vector<uint8_t> streamMovie(int firstBlock)
+{
+    qvx::QvxWriter w(8, {0, 4000, 0, 3000}, 12 << 8);
+    std::vector<uint8_t> samples(2205, 128);
+    w.defineSound(kTone, 0x34, uint32_t(samples.size()), samples);
+    w.soundStreamHead(kPcm22Mono, kPcm22Mono, kBlockSamples, 0);
+    for (int frame = 0; frame < 10; ++frame) {
+        if (frame >= firstBlock)
+            w.raw(kSoundStreamBlock, std::vector<uint8_t>(2 * kBlockSamples, 1), true);
+        if (frame == 7)
+            w.raw(15, startSound(kTone));
+        w.showFrame();
+    }
+    w.end();
+    return w.movieBytes();
+}
+
+struct StreamHeard {
+    int32_t channels = 0;
+    int32_t playedFrames = -1;
+    int32_t volume = -1;
+    int32_t events = 0;
+};
+
+StreamHeard streamOf(test::SessionRun& run)
+{
+    StreamHeard heard;
+    media::SoundMix* mix = globalsOf(run.player()).soundMixIfMade();
+    if (!mix)
+        return heard;
+    const void* movie = &run.session().movie();
+    mix->forEachChannel([&](const media::CSoundChannel& c) {
+        if (!c.def || c.def->movie != movie || c.stopping)
+            return;
+        if (!c.pull) {
+            ++heard.events;
+            return;
+        }
+        ++heard.channels;
+        heard.playedFrames = c.playedFrames;
+        heard.volume = c.transform ? c.transform->volume : 100;
+    });
+    return heard;
+}
+
+TEST(SessionTimelineSound, AStreamStartsAtItsFirstBlockHeardFromThatFrame)
+{
+    test::SessionRun run(streamMovie(5));
+    run.ticks(5);
+    EXPECT_EQ(streamOf(run).channels, 0);
+    // Frame 5 of a 22 kHz stream: 5 × 2204 samples of 44.1 kHz in.
+    run.ticks(1);
+    ASSERT_EQ(run.session().movie().currentFrame(), 5);
+    const StreamHeard heard = streamOf(run);
+    EXPECT_EQ(heard.channels, 1);
+    EXPECT_EQ(heard.playedFrames, 5 * 2 * kBlockSamples);
+    // One channel however many blocks follow.
+    run.ticks(1);
+    EXPECT_EQ(streamOf(run).channels, 1);
+}
+
+TEST(SessionTimelineSound, StopAndGotoStopTheStreamAndPlayStartsItAgain)
+{
+    test::SessionRun run(streamMovie(0));
+    run.ticks(3);
+    ASSERT_EQ(streamOf(run).channels, 1);
+    ScriptPlayer& movie = run.session().movie();
+    run.session().enter([&] { movie.stop(); });
+    EXPECT_EQ(streamOf(run).channels, 0);
+    // A stopped timeline starts no stream.
+    run.ticks(2);
+    EXPECT_EQ(streamOf(run).channels, 0);
+    run.session().enter([&] { movie.play(true); });
+    run.ticks(1);
+    ASSERT_EQ(streamOf(run).channels, 1);
+    const int32_t frame = movie.currentFrame();
+    EXPECT_EQ(streamOf(run).playedFrames, frame * 2 * kBlockSamples);
+    // A goto stops it too (and stops the timeline).
+    run.session().enter([&] { movie.gotoFrame(1); });
+    EXPECT_EQ(streamOf(run).channels, 0);
+}
+
+TEST(SessionTimelineSound, TheStreamTakesItsTransformAndEventSoundsStillStart)
+{
+    test::SessionRun run(streamMovie(0));
+    run.ticks(2);
+    ASSERT_EQ(streamOf(run).volume, 100);
+    run.session().movie().streamSoundTransform().volume = 40;
+    run.ticks(1);
+    EXPECT_EQ(streamOf(run).volume, 40);
+    // Frame 7's StartSound while the stream plays.
+    run.ticks(5);
+    ASSERT_EQ(run.session().movie().currentFrame(), 7);
+    EXPECT_EQ(streamOf(run).events, 1);
 }
 
 } // namespace
