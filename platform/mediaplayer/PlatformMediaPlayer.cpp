@@ -134,6 +134,28 @@ PlatformMediaPlayer::Status PlatformMediaPlayer::status() const
     return m_status;
 }
 
+PlatformMediaPlayer::Status PlatformMediaPlayer::waitUntilSettled(int32_t waitMs) const
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_changed.wait_for(hold, std::chrono::milliseconds(std::max(waitMs, 0)), [this] {
+        return m_status == Status::Failed || (m_status == Status::ReadyToPlay && (m_bufferReported || m_ended)) || !m_running.load();
+    });
+    return m_status;
+}
+
+bool PlatformMediaPlayer::firstPicture(VideoPicture& out, int32_t waitMs)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_changed.wait_for(hold, std::chrono::milliseconds(std::max(waitMs, 0)), [this] {
+        return !m_pictures.empty() || m_ended || m_status == Status::Failed || (m_status == Status::ReadyToPlay && !m_hasVideo)
+            || !m_running.load();
+    });
+    if (m_pictures.empty())
+        return false;
+    out = m_pictures.front();
+    return true;
+}
+
 std::string PlatformMediaPlayer::errorText() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -279,6 +301,7 @@ void PlatformMediaPlayer::fail(const std::string& text)
     m_status = Status::Failed;
     m_error = text;
     post(Event::StatusChanged);
+    m_changed.notify_all();
 }
 
 std::vector<PlatformMediaPlayer::Event> PlatformMediaPlayer::takeEvents()
@@ -450,6 +473,7 @@ bool PlatformMediaPlayer::openItem(Demux& d, const std::string& url)
     m_indexedBytes = indexed;
     m_status = Status::ReadyToPlay;
     post(Event::StatusChanged);
+    m_changed.notify_all();
     return true;
 }
 
@@ -545,6 +569,7 @@ void PlatformMediaPlayer::decodeLoop(Demux& d)
                     m_emptyReported = false;
                     post(Event::BufferFull);
                     post(Event::LikelyToKeepUp);
+                    m_changed.notify_all();
                 }
                 m_changed.wait_for(hold, std::chrono::milliseconds(50));
             }

@@ -59,6 +59,9 @@ public:
     bool hasItem() const { return m_thread.joinable(); }
 
     Status status() const;
+    // Waits at most 'waitMs' for the item to settle: failed, or ready with
+    // its buffer filled once (the end reached counts); the status.
+    Status waitUntilSettled(int32_t waitMs) const;
     std::string errorText() const;
     // Known once ready to play: 0 before and for a live playlist.
     double durationMs() const;
@@ -92,6 +95,10 @@ public:
     // The time of the next audio frame takeAudio gives, -1 without audio.
     double audioTimeMs() const;
 
+    // The earliest picture held, waiting at most 'waitMs' for one; false
+    // when there is none (no video, or nothing decoded yet).
+    bool firstPicture(VideoPicture& out, int32_t waitMs);
+
     std::vector<Event> takeEvents();
 
 private:
@@ -114,7 +121,7 @@ private:
     std::atomic<bool> m_running { false };
 
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    mutable std::condition_variable m_changed;
     Status m_status = Status::Unknown;
     std::string m_error;
     double m_duration = 0;
