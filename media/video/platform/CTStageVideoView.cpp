@@ -1,5 +1,6 @@
 #include "media/video/platform/CTStageVideoView.h"
 
+#include "platform/files/FileURL.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/bitmaps/core/YuvMatrix.h"
 
@@ -135,7 +136,7 @@ void CTStageVideoView::play(const std::string& url)
     if (isApplicationURL(url)) {
         const std::string path = m_host ? m_host->nativePathOf(url) : std::string();
         if (existingFile(path))
-            target = "file://" + path;
+            target = ::platform::pathToFileURL(path);
     } else if (!url.empty()) {
         target = url;
     }

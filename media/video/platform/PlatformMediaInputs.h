@@ -1,7 +1,8 @@
 #pragma once
 // The inputs the platform player reads through, for a stage video plane or
 // a video texture: "file:" URLs of local files (the plane has already
-// turned application URLs into them) through the file layer, and http and
+// turned application URLs into them; read by the file layer's URL reading,
+// which decodes every escape, "%23" included), and http and
 // https URLs through the owner's network inputs (the player's URL streams,
 // with their security check). Any other URL, and every network URL while
 // there are no network inputs, opens nothing.
@@ -22,9 +23,5 @@ public:
 private:
     ::platform::MediaInputOpener* m_network;
 };
-
-// The path of a "file:" URL ("file:///p", "file://localhost/p", "file:/p";
-// "%XX" decoded); empty for another URL or one naming a remote host.
-std::string pathOfFileURL(const std::string& url);
 
 } // namespace media::video::platform

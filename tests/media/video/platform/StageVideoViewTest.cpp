@@ -11,6 +11,7 @@
 
 #include "media/video/platform/CTStageVideoView.h"
 #include "media/video/platform/PlatformMediaInputs.h"
+#include "platform/files/FileURL.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
 #include "tests/support/ChildProcess.h"
@@ -238,9 +239,9 @@ TEST(StageVideoView, PlaysAppMoviesAndPlaylistsIntoTheCompositedPlane)
         EXPECT_EQ(stage.host.visibility.front(), true);
         // Every input was a file URL made from the app:/ one.
         for (const std::string& url : stage.inputs.asked)
-            EXPECT_EQ(url.rfind("file://" + (dir / "app").string(), 0), 0u) << url;
+            EXPECT_EQ(url.rfind(::platform::pathToFileURL((dir / "app").string()), 0), 0u) << url;
         // A playlist is played from its URL.
-        EXPECT_EQ(stage.plane->controller().itemURL(), "file://" + c.file.string());
+        EXPECT_EQ(stage.plane->controller().itemURL(), ::platform::pathToFileURL(c.file.string()));
     }
 }
 
@@ -323,28 +324,24 @@ TEST(StageVideoView, RefusesWhatTheStreamMayNotDo)
     }
 }
 
-TEST(StageVideoView, FileURLsGiveTheirPaths)
+TEST(StageVideoView, OpensOnlyLocalFiles)
 {
-    struct Case {
-        const char* url;
-        const char* path;
-    };
-    const Case cases[] = {
-        { "file:///media/a.mp4", "/media/a.mp4" },
-        { "FILE://localhost/media/a%20b.mp4", "/media/a b.mp4" },
-        { "file:/media/a.mp4?x=1", "/media/a.mp4" },
-        { "file://otherhost/media/a.mp4", "" },
-        { "file:relative.mp4", "" },
-        { "file:///a%00b", "" },
-        { "http://h/a.mp4", "" },
-        { "file://", "" },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(pathOfFileURL(c.url), c.path) << c.url;
-    // Network URLs without network inputs open nothing.
+    const fs::path dir = fs::path(qx::test::temporaryPath(""));
+    fs::create_directories(dir / "app/odd 50% #1");
+    ASSERT_TRUE(makeMp4((dir / "app/odd 50% #1/movie.mp4").string(), kWidth, kHeight, 1.0));
+    {
+        // A name the URL form must escape plays from its app:/ URL.
+        Stage stage(dir, 14);
+        stage.plane->play("app:/odd 50% #1/movie.mp4");
+        EXPECT_TRUE(stage.runUntil("NetStream.Play.Start status", 50));
+        ASSERT_FALSE(stage.inputs.asked.empty());
+        EXPECT_EQ(stage.inputs.asked.front(), ::platform::pathToFileURL((dir / "app/odd 50% #1/movie.mp4").string()));
+    }
+    // Network URLs without network inputs, and other schemes, open nothing.
     PlatformMediaInputs inputs;
-    EXPECT_EQ(inputs.open("http://127.0.0.1:1/a.mp4"), nullptr);
-    EXPECT_EQ(inputs.open("app:/a.mp4"), nullptr);
+    for (const char* url : { "http://127.0.0.1:1/a.mp4", "HTTPS://h/a.m3u8", "app:/a.mp4", "ftp://h/a.mp4", "" })
+        EXPECT_EQ(inputs.open(url), nullptr) << url;
+    EXPECT_NE(inputs.open(::platform::pathToFileURL((dir / "app/odd 50% #1/movie.mp4").string())), nullptr);
 }
 
 } // namespace
