@@ -97,12 +97,19 @@ std::optional<std::string> originalMediaURL(const std::string& presented)
     if (count < '0' || count > '9')
         return std::nullopt;
     const std::string scheme = presented.substr(at, dash - at);
+    // Only the form presentedMediaURL makes: a lower-case scheme.
     for (char c : scheme)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '.' && c != '-')
+        if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) && c != '+' && c != '.' && c != '-')
             return std::nullopt;
     const std::string rest = presented.substr(dash + 3);
-    if (scheme.empty())
-        return count == '0' ? std::optional<std::string>(rest) : std::nullopt;
+    if (scheme.empty()) {
+        // A plain path: one whose text before its first "/" has no ":".
+        const size_t colon = rest.find(':');
+        const size_t restSlash = rest.find('/');
+        if (count != '0' || (colon != std::string::npos && colon > 0 && (restSlash == std::string::npos || restSlash > colon)))
+            return std::nullopt;
+        return rest;
+    }
     return scheme + ":" + std::string(size_t(count - '0'), '/') + rest;
 }
 

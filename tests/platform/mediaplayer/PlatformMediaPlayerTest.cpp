@@ -266,7 +266,7 @@ TEST(PlatformMediaPlayer, PresentedURLsGiveBackTheOriginal)
     }
     // A resolved reference with a relative name stays below the marker.
     EXPECT_EQ(originalMediaURL("file:/.qx-app-1/media/seg3.ts"), std::optional<std::string>("app:/media/seg3.ts"));
-    for (const char* lost : { "file:/etc/passwd", "file:/.qx-app/x", "file:/.qx-a b-1/x", "ftp://h/x.ts", "crypto+http://h/k", "" })
+    for (const char* lost : { "file:/etc/passwd", "file:/.qx-app/x", "file:/.qx-a b-1/x", "file:/.qx-App-1/x", "file:/.qx--0/a:b", "ftp://h/x.ts", "crypto+http://h/k", "" })
         EXPECT_FALSE(originalMediaURL(lost)) << lost;
 }
 
