@@ -1,8 +1,9 @@
 #include "media/video/platform/CTStageVideoView.h"
 
+#include "media/video/platform/PictureConversion.h"
+
 #include "platform/files/FileURL.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "render/bitmaps/core/YuvMatrix.h"
 
 #include <cctype>
 #include <sys/stat.h>
@@ -27,21 +28,6 @@ bool existingFile(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The matrix of a stream's colour description (VideoPicture::colourSpace).
-render::YuvMatrixKind matrixOf(int32_t colourSpace)
-{
-    switch (colourSpace) {
-    case 1:
-        return render::YuvMatrixKind::Bt709;
-    case 4:
-        return render::YuvMatrixKind::Fcc;
-    case 7:
-        return render::YuvMatrixKind::Smpte240M;
-    default:
-        return render::YuvMatrixKind::Bt601;
-    }
-}
-
 // One frame of the ring: a 32-bit bitmap the size of the picture.
 class PictureFrame final : public coreplayer::RingFrame {
 public:
@@ -59,24 +45,15 @@ public:
         m_width = width;
         m_height = height;
     }
-    // The picture through 'converter'; false without pixels.
-    bool convert(const VideoPicture& picture, render::YuvConverter& converter)
+    // The picture into the bitmap; false without pixels.
+    bool convert(const VideoPicture& picture)
     {
         if (!m_bitmap || picture.width != m_width || picture.height != m_height)
             return false;
-        converter.update(matrixOf(picture.colourSpace), picture.fullRange);
-        render::YuvConversion conversion {};
-        for (int p = 0; p < 3; ++p) {
-            conversion.planes[p] = picture.planes[p].data();
-            conversion.strides[p] = picture.strides[p];
-        }
-        conversion.width = m_width;
-        conversion.height = m_height;
-        conversion.table = &converter.table();
         m_bitmap->lockBits(true);
         uint8_t* bits = m_bitmap->getBits();
         if (bits)
-            render::yuvaRowsToRgb(bits, m_bitmap->rowBytes(), m_width, conversion, 0, m_height);
+            convertPicture(picture, bits, m_bitmap->rowBytes());
         m_bitmap->unlockBits();
         m_bitmap->invalidateMips(0, m_width, 0, m_height);
         return bits != nullptr;
@@ -88,12 +65,6 @@ private:
     int32_t m_height = 0;
     std::unique_ptr<render::SBitmapCore> m_bitmap;
 };
-
-render::YuvConverter& converterOfThread()
-{
-    static thread_local render::YuvConverter converter(render::YuvMatrixKind::Bt601, false);
-    return converter;
-}
 
 } // namespace
 
@@ -214,7 +185,7 @@ void CTStageVideoView::showPicture(const VideoPicture& picture)
     auto* frame = static_cast<PictureFrame*>(acquireFrame(picture.width, picture.height));
     if (!frame)
         return;
-    if (!frame->convert(picture, converterOfThread())) {
+    if (!frame->convert(picture)) {
         releaseFrame(frame);
         return;
     }

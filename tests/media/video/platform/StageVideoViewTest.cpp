@@ -13,6 +13,7 @@
 #include "media/video/platform/PlatformMediaInputs.h"
 #include "platform/files/FileURL.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "tests/media/video/platform/PictureCheck.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
@@ -143,33 +144,13 @@ struct Stage {
     std::unique_ptr<CTStageVideoView> plane;
 };
 
-uint8_t clampByte(double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 255.0))); }
-
-// The largest channel difference between the plane's bitmap and the
-// reference picture converted by BT.601 in video range.
 int32_t largestDifference(render::SBitmapCore& bitmap, const ReferencePicture& reference)
 {
-    const uint8_t* y = reference.yuv.data();
-    const uint8_t* u = y + kWidth * kHeight;
-    const uint8_t* v = u + (kWidth / 2) * (kHeight / 2);
     bitmap.lockBits(false);
     const uint8_t* bits = bitmap.getBits();
-    int32_t worst = 0;
-    for (int32_t row = 0; row < kHeight && bits; ++row) {
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const double l = 1.164 * (y[row * kWidth + x] - 16);
-            const double cb = u[(row / 2) * (kWidth / 2) + x / 2] - 128.0, cr = v[(row / 2) * (kWidth / 2) + x / 2] - 128.0;
-            const uint8_t expected[3] = { clampByte(l + 2.018 * cb), clampByte(l - 0.391 * cb - 0.813 * cr), clampByte(l + 1.596 * cr) };
-            uint32_t word;
-            std::memcpy(&word, bits + size_t(row) * size_t(bitmap.rowBytes()) + size_t(x) * 4, 4);
-            const uint8_t got[3] = { uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16) };
-            for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(int32_t(got[c]) - int32_t(expected[c])));
-            worst = std::max(worst, 255 - int32_t(word >> 24));
-        }
-    }
+    const int32_t worst = bits ? largestBt601Difference(bits, bitmap.rowBytes(), kWidth, kHeight, reference) : 999;
     bitmap.unlockBits();
-    return bits ? worst : 999;
+    return worst;
 }
 
 size_t indexOf(const std::vector<std::string>& list, const std::string& item)
