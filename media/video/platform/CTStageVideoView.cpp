@@ -3,9 +3,9 @@
 #include "media/video/platform/PictureConversion.h"
 
 #include "platform/files/FileURL.h"
+#include "player/core/url/ApplicationURLs.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
-#include <cctype>
 #include <sys/stat.h>
 
 namespace media::video::platform {
@@ -13,14 +13,6 @@ namespace media::video::platform {
 using ::platform::VideoPicture;
 
 namespace {
-
-bool startsWithNoCase(const std::string& text, const char* start)
-{
-    for (size_t i = 0; start[i]; ++i)
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != start[i])
-            return false;
-    return true;
-}
 
 bool existingFile(const std::string& path)
 {
@@ -68,8 +60,6 @@ private:
 
 } // namespace
 
-bool isApplicationURL(const std::string& url) { return startsWithNoCase(url, "app:/") || startsWithNoCase(url, "app-storage:/"); }
-
 std::unique_ptr<CTStageVideoView> CTStageVideoView::create(StageVideoHost* host, ::platform::MediaInputOpener& opener,
     ::platform::PlatformMediaPlayer::Clock clock)
 {
@@ -104,7 +94,7 @@ std::unique_ptr<coreplayer::RingFrame> CTStageVideoView::makeFrame(int32_t width
 void CTStageVideoView::play(const std::string& url)
 {
     std::string target;
-    if (isApplicationURL(url)) {
+    if (coreplayer::isApplicationURL(url)) {
         const std::string path = m_host ? m_host->nativePathOf(url) : std::string();
         if (existingFile(path))
             target = ::platform::pathToFileURL(path);

@@ -112,7 +112,4 @@ private:
     coreplayer::RingFrame* m_shownFrame = nullptr;
 };
 
-// Begins with "app:/" or "app-storage:/", in any case.
-bool isApplicationURL(const std::string& url);
-
 } // namespace media::video::platform

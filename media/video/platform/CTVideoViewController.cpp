@@ -1,21 +1,8 @@
 #include "media/video/platform/CTVideoViewController.h"
 
-#include <cctype>
-
 namespace media::video::platform {
 
 using ::platform::PlatformMediaPlayer;
-
-bool isPlaylistURL(const std::string& url)
-{
-    std::string path = url.substr(0, url.find('?'));
-    if (path.size() < 5)
-        return false;
-    path = path.substr(path.size() - 5);
-    for (char& c : path)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return path == ".m3u8";
-}
 
 void CTVideoViewController::deliver(const char* code, const char* level)
 {

@@ -8,8 +8,9 @@
 //   it, checked each player frame) the start: Play.Start through
 //   startedPlaying;
 // - the end of the item: the plane's stop notification.
-// A playlist (".m3u8" before any query, any case) is always played from
-// its URL.
+// Every item, a playlist's too, is made from its URL (the platform player
+// loads a movie's tracks as it opens the item), never from an asset
+// loaded beforehand.
 
 #include "media/video/platform/PlaybackController.h"
 
@@ -68,8 +69,5 @@ private:
     StagePlaneCallbacks* m_stageView = nullptr;
     bool m_timer = false;
 };
-
-// Ends in ".m3u8" before any query, any case.
-bool isPlaylistURL(const std::string& url);
 
 } // namespace media::video::platform

@@ -1,22 +1,12 @@
 #include "media/video/platform/PlatformMediaInputs.h"
 
 #include "platform/files/FileURL.h"
+#include "player/core/url/UrlText.h"
 
-#include <cctype>
 
 namespace media::video::platform {
 
-namespace {
-
-bool startsWithNoCase(const std::string& text, const char* start)
-{
-    for (size_t i = 0; start[i]; ++i)
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != start[i])
-            return false;
-    return true;
-}
-
-} // namespace
+using coreplayer::startsWithNoCase;
 
 std::unique_ptr<::platform::MediaInput> PlatformMediaInputs::open(const std::string& url)
 {
