@@ -430,7 +430,9 @@ bool PlatformMediaPlayer::openItem(Demux& d, const std::string& url)
             fail("no decoder for " + url);
             return false;
         }
-        decoder->thread_count = 2;
+        // One thread: libavcodec's frame threads would hand pictures across
+        // threads it synchronises outside what the player can check.
+        decoder->thread_count = 1;
         if ((result = avcodec_open2(decoder, codec, nullptr)) < 0) {
             fail("cannot open the decoder of " + url + ": " + errorWords(result));
             return false;

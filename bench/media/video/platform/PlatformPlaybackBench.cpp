@@ -4,7 +4,7 @@
 // the plane into a 1280 × 720 store, on a clock stepped at 30 frames a
 // second. Figures: ms per frame against the 33.3 ms a frame of 30 fps
 // allows, beside ffmpeg's own demux and decode of the same file
-// ("ffmpeg -i … -f null -", two decoding threads as the player uses).
+// ("ffmpeg -i … -f null -", one decoding thread, as the player uses).
 
 #include "media/video/platform/CTStageVideoView.h"
 #include "media/video/platform/PlatformMediaInputs.h"
@@ -77,7 +77,7 @@ struct Movie {
         ok = made.succeeded();
         if (ok) {
             const auto start = std::chrono::steady_clock::now();
-            ok = qx::test::runTool({ "ffmpeg", "-v", "error", "-nostdin", "-threads", "2", "-i", path, "-f", "null", "-" }).succeeded();
+            ok = qx::test::runTool({ "ffmpeg", "-v", "error", "-nostdin", "-threads", "1", "-i", path, "-f", "null", "-" }).succeeded();
             ffmpegMsPerFrame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
         }
     }
