@@ -77,6 +77,7 @@ CTStageVideoView::CTStageVideoView(StageVideoHost* host, std::unique_ptr<IOSVide
 
 CTStageVideoView::~CTStageVideoView()
 {
+    m_audio.reset();
     // The controller lets go of this plane before its player stops.
     m_impl->controller->setStageView(nullptr);
     m_impl->controller->cleanup();
@@ -105,6 +106,7 @@ void CTStageVideoView::play(const std::string& url)
         deliverStatus("NetStream.Play.StreamNotFound", "error");
         return;
     }
+    m_audio.reset();
     m_impl->controller->initAndPlayMovie(target);
     m_playing = true;
 }
@@ -114,12 +116,20 @@ void CTStageVideoView::stop()
     if (!m_playing)
         return;
     m_playing = false;
+    m_audio.reset();
     m_impl->controller->stop();
     notifyStopped();
     visible(false);
 }
 
-void CTStageVideoView::pause(bool paused) { m_impl->controller->pause(paused); }
+void CTStageVideoView::pause(bool paused)
+{
+    m_impl->controller->pause(paused);
+    if (m_audio && paused)
+        m_audio->pause();
+    else if (m_audio)
+        m_audio->resume();
+}
 
 bool CTStageVideoView::seek(double milliseconds)
 {
@@ -166,6 +176,8 @@ void CTStageVideoView::refresh()
         || (!hasFrame() && controller.player().firstPicture(picture, kPictureWaitMs));
     if (due && picture.timeMs != m_shownTime)
         showPicture(picture);
+    if (m_audio)
+        m_audio->retireElapsed();
     // The readiness wait ends with the first picture.
     controller.service();
 }
@@ -250,6 +262,11 @@ void CTStageVideoView::startedPlaying()
     const render::SRECT& dest = destination();
     if (dest.xmax > dest.xmin && dest.ymax > dest.ymin)
         visible(true);
+    ::platform::PlatformMediaPlayer& player = m_impl->controller->player();
+    if (player.hasAudio()) {
+        m_audio = std::make_unique<::platform::PlayerAudioOutput>(player);
+        m_audio->start();
+    }
     if (!m_host)
         return;
     m_host->renderState(true, m_host->fromMakersSite() ? "iOS,H264,,,StageVideo" : "");
@@ -260,6 +277,7 @@ void CTStageVideoView::renderStateChanged(bool available)
 {
     if (!available) {
         m_playing = false;
+        m_audio.reset();
         visible(false);
     }
     if (m_host)

@@ -17,6 +17,7 @@
 
 #include "media/video/platform/CTVideoViewController.h"
 #include "media/video/platform/StageVideoHost.h"
+#include "platform/mediaplayer/PlayerAudioOutput.h"
 #include "player/video/plane/RingVideoPlane.h"
 
 #include <cstdint>
@@ -110,6 +111,8 @@ private:
     bool m_waitForItems = false;
     double m_shownTime = -1;
     coreplayer::RingFrame* m_shownFrame = nullptr;
+    // The item's sound in the mix, from its start to its stop.
+    std::unique_ptr<::platform::PlayerAudioOutput> m_audio;
 };
 
 } // namespace media::video::platform

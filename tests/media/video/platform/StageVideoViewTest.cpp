@@ -11,6 +11,8 @@
 
 #include "media/video/platform/CTStageVideoView.h"
 #include "media/video/platform/PlatformMediaInputs.h"
+#include "platform/audioqueue/AudioBackEnd.h"
+#include "platform/audioqueue/AudioSession.h"
 #include "platform/files/FileURL.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/media/video/platform/PictureCheck.h"
@@ -18,12 +20,18 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
 
+#include "base/Clock.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/heap/GCHeap.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 namespace media::video::platform::test {
@@ -123,10 +131,11 @@ struct Stage {
         plane->setWaitForItems(true);
         plane->setDestination(render::SRECT { 0, kWidth, 0, kHeight });
     }
-    // One player frame.
+    // One player frame; the mix's clock moves with the player's.
     void frame()
     {
         now += kFrameMs;
+        audioClock.advanceMillis(uint64_t(kFrameMs));
         plane->refresh();
     }
     bool runUntil(const std::string& status, int32_t frames)
@@ -139,6 +148,7 @@ struct Stage {
         return std::find(host.statuses.begin(), host.statuses.end(), status) != host.statuses.end();
     }
     double now = 0;
+    base::ManualClock audioClock {1000000000ull};
     RecordingHost host;
     RecordingInputs inputs;
     std::unique_ptr<CTStageVideoView> plane;
@@ -179,7 +189,17 @@ TEST(StageVideoView, PlaysAppMoviesAndPlaylistsIntoTheCompositedPlane)
         const MovieFacts facts = probeMovie(c.file.string());
         const std::vector<ReferencePicture> reference = referencePictures(c.file.string(), kWidth, kHeight);
         ASSERT_FALSE(reference.empty());
-        Stage stage(dir, c.version);
+        // The sound goes to a WAV sink on the stage's clock, inside a
+        // process heap as a player's.
+        const std::string sink = (dir / ("mix-" + std::to_string(&c - cases) + ".wav")).string();
+        KKgc::GCHeapConfig config;
+        config.hardLimitPages = KKgc::GCHeapConfig::kNoHardLimit;
+        KKgc::GCHeap::init(config);
+        std::unique_ptr<Stage> own = std::make_unique<Stage>(dir, c.version);
+        Stage& stage = *own;
+        ::platform::AudioBackEnd::select({ ::platform::AudioBackEndKind::WavFile, sink });
+        ::platform::AudioBackEnd::setClock(&stage.audioClock);
+        ::platform::AudioSession::reset();
         stage.plane->play(c.url);
         EXPECT_TRUE(stage.plane->playing());
         int32_t compared = 0;
@@ -223,6 +243,20 @@ TEST(StageVideoView, PlaysAppMoviesAndPlaylistsIntoTheCompositedPlane)
             EXPECT_EQ(url.rfind(::platform::pathToFileURL((dir / "app").string()), 0), 0u) << url;
         // A playlist is played from its URL.
         EXPECT_EQ(stage.plane->controller().itemURL(), ::platform::pathToFileURL(c.file.string()));
+        own.reset();
+        ::platform::AudioBackEnd::setClock(nullptr);
+        ::platform::AudioBackEnd::select({});
+        ::platform::AudioSession::reset();
+        KKgc::GCHeap::destroy();
+        // The tone reached the mix: at least a second of it (the movie has
+        // 2; the mix plays from the start, on the stage clock, until the
+        // stop, and a segmented stream opens its next segment late).
+        std::ifstream wav(sink, std::ios::binary);
+        const std::vector<char> bytes { std::istreambuf_iterator<char>(wav), std::istreambuf_iterator<char>() };
+        size_t sounding = 0;
+        for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
+            sounding += bytes[at] || bytes[at + 1] || bytes[at + 2] || bytes[at + 3];
+        EXPECT_GE(sounding, size_t(44100)) << "stereo frames of sound in " << sink;
     }
 }
 
