@@ -46,6 +46,8 @@ public:
     static constexpr uint32_t kAudioRate = 44100;
     static constexpr size_t kAudioAheadFrames = kAudioRate;
 
+    // The owner's clock in milliseconds; the player's thread reads it too,
+    // so it must be safe to read from any thread.
     using Clock = std::function<double()>;
 
     PlatformMediaPlayer(MediaInputOpener& opener, Clock clockMs);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -65,8 +66,8 @@ private:
 };
 
 struct Clock {
-    double now = 0;
-    PlatformMediaPlayer::Clock function() { return [this] { return now; }; }
+    std::atomic<double> now { 0 };
+    PlatformMediaPlayer::Clock function() { return [this] { return now.load(); }; }
 };
 
 fs::path folder() { return fs::path(qx::test::temporaryPath("")); }

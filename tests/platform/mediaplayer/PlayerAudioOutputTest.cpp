@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,10 @@ namespace platform::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The audio queue keeps one WAV sink a path for the process: each run
+// writes a file of its own.
+int sinkRuns = 0;
 
 std::vector<int16_t> samplesAfter(const std::string& path, size_t header)
 {
@@ -58,7 +63,7 @@ public:
 TEST(PlayerAudioOutput, PlaysTheTrackIntoTheMix)
 {
     const fs::path dir = fs::path(qx::test::temporaryPath(""));
-    const std::string movie = (dir / "tone.mp4").string(), raw = (dir / "tone.s16").string(), sink = (dir / "mix.wav").string();
+    const std::string movie = (dir / "tone.mp4").string(), raw = (dir / "tone.s16").string(), sink = (dir / ("mix-" + std::to_string(++sinkRuns) + ".wav")).string();
     ASSERT_TRUE(makeMp4(movie, 64, 48, 2.0));
     ASSERT_TRUE(qx::test::runTool({ "ffmpeg", "-v", "error", "-nostdin", "-y", "-i", movie, "-map", "0:a:0", "-f", "s16le", "-ac", "2",
         "-ar", "44100", raw }).succeeded());
@@ -74,8 +79,8 @@ TEST(PlayerAudioOutput, PlaysTheTrackIntoTheMix)
     AudioSession::reset();
     {
         FileOpener opener;
-        double now = 0;
-        PlatformMediaPlayer player(opener, [&now] { return now; });
+        std::atomic<double> now { 0 };
+        PlatformMediaPlayer player(opener, [&now] { return now.load(); });
         player.open("file:" + movie);
         ASSERT_EQ(player.waitUntilSettled(5000), PlatformMediaPlayer::Status::ReadyToPlay) << player.errorText();
         PlayerAudioOutput output(player);

@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -111,8 +112,8 @@ void PlayThroughTheStagePlane(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         Host host;
         PlatformMediaInputs inputs;
-        double now = 0;
-        std::unique_ptr<CTStageVideoView> plane = CTStageVideoView::create(&host, inputs, [&now] { return now; });
+        std::atomic<double> now { 0 };
+        std::unique_ptr<CTStageVideoView> plane = CTStageVideoView::create(&host, inputs, [&now] { return now.load(); });
         plane->setWaitForItems(true);
         coreplayer::DisplayList list(nullptr);
         const int32_t aa = coreplayer::DisplayList::antialiasFactorOf(&list);

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -126,7 +127,7 @@ private:
 struct Stage {
     Stage(const fs::path& dir, int32_t version) : host(dir / "app", dir / "storage", version)
     {
-        plane = CTStageVideoView::create(&host, inputs, [this] { return now; });
+        plane = CTStageVideoView::create(&host, inputs, [this] { return now.load(); });
         plane->attach();
         plane->setWaitForItems(true);
         plane->setDestination(render::SRECT { 0, kWidth, 0, kHeight });
@@ -147,7 +148,7 @@ struct Stage {
         }
         return std::find(host.statuses.begin(), host.statuses.end(), status) != host.statuses.end();
     }
-    double now = 0;
+    std::atomic<double> now { 0 };
     base::ManualClock audioClock {1000000000ull};
     RecordingHost host;
     RecordingInputs inputs;
@@ -191,7 +192,10 @@ TEST(StageVideoView, PlaysAppMoviesAndPlaylistsIntoTheCompositedPlane)
         ASSERT_FALSE(reference.empty());
         // The sound goes to a WAV sink on the stage's clock, inside a
         // process heap as a player's.
-        const std::string sink = (dir / ("mix-" + std::to_string(&c - cases) + ".wav")).string();
+        // (The audio queue keeps one WAV sink a path for the process: each
+        // run writes a file of its own.)
+        static int sinkRuns = 0;
+        const std::string sink = (dir / ("mix-" + std::to_string(++sinkRuns) + ".wav")).string();
         KKgc::GCHeapConfig config;
         config.hardLimitPages = KKgc::GCHeapConfig::kNoHardLimit;
         KKgc::GCHeap::init(config);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <algorithm>
 #include <filesystem>
 
@@ -46,7 +47,7 @@ public:
 };
 
 struct Texture {
-    Texture() : controller(inputs, [this] { return now; }) { controller.setVideoTexture(&sink); }
+    Texture() : controller(inputs, [this] { return now.load(); }) { controller.setVideoTexture(&sink); }
     void frame(double ms = 40)
     {
         now += ms;
@@ -54,7 +55,7 @@ struct Texture {
         controller.tick();
     }
     bool heard(const std::string& status) const { return std::find(sink.heard.begin(), sink.heard.end(), status) != sink.heard.end(); }
-    double now = 0;
+    std::atomic<double> now { 0 };
     RecordingTexture sink;
     PlatformMediaInputs inputs;
     CTVideoTextureController controller;
