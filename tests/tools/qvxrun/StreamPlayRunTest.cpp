@@ -9,6 +9,7 @@
 // lines of a progressive play, Play.Start to Play.Stop.
 
 #include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/net/urlloading/NginxServer.h"
 #include "tests/player/video/decoder/PamImages.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestFolders.h"
@@ -22,7 +23,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,12 +65,14 @@ struct Played {
 };
 
 Played play(const std::vector<uint8_t>& movie, const fs::path& dir, int piece, int workers, int frames = kFrames,
-            const std::string& hostVariables = std::string())
+            const std::string& hostVariables = std::string(), const std::function<void(MovieRunOptions&)>& more = {})
 {
     Played played;
     const MovieRunOutput output = runClipBlockMovieToPngs(movie, dir.string(), frames, [&](MovieRunOptions& options) {
         options.hostVariables = hostVariables.empty() ? "piece=" + std::to_string(piece) : hostVariables;
         options.renderWorkers = workers;
+        if (more)
+            more(options);
     });
     played.status = output.status;
     played.text = output.text;
@@ -117,6 +123,42 @@ int firstPictureFrame(const Played& played, const std::vector<std::vector<uint8_
         EXPECT_EQ(shown - pictures.begin(), std::min(int(f) - first, int(pictures.size()) - 1)) << "frame " << f;
     }
     return first;
+}
+
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    fs::create_directories(path.parent_path());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+}
+
+// An onMetaData data message (AMF0: the name, then an ECMA array of
+// numbers).
+std::vector<uint8_t> metadataPayload(const std::vector<std::pair<std::string, double>>& members)
+{
+    std::vector<uint8_t> out;
+    auto name = [&](const std::string& text) {
+        out.push_back(uint8_t(text.size() >> 8));
+        out.push_back(uint8_t(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+    };
+    out.push_back(0x02);
+    name("onMetaData");
+    out.push_back(0x08);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(members.size() >> shift));
+    for (const auto& [key, value] : members) {
+        name(key);
+        out.push_back(0x00);
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(bits >> shift));
+    }
+    out.insert(out.end(), {0x00, 0x00, 0x09});
+    return out;
 }
 
 TEST(StreamPlayRun, AppendedPicturesShowAsStreamprobeDecodesThem)
@@ -171,21 +213,19 @@ TEST(StreamPlayRun, FilePlayedByUrlShowsAsStreamprobeDecodesIt)
     const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-url", kUrlPictures);
     ASSERT_EQ(tags.size(), size_t(kUrlPictures));
     const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 1);
-    const fs::path clip = fs::absolute(dir / "clip.kmx");
-    {
-        FILE* out = std::fopen(clip.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        ASSERT_EQ(std::fwrite(kmx.data(), 1, kmx.size(), out), kmx.size());
-        std::fclose(out);
-    }
+    // The player reads local files in its own folder only.
+    const fs::path sandbox = fs::absolute(dir / "sandbox");
+    const fs::path clip = sandbox / "bundle" / "clip.kmx";
+    writeFile(clip, kmx);
     const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
     ASSERT_EQ(pictures.size(), size_t(kUrlPictures));
+    const auto inSandbox = [&](MovieRunOptions& options) { options.sandbox = sandbox.string(); };
 
     // The movie's own bytes are not appended: the pictures come from the file.
     constexpr int kUrlFrames = kUrlPictures + 8;
     const std::vector<uint8_t> movie = streamPlayMovie({}, kUrlFrames);
     const std::string url = "file://" + clip.string();
-    const Played played = play(movie, dir / "url", 0, 0, kUrlFrames, "url=" + url);
+    const Played played = play(movie, dir / "url", 0, 0, kUrlFrames, "url=" + url, inSandbox);
     ASSERT_EQ(played.status, 0) << played.text;
     const int first = firstPictureFrame(played, pictures);
     ASSERT_GE(first, 0) << played.text;
@@ -198,11 +238,145 @@ TEST(StreamPlayRun, FilePlayedByUrlShowsAsStreamprobeDecodesIt)
                                                "vm: status NetStream.Play.Stop"};
     EXPECT_EQ(played.lines, statuses) << played.text;
 
-    // A file that is not there is not found, and nothing shows.
-    const Played missing = play(movie, dir / "missing", 0, 0, 4, "url=file://" + (dir / "none.kmx").string());
+    // A file that is not there is not found, and nothing shows; nor does
+    // a file outside the player's folder.
+    writeFile(dir / "outside.kmx", kmx);
+    for (const fs::path& path : {sandbox / "bundle" / "none.kmx", fs::absolute(dir / "outside.kmx")}) {
+        SCOPED_TRACE(path.string());
+        const Played missing = play(movie, dir / "missing", 0, 0, 4, "url=file://" + path.string(), inSandbox);
+        ASSERT_EQ(missing.status, 0) << missing.text;
+        EXPECT_EQ(missing.lines, std::vector<std::string>({"vm: status NetStream.Play.StreamNotFound"})) << missing.text;
+        EXPECT_EQ(firstPictureFrame(missing, pictures), -1);
+    }
+    fs::remove_all(dir);
+}
+
+// A played file's onMetaData reaches the stream's client with its members,
+// once, and the pictures and statuses are those of the file without it.
+TEST(StreamPlayRun, MetadataOfAPlayedFileReachesTheClient)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-meta");
+    fs::create_directories(dir);
+    constexpr int kMetaPictures = 60;
+    std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-meta", kMetaPictures);
+    ASSERT_EQ(tags.size(), size_t(kMetaPictures));
+    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
+    const fs::path sandbox = fs::absolute(dir / "sandbox");
+    writeFile(sandbox / "bundle" / "plain.kmx", media::stream::test::writeKmxFile(tags, 1));
+    FileTag metadata;
+    metadata.kind = 18;
+    metadata.payload = metadataPayload({{"duration", 2.4}, {"width", 64}, {"height", 48}});
+    tags.insert(tags.begin(), metadata);
+    writeFile(sandbox / "bundle" / "meta.kmx", media::stream::test::writeKmxFile(tags, 1));
+    const auto inSandbox = [&](MovieRunOptions& options) { options.sandbox = sandbox.string(); };
+
+    constexpr int kMetaFrames = kMetaPictures + 8;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kMetaFrames);
+    const Played plain = play(movie, dir / "plain", 0, 0, kMetaFrames, "url=app:/plain.kmx&client=1", inSandbox);
+    const Played meta = play(movie, dir / "meta", 0, 0, kMetaFrames, "url=app:/meta.kmx&client=1", inSandbox);
+    ASSERT_EQ(meta.status, 0) << meta.text;
+    std::vector<std::string> statuses = meta.lines;
+    const auto told = std::find(statuses.begin(), statuses.end(), "vm: metadata duration=2.4 width=64 height=48");
+    ASSERT_NE(told, statuses.end()) << meta.text;
+    statuses.erase(told);
+    EXPECT_EQ(statuses, plain.lines) << meta.text;
+    EXPECT_GE(firstPictureFrame(meta, pictures), 0) << meta.text;
+    EXPECT_TRUE(meta.frames == plain.frames);
+    fs::remove_all(dir);
+}
+
+// The same clip played from nginx by an http URL and from the player's
+// application folder by an app:/ URL shows what its file: URL shows, with
+// the same status lines; only the frame the first picture shows on may be
+// later (the download comes in while frames run). A missing file on the
+// server is not found; a request the player's security check refuses is
+// not found either, and never reaches the server.
+TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play-http");
+    fs::create_directories(dir);
+    constexpr int kUrlPictures = 60;
+    const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-http", kUrlPictures);
+    ASSERT_EQ(tags.size(), size_t(kUrlPictures));
+    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 1);
+    const fs::path sandbox = fs::absolute(dir / "sandbox");
+    const fs::path clip = sandbox / "bundle" / "clip.kmx";
+    writeFile(clip, kmx);
+    const auto inSandbox = [&](MovieRunOptions& options) { options.sandbox = sandbox.string(); };
+    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
+    ASSERT_EQ(pictures.size(), size_t(kUrlPictures));
+
+    // 127.0.0.2 is another origin of the same server.
+    qnet::testing::NginxServer server(dir / "nginx", "", {"127.0.0.2"});
+    ASSERT_NE(server.port(), 0u);
+    fs::copy_file(clip, server.root() / "clip.kmx");
+
+    // Room for the download to come in before the pictures run out.
+    constexpr int kUrlFrames = kUrlPictures + 40;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kUrlFrames);
+    // Until nginx has sent 'path', each frame waits a little for it
+    // (bounded), so a slow machine's run still sees the whole clip.
+    auto waitingFor = [&server](const std::string& path) {
+        return [&server, path](MovieRunOptions& options) {
+            auto seen = std::make_shared<bool>(false);
+            options.afterFrame = [&server, path, seen](CorePlayer&, int) {
+                for (int i = 0; i < 5 && !*seen; ++i)
+                    *seen = server.accessLog().find("GET " + path + " ") != std::string::npos;
+            };
+        };
+    };
+    const Played file = play(movie, dir / "file", 0, 0, kUrlFrames, "url=file://" + clip.string(), inSandbox);
+    ASSERT_EQ(file.status, 0) << file.text;
+    const int fileFirst = firstPictureFrame(file, pictures);
+    ASSERT_GE(fileFirst, 0) << file.text;
+    const std::vector<std::string> statuses = {"vm: status NetStream.Play.Start", "vm: status NetStream.Video.DimensionChange",
+                                               "vm: status NetStream.Buffer.Full", "vm: status NetStream.Buffer.Flush",
+                                               "vm: status NetStream.Play.Stop"};
+    ASSERT_EQ(file.lines, statuses) << file.text;
+
+    struct Case {
+        const char* name;
+        std::string url;
+        std::function<void(MovieRunOptions&)> options;
+    } cases[] = {
+        {"http", server.url("/clip.kmx"), waitingFor("/clip.kmx")},
+        {"app", "app:/clip.kmx", inSandbox},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Played played = play(movie, dir / c.name, 0, 0, kUrlFrames, "url=" + c.url, c.options);
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(played.lines, statuses) << played.text;
+        const int first = firstPictureFrame(played, pictures);
+        ASSERT_GE(first, fileFirst) << played.text;
+        // From the first picture on, frame for frame what the file showed.
+        for (int k = 0; first + k < kUrlFrames; ++k)
+            ASSERT_TRUE(played.frames[size_t(first + k)] == file.frames[size_t(fileFirst + k)]) << "frame " << first + k;
+        EXPECT_EQ(played.frames.back(), pictures.back()) << played.text;
+    }
+    EXPECT_NE(server.accessLog().find("GET /clip.kmx 200 "), std::string::npos) << server.accessLog();
+
+    const std::vector<std::string> notFound = {"vm: status NetStream.Play.StreamNotFound"};
+    const Played missing = play(movie, dir / "missing", 0, 0, 12, "url=" + server.url("/none.kmx"), waitingFor("/none.kmx"));
     ASSERT_EQ(missing.status, 0) << missing.text;
-    EXPECT_EQ(missing.lines, std::vector<std::string>({"vm: status NetStream.Play.StreamNotFound"})) << missing.text;
+    EXPECT_EQ(missing.lines, notFound) << missing.text;
     EXPECT_EQ(firstPictureFrame(missing, pictures), -1);
+    EXPECT_NE(server.accessLog().find("GET /none.kmx 404 "), std::string::npos) << server.accessLog();
+
+    // A movie from the other origin may not read the clip: the server
+    // gives no policy file that would allow it.
+    const Played refused = play(movie, dir / "refused", 0, 0, 12, "url=" + server.url("/refused.kmx"),
+        [&](MovieRunOptions& options) {
+            fs::copy_file(clip, server.root() / "refused.kmx");
+            options.url = server.url("/main.qvx", "127.0.0.2");
+            waitingFor("/crossdomain.xml")(options);
+        });
+    ASSERT_EQ(refused.status, 0) << refused.text;
+    EXPECT_EQ(refused.lines, notFound) << refused.text;
+    EXPECT_EQ(firstPictureFrame(refused, pictures), -1);
+    EXPECT_EQ(server.accessLog().find("/refused.kmx"), std::string::npos) << server.accessLog();
     fs::remove_all(dir);
 }
 
