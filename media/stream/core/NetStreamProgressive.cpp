@@ -39,6 +39,8 @@ void NetStreamProgressive::step()
                 break;
     }
     source->processStatus();
+    // Seeks are counted between two frame steps.
+    m_controller.flush();
     if (m_closeRequested) {
         m_closeRequested = false;
         m_stream.close(false);
@@ -84,20 +86,35 @@ void NetStreamProgressive::requestDownload(const std::string& url, bool requestM
     m_feed->post(std::move(failure));
 }
 
-void NetStreamProgressive::dispatchStatus(const std::string& code, const std::string& level, const std::string& text)
+void NetStreamProgressive::dispatchControllerStatus(const std::string& code, const std::string& level,
+    const std::string& description)
 {
     StreamStatus status;
     status.code = code;
     status.level = level;
-    if (!text.empty())
-        status.details = text;
+    if (!description.empty())
+        status.description = description;
     m_stream.dispatchStatus(status);
 }
 
+void NetStreamProgressive::dispatchStatus(const std::string& code, const std::string& level, const std::string& details)
+{
+    StreamStatus status;
+    status.code = code;
+    status.level = level;
+    if (!details.empty())
+        status.details = details;
+    m_stream.dispatchStatus(status);
+}
+
+// The buffer empties and the clock waits for the target: the source sends
+// from the keyframe at or after it.
 void NetStreamProgressive::resetForSeek(uint32_t ms)
 {
     m_stream.playbackBuffer().flush(false, false);
-    m_stream.playState().streamTime = double(ms) / 1000.0;
+    StreamPlayState& state = m_stream.playState();
+    state.streamTime = double(ms) / 1000.0;
+    state.requestClockResync(ms);
 }
 
 void NetStreamProgressive::setPaused(bool paused) { m_stream.playState().paused = paused; }

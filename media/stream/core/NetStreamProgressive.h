@@ -53,7 +53,8 @@ private:
     std::string resolveURL(const std::string& url) override { return url; }
     bool navigationRefused(const std::string&) override { return false; }
     void requestDownload(const std::string& url, bool requestMode) override;
-    void dispatchStatus(const std::string& code, const std::string& level, const std::string& text) override;
+    void dispatchControllerStatus(const std::string& code, const std::string& level, const std::string& description) override;
+    void dispatchStatus(const std::string& code, const std::string& level, const std::string& details) override;
     void resetForSeek(uint32_t ms) override;
     void dataGenerationSeek(double) override { }
     void notifySeekStart(uint32_t) override { }

@@ -285,6 +285,66 @@ TEST(StreamPlayRun, MetadataOfAPlayedFileReachesTheClient)
     fs::remove_all(dir);
 }
 
+// The index of the picture 'frame' shows, or -1.
+int shownPicture(const Played& played, const std::vector<std::vector<uint8_t>>& pictures, size_t frame)
+{
+    const auto at = std::find(pictures.begin(), pictures.end(), played.frames[frame]);
+    return at == pictures.end() ? -1 : int(at - pictures.begin());
+}
+
+// A seek of a played file reaches the progressive source (Seek.Notify); a
+// pause holds the picture, with Pause.Notify, and the resume goes on from
+// the next picture, with Unpause.Notify.
+TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-seek");
+    fs::create_directories(dir);
+    constexpr int kSeekPictures = 60;
+    const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-seek", kSeekPictures);
+    ASSERT_EQ(tags.size(), size_t(kSeekPictures));
+    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
+    const fs::path sandbox = fs::absolute(dir / "sandbox");
+    writeFile(sandbox / "bundle" / "clip.kmx", media::stream::test::writeKmxFile(tags, 1));
+    const auto inSandbox = [&](MovieRunOptions& options) { options.sandbox = sandbox.string(); };
+    constexpr int kSeekFrames = kSeekPictures + 30;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kSeekFrames);
+
+    const Played seeked = play(movie, dir / "seek", 0, 0, kSeekFrames, "url=app:/clip.kmx&seekAt=10&seekTo=1.6", inSandbox);
+    ASSERT_EQ(seeked.status, 0) << seeked.text;
+    const auto seekLine = std::find(seeked.lines.begin(), seeked.lines.end(), "vm: seek 1.6");
+    ASSERT_NE(seekLine, seeked.lines.end()) << seeked.text;
+    EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Notify"), seeked.lines.end()) << seeked.text;
+    // The seek's status comes, and the play still ends. (Which pictures
+    // show after it is not checked: the playing stream does not yet go on
+    // from the keyframe.)
+    EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Play.Stop"), seeked.lines.end()) << seeked.text;
+
+    const Played paused = play(movie, dir / "pause", 0, 0, kSeekFrames, "url=app:/clip.kmx&pauseAt=10&resumeAt=20", inSandbox);
+    ASSERT_EQ(paused.status, 0) << paused.text;
+    const std::vector<std::string> around = {"vm: pause", "vm: status NetStream.Pause.Notify Pausing", "vm: resume",
+                                             "vm: status NetStream.Unpause.Notify Unpausing"};
+    std::vector<std::string> told;
+    for (const std::string& line : paused.lines)
+        if (std::find(around.begin(), around.end(), line) != around.end())
+            told.push_back(line);
+    EXPECT_EQ(told, around) << paused.text;
+    // The pause comes in frame 9's enterFrame and the resume in frame
+    // 19's: frames 11 to 19 hold one picture; then the pictures go on from
+    // the next, one a frame.
+    const int held = shownPicture(paused, pictures, 11);
+    ASSERT_GE(held, 0) << paused.text;
+    for (size_t f = 12; f < 20; ++f)
+        ASSERT_EQ(shownPicture(paused, pictures, f), held) << "frame " << f << "\n" << paused.text;
+    size_t next = 20;
+    while (next < paused.frames.size() && shownPicture(paused, pictures, next) == held)
+        ++next;
+    ASSERT_LT(next, paused.frames.size()) << paused.text;
+    for (int k = 0; next + size_t(k) < paused.frames.size(); ++k)
+        ASSERT_EQ(shownPicture(paused, pictures, next + size_t(k)), std::min(held + 1 + k, kSeekPictures - 1))
+            << "frame " << next + k << "\n" << paused.text;
+    fs::remove_all(dir);
+}
+
 // The same clip played from nginx by an http URL and from the player's
 // application folder by an app:/ URL shows what its file: URL shows, with
 // the same status lines; only the frame the first picture shows on may be
