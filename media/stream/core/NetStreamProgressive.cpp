@@ -4,6 +4,7 @@
 #include "media/stream/core/StreamConnectionLink.h"
 
 #include "legacy/objects/ScriptHeap.h"
+#include "media/stream/decode/MediaComponent.h"
 #include "platform/urlloading/UrlLoader.h"
 
 namespace media::stream {
@@ -107,11 +108,13 @@ void NetStreamProgressive::dispatchStatus(const std::string& code, const std::st
     m_stream.dispatchStatus(status);
 }
 
-// The buffer empties and the clock waits for the target: the source sends
-// from the keyframe at or after it.
+// The buffer and the decoder's output empty and the clock waits for the
+// target: the source sends from the keyframe at or after it.
 void NetStreamProgressive::resetForSeek(uint32_t ms)
 {
     m_stream.playbackBuffer().flush(false, false);
+    if (MediaComponent* component = m_stream.playing().setUp().component())
+        component->resetOutput(int32_t(ms));
     StreamPlayState& state = m_stream.playState();
     state.streamTime = double(ms) / 1000.0;
     state.requestClockResync(ms);

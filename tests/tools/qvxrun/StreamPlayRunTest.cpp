@@ -292,9 +292,9 @@ int shownPicture(const Played& played, const std::vector<std::vector<uint8_t>>& 
     return at == pictures.end() ? -1 : int(at - pictures.begin());
 }
 
-// A seek of a played file reaches the progressive source (Seek.Notify); a
-// pause holds the picture, with Pause.Notify, and the resume goes on from
-// the next picture, with Unpause.Notify.
+// A seek of a played file goes on from the first keyframe at or after its
+// target, with Seek.Notify; a pause holds the picture, with Pause.Notify,
+// and the resume goes on from the next picture, with Unpause.Notify.
 TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-seek");
@@ -314,10 +314,29 @@ TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
     const auto seekLine = std::find(seeked.lines.begin(), seeked.lines.end(), "vm: seek 1.6");
     ASSERT_NE(seekLine, seeked.lines.end()) << seeked.text;
     EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Notify"), seeked.lines.end()) << seeked.text;
-    // The seek's status comes, and the play still ends. (Which pictures
-    // show after it is not checked: the playing stream does not yet go on
-    // from the keyframe.)
     EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Play.Stop"), seeked.lines.end()) << seeked.text;
+    // The clip has a keyframe every 4 pictures: the seek lands on the
+    // first at or after 1.6 s. The pictures run from the first one a frame
+    // until the seek (in the tenth enterFrame), the next frame shows the
+    // keyframe, and from there they go on one a frame to the last.
+    int keyframe = -1;
+    for (size_t i = 0; i < tags.size() && keyframe < 0; ++i)
+        if (tags[i].time >= 1600 && (tags[i].payload[0] >> 4) == 1)
+            keyframe = int(i);
+    ASSERT_GE(keyframe, 0);
+    size_t landed = 0;
+    while (landed < seeked.frames.size() && shownPicture(seeked, pictures, landed) != keyframe)
+        ++landed;
+    ASSERT_LT(landed, seeked.frames.size()) << seeked.text;
+    ASSERT_GE(landed, 10u) << seeked.text;
+    ASSERT_LE(landed, 12u) << seeked.text;
+    const int first = firstPictureFrame({0, {}, std::vector<std::vector<uint8_t>>(seeked.frames.begin(), seeked.frames.begin() + long(landed)), {}},
+                                        pictures);
+    ASSERT_GE(first, 0) << seeked.text;
+    EXPECT_LT(shownPicture(seeked, pictures, landed - 1), keyframe - 4) << seeked.text;
+    for (size_t f = landed; f < seeked.frames.size(); ++f)
+        ASSERT_EQ(shownPicture(seeked, pictures, f), std::min(keyframe + int(f - landed), kSeekPictures - 1))
+            << "frame " << f << "\n" << seeked.text;
 
     const Played paused = play(movie, dir / "pause", 0, 0, kSeekFrames, "url=app:/clip.kmx&pauseAt=10&resumeAt=20", inSandbox);
     ASSERT_EQ(paused.status, 0) << paused.text;
