@@ -134,6 +134,35 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
     std::fclose(out);
 }
 
+// 60 of ffmpeg's pictures (2.4 s: more than the least buffer time of a
+// progressive play, 2 s, so the buffer fills before the input ends) as
+// clip.kmx in the bundle folder of a player folder in 'dir' (the player
+// reads local files there only), with streamprobe's pictures of them.
+struct SandboxClip {
+    static constexpr int kPictures = 60;
+    explicit SandboxClip(const fs::path& dir)
+        : sandbox(fs::absolute(dir / "sandbox"))
+        , clip(sandbox / "bundle" / "clip.kmx")
+        , tags(media::stream::test::encodedVideoTags(dir.filename().string(), kPictures))
+        , kmx(media::stream::test::writeKmxFile(tags, 1))
+    {
+        writeFile(clip, kmx);
+        pictures = streamprobePictures(tags, dir);
+    }
+    bool ready() const { return tags.size() == size_t(kPictures) && pictures.size() == size_t(kPictures); }
+    // A run's options: the player's folder is the sandbox.
+    std::function<void(MovieRunOptions&)> inSandbox() const
+    {
+        return [root = sandbox.string()](MovieRunOptions& options) { options.sandbox = root; };
+    }
+
+    fs::path sandbox;
+    fs::path clip;
+    std::vector<FileTag> tags;
+    std::vector<uint8_t> kmx;
+    std::vector<std::vector<uint8_t>> pictures;
+};
+
 // An onMetaData data message (AMF0: the name, then an ECMA array of
 // numbers).
 std::vector<uint8_t> metadataPayload(const std::vector<std::pair<std::string, double>>& members)
@@ -207,19 +236,14 @@ TEST(StreamPlayRun, FilePlayedByUrlShowsAsStreamprobeDecodesIt)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-url");
     fs::create_directories(dir);
-    // 2.4 s of pictures: more than the least buffer time of a progressive
-    // play (2 s), so the buffer fills before the input ends.
-    constexpr int kUrlPictures = 60;
-    const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-url", kUrlPictures);
-    ASSERT_EQ(tags.size(), size_t(kUrlPictures));
-    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 1);
-    // The player reads local files in its own folder only.
-    const fs::path sandbox = fs::absolute(dir / "sandbox");
-    const fs::path clip = sandbox / "bundle" / "clip.kmx";
-    writeFile(clip, kmx);
-    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
-    ASSERT_EQ(pictures.size(), size_t(kUrlPictures));
-    const auto inSandbox = [&](MovieRunOptions& options) { options.sandbox = sandbox.string(); };
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kUrlPictures = SandboxClip::kPictures;
+    const fs::path& sandbox = fixture.sandbox;
+    const fs::path& clip = fixture.clip;
+    const std::vector<uint8_t>& kmx = fixture.kmx;
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    const auto inSandbox = fixture.inSandbox();
 
     // The movie's own bytes are not appended: the pictures come from the file.
     constexpr int kUrlFrames = kUrlPictures + 8;
@@ -257,22 +281,21 @@ TEST(StreamPlayRun, MetadataOfAPlayedFileReachesTheClient)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-meta");
     fs::create_directories(dir);
-    constexpr int kMetaPictures = 60;
-    std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-meta", kMetaPictures);
-    ASSERT_EQ(tags.size(), size_t(kMetaPictures));
-    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
-    const fs::path sandbox = fs::absolute(dir / "sandbox");
-    writeFile(sandbox / "bundle" / "plain.kmx", media::stream::test::writeKmxFile(tags, 1));
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kMetaPictures = SandboxClip::kPictures;
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    std::vector<FileTag> tags = fixture.tags;
     FileTag metadata;
     metadata.kind = 18;
     metadata.payload = metadataPayload({{"duration", 2.4}, {"width", 64}, {"height", 48}});
     tags.insert(tags.begin(), metadata);
-    writeFile(sandbox / "bundle" / "meta.kmx", media::stream::test::writeKmxFile(tags, 1));
-    const auto inSandbox = [&](MovieRunOptions& options) { options.sandbox = sandbox.string(); };
+    writeFile(fixture.sandbox / "bundle" / "meta.kmx", media::stream::test::writeKmxFile(tags, 1));
+    const auto inSandbox = fixture.inSandbox();
 
     constexpr int kMetaFrames = kMetaPictures + 8;
     const std::vector<uint8_t> movie = streamPlayMovie({}, kMetaFrames);
-    const Played plain = play(movie, dir / "plain", 0, 0, kMetaFrames, "url=app:/plain.kmx&client=1", inSandbox);
+    const Played plain = play(movie, dir / "plain", 0, 0, kMetaFrames, "url=app:/clip.kmx&client=1", inSandbox);
     const Played meta = play(movie, dir / "meta", 0, 0, kMetaFrames, "url=app:/meta.kmx&client=1", inSandbox);
     ASSERT_EQ(meta.status, 0) << meta.text;
     std::vector<std::string> statuses = meta.lines;
@@ -299,13 +322,12 @@ TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-seek");
     fs::create_directories(dir);
-    constexpr int kSeekPictures = 60;
-    const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-seek", kSeekPictures);
-    ASSERT_EQ(tags.size(), size_t(kSeekPictures));
-    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
-    const fs::path sandbox = fs::absolute(dir / "sandbox");
-    writeFile(sandbox / "bundle" / "clip.kmx", media::stream::test::writeKmxFile(tags, 1));
-    const auto inSandbox = [&](MovieRunOptions& options) { options.sandbox = sandbox.string(); };
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kSeekPictures = SandboxClip::kPictures;
+    const std::vector<FileTag>& tags = fixture.tags;
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    const auto inSandbox = fixture.inSandbox();
     constexpr int kSeekFrames = kSeekPictures + 30;
     const std::vector<uint8_t> movie = streamPlayMovie({}, kSeekFrames);
 
@@ -376,16 +398,12 @@ TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
         GTEST_SKIP() << "nginx is not installed";
     const fs::path dir = qx::test::temporaryPath("stream-play-http");
     fs::create_directories(dir);
-    constexpr int kUrlPictures = 60;
-    const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-http", kUrlPictures);
-    ASSERT_EQ(tags.size(), size_t(kUrlPictures));
-    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 1);
-    const fs::path sandbox = fs::absolute(dir / "sandbox");
-    const fs::path clip = sandbox / "bundle" / "clip.kmx";
-    writeFile(clip, kmx);
-    const auto inSandbox = [&](MovieRunOptions& options) { options.sandbox = sandbox.string(); };
-    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
-    ASSERT_EQ(pictures.size(), size_t(kUrlPictures));
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kUrlPictures = SandboxClip::kPictures;
+    const fs::path& clip = fixture.clip;
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    const auto inSandbox = fixture.inSandbox();
 
     // 127.0.0.2 is another origin of the same server.
     qnet::testing::NginxServer server(dir / "nginx", "", {"127.0.0.2"});
