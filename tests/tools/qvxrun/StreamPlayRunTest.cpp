@@ -22,12 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace coreplayer::test {
@@ -315,6 +317,32 @@ int shownPicture(const Played& played, const std::vector<std::vector<uint8_t>>& 
     return at == pictures.end() ? -1 : int(at - pictures.begin());
 }
 
+// A seek to 'ms' made in enterFrame number 'seekFrame': the clip has a
+// keyframe every 4 pictures, and the seek lands on the first at or after
+// 'ms'. The pictures run from the first one a frame until the seek (if
+// any showed before it), the first new picture after it is that keyframe,
+// and from there they go on one a frame to the last.
+void expectSeekLanding(const Played& seeked, const SandboxClip& fixture, uint32_t ms, size_t seekFrame)
+{
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    int keyframe = -1;
+    for (size_t i = 0; i < fixture.tags.size() && keyframe < 0; ++i)
+        if (fixture.tags[i].time >= ms && (fixture.tags[i].payload[0] >> 4) == 1)
+            keyframe = int(i);
+    ASSERT_GE(keyframe, 0);
+    size_t landed = 0;
+    while (landed < seeked.frames.size() && shownPicture(seeked, pictures, landed) != keyframe)
+        ++landed;
+    ASSERT_LT(landed, seeked.frames.size()) << seeked.text;
+    ASSERT_GE(landed, seekFrame) << seeked.text;
+    // None, or the first pictures in order, before the keyframe.
+    firstPictureFrame({0, {}, std::vector<std::vector<uint8_t>>(seeked.frames.begin(), seeked.frames.begin() + long(landed)), {}}, pictures);
+    EXPECT_LT(shownPicture(seeked, pictures, landed - 1), keyframe - 4) << seeked.text;
+    for (size_t f = landed; f < seeked.frames.size(); ++f)
+        ASSERT_EQ(shownPicture(seeked, pictures, f), std::min(keyframe + int(f - landed), SandboxClip::kPictures - 1))
+            << "frame " << f << "\n" << seeked.text;
+}
+
 // A seek of a played file goes on from the first keyframe at or after its
 // target, with Seek.Notify; a pause holds the picture, with Pause.Notify,
 // and the resume goes on from the next picture, with Unpause.Notify.
@@ -325,7 +353,6 @@ TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
     const SandboxClip fixture(dir);
     ASSERT_TRUE(fixture.ready());
     constexpr int kSeekPictures = SandboxClip::kPictures;
-    const std::vector<FileTag>& tags = fixture.tags;
     const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
     const auto inSandbox = fixture.inSandbox();
     constexpr int kSeekFrames = kSeekPictures + 30;
@@ -337,28 +364,10 @@ TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
     ASSERT_NE(seekLine, seeked.lines.end()) << seeked.text;
     EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Notify"), seeked.lines.end()) << seeked.text;
     EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Play.Stop"), seeked.lines.end()) << seeked.text;
-    // The clip has a keyframe every 4 pictures: the seek lands on the
-    // first at or after 1.6 s. The pictures run from the first one a frame
-    // until the seek (in the tenth enterFrame), the next frame shows the
-    // keyframe, and from there they go on one a frame to the last.
-    int keyframe = -1;
-    for (size_t i = 0; i < tags.size() && keyframe < 0; ++i)
-        if (tags[i].time >= 1600 && (tags[i].payload[0] >> 4) == 1)
-            keyframe = int(i);
-    ASSERT_GE(keyframe, 0);
-    size_t landed = 0;
-    while (landed < seeked.frames.size() && shownPicture(seeked, pictures, landed) != keyframe)
-        ++landed;
-    ASSERT_LT(landed, seeked.frames.size()) << seeked.text;
-    ASSERT_GE(landed, 10u) << seeked.text;
-    ASSERT_LE(landed, 12u) << seeked.text;
-    const int first = firstPictureFrame({0, {}, std::vector<std::vector<uint8_t>>(seeked.frames.begin(), seeked.frames.begin() + long(landed)), {}},
-                                        pictures);
-    ASSERT_GE(first, 0) << seeked.text;
-    EXPECT_LT(shownPicture(seeked, pictures, landed - 1), keyframe - 4) << seeked.text;
-    for (size_t f = landed; f < seeked.frames.size(); ++f)
-        ASSERT_EQ(shownPicture(seeked, pictures, f), std::min(keyframe + int(f - landed), kSeekPictures - 1))
-            << "frame " << f << "\n" << seeked.text;
+    ASSERT_GE(shownPicture(seeked, pictures, 9), 0) << seeked.text;
+    expectSeekLanding(seeked, fixture, 1600, 10);
+    // A local file's keyframe shows at once, in the seek's frame or the next.
+    EXPECT_NE(shownPicture(seeked, pictures, 12), shownPicture(seeked, pictures, 9)) << seeked.text;
 
     const Played paused = play(movie, dir / "pause", 0, 0, kSeekFrames, "url=app:/clip.kmx&pauseAt=10&resumeAt=20", inSandbox);
     ASSERT_EQ(paused.status, 0) << paused.text;
@@ -406,7 +415,8 @@ TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
     const auto inSandbox = fixture.inSandbox();
 
     // 127.0.0.2 is another origin of the same server.
-    qnet::testing::NginxServer server(dir / "nginx", "", {"127.0.0.2"});
+    qnet::testing::NginxServer server(dir / "nginx",
+        "location /slow/ { alias " + (dir / "nginx" / "www").string() + "/; limit_rate 16k; }\n", {"127.0.0.2"});
     ASSERT_NE(server.port(), 0u);
     fs::copy_file(clip, server.root() / "clip.kmx");
 
@@ -454,6 +464,18 @@ TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
         EXPECT_EQ(played.frames.back(), pictures.back()) << played.text;
     }
     EXPECT_NE(server.accessLog().find("GET /clip.kmx 200 "), std::string::npos) << server.accessLog();
+
+    // A seek past what a slow download has brought waits for the keyframe
+    // to come in (frames paced at 25 a second, so the download of about
+    // 2.4 s runs while the movie does).
+    const Played slow = play(movie, dir / "slow", 0, 0, kUrlFrames, "url=" + server.url("/slow/clip.kmx") + "&seekAt=10&seekTo=1.6",
+        [](MovieRunOptions& options) {
+            options.afterFrame = [](CorePlayer&, int) { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
+        });
+    ASSERT_EQ(slow.status, 0) << slow.text;
+    EXPECT_NE(std::find(slow.lines.begin(), slow.lines.end(), "vm: status NetStream.Seek.Notify"), slow.lines.end()) << slow.text;
+    EXPECT_NE(std::find(slow.lines.begin(), slow.lines.end(), "vm: status NetStream.Play.Stop"), slow.lines.end()) << slow.text;
+    expectSeekLanding(slow, fixture, 1600, 10);
 
     const std::vector<std::string> notFound = {"vm: status NetStream.Play.StreamNotFound"};
     const Played missing = play(movie, dir / "missing", 0, 0, 12, "url=" + server.url("/none.kmx"), waitingFor("/none.kmx"));
