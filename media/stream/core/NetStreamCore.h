@@ -297,6 +297,10 @@ public:
     // none was set); the progressive play follows its rules.
     void setContentVersion(int32_t version) { m_contentVersion = version; }
     int32_t contentVersion() const;
+    // The URL of the movie that made the stream (empty: none known): whose
+    // request a progressive download is.
+    void setCreatorUrl(std::string url) { m_creatorUrl = std::move(url); }
+    const std::string& creatorUrl() const { return m_creatorUrl; }
     // The frame service's step of a local playback: the stream's clock,
     // then the playing stream's per-frame step (set-up, delivery to the
     // decoder, the due picture on the attached display).
@@ -473,6 +477,7 @@ private:
     // Made by the first progressive play; gone with the core.
     std::unique_ptr<NetStreamProgressive> m_progressive;
     int32_t m_contentVersion = 0;
+    std::string m_creatorUrl;
     bool m_decodingThreads = false;
     // Data tags the feeder thread took, for the next step.
     std::mutex m_feederDataLock;

@@ -4,6 +4,7 @@
 // their clamps and the read-only properties.
 
 #include "media/stream/core/NetStreamCore.h"
+#include "media/stream/core/NetStreamProgressive.h"
 
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace media::stream {
 
@@ -272,6 +274,15 @@ void NetStreamDispatch::callCommand()
             m_core.m_decoderChoiceOpen = false;
             if (name == "play" && m_call.arg(3).isString())
                 m_core.playProgressive(std::string(m_call.arg(3).stringValue()));
+        }
+        // A progressive play's seek (ms) and pause (true, false, or
+        // anything else to toggle) are its controller's.
+        if (NetStreamProgressive* progressive = m_core.progressive()) {
+            if (name == "seek" && m_call.arg(3).isNumber())
+                progressive->controller().seek(m_call.arg(3).numberValue());
+            else if (name == "pause")
+                progressive->controller().pause(m_call.arg(3).isBoolean() ? std::optional<bool>(m_call.arg(3).booleanValue())
+                                                                          : std::nullopt);
         }
         return;
     }

@@ -4,6 +4,8 @@
 #include "media/stream/core/StreamConnectionLink.h"
 
 #include "legacy/objects/ScriptHeap.h"
+#include "media/stream/decode/MediaComponent.h"
+#include "platform/urlloading/UrlLoader.h"
 
 namespace media::stream {
 
@@ -17,6 +19,7 @@ NetStreamProgressive::~NetStreamProgressive() { stop(); }
 ProgressiveStreamController::PlayResult NetStreamProgressive::play(const std::string& url)
 {
     m_closeRequested = false;
+    m_feed.reset();
     m_controller.setSourceThreading(m_stream.decodingThreads() ? ProgressivePlaybackSource::Threading::Worker
                                                                : ProgressivePlaybackSource::Threading::Inline);
     m_stream.startLocalPlayback(true);
@@ -28,6 +31,8 @@ void NetStreamProgressive::step()
     ProgressivePlaybackSource* source = m_controller.source();
     if (!source)
         return;
+    if (m_feed)
+        m_feed->pump();
     if (!m_stream.decodingThreads()) {
         bool again = true;
         for (int n = 0; again && n < kInlinePassesPerStep; ++n)
@@ -35,13 +40,19 @@ void NetStreamProgressive::step()
                 break;
     }
     source->processStatus();
+    // Seeks are counted between two frame steps.
+    m_controller.flush();
     if (m_closeRequested) {
         m_closeRequested = false;
         m_stream.close(false);
     }
 }
 
-void NetStreamProgressive::stop() { m_controller.releaseSource(); }
+void NetStreamProgressive::stop()
+{
+    m_feed.reset();
+    m_controller.releaseSource();
+}
 
 int NetStreamProgressive::contentVersion() { return m_stream.contentVersion(); }
 
@@ -55,31 +66,58 @@ void NetStreamProgressive::enterDataGeneration() { m_stream.setDataGeneration(tr
 
 bool NetStreamProgressive::dataGeneration() { return m_stream.dataGeneration(); }
 
+// The download's end reaches the source however it ends: a connection
+// that starts none, a refused request and a failed transfer all leave it
+// without data, which it reports as a stream not found.
 void NetStreamProgressive::requestDownload(const std::string& url, bool requestMode)
 {
     (void)requestMode;
-    // Downloads are not joined to a movie's streams yet: the URL is not found.
-    StreamStatus status;
-    status.code = "NetStream.Play.StreamNotFound";
-    status.level = "error";
-    status.details = url;
-    m_stream.dispatchStatus(status);
+    ProgressivePlaybackSource* source = m_controller.source();
+    if (!source)
+        return;
+    m_feed = std::make_unique<LoaderFeed>(*source);
+    StreamConnectionLink* connection = m_stream.connection();
+    std::unique_ptr<FeedTransfer> transfer = connection ? connection->startDownload(m_stream, url, *m_feed) : nullptr;
+    if (transfer) {
+        m_feed->keep(std::move(transfer));
+        return;
+    }
+    platform::UrlLoadEvent failure;
+    failure.kind = platform::UrlLoadEvent::Kind::Failure;
+    m_feed->post(std::move(failure));
 }
 
-void NetStreamProgressive::dispatchStatus(const std::string& code, const std::string& level, const std::string& text)
+void NetStreamProgressive::dispatchControllerStatus(const std::string& code, const std::string& level,
+    const std::string& description)
 {
     StreamStatus status;
     status.code = code;
     status.level = level;
-    if (!text.empty())
-        status.details = text;
+    if (!description.empty())
+        status.description = description;
     m_stream.dispatchStatus(status);
 }
 
+void NetStreamProgressive::dispatchStatus(const std::string& code, const std::string& level, const std::string& details)
+{
+    StreamStatus status;
+    status.code = code;
+    status.level = level;
+    if (!details.empty())
+        status.details = details;
+    m_stream.dispatchStatus(status);
+}
+
+// The buffer and the decoder's output empty and the clock waits for the
+// target: the source sends from the keyframe at or after it.
 void NetStreamProgressive::resetForSeek(uint32_t ms)
 {
     m_stream.playbackBuffer().flush(false, false);
-    m_stream.playState().streamTime = double(ms) / 1000.0;
+    if (MediaComponent* component = m_stream.playing().setUp().component())
+        component->resetOutput(int32_t(ms));
+    StreamPlayState& state = m_stream.playState();
+    state.streamTime = double(ms) / 1000.0;
+    state.requestClockResync(ms);
 }
 
 void NetStreamProgressive::setPaused(bool paused) { m_stream.playState().paused = paused; }

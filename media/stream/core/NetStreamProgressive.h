@@ -5,12 +5,17 @@
 // the stream through its local-playback entry, its statuses to the
 // stream's status delivery (onStatus, or the netStatus event).
 //
+// A network URL's bytes come through a LoaderFeed over the download the
+// connection starts (after the player allowed the request).
+//
 // The source runs inline (one or more passes at each frame step, before
 // the playing stream's step: deterministic), or on its worker when the
 // stream decodes on threads. Player thread, but for what the worker calls.
 
+#include "media/stream/progressive/LoaderFeed.h"
 #include "media/stream/progressive/ProgressiveStreamController.h"
 
+#include <memory>
 #include <string>
 
 namespace media::stream {
@@ -27,7 +32,7 @@ public:
 
     // play(url): a download or a local file through a new source.
     ProgressiveStreamController::PlayResult play(const std::string& url);
-    // The frame step: the inline passes, then the source's status and
+    // The frame step: the download's events, the inline passes, then the source's status and
     // delivery into the playback buffer.
     void step();
     // The play ends (close): the source goes.
@@ -48,7 +53,8 @@ private:
     std::string resolveURL(const std::string& url) override { return url; }
     bool navigationRefused(const std::string&) override { return false; }
     void requestDownload(const std::string& url, bool requestMode) override;
-    void dispatchStatus(const std::string& code, const std::string& level, const std::string& text) override;
+    void dispatchControllerStatus(const std::string& code, const std::string& level, const std::string& description) override;
+    void dispatchStatus(const std::string& code, const std::string& level, const std::string& details) override;
     void resetForSeek(uint32_t ms) override;
     void dataGenerationSeek(double) override { }
     void notifySeekStart(uint32_t) override { }
@@ -73,6 +79,8 @@ private:
 
     NetStreamCore& m_stream;
     ProgressiveStreamController m_controller {*this};
+    // The current play's download; it goes before the source it feeds.
+    std::unique_ptr<LoaderFeed> m_feed;
     // A store refused a write: the play ends after the status step.
     bool m_closeRequested = false;
 };

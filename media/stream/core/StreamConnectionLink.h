@@ -8,7 +8,10 @@
 // The connection implements it (net/script/connections); tests use a
 // recording one. Main thread only, except where said.
 
+#include "media/stream/progressive/FeedTransfer.h"
+
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -24,6 +27,7 @@ class RtmpQueueConnection;
 
 namespace media::stream {
 
+class LoaderFeed;
 class NetStreamCore;
 
 class StreamConnectionLink {
@@ -34,6 +38,18 @@ public:
     // The folder the player's local files (app:/, temporary files) lie in;
     // empty when the connection knows none.
     virtual std::string sandboxRoot() const { return std::string(); }
+    // A progressive play's download of 'url' (http or https) for
+    // 'stream': the player asks whether the stream's creator may request
+    // it and, allowed, fetches it, posting the transfer's events to
+    // 'feed'; refused, it posts only a failure. Null when the connection
+    // can start no download.
+    virtual std::unique_ptr<FeedTransfer> startDownload(NetStreamCore& stream, const std::string& url, LoaderFeed& feed)
+    {
+        (void)stream;
+        (void)url;
+        (void)feed;
+        return nullptr;
+    }
     // The player's millisecond clock (any thread).
     virtual uint32_t playerTime() const = 0;
     // The server's capabilities from its connect reply (any thread).

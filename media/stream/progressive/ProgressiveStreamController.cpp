@@ -124,7 +124,7 @@ void ProgressiveStreamController::seek(double offsetMs)
     const double f = std::nearbyint(offsetMs);
     if (m_source) {
         if (f < 0 || m_seekCount >= kMaxSeeksBetweenFlushes) {
-            m_stream.dispatchStatus("NetStream.Seek.Failed", "status", "");
+            m_stream.dispatchControllerStatus("NetStream.Seek.Failed", "status", "");
             return;
         }
         ++m_seekCount;
@@ -146,9 +146,9 @@ void ProgressiveStreamController::pause(std::optional<bool> pause)
     }
     if (m_stream.contentVersion() > 11 || m_stream.dataGeneration()) {
         if (m_paused)
-            m_stream.dispatchStatus("NetStream.Pause.Notify", "status", "Pausing");
+            m_stream.dispatchControllerStatus("NetStream.Pause.Notify", "status", "Pausing");
         else
-            m_stream.dispatchStatus("NetStream.Unpause.Notify", "status", "Unpausing");
+            m_stream.dispatchControllerStatus("NetStream.Unpause.Notify", "status", "Unpausing");
     }
 }
 

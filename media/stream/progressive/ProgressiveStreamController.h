@@ -39,7 +39,9 @@ public:
     // Queues the URL request of a download whose bytes go to the source
     // (through the policy check first when the stream asks for one).
     virtual void requestDownload(const std::string& url, bool requestMode) = 0;
-    virtual void dispatchStatus(const std::string& code, const std::string& level, const std::string& description) = 0;
+    // The controller's own statuses (Seek.Failed, Pause.Notify, ...) with
+    // their description (empty: none).
+    virtual void dispatchControllerStatus(const std::string& code, const std::string& level, const std::string& description) = 0;
     // The playback buffer and the decoding path emptied for a seek to 'ms'.
     virtual void resetForSeek(uint32_t ms) = 0;
     // Data generation: the deferred Seek.Notify with its seekPoint (seconds),

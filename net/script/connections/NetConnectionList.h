@@ -16,10 +16,16 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace base { class Clock; }
+namespace media::stream {
+class FeedTransfer;
+class LoaderFeed;
+class NetStreamCore;
+}
 namespace legacy { class ScriptObject; }
 namespace qorex { class Telemetry; }
 
@@ -64,6 +70,17 @@ public:
     {
         return m_targetResolver && from ? m_targetResolver(from, path) : nullptr;
     }
+    // What streams of connections made with connect(null) take from the
+    // player: the folder its application's files lie in (app:/ URLs), and
+    // the download of a network URL (none: such a play finds no stream).
+    struct ProgressiveServices {
+        std::function<std::string()> sandboxRoot;
+        std::function<std::unique_ptr<media::stream::FeedTransfer>(media::stream::NetStreamCore& stream, const std::string& url,
+            media::stream::LoaderFeed& feed)>
+            startDownload;
+    };
+    void setProgressiveServices(ProgressiveServices services) { m_progressive = std::move(services); }
+    const ProgressiveServices& progressiveServices() const { return m_progressive; }
     // Where the frame service's spans go (null, or no source: nowhere).
     using TelemetrySource = std::function<qorex::Telemetry*()>;
     void setTelemetrySource(TelemetrySource source) { m_telemetry = std::move(source); }
@@ -106,6 +123,7 @@ private:
     RemotingBatchFactory m_remotingFactory;
     TargetResolver m_targetResolver;
     TelemetrySource m_telemetry;
+    ProgressiveServices m_progressive;
     std::vector<std::unique_ptr<NetConnectionSession>> m_sessions;   // newest last
     std::vector<std::unique_ptr<qnet::RtmpConnection>> m_retired;
     PeerSettingsSource m_peerSettings;

@@ -452,8 +452,11 @@ void NetStreamObject::makeStandIn(NetConnectionObject* connection, String* peerI
         peerID ? heap.string(id) : legacy::ScriptAtom::null()};
     legacy::ScriptAtom result;
     callCore(globals.table().handlerOfRow(row), uint32_t(media::stream::NetStreamCore::kConstruct), args, result, static_cast<StreamBinder*>(this));
-    if (media::stream::NetStreamCore* core = streamCore())
+    if (media::stream::NetStreamCore* core = streamCore()) {
         core->setContentVersion(movie ? movie->version() : heap.contentVersion());
+        if (movie)
+            core->setCreatorUrl(movie->url());
+    }
 }
 
 std::unique_ptr<media::stream::NetStreamCore> NetStreamObject::bindCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection)

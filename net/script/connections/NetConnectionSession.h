@@ -115,6 +115,7 @@ public:
     static bool inSharedData(const legacy::ScriptObject* object);
 
     Kind kind() const { return m_kind; }
+    NetConnectionList& list() const { return m_list; }
     legacy::ScriptObject* scriptObject() const { return m_scriptObject; }
     legacy::ScriptHeap& heap() const { return m_heap; }
 

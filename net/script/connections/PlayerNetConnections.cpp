@@ -2,12 +2,17 @@
 
 #include "base/Clock.h"
 #include "legacy/natives/SystemObjects.h"
+#include "net/script/connections/ProgressiveDownload.h"
+#include "platform/files/CTFileManager.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/config/GlobalsSettings.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerFacts.h"
+#include "media/stream/core/NetStreamCore.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 
 namespace coreplayer {
@@ -15,6 +20,9 @@ namespace coreplayer {
 PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjects& globals, std::string movieUrl)
     : m_player(player)
     , m_globals(globals)
+    // Policy responses reach the policy-file manager through its own
+    // fetches: none is handed to this broker.
+    , m_broker(player.security(), m_networkCallbacks, {})
     , m_list(base::Clock::system(), {}, &player.rtmpConnections())
     , m_class(m_list, [url = std::move(movieUrl)] {
         ConnectFacts facts;
@@ -33,6 +41,21 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
         PlayerOxmCore* core = player.oxmCore();
         return core ? core->telemetry() : nullptr;
     });
+    NetConnectionList::ProgressiveServices progressive;
+    progressive.sandboxRoot = [&player] { return globalsOf(player).fileManager().root(); };
+    // The request is the stream creator's: its movie's security context
+    // (none known: the running code's, else the root movie's).
+    progressive.startDownload = [this, &player](media::stream::NetStreamCore& stream, const std::string& url,
+                                    media::stream::LoaderFeed& feed) {
+        PlayerSecurity& security = player.security();
+        SecurityContext* context = !stream.creatorUrl().empty()
+            ? security.securityContexts().contextForMovieURL(stream.creatorUrl(), stream.contentVersion())
+            : security.currentSecurityContext() ? security.currentSecurityContext() : security.rootSecurityContext();
+        auto download = std::make_unique<ProgressiveDownload>(player, m_broker, context, url, feed);
+        download->begin();
+        return std::unique_ptr<media::stream::FeedTransfer>(std::move(download));
+    };
+    m_list.setProgressiveServices(std::move(progressive));
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, &m_class);
     m_globals.serve(legacy::SystemObjects::kNetStreamClass, &m_streamClass);
     m_player.addEventListener(this);

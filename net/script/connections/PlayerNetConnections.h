@@ -7,6 +7,10 @@
 // Withdraws the rows and the tick and shuts every session down (at most 3000 ms for transports to stop) when
 // it goes, which must be before the legacy heap goes.
 //
+// The player's network callback list runs at the start of each tick; its
+// one entry is the permission broker progressive downloads ask before
+// they fetch (ProgressiveDownload).
+//
 // Remoting connections send over HTTP through the player's URL requests
 // (HttpRemotingBatch); the owner puts streams() in front of the player's
 // stream factories so that their responses come back here.
@@ -15,6 +19,8 @@
 #include "net/script/connections/LegacyNetConnectionClass.h"
 #include "net/script/connections/LegacyNetStreamClass.h"
 #include "net/script/connections/NetConnectionList.h"
+#include "net/permission/NetworkCallbackList.h"
+#include "net/permission/UrlPermissionBroker.h"
 #include "player/core/player/PlayerListeners.h"
 
 #include <string>
@@ -32,13 +38,20 @@ public:
     PlayerNetConnections& operator=(const PlayerNetConnections&) = delete;
 
     NetConnectionList& list() { return m_list; }
+    UrlPermissionBroker& broker() { return m_broker; }
     RemotingResponseStreams& streams() { return m_streams; }
 
 private:
-    void tick(CorePlayer&) override { m_list.serviceConnections(); }
+    void tick(CorePlayer&) override
+    {
+        m_networkCallbacks.runAll();
+        m_list.serviceConnections();
+    }
 
     CorePlayer& m_player;
     LegacyGlobalObjects& m_globals;
+    NetworkCallbackList m_networkCallbacks;
+    UrlPermissionBroker m_broker;
     NetConnectionList m_list;
     RemotingResponseStreams m_streams;
     LegacyNetConnectionClass m_class;

@@ -4,6 +4,8 @@
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
 #include "media/stream/core/NetStreamCore.h"
+#include "media/stream/progressive/LoaderFeed.h"
+#include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/NetConnectionSession.h"
 
 #include <algorithm>
@@ -15,6 +17,19 @@ using media::stream::NetStreamCore;
 legacy::ScriptHeap& SessionStreamLink::heap() { return m_session.heap(); }
 
 bool SessionStreamLink::connectedToNull() const { return m_session.kind() == NetConnectionSession::Kind::Null; }
+
+std::string SessionStreamLink::sandboxRoot() const
+{
+    const auto& services = m_session.list().progressiveServices();
+    return services.sandboxRoot ? services.sandboxRoot() : std::string();
+}
+
+std::unique_ptr<media::stream::FeedTransfer> SessionStreamLink::startDownload(NetStreamCore& stream, const std::string& url,
+    media::stream::LoaderFeed& feed)
+{
+    const auto& services = m_session.list().progressiveServices();
+    return services.startDownload ? services.startDownload(stream, url, feed) : nullptr;
+}
 
 uint32_t SessionStreamLink::playerTime() const { return m_session.clockTime(); }
 

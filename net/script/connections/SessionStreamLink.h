@@ -29,6 +29,9 @@ public:
 
     legacy::ScriptHeap& heap() override;
     bool connectedToNull() const override;
+    std::string sandboxRoot() const override;
+    std::unique_ptr<media::stream::FeedTransfer> startDownload(media::stream::NetStreamCore& stream, const std::string& url,
+        media::stream::LoaderFeed& feed) override;
     uint32_t playerTime() const override;
     uint32_t capabilities() const override;
     std::string uri() const override;

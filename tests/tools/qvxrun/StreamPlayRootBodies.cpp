@@ -4,7 +4,11 @@
 // parameter "url", that plays the URL instead; a Video of the
 // parameters "width" x "height" (64 x 48 without them) shows the stream.
 // Logs "status CODE[ DESCRIPTION]" for every netStatus info, and
-// "appended N" after the appends.
+// "appended N" after the appends. Given the parameter "client", the root
+// is the stream's client and logs "metadata duration=D width=W height=H"
+// for each onMetaData. On the frame "seekAt" (counted from 1, the first
+// enterFrame) it seeks to "seekTo" seconds, on "pauseAt" it pauses and on
+// "resumeAt" it resumes, logging "seek S", "pause" and "resume".
 
 #include "scriptblocks/cliptest/classes/StreamPlayBytes.h"
 #include "scriptblocks/cliptest/classes/StreamPlayRoot.h"
@@ -30,6 +34,17 @@ constinit script::Literal kAppendBytes {"appendBytes"};
 constinit script::Literal kAppendBytesAction {"appendBytesAction"};
 constinit script::Literal kAttachNetStream {"attachNetStream"};
 constinit script::Literal kBufferTime {"bufferTime"};
+constinit script::Literal kClient {"client"};
+constinit script::Literal kDuration {"duration"};
+constinit script::Literal kFrames {"frames"};
+constinit script::Literal kOnFrame {"onFrame"};
+constinit script::Literal kPause {"pause"};
+constinit script::Literal kPauseAt {"pauseAt"};
+constinit script::Literal kResume {"resume"};
+constinit script::Literal kResumeAt {"resumeAt"};
+constinit script::Literal kSeek {"seek"};
+constinit script::Literal kSeekAt {"seekAt"};
+constinit script::Literal kSeekTo {"seekTo"};
 constinit script::Literal kCode {"code"};
 constinit script::Literal kConnect {"connect"};
 constinit script::Literal kDescription {"description"};
@@ -93,6 +108,9 @@ void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
     script::setProperty(env, me, kStream, stream);
     script::callProperty(env, stream, kAddEventListener, {str(env, "netStatus"), script::getProperty(env, me, kOnStatus)});
     script::setProperty(env, stream, kBufferTime, num(env, 0.1));
+    if (script::getProperty(env, parameters, kClient) != kUndefinedAtom)
+        script::setProperty(env, stream, kClient, me);
+    listen(env, me, "enterFrame", script::getProperty(env, me, kOnFrame));
     const Atom url = script::getProperty(env, parameters, kUrl);
     if (url != kUndefinedAtom)
         script::callProperty(env, stream, kPlay, {url});
@@ -111,6 +129,34 @@ void StreamPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
     const Atom description = script::getProperty(env, info, kDescription);
     log(env, "status " + text(env, script::getProperty(env, info, kCode))
                  + ((description == kUndefinedAtom) ? std::string() : " " + text(env, description)));
+}
+
+void StreamPlayRootBodies::onFrame(script::Env env, OxmObject* self, Atom)
+{
+    const Atom me = self->atom();
+    const int frame = int(script::toNumber(env, script::getProperty(env, me, kFrames))) + 1;
+    script::setProperty(env, me, kFrames, num(env, frame));
+    const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
+    const Atom stream = script::getProperty(env, me, kStream);
+    if (frame == parameter(env, parameters, kSeekAt, -1)) {
+        const Atom to = script::getProperty(env, parameters, kSeekTo);
+        log(env, "seek " + text(env, to));
+        script::callProperty(env, stream, kSeek, {num(env, script::toNumber(env, to))});
+    }
+    if (frame == parameter(env, parameters, kPauseAt, -1)) {
+        log(env, "pause");
+        script::callProperty(env, stream, kPause, {});
+    }
+    if (frame == parameter(env, parameters, kResumeAt, -1)) {
+        log(env, "resume");
+        script::callProperty(env, stream, kResume, {});
+    }
+}
+
+void StreamPlayRootBodies::onMetaData(script::Env env, OxmObject*, Atom info)
+{
+    auto member = [&](const script::Literal& name) { return text(env, script::getProperty(env, info, name)); };
+    log(env, "metadata duration=" + member(kDuration) + " width=" + member(kWidth) + " height=" + member(kHeight));
 }
 
 void StreamPlayBytesBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }

@@ -9,6 +9,7 @@
 // lines of a progressive play, Play.Start to Play.Stop.
 
 #include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/net/urlloading/NginxServer.h"
 #include "tests/player/video/decoder/PamImages.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestFolders.h"
@@ -21,9 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace coreplayer::test {
@@ -61,12 +67,14 @@ struct Played {
 };
 
 Played play(const std::vector<uint8_t>& movie, const fs::path& dir, int piece, int workers, int frames = kFrames,
-            const std::string& hostVariables = std::string())
+            const std::string& hostVariables = std::string(), const std::function<void(MovieRunOptions&)>& more = {})
 {
     Played played;
     const MovieRunOutput output = runClipBlockMovieToPngs(movie, dir.string(), frames, [&](MovieRunOptions& options) {
         options.hostVariables = hostVariables.empty() ? "piece=" + std::to_string(piece) : hostVariables;
         options.renderWorkers = workers;
+        if (more)
+            more(options);
     });
     played.status = output.status;
     played.text = output.text;
@@ -119,6 +127,71 @@ int firstPictureFrame(const Played& played, const std::vector<std::vector<uint8_
     return first;
 }
 
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    fs::create_directories(path.parent_path());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+}
+
+// 60 of ffmpeg's pictures (2.4 s: more than the least buffer time of a
+// progressive play, 2 s, so the buffer fills before the input ends) as
+// clip.kmx in the bundle folder of a player folder in 'dir' (the player
+// reads local files there only), with streamprobe's pictures of them.
+struct SandboxClip {
+    static constexpr int kPictures = 60;
+    explicit SandboxClip(const fs::path& dir)
+        : sandbox(fs::absolute(dir / "sandbox"))
+        , clip(sandbox / "bundle" / "clip.kmx")
+        , tags(media::stream::test::encodedVideoTags(dir.filename().string(), kPictures))
+        , kmx(media::stream::test::writeKmxFile(tags, 1))
+    {
+        writeFile(clip, kmx);
+        pictures = streamprobePictures(tags, dir);
+    }
+    bool ready() const { return tags.size() == size_t(kPictures) && pictures.size() == size_t(kPictures); }
+    // A run's options: the player's folder is the sandbox.
+    std::function<void(MovieRunOptions&)> inSandbox() const
+    {
+        return [root = sandbox.string()](MovieRunOptions& options) { options.sandbox = root; };
+    }
+
+    fs::path sandbox;
+    fs::path clip;
+    std::vector<FileTag> tags;
+    std::vector<uint8_t> kmx;
+    std::vector<std::vector<uint8_t>> pictures;
+};
+
+// An onMetaData data message (AMF0: the name, then an ECMA array of
+// numbers).
+std::vector<uint8_t> metadataPayload(const std::vector<std::pair<std::string, double>>& members)
+{
+    std::vector<uint8_t> out;
+    auto name = [&](const std::string& text) {
+        out.push_back(uint8_t(text.size() >> 8));
+        out.push_back(uint8_t(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+    };
+    out.push_back(0x02);
+    name("onMetaData");
+    out.push_back(0x08);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(members.size() >> shift));
+    for (const auto& [key, value] : members) {
+        name(key);
+        out.push_back(0x00);
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(bits >> shift));
+    }
+    out.insert(out.end(), {0x00, 0x00, 0x09});
+    return out;
+}
+
 TEST(StreamPlayRun, AppendedPicturesShowAsStreamprobeDecodesThem)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-run");
@@ -165,27 +238,20 @@ TEST(StreamPlayRun, FilePlayedByUrlShowsAsStreamprobeDecodesIt)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-url");
     fs::create_directories(dir);
-    // 2.4 s of pictures: more than the least buffer time of a progressive
-    // play (2 s), so the buffer fills before the input ends.
-    constexpr int kUrlPictures = 60;
-    const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-url", kUrlPictures);
-    ASSERT_EQ(tags.size(), size_t(kUrlPictures));
-    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 1);
-    const fs::path clip = fs::absolute(dir / "clip.kmx");
-    {
-        FILE* out = std::fopen(clip.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        ASSERT_EQ(std::fwrite(kmx.data(), 1, kmx.size(), out), kmx.size());
-        std::fclose(out);
-    }
-    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(tags, dir);
-    ASSERT_EQ(pictures.size(), size_t(kUrlPictures));
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kUrlPictures = SandboxClip::kPictures;
+    const fs::path& sandbox = fixture.sandbox;
+    const fs::path& clip = fixture.clip;
+    const std::vector<uint8_t>& kmx = fixture.kmx;
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    const auto inSandbox = fixture.inSandbox();
 
     // The movie's own bytes are not appended: the pictures come from the file.
     constexpr int kUrlFrames = kUrlPictures + 8;
     const std::vector<uint8_t> movie = streamPlayMovie({}, kUrlFrames);
     const std::string url = "file://" + clip.string();
-    const Played played = play(movie, dir / "url", 0, 0, kUrlFrames, "url=" + url);
+    const Played played = play(movie, dir / "url", 0, 0, kUrlFrames, "url=" + url, inSandbox);
     ASSERT_EQ(played.status, 0) << played.text;
     const int first = firstPictureFrame(played, pictures);
     ASSERT_GE(first, 0) << played.text;
@@ -198,11 +264,238 @@ TEST(StreamPlayRun, FilePlayedByUrlShowsAsStreamprobeDecodesIt)
                                                "vm: status NetStream.Play.Stop"};
     EXPECT_EQ(played.lines, statuses) << played.text;
 
-    // A file that is not there is not found, and nothing shows.
-    const Played missing = play(movie, dir / "missing", 0, 0, 4, "url=file://" + (dir / "none.kmx").string());
+    // A file that is not there is not found, and nothing shows; nor does
+    // a file outside the player's folder.
+    writeFile(dir / "outside.kmx", kmx);
+    for (const fs::path& path : {sandbox / "bundle" / "none.kmx", fs::absolute(dir / "outside.kmx")}) {
+        SCOPED_TRACE(path.string());
+        const Played missing = play(movie, dir / "missing", 0, 0, 4, "url=file://" + path.string(), inSandbox);
+        ASSERT_EQ(missing.status, 0) << missing.text;
+        EXPECT_EQ(missing.lines, std::vector<std::string>({"vm: status NetStream.Play.StreamNotFound"})) << missing.text;
+        EXPECT_EQ(firstPictureFrame(missing, pictures), -1);
+    }
+    fs::remove_all(dir);
+}
+
+// A played file's onMetaData reaches the stream's client with its members,
+// once, and the pictures and statuses are those of the file without it.
+TEST(StreamPlayRun, MetadataOfAPlayedFileReachesTheClient)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-meta");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kMetaPictures = SandboxClip::kPictures;
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    std::vector<FileTag> tags = fixture.tags;
+    FileTag metadata;
+    metadata.kind = 18;
+    metadata.payload = metadataPayload({{"duration", 2.4}, {"width", 64}, {"height", 48}});
+    tags.insert(tags.begin(), metadata);
+    writeFile(fixture.sandbox / "bundle" / "meta.kmx", media::stream::test::writeKmxFile(tags, 1));
+    const auto inSandbox = fixture.inSandbox();
+
+    constexpr int kMetaFrames = kMetaPictures + 8;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kMetaFrames);
+    const Played plain = play(movie, dir / "plain", 0, 0, kMetaFrames, "url=app:/clip.kmx&client=1", inSandbox);
+    const Played meta = play(movie, dir / "meta", 0, 0, kMetaFrames, "url=app:/meta.kmx&client=1", inSandbox);
+    ASSERT_EQ(meta.status, 0) << meta.text;
+    std::vector<std::string> statuses = meta.lines;
+    const auto told = std::find(statuses.begin(), statuses.end(), "vm: metadata duration=2.4 width=64 height=48");
+    ASSERT_NE(told, statuses.end()) << meta.text;
+    statuses.erase(told);
+    EXPECT_EQ(statuses, plain.lines) << meta.text;
+    EXPECT_GE(firstPictureFrame(meta, pictures), 0) << meta.text;
+    EXPECT_TRUE(meta.frames == plain.frames);
+    fs::remove_all(dir);
+}
+
+// The index of the picture 'frame' shows, or -1.
+int shownPicture(const Played& played, const std::vector<std::vector<uint8_t>>& pictures, size_t frame)
+{
+    const auto at = std::find(pictures.begin(), pictures.end(), played.frames[frame]);
+    return at == pictures.end() ? -1 : int(at - pictures.begin());
+}
+
+// A seek to 'ms' made in enterFrame number 'seekFrame': the clip has a
+// keyframe every 4 pictures, and the seek lands on the first at or after
+// 'ms'. The pictures run from the first one a frame until the seek (if
+// any showed before it), the first new picture after it is that keyframe,
+// and from there they go on one a frame to the last.
+void expectSeekLanding(const Played& seeked, const SandboxClip& fixture, uint32_t ms, size_t seekFrame)
+{
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    int keyframe = -1;
+    for (size_t i = 0; i < fixture.tags.size() && keyframe < 0; ++i)
+        if (fixture.tags[i].time >= ms && (fixture.tags[i].payload[0] >> 4) == 1)
+            keyframe = int(i);
+    ASSERT_GE(keyframe, 0);
+    size_t landed = 0;
+    while (landed < seeked.frames.size() && shownPicture(seeked, pictures, landed) != keyframe)
+        ++landed;
+    ASSERT_LT(landed, seeked.frames.size()) << seeked.text;
+    ASSERT_GE(landed, seekFrame) << seeked.text;
+    // None, or the first pictures in order, before the keyframe.
+    firstPictureFrame({0, {}, std::vector<std::vector<uint8_t>>(seeked.frames.begin(), seeked.frames.begin() + long(landed)), {}}, pictures);
+    EXPECT_LT(shownPicture(seeked, pictures, landed - 1), keyframe - 4) << seeked.text;
+    for (size_t f = landed; f < seeked.frames.size(); ++f)
+        ASSERT_EQ(shownPicture(seeked, pictures, f), std::min(keyframe + int(f - landed), SandboxClip::kPictures - 1))
+            << "frame " << f << "\n" << seeked.text;
+}
+
+// A seek of a played file goes on from the first keyframe at or after its
+// target, with Seek.Notify; a pause holds the picture, with Pause.Notify,
+// and the resume goes on from the next picture, with Unpause.Notify.
+TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-seek");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kSeekPictures = SandboxClip::kPictures;
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    const auto inSandbox = fixture.inSandbox();
+    constexpr int kSeekFrames = kSeekPictures + 30;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kSeekFrames);
+
+    const Played seeked = play(movie, dir / "seek", 0, 0, kSeekFrames, "url=app:/clip.kmx&seekAt=10&seekTo=1.6", inSandbox);
+    ASSERT_EQ(seeked.status, 0) << seeked.text;
+    const auto seekLine = std::find(seeked.lines.begin(), seeked.lines.end(), "vm: seek 1.6");
+    ASSERT_NE(seekLine, seeked.lines.end()) << seeked.text;
+    EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Notify"), seeked.lines.end()) << seeked.text;
+    EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Play.Stop"), seeked.lines.end()) << seeked.text;
+    ASSERT_GE(shownPicture(seeked, pictures, 9), 0) << seeked.text;
+    expectSeekLanding(seeked, fixture, 1600, 10);
+    // A local file's keyframe shows at once, in the seek's frame or the next.
+    EXPECT_NE(shownPicture(seeked, pictures, 12), shownPicture(seeked, pictures, 9)) << seeked.text;
+
+    const Played paused = play(movie, dir / "pause", 0, 0, kSeekFrames, "url=app:/clip.kmx&pauseAt=10&resumeAt=20", inSandbox);
+    ASSERT_EQ(paused.status, 0) << paused.text;
+    const std::vector<std::string> around = {"vm: pause", "vm: status NetStream.Pause.Notify Pausing", "vm: resume",
+                                             "vm: status NetStream.Unpause.Notify Unpausing"};
+    std::vector<std::string> told;
+    for (const std::string& line : paused.lines)
+        if (std::find(around.begin(), around.end(), line) != around.end())
+            told.push_back(line);
+    EXPECT_EQ(told, around) << paused.text;
+    // The pause comes in frame 9's enterFrame and the resume in frame
+    // 19's: frames 11 to 19 hold one picture; then the pictures go on from
+    // the next, one a frame.
+    const int held = shownPicture(paused, pictures, 11);
+    ASSERT_GE(held, 0) << paused.text;
+    for (size_t f = 12; f < 20; ++f)
+        ASSERT_EQ(shownPicture(paused, pictures, f), held) << "frame " << f << "\n" << paused.text;
+    size_t next = 20;
+    while (next < paused.frames.size() && shownPicture(paused, pictures, next) == held)
+        ++next;
+    ASSERT_LT(next, paused.frames.size()) << paused.text;
+    for (int k = 0; next + size_t(k) < paused.frames.size(); ++k)
+        ASSERT_EQ(shownPicture(paused, pictures, next + size_t(k)), std::min(held + 1 + k, kSeekPictures - 1))
+            << "frame " << next + k << "\n" << paused.text;
+    fs::remove_all(dir);
+}
+
+// The same clip played from nginx by an http URL and from the player's
+// application folder by an app:/ URL shows what its file: URL shows, with
+// the same status lines; only the frame the first picture shows on may be
+// later (the download comes in while frames run). A missing file on the
+// server is not found; a request the player's security check refuses is
+// not found either, and never reaches the server.
+TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play-http");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kUrlPictures = SandboxClip::kPictures;
+    const fs::path& clip = fixture.clip;
+    const std::vector<std::vector<uint8_t>>& pictures = fixture.pictures;
+    const auto inSandbox = fixture.inSandbox();
+
+    // 127.0.0.2 is another origin of the same server.
+    qnet::testing::NginxServer server(dir / "nginx",
+        "location /slow/ { alias " + (dir / "nginx" / "www").string() + "/; limit_rate 16k; }\n", {"127.0.0.2"});
+    ASSERT_NE(server.port(), 0u);
+    fs::copy_file(clip, server.root() / "clip.kmx");
+
+    // Room for the download to come in before the pictures run out.
+    constexpr int kUrlFrames = kUrlPictures + 40;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kUrlFrames);
+    // Until nginx has sent 'path', each frame waits a little for it
+    // (bounded), so a slow machine's run still sees the whole clip.
+    auto waitingFor = [&server](const std::string& path) {
+        return [&server, path](MovieRunOptions& options) {
+            auto seen = std::make_shared<bool>(false);
+            options.afterFrame = [&server, path, seen](CorePlayer&, int) {
+                for (int i = 0; i < 5 && !*seen; ++i)
+                    *seen = server.accessLog().find("GET " + path + " ") != std::string::npos;
+            };
+        };
+    };
+    const Played file = play(movie, dir / "file", 0, 0, kUrlFrames, "url=file://" + clip.string(), inSandbox);
+    ASSERT_EQ(file.status, 0) << file.text;
+    const int fileFirst = firstPictureFrame(file, pictures);
+    ASSERT_GE(fileFirst, 0) << file.text;
+    const std::vector<std::string> statuses = {"vm: status NetStream.Play.Start", "vm: status NetStream.Video.DimensionChange",
+                                               "vm: status NetStream.Buffer.Full", "vm: status NetStream.Buffer.Flush",
+                                               "vm: status NetStream.Play.Stop"};
+    ASSERT_EQ(file.lines, statuses) << file.text;
+
+    struct Case {
+        const char* name;
+        std::string url;
+        std::function<void(MovieRunOptions&)> options;
+    } cases[] = {
+        {"http", server.url("/clip.kmx"), waitingFor("/clip.kmx")},
+        {"app", "app:/clip.kmx", inSandbox},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Played played = play(movie, dir / c.name, 0, 0, kUrlFrames, "url=" + c.url, c.options);
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(played.lines, statuses) << played.text;
+        const int first = firstPictureFrame(played, pictures);
+        ASSERT_GE(first, fileFirst) << played.text;
+        // From the first picture on, frame for frame what the file showed.
+        for (int k = 0; first + k < kUrlFrames; ++k)
+            ASSERT_TRUE(played.frames[size_t(first + k)] == file.frames[size_t(fileFirst + k)]) << "frame " << first + k;
+        EXPECT_EQ(played.frames.back(), pictures.back()) << played.text;
+    }
+    EXPECT_NE(server.accessLog().find("GET /clip.kmx 200 "), std::string::npos) << server.accessLog();
+
+    // A seek past what a slow download has brought waits for the keyframe
+    // to come in (frames paced at 25 a second, so the download of about
+    // 2.4 s runs while the movie does).
+    const Played slow = play(movie, dir / "slow", 0, 0, kUrlFrames, "url=" + server.url("/slow/clip.kmx") + "&seekAt=10&seekTo=1.6",
+        [](MovieRunOptions& options) {
+            options.afterFrame = [](CorePlayer&, int) { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
+        });
+    ASSERT_EQ(slow.status, 0) << slow.text;
+    EXPECT_NE(std::find(slow.lines.begin(), slow.lines.end(), "vm: status NetStream.Seek.Notify"), slow.lines.end()) << slow.text;
+    EXPECT_NE(std::find(slow.lines.begin(), slow.lines.end(), "vm: status NetStream.Play.Stop"), slow.lines.end()) << slow.text;
+    expectSeekLanding(slow, fixture, 1600, 10);
+
+    const std::vector<std::string> notFound = {"vm: status NetStream.Play.StreamNotFound"};
+    const Played missing = play(movie, dir / "missing", 0, 0, 12, "url=" + server.url("/none.kmx"), waitingFor("/none.kmx"));
     ASSERT_EQ(missing.status, 0) << missing.text;
-    EXPECT_EQ(missing.lines, std::vector<std::string>({"vm: status NetStream.Play.StreamNotFound"})) << missing.text;
+    EXPECT_EQ(missing.lines, notFound) << missing.text;
     EXPECT_EQ(firstPictureFrame(missing, pictures), -1);
+    EXPECT_NE(server.accessLog().find("GET /none.kmx 404 "), std::string::npos) << server.accessLog();
+
+    // A movie from the other origin may not read the clip: the server
+    // gives no policy file that would allow it.
+    const Played refused = play(movie, dir / "refused", 0, 0, 12, "url=" + server.url("/refused.kmx"),
+        [&](MovieRunOptions& options) {
+            fs::copy_file(clip, server.root() / "refused.kmx");
+            options.url = server.url("/main.qvx", "127.0.0.2");
+            waitingFor("/crossdomain.xml")(options);
+        });
+    ASSERT_EQ(refused.status, 0) << refused.text;
+    EXPECT_EQ(refused.lines, notFound) << refused.text;
+    EXPECT_EQ(firstPictureFrame(refused, pictures), -1);
+    EXPECT_EQ(server.accessLog().find("/refused.kmx"), std::string::npos) << server.accessLog();
     fs::remove_all(dir);
 }
 

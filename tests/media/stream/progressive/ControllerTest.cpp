@@ -27,10 +27,15 @@ struct Stream final : ProgressiveControllerHost, ProgressiveStreamHost {
     }
     bool navigationRefused(const std::string& url) override { return url.find("refused") != std::string::npos; }
     void requestDownload(const std::string& url, bool) override { downloads.push_back(url); }
-    void dispatchStatus(const std::string& code, const std::string&, const std::string& description) override
+    void dispatchControllerStatus(const std::string& code, const std::string&, const std::string& description) override
     {
         std::lock_guard<std::mutex> hold(lock);
         statuses.push_back(description.empty() ? code : code + " " + description);
+    }
+    // The source's statuses are recorded with the controller's.
+    void dispatchStatus(const std::string& code, const std::string& level, const std::string& details) override
+    {
+        dispatchControllerStatus(code, level, details);
     }
     void resetForSeek(uint32_t) override { ++seekResets; }
     void dataGenerationSeek(double ms) override { generatedSeeks.push_back(ms); }

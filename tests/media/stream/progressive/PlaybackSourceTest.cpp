@@ -47,10 +47,15 @@ struct Host final : ProgressiveStreamHost {
     uint32_t audioSpanMs() override { return 0; }
     bool audioQueued() override { return false; }
     bool forcesIntake() override { return false; }
-    void receiveTag(std::unique_ptr<KmxTag> tag) override { times.push_back(tag->timestamp()); }
+    void receiveTag(std::unique_ptr<KmxTag> tag) override
+    {
+        times.push_back(tag->timestamp());
+        order.push_back((tag->kind() == KmxTag::kData ? "data@" : "media@") + std::to_string(tag->timestamp()));
+    }
     void receiveDataTag(std::unique_ptr<KmxTag> tag) override
     {
         data.push_back(tag->dataSize() == 0 ? "marker" : "data@" + std::to_string(tag->timestamp()));
+        order.push_back(data.back());
     }
     void markEndOfStream() override { ++endMarks; }
     void endOfStreamReached() override { }
@@ -73,6 +78,8 @@ struct Host final : ProgressiveStreamHost {
     std::vector<std::string> statuses;
     std::vector<uint32_t> times;
     std::vector<std::string> data;
+    // Media and data messages as they reached the stream.
+    std::vector<std::string> order;
     std::vector<std::string> handedOver;
     uint32_t target = 100;
     uint32_t buffered = 0;
@@ -301,7 +308,9 @@ TEST(ProgressivePlaybackSource, AReleaseDuringADispatchEndsTheStep)
     EXPECT_EQ(host.source, nullptr);
 }
 
-TEST(ProgressivePlaybackSource, APreloadDeliversDataAndMarksTheFirstLaterMessage)
+// Video at 0, 40 and 80 ms, with data messages at 0 (first) and at 40
+// (after the picture of 40).
+Bytes picturesWithData()
 {
     std::vector<FileTag> tags;
     auto add = [&](uint8_t kind, uint32_t time) {
@@ -316,8 +325,26 @@ TEST(ProgressivePlaybackSource, APreloadDeliversDataAndMarksTheFirstLaterMessage
     add(KmxTag::kVideo, 40);
     add(KmxTag::kData, 40);
     add(KmxTag::kVideo, 80);
+    return test::writeKmxFile(tags, 1);
+}
+
+// A play hands the data messages (onMetaData, cue points) to the stream
+// with the media, each in its place among the pictures.
+TEST(ProgressivePlaybackSource, APlayDeliversDataMessagesInTheirPlace)
+{
     Host host;
-    std::string path = writeFile(host, "meta.kmx", test::writeKmxFile(tags, 1));
+    std::string path = writeFile(host, "meta.kmx", picturesWithData());
+    auto* source = new ProgressivePlaybackSource(host, 11, ProgressivePlaybackSource::Threading::Inline);
+    source->requestLocalFile(platform::pathToFileURL(path));
+    EXPECT_EQ(playInline(host, *source), (std::vector<std::string> { "NetStream.Play.Start", "NetStream.Play.Stop" }));
+    EXPECT_EQ(host.order, (std::vector<std::string> { "data@0", "media@0", "media@40", "data@40", "media@80" }));
+    source->release();
+}
+
+TEST(ProgressivePlaybackSource, APreloadDeliversDataAndMarksTheFirstLaterMessage)
+{
+    Host host;
+    std::string path = writeFile(host, "meta.kmx", picturesWithData());
     auto* source = new ProgressivePlaybackSource(host, 10, ProgressivePlaybackSource::Threading::Inline);
     source->requestLocalFile(platform::pathToFileURL(path));
     for (int n = 0; n < 20; ++n)
