@@ -55,6 +55,7 @@ void UrlPermissionBroker::requestPermission(const std::string& url, const Permis
     ticket->owner = this;
     ticket->handle = handle;
     ticket->url = url;
+    ticket->context = m_context;
     m_queued.push_back(std::move(ticket));
 }
 
@@ -86,7 +87,8 @@ void UrlPermissionBroker::process()
     while (!m_queued.empty()) {
         std::shared_ptr<Ticket> ticket = std::move(m_queued.back());
         m_queued.pop_back();
-        if (!m_context) {
+        SecurityContext* context = ticket->context;
+        if (!context) {
             if (PermissionHandle handle = std::move(ticket->handle))
                 handle->decide(false);
             continue;
@@ -94,14 +96,14 @@ void UrlPermissionBroker::process()
         // The question may be answered during the check (at once) or much
         // later by the policy-file manager; the ticket outlives either.
         std::weak_ptr<Ticket> weak = ticket;
-        auto request = CrossDomainRequest::forLoad(m_security.host(), *m_context, ticket->url,
+        auto request = CrossDomainRequest::forLoad(m_security.host(), *context, ticket->url,
             [weak](CrossDomainRequest&, bool allowed) {
                 std::shared_ptr<Ticket> held = weak.lock();
                 if (held && held->owner)
                     held->owner->completed(held, allowed);
             });
         request->targetLabel = ticket->url;
-        request->requesterRealUrl = m_context->getRealURL();
+        request->requesterRealUrl = context->getRealURL();
         // Pending until answered: an answer during the check takes it off
         // the list again, otherwise it waits for a policy file.
         m_pending.push_back(ticket);

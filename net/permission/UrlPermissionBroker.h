@@ -56,7 +56,8 @@ public:
     UrlPermissionBroker(const UrlPermissionBroker&) = delete;
     UrlPermissionBroker& operator=(const UrlPermissionBroker&) = delete;
 
-    // The context whose security context asks (its real URL is the requester).
+    // The context whose security context asks (its real URL is the
+    // requester); each question keeps the one set when it was asked.
     void setRequestingContext(SecurityContext* context) { m_context = context; }
     // The player's setting that waives the checks.
     void setChecksWaived(bool waived) { m_checksWaived = waived; }
@@ -92,6 +93,7 @@ private:
         UrlPermissionBroker* owner = nullptr;
         PermissionHandle handle;
         std::string url;
+        SecurityContext* context = nullptr;
     };
     void completed(const std::shared_ptr<Ticket>& ticket, bool allowed);
     void deliver(PolicyResponse& response);

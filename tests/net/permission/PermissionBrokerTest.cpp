@@ -115,6 +115,27 @@ TEST_F(PermissionBroker, AnswersAtOnceOnlyWhenClosingWaivedOrWithoutContext)
     player->setClosing(false);
 }
 
+// Two movies ask in one frame: each question is checked for the movie
+// that asked it, not for the last one to set its context.
+TEST_F(PermissionBroker, EachQuestionIsCheckedForItsOwnRequester)
+{
+    SecurityContext* other = player->security().securityContexts().getContextForContent(
+        UrlResolution("http://other.example/m.qvx"), 10, true, 1, nullptr, false, nullptr, true);
+    ASSERT_TRUE(other);
+    auto foreign = std::make_shared<Answer>();
+    broker->setRequestingContext(other);
+    broker->requestPermission("http://home.example/data.kmx", foreign);
+    auto own = std::make_shared<Answer>();
+    broker->setRequestingContext(requester);
+    broker->requestPermission("http://home.example/data.kmx", own);
+    broker->process();
+    EXPECT_EQ(own->answers, std::vector<bool> { true });
+    // Across domains: it waits for the policy file, asked for other.example.
+    EXPECT_TRUE(foreign->answers.empty());
+    ASSERT_EQ(decider.kept.size(), 1u);
+    EXPECT_EQ(decider.kept[0]->requesterRealUrl, "http://other.example/m.qvx");
+}
+
 TEST_F(PermissionBroker, AQuestionWaitingForAPolicyFileIsAnsweredOrCancelled)
 {
     auto first = std::make_shared<Answer>();
