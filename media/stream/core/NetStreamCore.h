@@ -255,7 +255,11 @@ public:
     // The stream's sound transform (the playing audio's, once a decode
     // path plays audio).
     const media::SoundXform& soundTransform() const { return m_soundTransform; }
-    void setSoundTransform(const media::SoundXform& xform) { m_soundTransform = xform; }
+    void setSoundTransform(const media::SoundXform& xform)
+    {
+        m_soundTransform = xform;
+        m_playing.setSoundTransform(xform);
+    }
     // Playing null on a progressive stream: the media comes from appendBytes.
     bool dataGeneration() const { return m_dataGeneration; }
 
@@ -431,7 +435,9 @@ private:
     void stopDelivery() override { stopFeeder(); }
     bool dispatchStatus(const StreamStatus& status) override;
     // The stream's clock follows the player's while a picture is up and the
-    // buffer is not filling.
+    // buffer is not filling: the played audio while the stream's sound
+    // channel plays, the player clock otherwise. The channel's source
+    // hands nothing while the stream is paused, resyncing or filling.
     void runStreamClock(uint32_t now);
 
     // A message the transport held for the stream before it had its id.

@@ -25,6 +25,7 @@ class RtmpQueueConnection;
 namespace media::stream {
 
 class NetStreamCore;
+class StreamSoundOutput;
 
 class StreamConnectionLink {
 public:
@@ -34,6 +35,9 @@ public:
     // The folder the player's local files (app:/, temporary files) lie in;
     // empty when the connection knows none.
     virtual std::string sandboxRoot() const { return std::string(); }
+    // Where the streams' sound plays (the player's sound mix); null: the
+    // streams play without their audio.
+    virtual StreamSoundOutput* soundOutput() { return nullptr; }
     // The player's millisecond clock (any thread).
     virtual uint32_t playerTime() const = 0;
     // The server's capabilities from its connect reply (any thread).

@@ -18,6 +18,8 @@ bool SessionStreamLink::connectedToNull() const { return m_session.kind() == Net
 
 uint32_t SessionStreamLink::playerTime() const { return m_session.clockTime(); }
 
+media::stream::StreamSoundOutput* SessionStreamLink::soundOutput() { return m_session.soundOutput(); }
+
 uint32_t SessionStreamLink::capabilities() const { return m_session.capabilities(); }
 
 std::string SessionStreamLink::uri() const

@@ -30,6 +30,7 @@ public:
     legacy::ScriptHeap& heap() override;
     bool connectedToNull() const override;
     uint32_t playerTime() const override;
+    media::stream::StreamSoundOutput* soundOutput() override;
     uint32_t capabilities() const override;
     std::string uri() const override;
     qnet::RtmpQueueConnection* queueConnection() override;

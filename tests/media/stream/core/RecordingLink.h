@@ -37,6 +37,7 @@ public:
     uint32_t addPendingCall(legacy::ScriptObject*) override { return nextCall++; }
     void sendConnectionCommand(std::span<const uint8_t> payload) override { sent.push_back({20, 0, {payload.begin(), payload.end()}}); }
     void sendUserControl(std::span<const uint8_t> payload) override { sent.push_back({4, 0, {payload.begin(), payload.end()}}); }
+    StreamSoundOutput* soundOutput() override { return sound; }
     void linkStream(NetStreamCore&) override { ++linked; }
     void unlinkStream(NetStreamCore&) override { --linked; }
 
@@ -50,6 +51,8 @@ public:
     uint32_t encoding = 0;
     uint32_t nextCall = 2;
     int linked = 0;
+    // Where the streams' sound plays; null: nowhere.
+    StreamSoundOutput* sound = nullptr;
     std::vector<Record> sent;
 
 private:

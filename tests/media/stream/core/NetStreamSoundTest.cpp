@@ -1,0 +1,313 @@
+// A stream core playing appended bytes of lame's MP3 and ffmpeg's
+// H.263-style pictures into a sound mix over the file sink, on a manual
+// clock: what the sink hears is the MP3 packets as the sound decoders
+// decode them (halved at volume 0.5), the stream's time follows the audio
+// heard, a closed stream leaves nothing in the mix, and a stream whose
+// audio the full mix refuses drops its audio tags and shows its pictures.
+
+#include "media/stream/core/NetStreamCore.h"
+
+#include "legacy/objects/ScriptObject.h"
+#include "media/sound/Mp3WholeDecode.h"
+#include "media/stream/play/StreamSoundChannel.h"
+#include "tests/media/sound/mixer/MixerTestSupport.h"
+#include "tests/media/stream/core/RecordingLink.h"
+#include "tests/media/stream/play/KmxFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace media::stream {
+namespace {
+
+using test::FileTag;
+
+constexpr int kPictures = 25;   // 1 s at 25 a second
+constexpr int kAudioMs = 1000;
+constexpr int kStepMs = 10;
+// One MP3 frame of 44100 Hz stereo: 1152 frames.
+constexpr size_t kLastFrameSamples = 2 * 1152;
+
+// Each picture's time.
+class Display final : public StreamDisplay {
+public:
+    bool showFrame(const DecodedFrame& frame) override
+    {
+        if (shown.empty() || shown.back() != frame.timestamp)
+            shown.push_back(frame.timestamp);
+        return true;
+    }
+    std::vector<int32_t> shown;
+};
+
+class StatusCore final : public NetStreamCore {
+public:
+    using NetStreamCore::NetStreamCore;
+
+protected:
+    bool deliverStatus(const legacy::ScriptAtom&) override { return true; }
+};
+
+// The player's side: a mix over the file sink on the manual clock.
+class MixOutput final : public StreamSoundOutput {
+public:
+    explicit MixOutput(const std::string& wav) : path(wav), run({platform::AudioBackEndKind::WavFile, wav}) { }
+    ~MixOutput() { std::remove(path.c_str()); }
+    SoundMix* soundMix() override { return run.output; }
+    SoundChannelHost* soundHost() override { return &host; }
+    std::vector<int16_t> heard() const { return media::test::wavSamples(path); }
+    size_t heardFrames() const
+    {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(path, error);
+        return error || bytes < 44 ? 0 : size_t(bytes - 44) / 4;
+    }
+
+    std::string path;
+    // Outlives the output, whose shutdown still tells it of its channels.
+    media::test::TestHost host;
+    media::test::OutputRun run;
+};
+
+struct SoundPlayer {
+    explicit SoundPlayer(const std::string& name) : out(media::test::tempPath(name + ".wav"))
+    {
+        link.toNull = true;
+        link.sound = &out;
+        core = std::make_unique<StatusCore>(heap, link);
+        core->setBufferTime(100);
+        core->playing().attachDisplay(&display);
+    }
+    ~SoundPlayer()
+    {
+        core->playing().detachDisplay(&display);
+        core->detach();
+    }
+    void play(const std::vector<uint8_t>& file)
+    {
+        core->setDataGeneration(true);
+        core->appendBytes(file.data(), file.size());
+        core->appendBytesAction(NetStreamCore::AppendAction::EndSequence);
+    }
+    // 'ms' of player time in steps of 10 ms, the sound output's clock moving
+    // 'audioStepMs' a step: the output's tick, then the stream's frame
+    // step; 'each' after every step.
+    void run(int ms, const std::function<void()>& each = {}, int audioStepMs = kStepMs)
+    {
+        for (int t = 0; t < ms; t += kStepMs) {
+            link.now += kStepMs;
+            out.run.clock.advanceMillis(uint64_t(audioStepMs));
+            out.run.output->clockTick();
+            core->stepPlaying();
+            if (each)
+                each();
+        }
+    }
+
+    // First: its collector heap outlives the script heap.
+    MixOutput out;
+    legacy::ScriptHeap heap;
+    test::Link link {heap};
+    std::unique_ptr<StatusCore> core;
+    Display display;
+};
+
+// The stream's tags: a 44100 Hz stereo MP3 tone and pictures, by time.
+struct Clip {
+    std::vector<FileTag> audio;
+    std::vector<uint8_t> file;
+    std::vector<int16_t> decoded;   // the packets through the MP3 decoder
+};
+
+const Clip& clip()
+{
+    static const Clip made = [] {
+        Clip c;
+        c.audio = test::encodedAudioTags("stream-sound-tone", kAudioMs, 44100, 2);
+        c.file = test::writeKmxFile(test::interleave(c.audio, test::encodedVideoTags("stream-sound-pattern", kPictures)), 1 | 4);
+        const test::Bytes mp3 = test::packetBytes(c.audio);
+        c.decoded = decodeWholeMp3(mp3.data(), mp3.size()).pcm;
+        return c;
+    }();
+    return made;
+}
+
+// Where decoded[0] lies in 'heard', with heard[at + i] == expect(decoded[i])
+// for the 4096 samples from 'from' on (the first mixed block fades in); -1
+// when nowhere.
+long alignment(const std::vector<int16_t>& heard, const std::vector<int16_t>& decoded, size_t from,
+               const std::function<int16_t(int16_t)>& expect)
+{
+    const size_t window = 4096;
+    if (decoded.size() < from + window)
+        return -1;
+    for (size_t at = 0; at + from + window <= heard.size(); at += 2) {
+        bool same = true;
+        for (size_t i = from; i < from + window && same; ++i)
+            same = heard[at + i] == expect(decoded[i]);
+        if (same)
+            return long(at);
+    }
+    return -1;
+}
+
+// Samples of 'decoded' from 'from' on that 'heard' does not hold at 'at',
+// up to the last MP3 frame: the end of the stream does not reach the
+// decoder, which holds that frame back until a next one comes.
+size_t differing(const std::vector<int16_t>& heard, const std::vector<int16_t>& decoded, size_t at, size_t from,
+                 const std::function<int16_t(int16_t)>& expect)
+{
+    size_t wrong = 0, first = 0, last = 0;
+    const size_t end = decoded.size() - std::min(decoded.size(), kLastFrameSamples);
+    for (size_t i = from; i < end; ++i)
+        if (at + i >= heard.size() || heard[at + i] != expect(decoded[i])) {
+            if (!wrong++)
+                first = i;
+            last = i;
+        }
+    if (wrong)
+        ADD_FAILURE() << "samples " << first << " to " << last << " of " << decoded.size() << " differ";
+    return wrong;
+}
+
+// Past the first mixed block (1024 frames) and its fade.
+constexpr size_t kFrom = 2 * 2048;
+
+TEST(NetStreamSound, TheSinkHearsThePacketsAsTheDecoderDecodesThem)
+{
+    const Clip& c = clip();
+    ASSERT_GT(c.decoded.size(), size_t(2 * 44100 * kAudioMs / 1000 * 9 / 10));
+    const auto same = [](int16_t s) { return s; };
+    const auto halved = [](int16_t s) { return int16_t(s / 2); };
+    struct Case {
+        const char* name;
+        int volume;
+        std::function<int16_t(int16_t)> expect;
+    } cases[] = {{"full", 100, same}, {"half", 50, halved}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SoundPlayer p(std::string("stream-sound-") + k.name);
+        SoundXform volume;
+        volume.volume = k.volume;
+        p.core->setSoundTransform(volume);
+        p.play(c.file);
+        p.run(kAudioMs + 600);
+        EXPECT_TRUE(p.core->playing().sound().attached());
+        EXPECT_EQ(p.out.run.output->linkedChannels(), 1);
+        const std::vector<int16_t> heard = p.out.heard();
+        const long at = alignment(heard, c.decoded, kFrom, k.expect);
+        ASSERT_GE(at, 0) << "the decoded tone is not in the " << heard.size() << " samples heard";
+        EXPECT_EQ(differing(heard, c.decoded, size_t(at), kFrom, k.expect), 0u) << "of " << c.decoded.size() << " from " << at;
+        // Before the stream's audio the sink is silent.
+        for (size_t i = 0; i < size_t(at); ++i)
+            ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
+        EXPECT_EQ(p.display.shown.size(), size_t(kPictures));
+    }
+}
+
+// The stream's time is the audio heard, not the player's clock: with the
+// sound output playing at 0.8 of the player's pace, it stays with the
+// sink's frames past the first audio frame, within one mixed block (1024
+// frames, 23 ms) and the ms the clock counts on since the last block
+// played; and the pictures follow it.
+TEST(NetStreamSound, TheStreamTimeFollowsTheAudioHeard)
+{
+    const Clip& c = clip();
+    SoundPlayer p("stream-sound-clock");
+    p.play(c.file);
+    struct Step {
+        size_t frames;   // heard
+        double streamMs;
+        int32_t picture;   // the last shown, -1 before the first
+    };
+    std::vector<Step> steps;
+    p.run(kAudioMs + 250, [&] {
+        steps.push_back({p.out.heardFrames(), p.core->playState().streamTime * 1000.0,
+                         p.display.shown.empty() ? -1 : p.display.shown.back()});
+    }, 8);
+    const std::vector<int16_t> heard = p.out.heard();
+    const long at = alignment(heard, c.decoded, kFrom, [](int16_t s) { return s; });
+    ASSERT_GE(at, 0);
+    const size_t firstFrame = size_t(at) / 2;
+    int compared = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        // While the tone plays, past its first block.
+        if (s.frames < firstFrame + 2048 || s.frames > firstFrame + c.decoded.size() / 2 - 2048)
+            continue;
+        const double heardMs = double(s.frames - firstFrame) * 1000.0 / 44100.0;
+        EXPECT_NEAR(s.streamMs, heardMs, 24.0) << "step " << i;
+        // The picture up is the one due at that time (a picture is due
+        // from half way after the one before, 20 ms early), and the next
+        // one was not due yet when the step began.
+        if (s.picture >= 0 && s.picture < (kPictures - 1) * 40) {
+            EXPECT_LE(s.picture, s.streamMs + 20.0) << "step " << i;
+            EXPECT_LT(s.streamMs - s.picture, 20.0 + kStepMs) << "step " << i;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 80);
+    // By the end the player's clock is well ahead of the audio.
+    EXPECT_GT(double(p.link.now) - steps.back().streamMs, 150.0);
+}
+
+TEST(NetStreamSound, AClosedStreamLeavesNothingInTheMix)
+{
+    const Clip& c = clip();
+    SoundPlayer p("stream-sound-close");
+    p.play(c.file);
+    p.run(300);
+    ASSERT_EQ(p.out.run.output->linkedChannels(), 1);
+    ASSERT_TRUE(p.core->playing().sound().attached());
+    p.core->close(false);
+    EXPECT_FALSE(p.core->playing().sound().attached());
+    EXPECT_EQ(p.out.run.output->linkedChannels(), 0);
+    const size_t before = p.out.heard().size();
+    p.run(300);
+    const std::vector<int16_t> after = p.out.heard();
+    ASSERT_GT(after.size(), before);
+    // The block mixed before the close may still play; then silence.
+    size_t loud = 0;
+    for (size_t i = before + 2 * 2048; i < after.size(); ++i)
+        loud += after[i] != 0;
+    EXPECT_EQ(loud, 0u);
+}
+
+TEST(NetStreamSound, AFullMixDropsTheAudioAndThePicturesGoOn)
+{
+    const Clip& c = clip();
+    SoundPlayer p("stream-sound-full");
+    media::test::PcmSound quiet(media::test::constantStereo(44100, 0, 0), 3, true);
+    std::vector<CSoundChannel*> others;
+    for (int i = 0; i < SoundMix::kMaxChannels; ++i) {
+        others.push_back(media::test::eventChannel(p.out.host, quiet));
+        ASSERT_TRUE(p.out.run.output->addChannel(others.back(), 10)) << "channel " << i;
+    }
+    p.play(c.file);
+    p.run(kAudioMs + 200);
+    EXPECT_FALSE(p.core->playing().sound().attached());
+    EXPECT_TRUE(p.core->playing().audioUnavailable());
+    // Every audio tag of the file (and the empty one that ends the
+    // appended sequence), none to the decoder.
+    EXPECT_GE(size_t(p.core->playing().droppedAudioTags()), c.audio.size());
+    EXPECT_EQ(p.core->playbackBuffer().trackCount(KmxTag::kAudioTrack), 0u);
+    EXPECT_EQ(p.out.run.output->linkedChannels(), SoundMix::kMaxChannels);
+    std::vector<int32_t> times;
+    for (int i = 0; i < kPictures; ++i)
+        times.push_back(i * 40);
+    EXPECT_EQ(p.display.shown, times);
+    for (CSoundChannel* other : others) {
+        other->stop();
+        other->release();
+    }
+}
+
+} // namespace
+} // namespace media::stream
