@@ -25,6 +25,9 @@ namespace {
 // waits for the player thread.
 thread_local bool t_delivering = false;
 
+// Inline audio passes in one step at most.
+constexpr int kAudioPassesPerStep = 64;
+
 } // namespace
 
 void NetStreamCore::startLocalPlayback(bool progressive)
@@ -170,7 +173,10 @@ void NetStreamCore::runPasses(MediaComponent* component)
     if (m_decodingThreads)
         return;
     auto* host = static_cast<VideoDecoderHost*>(component);
-    host->runAudioPass();
+    // The audio loop until it idles (its thread would run it on): one pass
+    // takes one packet, fewer than a frame's worth of audio.
+    for (int pass = 0; pass < kAudioPassesPerStep && host->runAudioPass(); ++pass) {
+    }
     host->runVideoPass();
 }
 

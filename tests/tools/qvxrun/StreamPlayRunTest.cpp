@@ -6,15 +6,21 @@
 // and 4096 bytes, drawn with 0, 1 and 7 render workers, gives the same
 // status lines and the same frames. The same file played by its file: URL
 // through the progressive source shows the same pictures with the status
-// lines of a progressive play, Play.Start to Play.Stop.
+// lines of a progressive play, Play.Start to Play.Stop. A file that also
+// carries lame's MP3 tone is heard in qvxrun's WAV file sink as the sound
+// decoders decode its packets, halved when the script sets the stream's
+// soundTransform to a volume of 0.5, while its pictures show.
 
+#include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/media/sound/mixer/MixerTestSupport.h"
 #include "tests/player/video/decoder/PamImages.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/PngRgb.h"
 
+#include "media/sound/Mp3WholeDecode.h"
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 
@@ -60,13 +66,15 @@ struct Played {
     std::string text;
 };
 
+// 'audio': the WAV file the run's sound goes to (none: the null sink).
 Played play(const std::vector<uint8_t>& movie, const fs::path& dir, int piece, int workers, int frames = kFrames,
-            const std::string& hostVariables = std::string())
+            const std::string& hostVariables = std::string(), const std::string& audio = std::string())
 {
     Played played;
     const MovieRunOutput output = runClipBlockMovieToPngs(movie, dir.string(), frames, [&](MovieRunOptions& options) {
         options.hostVariables = hostVariables.empty() ? "piece=" + std::to_string(piece) : hostVariables;
         options.renderWorkers = workers;
+        options.audio = audio;
     });
     played.status = output.status;
     played.text = output.text;
@@ -203,6 +211,62 @@ TEST(StreamPlayRun, FilePlayedByUrlShowsAsStreamprobeDecodesIt)
     ASSERT_EQ(missing.status, 0) << missing.text;
     EXPECT_EQ(missing.lines, std::vector<std::string>({"vm: status NetStream.Play.StreamNotFound"})) << missing.text;
     EXPECT_EQ(firstPictureFrame(missing, pictures), -1);
+    fs::remove_all(dir);
+}
+
+TEST(StreamPlayRun, AppendedToneIsHeardAsTheSoundDecodersDecodeIt)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-sound");
+    fs::create_directories(dir);
+    constexpr int kToneMs = 1000;
+    const std::vector<FileTag> audio = media::stream::test::encodedAudioTags("stream-play-tone", kToneMs, 44100, 2);
+    const std::vector<FileTag> video = media::stream::test::encodedVideoTags("stream-play-pictures", 25);
+    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(media::stream::test::interleave(audio, video), 1 | 4);
+    const media::stream::test::Bytes mp3 = media::stream::test::packetBytes(audio);
+    const std::vector<int16_t> decoded = media::decodeWholeMp3(mp3.data(), mp3.size()).pcm;
+    ASSERT_GT(decoded.size(), size_t(2 * 44100 * kToneMs / 1000 * 9 / 10));
+    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(video, dir);
+    ASSERT_EQ(pictures.size(), video.size());
+    // Past the first block the mix fades in; up to the last MP3 frame,
+    // which the decoder holds back since the end of the stream does not
+    // reach it.
+    const size_t from = 2 * 2048, end = decoded.size() - 2 * 1152;
+
+    const std::vector<uint8_t> movie = streamPlayMovie(kmx, 45);
+    struct Case {
+        const char* name;
+        std::string variables;
+        media::stream::test::SampleExpectation expect;
+    } cases[] = {
+        {"full", "", media::stream::test::sameSample},
+        {"half", "volume=0.5", [](int16_t s) { return int16_t(s / 2); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string wav = (dir / (std::string(k.name) + ".wav")).string();
+        const Played played = play(movie, dir / k.name, int(kmx.size()), 0, 45,
+                                   "piece=" + std::to_string(kmx.size()) + (k.variables.empty() ? "" : "&" + k.variables), wav);
+        ASSERT_EQ(played.status, 0) << played.text;
+        const std::vector<int16_t> heard = media::test::wavSamples(wav);
+        const long at = media::stream::test::alignment(heard, decoded, from, k.expect);
+        ASSERT_GE(at, 0) << "the decoded tone is not in the " << heard.size() << " samples heard\n" << played.text;
+        EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(at), from, end, k.expect), 0u);
+        for (size_t i = 0; i < size_t(at); ++i)
+            ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
+        // The pictures show too, on the audio's clock: each of them in
+        // order, none left out, the last staying up.
+        std::vector<long> order;
+        for (const std::vector<uint8_t>& frame : played.frames) {
+            const auto shown = std::find(pictures.begin(), pictures.end(), frame);
+            if (shown != pictures.end() && (order.empty() || order.back() != shown - pictures.begin()))
+                order.push_back(shown - pictures.begin());
+        }
+        std::vector<long> every(pictures.size());
+        for (size_t i = 0; i < every.size(); ++i)
+            every[i] = long(i);
+        EXPECT_EQ(order, every) << played.text;
+        EXPECT_EQ(played.frames.back(), pictures.back());
+    }
     fs::remove_all(dir);
 }
 

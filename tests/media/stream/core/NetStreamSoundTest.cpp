@@ -12,6 +12,7 @@
 #include "media/stream/play/StreamSoundChannel.h"
 #include "tests/media/sound/mixer/MixerTestSupport.h"
 #include "tests/media/stream/core/RecordingLink.h"
+#include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ namespace media::stream {
 namespace {
 
 using test::FileTag;
+using test::alignment;
+using test::differing;
 
 constexpr int kPictures = 25;   // 1 s at 25 a second
 constexpr int kAudioMs = 1000;
@@ -139,43 +142,9 @@ const Clip& clip()
     return made;
 }
 
-// Where decoded[0] lies in 'heard', with heard[at + i] == expect(decoded[i])
-// for the 4096 samples from 'from' on (the first mixed block fades in); -1
-// when nowhere.
-long alignment(const std::vector<int16_t>& heard, const std::vector<int16_t>& decoded, size_t from,
-               const std::function<int16_t(int16_t)>& expect)
-{
-    const size_t window = 4096;
-    if (decoded.size() < from + window)
-        return -1;
-    for (size_t at = 0; at + from + window <= heard.size(); at += 2) {
-        bool same = true;
-        for (size_t i = from; i < from + window && same; ++i)
-            same = heard[at + i] == expect(decoded[i]);
-        if (same)
-            return long(at);
-    }
-    return -1;
-}
-
-// Samples of 'decoded' from 'from' on that 'heard' does not hold at 'at',
-// up to the last MP3 frame: the end of the stream does not reach the
+// Up to the last MP3 frame: the end of the stream does not reach the
 // decoder, which holds that frame back until a next one comes.
-size_t differing(const std::vector<int16_t>& heard, const std::vector<int16_t>& decoded, size_t at, size_t from,
-                 const std::function<int16_t(int16_t)>& expect)
-{
-    size_t wrong = 0, first = 0, last = 0;
-    const size_t end = decoded.size() - std::min(decoded.size(), kLastFrameSamples);
-    for (size_t i = from; i < end; ++i)
-        if (at + i >= heard.size() || heard[at + i] != expect(decoded[i])) {
-            if (!wrong++)
-                first = i;
-            last = i;
-        }
-    if (wrong)
-        ADD_FAILURE() << "samples " << first << " to " << last << " of " << decoded.size() << " differ";
-    return wrong;
-}
+size_t heardEnd(const std::vector<int16_t>& decoded) { return decoded.size() - std::min(decoded.size(), kLastFrameSamples); }
 
 // Past the first mixed block (1024 frames) and its fade.
 constexpr size_t kFrom = 2 * 2048;
@@ -189,7 +158,7 @@ TEST(NetStreamSound, TheSinkHearsThePacketsAsTheDecoderDecodesThem)
     struct Case {
         const char* name;
         int volume;
-        std::function<int16_t(int16_t)> expect;
+        test::SampleExpectation expect;
     } cases[] = {{"full", 100, same}, {"half", 50, halved}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -204,7 +173,7 @@ TEST(NetStreamSound, TheSinkHearsThePacketsAsTheDecoderDecodesThem)
         const std::vector<int16_t> heard = p.out.heard();
         const long at = alignment(heard, c.decoded, kFrom, k.expect);
         ASSERT_GE(at, 0) << "the decoded tone is not in the " << heard.size() << " samples heard";
-        EXPECT_EQ(differing(heard, c.decoded, size_t(at), kFrom, k.expect), 0u) << "of " << c.decoded.size() << " from " << at;
+        EXPECT_EQ(differing(heard, c.decoded, size_t(at), kFrom, heardEnd(c.decoded), k.expect), 0u) << "of " << c.decoded.size() << " from " << at;
         // Before the stream's audio the sink is silent.
         for (size_t i = 0; i < size_t(at); ++i)
             ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
@@ -233,7 +202,7 @@ TEST(NetStreamSound, TheStreamTimeFollowsTheAudioHeard)
                          p.display.shown.empty() ? -1 : p.display.shown.back()});
     }, 8);
     const std::vector<int16_t> heard = p.out.heard();
-    const long at = alignment(heard, c.decoded, kFrom, [](int16_t s) { return s; });
+    const long at = alignment(heard, c.decoded, kFrom);
     ASSERT_GE(at, 0);
     const size_t firstFrame = size_t(at) / 2;
     int compared = 0;
