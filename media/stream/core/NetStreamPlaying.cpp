@@ -27,6 +27,8 @@ thread_local bool t_delivering = false;
 
 // Inline audio passes in one step at most.
 constexpr int kAudioPassesPerStep = 64;
+// A channel that runs dry with at most this much buffered starts buffering.
+constexpr uint32_t kStarvedBufferMs = 199;
 
 } // namespace
 
@@ -84,9 +86,17 @@ void NetStreamCore::runStreamClock(uint32_t now)
     }
     StreamSoundChannel& sound = m_playing.sound();
     const bool audio = sound.attached();
+    const bool starved = audio && sound.takeStarved();
     if (audio) {
         sound.setPaused(m_playState.paused);
         sound.setResyncPending(m_playState.clockResyncPending || filling);
+    }
+    // The channel ran dry with little buffered and more input to come: the
+    // buffer fills again (the clock stops while it does).
+    if (starved && !filling && m_playback.bufferTime() != 0 && !m_playback.endOfInput()
+        && m_playback.length() <= kStarvedBufferMs) {
+        m_playback.startBuffering();
+        runs = false;
     }
     if (runs && !m_clock.running()) {
         if (audio)
@@ -108,7 +118,7 @@ void NetStreamCore::runStreamClock(uint32_t now)
     reading.resyncPending = m_playState.clockResyncPending;
     reading.paused = m_playState.paused;
     reading.progressiveDownload = m_playState.progressive;
-    reading.playedOut = playedOut;
+    reading.playedOut = playedOut && starved;
     reading.streamTime = m_playState.streamTime;
     m_playState.streamTime = double(std::max<int64_t>(0, sound.clockNow(m_clock, reading))) / 1000.0;
 }

@@ -71,6 +71,7 @@ bool StreamSoundChannel::attach(SoundMix& mix, SoundChannelHost* host, MediaComp
         return false;
     }
     m_mix = &mix;
+    m_starvedSeen = 0;
     m_channel = channel;
     m_source = raw;
     m_component = component;
@@ -157,13 +158,22 @@ int64_t StreamSoundChannel::clockNow(StreamAudioClock& clock, StreamAudioClock::
             const int64_t since = std::clamp<int64_t>(reading.nowMs - ended, 0, length);
             reading.lastMixAt = reading.nowMs - since;
             reading.lastPositionAt = reading.nowMs;
-            const int32_t starved = m_source->starvedPulls();
-            reading.playedOut = reading.playedOut && starved != m_starvedSeen;
-            m_starvedSeen = starved;
         }
         value = clock.now(reading);
     });
     return value;
+}
+
+bool StreamSoundChannel::takeStarved()
+{
+    bool starved = false;
+    if (!m_channel)
+        return false;
+    withSoundLock([&] {
+        starved = m_source->starvedPulls() != m_starvedSeen;
+        m_starvedSeen = m_source->starvedPulls();
+    });
+    return starved;
 }
 
 void StreamSoundChannel::withSoundLock(const std::function<void()>& use) const

@@ -102,9 +102,10 @@ public:
     // The stream time (ms) while the channel's audio drives 'clock':
     // 'reading' completed with the channel's played count and the time
     // since its last played buffer ended (at most one buffer's length).
-    // 'playedOut' in the reading is taken as "the input ended and no audio
-    // is queued"; the channel adds "its last pull came back empty".
     int64_t clockNow(StreamAudioClock& clock, StreamAudioClock::Reading reading);
+    // True when a pull came back empty, after audio had flowed, since the
+    // last call.
+    bool takeStarved();
     // Runs 'use' under the sound lock (with the clock the channel counts
     // into); directly when not attached.
     void withSoundLock(const std::function<void()>& use) const;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -50,12 +51,19 @@ public:
     std::vector<int32_t> shown;
 };
 
+// A core that keeps the code of every status it delivers.
 class StatusCore final : public NetStreamCore {
 public:
     using NetStreamCore::NetStreamCore;
+    std::vector<std::string> codes;
 
 protected:
-    bool deliverStatus(const legacy::ScriptAtom&) override { return true; }
+    bool deliverStatus(const legacy::ScriptAtom& info) override
+    {
+        const legacy::ScriptAtom code = info.objectValue()->getMember("code");
+        codes.push_back(code.isString() ? std::string(code.stringValue()) : "?");
+        return true;
+    }
 };
 
 // The player's side: a mix over the file sink on the manual clock.
@@ -93,11 +101,13 @@ struct SoundPlayer {
         core->playing().detachDisplay(&display);
         core->detach();
     }
-    void play(const std::vector<uint8_t>& file)
+    // The file's first 'bytes' bytes (all: and the end of the sequence).
+    void play(const std::vector<uint8_t>& file, size_t bytes = SIZE_MAX)
     {
         core->setDataGeneration(true);
-        core->appendBytes(file.data(), file.size());
-        core->appendBytesAction(NetStreamCore::AppendAction::EndSequence);
+        core->appendBytes(file.data(), std::min(bytes, file.size()));
+        if (bytes >= file.size())
+            core->appendBytesAction(NetStreamCore::AppendAction::EndSequence);
     }
     // 'ms' of player time in steps of 10 ms, the sound output's clock moving
     // 'audioStepMs' a step: the output's tick, then the stream's frame
@@ -227,26 +237,62 @@ TEST(NetStreamSound, TheStreamTimeFollowsTheAudioHeard)
     EXPECT_GT(double(p.link.now) - steps.back().streamMs, 150.0);
 }
 
+// Decoding inline or on the feeder and the decoder host's threads (the
+// audio thread filling the PCM the mix pulls on this one).
 TEST(NetStreamSound, AClosedStreamLeavesNothingInTheMix)
 {
     const Clip& c = clip();
-    SoundPlayer p("stream-sound-close");
-    p.play(c.file);
-    p.run(300);
-    ASSERT_EQ(p.out.run.output->linkedChannels(), 1);
-    ASSERT_TRUE(p.core->playing().sound().attached());
-    p.core->close(false);
-    EXPECT_FALSE(p.core->playing().sound().attached());
-    EXPECT_EQ(p.out.run.output->linkedChannels(), 0);
-    const size_t before = p.out.heard().size();
-    p.run(300);
-    const std::vector<int16_t> after = p.out.heard();
-    ASSERT_GT(after.size(), before);
-    // The block mixed before the close may still play; then silence.
-    size_t loud = 0;
-    for (size_t i = before + 2 * 2048; i < after.size(); ++i)
-        loud += after[i] != 0;
-    EXPECT_EQ(loud, 0u);
+    for (const bool threads : {false, true}) {
+        SCOPED_TRACE(threads ? "threads" : "inline");
+        SoundPlayer p(threads ? "stream-sound-close-threads" : "stream-sound-close");
+        p.core->setDecodingThreads(threads);
+        p.play(c.file);
+        p.run(300);
+        ASSERT_EQ(p.out.run.output->linkedChannels(), 1);
+        ASSERT_TRUE(p.core->playing().sound().attached());
+        p.core->close(false);
+        EXPECT_FALSE(p.core->playing().sound().attached());
+        EXPECT_FALSE(p.core->feederRunning());
+        EXPECT_EQ(p.out.run.output->linkedChannels(), 0);
+        const size_t before = p.out.heard().size();
+        p.run(300);
+        const std::vector<int16_t> after = p.out.heard();
+        ASSERT_GT(after.size(), before);
+        // The block mixed before the close may still play; then silence.
+        size_t loud = 0;
+        for (size_t i = before + 2 * 2048; i < after.size(); ++i)
+            loud += after[i] != 0;
+        EXPECT_EQ(loud, 0u);
+    }
+}
+
+// The channel runs dry before the input ends: the buffer fills again, the
+// stream's time stands still meanwhile, and once the rest is appended the
+// tone and the pictures go on to their ends.
+TEST(NetStreamSound, AChannelThatRunsDryBuffersAgain)
+{
+    const Clip& c = clip();
+    SoundPlayer p("stream-sound-dry");
+    const size_t half = c.file.size() / 2;
+    p.play(c.file, half);
+    p.run(kAudioMs);
+    const std::vector<std::string> filling = {"NetStream.Buffer.Full", "NetStream.Video.DimensionChange", "NetStream.Buffer.Empty"};
+    EXPECT_EQ(p.core->codes, filling);
+    EXPECT_TRUE(p.core->playbackBuffer().buffering());
+    const double stoodAt = p.core->playState().streamTime;
+    EXPECT_GT(stoodAt, 0.3);
+    EXPECT_LT(stoodAt, 0.7);
+    p.run(200);
+    EXPECT_EQ(p.core->playState().streamTime, stoodAt) << "the clock stands while the buffer fills";
+
+    p.core->appendBytes(c.file.data() + half, c.file.size() - half);
+    p.core->appendBytesAction(NetStreamCore::AppendAction::EndSequence);
+    p.run(kAudioMs);
+    EXPECT_FALSE(p.core->playbackBuffer().buffering());
+    EXPECT_GT(p.core->playState().streamTime, 0.95);
+    EXPECT_EQ(p.display.shown.size(), size_t(kPictures));
+    ASSERT_GE(p.core->codes.size(), 4u);
+    EXPECT_EQ(p.core->codes[3], "NetStream.Buffer.Full");
 }
 
 TEST(NetStreamSound, AFullMixDropsTheAudioAndThePicturesGoOn)
