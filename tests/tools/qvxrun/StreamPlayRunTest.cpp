@@ -9,7 +9,8 @@
 // lines of a progressive play, Play.Start to Play.Stop. A file that also
 // carries lame's MP3 tone is heard in qvxrun's WAV file sink as the sound
 // decoders decode its packets, halved when the script sets the stream's
-// soundTransform to a volume of 0.5, while its pictures show.
+// soundTransform to a volume of 0.5, while its pictures show; one of PCM
+// plays as it is.
 
 #include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/KmxFixtures.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -214,59 +216,68 @@ TEST(StreamPlayRun, FilePlayedByUrlShowsAsStreamprobeDecodesIt)
     fs::remove_all(dir);
 }
 
-TEST(StreamPlayRun, AppendedToneIsHeardAsTheSoundDecodersDecodeIt)
+// A file of pictures and 'audio', played with 'variables': what the WAV
+// sink heard past its first block (which the mix fades in) equals
+// expect(decoded) up to decoded[end), after silence; and the pictures
+// show on the audio's clock, each of them in order, none left out, the
+// last staying up.
+void expectHeard(const fs::path& dir, const std::string& name, const std::vector<FileTag>& audio, const std::vector<int16_t>& decoded,
+                 size_t end, const std::string& variables, const media::stream::test::SampleExpectation& expect)
+{
+    SCOPED_TRACE(name);
+    const std::vector<FileTag> video = media::stream::test::encodedVideoTags("stream-play-pictures", 25);
+    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(media::stream::test::interleave(audio, video), 1 | 4);
+    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(video, dir);
+    ASSERT_EQ(pictures.size(), video.size());
+    constexpr int kSoundFrames = 45;
+    const std::string wav = (dir / (name + ".wav")).string();
+    const Played played = play(streamPlayMovie(kmx, kSoundFrames), dir / name, int(kmx.size()), 0, kSoundFrames,
+                               "piece=" + std::to_string(kmx.size()) + (variables.empty() ? "" : "&" + variables), wav);
+    ASSERT_EQ(played.status, 0) << played.text;
+    const std::vector<int16_t> heard = media::test::wavSamples(wav);
+    const size_t from = 2 * 2048;
+    const long at = media::stream::test::alignment(heard, decoded, from, expect);
+    ASSERT_GE(at, 0) << "the decoded audio is not in the " << heard.size() << " samples heard\n" << played.text;
+    EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(at), from, end, expect), 0u);
+    for (size_t i = 0; i < size_t(at); ++i)
+        ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
+    std::vector<long> order;
+    for (const std::vector<uint8_t>& frame : played.frames) {
+        const auto shown = std::find(pictures.begin(), pictures.end(), frame);
+        if (shown != pictures.end() && (order.empty() || order.back() != shown - pictures.begin()))
+            order.push_back(shown - pictures.begin());
+    }
+    std::vector<long> every(pictures.size());
+    for (size_t i = 0; i < every.size(); ++i)
+        every[i] = long(i);
+    EXPECT_EQ(order, every) << played.text;
+    EXPECT_EQ(played.frames.back(), pictures.back());
+}
+
+TEST(StreamPlayRun, AppendedAudioIsHeardAsTheSoundDecodersDecodeIt)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-sound");
     fs::create_directories(dir);
     constexpr int kToneMs = 1000;
-    const std::vector<FileTag> audio = media::stream::test::encodedAudioTags("stream-play-tone", kToneMs, 44100, 2);
-    const std::vector<FileTag> video = media::stream::test::encodedVideoTags("stream-play-pictures", 25);
-    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(media::stream::test::interleave(audio, video), 1 | 4);
-    const media::stream::test::Bytes mp3 = media::stream::test::packetBytes(audio);
-    const std::vector<int16_t> decoded = media::decodeWholeMp3(mp3.data(), mp3.size()).pcm;
-    ASSERT_GT(decoded.size(), size_t(2 * 44100 * kToneMs / 1000 * 9 / 10));
-    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(video, dir);
-    ASSERT_EQ(pictures.size(), video.size());
-    // Past the first block the mix fades in; up to the last MP3 frame,
-    // which the decoder holds back since the end of the stream does not
-    // reach it.
-    const size_t from = 2 * 2048, end = decoded.size() - 2 * 1152;
+    const std::vector<FileTag> mp3Tags = media::stream::test::encodedAudioTags("stream-play-tone", kToneMs, 44100, 2);
+    const media::stream::test::Bytes mp3 = media::stream::test::packetBytes(mp3Tags);
+    const std::vector<int16_t> mp3Decoded = media::decodeWholeMp3(mp3.data(), mp3.size()).pcm;
+    ASSERT_GT(mp3Decoded.size(), size_t(2 * 44100 * kToneMs / 1000 * 9 / 10));
+    // Up to the last MP3 frame, which the decoder holds back until a next
+    // frame comes: the end of the stream does not reach it.
+    const size_t mp3End = mp3Decoded.size() - 2 * 1152;
+    const auto halved = [](int16_t s) { return int16_t(s / 2); };
+    expectHeard(dir, "mp3", mp3Tags, mp3Decoded, mp3End, "", media::stream::test::sameSample);
+    expectHeard(dir, "mp3-half", mp3Tags, mp3Decoded, mp3End, "volume=0.5", halved);
 
-    const std::vector<uint8_t> movie = streamPlayMovie(kmx, 45);
-    struct Case {
-        const char* name;
-        std::string variables;
-        media::stream::test::SampleExpectation expect;
-    } cases[] = {
-        {"full", "", media::stream::test::sameSample},
-        {"half", "volume=0.5", [](int16_t s) { return int16_t(s / 2); }},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const std::string wav = (dir / (std::string(k.name) + ".wav")).string();
-        const Played played = play(movie, dir / k.name, int(kmx.size()), 0, 45,
-                                   "piece=" + std::to_string(kmx.size()) + (k.variables.empty() ? "" : "&" + k.variables), wav);
-        ASSERT_EQ(played.status, 0) << played.text;
-        const std::vector<int16_t> heard = media::test::wavSamples(wav);
-        const long at = media::stream::test::alignment(heard, decoded, from, k.expect);
-        ASSERT_GE(at, 0) << "the decoded tone is not in the " << heard.size() << " samples heard\n" << played.text;
-        EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(at), from, end, k.expect), 0u);
-        for (size_t i = 0; i < size_t(at); ++i)
-            ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
-        // The pictures show too, on the audio's clock: each of them in
-        // order, none left out, the last staying up.
-        std::vector<long> order;
-        for (const std::vector<uint8_t>& frame : played.frames) {
-            const auto shown = std::find(pictures.begin(), pictures.end(), frame);
-            if (shown != pictures.end() && (order.empty() || order.back() != shown - pictures.begin()))
-                order.push_back(shown - pictures.begin());
-        }
-        std::vector<long> every(pictures.size());
-        for (size_t i = 0; i < every.size(); ++i)
-            every[i] = long(i);
-        EXPECT_EQ(order, every) << played.text;
-        EXPECT_EQ(played.frames.back(), pictures.back());
+    // PCM (little-endian, 16-bit stereo) plays as it is, to its last sample.
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 44100 * kToneMs / 1000; ++i) {
+        const int16_t left = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 330.0 * i / 44100.0)));
+        pcm.push_back(left);
+        pcm.push_back(int16_t(-left / 2));
     }
+    expectHeard(dir, "pcm", media::stream::test::pcmAudioTags(pcm, 1024), pcm, pcm.size(), "", media::stream::test::sameSample);
     fs::remove_all(dir);
 }
 

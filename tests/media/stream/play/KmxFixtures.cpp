@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace media::stream::test {
@@ -94,6 +95,21 @@ std::vector<FileTag> encodedAudioTags(const std::string& name, int ms, int rate,
     }
     std::remove(wav.c_str());
     std::remove(mp3.c_str());
+    return tags;
+}
+
+std::vector<FileTag> pcmAudioTags(const std::vector<int16_t>& samples, int framesPerTag)
+{
+    std::vector<FileTag> tags;
+    const size_t perTag = size_t(framesPerTag) * 2;
+    for (size_t at = 0; at < samples.size(); at += perTag) {
+        FileTag tag { 8, uint32_t(uint64_t(at / 2) * 1000 / 44100), 0, { 0x3F } };
+        for (size_t i = at; i < std::min(samples.size(), at + perTag); ++i) {
+            tag.payload.push_back(uint8_t(uint16_t(samples[i]) & 0xFF));
+            tag.payload.push_back(uint8_t(uint16_t(samples[i]) >> 8));
+        }
+        tags.push_back(std::move(tag));
+    }
     return tags;
 }
 

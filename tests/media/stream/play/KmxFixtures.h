@@ -34,6 +34,9 @@ std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const
 // audio tags (format 2, the rate's code, 16-bit, mono or stereo), each
 // frame at its time.
 std::vector<FileTag> encodedAudioTags(const std::string& name, int ms, int rate = 22050, int channels = 1);
+// 44100 Hz stereo 16-bit samples (interleaved) as PCM audio tags (format 3,
+// little-endian) of 'framesPerTag' frames each, each at its time.
+std::vector<FileTag> pcmAudioTags(const std::vector<int16_t>& samples, int framesPerTag);
 // The tags' payloads without their flags bytes, one after the other (for
 // MP3 tags: a file the decoders read).
 Bytes packetBytes(const std::vector<FileTag>& tags);
