@@ -247,6 +247,7 @@ public:
     uint32_t maxPauseBufferTime() const { return m_maxPauseBufferTime; }
     uint32_t backBufferTime() const { return m_backBufferTime; }
     uint32_t bufferTimeMax() const { return m_bufferTimeMax; }
+    void setBufferTimeMax(uint32_t ms) { m_bufferTimeMax = ms; }
     bool checkPolicyFile() const { return m_checkPolicyFile; }
     bool useHardwareDecoder() const { return m_useHardwareDecoder; }
     // False once playback started: the preference can no longer change.

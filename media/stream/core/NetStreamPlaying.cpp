@@ -109,7 +109,23 @@ void NetStreamCore::runStreamClock(uint32_t now)
     if (!m_clock.running())
         return;
     if (!audio) {
-        m_playState.streamTime = double(m_clock.videoOnlyClock(now)) / 1000.0;
+        // A live stream without audio that holds more than its maximum
+        // buffer catches up.
+        StreamAudioClock::Buffering buffering;
+        buffering.recorded = m_playback.recorded();
+        buffering.progressiveDownload = m_playState.progressive;
+        buffering.appendedBytes = m_playState.appendedBytes;
+        buffering.maxBufferMs = int32_t(std::min<uint32_t>(m_bufferTimeMax, INT32_MAX));
+        buffering.keepBufferedAtZero = (m_streamOptions & kOptionKeepBuffered) != 0;
+        buffering.bufferTimeMs = int32_t(std::min<uint32_t>(m_bufferTime, INT32_MAX));
+        buffering.bufferLengthMs = int32_t(std::min<uint32_t>(bufferLength(), INT32_MAX));
+        StreamAudioClock::Reading reading;
+        reading.nowMs = now;
+        reading.catchUpInterval = StreamAudioClock::catchUpInterval(buffering);
+        reading.maxBufferMs = buffering.maxBufferMs;
+        reading.bufferLengthMs = buffering.bufferLengthMs;
+        reading.streamTime = m_playState.streamTime;
+        m_playState.streamTime = double(m_clock.now(reading)) / 1000.0;
         return;
     }
     StreamAudioClock::Reading reading;
