@@ -22,8 +22,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace media::stream {
@@ -134,22 +136,35 @@ struct SoundPlayer {
 
 // The stream's tags: a 44100 Hz stereo MP3 tone and pictures, by time.
 struct Clip {
+    int rate = 44100;
+    int channels = 2;
     std::vector<FileTag> audio;
     std::vector<uint8_t> file;
     std::vector<int16_t> decoded;   // the packets through the MP3 decoder
 };
 
-const Clip& clip()
+const Clip& clip(int rate = 44100, int channels = 2)
 {
-    static const Clip made = [] {
-        Clip c;
-        c.audio = test::encodedAudioTags("stream-sound-tone", kAudioMs, 44100, 2);
+    static std::map<std::pair<int, int>, Clip> made;
+    Clip& c = made[{rate, channels}];
+    if (c.file.empty()) {
+        c.rate = rate;
+        c.channels = channels;
+        c.audio = test::encodedAudioTags("stream-sound-tone", kAudioMs, rate, channels);
         c.file = test::writeKmxFile(test::interleave(c.audio, test::encodedVideoTags("stream-sound-pattern", kPictures)), 1 | 4);
         const test::Bytes mp3 = test::packetBytes(c.audio);
         c.decoded = decodeWholeMp3(mp3.data(), mp3.size()).pcm;
-        return c;
-    }();
-    return made;
+    }
+    return c;
+}
+
+// The first frame with a sample that is not silent, in 'channels' channels.
+size_t firstSoundFrame(const std::vector<int16_t>& samples, int channels)
+{
+    size_t i = 0;
+    while (i < samples.size() && samples[i] == 0)
+        ++i;
+    return i / size_t(channels);
 }
 
 // Up to the last MP3 frame: the end of the stream does not reach the
@@ -198,43 +213,55 @@ TEST(NetStreamSound, TheSinkHearsThePacketsAsTheDecoderDecodesThem)
 // played; and the pictures follow it.
 TEST(NetStreamSound, TheStreamTimeFollowsTheAudioHeard)
 {
-    const Clip& c = clip();
-    SoundPlayer p("stream-sound-clock");
-    p.play(c.file);
-    struct Step {
-        size_t frames;   // heard
-        double streamMs;
-        int32_t picture;   // the last shown, -1 before the first
-    };
-    std::vector<Step> steps;
-    p.run(kAudioMs + 250, [&] {
-        steps.push_back({p.out.heardFrames(), p.core->playState().streamTime * 1000.0,
-                         p.display.shown.empty() ? -1 : p.display.shown.back()});
-    }, 8);
-    const std::vector<int16_t> heard = p.out.heard();
-    const long at = alignment(heard, c.decoded, kFrom);
-    ASSERT_GE(at, 0);
-    const size_t firstFrame = size_t(at) / 2;
-    int compared = 0;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const Step& s = steps[i];
-        // While the tone plays, past its first block.
-        if (s.frames < firstFrame + 2048 || s.frames > firstFrame + c.decoded.size() / 2 - 2048)
-            continue;
-        const double heardMs = double(s.frames - firstFrame) * 1000.0 / 44100.0;
-        EXPECT_NEAR(s.streamMs, heardMs, 24.0) << "step " << i;
-        // The picture up is the one due at that time (a picture is due
-        // from half way after the one before, 20 ms early), and the next
-        // one was not due yet when the step began.
-        if (s.picture >= 0 && s.picture < (kPictures - 1) * 40) {
-            EXPECT_LE(s.picture, s.streamMs + 20.0) << "step " << i;
-            EXPECT_LT(s.streamMs - s.picture, 20.0 + kStepMs) << "step " << i;
+    // 44100 Hz stereo, and 22050 Hz mono, whose frames count 2 units each.
+    for (const auto& [rate, channels] : {std::pair {44100, 2}, std::pair {22050, 1}}) {
+        SCOPED_TRACE(std::to_string(rate) + " Hz");
+        const Clip& c = clip(rate, channels);
+        SoundPlayer p("stream-sound-clock-" + std::to_string(rate));
+        p.play(c.file);
+        struct Step {
+            size_t frames;   // heard
+            double streamMs;
+            int32_t picture;   // the last shown, -1 before the first
+        };
+        std::vector<Step> steps;
+        p.run(kAudioMs + 250, [&] {
+            steps.push_back({p.out.heardFrames(), p.core->playState().streamTime * 1000.0,
+                             p.display.shown.empty() ? -1 : p.display.shown.back()});
+        }, 8);
+        // The sink's frame the tone's first frame was heard at: where the
+        // decoded samples lie in it when the mix plays them unchanged (at
+        // 44100 Hz stereo), else the first sound heard less the decoded
+        // tone's silent lead.
+        const size_t scale = size_t(44100 / rate);
+        const std::vector<int16_t> heard = p.out.heard();
+        const long at = scale == 1 && channels == 2 ? alignment(heard, c.decoded, kFrom) : -1;
+        const size_t lead = firstSoundFrame(c.decoded, channels) * scale;
+        const size_t firstHeard = firstSoundFrame(heard, 2);
+        ASSERT_GE(firstHeard, lead);
+        const size_t firstFrame = at >= 0 ? size_t(at) / 2 : firstHeard - lead;
+        const size_t toneFrames = c.decoded.size() / size_t(channels) * scale;
+        int compared = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            // While the tone plays, past its first block.
+            if (s.frames < firstFrame + 2048 || s.frames > firstFrame + toneFrames - 2048)
+                continue;
+            const double heardMs = double(s.frames - firstFrame) * 1000.0 / 44100.0;
+            EXPECT_NEAR(s.streamMs, heardMs, 24.0) << "step " << i;
+            // The picture up is the one due at that time (a picture is due
+            // from half way after the one before, 20 ms early), and the next
+            // one was not due yet when the step began.
+            if (s.picture >= 0 && s.picture < (kPictures - 1) * 40) {
+                EXPECT_LE(s.picture, s.streamMs + 20.0) << "step " << i;
+                EXPECT_LT(s.streamMs - s.picture, 20.0 + kStepMs) << "step " << i;
+            }
+            ++compared;
         }
-        ++compared;
+        EXPECT_GT(compared, 80);
+        // By the end the player's clock is well ahead of the audio.
+        EXPECT_GT(double(p.link.now) - steps.back().streamMs, 150.0);
     }
-    EXPECT_GT(compared, 80);
-    // By the end the player's clock is well ahead of the audio.
-    EXPECT_GT(double(p.link.now) - steps.back().streamMs, 150.0);
 }
 
 // Decoding inline or on the feeder and the decoder host's threads (the
