@@ -40,6 +40,7 @@ void PlayingStream::dropComponent()
     m_setUp.requestSetUp();
     m_deliveredCodec = kNoVideo;
     m_rebuildRequested = false;
+    m_endOfStreamSent = false;
 }
 
 void PlayingStream::restart()
@@ -126,8 +127,16 @@ int PlayingStream::deliverTags()
         {
             std::lock_guard hold(m_queue.lock());
             const int track = m_queue.earliestTrack();
-            if (track < 0)
+            if (track < 0) {
+                // Everything went and no more comes: the decoders may let
+                // out what they hold back.
+                if (m_queue.endOfInput() && !m_endOfStreamSent) {
+                    component->endOfStream();
+                    m_endOfStreamSent = true;
+                }
                 return delivered;
+            }
+            m_endOfStreamSent = false;
             const KmxTag* head = m_queue.head(track);
             if (track == KmxTag::kAudioTrack && m_audioUnavailable) {
                 m_queue.take(track);

@@ -66,7 +66,8 @@ public:
 
     // The feeder's pass: queued tags, earliest first, to the component
     // until it refuses one (which stays at the head of its queue) or the
-    // queue is empty; data tags go to the host. Returns how many went. Any
+    // queue is empty; data tags go to the host. An empty queue whose input
+    // ended tells the component the stream ended, once. Returns how many went. Any
     // thread.
     int deliverTags();
     // A feeder thread delivers the tags; the step does not.
@@ -128,6 +129,8 @@ private:
     std::atomic<uint32_t> m_rebuildAt {0};
     int m_rebuilds = 0;
     bool m_firstFramePending = true;
+    // The component was told the stream ended (until a tag comes again).
+    bool m_endOfStreamSent = false;
     bool m_seekComplete = false;
     uint32_t m_completedTarget = 0;
     bool m_completedStep = false;

@@ -263,9 +263,9 @@ TEST(StreamPlayRun, AppendedAudioIsHeardAsTheSoundDecodersDecodeIt)
     const media::stream::test::Bytes mp3 = media::stream::test::packetBytes(mp3Tags);
     const std::vector<int16_t> mp3Decoded = media::decodeWholeMp3(mp3.data(), mp3.size()).pcm;
     ASSERT_GT(mp3Decoded.size(), size_t(2 * 44100 * kToneMs / 1000 * 9 / 10));
-    // Up to the last MP3 frame, which the decoder holds back until a next
-    // frame comes: the end of the stream does not reach it.
-    const size_t mp3End = mp3Decoded.size() - 2 * 1152;
+    // To the end of the last MP3 frame, which the end of the sequence lets
+    // out of the decoder.
+    const size_t mp3End = mp3Decoded.size();
     const auto halved = [](int16_t s) { return int16_t(s / 2); };
     expectHeard(dir, "mp3", mp3Tags, mp3Decoded, mp3End, "", media::stream::test::sameSample);
     expectHeard(dir, "mp3-half", mp3Tags, mp3Decoded, mp3End, "volume=0.5", halved);

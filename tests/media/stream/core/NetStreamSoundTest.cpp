@@ -38,8 +38,6 @@ using test::differing;
 constexpr int kPictures = 25;   // 1 s at 25 a second
 constexpr int kAudioMs = 1000;
 constexpr int kStepMs = 10;
-// One MP3 frame of 44100 Hz stereo: 1152 frames.
-constexpr size_t kLastFrameSamples = 2 * 1152;
 
 // Each picture's time.
 class Display final : public StreamDisplay {
@@ -167,10 +165,6 @@ size_t firstSoundFrame(const std::vector<int16_t>& samples, int channels)
     return i / size_t(channels);
 }
 
-// Up to the last MP3 frame: the end of the stream does not reach the
-// decoder, which holds that frame back until a next one comes.
-size_t heardEnd(const std::vector<int16_t>& decoded) { return decoded.size() - std::min(decoded.size(), kLastFrameSamples); }
-
 // Past the first mixed block (1024 frames) and its fade.
 constexpr size_t kFrom = 2 * 2048;
 
@@ -198,7 +192,7 @@ TEST(NetStreamSound, TheSinkHearsThePacketsAsTheDecoderDecodesThem)
         const std::vector<int16_t> heard = p.out.heard();
         const long at = alignment(heard, c.decoded, kFrom, k.expect);
         ASSERT_GE(at, 0) << "the decoded tone is not in the " << heard.size() << " samples heard";
-        EXPECT_EQ(differing(heard, c.decoded, size_t(at), kFrom, heardEnd(c.decoded), k.expect), 0u) << "of " << c.decoded.size() << " from " << at;
+        EXPECT_EQ(differing(heard, c.decoded, size_t(at), kFrom, c.decoded.size(), k.expect), 0u) << "of " << c.decoded.size() << " from " << at;
         // Before the stream's audio the sink is silent.
         for (size_t i = 0; i < size_t(at); ++i)
             ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
