@@ -53,26 +53,11 @@ public:
 
 constexpr int kPictures = 12;
 
-// A core that keeps the code of every status it delivers.
-class StatusCore final : public NetStreamCore {
-public:
-    using NetStreamCore::NetStreamCore;
-    std::vector<std::string> codes;
-
-protected:
-    bool deliverStatus(const legacy::ScriptAtom& info) override
-    {
-        const legacy::ScriptAtom code = info.objectValue()->getMember("code");
-        codes.push_back(code.isString() ? std::string(code.stringValue()) : "?");
-        return true;
-    }
-};
-
 struct Player {
     explicit Player(bool threads)
     {
         link.toNull = true;
-        core = std::make_unique<StatusCore>(heap, link);
+        core = std::make_unique<test::StatusCore>(heap, link);
         core->setDecodingThreads(threads);
         core->setBufferTime(2000);
         core->playing().attachDisplay(&display);
@@ -115,7 +100,7 @@ struct Player {
 
     legacy::ScriptHeap heap;
     test::Link link {heap};
-    std::unique_ptr<StatusCore> core;
+    std::unique_ptr<test::StatusCore> core;
     Display display;
 };
 

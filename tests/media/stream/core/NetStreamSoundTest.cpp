@@ -51,21 +51,6 @@ public:
     std::vector<int32_t> shown;
 };
 
-// A core that keeps the code of every status it delivers.
-class StatusCore final : public NetStreamCore {
-public:
-    using NetStreamCore::NetStreamCore;
-    std::vector<std::string> codes;
-
-protected:
-    bool deliverStatus(const legacy::ScriptAtom& info) override
-    {
-        const legacy::ScriptAtom code = info.objectValue()->getMember("code");
-        codes.push_back(code.isString() ? std::string(code.stringValue()) : "?");
-        return true;
-    }
-};
-
 // The player's side: a mix over the file sink on the manual clock.
 class MixOutput final : public StreamSoundOutput {
 public:
@@ -92,7 +77,7 @@ struct SoundPlayer {
     {
         link.toNull = true;
         link.sound = &out;
-        core = std::make_unique<StatusCore>(heap, link);
+        core = std::make_unique<test::StatusCore>(heap, link);
         core->setBufferTime(100);
         core->playing().attachDisplay(&display);
     }
@@ -128,7 +113,7 @@ struct SoundPlayer {
     MixOutput out;
     legacy::ScriptHeap heap;
     test::Link link {heap};
-    std::unique_ptr<StatusCore> core;
+    std::unique_ptr<test::StatusCore> core;
     Display display;
 };
 
