@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -241,6 +242,34 @@ TEST(NetStreamSound, TheStreamTimeFollowsTheAudioHeard)
         // By the end the player's clock is well ahead of the audio.
         EXPECT_GT(double(p.link.now) - steps.back().streamMs, 150.0);
     }
+}
+
+// Decoded times that run more than 50 ms away from the audio handed pull
+// the clock to them; 40 ms leave it. PCM tags whose times jump ahead by
+// 60 (or 40) ms from the 20th on, the audio itself going on without a
+// gap: the stream's time then stands that far ahead of the same file's
+// without the jump (or level with it).
+TEST(NetStreamSound, DecodedTimesMoreThan50MsAwayPullTheClock)
+{
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 44100; ++i) {
+        const auto s = int16_t(std::lround(8000.0 * std::sin(2 * M_PI * 440.0 * i / 44100.0)));
+        pcm.insert(pcm.end(), {s, s});
+    }
+    const std::vector<FileTag> video = test::encodedVideoTags("stream-sound-drift", kPictures);
+    const auto timeAt = [&](uint32_t jump) {
+        std::vector<FileTag> audio = test::pcmAudioTags(pcm, 1024);
+        for (size_t i = 20; i < audio.size(); ++i)
+            audio[i].time += jump;
+        SoundPlayer p("stream-sound-drift-" + std::to_string(jump));
+        p.play(test::writeKmxFile(test::interleave(audio, video), 1 | 4));
+        p.run(800);
+        return std::llround(p.core->playState().streamTime * 1000.0);
+    };
+    const int64_t level = timeAt(0);
+    EXPECT_GT(level, 600);
+    EXPECT_EQ(timeAt(40), level);
+    EXPECT_EQ(timeAt(60), level + 60);
 }
 
 // Decoding inline or on the feeder and the decoder host's threads (the
