@@ -4,9 +4,7 @@
 // through its StreamAudioSource (the clock counting what it hands), against
 // the buffer's 23.2 ms of playing time, the budget the device's thread has.
 
-#include "base/Clock.h"
-#include "gc/util/locks/PlatformCriticalSection.h"
-#include "media/sound/mixer/SoundMix.h"
+#include "bench/media/sound/ImmediateMix.h"
 #include "media/stream/buffer/StreamAudioClock.h"
 #include "media/stream/decode/AudioMediaComponent.h"
 #include "media/stream/decode/MediaComponent.h"
@@ -30,42 +28,9 @@ using namespace media::stream;
 constexpr double kBufferMs = 1024 * 1000.0 / 44100.0;
 constexpr int32_t kPacketFrames = 1024;
 
-class Owner final : public SoundMixOwner {
-public:
-    KKgc::PlatformCriticalSection& soundLock() override { return m_lock; }
-    int64_t soundClockMs() const override { return int64_t(base::Clock::system().nowMillis()); }
-
-private:
-    KKgc::PlatformCriticalSection m_lock;
-};
-
-class Host final : public SoundChannelHost {
-public:
-    void noteSoundActivity(bool) override { }
-    void queueSoundCompletion(CSoundChannel* channel) override { channel->release(); }
-    bool soundSuspended() const override { return false; }
-    bool soundMuted() const override { return false; }
-    SoundXform globalSoundXform() const override { return {}; }
-};
-
-// A device that takes every buffer at once: only the mix is measured.
-class ImmediateOutput final : public SoundMix {
-public:
-    using SoundMix::openDevice;
-    bool openDevice(uint32_t*) override { return m_open = true; }
-    void closeDevice(int32_t) override { m_open = false; }
-    void nativeFormat(uint32_t* format, int32_t* count, int32_t* bytes) override
-    {
-        *format = 0xF;
-        *count = 2;
-        *bytes = 4096;
-    }
-    bool isOpen() const override { return m_open; }
-    void submitBuffer(BufferRecord* record) override { bufferQueued(record->index, 0); }
-
-private:
-    bool m_open = false;
-};
+using Owner = media::bench::BenchOwner;
+using Host = media::bench::BenchHost;
+using media::bench::ImmediateOutput;
 
 // A packet of little-endian PCM, 1024 stereo frames of a tone (made once;
 // each packet copies it).
