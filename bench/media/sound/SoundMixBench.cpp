@@ -3,12 +3,10 @@
 // against that buffer's 23.2 ms of playing time — the budget the device's
 // thread has for it.
 
+#include "bench/media/sound/ImmediateMix.h"
 #include "bench/media/sound/LameSweep.h"
-#include "base/Clock.h"
-#include "gc/util/locks/PlatformCriticalSection.h"
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundFormat.h"
-#include "media/sound/mixer/SoundMix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,42 +24,9 @@ using namespace media;
 
 constexpr double kBufferMs = 1024 * 1000.0 / 44100.0;
 
-class Owner final : public SoundMixOwner {
-public:
-    KKgc::PlatformCriticalSection& soundLock() override { return m_lock; }
-    int64_t soundClockMs() const override { return int64_t(base::Clock::system().nowMillis()); }
-
-private:
-    KKgc::PlatformCriticalSection m_lock;
-};
-
-class Host final : public SoundChannelHost {
-public:
-    void noteSoundActivity(bool) override { }
-    void queueSoundCompletion(CSoundChannel* channel) override { channel->release(); }
-    bool soundSuspended() const override { return false; }
-    bool soundMuted() const override { return false; }
-    SoundXform globalSoundXform() const override { return {}; }
-};
-
-// A device that takes every buffer at once: only the mix is measured.
-class ImmediateOutput final : public SoundMix {
-public:
-    using SoundMix::openDevice;
-    bool openDevice(uint32_t*) override { return m_open = true; }
-    void closeDevice(int32_t) override { m_open = false; }
-    void nativeFormat(uint32_t* format, int32_t* count, int32_t* bytes) override
-    {
-        *format = 0xF;
-        *count = 2;
-        *bytes = 4096;
-    }
-    bool isOpen() const override { return m_open; }
-    void submitBuffer(BufferRecord* record) override { bufferQueued(record->index, 0); }
-
-private:
-    bool m_open = false;
-};
+using Owner = media::bench::BenchOwner;
+using Host = media::bench::BenchHost;
+using media::bench::ImmediateOutput;
 
 void BM_FillBufferMp3Channels(benchmark::State& state)
 {

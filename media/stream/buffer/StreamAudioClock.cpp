@@ -34,11 +34,11 @@ void StreamAudioClock::stop()
     m_offset = 0;
 }
 
-void StreamAudioClock::restart(int64_t nowMs, int64_t offsetMs)
+void StreamAudioClock::restart(int64_t nowMs, int64_t offsetMs, uint32_t handedUnits)
 {
     m_start = nowMs;
     m_offset = offsetMs;
-    m_handed = 0;
+    m_handed = handedUnits;
     m_lastCatchUpAt = nowMs;
 }
 

@@ -68,8 +68,9 @@ public:
     int64_t now(const Reading& r);
 
     void stop();
-    // Restarts the clock at 'offsetMs' as of player time 'nowMs'.
-    void restart(int64_t nowMs, int64_t offsetMs);
+    // Restarts the clock at 'offsetMs' as of player time 'nowMs', with
+    // 'handedUnits' already handed to the channel and not yet played.
+    void restart(int64_t nowMs, int64_t offsetMs, uint32_t handedUnits = 0);
     bool running() const { return m_start >= 0; }
 
     // 'frames' frames of 'channelFormat' handed to the channel, after the

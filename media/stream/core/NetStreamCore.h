@@ -247,6 +247,7 @@ public:
     uint32_t maxPauseBufferTime() const { return m_maxPauseBufferTime; }
     uint32_t backBufferTime() const { return m_backBufferTime; }
     uint32_t bufferTimeMax() const { return m_bufferTimeMax; }
+    void setBufferTimeMax(uint32_t ms) { m_bufferTimeMax = ms; }
     bool checkPolicyFile() const { return m_checkPolicyFile; }
     bool useHardwareDecoder() const { return m_useHardwareDecoder; }
     // False once playback started: the preference can no longer change.
@@ -255,7 +256,11 @@ public:
     // The stream's sound transform (the playing audio's, once a decode
     // path plays audio).
     const media::SoundXform& soundTransform() const { return m_soundTransform; }
-    void setSoundTransform(const media::SoundXform& xform) { m_soundTransform = xform; }
+    void setSoundTransform(const media::SoundXform& xform)
+    {
+        m_soundTransform = xform;
+        m_playing.setSoundTransform(xform);
+    }
     // Playing null on a progressive stream: the media comes from appendBytes.
     bool dataGeneration() const { return m_dataGeneration; }
 
@@ -435,7 +440,9 @@ private:
     void stopDelivery() override { stopFeeder(); }
     bool dispatchStatus(const StreamStatus& status) override;
     // The stream's clock follows the player's while a picture is up and the
-    // buffer is not filling.
+    // buffer is not filling: the played audio while the stream's sound
+    // channel plays, the player clock otherwise. The channel's source
+    // hands nothing while the stream is paused, resyncing or filling.
     void runStreamClock(uint32_t now);
 
     // A message the transport held for the stream before it had its id.

@@ -6,11 +6,14 @@
 #include "media/stream/core/LegacyStreamStatus.h"
 #include "media/stream/core/NetStreamCore.h"
 #include "media/stream/core/NetStreamProgressive.h"
+#include "media/stream/core/StreamConnectionLink.h"
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "media/stream/decode/AudioMediaComponent.h"
 #include "media/stream/decode/VideoDecoderHost.h"
+
+#include <algorithm>
 
 namespace media::stream {
 
@@ -22,6 +25,11 @@ namespace {
 // waits for the player thread.
 thread_local bool t_delivering = false;
 
+// Inline audio passes in one step at most.
+constexpr int kAudioPassesPerStep = 64;
+// A channel that runs dry with at most this much buffered starts buffering.
+constexpr uint32_t kStarvedBufferMs = 199;
+
 } // namespace
 
 void NetStreamCore::startLocalPlayback(bool progressive)
@@ -30,8 +38,10 @@ void NetStreamCore::startLocalPlayback(bool progressive)
     m_localPlayback = true;
     m_playState.progressive = progressive;
     m_playState.streamTime = 0;
-    m_clock.stop();
+    // The channel goes before the clock it counts into is stopped.
     m_playing.restart();
+    m_clock.stop();
+    m_playing.setSoundOutput(m_connection ? m_connection->soundOutput() : nullptr, &m_clock, contentVersion());
 }
 
 void NetStreamCore::playProgressive(const std::string& url)
@@ -47,8 +57,8 @@ void NetStreamCore::stopLocalPlayback()
         m_progressive->stop();
     stopFeeder();
     m_localPlayback = false;
-    m_clock.stop();
     m_playing.restart();
+    m_clock.stop();
 }
 
 void NetStreamCore::deliverTag(std::unique_ptr<KmxTag> tag)
@@ -66,19 +76,67 @@ void NetStreamCore::endOfDeliveredTags() { markEndOfInput(); }
 
 void NetStreamCore::runStreamClock(uint32_t now)
 {
-    bool runs;
+    bool runs, filling, playedOut;
     {
         std::lock_guard hold(m_playback.lock());
-        const bool filling = m_playback.bufferTime() != 0 && m_playback.buffering() && !m_playback.endOfInput();
+        filling = m_playback.bufferTime() != 0 && m_playback.buffering() && !m_playback.endOfInput();
         runs = m_playing.setUp().component() && m_playState.lastFrameShown != StreamPlayState::kNone && !m_playState.paused
             && !filling && !m_playState.clockResyncPending;
+        playedOut = m_playback.endOfInput() && m_playback.trackCount(KmxTag::kAudioTrack) == 0;
     }
-    if (runs && !m_clock.running())
-        m_clock.restart(now, m_playState.streamTimeMs());
-    else if (!runs && m_clock.running())
-        m_clock.stop();
-    if (m_clock.running())
-        m_playState.streamTime = double(m_clock.videoOnlyClock(now)) / 1000.0;
+    StreamSoundChannel& sound = m_playing.sound();
+    const bool audio = sound.attached();
+    const bool starved = audio && sound.takeStarved();
+    if (audio) {
+        sound.setPaused(m_playState.paused);
+        sound.setResyncPending(m_playState.clockResyncPending || filling);
+    }
+    // The channel ran dry with little buffered and more input to come: the
+    // buffer fills again (the clock stops while it does).
+    if (starved && !filling && m_playback.bufferTime() != 0 && !m_playback.endOfInput()
+        && m_playback.length() <= kStarvedBufferMs) {
+        m_playback.startBuffering();
+        runs = false;
+    }
+    if (runs && !m_clock.running()) {
+        if (audio)
+            sound.restartClock(m_clock, now, m_playState.streamTimeMs());
+        else
+            m_clock.restart(now, m_playState.streamTimeMs());
+    } else if (!runs && m_clock.running()) {
+        sound.stopClock(m_clock);
+    }
+    if (!m_clock.running())
+        return;
+    if (!audio) {
+        // A live stream without audio that holds more than its maximum
+        // buffer catches up.
+        StreamAudioClock::Buffering buffering;
+        buffering.recorded = m_playback.recorded();
+        buffering.progressiveDownload = m_playState.progressive;
+        buffering.appendedBytes = m_playState.appendedBytes;
+        buffering.maxBufferMs = int32_t(std::min<uint32_t>(m_bufferTimeMax, INT32_MAX));
+        buffering.keepBufferedAtZero = (m_streamOptions & kOptionKeepBuffered) != 0;
+        buffering.bufferTimeMs = int32_t(std::min<uint32_t>(m_bufferTime, INT32_MAX));
+        buffering.bufferLengthMs = int32_t(std::min<uint32_t>(bufferLength(), INT32_MAX));
+        StreamAudioClock::Reading reading;
+        reading.nowMs = now;
+        reading.catchUpInterval = StreamAudioClock::catchUpInterval(buffering);
+        reading.maxBufferMs = buffering.maxBufferMs;
+        reading.bufferLengthMs = buffering.bufferLengthMs;
+        reading.streamTime = m_playState.streamTime;
+        m_playState.streamTime = double(m_clock.now(reading)) / 1000.0;
+        return;
+    }
+    StreamAudioClock::Reading reading;
+    reading.nowMs = now;
+    reading.hasAudio = true;
+    reading.resyncPending = m_playState.clockResyncPending;
+    reading.paused = m_playState.paused;
+    reading.progressiveDownload = m_playState.progressive;
+    reading.playedOut = playedOut && starved;
+    reading.streamTime = m_playState.streamTime;
+    m_playState.streamTime = double(std::max<int64_t>(0, sound.clockNow(m_clock, reading))) / 1000.0;
 }
 
 void NetStreamCore::stepPlaying()
@@ -141,7 +199,10 @@ void NetStreamCore::runPasses(MediaComponent* component)
     if (m_decodingThreads)
         return;
     auto* host = static_cast<VideoDecoderHost*>(component);
-    host->runAudioPass();
+    // The audio loop until it idles (its thread would run it on): one pass
+    // takes one packet, fewer than a frame's worth of audio.
+    for (int pass = 0; pass < kAudioPassesPerStep && host->runAudioPass(); ++pass) {
+    }
     host->runVideoPass();
 }
 

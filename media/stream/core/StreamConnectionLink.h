@@ -29,6 +29,7 @@ namespace media::stream {
 
 class LoaderFeed;
 class NetStreamCore;
+class StreamSoundOutput;
 
 class StreamConnectionLink {
 public:
@@ -50,6 +51,9 @@ public:
         (void)feed;
         return nullptr;
     }
+    // Where the streams' sound plays (the player's sound mix); null: the
+    // streams play without their audio.
+    virtual StreamSoundOutput* soundOutput() { return nullptr; }
     // The player's millisecond clock (any thread).
     virtual uint32_t playerTime() const = 0;
     // The server's capabilities from its connect reply (any thread).

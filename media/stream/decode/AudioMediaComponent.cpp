@@ -153,6 +153,8 @@ bool AudioMediaComponent::submit(MediaSample* sample, bool)
     }
     releaseHeld();
     m_held = sample;
+    // More stream: no end guard after this packet.
+    m_def.samplesPerBlock = 1;
     m_def.data = sample->data + 1;
     m_def.dataLength = int32_t(sample->length) - 1;
     m_decoder->start(&m_def, m_reset ? 1 : 0, 1);
@@ -234,10 +236,14 @@ bool AudioMediaComponent::pullStream(PcmRequest* request)
     // The decoders give no times of their own: the packet's, plus the
     // position reached within it.
     const int64_t position = int64_t(m_readPosition) * 1000 / m_frameBytes / int64_t(std::max<uint32_t>(m_shape.rate, 1));
-    request->timestamp = m_held ? int32_t(int64_t(m_held->timestamp) + position) : 0;
+    // What the end of the stream lets out after the last packet went
+    // follows on from that packet's time.
+    request->timestamp = m_held ? int32_t(int64_t(m_held->timestamp) + position) : m_followingTime;
     m_readPosition += decoded * m_frameBytes;
-    if (decoded > 0)
+    if (decoded > 0) {
+        m_followingTime = int32_t(int64_t(request->timestamp) + int64_t(decoded) * 1000 / int64_t(std::max<uint32_t>(m_shape.rate, 1)));
         return true;
+    }
     if (!heldStillInUse()) {
         m_pending = false;
         releaseHeld();
@@ -270,6 +276,13 @@ void AudioMediaComponent::resetOutput(int32_t)
 
 void AudioMediaComponent::endOfStream()
 {
+    // An MP3 decoder lets a frame out once the next frame's header is
+    // there: at the end of the stream the end guard lets the last one out,
+    // on the next pulls (then nothing is pending again).
+    if (m_code == kSoundMp3 && m_decoder && !m_reset) {
+        m_def.samplesPerBlock = 0;
+        m_pending = true;
+    }
     if (m_input.eventSink)
         m_input.eventSink->drained(MediaEventSink::kDrainedAudio);
 }

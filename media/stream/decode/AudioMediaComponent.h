@@ -86,6 +86,8 @@ private:
     int32_t m_available = 0;
     int32_t m_readPosition = 0;
     int32_t m_drains = 0;
+    // The time after the audio last handed out.
+    int32_t m_followingTime = 0;
 };
 
 }

@@ -61,10 +61,14 @@ void VideoDecoderHost::stopLoops()
     stopVideoLoop();
 }
 
-void VideoDecoderHost::runAudioPass()
+bool VideoDecoderHost::runAudioPass()
 {
-    if (m_audioRun && m_audio && audioPass())
-        drainAtEndOfStream(true);
+    if (!m_audioRun || !m_audio)
+        return false;
+    if (!audioPass())
+        return true;
+    drainAtEndOfStream(true);
+    return false;
 }
 
 void VideoDecoderHost::runVideoPass()

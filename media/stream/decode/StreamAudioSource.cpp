@@ -21,6 +21,7 @@ int32_t StreamAudioSource::bytesPerFrame(uint32_t channelFormat)
 
 int32_t StreamAudioSource::decode(int16_t* out, int32_t frames, int32_t)
 {
+    m_lastEmpty = true;
     if (!m_component || !out || frames <= 0 || m_paused || m_resyncPending)
         return 0;
     const int32_t frameBytes = bytesPerFrame(m_channelFormat);
@@ -33,6 +34,7 @@ int32_t StreamAudioSource::decode(int16_t* out, int32_t frames, int32_t)
         m_clock->handed(written, m_channelFormat, m_newest, *m_played);
     if (written == 0 && m_newest != 0)
         ++m_starved;
+    m_lastEmpty = written == 0;
     return written;
 }
 

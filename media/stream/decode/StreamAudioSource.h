@@ -32,6 +32,10 @@ public:
     int64_t newestAudioDecoded() const { return m_newest; }
     // Pulls that came back empty after audio had flowed.
     int32_t starvedPulls() const { return m_starved; }
+    // The last decode wrote nothing; cleared when the channel starts a new
+    // block.
+    bool lastDecodeEmpty() const { return m_lastEmpty; }
+    void clearLastDecodeEmpty() { m_lastEmpty = false; }
 
 private:
     MediaComponent* m_component;
@@ -42,6 +46,7 @@ private:
     std::atomic<bool> m_resyncPending {false};
     int64_t m_newest = 0;
     int32_t m_starved = 0;
+    bool m_lastEmpty = false;
 };
 
 }

@@ -83,8 +83,10 @@ public:
     // video decoder (unless kept) and the kept sequence header.
     void stopAll(bool keepVideoDecoder);
 
-    // One pass of each loop on the calling thread (Threading::Inline).
-    void runAudioPass();
+    // One pass of each loop on the calling thread (Threading::Inline); the
+    // audio pass answers whether it did anything (a pass takes at most one
+    // message off the audio queue).
+    bool runAudioPass();
     void runVideoPass();
 
     bool audioLoopRunning() const { return m_audioThread.isRunning(); }

@@ -67,6 +67,7 @@ void DecoderSetUp::clearFormats()
 {
     m_videoRecord = MediaFormat();
     m_audioRecord = MediaFormat();
+    m_audioOutput = MediaFormat();
     m_videoCodec = kNoVideo;
     m_audioFlags = kNoAudio;
     m_audioFormat = kNoAudio;
@@ -223,6 +224,7 @@ void DecoderSetUp::setUpDecoding()
         failDecoding();
         return;
     }
+    m_audioOutput = output;
     // 10.
     m_state.requestClockResync(m_state.playheadMs());
     m_state.hasAudio = m_audioFormat != kNoAudio;

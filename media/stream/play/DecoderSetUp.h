@@ -102,6 +102,9 @@ public:
     int32_t audioFormat() const { return m_audioFormat; }
     const MediaFormat& videoFormat() const { return m_videoRecord; }
     const MediaFormat& audioRecord() const { return m_audioRecord; }
+    // The PCM the configured component hands out (its rate, channels and
+    // bytes a sample).
+    const MediaFormat& audioOutput() const { return m_audioOutput; }
     uint32_t latencyTarget() const { return m_latencyTarget; }
     bool decodeOwnAudio() const { return m_decodeOwnAudio; }
     bool outputHeld() const { return m_outputHeld; }
@@ -123,6 +126,7 @@ private:
     int m_decodeMode = kNotDecoding;
     MediaFormat m_videoRecord;
     MediaFormat m_audioRecord;
+    MediaFormat m_audioOutput;
     int32_t m_videoCodec = kNoVideo;
     int32_t m_audioFlags = kNoAudio;
     int32_t m_audioFormat = kNoAudio;

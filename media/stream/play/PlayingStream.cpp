@@ -23,6 +23,7 @@ PlayingStream::PlayingStream(KmxTagQueue& queue, StreamPlayState& state, Decodin
 PlayingStream::~PlayingStream()
 {
     std::lock_guard delivery(m_deliveryLock);
+    m_sound.detach();
     releaseCurrent();
     const std::vector<StreamDisplay*> displays = std::move(m_displays);
     for (StreamDisplay* display : displays)
@@ -32,11 +33,14 @@ PlayingStream::~PlayingStream()
 void PlayingStream::dropComponent()
 {
     std::lock_guard delivery(m_deliveryLock);
+    m_sound.detach();
+    m_audioUnavailable = false;
     releaseCurrent();
     m_setUp.stopDecoding();
     m_setUp.requestSetUp();
     m_deliveredCodec = kNoVideo;
     m_rebuildRequested = false;
+    m_endOfStreamSent = false;
 }
 
 void PlayingStream::restart()
@@ -61,6 +65,45 @@ void PlayingStream::attachDisplay(StreamDisplay* display)
 
 void PlayingStream::detachDisplay(StreamDisplay* display) { std::erase(m_displays, display); }
 
+void PlayingStream::setSoundOutput(StreamSoundOutput* output, StreamAudioClock* clock, int32_t contentVersion)
+{
+    m_soundOutput = output;
+    m_clock = clock;
+    m_contentVersion = contentVersion;
+}
+
+void PlayingStream::setSoundTransform(const SoundXform& xform)
+{
+    m_soundTransform = xform;
+    m_sound.setTransform(xform);
+}
+
+void PlayingStream::attachAudio()
+{
+    m_sound.detach();
+    m_audioUnavailable = false;
+    MediaComponent* component = m_setUp.component();
+    if (!component || m_setUp.audioFormat() == kNoAudio)
+        return;
+    const MediaFormat& pcm = m_setUp.audioOutput();
+    const int32_t format = StreamSoundChannel::channelFormatFor(pcm.sampleRate, pcm.channelCount, pcm.bytesPerSample);
+    SoundMix* mix = m_soundOutput ? m_soundOutput->soundMix() : nullptr;
+    if (mix && m_clock && format >= 0
+        && m_sound.attach(*mix, m_soundOutput->soundHost(), component, uint32_t(format), *m_clock,
+                          m_soundTransform ? &*m_soundTransform : nullptr, m_contentVersion))
+        return;
+    dropAudio();
+}
+
+void PlayingStream::dropAudio()
+{
+    m_audioUnavailable = true;
+    m_state.hasAudio = false;
+    std::lock_guard hold(m_queue.lock());
+    while (m_queue.take(KmxTag::kAudioTrack))
+        ++m_droppedAudio;
+}
+
 void PlayingStream::post(const char* code, std::optional<std::string> description)
 {
     StreamStatus status;
@@ -84,9 +127,22 @@ int PlayingStream::deliverTags()
         {
             std::lock_guard hold(m_queue.lock());
             const int track = m_queue.earliestTrack();
-            if (track < 0)
+            if (track < 0) {
+                // Everything went and no more comes: the decoders may let
+                // out what they hold back.
+                if (m_queue.endOfInput() && !m_endOfStreamSent) {
+                    component->endOfStream();
+                    m_endOfStreamSent = true;
+                }
                 return delivered;
+            }
+            m_endOfStreamSent = false;
             const KmxTag* head = m_queue.head(track);
+            if (track == KmxTag::kAudioTrack && m_audioUnavailable) {
+                m_queue.take(track);
+                ++m_droppedAudio;
+                continue;
+            }
             if (track == KmxTag::kDataTrack || track == KmxTag::kOtherTrack) {
                 data = m_queue.takeForDecoder();
             } else {
@@ -155,6 +211,7 @@ bool PlayingStream::frameStep(uint32_t now)
         if (m_setUp.setupPending() || !m_setUp.component())
             return false;
         m_firstFramePending = true;
+        attachAudio();
     }
     // 6. and 7.
     MediaComponent* component = m_setUp.component();

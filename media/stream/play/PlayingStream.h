@@ -22,10 +22,12 @@
 #include "media/stream/buffer/StreamStatus.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/play/DecoderSetUp.h"
+#include "media/stream/play/StreamSoundChannel.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace media::stream {
@@ -64,7 +66,8 @@ public:
 
     // The feeder's pass: queued tags, earliest first, to the component
     // until it refuses one (which stays at the head of its queue) or the
-    // queue is empty; data tags go to the host. Returns how many went. Any
+    // queue is empty; data tags go to the host. An empty queue whose input
+    // ended tells the component the stream ended, once. Returns how many went. Any
     // thread.
     int deliverTags();
     // A feeder thread delivers the tags; the step does not.
@@ -78,6 +81,19 @@ public:
     int32_t deliveredCodec() const { return m_deliveredCodec; }
     int rebuilds() const { return m_rebuilds; }
 
+    // Where the stream's sound goes (null: nowhere, its audio is dropped),
+    // the clock its audio drives and the version of the content that plays
+    // it; taken at the next set-up.
+    void setSoundOutput(StreamSoundOutput* output, StreamAudioClock* clock, int32_t contentVersion);
+    // The stream's sound transform, kept for the channel.
+    void setSoundTransform(const SoundXform& xform);
+    StreamSoundChannel& sound() { return m_sound; }
+    const StreamSoundChannel& sound() const { return m_sound; }
+    // The audio could not join the mix: the stream plays as video only.
+    bool audioUnavailable() const { return m_audioUnavailable; }
+    // Audio tags dropped since then.
+    int droppedAudioTags() const { return m_droppedAudio; }
+
     int32_t videoWidth() const { return m_videoWidth; }
     int32_t videoHeight() const { return m_videoHeight; }
     const DecodedFrame& currentFrame() const { return m_current; }
@@ -90,6 +106,10 @@ private:
     // was adopted in place. False when it waits (a refused format change,
     // or a rebuild asked for).
     bool adoptCodecChange(MediaComponent& component, const KmxTag& head);
+    // The stream's channel into the mix after set-up; the audio made
+    // unavailable when it cannot join.
+    void attachAudio();
+    void dropAudio();
     void reportDimensionChange(int32_t width, int32_t height);
     void post(const char* code, std::optional<std::string> description = std::nullopt);
     void releaseCurrent();
@@ -109,11 +129,21 @@ private:
     std::atomic<uint32_t> m_rebuildAt {0};
     int m_rebuilds = 0;
     bool m_firstFramePending = true;
+    // The component was told the stream ended (until a tag comes again).
+    bool m_endOfStreamSent = false;
     bool m_seekComplete = false;
     uint32_t m_completedTarget = 0;
     bool m_completedStep = false;
     int32_t m_videoWidth = 0;
     int32_t m_videoHeight = 0;
+    StreamSoundOutput* m_soundOutput = nullptr;
+    StreamAudioClock* m_clock = nullptr;
+    int32_t m_contentVersion = 0;
+    std::optional<SoundXform> m_soundTransform;
+    // Declared after what it pulls through: it goes first.
+    StreamSoundChannel m_sound;
+    std::atomic<bool> m_audioUnavailable {false};
+    std::atomic<int> m_droppedAudio {0};
 };
 
 }

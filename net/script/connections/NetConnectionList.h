@@ -27,6 +27,7 @@ class LoaderFeed;
 class NetStreamCore;
 }
 namespace legacy { class ScriptObject; }
+namespace media::stream { class StreamSoundOutput; }
 namespace qorex { class Telemetry; }
 
 namespace coreplayer {
@@ -53,6 +54,9 @@ public:
     // follow (the transports' clock until set; a headless run's manual one).
     const base::Clock& playerClock() const { return m_playerClock ? *m_playerClock : m_clock; }
     void setPlayerClock(const base::Clock* clock) { m_playerClock = clock; }
+    // Where the streams' sound plays (null until set: no sound). Not owned.
+    media::stream::StreamSoundOutput* soundOutput() const { return m_soundOutput; }
+    void setSoundOutput(media::stream::StreamSoundOutput* output) { m_soundOutput = output; }
     const qnet::RtmpConnection::Settings& transportSettings() const { return m_settings; }
     // The peer-to-peer adapter's settings at each connect (the relay host
     // of the player's RTMFPTURNProxy setting); none: the defaults.
@@ -118,6 +122,7 @@ public:
 private:
     const base::Clock& m_clock;
     const base::Clock* m_playerClock = nullptr;
+    media::stream::StreamSoundOutput* m_soundOutput = nullptr;
     qnet::RtmpConnection::Settings m_settings;
     qnet::RtmpConnectionList* m_players;
     RemotingBatchFactory m_remotingFactory;

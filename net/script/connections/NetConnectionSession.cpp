@@ -103,6 +103,8 @@ void NetConnectionSession::closeTransport()
         m_peer->close();
 }
 
+media::stream::StreamSoundOutput* NetConnectionSession::soundOutput() const { return m_list.soundOutput(); }
+
 uint32_t NetConnectionSession::playerTime() const { return uint32_t(m_list.playerClock().nowNanos() / 1000000); }
 
 bool NetConnectionSession::isConnected() const

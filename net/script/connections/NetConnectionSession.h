@@ -55,6 +55,7 @@
 #include <vector>
 
 namespace base { class Clock; }
+namespace media::stream { class StreamSoundOutput; }
 namespace legacy {
 class Amf0Writer;
 class ScriptHeap;
@@ -187,6 +188,8 @@ public:
     // A server connection that is connected: it carries shared objects.
     bool carriesSharedObjects() const { return m_kind == Kind::Server && isConnected(); }
     uint32_t clockTime() const { return playerTime(); }
+    // The list's sound output for the session's streams.
+    media::stream::StreamSoundOutput* soundOutput() const;
 
     // ---- Status ----
     // Thread-safe: a code the transport raised, delivered as {code, level}.

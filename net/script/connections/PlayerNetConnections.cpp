@@ -31,6 +31,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
     })
 {
     m_list.setPlayerClock(&player.clock().source());
+    m_list.setSoundOutput(this);
     m_list.setRemotingFactory(httpRemotingFactory(m_player));
     m_list.setPeerSettings([&player] {
         RtmfpConnectionSettings settings;
@@ -63,10 +64,15 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
 
 PlayerNetConnections::~PlayerNetConnections()
 {
+    m_list.setSoundOutput(nullptr);
     m_player.removeEventListener(this);
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, nullptr);
     m_globals.serve(legacy::SystemObjects::kNetStreamClass, nullptr);
     m_list.shutdown();
 }
+
+media::SoundMix* PlayerNetConnections::soundMix() { return globalsOf(m_player).soundMix(); }
+
+media::SoundChannelHost* PlayerNetConnections::soundHost() { return &soundHostOf(m_player); }
 
 } // namespace coreplayer

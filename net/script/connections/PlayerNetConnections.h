@@ -14,6 +14,9 @@
 // Remoting connections send over HTTP through the player's URL requests
 // (HttpRemotingBatch); the owner puts streams() in front of the player's
 // stream factories so that their responses come back here.
+//
+// It is also where the streams' sound plays: the player's sound mix, with
+// the player as the host of the streams' channels.
 
 #include "net/script/connections/HttpRemotingBatch.h"
 #include "net/script/connections/LegacyNetConnectionClass.h"
@@ -21,6 +24,7 @@
 #include "net/script/connections/NetConnectionList.h"
 #include "net/permission/NetworkCallbackList.h"
 #include "net/permission/UrlPermissionBroker.h"
+#include "media/stream/play/StreamSoundChannel.h"
 #include "player/core/player/PlayerListeners.h"
 
 #include <string>
@@ -30,7 +34,7 @@ namespace coreplayer {
 class CorePlayer;
 class LegacyGlobalObjects;
 
-class PlayerNetConnections final : private PlayerEventListener {
+class PlayerNetConnections final : private PlayerEventListener, private media::stream::StreamSoundOutput {
 public:
     PlayerNetConnections(CorePlayer& player, LegacyGlobalObjects& globals, std::string movieUrl);
     ~PlayerNetConnections() override;
@@ -47,6 +51,8 @@ private:
         m_networkCallbacks.runAll();
         m_list.serviceConnections();
     }
+    media::SoundMix* soundMix() override;
+    media::SoundChannelHost* soundHost() override;
 
     CorePlayer& m_player;
     LegacyGlobalObjects& m_globals;

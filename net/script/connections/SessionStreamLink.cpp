@@ -33,6 +33,8 @@ std::unique_ptr<media::stream::FeedTransfer> SessionStreamLink::startDownload(Ne
 
 uint32_t SessionStreamLink::playerTime() const { return m_session.clockTime(); }
 
+media::stream::StreamSoundOutput* SessionStreamLink::soundOutput() { return m_session.soundOutput(); }
+
 uint32_t SessionStreamLink::capabilities() const { return m_session.capabilities(); }
 
 std::string SessionStreamLink::uri() const

@@ -33,6 +33,7 @@ public:
     std::unique_ptr<media::stream::FeedTransfer> startDownload(media::stream::NetStreamCore& stream, const std::string& url,
         media::stream::LoaderFeed& feed) override;
     uint32_t playerTime() const override;
+    media::stream::StreamSoundOutput* soundOutput() override;
     uint32_t capabilities() const override;
     std::string uri() const override;
     qnet::RtmpQueueConnection* queueConnection() override;

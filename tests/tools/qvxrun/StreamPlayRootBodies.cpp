@@ -2,7 +2,9 @@
 // buffer time of 0.1 s that plays null, the bytes of StreamPlayBytes appended in pieces of the parameter
 // "piece" (all at once without it), then endSequence; or, given the
 // parameter "url", that plays the URL instead; a Video of the
-// parameters "width" x "height" (64 x 48 without them) shows the stream.
+// parameters "width" x "height" (64 x 48 without them) shows the stream;
+// the parameter "volume" sets the stream's soundTransform to a
+// SoundTransform of that volume before it plays.
 // Logs "status CODE[ DESCRIPTION]" for every netStatus info, and
 // "appended N" after the appends. Given the parameter "client", the root
 // is the stream's client and logs "metadata duration=D width=W height=H"
@@ -57,8 +59,10 @@ constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kPiece {"piece"};
 constinit script::Literal kPlay {"play"};
 constinit script::Literal kReadBytes {"readBytes"};
+constinit script::Literal kSoundTransform {"soundTransform"};
 constinit script::Literal kStream {"stream"};
 constinit script::Literal kUrl {"url"};
+constinit script::Literal kVolume {"volume"};
 constinit script::Literal kWidth {"width"};
 
 Atom make(script::Env env, const char* name, std::initializer_list<Atom> args = {})
@@ -111,6 +115,9 @@ void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
     if (script::getProperty(env, parameters, kClient) != kUndefinedAtom)
         script::setProperty(env, stream, kClient, me);
     listen(env, me, "enterFrame", script::getProperty(env, me, kOnFrame));
+    const Atom volume = script::getProperty(env, parameters, kVolume);
+    if (volume != kUndefinedAtom)
+        script::setProperty(env, stream, kSoundTransform, make(env, "zolvo.media.SoundTransform", {num(env, std::stod(text(env, volume)))}));
     const Atom url = script::getProperty(env, parameters, kUrl);
     if (url != kUndefinedAtom)
         script::callProperty(env, stream, kPlay, {url});

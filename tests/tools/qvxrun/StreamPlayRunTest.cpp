@@ -6,16 +6,23 @@
 // and 4096 bytes, drawn with 0, 1 and 7 render workers, gives the same
 // status lines and the same frames. The same file played by its file: URL
 // through the progressive source shows the same pictures with the status
-// lines of a progressive play, Play.Start to Play.Stop.
+// lines of a progressive play, Play.Start to Play.Stop. A file that also
+// carries lame's MP3 tone is heard in qvxrun's WAV file sink as the sound
+// decoders decode its packets, halved when the script sets the stream's
+// soundTransform to a volume of 0.5, while its pictures show; one of PCM
+// plays as it is.
 
+#include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/urlloading/NginxServer.h"
+#include "tests/media/sound/mixer/MixerTestSupport.h"
 #include "tests/player/video/decoder/PamImages.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/PngRgb.h"
 
+#include "media/sound/Mp3WholeDecode.h"
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 
@@ -23,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -66,6 +74,7 @@ struct Played {
     std::string text;
 };
 
+// 'more' sets further options (the WAV file the run's sound goes to, say).
 Played play(const std::vector<uint8_t>& movie, const fs::path& dir, int piece, int workers, int frames = kFrames,
             const std::string& hostVariables = std::string(), const std::function<void(MovieRunOptions&)>& more = {})
 {
@@ -496,6 +505,72 @@ TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
     EXPECT_EQ(refused.lines, notFound) << refused.text;
     EXPECT_EQ(firstPictureFrame(refused, pictures), -1);
     EXPECT_EQ(server.accessLog().find("/refused.kmx"), std::string::npos) << server.accessLog();
+    fs::remove_all(dir);
+}
+
+// A file of pictures and 'audio', played with 'variables': what the WAV
+// sink heard past its first block (which the mix fades in) equals
+// expect(decoded) up to decoded[end), after silence; and the pictures
+// show on the audio's clock, each of them in order, none left out, the
+// last staying up.
+void expectHeard(const fs::path& dir, const std::string& name, const std::vector<FileTag>& audio, const std::vector<int16_t>& decoded,
+                 size_t end, const std::string& variables, const media::stream::test::SampleExpectation& expect)
+{
+    SCOPED_TRACE(name);
+    const std::vector<FileTag> video = media::stream::test::encodedVideoTags("stream-play-pictures", 25);
+    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(media::stream::test::interleave(audio, video), 1 | 4);
+    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(video, dir);
+    ASSERT_EQ(pictures.size(), video.size());
+    constexpr int kSoundFrames = 45;
+    const std::string wav = (dir / (name + ".wav")).string();
+    const Played played = play(streamPlayMovie(kmx, kSoundFrames), dir / name, int(kmx.size()), 0, kSoundFrames,
+                               "piece=" + std::to_string(kmx.size()) + (variables.empty() ? "" : "&" + variables),
+                               [&](MovieRunOptions& options) { options.audio = wav; });
+    ASSERT_EQ(played.status, 0) << played.text;
+    const std::vector<int16_t> heard = media::test::wavSamples(wav);
+    const size_t from = 2 * 2048;
+    const long at = media::stream::test::alignment(heard, decoded, from, expect);
+    ASSERT_GE(at, 0) << "the decoded audio is not in the " << heard.size() << " samples heard\n" << played.text;
+    EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(at), from, end, expect), 0u);
+    for (size_t i = 0; i < size_t(at); ++i)
+        ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
+    std::vector<long> order;
+    for (const std::vector<uint8_t>& frame : played.frames) {
+        const auto shown = std::find(pictures.begin(), pictures.end(), frame);
+        if (shown != pictures.end() && (order.empty() || order.back() != shown - pictures.begin()))
+            order.push_back(shown - pictures.begin());
+    }
+    std::vector<long> every(pictures.size());
+    for (size_t i = 0; i < every.size(); ++i)
+        every[i] = long(i);
+    EXPECT_EQ(order, every) << played.text;
+    EXPECT_EQ(played.frames.back(), pictures.back());
+}
+
+TEST(StreamPlayRun, AppendedAudioIsHeardAsTheSoundDecodersDecodeIt)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-sound");
+    fs::create_directories(dir);
+    constexpr int kToneMs = 1000;
+    const std::vector<FileTag> mp3Tags = media::stream::test::encodedAudioTags("stream-play-tone", kToneMs, 44100, 2);
+    const media::stream::test::Bytes mp3 = media::stream::test::packetBytes(mp3Tags);
+    const std::vector<int16_t> mp3Decoded = media::decodeWholeMp3(mp3.data(), mp3.size()).pcm;
+    ASSERT_GT(mp3Decoded.size(), size_t(2 * 44100 * kToneMs / 1000 * 9 / 10));
+    // To the end of the last MP3 frame, which the end of the sequence lets
+    // out of the decoder.
+    const size_t mp3End = mp3Decoded.size();
+    const auto halved = [](int16_t s) { return int16_t(s / 2); };
+    expectHeard(dir, "mp3", mp3Tags, mp3Decoded, mp3End, "", media::stream::test::sameSample);
+    expectHeard(dir, "mp3-half", mp3Tags, mp3Decoded, mp3End, "volume=0.5", halved);
+
+    // PCM (little-endian, 16-bit stereo) plays as it is, to its last sample.
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 44100 * kToneMs / 1000; ++i) {
+        const int16_t left = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 330.0 * i / 44100.0)));
+        pcm.push_back(left);
+        pcm.push_back(int16_t(-left / 2));
+    }
+    expectHeard(dir, "pcm", media::stream::test::pcmAudioTags(pcm, 1024), pcm, pcm.size(), "", media::stream::test::sameSample);
     fs::remove_all(dir);
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,26 +53,11 @@ public:
 
 constexpr int kPictures = 12;
 
-// A core that keeps the code of every status it delivers.
-class StatusCore final : public NetStreamCore {
-public:
-    using NetStreamCore::NetStreamCore;
-    std::vector<std::string> codes;
-
-protected:
-    bool deliverStatus(const legacy::ScriptAtom& info) override
-    {
-        const legacy::ScriptAtom code = info.objectValue()->getMember("code");
-        codes.push_back(code.isString() ? std::string(code.stringValue()) : "?");
-        return true;
-    }
-};
-
 struct Player {
     explicit Player(bool threads)
     {
         link.toNull = true;
-        core = std::make_unique<StatusCore>(heap, link);
+        core = std::make_unique<test::StatusCore>(heap, link);
         core->setDecodingThreads(threads);
         core->setBufferTime(2000);
         core->playing().attachDisplay(&display);
@@ -114,7 +100,7 @@ struct Player {
 
     legacy::ScriptHeap heap;
     test::Link link {heap};
-    std::unique_ptr<StatusCore> core;
+    std::unique_ptr<test::StatusCore> core;
     Display display;
 };
 
@@ -181,6 +167,48 @@ TEST(NetStreamPlaying, ACodecChangeIsAdoptedInPlaceOrRebuilt)
     const std::vector<std::string>& codes = rebuilt.core->codes;
     EXPECT_NE(std::find(codes.begin(), codes.end(), "NetStream.Play.Failed"), codes.end());
     EXPECT_EQ(rebuilt.display.shown.size(), 4u) << "the H.263 pictures before the change";
+}
+
+// 3000 ms of pictures appended at once with a buffer time of 500 and a
+// maximum buffer of 1000: the clock runs 1 ms fast every 16 ms while the
+// excess over the maximum is more than twice the spare 500, slower below
+// that, and not at all once less than the maximum is buffered.
+TEST(NetStreamPlaying, AStreamWithoutAudioPastItsMaximumBufferCatchesUp)
+{
+    Player p(false);
+    p.core->setBufferTime(500);
+    p.core->setBufferTimeMax(1000);
+    p.play(test::writeKmxFile(test::encodedVideoTags("catch-up", 75), 1));
+    ASSERT_TRUE(p.run(1));
+    const uint32_t started = p.link.now - 40;
+    struct Step {
+        uint32_t length;   // buffered before the step
+        int64_t ahead;     // ms the stream's time is ahead of the player's since the first picture
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < 150; ++i) {
+        const uint32_t length = p.core->bufferLength();
+        p.link.now += 16;
+        p.core->stepPlaying();
+        steps.push_back({length, std::llround(p.core->playState().streamTime * 1000.0) - int64_t(p.link.now - started)});
+    }
+    int fast = 0, slow = 0, none = 0;
+    for (size_t i = 1; i < steps.size(); ++i) {
+        const int64_t gained = steps[i].ahead - steps[i - 1].ahead;
+        if (steps[i].length > 2000) {
+            EXPECT_EQ(gained, 1) << "step " << i << " with " << steps[i].length << " ms buffered";
+            ++fast;
+        } else if (steps[i].length > 1000) {
+            EXPECT_LE(gained, 1) << "step " << i;
+            slow += gained == 0;
+        } else if (steps[i].length < 1000 && steps[i - 1].length < 1000) {
+            EXPECT_EQ(gained, 0) << "step " << i;
+            ++none;
+        }
+    }
+    EXPECT_GT(fast, 20);
+    EXPECT_GT(slow, 0);
+    EXPECT_GT(none, 0);
 }
 
 TEST(NetStreamPlaying, AStreamThatGoesFirstTellsItsDisplay)

@@ -1,9 +1,11 @@
 #pragma once
 // A stream's connection for the core tests: it records every control and
 // command sent to it, answers the player clock from 'now', and opens its
-// queues' gate so the channels' messages can be drained.
+// queues' gate so the channels' messages can be drained; and a core that
+// keeps the codes of the statuses it delivers.
 
 #include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "media/stream/core/NetStreamCore.h"
 #include "media/stream/core/StreamConnectionLink.h"
 #include "net/realtime/rtmp/RtmpHandoff.h"
@@ -37,6 +39,7 @@ public:
     uint32_t addPendingCall(legacy::ScriptObject*) override { return nextCall++; }
     void sendConnectionCommand(std::span<const uint8_t> payload) override { sent.push_back({20, 0, {payload.begin(), payload.end()}}); }
     void sendUserControl(std::span<const uint8_t> payload) override { sent.push_back({4, 0, {payload.begin(), payload.end()}}); }
+    StreamSoundOutput* soundOutput() override { return sound; }
     void linkStream(NetStreamCore&) override { ++linked; }
     void unlinkStream(NetStreamCore&) override { --linked; }
 
@@ -50,11 +53,28 @@ public:
     uint32_t encoding = 0;
     uint32_t nextCall = 2;
     int linked = 0;
+    // Where the streams' sound plays; null: nowhere.
+    StreamSoundOutput* sound = nullptr;
     std::vector<Record> sent;
 
 private:
     legacy::ScriptHeap& m_heap;
     qnet::RtmpHandoff m_handoff;
+};
+
+// A core that keeps the code of every status it delivers.
+class StatusCore final : public NetStreamCore {
+public:
+    using NetStreamCore::NetStreamCore;
+    std::vector<std::string> codes;
+
+protected:
+    bool deliverStatus(const legacy::ScriptAtom& info) override
+    {
+        const legacy::ScriptAtom code = info.objectValue()->getMember("code");
+        codes.push_back(code.isString() ? std::string(code.stringValue()) : "?");
+        return true;
+    }
 };
 
 } // namespace media::stream::test

@@ -1,4 +1,6 @@
 #include "media/sound/decoders/SoundDecoder.h"
+#include "media/sound/Mp3FrameHeader.h"
+#include "media/sound/Mp3WholeDecode.h"
 #include "media/sound/SoundDef.h"
 #include "media/sound/stream/StreamAudioSupport.h"
 #include "media/stream/decode/AudioMediaComponent.h"
@@ -163,6 +165,49 @@ TEST(AudioMediaComponent, AnMp3FlushDrainsOnceAndTheNextPacketStartsAfresh)
     EXPECT_EQ(buffer, first);
     c->resetOutput(0);
     EXPECT_EQ(c->drains(), 2);
+}
+
+// Fed frame by frame, the decoder holds each frame back until the next
+// one's header is there: the last one comes out once the stream ends,
+// stamped after the packet before it, and then the stream has all the
+// samples the whole-file decode gives. Another packet after the end is
+// taken as more stream.
+TEST(AudioMediaComponent, TheEndOfAnMp3StreamLetsItsLastFrameOut)
+{
+    const media::test::Bytes mp3 = media::test::lameEncode(44100, 2, "-b 128");
+    std::vector<std::vector<uint8_t>> frames;
+    for (size_t at = 0; at + 4 <= mp3.size();) {
+        Mp3FrameInfo info;
+        if (!Mp3FrameHeader::parse(mp3.data() + at, info) || at + size_t(info.frameBytes()) > mp3.size()) {
+            ++at;
+            continue;
+        }
+        frames.emplace_back(mp3.begin() + long(at), mp3.begin() + long(at) + info.frameBytes());
+        at += size_t(info.frameBytes());
+    }
+    ASSERT_GT(frames.size(), 10u);
+    const Mp3WholeDecode whole = decodeWholeMp3(mp3.data(), mp3.size());
+    ComponentRef c = configured(32, 44100, 2, 2);
+    Pulled pulled;
+    uint32_t time = 0;
+    for (const std::vector<uint8_t>& frame : frames) {
+        ASSERT_TRUE(c->submit(packet(0x2F, frame, time), false));
+        const Pulled p = pullAll(*c, 4096);
+        pulled.bytes.insert(pulled.bytes.end(), p.bytes.begin(), p.bytes.end());
+        time += 26;
+    }
+    EXPECT_FALSE(c->pending());
+    const size_t held = pulled.bytes.size();
+    EXPECT_LT(held, whole.pcm.size() * 2) << "the last frame waits for a next one";
+    c->endOfStream();
+    const Pulled last = pullAll(*c, 4096);
+    ASSERT_FALSE(last.timestamps.empty());
+    EXPECT_GE(last.timestamps.front(), int32_t(time - 26));
+    pulled.bytes.insert(pulled.bytes.end(), last.bytes.begin(), last.bytes.end());
+    ASSERT_EQ(pulled.bytes.size(), whole.pcm.size() * 2);
+    EXPECT_EQ(std::memcmp(pulled.bytes.data(), whole.pcm.data(), pulled.bytes.size()), 0);
+    EXPECT_FALSE(c->pending());
+    EXPECT_TRUE(c->submit(packet(0x2F, frames.front(), time), false));
 }
 
 TEST(AudioMediaComponent, RefusalsFormatChangesAndTheEnd)

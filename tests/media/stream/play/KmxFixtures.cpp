@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace media::stream::test {
@@ -71,25 +72,54 @@ std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const
     return tags;
 }
 
-std::vector<FileTag> encodedAudioTags(const std::string& name, int ms)
+std::vector<FileTag> encodedAudioTags(const std::string& name, int ms, int rate, int channels)
 {
     const std::string wav = qx::test::temporaryPath(name + ".wav");
     const std::string mp3 = qx::test::temporaryPath(name + ".mp3");
     const qx::test::ToolRun tone = qx::test::runTool({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi",
-        "-i", "sine=frequency=440:sample_rate=22050:duration=" + std::to_string(ms / 1000.0), "-ac", "1", "-y", wav });
+        "-i", "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=" + std::to_string(ms / 1000.0),
+        "-ac", std::to_string(channels), "-y", wav });
     EXPECT_TRUE(tone.succeeded()) << tone.output;
-    const qx::test::ToolRun lame = qx::test::runTool({ "lame", "--quiet", "-t", "-b", "32", wav, mp3 });
+    const qx::test::ToolRun lame = qx::test::runTool({ "lame", "--quiet", "-t", "-b", rate >= 32000 ? "128" : "32", wav, mp3 });
     EXPECT_TRUE(lame.succeeded()) << lame.output;
+    // 1152 samples a frame at the MPEG-1 rates, 576 below; the flags byte:
+    // MP3, the rate code, 16-bit, mono or stereo.
+    const uint32_t frameSamples = rate >= 32000 ? 1152 : 576;
+    const uint8_t rateCode = rate >= 44100 ? 3 : rate >= 22050 ? 2 : rate >= 11025 ? 1 : 0;
+    const uint8_t flags = uint8_t(0x20 | rateCode << 2 | 2 | (channels == 2 ? 1 : 0));
     std::vector<FileTag> tags;
-    // 576 samples a frame at 22050 Hz.
     for (const coreplayer::test::Packet& packet : probePackets(mp3, "a")) {
-        FileTag tag { 8, uint32_t(tags.size() * 576 * 1000 / 22050), 0, { 0x2A } };
+        FileTag tag { 8, uint32_t(uint64_t(tags.size()) * frameSamples * 1000 / uint32_t(rate)), 0, { flags } };
         tag.payload.insert(tag.payload.end(), packet.bytes.begin(), packet.bytes.end());
         tags.push_back(std::move(tag));
     }
     std::remove(wav.c_str());
     std::remove(mp3.c_str());
     return tags;
+}
+
+std::vector<FileTag> pcmAudioTags(const std::vector<int16_t>& samples, int framesPerTag)
+{
+    std::vector<FileTag> tags;
+    const size_t perTag = size_t(framesPerTag) * 2;
+    for (size_t at = 0; at < samples.size(); at += perTag) {
+        FileTag tag { 8, uint32_t(uint64_t(at / 2) * 1000 / 44100), 0, { 0x3F } };
+        for (size_t i = at; i < std::min(samples.size(), at + perTag); ++i) {
+            tag.payload.push_back(uint8_t(uint16_t(samples[i]) & 0xFF));
+            tag.payload.push_back(uint8_t(uint16_t(samples[i]) >> 8));
+        }
+        tags.push_back(std::move(tag));
+    }
+    return tags;
+}
+
+Bytes packetBytes(const std::vector<FileTag>& tags)
+{
+    Bytes out;
+    for (const FileTag& tag : tags)
+        if (!tag.payload.empty())
+            out.insert(out.end(), tag.payload.begin() + 1, tag.payload.end());
+    return out;
 }
 
 std::vector<FileTag> interleave(const std::vector<FileTag>& audio, const std::vector<FileTag>& video)

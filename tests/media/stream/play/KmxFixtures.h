@@ -30,9 +30,16 @@ Bytes writeKmxFile(const std::vector<FileTag>& tags, uint8_t flags, uint32_t hea
 // (codec 3).
 std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size = "64x48", uint32_t start = 0,
                                       const std::string& encoder = "flv");
-// lame's MP3 of a 440 Hz mono tone at 22050 Hz lasting 'ms', as audio tags
-// (format 2, 22 kHz, 16-bit mono), each frame at its time.
-std::vector<FileTag> encodedAudioTags(const std::string& name, int ms);
+// lame's MP3 of a 440 Hz tone lasting 'ms' (22050 Hz mono unless told), as
+// audio tags (format 2, the rate's code, 16-bit, mono or stereo), each
+// frame at its time.
+std::vector<FileTag> encodedAudioTags(const std::string& name, int ms, int rate = 22050, int channels = 1);
+// 44100 Hz stereo 16-bit samples (interleaved) as PCM audio tags (format 3,
+// little-endian) of 'framesPerTag' frames each, each at its time.
+std::vector<FileTag> pcmAudioTags(const std::vector<int16_t>& samples, int framesPerTag);
+// The tags' payloads without their flags bytes, one after the other (for
+// MP3 tags: a file the decoders read).
+Bytes packetBytes(const std::vector<FileTag>& tags);
 // Both merged by time, audio first on a tie.
 std::vector<FileTag> interleave(const std::vector<FileTag>& audio, const std::vector<FileTag>& video);
 
