@@ -6,7 +6,7 @@
 
 #include "media/sound/SoundFormat.h"
 #include "media/sound/decoders/SoundDecoder.h"
-#include "player/display/timelinesound/StreamSoundChannel.h"
+#include "player/display/timelinesound/TimelineStreamChannel.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3 || size > (1u << 20))
         return 0;
-    StreamSoundChannel::Start start;
+    TimelineStreamChannel::Start start;
     start.head.streamFormat = data[0];
     start.head.playbackFormat = data[0];
     start.head.samplesPerBlock = uint16_t(data[1] | data[2] << 8);
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     start.end = int32_t(tags.size());
     start.restarted = true;
     start.waitFrames = 2;
-    auto* channel = new StreamSoundChannel(nullptr, 0, start);
+    auto* channel = new TimelineStreamChannel(nullptr, 0, start);
     const uint32_t code = uint32_t(media::SoundFormat::codec(data[0])) << media::SoundFormat::kCodecShift;
     if (media::isSupportedFormatByte(data[0]))
         channel->decoder = media::SoundDecoder::create(code);

@@ -3,7 +3,7 @@
 // its SoundStreamHead and the channel while one plays.
 
 #include "media/sound/SoundXform.h"
-#include "player/display/timelinesound/StreamSoundChannel.h"
+#include "player/display/timelinesound/TimelineStreamChannel.h"
 #include "player/display/timelinesound/TimelineSounds.h"
 
 #include <memory>
@@ -18,7 +18,7 @@ struct TimelineSounds::StreamState {
     StreamSoundHead head;
     bool hasHead = false;
     // Retained while it plays; null otherwise.
-    StreamSoundChannel* channel = nullptr;
+    TimelineStreamChannel* channel = nullptr;
     int32_t heldFrames = 0;
     // The timeline's stream-sound transform the channel plays under.
     media::SoundXform applied;

@@ -8,7 +8,7 @@
 // (TimelineStreamSounds.cpp): a timeline's SoundStreamHead gives the
 // stream's record, its first SoundStreamBlock starts one channel that pumps
 // the blocks out of the timeline's bytes ahead of the frame loop
-// (StreamSoundChannel), and the frame loop holds a timeline back while its
+// (TimelineStreamChannel), and the frame loop holds a timeline back while its
 // stream has not been heard up to the timeline's frame. One per player
 // session.
 
@@ -29,7 +29,7 @@ class CorePlayer;
 class SCharacter;
 class ScriptPlayer;
 class ScriptThread;
-class StreamSoundChannel;
+class TimelineStreamChannel;
 struct DataSpan;
 struct SoundInfo;
 struct StreamSoundHead;
@@ -89,7 +89,7 @@ private:
     StreamState* streamStateOf(ScriptThread& timeline, bool make);
     void soundStreamHead(ScriptThread& timeline, uint16_t code, const DataSpan& body);
     void startStreamSound(ScriptThread& timeline, const DataSpan& body);
-    void publish(ScriptThread& timeline, StreamSoundChannel& channel);
+    void publish(ScriptThread& timeline, TimelineStreamChannel& channel);
 
     CorePlayer& m_player;
     struct Held {

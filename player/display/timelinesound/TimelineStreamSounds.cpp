@@ -71,7 +71,7 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     if (state->head.compression() > kMaxStreamCompression || !media::isSupportedFormatByte(state->head.streamFormat))
         return;
     const StreamParser& tags = timeline.parser();
-    StreamSoundChannel::Start start;
+    TimelineStreamChannel::Start start;
     start.head = state->head;
     start.movie = movie;
     start.bytes = tags.data();
@@ -88,7 +88,7 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     start.waitFrames = interval > 0 ? int32_t(std::lround(seconds * 1000 / interval)) : 100;
     start.waitMs = int32_t(seconds * 1000);
     auto* context = static_cast<SecurityContext*>(const_cast<void*>(timeline.securityContext()));
-    auto* channel = new StreamSoundChannel(&soundHostOf(m_player), securityContextTag(context), start);
+    auto* channel = new TimelineStreamChannel(&soundHostOf(m_player), securityContextTag(context), start);
     channel->ownerTag = channel->securityContext;
     channel->ownerThread = &timeline;
     state->applied = timeline.streamSoundTransform();
@@ -103,7 +103,7 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     state->heldFrames = 0;
 }
 
-void TimelineSounds::publish(ScriptThread& timeline, StreamSoundChannel& channel)
+void TimelineSounds::publish(ScriptThread& timeline, TimelineStreamChannel& channel)
 {
     const ScriptPlayer* movie = timeline.movie();
     channel.publish(timeline.dataLength(), movie ? movie->framesLoaded() : 0, movie && movie->fullyLoaded(), playerNowMs(m_player));
@@ -120,7 +120,7 @@ void TimelineSounds::stopStreamSound(ScriptThread& timeline)
     StreamState* state = streamStateOf(timeline, false);
     if (!state || !state->channel)
         return;
-    StreamSoundChannel* channel = state->channel;
+    TimelineStreamChannel* channel = state->channel;
     state->channel = nullptr;
     if (media::SoundMix* mix = globalsOf(m_player).soundMixIfMade()) {
         // Under the mixer's lock: no pump runs once this returns.
@@ -135,7 +135,7 @@ bool TimelineSounds::holdsBack(ScriptThread& timeline)
     StreamState* state = streamStateOf(timeline, false);
     if (!state || !state->channel)
         return false;
-    StreamSoundChannel& channel = *state->channel;
+    TimelineStreamChannel& channel = *state->channel;
     media::SoundMix* mix = globalsOf(m_player).soundMixIfMade();
     if (!mix || !channel.mixer || channel.stopping) {
         // Played out or refused: the next block starts it again.

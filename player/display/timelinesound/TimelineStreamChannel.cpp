@@ -1,4 +1,4 @@
-#include "player/display/timelinesound/StreamSoundChannel.h"
+#include "player/display/timelinesound/TimelineStreamChannel.h"
 
 #include "media/sound/SoundFormat.h"
 #include "media/sound/decoders/SoundDecoder.h"
@@ -24,7 +24,7 @@ constexpr int32_t kData = 1;
 
 } // namespace
 
-StreamSoundChannel::StreamSoundChannel(media::SoundChannelHost* host, int32_t securityContext, const Start& start)
+TimelineStreamChannel::TimelineStreamChannel(media::SoundChannelHost* host, int32_t securityContext, const Start& start)
     : CSoundChannel(host, securityContext)
     , m_head(start.head)
     , m_end(start.end)
@@ -41,14 +41,14 @@ StreamSoundChannel::StreamSoundChannel(media::SoundChannelHost* host, int32_t se
     m_def.sampleCount = m_def.samplesPerBlock;
     m_def.loadedCompletely = true;
     def = &m_def;
-    pull = &StreamSoundChannel::pump;
+    pull = &TimelineStreamChannel::pump;
     timeline = this;
     // Heard from the frame it starts at: frame × samples a frame, in 44k frames.
     playedFrames = start.frame > 0 ? int32_t(media::SoundFormat::to44kFrames(m_def.format, int64_t(start.frame) * m_def.samplesPerBlock)) : 0;
     m_reader.attach(start.bytes, 0, start.end);
 }
 
-void StreamSoundChannel::publish(int32_t bytesLoaded, int32_t framesLoaded, bool complete, int64_t nowMs)
+void TimelineStreamChannel::publish(int32_t bytesLoaded, int32_t framesLoaded, bool complete, int64_t nowMs)
 {
     m_bytesLoaded.store(std::min(bytesLoaded, m_end), std::memory_order_relaxed);
     m_framesLoaded.store(framesLoaded, std::memory_order_relaxed);
@@ -56,9 +56,9 @@ void StreamSoundChannel::publish(int32_t bytesLoaded, int32_t framesLoaded, bool
     m_complete.store(complete, std::memory_order_release);
 }
 
-int32_t StreamSoundChannel::pump(media::CSoundChannel* channel) { return static_cast<StreamSoundChannel*>(channel)->pumpFrame(); }
+int32_t TimelineStreamChannel::pump(media::CSoundChannel* channel) { return static_cast<TimelineStreamChannel*>(channel)->pumpFrame(); }
 
-bool StreamSoundChannel::mayReadOn()
+bool TimelineStreamChannel::mayReadOn()
 {
     if (!m_waiting)
         return true;
@@ -73,7 +73,7 @@ bool StreamSoundChannel::mayReadOn()
     return true;
 }
 
-int32_t StreamSoundChannel::pumpFrame()
+int32_t TimelineStreamChannel::pumpFrame()
 {
     if (m_ended.load(std::memory_order_relaxed) || !mayReadOn())
         return kNoData;
@@ -110,7 +110,7 @@ int32_t StreamSoundChannel::pumpFrame()
     }
 }
 
-void StreamSoundChannel::takeBlock(int32_t tagEnd)
+void TimelineStreamChannel::takeBlock(int32_t tagEnd)
 {
     int32_t samples = 0;
     int32_t seek = 0;
@@ -148,7 +148,7 @@ void StreamSoundChannel::takeBlock(int32_t tagEnd)
     blockRemaining = std::max(samples, 0);
 }
 
-void StreamSoundChannel::syncMp3(int32_t& samples, int32_t seek)
+void TimelineStreamChannel::syncMp3(int32_t& samples, int32_t seek)
 {
     if (m_restarted) {
         m_restarted = false;

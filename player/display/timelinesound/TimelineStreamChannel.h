@@ -32,7 +32,7 @@ struct StreamSoundHead {
     int32_t compression() const { return streamFormat >> 4; }
 };
 
-class StreamSoundChannel final : public media::CSoundChannel, public media::SoundStreamTimeline {
+class TimelineStreamChannel final : public media::CSoundChannel, public media::SoundStreamTimeline {
 public:
     struct Start {
         StreamSoundHead head;
@@ -52,7 +52,7 @@ public:
         int32_t waitMs = 5000;
     };
 
-    StreamSoundChannel(media::SoundChannelHost* host, int32_t securityContext, const Start& start);
+    TimelineStreamChannel(media::SoundChannelHost* host, int32_t securityContext, const Start& start);
 
     // The main thread's figures for the pump, before each frame.
     void publish(int32_t bytesLoaded, int32_t framesLoaded, bool complete, int64_t nowMs);
