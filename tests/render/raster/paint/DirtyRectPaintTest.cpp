@@ -94,6 +94,17 @@ Scene roundIcon(int32_t antialias)
     return scene;
 }
 
+// The pixels inside the rectangles where the split paint is not the whole one.
+int differingInside(const PaintResult& whole, const PaintResult& split, const Rects& rects)
+{
+    int differ = 0;
+    for (const std::array<int32_t, 4>& r : rects)
+        for (int32_t y = r[1]; y < r[3]; ++y)
+            for (int32_t x = r[0]; x < r[2]; ++x)
+                differ += whole.pixel(x, y) != split.pixel(x, y);
+    return differ;
+}
+
 } // namespace
 
 TEST(DirtyRectPaint, RepaintedRectanglesHoldTheWholePaintsPixels)
@@ -143,13 +154,7 @@ TEST(DirtyRectPaint, ARoundIconRepaintedInPartsIsTheWholeIcon)
         const Scene scene = roundIcon(antialias);
         const PaintResult whole = paintScene(scene, nullptr);
         for (const Rects& rects : cuts) {
-            const PaintResult split = paintSceneInRects(scene, rects);
-            int differ = 0;
-            for (const std::array<int32_t, 4>& r : rects)
-                for (int32_t y = r[1]; y < r[3]; ++y)
-                    for (int32_t x = r[0]; x < r[2]; ++x)
-                        differ += whole.pixel(x, y) != split.pixel(x, y);
-            EXPECT_EQ(differ, 0) << "size " << antialias << ", " << rects.size() << " rectangles from (" << rects[0][0] << ", "
+            EXPECT_EQ(differingInside(whole, paintSceneInRects(scene, rects), rects), 0) << "size " << antialias << ", " << rects.size() << " rectangles from (" << rects[0][0] << ", "
                                  << rects[0][1] << ")";
         }
     }
@@ -171,13 +176,7 @@ TEST(DirtyRectPaint, FullWidthRepaintsHoldEveryGradientsPixels)
                 const Scene scene = randomScene(161, 123, 30, seed, antialias, format);
                 const PaintResult whole = paintScene(scene, nullptr);
                 for (const Rects& rects : cuts) {
-                    const PaintResult split = paintSceneInRects(scene, rects);
-                    int differ = 0;
-                    for (const std::array<int32_t, 4>& r : rects)
-                        for (int32_t y = r[1]; y < r[3]; ++y)
-                            for (int32_t x = r[0]; x < r[2]; ++x)
-                                differ += whole.pixel(x, y) != split.pixel(x, y);
-                    EXPECT_EQ(differ, 0) << "size " << antialias << " format " << format << " seed " << seed << ", rows from "
+                    EXPECT_EQ(differingInside(whole, paintSceneInRects(scene, rects), rects), 0) << "size " << antialias << " format " << format << " seed " << seed << ", rows from "
                                          << rects[0][1];
                 }
             }
