@@ -28,10 +28,13 @@ const SubsampleRect& drawnArea(const SObject* node)
     return own ? own->lastDrawnArea() : node->drawnBounds;
 }
 
-void repaint(RenderSurface* surface, const SubsampleRect& area)
+// Repaints where 'node' drew 'area' on its surface (and where the filters
+// above it spread it).
+void repaint(const SObject* node, const SubsampleRect& area)
 {
+    RenderSurface* surface = node->surface();
     if (surface && !area.isEmpty())
-        surface->invalidateRect(area, RenderSurface::kGrowMode);
+        surface->invalidateRect(node->reachOnSurface(area), RenderSurface::kGrowMode);
 }
 
 // Whether 'node' is in 'record's subtree.
@@ -104,17 +107,17 @@ void setDepthEverywhere(SObject* node, int32_t depth)
 void DisplayList::invalidateLastArea(SObject* node)
 {
     if (node->flags() & SObject::kRendered)
-        repaint(node->surface(), drawnArea(node));
+        repaint(node, drawnArea(node));
 }
 
 void DisplayList::invalidateSubtree(SObject* node)
 {
     if (node->flags() & SObject::kRendered) {
         if (RenderSurface* own = node->aux().cacheSurface) {
-            repaint(node->surface(), own->lastDrawnArea());
+            repaint(node, own->lastDrawnArea());
             return;
         }
-        repaint(node->surface(), node->drawnBounds);
+        repaint(node, node->drawnBounds);
     }
     for (SObject* c = node->firstChild(); c; c = c->nextSibling())
         invalidateSubtree(c);
@@ -225,7 +228,7 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
     }
     // Repaint the area it covered.
     if (node->flags() & SObject::kRendered) {
-        repaint(node->surface(), drawnArea(node));
+        repaint(node, drawnArea(node));
         if (node->surface())
             node->surface()->setCacheDirty(true);
     }

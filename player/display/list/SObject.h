@@ -316,6 +316,11 @@ public:
     // The surface this node's children draw into: its own 3D layer, else
     // its drawing surface.
     RenderSurface* childSurface() const;
+    // Where a change of the node's pixels inside 'area' (sub-samples of its
+    // surface) shows on that surface: grown by the filters of each ancestor
+    // drawing through a filtered surface onto the same surface, as a blur
+    // spreads what changed beneath it.
+    SubsampleRect reachOnSurface(const SubsampleRect& area) const;
 
     // ---- Scroll rectangle (SObjectScroll.cpp) ----
     // The node's scroll rectangle in its content's twips (placed at the

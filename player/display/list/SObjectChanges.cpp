@@ -123,6 +123,18 @@ SubsampleRect redrawnArea(const DrawingList::Change& change, const render::MATRI
 
 }
 
+SubsampleRect SObject::reachOnSurface(const SubsampleRect& area) const
+{
+    if (area.isEmpty() || !m_surface)
+        return area;
+    render::SRECT r = area.r;
+    const int32_t aa = m_surface->antialiasFactor();
+    for (const SObject* a = m_parent; a && a->m_surface == m_surface; a = a->m_parent)
+        if (a->m_aux->cacheSurface && !a->is3D())
+            r = filteredArea(*a->m_aux, r, aa);
+    return SubsampleRect(r);
+}
+
 RenderSurface* SObject::childSurface() const
 {
     if (RenderSurface* own = m_aux->cacheSurface; own && m_aux->clipDepth == 0) {
@@ -160,7 +172,7 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         if (candidate && candidate->uses3D()) {
             cached = candidate;
         } else if (candidate && candidate->used3DBefore()) {
-            invalidate(m_surface, surface->lastDrawnArea());
+            invalidate(m_surface, reachOnSurface(surface->lastDrawnArea()));
             candidate->emptyPendingArea();
             candidate->releaseStores();
             inherited |= kChanged;
@@ -175,7 +187,7 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         } else {
             m_flags &= ~(kChanged | kChangedAlso | kBitmapChanged);
             if ((inherited & kAreaChanged) || ((m_flags & kAreaChanged) && visible))
-                invalidate(m_surface, m_aux->cacheSurface->lastDrawnArea());
+                invalidate(m_surface, reachOnSurface(m_aux->cacheSurface->lastDrawnArea()));
             if (!cached->pending() && !(m_flags & kChildChanged) && !(inherited & kForceRecalc)) {
                 m_flags &= ~kAreaChanged;
                 return;
@@ -212,7 +224,7 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         freeCache();
         if (m_flags & kRendered) {
             if (!surfaceHandles && !redrawn)
-                invalidate(m_surface, drawnBounds);
+                invalidate(m_surface, reachOnSurface(drawnBounds));
             m_flags &= ~kRendered;
         }
         if (m_parent)
@@ -224,9 +236,9 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         if (list && list->drawnBoundsClip() && !(children & kInsideMask))
             drawnBounds = intersection(drawnBounds, *list->drawnBoundsClip());
         if (redrawn)
-            invalidate(m_surface, redrawnArea(*redrawn, state.matrix, before, drawnBounds, m_surface->antialiasFactor()));
+            invalidate(m_surface, reachOnSurface(redrawnArea(*redrawn, state.matrix, before, drawnBounds, m_surface->antialiasFactor())));
         else if (!surfaceHandles && !(children & kInsideInvisible))
-            invalidate(m_surface, drawnBounds);
+            invalidate(m_surface, reachOnSurface(drawnBounds));
         if (drawing)
             drawing->keepShown(state.matrix);
         m_flags &= ~(kChanged | kChildChanged | kAreaChanged | kChangedAlso | kBitmapChanged | kForceRecalc);

@@ -94,6 +94,17 @@ Scene roundIcon(int32_t antialias)
     return scene;
 }
 
+// The pixels inside the rectangles where the split paint is not the whole one.
+int differingInside(const PaintResult& whole, const PaintResult& split, const Rects& rects)
+{
+    int differ = 0;
+    for (const std::array<int32_t, 4>& r : rects)
+        for (int32_t y = r[1]; y < r[3]; ++y)
+            for (int32_t x = r[0]; x < r[2]; ++x)
+                differ += whole.pixel(x, y) != split.pixel(x, y);
+    return differ;
+}
+
 } // namespace
 
 TEST(DirtyRectPaint, RepaintedRectanglesHoldTheWholePaintsPixels)
@@ -143,16 +154,32 @@ TEST(DirtyRectPaint, ARoundIconRepaintedInPartsIsTheWholeIcon)
         const Scene scene = roundIcon(antialias);
         const PaintResult whole = paintScene(scene, nullptr);
         for (const Rects& rects : cuts) {
-            const PaintResult split = paintSceneInRects(scene, rects);
-            int differ = 0;
-            for (const std::array<int32_t, 4>& r : rects)
-                for (int32_t y = r[1]; y < r[3]; ++y)
-                    for (int32_t x = r[0]; x < r[2]; ++x)
-                        differ += whole.pixel(x, y) != split.pixel(x, y);
-            EXPECT_EQ(differ, 0) << "size " << antialias << ", " << rects.size() << " rectangles from (" << rects[0][0] << ", "
+            EXPECT_EQ(differingInside(whole, paintSceneInRects(scene, rects), rects), 0) << "size " << antialias << ", " << rects.size() << " rectangles from (" << rects[0][0] << ", "
                                  << rects[0][1] << ")";
         }
     }
+}
+
+// Rectangles as wide as the target cut no span, so every gradient (along
+// rows, radial, focal) keeps the whole paint's pixels there, whichever rows
+// the cuts cross.
+TEST(DirtyRectPaint, FullWidthRepaintsHoldEveryGradientsPixels)
+{
+    const Rects cuts[] = {
+        { { 0, 0, 161, 1 }, { 0, 1, 161, 60 }, { 0, 60, 161, 123 } }, // the first row alone, an even cut
+        { { 0, 17, 161, 18 }, { 0, 45, 161, 77 }, { 0, 122, 161, 123 } }, // single rows, the last one
+        { { 0, 33, 161, 91 } },                                          // a middle band
+    };
+    for (int32_t antialias : { 1, 2, 4 })
+        for (int32_t format : { 1, 2 })
+            for (uint32_t seed : { 4u, 25u, 34u, 42u }) {
+                const Scene scene = randomScene(161, 123, 30, seed, antialias, format);
+                const PaintResult whole = paintScene(scene, nullptr);
+                for (const Rects& rects : cuts) {
+                    EXPECT_EQ(differingInside(whole, paintSceneInRects(scene, rects), rects), 0) << "size " << antialias << " format " << format << " seed " << seed << ", rows from "
+                                         << rects[0][1];
+                }
+            }
 }
 
 // Outside the rectangles nothing is painted: a repaint touches only its part.
@@ -173,3 +200,4 @@ TEST(DirtyRectPaint, NothingOutsideTheRectanglesIsPainted)
 }
 
 } // namespace rasterscene
+

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -115,6 +116,99 @@ TEST(ScriptRenderingDraw, FilterChangesRepaintTheFiltersSpread)
             EXPECT_EQ(changes, screen.render()) << s.step;
         }
     });
+}
+
+// A child changed under a blurred parent (redrawn, moved, added, removed,
+// also with a blurred grandparent): repainting only what the change
+// calculation invalidated gives the whole repaint's pixels, the blur's faint
+// spread beyond the child included.
+TEST(ScriptRenderingDraw, AChildChangedUnderABlurredParentRepaintsTheBlursSpread)
+{
+    // A rectangle drawn from the child's origin, placed at (x, y); absent
+    // when 'width' is 0.
+    struct Child {
+        double x, y, width, height, alpha;
+    };
+    const struct Case {
+        const char* name;
+        double blurX, blurY;
+        int quality;
+        double parentX, parentY;
+        Child before, after;
+        bool nested;
+    } cases[] = {
+        {"redrawn shorter", 8, 8, 1, 30, 20, {0, 0, 40, 30, 1}, {0, 0, 40, 20, 1}, false},
+        {"redrawn taller", 8, 8, 1, 30, 20, {0, 0, 40, 20, 1}, {0, 0, 40, 30, 1}, false},
+        {"redrawn narrower", 8, 8, 1, 30, 20, {0, 0, 40, 30, 1}, {0, 0, 25, 30, 1}, false},
+        {"redrawn translucent", 8, 8, 1, 30, 20, {0, 0, 40, 30, 0.6}, {0, 0, 40, 20, 0.6}, false},
+        {"moved up and left", 8, 8, 1, 30, 20, {10, 10, 30, 30, 1}, {0, 0, 30, 30, 1}, false},
+        {"moved off the pixel grid", 8, 8, 1, 30, 20, {0, 0, 40, 30, 1}, {0.5, 0.25, 40, 30, 1}, false},
+        {"parent off the pixel grid", 8, 8, 1, 30.4, 20.6, {0, 0, 40, 30, 1}, {0, 0, 40, 20, 1}, false},
+        {"three passes", 8, 8, 3, 30, 20, {0, 0, 40, 30, 1}, {0, 0, 40, 20, 1}, false},
+        {"odd sizes", 5, 7, 2, 30, 20, {0, 0, 40, 30, 1}, {0, 0, 33, 21, 1}, false},
+        {"added", 8, 8, 1, 30, 20, {0, 0, 0, 0, 1}, {5, 5, 30, 20, 1}, false},
+        {"removed", 8, 8, 1, 30, 20, {5, 5, 30, 20, 1}, {0, 0, 0, 0, 1}, false},
+        {"redrawn under a blurred grandparent", 8, 8, 1, 30, 20, {0, 0, 40, 30, 1}, {0, 0, 40, 20, 1}, true},
+        {"moved under a blurred grandparent", 4, 4, 2, 30, 20, {0, 0, 40, 30, 1}, {3, 2, 40, 30, 1}, true},
+    };
+    for (const Case& c : cases) {
+        DisplayWorld::run([&](DisplayWorld& w) {
+            Screen screen(w);
+            auto blurred = [&](double blurX, double blurY, int quality) {
+                Atom sprite = w.make("Sprite");
+                Atom filters = w.make("Array");
+                w.call(filters, "push", {w.make("zolvo.filters.BlurFilter", {w.num(blurX), w.num(blurY), w.num(quality)})});
+                w.set(sprite, "filters", filters);
+                return sprite;
+            };
+            Atom parent = blurred(c.blurX, c.blurY, c.quality);
+            w.set(parent, "x", w.num(c.parentX));
+            w.set(parent, "y", w.num(c.parentY));
+            // Siblings keep the parent's bounds from following the child's.
+            Atom still = w.make("Shape");
+            fill(w, w.get(still, "graphics"), 0x0a28dc, 1, 50, 5, 10, 10);
+            fill(w, w.get(still, "graphics"), 0x0a28dc, 1, -3, -3, 2, 2);
+            w.call(parent, "addChild", {still});
+            Atom child = w.make("Shape");
+            bool shown = false;
+            auto place = [&](const Child& d) {
+                if (d.width == 0) {
+                    if (shown)
+                        w.call(parent, "removeChild", {child});
+                    shown = false;
+                    return;
+                }
+                w.set(child, "x", w.num(d.x));
+                w.set(child, "y", w.num(d.y));
+                Atom g = w.get(child, "graphics");
+                w.call(g, "clear");
+                fill(w, g, 0xc81e14, d.alpha, 0, 0, d.width, d.height);
+                w.call(parent, "addChild", {child});
+                shown = true;
+            };
+            place(c.before);
+            if (c.nested) {
+                Atom outer = blurred(6, 6, 1);
+                w.call(outer, "addChild", {parent});
+                w.call(w.stage, "addChild", {outer});
+            } else {
+                w.call(w.stage, "addChild", {parent});
+            }
+            screen.render();
+            place(c.after);
+            const std::vector<uint32_t> changes = screen.renderChanges();
+            const std::vector<uint32_t> whole = screen.render();
+            // Where they differ, for the message.
+            int32_t x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
+            for (int32_t i = 0; i < kWidth * kHeight; ++i)
+                if (changes[size_t(i)] != whole[size_t(i)]) {
+                    x0 = std::min(x0, i % kWidth), x1 = std::max(x1, i % kWidth);
+                    y0 = std::min(y0, i / kWidth), y1 = std::max(y1, i / kWidth);
+                }
+            EXPECT_EQ(differing(changes, whole), size_t(0))
+                << c.name << ": pixels differ in columns " << x0 << "-" << x1 << ", rows " << y0 << "-" << y1;
+        });
+    }
 }
 
 // The world's stage is no movie root: it gets a perspective of its own,
