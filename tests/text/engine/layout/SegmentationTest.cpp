@@ -145,6 +145,16 @@ TEST(Segmentation, ScriptsAndKerning)
     EXPECT_EQ(b->positionFlag(1, PositionFlag::Kerning), kKerningOff);
     EXPECT_EQ(b->positionFlag(2, PositionFlag::Kerning), kKerningOn);
     GlyphBuffer::destroy(b);
+    // A range inside the buffer: its first position asks the glyph before
+    // the range too, its end position the glyph after it.
+    b = bufferOf(&h.host, U"abcd");
+    b->itemize(0, 4);
+    for (int32_t p : {2, 3})
+        b->setPositionFlag(p, PositionFlag::Kerning, kKerningAutomatic);
+    b->itemize(2, 3);
+    EXPECT_EQ(b->positionFlag(2, PositionFlag::Kerning), kKerningOn);
+    EXPECT_EQ(b->positionFlag(3, PositionFlag::Kerning), kKerningOn);
+    GlyphBuffer::destroy(b);
 }
 
 TEST(Segmentation, AutomaticRotation)

@@ -195,6 +195,38 @@ void TrueTypeGlyphTables::release(GlyphFragment& fragment)
     fragment.position = fragment.end = 0;
 }
 
+namespace {
+
+// One axis's coordinates from *at, running in 16 bits: a short delta
+// takes one byte, a repeated value none, a long delta two. 0, with *at past
+// them, or kPastFragment. The walk keeps its position and the bytes in
+// locals: stores to 'values' could otherwise be taken to change them.
+int32_t readCoordinates(const uint8_t* bytes, uint32_t* position, uint32_t end, const uint8_t* flags,
+                        uint32_t points, int32_t* values, uint8_t shortBit, uint8_t sameBit)
+{
+    uint32_t at = *position;
+    int16_t value = 0;
+    for (uint32_t i = 0; i < points; ++i) {
+        const uint8_t flag = flags[i];
+        if (flag & shortBit) {
+            if (at == end)
+                return kPastFragment;
+            const int32_t delta = bytes[at++];
+            value = int16_t(value + ((flag & sameBit) ? delta : -delta));
+        } else if (!(flag & sameBit)) {
+            if (end - at < 2)
+                return kPastFragment;
+            value = int16_t(value + int16_t(uint16_t(bytes[at] << 8 | bytes[at + 1])));
+            at += 2;
+        }
+        values[i] = value;
+    }
+    *position = at;
+    return 0;
+}
+
+} // namespace
+
 int32_t readSimpleGlyph(GlyphFragment& f, const GlyphHeader& header, const MaxpLimits& maxp, SimpleGlyphOut& out,
                         uint32_t* pointTotal, uint32_t* contourTotal)
 {
@@ -266,29 +298,10 @@ int32_t readSimpleGlyph(GlyphFragment& f, const GlyphHeader& header, const MaxpL
             i += repeat;
         }
     }
-    // 6. Coordinates, running in 16 bits.
-    auto coordinates = [&](int32_t* values, uint8_t shortBit, uint8_t sameBit) -> int32_t {
-        int16_t value = 0;
-        for (uint32_t i = 0; i < points; ++i) {
-            const uint8_t flag = flags[i];
-            if (flag & shortBit) {
-                if (at == end)
-                    return kPastFragment;
-                const int32_t delta = bytes[at++];
-                value = int16_t(value + ((flag & sameBit) ? delta : -delta));
-            } else if (!(flag & sameBit)) {
-                if (end - at < 2)
-                    return kPastFragment;
-                value = int16_t(value + int16_t(uint16_t(bytes[at] << 8 | bytes[at + 1])));
-                at += 2;
-            }
-            values[i] = value;
-        }
-        return 0;
-    };
-    if (int32_t code = coordinates(out.xs, 2, 16))
+    // 6. Coordinates.
+    if (int32_t code = readCoordinates(bytes, &at, end, flags, points, out.xs, 2, 16))
         return code;
-    if (int32_t code = coordinates(out.ys, 4, 32))
+    if (int32_t code = readCoordinates(bytes, &at, end, flags, points, out.ys, 4, 32))
         return code;
     f.position = at;
     // 7.

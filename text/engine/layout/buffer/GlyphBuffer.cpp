@@ -436,12 +436,4 @@ int32_t GlyphBuffer::previousBoundary(int32_t offset, bool word)
     return -1;
 }
 
-int32_t GlyphBuffer::atomEnd(int32_t i, int32_t end) const
-{
-    for (++i; i < end; ++i)
-        if ((m_positions[i].word0 & (kAtomBoundary | kClusterStart)) != 0)
-            break;
-    return i;
-}
-
 } // namespace textlayout

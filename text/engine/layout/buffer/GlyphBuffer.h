@@ -333,7 +333,13 @@ public:
 
     // The end of the cluster that starts at i: the next position below end
     // with the atom bit, or with the cluster-start bit before segmentation.
-    int32_t atomEnd(int32_t i, int32_t end) const;
+    int32_t atomEnd(int32_t i, int32_t end) const
+    {
+        for (++i; i < end; ++i)
+            if ((m_positions[i].word0 & (kAtomBoundary | kClusterStart)) != 0)
+                break;
+        return i;
+    }
 
     // The first index from start below limit whose face (or size) differs
     // from glyph start's, or limit.

@@ -173,10 +173,14 @@ void resolveKerning(GlyphBuffer& b, int32_t start, int32_t end)
     for (int32_t i = start; i < end; ++i)
         if (GlyphBuffer* nested = b.nested(i))
             resolveKerning(*nested, 0, nested->count());
-    for (int32_t p = start; p <= end; ++p)
+    // Each glyph is asked once: its answer is the next position's left side.
+    bool left = isKernable(b, start - 1);
+    for (int32_t p = start; p <= end; ++p) {
+        const bool right = isKernable(b, p);
         if (b.positionFlag(p, PositionFlag::Kerning) == kKerningAutomatic)
-            b.setPositionFlag(p, PositionFlag::Kerning,
-                isKernable(b, p - 1) && isKernable(b, p) ? kKerningOn : kKerningOff);
+            b.setPositionFlag(p, PositionFlag::Kerning, left && right ? kKerningOn : kKerningOff);
+        left = right;
+    }
 }
 
 // False, with kind 3 for a range outside the buffer, when nothing is to be
