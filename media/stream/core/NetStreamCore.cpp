@@ -7,6 +7,7 @@
 #include "media/stream/core/StreamConnectionLink.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace media::stream {
 
@@ -216,16 +217,8 @@ void NetStreamCore::close(bool deleteOnServer)
     }
     // The server's side of the close: closeStream, then deleteStream on
     // the connection's own stream (not for a direct publisher).
-    if (m_connection && !m_connection->connectedToNull() && !m_directPublisher && m_streamIdBound) {
-        sendCommand("closeStream", 0, {});
-        if (deleteOnServer) {
-            const ScriptAtom values[] = {m_heap.string("deleteStream"), m_heap.number(0), ScriptAtom::null(), m_heap.number(m_streamId)};
-            legacy::Amf0Writer out(m_heap);
-            for (ScriptAtom value : values)
-                out.writeTopValue(value, true);
-            m_connection->sendConnectionCommand(out.stream().bytes());
-        }
-    }
+    m_rtmp.close(deleteOnServer);
+    m_rtmp.reset(true);
     resetDecoding(false, deleteOnServer);
     stopLocalPlayback();
     applyBufferTime(m_bufferTime, true);
@@ -318,6 +311,24 @@ void NetStreamCore::stopFeeder()
 }
 
 void NetStreamCore::wakeFeeder() { m_feederEvent.signal(); }
+
+bool NetStreamCore::inBufferSeekAvailable() const
+{
+    return m_connection && !m_connection->connectedToNull() && m_playback.bufferTime() != 0
+        && (m_connection->capabilities() & kInBufferSeekCapability) && m_playState.inBufferSeekSwitch;
+}
+
+void NetStreamCore::notifySeekStart(double ms)
+{
+    if (contentVersion() < 12)
+        return;
+    StreamStatus status;
+    status.code = "NetStream.SeekStart.Notify";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", ms);
+    status.description = std::string("Start Seeking ") + text;
+    dispatchStatus(status);
+}
 
 bool NetStreamCore::setUseHardwareDecoder(bool value)
 {

@@ -6,9 +6,9 @@
 // record; NetStreamDispatch.cpp). Data messages, stream time and the frame
 // rate are NetStreamData.cpp.
 //
-// What a play, seek, pause or publish does beyond sending its command to
-// the server belongs to the stream controllers, which are not built for a
-// server's streams: there every such call is a command. On a connection made with
+// What a play, play2, seek or pause of a server's stream does beyond (or
+// instead of) sending its command is the RtmpStreamController's; a
+// publish is still only its command. On a connection made with
 // connect(null) nothing goes to a server: play(null) feeds the stream from
 // appendBytes, and play(url) plays a local file through the progressive
 // controller and source (NetStreamProgressive); seek and pause there do
@@ -28,6 +28,7 @@
 #include "media/sound/SoundXform.h"
 #include "media/stream/buffer/StreamAudioClock.h"
 #include "media/stream/buffer/StreamPlayState.h"
+#include "media/stream/core/RtmpStreamController.h"
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/play/AppendedBytesReader.h"
 #include "media/stream/play/PlayingStream.h"
@@ -224,6 +225,10 @@ public:
     void assignStreamId(uint32_t id);
     Mode mode() const { return m_mode; }
     bool directPublisher() const { return m_directPublisher; }
+    // The group specifier a stream was made with ("G:..."), else empty.
+    const std::string& groupSpecifier() const { return m_groupSpecifier; }
+    // What play, pause, seek and close do on a server connection.
+    RtmpStreamController& rtmp() { return m_rtmp; }
     const std::string& connectionUri() const { return m_connectionUri; }
     qnet::RtmpMessageQueue& channel(int index) { return *m_channels[size_t(index)]; }
 
@@ -395,6 +400,13 @@ protected:
 private:
     friend class NetStreamDispatch;
     friend class NetStreamProgressive;
+    friend class RtmpStreamController;
+
+    // Seeking inside the buffered data is possible: a server stream with a
+    // buffer time, a server that allows it and the script's switch on.
+    bool inBufferSeekAvailable() const;
+    // Content of version 12 on hears "NetStream.SeekStart.Notify" first.
+    void notifySeekStart(double ms);
 
     // RtmpQueueStream and RtmpStreamEndpoint (any thread).
     bool closing() const override { return m_closing; }
@@ -404,13 +416,13 @@ private:
     void routeAudio(KmxTag* message) override { delete message; }
     void enterDirectMode(KmxTag* message) override;
     void queueIncoming(int track, KmxTag* message) override;
-    void restartInput(bool flush) override { (void)flush; }
+    void restartInput(bool flush) override;
     void markEndOfInput() override;
     void setRecorded(bool recorded) override;
     void useRecordedBufferTime() override { }
     void bufferEvent(uint16_t eventType) override { (void)eventType; }
     void truncateAt(uint32_t time, bool endOfSequence) override;
-    void endRetainedPause() override { }
+    void endRetainedPause() override;
     void resetSwitchPoint() override { }
     void countSentBytes(uint8_t kind, uint32_t bytes) override;
     // StreamPlayHost.
@@ -487,6 +499,8 @@ private:
     bool m_streamIdBound = false;
     Mode m_mode = Mode::Idle;
     bool m_directPublisher = false;
+    std::string m_groupSpecifier;
+    RtmpStreamController m_rtmp {*this};
     std::atomic<bool> m_closing {false};
     bool m_closeDeferred = false;
     bool m_dispatchingStatus = false;

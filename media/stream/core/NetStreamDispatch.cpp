@@ -127,6 +127,8 @@ void NetStreamDispatch::construct(NativeCall& call, ScriptObject* object, NetStr
     core->setLegacyObject(object);
     link->linkStream(*core);
     const ScriptAtom peer = call.arg(2);
+    if (peer.isString() && peer.stringValue().substr(0, 2) == "G:")
+        core->m_groupSpecifier = std::string(peer.stringValue());
     if (peer.isString() && peer.stringValue() == NetStreamCore::kDirectConnections) {
         core->m_directPublisher = true;
         core->assignStreamId(1);
@@ -275,11 +277,26 @@ void NetStreamDispatch::callCommand()
         }
         return;
     }
-    // A close asked for while the stream's own status was being delivered
-    // happens before the next play.
-    if (plays && m_core.m_closeDeferred) {
-        m_core.m_closeDeferred = false;
-        m_core.close(false);
+    // What the stream's controller does first; it may take the call
+    // over, or rewrite it into another.
+    RtmpStreamController& controller = m_core.m_rtmp;
+    RtmpStreamController::Outcome outcome = RtmpStreamController::Outcome::Send;
+    std::vector<ScriptAtom> rewritten;
+    if (name == "play")
+        outcome = controller.play(m_call.args);
+    else if (name == "play2" || name == "loadMetadata")
+        outcome = controller.play2(m_call.args, rewritten);
+    else if (name == "pause")
+        outcome = controller.pause(m_call.args);
+    else if (name == "seek")
+        outcome = controller.seek(m_call.args);
+    if (outcome == RtmpStreamController::Outcome::Handled)
+        return;
+    if (outcome == RtmpStreamController::Outcome::Rewritten) {
+        NativeCall again {m_heap, m_call.thisObject, NetStreamCore::kCall, rewritten, m_call.result};
+        again.movie = m_call.movie;
+        NetStreamDispatch(again, m_core).run();
+        return;
     }
     uint32_t transaction = 0;
     if (ScriptObject* responder = m_call.arg(2).objectValue())
@@ -289,7 +306,8 @@ void NetStreamDispatch::callCommand()
     // What the controllers do beyond the command: the stream plays or
     // publishes from now on, and the decoder choice is closed.
     if (plays) {
-        m_core.m_mode = NetStreamCore::Mode::Playing;
+        if (!m_core.m_paused)
+            m_core.m_mode = NetStreamCore::Mode::Playing;
         m_core.m_decoderChoiceOpen = false;
         m_core.setDirectMode(m_core.m_bufferTime == 0);
     } else if (name == "publish") {
@@ -326,10 +344,6 @@ void NetStreamDispatch::info()
         out->setMemberByName(kInfoMembers[i], m_heap.number(values[i]));
 }
 
-bool NetStreamDispatch::backBufferAvailable() const
-{
-    return !connectedToNull() && m_core.m_playback.bufferTime() != 0 && m_core.m_connection
-        && (m_core.m_connection->capabilities() & NetStreamCore::kInBufferSeekCapability) && m_core.m_playState.inBufferSeekSwitch;
-}
+bool NetStreamDispatch::backBufferAvailable() const { return m_core.inBufferSeekAvailable(); }
 
 } // namespace media::stream

@@ -137,7 +137,8 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
     EXPECT_EQ(sent[1], "\"createStream\" 2 null");
     EXPECT_EQ(streamCommands(log, 1), (std::vector<std::string> {
         "20 \"play\" 0 null \"clip\" 1500",
-        "20 \"play2\" 0 null {streamName=\"next\",oldStreamName=null,start=-2,len=-1,offset=-1,transition=\"switch\"}",
+        // A switch's default offset: nothing buffered, time 0.
+        "20 \"play2\" 0 null {streamName=\"next\",oldStreamName=null,start=-2,len=-1,offset=0,transition=\"switch\"}",
         "20 \"echo\" 3 null",
         "20 \"closeStream\" 0 null",
     })) << ::testing::PrintToString(log);
