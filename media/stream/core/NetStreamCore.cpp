@@ -33,6 +33,8 @@ const std::array<NetStreamCore::ChannelSetting, NetStreamCore::kChannelCount> Ne
 NetStreamCore::NetStreamCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection)
     : m_heap(heap), m_connection(&connection), m_playback(m_playState, *this)
 {
+    for (ByteRateMeter& meter : m_meters)
+        meter.setConnection(&connection);
     registerChannels();
     resetDecoding(true, false);
     if (connection.uri() != "null")
@@ -81,6 +83,7 @@ void NetStreamCore::unregisterChannels()
 
 void NetStreamCore::countSentBytes(uint8_t kind, uint32_t bytes)
 {
+    recordSentBytes(bytes, kind);
     if (kind == KmxTag::kAudio)
         m_sentBytes[0] += bytes;
     else if (kind == KmxTag::kVideo)
@@ -275,6 +278,11 @@ void NetStreamCore::detach()
     unregisterChannels();
     // The legacy object still owns the core (its calls now do nothing).
     m_connection = nullptr;
+    {
+        std::lock_guard hold(m_statsLock);
+        for (ByteRateMeter& meter : m_meters)
+            meter.setConnection(nullptr);
+    }
     releaseBufferedMetadata();
 }
 

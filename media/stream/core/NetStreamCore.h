@@ -28,6 +28,7 @@
 #include "media/sound/SoundXform.h"
 #include "media/stream/buffer/StreamAudioClock.h"
 #include "media/stream/buffer/StreamPlayState.h"
+#include "media/stream/core/ByteRateMeter.h"
 #include "media/stream/core/RtmpStreamController.h"
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/play/AppendedBytesReader.h"
@@ -216,6 +217,28 @@ public:
     // other name that is not reserved to the client's method.
     void onCommandMessage(const uint8_t* bytes, size_t length);
     uint64_t receivedBytes(int track) const { return m_receivedBytes[size_t(track)].load(); }
+
+    // ---- Statistics (NetStreamStatistics.cpp) ----
+    // The seven meters, in this order.
+    enum Meter : int { kVideoMeter, kAudioMeter, kDataMeter, kAllMeter, kVideoCountMeter, kDecodeMeter, kDecodeClockMeter, kMeterCount };
+    // What one message sent or received adds (any thread): video 9,
+    // audio 8, anything else data; every message to the all-messages
+    // meter, and each video message 100 to the video message count.
+    void recordSentBytes(uint32_t bytes, uint8_t messageType);
+    // The server's buffer ran empty (31) or is ready again (32).
+    void recordMarker(uint16_t kind);
+    // By message type: 0 all messages, 8 audio, 9 video, 18 data, 51 the
+    // video message count; any other type 0.
+    double byteMeterRate(uint8_t messageType) const;
+    double byteMeterCount(uint8_t messageType) const;
+    double maxBytesPerSecond() const;
+    double playbackBytesPerSecond() const;
+    // A media message the decoding path took in: its bytes at its own time,
+    // and with 'clockToo' at the player clock as well.
+    void recordDecodeInput(uint32_t bytes, uint32_t time, uint8_t messageType, bool clockToo);
+    double lossRate(uint8_t messageType) const;
+    void setLossRate(uint8_t messageType, double value);
+    void resetMeters();
 
     // ---- Identity and mode ----
     uint32_t streamId() const override { return m_streamId; }
@@ -420,7 +443,7 @@ private:
     void markEndOfInput() override;
     void setRecorded(bool recorded) override;
     void useRecordedBufferTime() override { }
-    void bufferEvent(uint16_t eventType) override { (void)eventType; }
+    void bufferEvent(uint16_t eventType) override { recordMarker(eventType); }
     void truncateAt(uint32_t time, bool endOfSequence) override;
     void endRetainedPause() override;
     void resetSwitchPoint() override { }
@@ -560,6 +583,11 @@ private:
     std::function<void()> m_feederPass;
     // Bytes sent by kind: audio, video, data.
     std::array<uint64_t, 3> m_sentBytes {};
+    // The meters under m_statsLock (written by the transport's threads).
+    mutable std::mutex m_statsLock;
+    std::array<ByteRateMeter, kMeterCount> m_meters;
+    double m_audioLossRate = 0;
+    double m_videoLossRate = 0;
 };
 
 } // namespace media::stream

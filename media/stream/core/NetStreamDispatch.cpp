@@ -329,16 +329,18 @@ void NetStreamDispatch::info()
 {
     ScriptObject* out = m_heap.makeObject();
     m_call.result = ScriptAtom::object(out);
-    // The byte counts and buffer figures as the stream keeps them; the
-    // rates, the round trip and the loss rates need the meters, which are
-    // not kept yet, and read 0.
+    // The meters' figures and the buffers'; the round trip and the loss
+    // rates are the transport's (none over RTMP), dropped frames the
+    // decoding path's (none counted yet).
     const NetStreamCore& c = m_core;
-    const double audio = double(c.receivedBytes(0)), video = double(c.receivedBytes(1)), data = double(c.receivedBytes(2));
     const std::array<double, kInfoMembers.size()> values = {
-        0, audio + video + data, 0, 0, audio, 0, video, 0, data, 0, 0,
+        c.byteMeterRate(0), c.byteMeterCount(0), c.maxBytesPerSecond(), c.byteMeterRate(KmxTag::kAudio), c.byteMeterCount(KmxTag::kAudio),
+        c.byteMeterRate(KmxTag::kVideo), c.byteMeterCount(KmxTag::kVideo), c.byteMeterRate(NetStreamCore::kAmf0Data),
+        c.byteMeterCount(NetStreamCore::kAmf0Data), 0, c.playbackBytesPerSecond(),
         double(c.trackBufferBytes(KmxTag::kAudioTrack)), double(c.trackBufferBytes(KmxTag::kVideoTrack)),
         double(c.trackBufferBytes(KmxTag::kDataTrack)), c.trackBufferLength(KmxTag::kAudioTrack),
-        c.trackBufferLength(KmxTag::kVideoTrack), c.trackBufferLength(KmxTag::kDataTrack), 0, 0, 0,
+        c.trackBufferLength(KmxTag::kVideoTrack), c.trackBufferLength(KmxTag::kDataTrack), 0, c.lossRate(KmxTag::kAudio),
+        c.lossRate(KmxTag::kVideo),
     };
     for (size_t i = 0; i < kInfoMembers.size(); ++i)
         out->setMemberByName(kInfoMembers[i], m_heap.number(values[i]));

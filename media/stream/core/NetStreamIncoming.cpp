@@ -28,6 +28,7 @@ void NetStreamCore::countReceivedBytes(uint8_t kind, uint32_t bytes)
 {
     const size_t index = kind == KmxTag::kAudio ? 0 : kind == KmxTag::kVideo ? 1 : 2;
     m_receivedBytes[index] += bytes;
+    recordSentBytes(bytes, kind);
 }
 
 void NetStreamCore::receiveTag(KmxTag* message)
