@@ -469,6 +469,8 @@ private:
     // buffer is not filling.
     void runStreamClock(uint32_t now);
 
+    // Audio or video of the server into the playback buffer.
+    void receiveServerMedia(std::unique_ptr<KmxTag> tag);
     // A message the transport held for the stream before it had its id.
     void takeArrived(KmxTag* message);
     void registerChannels();

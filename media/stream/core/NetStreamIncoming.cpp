@@ -37,12 +37,27 @@ void NetStreamCore::receiveTag(KmxTag* message)
     if (isData(owned->kind()))
         receiveDataMessage(std::move(owned));
     else if (owned->kind() == KmxTag::kAudio || owned->kind() == KmxTag::kVideo)
-        m_playback.receiveTag(std::move(owned), true);
+        receiveServerMedia(std::move(owned));
+}
+
+void NetStreamCore::receiveServerMedia(std::unique_ptr<KmxTag> tag)
+{
+    {
+        // A resync with no target (a reset of the buffer) lands on the
+        // first picture the server sends after it: there is no audio clock
+        // to give one, and the stream's clock starts only once a picture
+        // is up.
+        std::lock_guard hold(m_playback.lock());
+        if (tag->kind() == KmxTag::kVideo && m_playState.clockResyncPending && m_playState.clockTarget == StreamPlayState::kNone)
+            m_playState.clockTarget = tag->timestamp();
+    }
+    m_playback.receiveTag(std::move(tag), true);
 }
 
 void NetStreamCore::restartInput(bool flush)
 {
-    // Stream Begin: what was queued goes and the stream takes input again.
+    // Stream Begin: what was queued goes (the clock resyncs) and the
+    // stream takes input again.
     std::lock_guard hold(m_playback.lock());
     if (flush)
         m_playback.reset(false, false);

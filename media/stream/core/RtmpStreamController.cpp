@@ -96,6 +96,8 @@ RtmpStreamController::Outcome RtmpStreamController::play(std::span<const ScriptA
     }
     if (name.isBoolean())
         s.m_paused = false;
+    if (name.isBoolean() && !name.booleanValue())
+        s.stopLocalPlayback();
 
     // A reset starts from an empty buffer. An unbuffered, live or
     // progressive stream resets unless it already plays; a buffered
@@ -136,6 +138,10 @@ RtmpStreamController::Outcome RtmpStreamController::play(std::span<const ScriptA
     if (reset) {
         if (!s.m_progressive && buffered() && m_rawPausedOnServer && s.m_paused)
             sendServerPause(false);
+        // What the server sends from now on is decoded, as a local
+        // playback's tags are; play(false) ends it.
+        if (name.isString() && !name.stringValue().empty())
+            s.startLocalPlayback(false);
         m_resumeFlushPending = false;
         m_serverPaused = false;
         const ScriptAtom start = arg(args, 4);
@@ -514,6 +520,21 @@ bool RtmpStreamController::passesStatus(std::string_view code)
     }
     if (code == "NetStream.Unpause.Notify" && bufferedRecorded)
         return false;
+    // The server's own start and stop of the data: set-up waits for the
+    // start, and the stop ends a recorded stream's input.
+    if (code == "NetStream.Play.Start") {
+        std::lock_guard hold(m_stream.m_playback.lock());
+        if (bufferedRecorded)
+            m_stream.m_playback.clearEndOfInput();
+        m_stream.m_playState.started = true;
+        m_stream.m_playState.stopped = false;
+    } else if (code == "NetStream.Play.Stop") {
+        std::lock_guard hold(m_stream.m_playback.lock());
+        if (m_stream.m_playState.started)
+            m_stream.m_playState.stopped = true;
+        if (bufferedRecorded)
+            m_stream.m_playback.markEndOfInput();
+    }
     if (code == "NetStream.Play.Transition" && buffered() && !m_stream.m_progressive) {
         m_switching = false;
         m_switchTarget = -1;

@@ -62,8 +62,10 @@ public:
     void close(bool deleteOnServer);
     // The flags go; the raw pause on the server only with 'full'.
     void reset(bool full);
-    // A server's Pause.Notify answering a pause the controller counted is
-    // swallowed: true when 'code' is to be dispatched.
+    // What a server's status does first: a Pause.Notify answering a pause
+    // the controller counted is swallowed (false: not dispatched); a
+    // Play.Start marks the data started (set-up waits for it), a Play.Stop
+    // stopped; a Play.Transition ends a switch.
     bool passesStatus(std::string_view code);
 
     bool pauseFlushed() const { return m_pauseFlushed; }
