@@ -376,6 +376,12 @@ public:
     double metadataFrameRate() const { return m_metadataFrameRate; }
     bool audioSampleAccess() const { return m_audioSampleAccess; }
     bool videoSampleAccess() const { return m_videoSampleAccess; }
+    // What a publisher lets its subscribers read of its sound and pictures.
+    void setSampleAccess(bool audio, bool video)
+    {
+        m_audioSampleAccess = audio;
+        m_videoSampleAccess = video;
+    }
     // The kept payload of the last onMetaData and onXMPData.
     const std::vector<uint8_t>& keptMetadata() const { return m_metadata; }
     const std::vector<uint8_t>& keptXmpData() const { return m_xmpData; }
