@@ -16,6 +16,7 @@
 //
 // Main thread only.
 
+#include "gc/barriers/GCMember.h"
 #include "gc/barriers/RCPtr.h"
 #include "net/script/connections/NetConnectionCore.h"
 #include "net/script/connections/LegacyNetStreamClass.h"
@@ -39,6 +40,7 @@ class BoundNetConnectionSession;
 class CameraObject;
 class NetGroupScriptCore;
 class PeerSessionTransport;
+class SecurityContext;
 class ScriptMovie;
 
 // A connection's work is done by its legacy peer (a legacy NetConnection
@@ -240,6 +242,10 @@ public:
 
     NetConnectionObject* connection() const;
     qorex::String* peerID() const { return m_peerID.get(); }
+    // The context of the code that made the stream (the constructor's
+    // caller); a monitor lists the stream only to code that may reach it.
+    SecurityContext* creatorContext() const { return m_creatorContext.get(); }
+    void setCreatorContext(SecurityContext* context) { m_creatorContext = context; }
     int32_t streamId() const { return m_streamId; }
 
 protected:
@@ -265,6 +271,7 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_connection;
     KKgc::RCPtr<qorex::String> m_peerID;
     KKgc::RCPtr<qorex::OxmObject> m_client;   // null: the stream itself
+    KKgc::GCMember<SecurityContext> m_creatorContext;
     int32_t m_streamId = 0;
     // What info handed out; decoded again after resetInfoCaches.
     bool m_infoCached = false;

@@ -396,6 +396,7 @@ bool NetStreamObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_client.get());
     gc->markPointer(m_metaDataCache.get());
     gc->markPointer(m_xmpDataCache.get());
+    gc->markPointer(m_creatorContext.get());
     return false;
 }
 
@@ -424,8 +425,11 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
     m_connection = connection;
     m_peerID = peerID;
     makeStandIn(connection, peerID);
-    if (CorePlayer* player = corePlayerOf(core()))
-        announceStream(*player, this, callerSecurityContext(playerToplevel()));
+    m_creatorContext = callerSecurityContext(playerToplevel());
+    if (CorePlayer* player = corePlayerOf(core())) {
+        NetMonitorRegistry::of(*player).addStream(this);
+        announceStream(*player, this, m_creatorContext.get());
+    }
 }
 
 // The stand-in: a plain legacy object in the globals of the running code's
