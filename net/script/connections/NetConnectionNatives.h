@@ -22,6 +22,7 @@
 #include "net/script/connections/LegacyNetStreamClass.h"
 #include "net/script/connections/MulticastSettings.h"
 #include "net/script/connections/NetConnectionSession.h"
+#include "net/script/groups/NetMonitorRegistry.h"
 #include "net/script/bridge/OxmBridgeObject.h"
 #include "vm/core/classes/ClassClosure.h"
 
@@ -150,7 +151,7 @@ private:
 // A stream's work is done by its stand-in, a plain legacy object whose
 // native data is the stream core (a ScriptBoundNetStreamCore bound to this
 // object), reached through the legacy NetStream class's natives.
-class NetStreamObject final : public OxmBridgeObject, public StreamBinder {
+class NetStreamObject final : public OxmBridgeObject, public StreamBinder, public MonitoredStream {
 public:
     NetStreamObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     // The core forgets the object and goes with the stand-in's native data.
@@ -244,7 +245,7 @@ public:
     qorex::String* peerID() const { return m_peerID.get(); }
     // The context of the code that made the stream (the constructor's
     // caller); a monitor lists the stream only to code that may reach it.
-    SecurityContext* creatorContext() const { return m_creatorContext.get(); }
+    SecurityContext* creatorContext() const override { return m_creatorContext.get(); }
     void setCreatorContext(SecurityContext* context) { m_creatorContext = context; }
     int32_t streamId() const { return m_streamId; }
 

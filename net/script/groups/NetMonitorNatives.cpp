@@ -3,7 +3,6 @@
 #include "net/script/groups/NetMonitorRegistry.h"
 
 #include "gc/containers/GCList.h"
-#include "net/script/connections/NetConnectionNatives.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
@@ -53,8 +52,9 @@ OxmObject* NetMonitorObject::listStreams()
         held.add(stream);
     const Multiname push(core()->namespaces().publicNamespaceSet(), core()->strings().internStringLatin1("push"));
     for (uint32_t i = 0; i < held.length(); ++i) {
-        auto* stream = static_cast<coreplayer::NetStreamObject*>(held.get(i));
-        coreplayer::SecurityContext* creator = stream->creatorContext();
+        OxmObject* stream = held.get(i);
+        auto* monitored = dynamic_cast<coreplayer::MonitoredStream*>(stream);
+        coreplayer::SecurityContext* creator = monitored ? monitored->creatorContext() : nullptr;
         if (!creator || !caller->allowsAccess(creator, false))
             continue;
         Atom argv[2] = {out->atom(), stream->atom()};

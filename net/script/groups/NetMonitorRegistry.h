@@ -26,6 +26,16 @@ namespace coreplayer {
 using qorex::NetMonitorObject;
 class SecurityContext;
 
+// What the registry asks of a stream it lists: the context of the code
+// that made it (the NetStream object answers).
+class MonitoredStream {
+public:
+    virtual SecurityContext* creatorContext() const = 0;
+
+protected:
+    ~MonitoredStream() = default;
+};
+
 class NetMonitorRegistry final : public NetMonitorSlot {
 public:
     static constexpr uint32_t kInitialCapacity = 128;

@@ -17,6 +17,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "tests/media/stream/core/ClientMethods.h"
+#include "tests/net/script/connections/LegacyConnectionWorld.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +61,7 @@ struct StreamWorld {
         return result;
     }
     ScriptAtom text(const std::string& value) { return heap.string(value); }
-    bool tickUntil(const std::function<bool()>& done, const std::string& what)
-    {
-        return qx::test::waitFor([&] {
-            list.serviceConnections();
-            return done();
-        }, qx::test::Milliseconds(10000), what);
-    }
+    bool tickUntil(const std::function<bool()>& done, const std::string& what) { return tickListUntil(list, done, what); }
 
     legacy::ScriptHeap heap;
     legacy::DirectCallPath path;

@@ -699,16 +699,19 @@ TEST(NetMonitorScript, HearsOfTheStreamsItsCodeMakes)
     });
 }
 
+// The security context of remote or local content at 'url'.
+SecurityContext* contentContext(CorePlayer& player, const char* url)
+{
+    return player.security().securityContexts().getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
+}
+
 // Which creators of a stream a monitor of http://example.com hears of:
 // only code its context may reach.
 TEST(NetMonitorScript, OnlyStreamsOfReachableCodeAreAnnounced)
 {
     ConnectionsRun run("http://example.com/lab.qvx");
     CorePlayer* player = run.bound.player();
-    SecurityContextTable& contexts = player->security().securityContexts();
-    auto contextOf = [&](const char* url) {
-        return contexts.getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
-    };
+    auto contextOf = [&](const char* url) { return contentContext(*player, url); };
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         Atom monitorAtom = kUndefinedAtom;
@@ -759,10 +762,7 @@ TEST(NetMonitorScript, ListsTheStreamsItsCodeMayReach)
 {
     ConnectionsRun run("http://example.com/lab.qvx");
     CorePlayer* player = run.bound.player();
-    SecurityContextTable& contexts = player->security().securityContexts();
-    auto contextOf = [&](const char* url) {
-        return contexts.getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
-    };
+    auto contextOf = [&](const char* url) { return contentContext(*player, url); };
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         Atom monitor = kUndefinedAtom;

@@ -67,6 +67,16 @@ std::vector<uint8_t> dataMessage(const std::string& name, const std::string& mem
     return out;
 }
 
+// A new connection (AMF0) connected to 'server', its netStatus heard.
+Atom connectedTo(ConnectRun& run, const RtmpServer& server)
+{
+    Atom c = run.listened();
+    EXPECT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+    EXPECT_EQ(run.call(c, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
+    EXPECT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the connect reply"));
+    return c;
+}
+
 // The server's replies: the stream on request, then for the play a
 // status, a data message, a call of the client and a data message of a
 // reserved name.
@@ -89,10 +99,8 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
     ConnectRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.start());
-        Atom c = run.listened();
-        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
-        EXPECT_EQ(run.call(c, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
-        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the connect reply"));
+        Atom c = connectedTo(run, server);
+        ASSERT_EQ(run.events(), 1) << "the connect reply";
         Atom s = run.bound.call("stream", {c});
         NetStreamObject* stream = run.streamOf(s);
         ASSERT_NE(ScriptBoundNetStreamCore::boundOf(stream->peer()), nullptr);
@@ -165,10 +173,8 @@ TEST(NetStreamConnect, PeerAndMulticastProperties)
     ConnectRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.start());
-        Atom c = run.listened();
-        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
-        EXPECT_EQ(run.call(c, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
-        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the connect reply"));
+        Atom c = connectedTo(run, server);
+        ASSERT_EQ(run.events(), 1) << "the connect reply";
         Atom s = run.bound.call("stream", {c});
         for (const char* name : kMulticastProperties) {
             EXPECT_EQ(run.put(s, name, run.number(8)), "undefined") << name;
