@@ -7,6 +7,7 @@
 #include "media/stream/core/StreamConnectionLink.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace media::stream {
 
@@ -32,6 +33,8 @@ const std::array<NetStreamCore::ChannelSetting, NetStreamCore::kChannelCount> Ne
 NetStreamCore::NetStreamCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection)
     : m_heap(heap), m_connection(&connection), m_playback(m_playState, *this)
 {
+    for (ByteRateMeter& meter : m_meters)
+        meter.setConnection(&connection);
     registerChannels();
     resetDecoding(true, false);
     if (connection.uri() != "null")
@@ -80,6 +83,7 @@ void NetStreamCore::unregisterChannels()
 
 void NetStreamCore::countSentBytes(uint8_t kind, uint32_t bytes)
 {
+    recordSentBytes(bytes, kind);
     if (kind == KmxTag::kAudio)
         m_sentBytes[0] += bytes;
     else if (kind == KmxTag::kVideo)
@@ -216,16 +220,8 @@ void NetStreamCore::close(bool deleteOnServer)
     }
     // The server's side of the close: closeStream, then deleteStream on
     // the connection's own stream (not for a direct publisher).
-    if (m_connection && !m_connection->connectedToNull() && !m_directPublisher && m_streamIdBound) {
-        sendCommand("closeStream", 0, {});
-        if (deleteOnServer) {
-            const ScriptAtom values[] = {m_heap.string("deleteStream"), m_heap.number(0), ScriptAtom::null(), m_heap.number(m_streamId)};
-            legacy::Amf0Writer out(m_heap);
-            for (ScriptAtom value : values)
-                out.writeTopValue(value, true);
-            m_connection->sendConnectionCommand(out.stream().bytes());
-        }
-    }
+    m_rtmp.close(deleteOnServer);
+    m_rtmp.reset(true);
     resetDecoding(false, deleteOnServer);
     stopLocalPlayback();
     applyBufferTime(m_bufferTime, true);
@@ -282,6 +278,11 @@ void NetStreamCore::detach()
     unregisterChannels();
     // The legacy object still owns the core (its calls now do nothing).
     m_connection = nullptr;
+    {
+        std::lock_guard hold(m_statsLock);
+        for (ByteRateMeter& meter : m_meters)
+            meter.setConnection(nullptr);
+    }
     releaseBufferedMetadata();
 }
 
@@ -318,6 +319,24 @@ void NetStreamCore::stopFeeder()
 }
 
 void NetStreamCore::wakeFeeder() { m_feederEvent.signal(); }
+
+bool NetStreamCore::inBufferSeekAvailable() const
+{
+    return m_connection && !m_connection->connectedToNull() && m_playback.bufferTime() != 0
+        && (m_connection->capabilities() & kInBufferSeekCapability) && m_playState.inBufferSeekSwitch;
+}
+
+void NetStreamCore::notifySeekStart(double ms)
+{
+    if (contentVersion() < 12)
+        return;
+    StreamStatus status;
+    status.code = "NetStream.SeekStart.Notify";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", ms);
+    status.description = std::string("Start Seeking ") + text;
+    dispatchStatus(status);
+}
 
 bool NetStreamCore::setUseHardwareDecoder(bool value)
 {

@@ -6,9 +6,9 @@
 // record; NetStreamDispatch.cpp). Data messages, stream time and the frame
 // rate are NetStreamData.cpp.
 //
-// What a play, seek, pause or publish does beyond sending its command to
-// the server belongs to the stream controllers, which are not built for a
-// server's streams: there every such call is a command. On a connection made with
+// What a play, play2, seek or pause of a server's stream does beyond (or
+// instead of) sending its command is the RtmpStreamController's; a
+// publish is still only its command. On a connection made with
 // connect(null) nothing goes to a server: play(null) feeds the stream from
 // appendBytes, and play(url) plays a local file through the progressive
 // controller and source (NetStreamProgressive); seek and pause there do
@@ -28,6 +28,8 @@
 #include "media/sound/SoundXform.h"
 #include "media/stream/buffer/StreamAudioClock.h"
 #include "media/stream/buffer/StreamPlayState.h"
+#include "media/stream/core/ByteRateMeter.h"
+#include "media/stream/core/RtmpStreamController.h"
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/play/AppendedBytesReader.h"
 #include "media/stream/play/PlayingStream.h"
@@ -216,6 +218,28 @@ public:
     void onCommandMessage(const uint8_t* bytes, size_t length);
     uint64_t receivedBytes(int track) const { return m_receivedBytes[size_t(track)].load(); }
 
+    // ---- Statistics (NetStreamStatistics.cpp) ----
+    // The seven meters, in this order.
+    enum Meter : int { kVideoMeter, kAudioMeter, kDataMeter, kAllMeter, kVideoCountMeter, kDecodeMeter, kDecodeClockMeter, kMeterCount };
+    // What one message sent or received adds (any thread): video 9,
+    // audio 8, anything else data; every message to the all-messages
+    // meter, and each video message 100 to the video message count.
+    void recordSentBytes(uint32_t bytes, uint8_t messageType);
+    // The server's buffer ran empty (31) or is ready again (32).
+    void recordMarker(uint16_t kind);
+    // By message type: 0 all messages, 8 audio, 9 video, 18 data, 51 the
+    // video message count; any other type 0.
+    double byteMeterRate(uint8_t messageType) const;
+    double byteMeterCount(uint8_t messageType) const;
+    double maxBytesPerSecond() const;
+    double playbackBytesPerSecond() const;
+    // A media message the decoding path took in: its bytes at its own time,
+    // and with 'clockToo' at the player clock as well.
+    void recordDecodeInput(uint32_t bytes, uint32_t time, uint8_t messageType, bool clockToo);
+    double lossRate(uint8_t messageType) const;
+    void setLossRate(uint8_t messageType, double value);
+    void resetMeters();
+
     // ---- Identity and mode ----
     uint32_t streamId() const override { return m_streamId; }
     bool streamIdBound() const override { return m_streamIdBound; }
@@ -224,6 +248,10 @@ public:
     void assignStreamId(uint32_t id);
     Mode mode() const { return m_mode; }
     bool directPublisher() const { return m_directPublisher; }
+    // The group specifier a stream was made with ("G:..."), else empty.
+    const std::string& groupSpecifier() const { return m_groupSpecifier; }
+    // What play, pause, seek and close do on a server connection.
+    RtmpStreamController& rtmp() { return m_rtmp; }
     const std::string& connectionUri() const { return m_connectionUri; }
     qnet::RtmpMessageQueue& channel(int index) { return *m_channels[size_t(index)]; }
 
@@ -357,6 +385,12 @@ public:
     double metadataFrameRate() const { return m_metadataFrameRate; }
     bool audioSampleAccess() const { return m_audioSampleAccess; }
     bool videoSampleAccess() const { return m_videoSampleAccess; }
+    // What a publisher lets its subscribers read of its sound and pictures.
+    void setSampleAccess(bool audio, bool video)
+    {
+        m_audioSampleAccess = audio;
+        m_videoSampleAccess = video;
+    }
     // The kept payload of the last onMetaData and onXMPData.
     const std::vector<uint8_t>& keptMetadata() const { return m_metadata; }
     const std::vector<uint8_t>& keptXmpData() const { return m_xmpData; }
@@ -404,6 +438,13 @@ protected:
 private:
     friend class NetStreamDispatch;
     friend class NetStreamProgressive;
+    friend class RtmpStreamController;
+
+    // Seeking inside the buffered data is possible: a server stream with a
+    // buffer time, a server that allows it and the script's switch on.
+    bool inBufferSeekAvailable() const;
+    // Content of version 12 on hears "NetStream.SeekStart.Notify" first.
+    void notifySeekStart(double ms);
 
     // RtmpQueueStream and RtmpStreamEndpoint (any thread).
     bool closing() const override { return m_closing; }
@@ -413,13 +454,13 @@ private:
     void routeAudio(KmxTag* message) override { delete message; }
     void enterDirectMode(KmxTag* message) override;
     void queueIncoming(int track, KmxTag* message) override;
-    void restartInput(bool flush) override { (void)flush; }
+    void restartInput(bool flush) override;
     void markEndOfInput() override;
     void setRecorded(bool recorded) override;
     void useRecordedBufferTime() override { }
-    void bufferEvent(uint16_t eventType) override { (void)eventType; }
+    void bufferEvent(uint16_t eventType) override { recordMarker(eventType); }
     void truncateAt(uint32_t time, bool endOfSequence) override;
-    void endRetainedPause() override { }
+    void endRetainedPause() override;
     void resetSwitchPoint() override { }
     void countSentBytes(uint8_t kind, uint32_t bytes) override;
     // StreamPlayHost.
@@ -445,6 +486,8 @@ private:
     // hands nothing while the stream is paused, resyncing or filling.
     void runStreamClock(uint32_t now);
 
+    // Audio or video of the server into the playback buffer.
+    void receiveServerMedia(std::unique_ptr<KmxTag> tag);
     // A message the transport held for the stream before it had its id.
     void takeArrived(KmxTag* message);
     void registerChannels();
@@ -499,6 +542,8 @@ private:
     bool m_streamIdBound = false;
     Mode m_mode = Mode::Idle;
     bool m_directPublisher = false;
+    std::string m_groupSpecifier;
+    RtmpStreamController m_rtmp {*this};
     std::atomic<bool> m_closing {false};
     bool m_closeDeferred = false;
     bool m_dispatchingStatus = false;
@@ -558,6 +603,11 @@ private:
     std::function<void()> m_feederPass;
     // Bytes sent by kind: audio, video, data.
     std::array<uint64_t, 3> m_sentBytes {};
+    // The meters under m_statsLock (written by the transport's threads).
+    mutable std::mutex m_statsLock;
+    std::array<ByteRateMeter, kMeterCount> m_meters;
+    double m_audioLossRate = 0;
+    double m_videoLossRate = 0;
 };
 
 } // namespace media::stream

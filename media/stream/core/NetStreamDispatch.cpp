@@ -129,6 +129,8 @@ void NetStreamDispatch::construct(NativeCall& call, ScriptObject* object, NetStr
     core->setLegacyObject(object);
     link->linkStream(*core);
     const ScriptAtom peer = call.arg(2);
+    if (peer.isString() && peer.stringValue().substr(0, 2) == "G:")
+        core->m_groupSpecifier = std::string(peer.stringValue());
     if (peer.isString() && peer.stringValue() == NetStreamCore::kDirectConnections) {
         core->m_directPublisher = true;
         core->assignStreamId(1);
@@ -286,11 +288,26 @@ void NetStreamDispatch::callCommand()
         }
         return;
     }
-    // A close asked for while the stream's own status was being delivered
-    // happens before the next play.
-    if (plays && m_core.m_closeDeferred) {
-        m_core.m_closeDeferred = false;
-        m_core.close(false);
+    // What the stream's controller does first; it may take the call
+    // over, or rewrite it into another.
+    RtmpStreamController& controller = m_core.m_rtmp;
+    RtmpStreamController::Outcome outcome = RtmpStreamController::Outcome::Send;
+    std::vector<ScriptAtom> rewritten;
+    if (name == "play")
+        outcome = controller.play(m_call.args);
+    else if (name == "play2" || name == "loadMetadata")
+        outcome = controller.play2(m_call.args, rewritten);
+    else if (name == "pause")
+        outcome = controller.pause(m_call.args);
+    else if (name == "seek")
+        outcome = controller.seek(m_call.args);
+    if (outcome == RtmpStreamController::Outcome::Handled)
+        return;
+    if (outcome == RtmpStreamController::Outcome::Rewritten) {
+        NativeCall again {m_heap, m_call.thisObject, NetStreamCore::kCall, rewritten, m_call.result};
+        again.movie = m_call.movie;
+        NetStreamDispatch(again, m_core).run();
+        return;
     }
     uint32_t transaction = 0;
     if (ScriptObject* responder = m_call.arg(2).objectValue())
@@ -300,7 +317,8 @@ void NetStreamDispatch::callCommand()
     // What the controllers do beyond the command: the stream plays or
     // publishes from now on, and the decoder choice is closed.
     if (plays) {
-        m_core.m_mode = NetStreamCore::Mode::Playing;
+        if (!m_core.m_paused)
+            m_core.m_mode = NetStreamCore::Mode::Playing;
         m_core.m_decoderChoiceOpen = false;
         m_core.setDirectMode(m_core.m_bufferTime == 0);
     } else if (name == "publish") {
@@ -322,25 +340,23 @@ void NetStreamDispatch::info()
 {
     ScriptObject* out = m_heap.makeObject();
     m_call.result = ScriptAtom::object(out);
-    // The byte counts and buffer figures as the stream keeps them; the
-    // rates, the round trip and the loss rates need the meters, which are
-    // not kept yet, and read 0.
+    // The meters' figures and the buffers'; the round trip and the loss
+    // rates are the transport's (none over RTMP), dropped frames the
+    // decoding path's (none counted yet).
     const NetStreamCore& c = m_core;
-    const double audio = double(c.receivedBytes(0)), video = double(c.receivedBytes(1)), data = double(c.receivedBytes(2));
     const std::array<double, kInfoMembers.size()> values = {
-        0, audio + video + data, 0, 0, audio, 0, video, 0, data, 0, 0,
+        c.byteMeterRate(0), c.byteMeterCount(0), c.maxBytesPerSecond(), c.byteMeterRate(KmxTag::kAudio), c.byteMeterCount(KmxTag::kAudio),
+        c.byteMeterRate(KmxTag::kVideo), c.byteMeterCount(KmxTag::kVideo), c.byteMeterRate(NetStreamCore::kAmf0Data),
+        c.byteMeterCount(NetStreamCore::kAmf0Data), 0, c.playbackBytesPerSecond(),
         double(c.trackBufferBytes(KmxTag::kAudioTrack)), double(c.trackBufferBytes(KmxTag::kVideoTrack)),
         double(c.trackBufferBytes(KmxTag::kDataTrack)), c.trackBufferLength(KmxTag::kAudioTrack),
-        c.trackBufferLength(KmxTag::kVideoTrack), c.trackBufferLength(KmxTag::kDataTrack), 0, 0, 0,
+        c.trackBufferLength(KmxTag::kVideoTrack), c.trackBufferLength(KmxTag::kDataTrack), 0, c.lossRate(KmxTag::kAudio),
+        c.lossRate(KmxTag::kVideo),
     };
     for (size_t i = 0; i < kInfoMembers.size(); ++i)
         out->setMemberByName(kInfoMembers[i], m_heap.number(values[i]));
 }
 
-bool NetStreamDispatch::backBufferAvailable() const
-{
-    return !connectedToNull() && m_core.m_playback.bufferTime() != 0 && m_core.m_connection
-        && (m_core.m_connection->capabilities() & NetStreamCore::kInBufferSeekCapability) && m_core.m_playState.inBufferSeekSwitch;
-}
+bool NetStreamDispatch::backBufferAvailable() const { return m_core.inBufferSeekAvailable(); }
 
 } // namespace media::stream

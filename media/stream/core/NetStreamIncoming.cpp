@@ -1,9 +1,9 @@
 // What reaches a stream from its server: the transport's dispatch hands
 // messages over on the reader thread (data messages to their queue,
-// commands to the command list, the video and data of an unbuffered live
-// stream to the direct queue; other audio and video are dropped, since no
-// server play feeds the decode path yet), and the player's tick handles
-// them on the main thread.
+// commands to the command list, audio and video of a buffered stream to
+// the playback buffer, the video and data of an unbuffered live stream to
+// the direct queue; the audio of an unbuffered stream is dropped), and
+// the player's tick handles them on the main thread.
 
 #include "media/stream/core/NetStreamCore.h"
 
@@ -28,6 +28,7 @@ void NetStreamCore::countReceivedBytes(uint8_t kind, uint32_t bytes)
 {
     const size_t index = kind == KmxTag::kAudio ? 0 : kind == KmxTag::kVideo ? 1 : 2;
     m_receivedBytes[index] += bytes;
+    recordSentBytes(bytes, kind);
 }
 
 void NetStreamCore::receiveTag(KmxTag* message)
@@ -35,6 +36,39 @@ void NetStreamCore::receiveTag(KmxTag* message)
     std::unique_ptr<KmxTag> owned(message);
     if (isData(owned->kind()))
         receiveDataMessage(std::move(owned));
+    else if (owned->kind() == KmxTag::kAudio || owned->kind() == KmxTag::kVideo)
+        receiveServerMedia(std::move(owned));
+}
+
+void NetStreamCore::receiveServerMedia(std::unique_ptr<KmxTag> tag)
+{
+    {
+        // A resync with no target (a reset of the buffer) lands on the
+        // first picture the server sends after it: there is no audio clock
+        // to give one, and the stream's clock starts only once a picture
+        // is up.
+        std::lock_guard hold(m_playback.lock());
+        if (tag->kind() == KmxTag::kVideo && m_playState.clockResyncPending && m_playState.clockTarget == StreamPlayState::kNone)
+            m_playState.clockTarget = tag->timestamp();
+    }
+    m_playback.receiveTag(std::move(tag), true);
+}
+
+void NetStreamCore::restartInput(bool flush)
+{
+    // Stream Begin: what was queued goes (the clock resyncs) and the
+    // stream takes input again.
+    std::lock_guard hold(m_playback.lock());
+    if (flush)
+        m_playback.reset(false, false);
+    m_playState.pausedRetainingBuffer = false;
+    m_playback.clearEndOfInput();
+}
+
+void NetStreamCore::endRetainedPause()
+{
+    std::lock_guard hold(m_playback.lock());
+    m_playState.pausedRetainingBuffer = false;
 }
 
 void NetStreamCore::enterDirectMode(KmxTag* message)
@@ -100,6 +134,8 @@ void NetStreamCore::service()
         onCommandMessage(command->data() + skip, command->dataSize() - skip);
     }
     pollDataMessages();
+    // A raw pause that has buffered enough pauses the server.
+    m_rtmp.checkPauseBuffer();
     stepPlaying();
 }
 
@@ -115,6 +151,8 @@ void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)
         // A failure that ends playback lets the kept metadata go before
         // anyone hears of it.
         const ScriptAtom code = decoded.values[3].objectValue()->getMember("code");
+        if (code.isString() && !m_rtmp.passesStatus(code.stringValue()))
+            return;
         if (code.isString() && LegacyStreamStatus::stopsDecoding(code.stringValue()))
             releaseBufferedMetadata();
         m_dispatchingStatus = true;

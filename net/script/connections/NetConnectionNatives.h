@@ -16,10 +16,13 @@
 //
 // Main thread only.
 
+#include "gc/barriers/GCMember.h"
 #include "gc/barriers/RCPtr.h"
 #include "net/script/connections/NetConnectionCore.h"
 #include "net/script/connections/LegacyNetStreamClass.h"
+#include "net/script/connections/MulticastSettings.h"
 #include "net/script/connections/NetConnectionSession.h"
+#include "net/script/groups/NetMonitorRegistry.h"
 #include "net/script/bridge/OxmBridgeObject.h"
 #include "vm/core/classes/ClassClosure.h"
 
@@ -37,6 +40,8 @@ namespace coreplayer {
 class BoundNetConnectionSession;
 class CameraObject;
 class NetGroupScriptCore;
+class PeerSessionTransport;
+class SecurityContext;
 class ScriptMovie;
 
 // A connection's work is done by its legacy peer (a legacy NetConnection
@@ -146,7 +151,7 @@ private:
 // A stream's work is done by its stand-in, a plain legacy object whose
 // native data is the stream core (a ScriptBoundNetStreamCore bound to this
 // object), reached through the legacy NetStream class's natives.
-class NetStreamObject final : public OxmBridgeObject, public StreamBinder {
+class NetStreamObject final : public OxmBridgeObject, public StreamBinder, public MonitoredStream {
 public:
     NetStreamObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     // The core forgets the object and goes with the stand-in's native data.
@@ -198,6 +203,29 @@ public:
     // The byte array's bytes to the stream's appended-bytes reader; the same
     // TypeError 2004 outside that mode or for null.
     void appendBytes(qorex::OxmObject* bytes);
+    // The multicast tuning of the connection's peer session: ArgumentError
+    // 2126 when the connection is missing or not connected, Error 2154 for
+    // an invalid stream; without a peer session (or a core) a setter does
+    // nothing and a getter reads 0, as it does for a stream of no group.
+    double get_multicastPushNeighborLimit() { return multicastSetting(MulticastSettings::kPushNeighborLimit); }
+    void set_multicastPushNeighborLimit(double value) { setMulticastSetting(MulticastSettings::kPushNeighborLimit, value); }
+    double get_multicastWindowDuration() { return multicastSetting(1); }
+    void set_multicastWindowDuration(double value) { setMulticastSetting(1, value); }
+    double get_multicastRelayMarginDuration() { return multicastSetting(2); }
+    void set_multicastRelayMarginDuration(double value) { setMulticastSetting(2, value); }
+    double get_multicastAvailabilityUpdatePeriod() { return multicastSetting(3); }
+    void set_multicastAvailabilityUpdatePeriod(double value) { setMulticastSetting(3, value); }
+    double get_multicastFetchPeriod() { return multicastSetting(MulticastSettings::kFetchPeriod); }
+    void set_multicastFetchPeriod(double value) { setMulticastSetting(MulticastSettings::kFetchPeriod, value); }
+    bool get_multicastAvailabilitySendToAll() { return multicastSetting(MulticastSettings::kAvailabilitySendToAll) != 0; }
+    void set_multicastAvailabilitySendToAll(bool value) { setMulticastSetting(MulticastSettings::kAvailabilitySendToAll, value ? 1 : 0); }
+    // The flags a publisher sends its subscribers: as the multicast
+    // properties, and ArgumentError 2154 unless the stream publishes over
+    // an established peer session.
+    bool get_audioSampleAccess() { return sampleAccessCore()->audioSampleAccess(); }
+    void set_audioSampleAccess(bool value) { sampleAccessCore()->setSampleAccess(value, sampleAccessCore()->videoSampleAccess()); }
+    bool get_videoSampleAccess() { return sampleAccessCore()->videoSampleAccess(); }
+    void set_videoSampleAccess(bool value) { sampleAccessCore()->setSampleAccess(sampleAccessCore()->audioSampleAccess(), value); }
     // The core changed what it keeps: info decodes its metadata again.
     void resetInfoCaches();
 
@@ -215,6 +243,10 @@ public:
 
     NetConnectionObject* connection() const;
     qorex::String* peerID() const { return m_peerID.get(); }
+    // The context of the code that made the stream (the constructor's
+    // caller); a monitor lists the stream only to code that may reach it.
+    SecurityContext* creatorContext() const override { return m_creatorContext.get(); }
+    void setCreatorContext(SecurityContext* context) { m_creatorContext = context; }
     int32_t streamId() const { return m_streamId; }
 
 protected:
@@ -223,6 +255,14 @@ protected:
 
 private:
     void makeStandIn(NetConnectionObject* connection, qorex::String* peerID);
+    // The checks of the peer properties: 2126 for the connection, 2154 for
+    // the stream; then the connection's peer session, or null.
+    PeerSessionTransport* peerPropertySession();
+    double multicastSetting(int index);
+    void setMulticastSetting(int index, double value);
+    // The core of a publisher over an established peer session, else
+    // ArgumentError 2154.
+    media::stream::NetStreamCore* sampleAccessCore();
     // SecurityError 2157 for a "vavezizuru:" name when 'linkTargets' (play),
     // the player's security error when networking to 'name' is refused.
     void checkStreamUrl(qorex::String* name, bool linkTargets);
@@ -232,6 +272,7 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_connection;
     KKgc::RCPtr<qorex::String> m_peerID;
     KKgc::RCPtr<qorex::OxmObject> m_client;   // null: the stream itself
+    KKgc::GCMember<SecurityContext> m_creatorContext;
     int32_t m_streamId = 0;
     // What info handed out; decoded again after resetInfoCaches.
     bool m_infoCached = false;

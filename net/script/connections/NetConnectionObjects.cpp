@@ -3,6 +3,7 @@
 #include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/ConnectUrl.h"
 #include "net/script/connections/LegacyNetConnectionClass.h"
+#include "net/script/connections/PeerSessionTransport.h"
 #include "net/script/groups/NetMonitorRegistry.h"
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/natives/SystemObjects.h"
@@ -395,6 +396,7 @@ bool NetStreamObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_client.get());
     gc->markPointer(m_metaDataCache.get());
     gc->markPointer(m_xmpDataCache.get());
+    gc->markPointer(m_creatorContext.get());
     return false;
 }
 
@@ -423,8 +425,11 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
     m_connection = connection;
     m_peerID = peerID;
     makeStandIn(connection, peerID);
-    if (CorePlayer* player = corePlayerOf(core()))
-        announceStream(*player, this, callerSecurityContext(playerToplevel()));
+    m_creatorContext = callerSecurityContext(playerToplevel());
+    if (CorePlayer* player = corePlayerOf(core())) {
+        NetMonitorRegistry::of(*player).addStream(this);
+        announceStream(*player, this, m_creatorContext.get());
+    }
 }
 
 // The stand-in: a plain legacy object in the globals of the running code's
@@ -624,6 +629,45 @@ void NetStreamObject::set_useHardwareDecoder(bool value)
     media::stream::NetStreamCore* stream = validCore();
     if (stream && !stream->setUseHardwareDecoder(value))
         toplevel()->throwError(kIllegalOperation);
+}
+
+PeerSessionTransport* NetStreamObject::peerPropertySession()
+{
+    NetConnectionObject* owner = connection();
+    if (!owner || !owner->get_connected())
+        toplevel()->throwArgumentError(kStreamConnectionNotConnected);
+    legacy::ScriptObject* standIn = peer();
+    legacy::ScriptObject* connectionPeer = owner->peer();
+    if (!standIn || !connectionPeer || standIn->kind() != media::stream::NetStreamCore::kLegacyKind
+        || connectionPeer->kind() != media::stream::NetStreamCore::kConnectionKind)
+        toplevel()->throwError(kStreamInvalid);
+    BoundNetConnectionSession* session = owner->session();
+    return session ? session->peerSession() : nullptr;
+}
+
+double NetStreamObject::multicastSetting(int index)
+{
+    PeerSessionTransport* session = peerPropertySession();
+    media::stream::NetStreamCore* stream = streamCore();
+    if (!session || !stream || stream->groupSpecifier().empty())
+        return 0;
+    return session->multicastSettings().get(index);
+}
+
+void NetStreamObject::setMulticastSetting(int index, double value)
+{
+    PeerSessionTransport* session = peerPropertySession();
+    if (session && streamCore())
+        session->multicastSettings().set(index, value);
+}
+
+media::stream::NetStreamCore* NetStreamObject::sampleAccessCore()
+{
+    PeerSessionTransport* session = peerPropertySession();
+    media::stream::NetStreamCore* stream = streamCore();
+    if (!session || !connection()->hasConnectedPeerSession() || !stream || stream->mode() != media::stream::NetStreamCore::Mode::Publishing)
+        toplevel()->throwArgumentError(kStreamInvalid);
+    return stream;
 }
 
 void NetStreamObject::appendBytesAction(String* action)

@@ -20,6 +20,7 @@
 // the adapter is ever made while this object's lock is held.
 
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
+#include "net/script/connections/MulticastSettings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -92,6 +93,8 @@ public:
 
     bool groupsReady() const { return m_groupsReady.load(); }
     RtmfpConnection& adapter() { return *m_adapter; }
+    // The multicast tuning its group streams read and write (player thread).
+    MulticastSettings& multicastSettings() { return m_multicast; }
 
 private:
     // RtmfpConnectionOwner (the adapter's thread).
@@ -113,6 +116,7 @@ private:
     std::atomic<bool> m_connected {false};
     std::atomic<int32_t> m_refusedPeers {0};
     std::unique_ptr<RtmfpConnection> m_adapter;
+    MulticastSettings m_multicast;
 };
 
 } // namespace coreplayer

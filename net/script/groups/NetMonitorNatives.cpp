@@ -1,6 +1,15 @@
 #include "net/script/groups/NetMonitorNatives.h"
 
 #include "net/script/groups/NetMonitorRegistry.h"
+
+#include "gc/containers/GCList.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/ids/NetStreamIds.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/caller/CallerContext.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
@@ -28,9 +37,30 @@ bool NetMonitorObject::gcTrace(KKgc::GC* gc, size_t cursor)
 
 OxmObject* NetMonitorObject::listStreams()
 {
-    Toplevel* top = toplevel();
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::SecurityContext* caller = coreplayer::callerSecurityContext(playerToplevel());
     auto* vectors = static_cast<VectorClass*>(top->getBuiltinClass(BuiltinClassId::Vector));
-    return vectors->newVector(top->getBuiltinClass(BuiltinClassId::Object), 0);
+    OxmObject* out = vectors->newVector(top->playerClass(scriptblocks::player::classes::NetStream::id), 0);
+    coreplayer::CorePlayer* player = coreplayer::corePlayerOf(core());
+    coreplayer::NetMonitorRegistry* registry = player ? coreplayer::NetMonitorRegistry::existing(*player) : nullptr;
+    if (!out || !registry || !caller)
+        return out;
+    // Held strongly while the push runs script.
+    const std::vector<OxmObject*> live = registry->liveStreams();
+    KKgc::GCList<OxmObject> held(player->gc(), uint32_t(live.size()));
+    for (OxmObject* stream : live)
+        held.add(stream);
+    const Multiname push(core()->namespaces().publicNamespaceSet(), core()->strings().internStringLatin1("push"));
+    for (uint32_t i = 0; i < held.length(); ++i) {
+        OxmObject* stream = held.get(i);
+        auto* monitored = dynamic_cast<coreplayer::MonitoredStream*>(stream);
+        coreplayer::SecurityContext* creator = monitored ? monitored->creatorContext() : nullptr;
+        if (!creator || !caller->allowsAccess(creator, false))
+            continue;
+        Atom argv[2] = {out->atom(), stream->atom()};
+        out->callProperty(push, 1, argv);
+    }
+    return out;
 }
 
 } // namespace qorex

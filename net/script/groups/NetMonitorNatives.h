@@ -2,10 +2,10 @@
 // The native half of zolvo.net::NetMonitor. A monitor joins its player's
 // registry as it is made and keeps the security context of the code that
 // made it: the streams made later by code that context may reach are
-// announced to it ("netStreamCreate"). No stream engine runs in this player
-// yet, so it has no streams to list: listStreams answers an empty
-// Vector.<Object> each time (a new one, so a caller that changes it changes
-// nothing here).
+// announced to it ("netStreamCreate"). listStreams answers a new
+// Vector.<NetStream> of the player's live script-VM streams whose makers'
+// contexts the calling code may reach, in the order they were made (a
+// caller that changes it changes nothing here).
 
 #include "gc/barriers/GCMember.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"

@@ -15,12 +15,16 @@ namespace coreplayer {
 NetMonitorRegistry::NetMonitorRegistry(CorePlayer& player, KKgc::GC* gc)
     : m_player(player), m_gc(gc),
       m_monitors(new (gc->allocRootMemory(sizeof(KKgc::WeakRefList<NetMonitorObject>)))
-              KKgc::WeakRefList<NetMonitorObject>(gc, kInitialCapacity))
+              KKgc::WeakRefList<NetMonitorObject>(gc, kInitialCapacity)),
+      m_streams(new (gc->allocRootMemory(sizeof(KKgc::WeakRefList<qorex::OxmObject>)))
+              KKgc::WeakRefList<qorex::OxmObject>(gc, kInitialCapacity))
 {
 }
 
 NetMonitorRegistry::~NetMonitorRegistry()
 {
+    m_streams->~WeakRefList();
+    m_gc->freeRootMemory(m_streams);
     m_monitors->~WeakRefList();
     m_gc->freeRootMemory(m_monitors);
 }
@@ -61,6 +65,23 @@ std::vector<NetMonitorObject*> NetMonitorRegistry::liveMonitors() const
     for (uint32_t i = 0, n = m_monitors->length(); i < n; ++i) {
         if (NetMonitorObject* monitor = m_monitors->get(i))
             live.push_back(monitor);
+    }
+    return live;
+}
+
+void NetMonitorRegistry::addStream(qorex::OxmObject* stream)
+{
+    if (m_streams->length() == m_streams->capacity())
+        m_streams->removeCollected();
+    m_streams->add(stream);
+}
+
+std::vector<qorex::OxmObject*> NetMonitorRegistry::liveStreams() const
+{
+    std::vector<qorex::OxmObject*> live;
+    for (uint32_t i = 0, n = m_streams->length(); i < n; ++i) {
+        if (qorex::OxmObject* stream = m_streams->get(i))
+            live.push_back(stream);
     }
     return live;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The player's network monitors: the NetMonitor objects made in it, held
 // weakly (a monitor that nobody else keeps goes with the next collection),
-// and the announcement of each new stream to those allowed to see it.
+// the announcement of each new stream to those allowed to see it, and the
+// player's streams (weakly too) for the monitors' listStreams.
 //
 // Main thread only.
 
@@ -25,6 +26,16 @@ namespace coreplayer {
 using qorex::NetMonitorObject;
 class SecurityContext;
 
+// What the registry asks of a stream it lists: the context of the code
+// that made it (the NetStream object answers).
+class MonitoredStream {
+public:
+    virtual SecurityContext* creatorContext() const = 0;
+
+protected:
+    ~MonitoredStream() = default;
+};
+
 class NetMonitorRegistry final : public NetMonitorSlot {
 public:
     static constexpr uint32_t kInitialCapacity = 128;
@@ -44,6 +55,10 @@ public:
     void remove(NetMonitorObject* monitor);
     // The monitors not yet collected, in the order they were added.
     std::vector<NetMonitorObject*> liveMonitors() const;
+    // The script-VM NetStreams made in the player, held as weakly, and
+    // those not yet collected in the order they were made.
+    void addStream(qorex::OxmObject* stream);
+    std::vector<qorex::OxmObject*> liveStreams() const;
 
     CorePlayer& player() const { return m_player; }
 
@@ -51,6 +66,7 @@ private:
     CorePlayer& m_player;
     KKgc::GC* m_gc;
     KKgc::WeakRefList<NetMonitorObject>* m_monitors;   // in the collector's root memory
+    KKgc::WeakRefList<qorex::OxmObject>* m_streams;    // likewise
 };
 
 // Sends "netStreamCreate" with 'stream' to each live monitor of 'player'

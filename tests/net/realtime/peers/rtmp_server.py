@@ -37,8 +37,10 @@ close ends the test's.
 command whose name is a key of the JSON object, one AMF0 message per entry
 [kind, [values]] of its list, on the message stream the command came on,
 or [kind, message stream id, [values]] (chunk stream 5); a value "$tx"
-stands for the command's transaction number. Each command is answered
-once.
+stands for the command's transaction number. An entry [kind, message
+stream id or null (the command's), timestamp, HEX] sends the payload HEX
+as it is (media; a protocol control kind 1 to 6, such as a user control
+event, goes on chunk stream 2). Each command is answered once.
 
 --together serves up to --accepts clients at once, each on its own thread
 (with the records, commands and replies above). When a client closes its
@@ -219,9 +221,13 @@ def answer(conn, chunker, wire, replies, answered):
         except (amf.AmfError, IndexError, struct.error):
             continue
         for entry in replies.get(name, []) if isinstance(name, str) else []:
-            kind, on, values = entry if len(entry) == 3 else (entry[0], msid, entry[1])
-            state = [kind, on, 0, write_values(values, transaction), 0]
-            while not chunker.chunk(5, state):
+            if len(entry) == 4:
+                kind, on, ts, payload = entry[0], msid if entry[1] is None else entry[1], entry[2], bytes.fromhex(entry[3])
+            else:
+                kind, on, values = entry if len(entry) == 3 else (entry[0], msid, entry[1])
+                ts, payload = 0, write_values(values, transaction)
+            state = [kind, on, ts, payload, 0]
+            while not chunker.chunk(2 if kind <= 6 else 5, state):
                 pass
     if len(chunker.out) > start:
         conn.sendall(bytes(chunker.out[start:]))

@@ -16,6 +16,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,15 @@ private:
     legacy::ScriptHeap& m_heap;
 };
 
+// The list's frame service ticks until 'done', at most 10 s.
+inline bool tickListUntil(NetConnectionList& list, const std::function<bool()>& done, const std::string& what)
+{
+    return qx::test::waitFor([&] {
+        list.serviceConnections();
+        return done();
+    }, qx::test::Milliseconds(10000), what);
+}
+
 // One player's legacy world with the class row bound (before the global
 // objects are made of the table) and a list of sessions.
 struct World {
@@ -98,14 +108,7 @@ struct World {
         return result;
     }
     ScriptAtom text(const std::string& value) { return heap.string(value); }
-    // Frame service ticks until 'done', at most 10 s.
-    bool tickUntil(const std::function<bool()>& done, const std::string& what)
-    {
-        return qx::test::waitFor([&] {
-            list.serviceConnections();
-            return done();
-        }, qx::test::Milliseconds(10000), what);
-    }
+    bool tickUntil(const std::function<bool()>& done, const std::string& what) { return tickListUntil(list, done, what); }
     bool connected(ScriptObject* object) { return object->getMember("isConnected").booleanValue(); }
 
     legacy::ScriptHeap heap;

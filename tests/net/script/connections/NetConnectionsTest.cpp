@@ -699,16 +699,19 @@ TEST(NetMonitorScript, HearsOfTheStreamsItsCodeMakes)
     });
 }
 
+// The security context of remote or local content at 'url'.
+SecurityContext* contentContext(CorePlayer& player, const char* url)
+{
+    return player.security().securityContexts().getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
+}
+
 // Which creators of a stream a monitor of http://example.com hears of:
 // only code its context may reach.
 TEST(NetMonitorScript, OnlyStreamsOfReachableCodeAreAnnounced)
 {
     ConnectionsRun run("http://example.com/lab.qvx");
     CorePlayer* player = run.bound.player();
-    SecurityContextTable& contexts = player->security().securityContexts();
-    auto contextOf = [&](const char* url) {
-        return contexts.getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
-    };
+    auto contextOf = [&](const char* url) { return contentContext(*player, url); };
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         Atom monitorAtom = kUndefinedAtom;
@@ -749,6 +752,59 @@ TEST(NetMonitorScript, OnlyStreamsOfReachableCodeAreAnnounced)
         EXPECT_EQ(announceStream(*player, ConnectionsRun::streamOf(stream), own), 0);
         run.make("stream", {server, kNullObjectAtom}, &stream);
         EXPECT_EQ(run.events(), heardAtStart + 2);
+    });
+}
+
+// listStreams: a new Vector.<NetStream> on every call, of the live streams
+// in the order they were made, less those made by code the caller may not
+// reach; a stream nobody holds goes with a collection, and so from the list.
+TEST(NetMonitorScript, ListsTheStreamsItsCodeMayReach)
+{
+    ConnectionsRun run("http://example.com/lab.qvx");
+    CorePlayer* player = run.bound.player();
+    auto contextOf = [&](const char* url) { return contentContext(*player, url); };
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom monitor = kUndefinedAtom;
+        ASSERT_EQ(run.make("monitor", {}, &monitor), "[object NetMonitor]");
+        const auto list = [&] { return run.bound.call("call0", {monitor, run.text("listStreams")}); };
+        const auto listed = [&] {
+            Atom streams = list();
+            std::vector<Atom> out;
+            const int n = std::stoi(run.get(streams, "length"));
+            for (int i = 0; i < n; ++i)
+                out.push_back(run.bound.call("get", {streams, run.number(i)}));
+            return out;
+        };
+        // Held by the movie: the collections below leave it alone.
+        run.bound.call("put", {run.bound.globalProperty("log"), run.text("monitor"), monitor});
+        Atom empty = list();
+        EXPECT_EQ(run.get(empty, "length"), "0");
+        EXPECT_EQ(run.get(empty, "fixed"), "false");
+        EXPECT_NE(list(), empty) << "a new vector each time";
+
+        Atom server = run.connectedToServer();
+        Atom a = kUndefinedAtom, b = kUndefinedAtom, other = kUndefinedAtom, granted = kUndefinedAtom;
+        ASSERT_EQ(run.make("stream", {server, kNullObjectAtom}, &a), "[object NetStream]");
+        ASSERT_EQ(run.make("stream", {server, kNullObjectAtom}, &b), "[object NetStream]");
+        ASSERT_EQ(run.make("stream", {server, kNullObjectAtom}, &other), "[object NetStream]");
+        ASSERT_EQ(run.make("stream", {server, kNullObjectAtom}, &granted), "[object NetStream]");
+        for (const auto& [name, held] : {std::pair {"a", a}, {"b", b}, {"other", other}, {"granted", granted}})
+            run.bound.call("put", {run.bound.globalProperty("log"), run.text(name), held});
+        EXPECT_EQ(listed(), (std::vector<Atom> {a, b, other, granted}));
+        // Made by other code: another remote domain, and one that granted ours.
+        ConnectionsRun::streamOf(other)->setCreatorContext(contextOf("http://other.example.org/o.qvx"));
+        SecurityContext* granting = contextOf("http://granting.example.org/g.qvx");
+        granting->addPermission(UrlResolution("http://example.com"), false);
+        ConnectionsRun::streamOf(granted)->setCreatorContext(granting);
+        EXPECT_EQ(listed(), (std::vector<Atom> {a, b, granted}));
+
+        // A stream held by nobody: gone with a collection.
+        run.bound.call("stream", {server, kNullObjectAtom});
+        EXPECT_EQ(listed().size(), 4u);
+        player->gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        ASSERT_EQ(run.get(run.bound.globalProperty("log"), "monitor"), "[object NetMonitor]");
+        EXPECT_EQ(listed(), (std::vector<Atom> {a, b, granted}));
     });
 }
 

@@ -10,11 +10,13 @@
 #include "media/stream/core/NetStreamCore.h"
 #include "net/script/connections/OlderObjectConversion.h"
 #include "net/script/connections/ScriptBoundNetStreamCore.h"
+#include "scriptblocks/player/ids/NetStreamIds.h"
 #include "scriptblocks/player/ids/NetStreamPlayOptionsIds.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace coreplayer::test {
@@ -65,6 +67,16 @@ std::vector<uint8_t> dataMessage(const std::string& name, const std::string& mem
     return out;
 }
 
+// A new connection (AMF0) connected to 'server', its netStatus heard.
+Atom connectedTo(ConnectRun& run, const RtmpServer& server)
+{
+    Atom c = run.listened();
+    EXPECT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+    EXPECT_EQ(run.call(c, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
+    EXPECT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the connect reply"));
+    return c;
+}
+
 // The server's replies: the stream on request, then for the play a
 // status, a data message, a call of the client and a data message of a
 // reserved name.
@@ -87,10 +99,8 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
     ConnectRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.start());
-        Atom c = run.listened();
-        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
-        EXPECT_EQ(run.call(c, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
-        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the connect reply"));
+        Atom c = connectedTo(run, server);
+        ASSERT_EQ(run.events(), 1) << "the connect reply";
         Atom s = run.bound.call("stream", {c});
         NetStreamObject* stream = run.streamOf(s);
         ASSERT_NE(ScriptBoundNetStreamCore::boundOf(stream->peer()), nullptr);
@@ -137,10 +147,90 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
     EXPECT_EQ(sent[1], "\"createStream\" 2 null");
     EXPECT_EQ(streamCommands(log, 1), (std::vector<std::string> {
         "20 \"play\" 0 null \"clip\" 1500",
-        "20 \"play2\" 0 null {streamName=\"next\",oldStreamName=null,start=-2,len=-1,offset=-1,transition=\"switch\"}",
+        // A switch's default offset: nothing buffered, time 0.
+        "20 \"play2\" 0 null {streamName=\"next\",oldStreamName=null,start=-2,len=-1,offset=0,transition=\"switch\"}",
         "20 \"echo\" 3 null",
         "20 \"closeStream\" 0 null",
     })) << ::testing::PrintToString(log);
+}
+
+// The multicast properties by their reads: every one of them.
+const char* const kMulticastProperties[] = {"multicastPushNeighborLimit", "multicastWindowDuration", "multicastRelayMarginDuration",
+    "multicastAvailabilityUpdatePeriod", "multicastFetchPeriod", "multicastAvailabilitySendToAll"};
+
+// The peer properties of a stream. On a server connection (no peer
+// session) the multicast settings read 0 and take nothing, without error;
+// sample access on a stream that plays is ArgumentError 2154, and once the
+// connection is closed every one of them is 2126. On a serverless peer
+// session a group stream's settings are clamped as they are stored (a
+// window of -3 s is 0, 5000000 s the largest millisecond count, a push
+// limit of 2.9 is 2) and a stream of no group reads 0; sample access needs
+// a publisher.
+TEST(NetStreamConnect, PeerAndMulticastProperties)
+{
+    RtmpServer server("server", {"--commands", "[" + kSuccessZero + "]", "--replies", R"({"createStream": [[20, ["_result", "$tx", null, 1]]]})"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = connectedTo(run, server);
+        ASSERT_EQ(run.events(), 1) << "the connect reply";
+        Atom s = run.bound.call("stream", {c});
+        for (const char* name : kMulticastProperties) {
+            EXPECT_EQ(run.put(s, name, run.number(8)), "undefined") << name;
+            EXPECT_EQ(run.get(s, name), std::string(name) == "multicastAvailabilitySendToAll" ? "false" : "0") << name;
+        }
+        EXPECT_EQ(run.call(s, "play", {run.text("clip")}), "undefined");
+        EXPECT_EQ(run.get(s, "audioSampleAccess"), "ArgumentError #2154");
+        EXPECT_EQ(run.put(s, "videoSampleAccess", kTrueAtom), "ArgumentError #2154");
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        for (const char* name : {"audioSampleAccess", "videoSampleAccess", "multicastWindowDuration", "multicastAvailabilitySendToAll"})
+            EXPECT_EQ(run.get(s, name), "ArgumentError #2126") << name;
+
+        // A serverless peer session, a group stream and a peer stream.
+        auto* top = static_cast<PlayerToplevel*>(run.bound.toplevel());
+        ClassClosure* streams = top->playerClass(scriptblocks::player::classes::NetStream::id);
+        const auto streamOn = [&](Atom connection, const char* peer) {
+            Atom argv[3] = {streams->atom(), connection, run.text(peer)};
+            return streams->construct(2, argv);
+        };
+        Atom p2p = run.listened();
+        EXPECT_EQ(run.call(p2p, "connect", {run.text("rtmfp:")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return ConnectRun::connectionOf(p2p)->hasConnectedPeerSession(); }, "the serverless connect"));
+        Atom group = streamOn(p2p, "G:010107");
+        Atom single = streamOn(p2p, "0123");
+        const struct {
+            const char* name;
+            double value;
+            const char* read;
+        } settings[] = {
+            {"multicastWindowDuration", -3, "0"},
+            {"multicastWindowDuration", 5000000, "4294967.295"},
+            {"multicastWindowDuration", 8, "8"},
+            {"multicastRelayMarginDuration", 0.0014, "0.001"},
+            {"multicastFetchPeriod", std::nan(""), "0"},
+            {"multicastPushNeighborLimit", 2.9, "2"},
+            {"multicastPushNeighborLimit", -1, "0"},
+            {"multicastPushNeighborLimit", 1e12, "4294967295"},
+        };
+        for (const auto& k : settings) {
+            EXPECT_EQ(run.put(group, k.name, run.number(k.value)), "undefined");
+            EXPECT_EQ(run.get(group, k.name), k.read) << k.name << " " << k.value;
+        }
+        EXPECT_EQ(run.put(group, "multicastAvailabilitySendToAll", kTrueAtom), "undefined");
+        EXPECT_EQ(run.get(group, "multicastAvailabilitySendToAll"), "true");
+        EXPECT_EQ(run.get(single, "multicastWindowDuration"), "0") << "a stream of no group";
+        EXPECT_EQ(run.get(single, "multicastAvailabilitySendToAll"), "false");
+        EXPECT_EQ(run.get(single, "audioSampleAccess"), "ArgumentError #2154") << "not publishing";
+        EXPECT_EQ(run.call(single, "publish", {run.text("mine")}), "undefined");
+        EXPECT_EQ(run.get(single, "audioSampleAccess"), "false");
+        EXPECT_EQ(run.put(single, "audioSampleAccess", kTrueAtom), "undefined");
+        EXPECT_EQ(run.get(single, "audioSampleAccess"), "true");
+        EXPECT_EQ(run.get(single, "videoSampleAccess"), "false");
+        EXPECT_TRUE(run.streamOf(single)->streamCore()->audioSampleAccess());
+        EXPECT_EQ(run.call(p2p, "close"), "undefined");
+        run.stop();
+    });
 }
 
 // A connection made with connect(null), a stream on it and the stream's core.

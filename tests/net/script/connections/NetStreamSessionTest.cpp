@@ -21,6 +21,7 @@
 #include "tests/media/stream/core/ClientMethods.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
 #include "tests/net/script/connections/LegacyConnectionWorld.h"
+#include "tests/net/script/connections/LegacyStreamWorld.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -36,56 +37,8 @@ using legacy::ScriptObject;
 using media::stream::NetStreamCore;
 using rtmptest::RtmpServer;
 using connectiontest::linesOf;
-
-struct World {
-    World()
-        : natives(path, random)
-    {
-        natives.table().bind(2100, netConnections);
-        natives.table().bind(2101, netStreams);
-        natives.makeGlobalObjects(heap);
-    }
-    ~World() { list.shutdown(); }
-
-    ScriptObject* newConnection()
-    {
-        ScriptObject* connection = legacy::constructGlobalByName(heap, "NetConnection", heap.makeObject());
-        recorder.install(connection, "onStatus");
-        return connection;
-    }
-    ScriptObject* newStream(ScriptObject* connection, std::vector<ScriptAtom> extra = {})
-    {
-        std::vector<ScriptAtom> args {ScriptAtom::object(connection)};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return legacy::constructGlobalByName(heap, "NetStream", heap.makeObject(), args);
-    }
-    ScriptAtom call(ScriptObject* object, const char* method, std::vector<ScriptAtom> args = {})
-    {
-        ScriptAtom result;
-        EXPECT_TRUE(legacy::callMethod(object, method, args, result)) << method;
-        return result;
-    }
-    ScriptAtom text(const std::string& value) { return heap.string(value); }
-    bool tickUntil(const std::function<bool()>& done, const std::string& what)
-    {
-        return qx::test::waitFor([&] {
-            list.serviceConnections();
-            return done();
-        }, qx::test::Milliseconds(10000), what);
-    }
-
-    legacy::ScriptHeap heap;
-    legacy::DirectCallPath path;
-    base::FastRandomState random;
-    legacy::LegacyNatives natives;
-    ConnectFacts facts {.movieUrl = "http://example.test/m.swf", .versionText = "IOS 21,0,0,157", .pageUrl = {}};
-    NetConnectionList list {base::Clock::system()};
-    LegacyNetConnectionClass netConnections {list, [this] { return facts; }};
-    LegacyNetStreamClass netStreams;
-    qx::test::ClientMethods recorder {heap};
-};
-
-std::string rtmpUrl(int32_t port) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/app"; }
+using connectiontest::rtmpUrl;
+using connectiontest::StreamWorld;
 
 const std::string kReplies = R"([["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 31}},
     {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success"}}],
@@ -93,7 +46,7 @@ const std::string kReplies = R"([["_result", 1, {"t": "object", "m": {"fmsVer": 
 
 TEST(LegacyNetStream, PlaysPublishesAndClosesOnTheServer)
 {
-    World w;
+    StreamWorld w;
     // On stream 1, before the client knows it: a status, a data message, a
     // call of the client and a reserved name.
     const std::string onStream = R"([[20, 1, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Play.Start", "level": "status"}}]],
@@ -165,7 +118,7 @@ TEST(LegacyNetStream, PlaysPublishesAndClosesOnTheServer)
 // for no stream; one made of anything but a NetConnection has no core.
 TEST(LegacyNetStream, NullConnectionsAndBadArguments)
 {
-    World w;
+    StreamWorld w;
     ScriptObject* connection = w.newConnection();
     EXPECT_TRUE(w.call(connection, "connect", {ScriptAtom::null()}).booleanValue());
     ScriptObject* stream = w.newStream(connection);

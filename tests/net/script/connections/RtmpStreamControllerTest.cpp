@@ -1,0 +1,340 @@
+// What a server stream's play, play2, pause, seek and close send, against
+// the test peers' RTMP server on loopback: each stream asks for its id
+// (the server answers with the transaction number, so every stream of a
+// test has an id of its own), the test has the server feed it media by a
+// command of the feed's name (Stream Begin, optionally Stream Is Recorded,
+// then video keyframes at the feed's times), and the server's decoded log
+// of each stream's commands is what the test reads.
+
+#include "tests/net/script/connections/LegacyStreamWorld.h"
+#include "tests/net/script/connections/LegacyConnectionWorld.h"
+
+#include "media/stream/core/NetStreamCore.h"
+#include "media/stream/core/StreamConnectionLink.h"
+#include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace coreplayer;
+using connectiontest::linesOf;
+using connectiontest::rtmpUrl;
+using connectiontest::StreamWorld;
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+using media::stream::KmxTag;
+using media::stream::NetStreamCore;
+using rtmptest::RtmpServer;
+
+// Connect Success with the in-buffer-seek and switch-target capabilities.
+const std::string kConnected = R"([["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 255}},
+    {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success"}}]])";
+
+// A feed: Stream Begin, Stream Is Recorded when 'recorded', then one video
+// keyframe (Sorenson, frame type 1) at each time.
+std::string feed(bool recorded, const std::vector<uint32_t>& times)
+{
+    std::string out = R"([[4, 0, 0, "00000000000)" "$id" R"("])";
+    if (recorded)
+        out += R"(, [4, 0, 0, "00040000000)" "$id" R"("])";
+    for (uint32_t t : times)
+        out += ", [9, null, " + std::to_string(t) + R"(, "12000084c0")" "]";
+    return out + "]";
+}
+
+// The replies: createStream answered with its transaction as the id; each
+// feed once per stream id (ids 2 to 9).
+std::string replies(const std::map<std::string, std::string>& feeds)
+{
+    std::string out = R"({"createStream": [[20, 0, ["_result", "$tx", null, "$tx"]]])";
+    for (const auto& [name, entries] : feeds) {
+        for (int id = 2; id <= 9; ++id) {
+            std::string made = entries;
+            for (size_t at; (at = made.find("$id")) != std::string::npos;)
+                made.replace(at, 3, std::to_string(id));
+            out += ", \"" + name + std::to_string(id) + "\": " + made;
+        }
+    }
+    out += R"(, "sync": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "Sync", "level": "status"}}]]])";
+    return out + ", \"pause\": [[20, [\"onStatus\", 0, null, {\"t\": \"object\", \"m\": {\"code\": \"NetStream.Pause.Notify\", \"level\": \"status\"}}]]]}";
+}
+
+struct ServedStreams {
+    explicit ServedStreams(const std::map<std::string, std::string>& feeds)
+        : server("server", {"--describe", "--commands", kConnected, "--replies", replies(feeds)})
+    {
+    }
+    // A connected connection's new stream, with its id.
+    ScriptObject* stream(std::vector<ScriptAtom> extra = {})
+    {
+        if (!connection) {
+            connection = w.newConnection();
+            EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(server.port()))}).booleanValue());
+        }
+        ScriptObject* made = w.newStream(connection, extra);
+        streams.push_back(made);
+        for (const char* name : {"onStatus"})
+            w.recorder.install(made, name);
+        EXPECT_TRUE(w.tickUntil([&] { return NetStreamCore::of(made)->streamIdBound(); }, "the stream's id"));
+        return made;
+    }
+    // A command by name on the stream, as the dispatcher has it.
+    void command(ScriptObject* stream, const std::string& name, std::vector<ScriptAtom> rest = {})
+    {
+        std::vector<ScriptAtom> args {ScriptAtom::object(stream), w.text(name), ScriptAtom::null()};
+        args.insert(args.end(), rest.begin(), rest.end());
+        ScriptAtom result;
+        legacy::NativeCall call {w.heap, stream, NetStreamCore::kCall, args, result};
+        NetStreamCore::invoke(call, w.netStreams);
+    }
+    // A setter of the stream by its method number.
+    void set(ScriptObject* stream, int32_t method, ScriptAtom value)
+    {
+        ScriptAtom result;
+        const ScriptAtom args[] = {value};
+        legacy::NativeCall call {w.heap, stream, method, args, result};
+        NetStreamCore::invoke(call, w.netStreams);
+    }
+    // The server feeds the stream 'name' and the buffer holds 'span' ms.
+    bool fed(ScriptObject* stream, const std::string& name, uint32_t span)
+    {
+        NetStreamCore* core = NetStreamCore::of(stream);
+        command(stream, name + std::to_string(core->streamId()));
+        return w.tickUntil([&] { return core->bufferLength() >= span; }, "the feed " + name);
+    }
+    ScriptObject* options(std::vector<std::pair<const char*, ScriptAtom>> members)
+    {
+        ScriptObject* made = w.heap.makeObject();
+        held.emplace_back(made);
+        for (const auto& [name, value] : members)
+            made->setMemberByName(name, value);
+        return made;
+    }
+    // Every stream's commands (less the feeds), by stream id, once the
+    // connection is closed.
+    std::map<uint32_t, std::vector<std::string>> finish()
+    {
+        // Each stream's, and the connection's, "sync" answered: the server
+        // has what was sent before.
+        for (ScriptObject* stream : streams)
+            command(stream, "sync");
+        w.call(connection, "call", {w.text("sync"), ScriptAtom::null()});
+        EXPECT_TRUE(w.tickUntil([&] {
+            return size_t(std::count(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus Sync")) == streams.size() + 1;
+        }, "the syncs"));
+        w.call(connection, "close");
+        EXPECT_TRUE(w.tickUntil([&] { return w.list.size() == 0; }, "the connection to end"));
+        log = server.finish();
+        std::map<uint32_t, std::vector<std::string>> out;
+        for (uint32_t id = 2; id <= 9; ++id)
+            for (const std::string& line : linesOf(log, "stream " + std::to_string(id) + " 20 "))
+                if (line.find("\"feed") != 0 && line.find("\"more") != 0 && line.find("\"long") != 0 && line.find("\"sync") != 0)
+                    out[id].push_back(line);
+        return out;
+    }
+
+    StreamWorld w;
+    RtmpServer server;
+    ScriptObject* connection = nullptr;
+    std::vector<ScriptObject*> streams;
+    std::vector<legacy::ScriptObjectRoot> held;
+    std::vector<std::string> log;
+};
+
+using Lines = std::vector<std::string>;
+
+// play2's transitions: "switch" with a negative offset sends 3 s past the
+// newest buffered time, "swap" goes as it is, "stop" is play(false) and
+// time goes to 0; "resume" on a stream with nothing buffered and time 0
+// is a new play, with data buffered it sends the buffer's time as offset.
+// A switch offset not later than time fails here and sends nothing.
+TEST(RtmpStreamController, Play2TransitionsAndRewrites)
+{
+    ServedStreams s({{"feed", feed(false, {0, 10000})}});
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    ScriptObject* a = s.stream();
+    ScriptObject* fresh = s.stream();
+    NetStreamCore* core = NetStreamCore::of(a);
+    w.call(a, "setBufferTime", {w.heap.number(20)});
+    w.call(a, "play", {w.text("a")});
+    ASSERT_TRUE(s.fed(a, "feed", 10000));
+    s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("b")}, {"transition", w.text("switch")}, {"offset", w.heap.number(-1)}}))});
+    EXPECT_TRUE(core->rtmp().switching());
+    EXPECT_EQ(core->rtmp().switchTarget(), 13000) << "the server may take the target (capability 0x80)";
+    s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("c")}, {"transition", w.text("swap")}}))});
+    // Time runs: the stream is 4 s in.
+    core->setStartOffset(core->connection()->playerTime() / 1000.0 - 4);
+    core->updateTime(false);
+    ASSERT_GT(core->time(), 3.9);
+    s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("b")}, {"transition", w.text("switch")}, {"offset", w.heap.number(2)}}))});
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Play.Failed");
+    s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("a")}, {"transition", w.text("stop")}}))});
+    EXPECT_EQ(core->time(), 0);
+    EXPECT_FALSE(core->rtmp().playRequested());
+    s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("a")}, {"transition", w.text("resume")}}))});
+    EXPECT_TRUE(core->rtmp().resumePending());
+    s.command(fresh, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("d")}, {"transition", w.text("resume")}, {"start", w.heap.number(1.5)}}))});
+    s.command(fresh, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("d")}, {"transition", w.text("append")}, {"len", w.heap.number(2)}}))});
+    s.command(fresh, "play2", {ScriptAtom::object(s.options({{"transition", w.text("reset")}}))});
+    const auto sent = s.finish();
+    EXPECT_EQ(sent.at(2), (Lines {
+        "\"play\" 0 null \"a\"",
+        "\"play2\" 0 null {streamName=\"b\",transition=\"switch\",offset=13}",
+        "\"play2\" 0 null {streamName=\"c\",transition=\"swap\"}",
+        "\"play\" 0 null false",
+        "\"play2\" 0 null {streamName=\"a\",transition=\"resume\",offset=0}"
+    })) << ::testing::PrintToString(s.log);
+    EXPECT_EQ(sent.at(3), (Lines {
+        "\"play\" 0 null \"d\" 1500",
+        "\"play\" 0 null \"d\" -2 2000 false",
+        "\"play\" 0 null false"
+    })) << ::testing::PrintToString(s.log);
+}
+
+// The reset decision of a live stream without a buffer time: a second play
+// keeps what the direct queue holds; seven arguments with reset true
+// empty it.
+TEST(RtmpStreamController, ASecondPlayOfALiveStreamKeepsItsDataUnlessReset)
+{
+    ServedStreams s({{"feed", feed(false, {0, 40, 80})}});
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    ScriptObject* a = s.stream();
+    NetStreamCore* core = NetStreamCore::of(a);
+    w.call(a, "play", {w.text("live")});
+    ASSERT_TRUE(core->directMode());
+    ASSERT_TRUE(s.fed(a, "feed", 80));
+    const uint64_t queued = core->trackBufferBytes(KmxTag::kVideoTrack);
+    ASSERT_GT(queued, 0u);
+    w.call(a, "play", {w.text("live")});
+    EXPECT_EQ(core->trackBufferBytes(KmxTag::kVideoTrack), queued);
+    w.call(a, "play", {w.text("live"), w.heap.number(0), w.heap.number(-1), ScriptAtom::boolean(true)});
+    EXPECT_EQ(core->trackBufferBytes(KmxTag::kVideoTrack), 0u);
+    const auto sent = s.finish();
+    EXPECT_EQ(sent.at(2), (Lines {"\"play\" 0 null \"live\"", "\"play\" 0 null \"live\"", "\"play\" 0 null \"live\" 0 -1 true"}));
+}
+
+// The smart pause of recorded streams: a short buffer pauses raw and keeps
+// filling until the server pause at min(max(60 s, 2 B), maxPause); past
+// max(600 s, 2 B) the server pauses at once with the script's own
+// arguments and the buffer goes; the server's Pause.Notify of a counted
+// pause is swallowed; a resume or toggle undoes the raw pause.
+TEST(RtmpStreamController, PausesRawUntilTheBufferIsLongEnough)
+{
+    ServedStreams s({{"feed", feed(true, {0, 1000, 2000, 3000, 4000, 5000})}, {"long", feed(true, {0, 700000})},
+                     {"more", "[[9, null, 60000, \"12000084c0\"]]"}});
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    const struct {
+        const char* feedName;
+        double bufferTime;
+        double maxPause;
+        uint32_t span;
+    } rows[] = {{"feed", 2, 600, 5000}, {"long", 2, 600, 700000}, {"long", 400, 1000, 700000}};
+    std::vector<ScriptObject*> streams;
+    for (const auto& row : rows) {
+        ScriptObject* stream = s.stream();
+        streams.push_back(stream);
+        w.call(stream, "setBufferTime", {w.heap.number(row.bufferTime)});
+        s.set(stream, NetStreamCore::kSetMaxPauseBufferTime, w.heap.number(row.maxPause));
+        w.call(stream, "play", {w.text("vod")});
+        ASSERT_TRUE(s.fed(stream, row.feedName, row.span)) << row.feedName;
+        ASSERT_TRUE(NetStreamCore::of(stream)->playbackBuffer().recorded());
+        w.call(stream, "pause", {ScriptAtom::boolean(true)});
+    }
+    NetStreamCore* raw = NetStreamCore::of(streams[0]);
+    EXPECT_TRUE(raw->rtmp().rawPausedOnServer());
+    EXPECT_EQ(raw->bufferLength(), 5000u) << "the raw pause keeps the buffer";
+    EXPECT_EQ(NetStreamCore::of(streams[1])->bufferLength(), 0u) << "the server pause drops it";
+    EXPECT_FALSE(NetStreamCore::of(streams[1])->rtmp().rawPausedOnServer());
+    EXPECT_TRUE(NetStreamCore::of(streams[2])->rtmp().rawPausedOnServer());
+    // The raw-paused buffer fills to 60 s: the next service pauses the
+    // server. The third (limit min(800 s, maxPause 1000 s)) stays raw.
+    ASSERT_TRUE(s.fed(streams[0], "more", 60000));
+    ASSERT_TRUE(w.tickUntil([&] { return !raw->rtmp().rawPausedOnServer(); }, "the server pause"));
+    // Resumes: a plain resume of the server-paused stream, a toggle of the raw one.
+    w.call(streams[0], "pause", {ScriptAtom::boolean(false)});
+    EXPECT_TRUE(NetStreamCore::of(streams[2])->playState().paused);
+    w.call(streams[2], "pause");
+    EXPECT_FALSE(NetStreamCore::of(streams[2])->playState().paused) << "a toggle resumes";
+    const auto sent = s.finish();
+    EXPECT_EQ(sent.at(2), (Lines {"\"play\" 0 null \"vod\"", "\"pauseRaw\" 0 null true 0", "\"pause\" 0 null true 0", "\"pause\" 0 null false 0"})) << ::testing::PrintToString(s.log);
+    EXPECT_EQ(sent.at(3), (Lines {"\"play\" 0 null \"vod\"", "\"pause\" 0 null true"}));
+    EXPECT_EQ(sent.at(4), (Lines {"\"play\" 0 null \"vod\"", "\"pauseRaw\" 0 null true 0", "\"pauseRaw\" 0 null false 0"}));
+    // The server answers every "pause" with Pause.Notify: the two pauses
+    // the streams counted are swallowed, the resume's is heard.
+    EXPECT_EQ(std::count(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Pause.Notify"), 1)
+        << ::testing::PrintToString(w.recorder.lines);
+}
+
+// Seeks with in-buffer seeking on: the current time is served from the
+// buffer ("seekRaw"); past the end the server seeks and the stream's time
+// is the target at once; a long buffer stops the server's delivery, and a
+// forward seek near the end starts it again, once.
+TEST(RtmpStreamController, SeeksInTheBufferOrOnTheServerAndSetsTheTransmit)
+{
+    std::vector<uint32_t> times;
+    for (uint32_t t = 0; t <= 90000; t += 10000)
+        times.push_back(t);
+    times.insert(times.end(), {99000, 100000});
+    ServedStreams s({{"feed", feed(true, {0, 1000, 2000, 3000, 4000, 5000})}, {"long", feed(true, times)}});
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    ScriptObject* shortOne = s.stream();
+    ScriptObject* longOne = s.stream();
+    for (ScriptObject* stream : {shortOne, longOne}) {
+        w.call(stream, "setBufferTime", {w.heap.number(2)});
+        s.set(stream, NetStreamCore::kSetInBufferSeek, ScriptAtom::boolean(true));
+        w.call(stream, "play", {w.text("vod")});
+    }
+    ASSERT_TRUE(s.fed(shortOne, "feed", 5000));
+    ASSERT_TRUE(s.fed(longOne, "long", 100000));
+    w.call(shortOne, "seek", {w.heap.number(0)});
+    w.call(shortOne, "seek", {w.heap.number(20000)});
+    EXPECT_EQ(NetStreamCore::of(shortOne)->playState().streamTime, 20);
+    EXPECT_EQ(NetStreamCore::of(shortOne)->bufferLength(), 0u);
+    NetStreamCore* core = NetStreamCore::of(longOne);
+    w.call(longOne, "seek", {w.heap.number(0)});
+    EXPECT_TRUE(core->rtmp().transmitStopped());
+    w.call(longOne, "seek", {w.heap.number(99500)});
+    EXPECT_FALSE(core->rtmp().transmitStopped());
+    w.call(longOne, "seek", {w.heap.number(99800)});
+    const auto sent = s.finish();
+    EXPECT_EQ(sent.at(2), (Lines {"\"play\" 0 null \"vod\"", "\"seekRaw\" 0 null 0", "\"seek\" 0 null 20000"}))
+        << ::testing::PrintToString(s.log);
+    EXPECT_EQ(sent.at(3), (Lines {"\"play\" 0 null \"vod\"", "\"seekRaw\" 0 null 0", "\"stopTransmit\" 0 null false 0", "\"seekRaw\" 0 null 99500",
+                                  "\"startTransmit\" 0 null false 99500", "\"seekRaw\" 0 null 99800"}))
+        << ::testing::PrintToString(s.log);
+}
+
+// A group stream (made with a "G:" specifier) has no peer session on a
+// server connection: its play fails here and sends nothing, and its close
+// with delete sends closeStream but no deleteStream; a server stream's
+// close with delete sends both.
+TEST(RtmpStreamController, AGroupStreamIsNeverDeletedOnTheServer)
+{
+    ServedStreams s({});
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    ScriptObject* group = s.stream({w.text("G:0101010c0b0e")});
+    ScriptObject* plain = s.stream();
+    w.call(group, "play", {w.text("shared")});
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Play.Failed");
+    NetStreamCore::of(group)->close(true);
+    NetStreamCore::of(plain)->close(true);
+    const auto sent = s.finish();
+    EXPECT_EQ(sent.at(2), (Lines {"\"closeStream\" 0 null"}));
+    EXPECT_EQ(sent.at(3), (Lines {"\"closeStream\" 0 null"}));
+    const Lines commands = linesOf(s.log, "command ");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "\"deleteStream\" 0 null 3"), 1) << ::testing::PrintToString(commands);
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.find("deleteStream") != std::string::npos; }), 1);
+}
+
+} // namespace
