@@ -1,5 +1,7 @@
 #include "tools/streamprobe/PlayCommand.h"
 
+#include "tools/streamprobe/MessageHash.h"
+
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
 #include "media/stream/progressive/HeadlessStreamHost.h"
 #include "media/stream/progressive/LoaderFeed.h"
@@ -29,10 +31,7 @@ struct PrintingStream final : HeadlessStreamHost {
     }
     void receiveTag(std::unique_ptr<KmxTag> tag) override
     {
-        uint32_t hash = 2166136261u;
-        for (uint32_t i = 0; i < tag->dataSize(); ++i)
-            hash = (hash ^ tag->data()[i]) * 16777619u;
-        std::printf("message %u %u %u %08x\n", unsigned(tag->kind()), tag->timestamp(), tag->dataSize(), hash);
+        std::printf("message %u %u %u %08x\n", unsigned(tag->kind()), tag->timestamp(), tag->dataSize(), messageHash(*tag));
         ++messages;
     }
     void closeStream() override { failed = true; }

@@ -58,8 +58,10 @@ bool ProgressiveIntake::finishLength(bool& endReached)
 {
     int64_t held = 0;
     bool measured = m_source->length(held);
-    int64_t position = 0;
-    bool told = m_source->tell(position);
+    // Where the reader stands: its saved place (the current position is the
+    // writer's, at the end, once a chunk was written).
+    int64_t position = m_source->savedPosition();
+    bool told = position >= 0 || m_source->tell(position);
     std::lock_guard<std::recursive_mutex> own(m_owner.ownLock());
     m_downloadComplete = true;
     int64_t before = m_expectedTotal;
