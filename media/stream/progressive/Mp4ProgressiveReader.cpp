@@ -12,6 +12,7 @@ void Mp4ProgressiveReader::reset()
     m_xmp.reset();
     m_bytes.reset();
     m_xmpPending = false;
+    m_endTold = false;
 }
 
 mp4::Mp4ByteSource& Mp4ProgressiveReader::bytesOf(StreamDataSource& source)
@@ -51,8 +52,10 @@ void Mp4ProgressiveReader::scanXmp(StreamDataSource& source, int64_t expectedTot
     if (!m_xmpPending || !m_xmp)
         return;
     DataSourceLock hold(source, false);
-    m_xmp->scan(bytesOf(source), stop, expectedTotal);
-    if (m_xmp->found() || m_xmp->done())
+    mp4::Mp4ByteSource& bytes = bytesOf(source);
+    m_xmp->scan(bytes, stop, expectedTotal);
+    // Over once the whole file was looked through, whatever the scan says.
+    if (m_xmp->found() || m_xmp->done() || (expectedTotal > 0 && bytes.held() >= expectedTotal))
         m_xmpPending = false;
 }
 
@@ -64,14 +67,19 @@ uint32_t Mp4ProgressiveReader::slotsNeeded() const
 void Mp4ProgressiveReader::produceNextTag(StreamDataSource& source, int64_t expectedTotal, KmxPass& pass,
     const Push& push)
 {
-    if (!m_producer)
+    // The first entry waits for the XMP search (a packet right after the
+    // movie box may not have arrived yet), so onXMPData goes with it.
+    if (!m_producer || (m_xmpPending && m_producer->current() == 0))
         return;
     mp4::TagList tags;
     const Mp4TagProducer::Step step = m_producer->produceNext(bytesOf(source), expectedTotal, tags);
     if (step == Mp4TagProducer::Step::kProduced)
         pass.idle = false;
-    if (m_producer->endOfData())
+    // Told once: the passes after the end find it again.
+    if (m_producer->endOfData() && !m_endTold) {
         pass.endOfData = true;
+        m_endTold = true;
+    }
     for (std::unique_ptr<KmxTag>& tag : tags)
         push(std::move(tag));
 }
@@ -81,8 +89,10 @@ void Mp4ProgressiveReader::seek(uint32_t target, KmxPass& pass)
     if (!m_producer || !m_producer->seek(target)) {
         pass.seekFailed = true;
         pass.endOfData = true;
+        m_endTold = true;
         return;
     }
+    m_endTold = false;
     pass.seekDone = true;
     pass.idle = false;
 }

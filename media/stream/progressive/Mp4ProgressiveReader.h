@@ -46,7 +46,8 @@ public:
     uint32_t slotsNeeded() const;
 
     // One entry: its messages go to 'push' (all of them, or none while its
-    // bytes have not arrived). Sets the pass's idle, keyframe and end of data.
+    // bytes have not arrived; the first entry also waits for the XMP
+    // search). Sets the pass's idle, and its end of data once.
     void produceNextTag(StreamDataSource& source, int64_t expectedTotal, KmxPass& pass, const Push& push);
 
     // Positions at the entry a seek to 'target' ms plays from; sets the
@@ -69,6 +70,8 @@ private:
     mp4::Mp4SampleIndex m_index;
     std::unique_ptr<mp4::Mp4TagProducer> m_producer;
     bool m_xmpPending = false;
+    // The end of data was handed to a pass (since the last seek).
+    bool m_endTold = false;
 };
 
 } // namespace media::stream

@@ -3,8 +3,9 @@
 // "piece" (all at once without it), then endSequence; or, given the
 // parameter "url", that plays the URL instead; a Video of the
 // parameters "width" x "height" (64 x 48 without them) shows the stream.
-// Logs "status CODE[ DESCRIPTION]" for every netStatus info, and
-// "appended N" after the appends.
+// Logs "status CODE[ DESCRIPTION]" for every netStatus info, "appended N"
+// after the appends, and, as the stream's client, "metadata duration D width
+// W height H" for each onMetaData.
 
 #include "scriptblocks/cliptest/classes/StreamPlayBytes.h"
 #include "scriptblocks/cliptest/classes/StreamPlayRoot.h"
@@ -30,9 +31,11 @@ constinit script::Literal kAppendBytes {"appendBytes"};
 constinit script::Literal kAppendBytesAction {"appendBytesAction"};
 constinit script::Literal kAttachNetStream {"attachNetStream"};
 constinit script::Literal kBufferTime {"bufferTime"};
+constinit script::Literal kClient {"client"};
 constinit script::Literal kCode {"code"};
 constinit script::Literal kConnect {"connect"};
 constinit script::Literal kDescription {"description"};
+constinit script::Literal kDuration {"duration"};
 constinit script::Literal kHeight {"height"};
 constinit script::Literal kInfo {"info"};
 constinit script::Literal kLength {"length"};
@@ -93,6 +96,7 @@ void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
     script::setProperty(env, me, kStream, stream);
     script::callProperty(env, stream, kAddEventListener, {str(env, "netStatus"), script::getProperty(env, me, kOnStatus)});
     script::setProperty(env, stream, kBufferTime, num(env, 0.1));
+    script::setProperty(env, stream, kClient, me);
     const Atom url = script::getProperty(env, parameters, kUrl);
     if (url != kUndefinedAtom)
         script::callProperty(env, stream, kPlay, {url});
@@ -111,6 +115,12 @@ void StreamPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
     const Atom description = script::getProperty(env, info, kDescription);
     log(env, "status " + text(env, script::getProperty(env, info, kCode))
                  + ((description == kUndefinedAtom) ? std::string() : " " + text(env, description)));
+}
+
+void StreamPlayRootBodies::onMetaData(script::Env env, OxmObject*, Atom info)
+{
+    log(env, "metadata duration " + text(env, script::getProperty(env, info, kDuration)) + " width "
+                 + text(env, script::getProperty(env, info, kWidth)) + " height " + text(env, script::getProperty(env, info, kHeight)));
 }
 
 void StreamPlayBytesBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }

@@ -165,6 +165,12 @@ TEST(Mp4Playback, ALocalFileSeeksThroughTheSampleIndex)
     playToStop(host, *source);
     EXPECT_EQ(host.messages, wholeFileMessages(movie.bytes));
     ASSERT_TRUE(source->mp4Reader().indexed());
+    // The end is told once: later steps raise nothing more.
+    for (int n = 0; n < 5; ++n) {
+        source->runPass();
+        source->processStatus();
+    }
+    EXPECT_EQ(host.statuses, (std::vector<std::string> { "NetStream.Play.Start", "NetStream.Play.Stop" }));
 
     // 130 ms: back to the keyframe at 120 ms, behind the AVC and AAC
     // configurations and the text shown then (onTextData, type 18), all at
