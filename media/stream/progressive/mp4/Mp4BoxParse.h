@@ -44,10 +44,19 @@ private:
     };
 
     bool stopped() const { return m_stop && *m_stop; }
+    // A value read short is no proof of a malformed file while more of it
+    // may arrive: the parse then only ends (and runs again later).
     Result fail()
     {
+        if (in.readError() && !wholeFileHeld())
+            return kStop;
         d.m_failed = true;
         return kStop;
+    }
+    bool wholeFileHeld()
+    {
+        const int64_t held = in.source().held();
+        return d.endOfData >= 0 && held >= d.endOfData;
     }
     Mp4Track* track() { return d.trackCount ? &d.tracks[size_t(d.trackCount - 1)] : nullptr; }
     // The current track for its first table of kind 'bit', which is then
