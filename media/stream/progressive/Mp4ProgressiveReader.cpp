@@ -23,7 +23,7 @@ mp4::Mp4ByteSource& Mp4ProgressiveReader::bytesOf(StreamDataSource& source)
 }
 
 IntakeOwner::Mp4Probe Mp4ProgressiveReader::probe(StreamDataSource& source, int64_t expectedTotal,
-    const volatile uint8_t* stop)
+    const std::atomic<bool>* stop)
 {
     using Probe = IntakeOwner::Mp4Probe;
     if (!m_demuxer)
@@ -47,7 +47,7 @@ IntakeOwner::Mp4Probe Mp4ProgressiveReader::probe(StreamDataSource& source, int6
     return Probe::Ready;
 }
 
-void Mp4ProgressiveReader::scanXmp(StreamDataSource& source, int64_t expectedTotal, const volatile uint8_t* stop)
+void Mp4ProgressiveReader::scanXmp(StreamDataSource& source, int64_t expectedTotal, const std::atomic<bool>* stop)
 {
     if (!m_xmpPending || !m_xmp)
         return;

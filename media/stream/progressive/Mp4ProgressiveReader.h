@@ -14,6 +14,7 @@
 #include "media/stream/progressive/ProgressiveIntake.h"
 #include "media/stream/progressive/mp4/Mp4TagProducer.h"
 
+#include <atomic>
 #include <memory>
 
 namespace media::stream {
@@ -34,12 +35,12 @@ public:
     // The data source is locked by the caller. Parses the boxes held so far
     // up to 'expectedTotal' (-1 unknown) and, once the movie box is whole,
     // builds the sample index.
-    IntakeOwner::Mp4Probe probe(StreamDataSource& source, int64_t expectedTotal, const volatile uint8_t* stop);
+    IntakeOwner::Mp4Probe probe(StreamDataSource& source, int64_t expectedTotal, const std::atomic<bool>* stop);
 
     // The XMP search, while it is pending (from the probe until the packet
     // is held or the search is over).
     bool xmpScanPending() const { return m_xmpPending; }
-    void scanXmp(StreamDataSource& source, int64_t expectedTotal, const volatile uint8_t* stop);
+    void scanXmp(StreamDataSource& source, int64_t expectedTotal, const std::atomic<bool>* stop);
 
     // The free ring slots the next entry may need: onMetaData, onXMPData,
     // two configurations, the pending text and images, the entry.

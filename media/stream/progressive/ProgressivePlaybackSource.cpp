@@ -58,7 +58,7 @@ ProgressivePlaybackSource::ProgressivePlaybackSource(ProgressiveStreamHost& stre
 
 ProgressivePlaybackSource::~ProgressivePlaybackSource()
 {
-    requestStop();
+    m_stop = true;
     wake();
     // Until the worker has ended, however long its current pass takes: it
     // uses everything freed below.
@@ -94,12 +94,6 @@ void ProgressivePlaybackSource::wake()
     m_event.notify_one();
     if (!m_stop)
         m_stream.wakeIntake();
-}
-
-void ProgressivePlaybackSource::requestStop()
-{
-    m_stop = true;
-    m_stopFlag = 1;
 }
 
 void ProgressivePlaybackSource::waitForWork()
@@ -178,12 +172,12 @@ void ProgressivePlaybackSource::reportStreamNotFound() { postStatus("NetStream.P
 void ProgressivePlaybackSource::handOver()
 {
     // The worker stops reading; the main thread's status step hands the URL over.
-    requestStop();
+    m_stop = true;
 }
 
 IntakeOwner::Mp4Probe ProgressivePlaybackSource::probeMp4(StreamDataSource& source, int64_t expectedTotal)
 {
-    return m_mp4.probe(source, expectedTotal, &m_stopFlag);
+    return m_mp4.probe(source, expectedTotal, &m_stop);
 }
 
 bool ProgressivePlaybackSource::postStatus(const char* code, const char* level, const std::string& details)
@@ -326,7 +320,7 @@ bool ProgressivePlaybackSource::pass(bool& again)
         && m_mp4.xmpScanPending()) {
         int64_t expected = m_intake.expectedTotal();
         hold.unlock();
-        m_mp4.scanXmp(*source, expected, &m_stopFlag);
+        m_mp4.scanXmp(*source, expected, &m_stop);
         hold.lock();
     }
     state.position = source ? source->savedPosition() : 0;

@@ -107,7 +107,6 @@ private:
     void pushRing(std::unique_ptr<KmxTag> tag);
     std::unique_ptr<KmxTag> popRing();
     void waitForWork();
-    void requestStop();
     // The reader of the detected format produces one message.
     void produce(std::unique_lock<std::recursive_mutex>& hold, KmxPass& state);
 
@@ -135,8 +134,6 @@ private:
     uint32_t m_invalidSeekTime = 0;
     bool m_notFoundRaisedForRequest = false;
     std::atomic<bool> m_stop { false };
-    // The same request, as the flag the MP4 reader polls while it parses.
-    volatile uint8_t m_stopFlag = 0;
     std::mutex m_eventLock;
     std::condition_variable m_event;
     bool m_signalled = false;

@@ -10,7 +10,7 @@ namespace media::stream::mp4 {
 
 class Mp4BoxParse {
 public:
-    Mp4BoxParse(Mp4Demuxer& demuxer, Mp4ByteSource& source, const volatile uint8_t* stop)
+    Mp4BoxParse(Mp4Demuxer& demuxer, Mp4ByteSource& source, const std::atomic<bool>* stop)
         : d(demuxer)
         , in(source)
         , m_stop(stop)
@@ -43,7 +43,7 @@ private:
         uint64_t remaining(uint64_t at) const { return at < end ? end - at : 0; }
     };
 
-    bool stopped() const { return m_stop && *m_stop; }
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     // A value read short is no proof of a malformed file while more of it
     // may arrive: the parse then only ends (and runs again later).
     Result fail()
@@ -99,7 +99,7 @@ private:
 
     Mp4Demuxer& d;
     Mp4Cursor in;
-    const volatile uint8_t* m_stop;
+    const std::atomic<bool>* m_stop;
     Mp4SampleDescription* m_description = nullptr;
     // Containers open around the box being read.
     int m_depth = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace media::stream::mp4::test {
@@ -430,10 +431,10 @@ TEST(Mp4Demuxer, TheStopFlagEndsTheParse)
     const Movie movie = writeMovie(MovieSpec({ avcTrack() }));
     MemoryByteSource source(movie.bytes);
     Mp4Demuxer d;
-    volatile uint8_t stop = 1;
+    std::atomic<bool> stop { true };
     EXPECT_EQ(d.parseBoxes(source, &stop, int64_t(movie.bytes.size())), 0);
     EXPECT_FALSE(d.failed());
-    stop = 0;
+    stop = false;
     EXPECT_EQ(d.parseBoxes(source, &stop, int64_t(movie.bytes.size())), 1);
 }
 
