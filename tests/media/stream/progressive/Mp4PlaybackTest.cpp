@@ -3,7 +3,7 @@
 // messages the MP4 reader makes from the whole file, and nothing before the
 // movie box is whole; a local file seeks through the sample index; files
 // without a playable track or with a malformed movie box give their
-// statuses.
+// statuses; the worker thread plays a download to its end.
 
 #include "media/stream/progressive/HeadlessStreamHost.h"
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace media::stream {
 namespace {
@@ -151,6 +153,28 @@ TEST(Mp4Playback, ADownloadInPiecesMovesOnTheMessagesOfTheWholeFile)
         EXPECT_EQ(host.closes, 0);
         source->release();
     }
+}
+
+TEST(Mp4Playback, TheWorkerThreadPlaysADownloadToTheEnd)
+{
+    const Movie movie = clip(false);
+    const std::vector<uint8_t>& file = movie.bytes;
+    Recorder host;
+    auto* source = new ProgressivePlaybackSource(host, 11);
+    const size_t half = file.size() / 2;
+    source->appendData(file.data(), uint32_t(half), 0);
+    source->appendData(file.data() + half, uint32_t(file.size() - half), 0);
+    source->appendData(nullptr, 0, 0);
+    // Status steps on this thread, every millisecond (bounded: 5 s).
+    for (int step = 0; step < 5000; ++step) {
+        source->processStatus();
+        if (!host.statuses.empty() && host.statuses.back() == "NetStream.Play.Stop")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(host.statuses, (std::vector<std::string> { "NetStream.Play.Start", "NetStream.Play.Stop" }));
+    EXPECT_EQ(host.messages, wholeFileMessages(file));
+    source->release();
 }
 
 TEST(Mp4Playback, ALocalFileSeeksThroughTheSampleIndex)
