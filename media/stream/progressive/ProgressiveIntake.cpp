@@ -107,6 +107,8 @@ void ProgressiveIntake::appendData(const uint8_t* data, uint32_t length, int64_t
         }
         if (!measured)
             m_owner.closeStream();
+        // The total is known now: a reader waiting for the end goes on.
+        m_owner.wake();
         return;
     }
     if (!m_source) {

@@ -191,7 +191,10 @@ TEST(ProgressiveIntake, TheEndOfADownloadWithoutBytesIsStreamNotFound)
     // the writer's), and the test of 5 bytes then finds no container.
     const uint8_t chunk[5] = {};
     intake.appendData(chunk, 5, 50);
+    const int wakes = owner.wakes;
     intake.appendData(nullptr, 0, 0);
+    // The worker learns the real total.
+    EXPECT_EQ(owner.wakes, wakes + 1);
     EXPECT_EQ(owner.notFound, 1);
     EXPECT_TRUE(intake.downloadComplete());
     EXPECT_EQ(intake.expectedTotal(), 5);
