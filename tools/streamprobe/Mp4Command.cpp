@@ -1,5 +1,7 @@
 #include "tools/streamprobe/Mp4Command.h"
 
+#include "tools/streamprobe/MessageHash.h"
+
 #include "media/stream/progressive/mp4/Mp4PayloadWriter.h"
 #include "media/stream/progressive/mp4/Mp4TagProducer.h"
 
@@ -83,8 +85,8 @@ void printMessages(const char* name, const TagList& tags)
     for (const std::unique_ptr<media::stream::KmxTag>& tag : tags) {
         const bool data = tag->kind() == 15 || tag->kind() == 18;
         const uint32_t shown = data ? tag->dataSize() : (tag->dataSize() < 5 ? tag->dataSize() : 5);
-        std::printf("%s\n{\"type\":%u,\"time\":%u,\"size\":%u,\"%s\":\"%s\"}", first ? "" : ",", tag->kind(), tag->timestamp(),
-            tag->dataSize(), data ? "payload" : "head", hex(tag->data(), shown).c_str());
+        std::printf("%s\n{\"type\":%u,\"time\":%u,\"size\":%u,\"hash\":\"%08x\",\"%s\":\"%s\"}", first ? "" : ",",
+            tag->kind(), tag->timestamp(), tag->dataSize(), messageHash(*tag), data ? "payload" : "head", hex(tag->data(), shown).c_str());
         first = false;
     }
     std::printf("]");

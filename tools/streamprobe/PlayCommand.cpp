@@ -1,10 +1,13 @@
 #include "tools/streamprobe/PlayCommand.h"
 
+#include "tools/streamprobe/MessageHash.h"
+
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
 #include "media/stream/progressive/HeadlessStreamHost.h"
 #include "media/stream/progressive/LoaderFeed.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -29,12 +32,12 @@ struct PrintingStream final : HeadlessStreamHost {
     }
     void receiveTag(std::unique_ptr<KmxTag> tag) override
     {
-        uint32_t hash = 2166136261u;
-        for (uint32_t i = 0; i < tag->dataSize(); ++i)
-            hash = (hash ^ tag->data()[i]) * 16777619u;
-        std::printf("message %u %u %u %08x\n", unsigned(tag->kind()), tag->timestamp(), tag->dataSize(), hash);
+        std::printf("message %u %u %u %08x\n", unsigned(tag->kind()), tag->timestamp(), tag->dataSize(), messageHash(*tag));
         ++messages;
     }
+    // Full once 'holdAt' messages were moved on, so that a seek comes
+    // after exactly that many.
+    uint32_t bufferedMs(bool countPending) override { return !countPending && messages >= holdAt ? 0xFFFFFFF : 0; }
     void closeStream() override { failed = true; }
     void playWithPlatformPlayer(const std::string& url) override
     {
@@ -43,6 +46,7 @@ struct PrintingStream final : HeadlessStreamHost {
     }
 
     int64_t messages = 0;
+    int64_t holdAt = INT64_MAX;
     bool stopped = false;
     bool failed = false;
 };
@@ -61,6 +65,8 @@ int playURL(const std::string& url, const PlayOptions& options)
     else
         source->requestLocalFile(url);
     bool sought = options.seekMs < 0;
+    if (!sought)
+        stream.holdAt = options.seekAfter;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!stream.stopped && !stream.failed && std::chrono::steady_clock::now() < deadline) {
         if (feed)
@@ -71,6 +77,7 @@ int playURL(const std::string& url, const PlayOptions& options)
             source->clearRing();
             source->requestSeek(uint32_t(options.seekMs));
             sought = true;
+            stream.holdAt = INT64_MAX;
         }
         if (options.messages > 0 && stream.messages >= options.messages)
             break;

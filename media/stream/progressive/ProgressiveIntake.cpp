@@ -3,6 +3,7 @@
 #include "media/stream/progressive/FileDataSource.h"
 #include "media/stream/progressive/MemoryDataSource.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace media::stream {
@@ -58,13 +59,15 @@ bool ProgressiveIntake::finishLength(bool& endReached)
 {
     int64_t held = 0;
     bool measured = m_source->length(held);
-    int64_t position = 0;
-    bool told = m_source->tell(position);
+    // Where the reader stands: its saved place, or the start before it has
+    // read (the current position is the writer's, at the end, once a chunk
+    // was written).
+    const int64_t position = std::max<int64_t>(m_source->savedPosition(), 0);
     std::lock_guard<std::recursive_mutex> own(m_owner.ownLock());
     m_downloadComplete = true;
     int64_t before = m_expectedTotal;
     m_expectedTotal = held;
-    endReached = m_expectedTotal != before && (!told || (m_expectedTotal > 0 && position >= m_expectedTotal));
+    endReached = m_expectedTotal != before && m_expectedTotal > 0 && position >= m_expectedTotal;
     return measured;
 }
 
@@ -104,6 +107,8 @@ void ProgressiveIntake::appendData(const uint8_t* data, uint32_t length, int64_t
         }
         if (!measured)
             m_owner.closeStream();
+        // The total is known now: a reader waiting for the end goes on.
+        m_owner.wake();
         return;
     }
     if (!m_source) {
@@ -183,6 +188,7 @@ void ProgressiveIntake::sniff()
     StreamDataSource* source = m_source.get();
     if (!source)
         return;
+    const bool complete = m_downloadComplete;
     own.unlock();
     source->lock(false);
     uint32_t set = 0;
@@ -195,6 +201,11 @@ void ProgressiveIntake::sniff()
     };
     int64_t held = 0;
     if (m_sniffFinal || !source->length(held) || held < 8) {
+        // A whole download too short to tell is no container.
+        if (!m_sniffFinal && complete && held < 8) {
+            set = kStreamNotFound;
+            m_sniffFinal = true;
+        }
         finish();
         return;
     }

@@ -175,10 +175,9 @@ void ProgressivePlaybackSource::handOver()
     m_stop = true;
 }
 
-IntakeOwner::Mp4Probe ProgressivePlaybackSource::probeMp4(StreamDataSource&, int64_t)
+IntakeOwner::Mp4Probe ProgressivePlaybackSource::probeMp4(StreamDataSource& source, int64_t expectedTotal)
 {
-    // No MP4 reader is attached to this source: the file has no track it can play.
-    return Mp4Probe::NoPlayableSample;
+    return m_mp4.probe(source, expectedTotal, &m_stop);
 }
 
 bool ProgressivePlaybackSource::postStatus(const char* code, const char* level, const std::string& details)
@@ -219,6 +218,7 @@ int ProgressivePlaybackSource::openLocalFile()
 {
     m_bits &= ~uint32_t(kOpenLocalFile);
     m_kmx.reset();
+    m_mp4.reset();
     m_intake.resetFormat();
     std::string path;
     bool fileKind = false;
@@ -281,6 +281,11 @@ void ProgressivePlaybackSource::performSeek(KmxPass& pass)
     bool readError = false;
     if (source && m_intake.detectedFormat() == DetectedFormat::Kmx)
         finished = m_kmx.seek(target, *source, expected, pass, readError);
+    // Without a sample index (no playable track) the request stands.
+    if (m_intake.detectedFormat() == DetectedFormat::Mp4 && m_mp4.indexed()) {
+        m_mp4.seek(target, pass);
+        finished = true;
+    }
     m_lock.lock();
     if (readError)
         m_intake.setReadError();
@@ -311,31 +316,60 @@ bool ProgressivePlaybackSource::pass(bool& again)
     }
     if (m_stop)
         return false;
+    if (source && m_intake.sourceOpen() && m_intake.detectedFormat() == DetectedFormat::Mp4
+        && m_mp4.xmpScanPending()) {
+        int64_t expected = m_intake.expectedTotal();
+        hold.unlock();
+        m_mp4.scanXmp(*source, expected, &m_stop);
+        hold.lock();
+    }
     state.position = source ? source->savedPosition() : 0;
     if (m_bits & kSeekRequested)
         performSeek(state);
-    // Room for the tag and two re-sent sequence headers.
-    if (!(m_bits & kSeekRequested) && source && freeRingSlots() > 3
-        && m_intake.detectedFormat() == DetectedFormat::Kmx) {
-        int64_t expected = m_intake.expectedTotal();
-        hold.unlock();
-        bool readError = false;
-        m_kmx.produceNextTag(*source, expected, state, readError, push);
-        hold.lock();
-        if (readError)
-            m_intake.setReadError();
-    }
+    if (!(m_bits & kSeekRequested) && source)
+        produce(hold, state);
     if (state.endOfData)
         m_bits |= kEndOfData;
     if (state.seekFailed) {
         m_bits = (m_bits | kSeekInvalidTime) & ~uint32_t(kSeekRequested);
-        m_invalidSeekTime = m_kmx.lastValidSeekTime();
+        m_invalidSeekTime = m_intake.detectedFormat() == DetectedFormat::Mp4 ? m_mp4.lastValidSeekTime()
+                                                                              : m_kmx.lastValidSeekTime();
     }
     if (state.seekDone)
         m_bits |= kSeekNotify;
     m_kmx.endPass(state);
     again = chunksRemain || !state.idle;
     return true;
+}
+
+void ProgressivePlaybackSource::produce(std::unique_lock<std::recursive_mutex>& hold, KmxPass& state)
+{
+    StreamDataSource& source = *m_intake.dataSource();
+    const int64_t expected = m_intake.expectedTotal();
+    auto push = [this](std::unique_ptr<KmxTag> tag) { pushRing(std::move(tag)); };
+    switch (m_intake.detectedFormat()) {
+    case DetectedFormat::Kmx: {
+        // Room for the tag and two re-sent sequence headers.
+        if (freeRingSlots() <= 3)
+            return;
+        hold.unlock();
+        bool readError = false;
+        m_kmx.produceNextTag(source, expected, state, readError, push);
+        hold.lock();
+        if (readError)
+            m_intake.setReadError();
+        return;
+    }
+    case DetectedFormat::Mp4:
+        if (freeRingSlots() < m_mp4.slotsNeeded())
+            return;
+        hold.unlock();
+        m_mp4.produceNextTag(source, expected, state, push);
+        hold.lock();
+        return;
+    case DetectedFormat::Unknown:
+        return;
+    }
 }
 
 bool ProgressivePlaybackSource::runPass()

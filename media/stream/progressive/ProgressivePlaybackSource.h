@@ -1,7 +1,7 @@
 #pragma once
-// The engine of one stream's progressive playback (a KMX file over HTTP or
-// from a local path): it owns the intake and its data source, a worker
-// that tells the container, reads it into a 256-entry message ring and
+// The engine of one stream's progressive playback (a KMX or MP4 file over
+// HTTP or from a local path): it owns the intake and its data source, a
+// worker that tells the container, reads it into a 256-entry message ring and
 // seeks, and on the main thread moves messages from the ring into the
 // stream's playback buffer while that wants more and raises the status
 // events the worker flagged.
@@ -17,6 +17,7 @@
 // other way round.
 
 #include "media/stream/progressive/KmxProgressiveReader.h"
+#include "media/stream/progressive/Mp4ProgressiveReader.h"
 #include "media/stream/progressive/ProgressiveIntake.h"
 #include "media/stream/progressive/ProgressiveStreamHost.h"
 
@@ -75,6 +76,7 @@ public:
     size_t ringCount();
     DetectedFormat detectedFormat();
     const KmxProgressiveReader& kmxReader() const { return m_kmx; }
+    const Mp4ProgressiveReader& mp4Reader() const { return m_mp4; }
     int contentVersion() const { return m_version; }
 
 private:
@@ -105,6 +107,8 @@ private:
     void pushRing(std::unique_ptr<KmxTag> tag);
     std::unique_ptr<KmxTag> popRing();
     void waitForWork();
+    // The reader of the detected format produces one message.
+    void produce(std::unique_lock<std::recursive_mutex>& hold, KmxPass& state);
 
     ProgressiveStreamHost& m_stream;
     const int m_version;
@@ -118,6 +122,7 @@ private:
     std::string m_url;
     ProgressiveIntake m_intake;
     KmxProgressiveReader m_kmx;
+    Mp4ProgressiveReader m_mp4;
     std::unique_ptr<platform::CTFileManager> m_files;
     std::array<std::unique_ptr<KmxTag>, kRingSize> m_ring;
     uint8_t m_write = 0;

@@ -11,6 +11,11 @@
 // decoders decode its packets, halved when the script sets the stream's
 // soundTransform to a volume of 0.5, while its pictures show; one of PCM
 // plays as it is.
+// MP4 files ffmpeg makes, played by URL from the player's folder, tell
+// the stream's client onMetaData with ffprobe's duration and picture
+// size; H.264 has no decoder in a movie's stream (Play.Failed, and no
+// picture), MP3 audio plays to Play.Stop, MP3 behind an "mp4a" entry is
+// NoSupportedTrackFound.
 
 #include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/KmxFixtures.h"
@@ -571,6 +576,111 @@ TEST(StreamPlayRun, AppendedAudioIsHeardAsTheSoundDecodersDecodeIt)
         pcm.push_back(int16_t(-left / 2));
     }
     expectHeard(dir, "pcm", media::stream::test::pcmAudioTags(pcm, 1024), pcm, pcm.size(), "", media::stream::test::sameSample);
+    fs::remove_all(dir);
+}
+
+// ffprobe's longest stream duration and its picture size (0 x 0 without
+// video).
+struct Probed {
+    double duration = 0;
+    int width = 0, height = 0;
+};
+
+Probed ffprobe(const fs::path& file)
+{
+    const qx::test::ToolRun run = qx::test::runShell(
+        "ffprobe -v error -show_entries stream=duration,width,height -of default=noprint_wrappers=1 '" + file.string() + "'");
+    EXPECT_TRUE(run.succeeded()) << run.output;
+    Probed probed;
+    size_t at = 0;
+    while (at < run.output.size()) {
+        const size_t end = std::min(run.output.find('\n', at), run.output.size());
+        const std::string line = run.output.substr(at, end - at);
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && line.substr(eq + 1) != "N/A") {
+            const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+            if (key == "duration")
+                probed.duration = std::max(probed.duration, std::stod(value));
+            else if (key == "width")
+                probed.width = std::stoi(value);
+            else if (key == "height")
+                probed.height = std::stoi(value);
+        }
+        at = end + 1;
+    }
+    return probed;
+}
+
+// "vm: metadata duration=D width=W height=H": D, W and H.
+bool readMetadata(const std::string& line, double& duration, std::string& width, std::string& height)
+{
+    char w[32] = {}, h[32] = {};
+    return std::sscanf(line.c_str(), "vm: metadata duration=%lf width=%31s height=%31s", &duration, w, h) == 3
+        && (width = w, height = h, true);
+}
+
+TEST(StreamPlayRun, AnMp4PlayedByUrlTellsItsClientTheMetadata)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-mp4");
+    fs::create_directories(dir);
+    // The files lie in the player's folder (file: URLs outside it are not found).
+    const SandboxClip fixture(dir);
+    struct Case {
+        const char* name;
+        std::string encode;
+        std::vector<std::string> statuses;
+        bool metadata;
+        bool video;
+    } cases[] = {
+        // The stream core lists no H.264 decoder: the play fails when the
+        // decoder is set up, after the metadata.
+        { "h264-aac.mp4",
+            "-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 -c:v libx264 -g 10 "
+            "-c:a aac -movflags +faststart",
+            { "vm: status NetStream.Play.Start", "vm: status NetStream.Play.Failed", "vm: status NetStream.Play.Stop" }, true,
+            true },
+        // MP3 audio (the ".mp3" sample entry) decodes in software and plays
+        // to its end (1 s: the input ends before the 2 s buffer is full).
+        { "mp3.mov", "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 -c:a libmp3lame -f mov",
+            { "vm: status NetStream.Play.Start", "vm: status NetStream.Buffer.Flush", "vm: status NetStream.Play.Stop" },
+            true, false },
+        // MP3 behind an "mp4a" entry is no track the reader plays.
+        { "mp3.mp4", "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 -c:a libmp3lame",
+            { "vm: status NetStream.Play.NoSupportedTrackFound" }, false, false },
+    };
+    const std::vector<uint8_t> movie = streamPlayMovie({}, 60);
+    for (const Case& c : cases) {
+        const fs::path file = fixture.sandbox / "bundle" / c.name;
+        ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error " + c.encode + " '" + file.string() + "' -y"), 0);
+        const Probed probed = ffprobe(file);
+        ASSERT_GT(probed.duration, 0.5) << c.name;
+        const Played played = play(movie, dir / "run", 0, 0, 60, "client=1&url=file://" + file.string(), fixture.inSandbox());
+        ASSERT_EQ(played.status, 0) << played.text;
+        std::vector<std::string> statuses;
+        std::vector<std::string> metadata;
+        for (const std::string& line : played.lines)
+            (line.rfind("vm: metadata ", 0) == 0 ? metadata : statuses).push_back(line);
+        // After a failed decoder set-up the source still plays its input
+        // out: the stream's Buffer.Flush may follow.
+        const std::vector<std::string> first(statuses.begin(), statuses.begin() + std::min(statuses.size(), c.statuses.size()));
+        EXPECT_EQ(first, c.statuses) << c.name << "\n" << played.text;
+        for (size_t i = c.statuses.size(); i < statuses.size(); ++i)
+            EXPECT_EQ(statuses[i], "vm: status NetStream.Buffer.Flush") << c.name << "\n" << played.text;
+        ASSERT_EQ(metadata.size(), c.metadata ? 1u : 0u) << c.name << "\n" << played.text;
+        if (c.metadata) {
+            double duration = 0;
+            std::string width, height;
+            ASSERT_TRUE(readMetadata(metadata[0], duration, width, height)) << metadata[0];
+            EXPECT_LT(std::fabs(duration - probed.duration), 0.05) << metadata[0] << " against " << probed.duration;
+            if (c.video)
+                EXPECT_EQ(width + " " + height, std::to_string(probed.width) + " " + std::to_string(probed.height)) << metadata[0];
+            else
+                EXPECT_EQ(width + " " + height, "undefined undefined") << metadata[0];
+        }
+        // Nothing shows: no picture is decoded.
+        for (const std::vector<uint8_t>& frame : played.frames)
+            EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [&](uint8_t b) { return b == frame.front(); })) << c.name;
+    }
     fs::remove_all(dir);
 }
 

@@ -90,6 +90,10 @@ int Mp4BoxParse::boxLoop(uint64_t containerEnd, bool top)
         box.payload = at + header;
         if (handle(box) == kStop)
             return 0;
+        // The parse ends with the movie box: what follows cannot change the
+        // movie, so a parse of the file so far and one of the whole agree.
+        if (top && d.m_complete)
+            return 1;
         if (in.readError())
             return top ? int(d.m_complete) : 1;
         if (stopped())
@@ -160,6 +164,10 @@ Mp4BoxParse::Result Mp4BoxParse::movie(const Box& box)
         return fail();
     }
     if (!boxes(box.end, false))
+        return kStop;
+    // A box inside that runs past the bytes held was read short: the movie
+    // is read again once more has arrived (or as it is, once all has).
+    if (in.readError() && !wholeFileHeld())
         return kStop;
     d.countSamples();
     if (d.totalSamples < Mp4Demuxer::kMaxSamples) {

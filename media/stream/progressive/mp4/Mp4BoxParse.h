@@ -10,7 +10,7 @@ namespace media::stream::mp4 {
 
 class Mp4BoxParse {
 public:
-    Mp4BoxParse(Mp4Demuxer& demuxer, Mp4ByteSource& source, const volatile uint8_t* stop)
+    Mp4BoxParse(Mp4Demuxer& demuxer, Mp4ByteSource& source, const std::atomic<bool>* stop)
         : d(demuxer)
         , in(source)
         , m_stop(stop)
@@ -43,11 +43,20 @@ private:
         uint64_t remaining(uint64_t at) const { return at < end ? end - at : 0; }
     };
 
-    bool stopped() const { return m_stop && *m_stop; }
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    // A value read short is no proof of a malformed file while more of it
+    // may arrive: the parse then only ends (and runs again later).
     Result fail()
     {
+        if (in.readError() && !wholeFileHeld())
+            return kStop;
         d.m_failed = true;
         return kStop;
+    }
+    bool wholeFileHeld()
+    {
+        const int64_t held = in.source().held();
+        return d.endOfData >= 0 && held >= d.endOfData;
     }
     Mp4Track* track() { return d.trackCount ? &d.tracks[size_t(d.trackCount - 1)] : nullptr; }
     // The current track for its first table of kind 'bit', which is then
@@ -90,7 +99,7 @@ private:
 
     Mp4Demuxer& d;
     Mp4Cursor in;
-    const volatile uint8_t* m_stop;
+    const std::atomic<bool>* m_stop;
     Mp4SampleDescription* m_description = nullptr;
     // Containers open around the box being read.
     int m_depth = 0;

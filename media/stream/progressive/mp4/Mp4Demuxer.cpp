@@ -34,7 +34,7 @@ void Mp4Demuxer::reset()
     m_hintsRead = false;
 }
 
-int Mp4Demuxer::parseBoxes(Mp4ByteSource& source, const volatile uint8_t* stop, int64_t expectedTotal)
+int Mp4Demuxer::parseBoxes(Mp4ByteSource& source, const std::atomic<bool>* stop, int64_t expectedTotal)
 {
     if (m_failed)
         return 0;

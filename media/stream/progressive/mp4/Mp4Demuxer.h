@@ -12,6 +12,7 @@
 #include "media/stream/progressive/mp4/Mp4ByteSource.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -178,7 +179,7 @@ public:
     // accepted, 0 while it is not (failed() tells a malformed file apart).
     // 'stop' is polled between boxes and table entries; 'endOfData' is the
     // expected total (-1 when not known).
-    virtual int parseBoxes(Mp4ByteSource& source, const volatile uint8_t* stop, int64_t endOfData);
+    virtual int parseBoxes(Mp4ByteSource& source, const std::atomic<bool>* stop, int64_t endOfData);
 
     // The post-"moov" pass: the total sample count and the sync samples'
     // times and offsets.

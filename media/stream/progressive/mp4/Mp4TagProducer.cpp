@@ -99,6 +99,11 @@ Mp4TagProducer::Step Mp4TagProducer::produceNext(Mp4ByteSource& source, int64_t 
         m_endOfData = true;
         return Step::kEnd;
     }
+    // Restored while the entry waits for its bytes.
+    const size_t before = out.size();
+    const bool resendBefore = m_resendConfigs;
+    const std::vector<int64_t> pendingBefore = m_pendingCount ? m_pending : std::vector<int64_t>();
+    const int pendingCountBefore = m_pendingCount;
     const int64_t held = source.held();
     const bool reachedEnd = held < 0 || (expectedTotal > 0 && held >= expectedTotal);
     const Mp4IndexEntry& entry = m_index[m_current];
@@ -137,6 +142,11 @@ Mp4TagProducer::Step Mp4TagProducer::produceNext(Mp4ByteSource& source, int64_t 
             m_endOfData = true;
             return Step::kEnd;
         }
+        out.resize(before);
+        m_resendConfigs = resendBefore;
+        if (pendingCountBefore)
+            m_pending = pendingBefore;
+        m_pendingCount = pendingCountBefore;
         return Step::kNotYet;
     };
     auto advance = [&] {

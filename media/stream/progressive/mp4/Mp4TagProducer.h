@@ -35,7 +35,9 @@ public:
         kNotYet, // its bytes are not there yet: the same entry next time
         kEnd, // every entry was handled, or the file ends short of the entry
     };
-    // 'expectedTotal': the file's whole length when known, else -1.
+    // 'expectedTotal': the file's whole length when known, else -1. While
+    // the entry waits for its bytes nothing is added to 'out' (the messages
+    // that go before it are made again with it).
     Step produceNext(Mp4ByteSource& source, int64_t expectedTotal, TagList& out);
 
     // Positions at the entry a seek to 'ms' plays from; false (and the end
@@ -46,6 +48,8 @@ public:
     void sendCodecConfigs(Mp4ByteSource& source, uint32_t ms, TagList& out);
 
     uint32_t current() const { return m_current; }
+    // Text and image entries to send before the next entry (after a seek).
+    int pendingCount() const { return m_pendingCount; }
     bool endOfData() const { return m_endOfData; }
     bool hasVideo() const { return m_hasVideo; }
 

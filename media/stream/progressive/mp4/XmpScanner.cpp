@@ -15,7 +15,7 @@ constexpr uint64_t kMaxPacket = 0x4000000;
 
 }
 
-int XmpScanner::scan(Mp4ByteSource& source, const volatile uint8_t* stop, int64_t expectedTotal)
+int XmpScanner::scan(Mp4ByteSource& source, const std::atomic<bool>* stop, int64_t expectedTotal)
 {
     if (m_done)
         return 0;
@@ -26,7 +26,7 @@ int XmpScanner::scan(Mp4ByteSource& source, const volatile uint8_t* stop, int64_
         return 0;
     Mp4Cursor in(source);
     bool afterMovie = false;
-    while (!(stop && *stop)) {
+    while (!(stop && stop->load(std::memory_order_relaxed))) {
         if (m_found)
             return 1;
         const uint64_t at = in.position();

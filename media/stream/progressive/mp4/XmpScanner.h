@@ -6,6 +6,7 @@
 
 #include "media/stream/progressive/mp4/Mp4ByteSource.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace media::stream::mp4 {
 class XmpScanner {
 public:
     // 1 once the packet is held.
-    int scan(Mp4ByteSource& source, const volatile uint8_t* stop, int64_t expectedTotal);
+    int scan(Mp4ByteSource& source, const std::atomic<bool>* stop, int64_t expectedTotal);
     bool found() const { return m_found; }
     bool done() const { return m_done; }
     const std::string& text() const { return m_text; }

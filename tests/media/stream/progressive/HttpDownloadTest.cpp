@@ -4,7 +4,9 @@
 // app:/ URLs: the same status order and the same messages. A 404 is
 // StreamNotFound. streamprobe play prints the same for all three URLs. The
 // file holds ffmpeg's H.263-style pictures and lame's
-// MP3 frames.
+// MP3 frames. MP4 files ffmpeg makes (H.264 and AAC, the movie box first
+// and last) downloaded by streamprobe play give the messages streamprobe
+// mp4 makes from the file.
 
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
 #include "platform/files/CTFileManager.h"
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 namespace media::stream {
@@ -169,6 +172,56 @@ TEST_F(HttpDownloads, A404IsStreamNotFound)
 namespace media::stream {
 namespace {
 
+// The lines of 'text' that start with 'prefix', in order.
+std::string linesStarting(const std::string& text, const std::string& prefix)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0)
+            out += line + "\n";
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+TEST_F(HttpDownloads, AnMp4DownloadPlaysTheMessagesOfTheFile)
+{
+    REQUIRE_NGINX();
+    auto server = serve("location /slow/ { alias " + (std::filesystem::path(qx::test::temporaryPath("nginx")) / "www").string()
+        + "/; limit_rate 64k; }\n");
+    ASSERT_NE(server->port(), 0u);
+    for (const std::string flags : { "", "-movflags +faststart" }) {
+        const std::string name = flags.empty() ? "moov-last.mp4" : "moov-first.mp4";
+        const std::string path = (server->root() / name).string();
+        ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=320x240:rate=25 "
+                      "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 -c:v libx264 -g 15 -bf 2 -c:a aac "
+                      + flags + " '" + path + "' -y"),
+            0);
+        // What the MP4 reader makes of the whole file, as play prints it.
+        qx::test::CommandRun whole = qx::test::runCommand("STREAMPROBE", "mp4 '" + path + "'");
+        ASSERT_EQ(whole.status, 0) << whole.out.substr(0, 400);
+        std::string want;
+        const std::regex message(R"re(\{"type":(\d+),"time":(\d+),"size":(\d+),"hash":"([0-9a-f]{8})")re");
+        for (auto it = std::sregex_iterator(whole.out.begin(), whole.out.end(), message); it != std::sregex_iterator();
+             ++it)
+            want += "message " + (*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str() + "\n";
+        ASSERT_GT(want.size(), 100u * 20) << name;
+        for (const std::string& url : { server->url("/" + name), server->url("/slow/" + name) }) {
+            qx::test::CommandRun http = qx::test::runCommand("STREAMPROBE", "play '" + url + "'");
+            EXPECT_EQ(http.status, 0) << http.out.substr(0, 400);
+            EXPECT_EQ(linesStarting(http.out, "message "), want) << url;
+            EXPECT_EQ(linesStarting(http.out, "status "),
+                "status NetStream.Play.Start status\nstatus NetStream.Play.Stop status\n")
+                << url;
+        }
+    }
+    std::string log = server->accessLog();
+    EXPECT_NE(log.find("GET /slow/moov-last.mp4 200"), std::string::npos) << log;
+}
+
 TEST_F(HttpDownloads, StreamprobePlayPrintsTheSameForEveryWayIn)
 {
     REQUIRE_NGINX();
@@ -187,20 +240,8 @@ TEST_F(HttpDownloads, StreamprobePlayPrintsTheSameForEveryWayIn)
         EXPECT_EQ(http.status, 0) << http.out;
         // Message lines and status lines each in the same order (how they
         // interleave depends on when the bytes arrived).
-        auto lines = [](const std::string& text, const std::string& prefix) {
-            std::string out;
-            size_t at = 0;
-            while (at < text.size()) {
-                size_t end = text.find('\n', at);
-                std::string line = text.substr(at, end - at);
-                if (line.rfind(prefix, 0) == 0)
-                    out += line + "\n";
-                at = end == std::string::npos ? text.size() : end + 1;
-            }
-            return out;
-        };
-        EXPECT_EQ(lines(http.out, "message "), lines(local.out, "message ")) << url;
-        EXPECT_EQ(lines(http.out, "status "), lines(local.out, "status ")) << url;
+        EXPECT_EQ(linesStarting(http.out, "message "), linesStarting(local.out, "message ")) << url;
+        EXPECT_EQ(linesStarting(http.out, "status "), linesStarting(local.out, "status ")) << url;
     }
     qx::test::CommandRun app = qx::test::runCommand("STREAMPROBE", "play app:/clip.kmx --sandbox '" + sandbox + "'");
     EXPECT_EQ(app.status, 0) << app.out;

@@ -186,14 +186,34 @@ TEST(ProgressiveIntake, TheEndOfADownloadWithoutBytesIsStreamNotFound)
     EXPECT_EQ(intake.dataSource(), nullptr);
 
     // A memory download whose real length differs from the announced one
-    // flags the end of data when it ends.
+    // flags the end of data when it ends with the reader at its end; before
+    // the reader has read, it is not at the end (the store's position is
+    // the writer's), and the test of 5 bytes then finds no container.
     const uint8_t chunk[5] = {};
     intake.appendData(chunk, 5, 50);
+    const int wakes = owner.wakes;
     intake.appendData(nullptr, 0, 0);
+    // The worker learns the real total.
+    EXPECT_EQ(owner.wakes, wakes + 1);
     EXPECT_EQ(owner.notFound, 1);
     EXPECT_TRUE(intake.downloadComplete());
     EXPECT_EQ(intake.expectedTotal(), 5);
-    EXPECT_EQ(owner.bits, uint32_t(kEndOfData));
+    EXPECT_EQ(owner.bits, 0u);
+    sniffUnderLock(owner, intake);
+    EXPECT_EQ(owner.bits, uint32_t(kStreamNotFound));
+    EXPECT_TRUE(intake.sniffFinal());
+
+    Owner reading;
+    ProgressiveIntake read(reading, false);
+    read.appendData(chunk, 5, 50);
+    {
+        // The reader has read all five bytes.
+        DataSourceLock hold(*read.dataSource(), true);
+        int64_t position = 0;
+        read.dataSource()->seek(5, StreamDataSource::kFromStart, position);
+    }
+    read.appendData(nullptr, 0, 0);
+    EXPECT_EQ(reading.bits, uint32_t(kEndOfData));
 }
 
 TEST(ProgressiveIntake, SniffDecidesFromTheFirstBytes)

@@ -157,12 +157,17 @@ TEST(ProgressivePlaybackSource, ALocalFilePlaysWithItsStatusesByVersion)
 TEST(ProgressivePlaybackSource, ADownloadInPiecesGivesTheSameMessagesAsTheFile)
 {
     Bytes file = pictures(12);
-    for (size_t piece : { size_t(1), size_t(7), size_t(4096) }) {
+    // A total the download does not announce becomes known at its end,
+    // when the reader is not there yet.
+    for (size_t piece : { size_t(1), size_t(7), size_t(4096), size_t(0) }) {
+        const bool announced = piece != 0;
+        piece = piece ? piece : 5;
         Host host;
         auto* source = new ProgressivePlaybackSource(host, 10, ProgressivePlaybackSource::Threading::Inline);
         std::vector<std::string> statuses;
         for (size_t at = 0; at < file.size(); at += piece) {
-            source->appendData(file.data() + at, uint32_t(std::min(piece, file.size() - at)), int64_t(file.size()));
+            source->appendData(file.data() + at, uint32_t(std::min(piece, file.size() - at)),
+                announced ? int64_t(file.size()) : 0);
             source->runPass();
             source->processStatus();
         }
@@ -244,8 +249,8 @@ TEST(ProgressivePlaybackSource, ASeekInProgressDefersTheEndAndDropsTheFailures)
 {
     Host host;
     auto* source = new ProgressivePlaybackSource(host, 10, ProgressivePlaybackSource::Threading::Inline);
-    // An MP4 head: no MP4 reader is attached, so it has no playable track.
-    const std::string mp4("\0\0\0\x18" "ftypisom\0\0\0\0", 16);
+    // An MP4 file whose movie box holds no track.
+    const std::string mp4("\0\0\0\x10" "ftypisom\0\0\0\0" "\0\0\0\x08" "moov", 24);
     source->appendData(reinterpret_cast<const uint8_t*>(mp4.data()), uint32_t(mp4.size()), 0);
     source->requestSeek(500);
     source->runPass();

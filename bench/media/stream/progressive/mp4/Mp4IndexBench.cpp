@@ -3,16 +3,23 @@
 // sample walked into the index, from the file in memory, in alternated runs
 // against 'ffprobe -show_packets' over the same file (which reads it from
 // the page cache and prints each packet). The file is ten seconds ffmpeg
-// encodes, copied 720 times over by its concat demuxer.
+// encodes, copied 720 times over by its concat demuxer. The same parse and
+// index as a progressive play makes them, through the data source adapter
+// (a memory store and the local file), against the parse from memory.
 
 #include "bench/vm/core/PairedRatio.h"
+#include "media/stream/progressive/DataSourceBytes.h"
+#include "media/stream/progressive/FileDataSource.h"
+#include "media/stream/progressive/MemoryDataSource.h"
 #include "media/stream/progressive/mp4/Mp4SampleIndex.h"
+#include "platform/files/CTFileManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,16 +78,28 @@ const LongFile& longFile()
     return file;
 }
 
-uint32_t buildIndex(const std::vector<uint8_t>& bytes)
+uint32_t buildIndex(Mp4ByteSource& source, int64_t total)
 {
-    MemoryByteSource source(bytes);
     auto demuxer = std::make_unique<Mp4Demuxer>();
-    if (!demuxer->parseBoxes(source, nullptr, int64_t(bytes.size())))
+    if (!demuxer->parseBoxes(source, nullptr, total))
         return 0;
     Mp4SampleIndex index;
     index.build(*demuxer);
     benchmark::DoNotOptimize(index.entries());
     return index.count();
+}
+
+uint32_t buildIndex(const std::vector<uint8_t>& bytes)
+{
+    MemoryByteSource source(bytes);
+    return buildIndex(source, int64_t(bytes.size()));
+}
+
+// Through the adapter over a store of the progressive source.
+uint32_t buildIndex(media::stream::StreamDataSource& store, int64_t total)
+{
+    media::stream::DataSourceBytes source(store);
+    return buildIndex(source, total);
 }
 
 double ffprobeNanos(const std::string& path)
@@ -118,5 +137,44 @@ void BM_Mp4IndexTwoHours(benchmark::State& state)
 }
 
 BENCHMARK(BM_Mp4IndexTwoHours)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Mp4IndexTwoHoursThroughTheStores(benchmark::State& state)
+{
+    const LongFile& f = longFile();
+    if (f.bytes.empty()) {
+        state.SkipWithError("ffmpeg made no file");
+        return;
+    }
+    const int64_t total = int64_t(f.bytes.size());
+    media::stream::MemoryDataSource memory;
+    {
+        media::stream::DataSourceLock hold(memory, false);
+        for (size_t at = 0; at < f.bytes.size(); at += 0x100000)
+            memory.write(f.bytes.data() + at, uint32_t(std::min<size_t>(0x100000, f.bytes.size() - at)));
+    }
+    platform::CTFileManager files(f.folder.string());
+    media::stream::LocalFileDataSource local(files, f.path);
+    if (!local.open()) {
+        state.SkipWithError("the file does not open");
+        return;
+    }
+    uint32_t entries = 0;
+    for (auto _ : state)
+        entries = buildIndex(local, total);
+    state.counters["entries"] = entries;
+    // The file's copy made once, outside the timing.
+    MemoryByteSource held(f.bytes);
+    const auto fromMemory = [&] { return timeNanos([&] { buildIndex(held, total); }); };
+    const auto store = alternatePairs(3, [&] { return timeNanos([&] { buildIndex(memory, total); }); }, fromMemory);
+    reportPairs(state, "mp4 index through a memory store", "the parse from memory", store);
+    const auto file = alternatePairs(3, [&] { return timeNanos([&] { buildIndex(local, total); }); }, fromMemory);
+    reportPairs(state, "mp4 index through the local file", "the parse from memory", file);
+    if (store.pairs && file.pairs)
+        std::printf("%u entries: memory store %.1f ms, local file %.1f ms (from memory %.1f ms)\n", entries,
+            store.oursMedianNs / 1e6, file.oursMedianNs / 1e6, file.anchorMedianNs / 1e6);
+    std::fflush(stdout);
+}
+
+BENCHMARK(BM_Mp4IndexTwoHoursThroughTheStores)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace media::stream::mp4::test {
@@ -68,6 +70,41 @@ TEST(Mp4Demuxer, MovieBoxAfterTheMediaParsesOnceItIsHeld)
     ASSERT_EQ(d.tracks[0].syncSamples.size(), 2u);
     EXPECT_EQ(d.tracks[0].syncSamples[1].offset, movie.offsets[0][2]);
     EXPECT_EQ(d.tracks[0].syncSamples[1].time, 80u);
+}
+
+// The movie box's own size is cut to end at its last track's "stsz": the
+// sample sizes, chunk offsets and sync table lie past it (inside the track
+// and table boxes, whose sizes still hold them). While those bytes arrive,
+// a parse of what is held neither fails (a table header read short is no
+// proof of a malformed file) nor completes without them; the whole file
+// gives the full tables.
+TEST(Mp4Demuxer, TablesPastTheMovieBoxAreWaitedForNotCutOrFailed)
+{
+    Movie movie = writeMovie(MovieSpec({ avcTrack() }).movieFirst());
+    std::vector<uint8_t>& bytes = movie.bytes;
+    const auto found = std::search(bytes.begin() + std::ptrdiff_t(movie.moovStart), bytes.end(), std::begin("stsz"),
+        std::begin("stsz") + 4);
+    ASSERT_NE(found, bytes.end());
+    const uint64_t tablesAt = uint64_t(found - bytes.begin()) - 4;
+    const uint32_t cut = uint32_t(tablesAt - movie.moovStart);
+    for (int i = 0; i < 4; ++i)
+        bytes[size_t(movie.moovStart) + size_t(i)] = uint8_t(cut >> (24 - 8 * i));
+    Mp4Demuxer whole;
+    ASSERT_EQ(parseAll(whole, bytes), 1);
+    ASSERT_EQ(whole.tracks[0].syncSamples.size(), 2u);
+    ASSERT_EQ(whole.totalSamples, 4u + 2u);
+    for (uint64_t held = tablesAt; held <= movie.moovEnd; ++held) {
+        MemoryByteSource source(bytes);
+        source.setAvailable(size_t(held));
+        Mp4Demuxer d;
+        const int result = d.parseBoxes(source, nullptr, -1);
+        EXPECT_FALSE(d.failed()) << held;
+        EXPECT_EQ(result, held == movie.moovEnd ? 1 : 0) << held;
+        if (result) {
+            EXPECT_EQ(d.tracks[0].syncSamples.size(), 2u);
+            EXPECT_EQ(d.totalSamples, whole.totalSamples);
+        }
+    }
 }
 
 TEST(Mp4Demuxer, EndOfDataWithoutAMovieBoxFailsAndStaysFailed)
@@ -394,10 +431,10 @@ TEST(Mp4Demuxer, TheStopFlagEndsTheParse)
     const Movie movie = writeMovie(MovieSpec({ avcTrack() }));
     MemoryByteSource source(movie.bytes);
     Mp4Demuxer d;
-    volatile uint8_t stop = 1;
+    std::atomic<bool> stop { true };
     EXPECT_EQ(d.parseBoxes(source, &stop, int64_t(movie.bytes.size())), 0);
     EXPECT_FALSE(d.failed());
-    stop = 0;
+    stop = false;
     EXPECT_EQ(d.parseBoxes(source, &stop, int64_t(movie.bytes.size())), 1);
 }
 

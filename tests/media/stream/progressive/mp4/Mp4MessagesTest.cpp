@@ -157,17 +157,18 @@ TEST(Mp4TagProducer, TheFirstSampleWaitsForItsBytesBehindTheDataMessages)
     Mp4TagProducer producer(*p->demuxer, p->index, &p->xmp, false);
     TagList tags;
     const int64_t total = int64_t(p->movie.bytes.size());
-    // Each pass queues onMetaData and onXMPData again before the sample
-    // cannot be read.
+    // While the sample cannot be read, no pass queues anything: onMetaData
+    // and onXMPData come once, with the sample.
     for (int pass = 0; pass < 2; ++pass)
         EXPECT_EQ(producer.produceNext(source, total, tags), Mp4TagProducer::Step::kNotYet);
-    ASSERT_EQ(tags.size(), 4u);
-    EXPECT_EQ(head(*tags[1], 12), (std::vector<uint8_t> { 0x02, 0, 9, 'o', 'n', 'X', 'M', 'P', 'D', 'a', 't', 'a' }));
+    EXPECT_TRUE(tags.empty());
     EXPECT_EQ(producer.current(), 0u);
     source.setAvailable(p->movie.bytes.size());
     EXPECT_EQ(producer.produceNext(source, total, tags), Mp4TagProducer::Step::kProduced);
-    ASSERT_EQ(tags.size(), 7u);
-    EXPECT_EQ(tags[6]->dataSize(), 20u);
+    ASSERT_EQ(tags.size(), 3u);
+    EXPECT_EQ(head(*tags[0], 13), (std::vector<uint8_t> { 0x02, 0, 10, 'o', 'n', 'M', 'e', 't', 'a', 'D', 'a', 't', 'a' }));
+    EXPECT_EQ(head(*tags[1], 12), (std::vector<uint8_t> { 0x02, 0, 9, 'o', 'n', 'X', 'M', 'P', 'D', 'a', 't', 'a' }));
+    EXPECT_EQ(tags[2]->dataSize(), 20u);
     EXPECT_EQ(producer.current(), 1u);
     // The file ends short of the last sample: the end of data.
     std::vector<uint8_t> cut(p->movie.bytes.begin(), p->movie.bytes.begin() + std::ptrdiff_t(p->movie.offsets[0][1] + 1));
@@ -225,7 +226,13 @@ TEST(Mp4TagProducer, ASeekOntoAnAvcKeyframeResendsTheConfigurationsAndTheText)
     EXPECT_EQ(entry.kind, kKindAvc);
     EXPECT_EQ(entry.time, 120u);
     EXPECT_EQ(entry.flags, 4);
+    // While the keyframe's bytes have not arrived nothing goes out; the
+    // configurations and the text still come with it once they have.
+    MemoryByteSource partial(p->movie.bytes);
+    partial.setAvailable(size_t(entry.offset + 2));
     TagList tags;
+    EXPECT_EQ(producer.produceNext(partial, -1, tags), Mp4TagProducer::Step::kNotYet);
+    EXPECT_TRUE(tags.empty());
     EXPECT_EQ(producer.produceNext(source, total, tags), Mp4TagProducer::Step::kProduced);
     ASSERT_EQ(tags.size(), 4u);
     EXPECT_EQ(tags[0]->kind(), 9);

@@ -11,11 +11,16 @@ title and a seek point at each keyframe ffprobe lists. An XMP packet in its
 installed) directly after the movie box of the moov-last file is found and
 sent as onXMPData after onMetaData. A file cut inside its movie box is
 refused as malformed, and one only partly arrived as not whole yet.
+Played through a progressive source (streamprobe play, by file: and app:/
+URLs), each file moves on exactly the messages streamprobe mp4 makes (type,
+time, size and payload hash) between Play.Start and Play.Stop, and a seek
+part way through plays from the messages the seek makes.
 
 usage: check_mp4_files.py STREAMPROBE"""
 
 import json
 import os
+import shutil
 import struct
 import sys
 import tempfile
@@ -93,6 +98,44 @@ def streamprobe(binary, path, *extra):
     if not check(done.returncode == 0, "%s: streamprobe exit %d: %s" % (path, done.returncode, done.stderr)):
         return None
     return json.loads(done.stdout)
+
+
+def play(binary, url, *extra):
+    """streamprobe play: the exit status, the message lines (type, time,
+    size, hash) and the status lines, the lines after a seek apart."""
+    done = children.run([binary, "play", url] + list(extra), capture_output=True, text=True)
+    before, after, statuses = [], [], []
+    target = before
+    for line in done.stdout.splitlines():
+        if line.startswith("message "):
+            target.append(tuple(line.split()[1:]))
+        elif line.startswith("status "):
+            statuses.append(line)
+        elif line.startswith("seek "):
+            target = after
+    return done.returncode, before, after, statuses
+
+
+def message_keys(messages):
+    return [(str(m["type"]), str(m["time"]), str(m["size"]), m["hash"]) for m in messages]
+
+
+def check_play(binary, name, path, probe, work):
+    """The file played by file: and app:/ URLs moves on streamprobe mp4's
+    messages, with Play.Start and Play.Stop only."""
+    want = message_keys(probe["messages"])
+    sandbox = os.path.join(work, "sandbox")
+    os.makedirs(os.path.join(sandbox, "bundle"), exist_ok=True)
+    shutil.copyfile(path, os.path.join(sandbox, "bundle", os.path.basename(path)))
+    for url, extra in (("file://" + path, []), ("app:/" + os.path.basename(path), ["--sandbox", sandbox])):
+        code, got, _, statuses = play(binary, url, *extra)
+        check(code == 0, "%s: streamprobe play %s exit %d" % (name, url, code))
+        if not check(got == want, "%s: %s plays %d messages, streamprobe mp4 makes %d" % (name, url, len(got), len(want))):
+            wrong = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+            failures.append("%s: first difference at message %d: %s against %s" % (
+                name, wrong, got[wrong] if wrong < len(got) else None, want[wrong] if wrong < len(want) else None))
+        check(statuses == ["status NetStream.Play.Start status", "status NetStream.Play.Stop status"],
+              "%s: %s statuses %s" % (name, url, statuses))
 
 
 def ms(ticks, time_base):
@@ -189,6 +232,7 @@ def check_xmp(binary, moov_last, work):
         reader = amf.Reader(bytes.fromhex(messages[1]["payload"]))
         handler, values = reader.read0(), reader.read0()
         check(handler == "onXMPData" and values.members.get("data") == PACKET, "xmp: onXMPData %r" % handler)
+    check_play(binary, "xmp", path, probe, work)
     # Before the media (moov first, the packet at the end) it is not looked for.
     with open(os.path.join(work, "moov-first.mp4"), "rb") as f:
         first = f.read()
@@ -227,6 +271,7 @@ def main():
             if probe is None:
                 continue
             probes[name] = probe
+            check_play(binary, name, path, probe, work)
             compare_index(name, probe, data["packets"], data["streams"])
             compare_messages(name, probe)
             # The rotated track's size is the picture's turned by its matrix.
@@ -272,6 +317,12 @@ def main():
                 check(entry["kind"] == AVC and entry["flags"] == 4, "seek entry %s is not a keyframe" % entry)
                 check(types[:3] == [(9, "1700"), (8, "af00"), (18, "data")] and types[-1] == (9, "1701"),
                       "seek messages %s" % types)
+                # Played, the same seek after 40 messages plays from them.
+                code, _, after, statuses = play(binary, "file://" + files["moov-first"], "--seek", "1300@40")
+                want = message_keys(seek["seek"]["messages"])
+                check(code == 0 and after[:len(want)] == want, "play --seek 1300@40: %s, the seek makes %s" % (
+                    after[:len(want)], want))
+                check("status NetStream.Seek.Notify status" in statuses, "play --seek: statuses %s" % statuses)
             check_xmp(binary, files["moov-last"], work)
             check_refusals(binary, files["moov-last"], work)
             beyond = streamprobe(binary, files["moov-first"], "--seek", "60000")
