@@ -1,6 +1,6 @@
 // A legacy NetStream playing a live stream from a real RTMP server: Debian's
 // nginx with its RTMP module on a free loopback port, ffmpeg publishing a
-// short file of Sorenson H.263 video to it in real time, and
+// short file of Sorenson H.263 video and lame MP3 sound to it in real time, and
 // the stream's pictures (all three planes), as its display is shown them,
 // against ffmpeg's own decode of the same file.
 
@@ -87,8 +87,8 @@ TEST(RtmpServerPlay, ALiveStreamFromNginxDecodesAsFfmpegDecodesIt)
     std::filesystem::create_directories(folder);
     const std::string clip = qx::test::temporaryPath("clip.flv");
     const std::string reference = qx::test::temporaryPath("reference.yuv");
-    ASSERT_EQ(qx::test::runShell("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=176x144:rate=25 -t 2 "
-                                 "-c:v flv -g 10 -q:v 3 " + clip + " 2>&1").status, 0);
+    ASSERT_EQ(qx::test::runShell("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 "
+                                 "-c:v flv -g 10 -q:v 3 -c:a libmp3lame -ar 44100 " + clip + " 2>&1").status, 0);
     ASSERT_EQ(qx::test::runShell("ffmpeg -hide_banner -loglevel error -y -i " + clip + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p "
                                  + reference + " 2>&1").status, 0);
     const std::string expected = qx::test::readFile(reference);
