@@ -31,7 +31,11 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 
+#include "gc/roots/GCRoot.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <cmath>
 #include <cstdio>
@@ -83,11 +87,13 @@ protected:
             ASSERT_TRUE(bound.load(kHostProgram, true));
             heap = std::make_unique<legacy::ScriptHeap>(*top()->gc());
             classes = std::make_unique<RecordingClasses>(top());
+            heldRoot = std::make_unique<KKgc::GCRoot>(top()->gc(), held.data(), sizeof held);
         });
     }
     void TearDown() override
     {
         bound.enter([&] {
+            heldRoot.reset();
             classes.reset();
             heap.reset();
         });
@@ -123,8 +129,14 @@ protected:
     {
         legacy::OxmAmfReader reader(bytes.data(), bytes.size(), *heap, owner(encoding));
         std::vector<Atom> values;
-        while (reader.bytesAvailable() > 0 && !reader.stream().failed())
+        while (reader.bytesAvailable() > 0 && !reader.stream().failed()) {
             values.push_back(reader.readScriptValue());
+            // The values stay reachable while the test reads them: a
+            // collection during the next read (or a later call) must not
+            // take them.
+            if (heldCount < held.size())
+                held[heldCount++] = values.back();
+        }
         if (failed)
             *failed = reader.stream().failed();
         return values;
@@ -164,6 +176,10 @@ protected:
     HostRun run {bound};
     std::unique_ptr<legacy::ScriptHeap> heap;
     std::unique_ptr<RecordingClasses> classes;
+    // Every value read back, scanned by the collector until the test ends.
+    std::array<Atom, 256> held {};
+    size_t heldCount = 0;
+    std::unique_ptr<KKgc::GCRoot> heldRoot;
 };
 
 // Minutes from local time to UTC at 'ms', by the C library.
