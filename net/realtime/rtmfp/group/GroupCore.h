@@ -22,6 +22,7 @@
 
 class GroupDelegate;
 class GroupMemberLink;
+class GroupPostings;
 class RtmfpFlowMetadataCodec;
 class RtmfpGroupService;
 class RtmfpInstance;
@@ -127,6 +128,11 @@ public:
     uint32_t fillCount() const { return m_fillCount; }
     void setFillCount(uint32_t n) { m_fillCount = n; }
 
+    // Posting (see GroupPostings): the application's post, and the
+    // group's posting state.
+    int post(const uint8_t* bytes, size_t length);
+    GroupPostings* postings() const { return m_postings; }
+
     // A routed message from a neighbour.
     void routedMessage(GroupMemberLink* from, const uint8_t* bytes, size_t length);
 
@@ -172,4 +178,5 @@ private:
     uint32_t m_notNeededSent = 0;
     uint32_t m_prunedExpired = 0;
     uint32_t m_prunedAtRandom = 0;
+    GroupPostings* m_postings;
 };

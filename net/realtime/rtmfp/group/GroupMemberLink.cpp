@@ -5,6 +5,8 @@
 #include "net/realtime/rtmfp/base/RtmfpTimer.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/GroupFlows.h"
+#include "net/realtime/rtmfp/group/GroupPostingLink.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowMetadataCodec.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -44,19 +46,6 @@ bool bindAlong(RtmfpSendFlow* flow, RtmfpRecvFlow* on)
     return session->addFlow(flow) && flow->associateReturn(on->flowId());
 }
 
-// Lets the link's flow go: it no longer names the link, and closes.
-template <typename Flow>
-void closeFlow(Flow*& flow)
-{
-    if (!flow)
-        return;
-    Flow* f = flow;
-    flow = nullptr;
-    f->setOwner(nullptr);
-    f->close();
-    f->release();
-}
-
 } // namespace
 
 GroupMemberLink::GroupMemberLink(GroupCore* group, const GroupBytes& peerId)
@@ -67,11 +56,15 @@ GroupMemberLink::GroupMemberLink(GroupCore* group, const GroupBytes& peerId)
 GroupMemberLink::~GroupMemberLink()
 {
     rtmfpStopTimer(m_joinTimer);
-    closeFlow(m_membershipFlow);
-    closeFlow(m_incomingMembershipFlow);
-    closeFlow(m_routingFlow);
-    closeFlow(m_replicationFlow);
-    closeFlow(m_incomingReplication);
+    if (m_posting) {
+        m_posting->close(false);
+        m_posting->release();
+    }
+    groupCloseFlow(m_membershipFlow);
+    groupCloseFlow(m_incomingMembershipFlow);
+    groupCloseFlow(m_routingFlow);
+    groupCloseFlow(m_replicationFlow);
+    groupCloseFlow(m_incomingReplication);
     for (RtmfpRecvFlow* flow : m_incomingRouting) {
         flow->setOwner(nullptr);
         flow->release();
@@ -99,9 +92,20 @@ RtmfpSendFlow* GroupMemberLink::newFlow(int type, uint32_t kind, int priority)
     return flow;
 }
 
+RtmfpSendFlow* GroupMemberLink::openReturnFlow(int type, uint32_t kind, int priority)
+{
+    if (has(kClosing) || !m_incomingMembershipFlow)
+        return nullptr;
+    RtmfpSendFlow* flow = newFlow(type, kind, priority);
+    if (flow && !bindAlong(flow, m_incomingMembershipFlow))
+        groupCloseFlow(flow);
+    return flow;
+}
+
 GroupMemberLink* GroupMemberLink::create(GroupCore* group, const GroupBytes& peerId, RtmfpRecvFlow* arriving)
 {
     auto* link = new GroupMemberLink(group, peerId);
+    link->m_posting = new GroupPostingLink(link);
     if (!group->instance()->crypto()->digestIdentifier(peerId.data(), peerId.size(), &link->m_address) ||
         !(link->m_membershipFlow = link->newFlow(kTypeMembership, kKindMembership, kMembershipPriority))) {
         link->release();
@@ -370,15 +374,8 @@ bool GroupMemberLink::sendRouted(const uint8_t* bytes, size_t length, int32_t de
 {
     if (!joined() || has(kClosing) || !m_incomingMembershipFlow)
         return false;
-    if (!m_routingFlow) {
-        m_routingFlow = newFlow(kTypeRouting, kKindRouting, kRoutingPriority);
-        if (!m_routingFlow)
-            return false;
-        if (!bindAlong(m_routingFlow, m_incomingMembershipFlow)) {
-            closeFlow(m_routingFlow);
-            return false;
-        }
-    }
+    if (!m_routingFlow && !(m_routingFlow = openReturnFlow(kTypeRouting, kKindRouting, kRoutingPriority)))
+        return false;
     const int32_t limit = deadline > 0 ? deadline : RtmfpMessageLimits::kNoLimit;
     return m_routingFlow->write(bytes, length, limit, limit);
 }
@@ -387,11 +384,8 @@ void GroupMemberLink::grant()
 {
     if (has(kGranted) || has(kClosing))
         return;
-    if (!m_replicationFlow && m_incomingMembershipFlow) {
-        m_replicationFlow = newFlow(kTypeReplication, kKindReplication, kReplicationPriority);
-        if (m_replicationFlow && !bindAlong(m_replicationFlow, m_incomingMembershipFlow))
-            closeFlow(m_replicationFlow);
-    }
+    if (!m_replicationFlow)
+        m_replicationFlow = openReturnFlow(kTypeReplication, kKindReplication, kReplicationPriority);
     const uint8_t message = 0x17;
     if (m_replicationFlow && m_replicationFlow->write(&message, 1))
         m_flags |= kGranted;
@@ -416,15 +410,16 @@ void GroupMemberLink::close()
     rtmfpStopTimer(m_joinTimer);
     if (m_membershipFlow)
         m_group->service()->removeMemberFlow(this, m_membershipFlow);
-    closeFlow(m_membershipFlow);
-    closeFlow(m_incomingMembershipFlow);
-    closeFlow(m_routingFlow);
+    groupCloseFlow(m_membershipFlow);
+    groupCloseFlow(m_incomingMembershipFlow);
+    groupCloseFlow(m_routingFlow);
     std::vector<RtmfpRecvFlow*> routing;
     routing.swap(m_incomingRouting);
     for (RtmfpRecvFlow* flow : routing)
-        closeFlow(flow);
-    closeFlow(m_replicationFlow);
-    closeFlow(m_incomingReplication);
+        groupCloseFlow(flow);
+    groupCloseFlow(m_replicationFlow);
+    groupCloseFlow(m_incomingReplication);
+    m_posting->close();
     m_group->linkClosed(this, joined());
     release();
 }

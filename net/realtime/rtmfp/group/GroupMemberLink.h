@@ -14,6 +14,7 @@
 #include <vector>
 
 class GroupCore;
+class GroupPostingLink;
 class RtmfpRecvFlow;
 class RtmfpSendFlow;
 class RtmfpTimer;
@@ -84,6 +85,13 @@ public:
     void grant();
     void revoke();
 
+    // The link's side of posting.
+    GroupPostingLink* posting() const { return m_posting; }
+    // A new outgoing flow of the type, kind and priority, as the return
+    // flow of the peer's membership flow; null before that flow exists, or
+    // while closing.
+    RtmfpSendFlow* openReturnFlow(int type, uint32_t kind, int priority);
+
     void close();
 
 private:
@@ -109,4 +117,5 @@ private:
     uint32_t m_grantLottery = uint32_t(-1);
     uint16_t m_flags = 0;
     RtmfpTimer* m_joinTimer = nullptr;
+    GroupPostingLink* m_posting = nullptr;
 };

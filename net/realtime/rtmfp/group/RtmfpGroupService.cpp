@@ -4,6 +4,7 @@
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
+#include "net/realtime/rtmfp/group/GroupPostingLink.h"
 #include "net/realtime/rtmfp/group/GroupRing.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowMetadataCodec.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -185,8 +186,13 @@ bool RtmfpGroupService::onWritable(RtmfpSendFlow* flow, RtmfpObject* owner)
 void RtmfpGroupService::onSendException(RtmfpSendFlow* flow, RtmfpObject* owner, uint32_t)
 {
     const uint32_t kind = flow->kind();
-    if (owner && (kind == kKindMembership || kind == kKindRouting || kind == kKindReplication))
-        static_cast<GroupMemberLink*>(owner)->close();
+    if (!owner)
+        return;
+    auto* link = static_cast<GroupMemberLink*>(owner);
+    if (kind == kKindMembership || kind == kKindRouting || kind == kKindReplication)
+        link->close();
+    else if (kind == kKindPosting || kind == kKindPostingBack)
+        link->posting()->onSendFailed(flow);
 }
 
 void RtmfpGroupService::onNewRecvFlow(RtmfpRecvFlow* flow)
@@ -209,7 +215,9 @@ void RtmfpGroupService::onNewRecvFlow(RtmfpRecvFlow* flow)
         return;
     if (kind == kKindRouting)
         link->adoptRouting(flow);
-    // Replication, swarm and posting flows are left unaccepted.
+    else if (kind == kKindPosting || kind == kKindPostingBack)
+        link->posting()->adopt(flow, kind);
+    // Replication and swarm flows are left unaccepted.
 }
 
 void RtmfpGroupService::onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const uint8_t* bytes, size_t length, uint64_t, uint32_t)
@@ -221,6 +229,14 @@ void RtmfpGroupService::onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const
     case kKindMembership:
         if (owner)
             static_cast<GroupMemberLink*>(owner)->onMembershipMessage(bytes, length);
+        break;
+    case kKindPosting:
+        if (owner)
+            static_cast<GroupMemberLink*>(owner)->posting()->onControlMessage(bytes, length);
+        break;
+    case kKindPostingBack:
+        if (owner)
+            static_cast<GroupMemberLink*>(owner)->posting()->onDataMessage(bytes, length);
         break;
     case kKindRouting:
         if (owner) {
@@ -243,6 +259,8 @@ void RtmfpGroupService::onRecvFlowEnded(RtmfpRecvFlow* flow, RtmfpObject* owner,
         link->close();
     else if (flow->kind() == kKindRouting)
         link->removeRouting(flow);
+    else if (flow->kind() == kKindPosting || flow->kind() == kKindPostingBack)
+        link->posting()->onFlowEnded(flow);
 }
 
 bool RtmfpGroupService::onJoin(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length)

@@ -14,6 +14,7 @@
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/signature/FlowSignatureCodec.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,13 @@ struct Arrivals : GroupDelegate {
     {
         log += "-" + hex(address).substr(0, 8);
     }
+    // Postings, by their bytes: how often each reached this member.
+    int postingArrived(GroupCore* group, void* context, const uint8_t* bytes, size_t length) override
+    {
+        ++postings[std::string(reinterpret_cast<const char*>(bytes), length)];
+        return GroupDelegate::postingArrived(group, context, bytes, length);
+    }
+    std::map<std::string, int> postings;
     std::vector<std::string> messages;
     int locals = 0;
     bool forward = false;
