@@ -5,6 +5,7 @@
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/GroupPostings.h"
+#include "net/realtime/rtmfp/group/GroupReplication.h"
 #include "net/realtime/rtmfp/group/GroupRing.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -37,7 +38,7 @@ void GroupPeerRecord::addAddress(const WireAddress& address, size_t limit)
 GroupCore::GroupCore(RtmfpInstance* instance, RtmfpGroupService* service, const GroupBytes& groupId, const GroupBytes& authorizationKey,
                      GroupDelegate* delegate, void* context)
     : m_instance(instance), m_service(service), m_delegate(delegate ? delegate : &g_baseDelegate), m_context(context), m_groupId(groupId),
-      m_key(authorizationKey), m_lastMaintenance(instance->now() - 1), m_codec(instance->metadataCodec()), m_postings(new GroupPostings(this))
+      m_key(authorizationKey), m_lastMaintenance(instance->now() - 1), m_codec(instance->metadataCodec()), m_postings(new GroupPostings(this)), m_replication(new GroupReplication(this))
 {
     // The first coverage (no neighbours: the whole ring), told to nobody.
     nearestCoverage(ownAddress(), nullptr, nullptr, m_coverageFrom, m_coverageTo);
@@ -48,9 +49,11 @@ GroupCore::~GroupCore()
     rtmfpStopTimer(m_maintenanceTimer);
     rtmfpStopTimer(m_pruneTimer);
     m_postings->close();
+    m_replication->close();
     for (auto& entry : m_links)
         entry.second->release();
     m_postings->release();
+    m_replication->release();
 }
 
 const RtmfpUInt256& GroupCore::ownAddress() const { return m_service->ownAddress(); }
@@ -94,6 +97,7 @@ void GroupCore::close()
     rtmfpStopTimer(m_maintenanceTimer);
     rtmfpStopTimer(m_pruneTimer);
     m_postings->close();
+    m_replication->close();
     m_service->forgetGroup(this, m_groupId);
     release();
 }

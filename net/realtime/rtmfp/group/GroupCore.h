@@ -23,6 +23,7 @@
 class GroupDelegate;
 class GroupMemberLink;
 class GroupPostings;
+class GroupReplication;
 class RtmfpFlowMetadataCodec;
 class RtmfpGroupService;
 class RtmfpInstance;
@@ -132,6 +133,8 @@ public:
     // group's posting state.
     int post(const uint8_t* bytes, size_t length);
     GroupPostings* postings() const { return m_postings; }
+    // Object replication (see GroupReplication).
+    GroupReplication* replication() const { return m_replication; }
 
     // A routed message from a neighbour.
     void routedMessage(GroupMemberLink* from, const uint8_t* bytes, size_t length);
@@ -179,4 +182,5 @@ private:
     uint32_t m_prunedExpired = 0;
     uint32_t m_prunedAtRandom = 0;
     GroupPostings* m_postings;
+    GroupReplication* m_replication;
 };

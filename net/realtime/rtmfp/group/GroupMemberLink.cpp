@@ -7,6 +7,8 @@
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupFlows.h"
 #include "net/realtime/rtmfp/group/GroupPostingLink.h"
+#include "net/realtime/rtmfp/group/GroupReplication.h"
+#include "net/realtime/rtmfp/group/GroupReplicationLink.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowMetadataCodec.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -63,8 +65,7 @@ GroupMemberLink::~GroupMemberLink()
     groupCloseFlow(m_membershipFlow);
     groupCloseFlow(m_incomingMembershipFlow);
     groupCloseFlow(m_routingFlow);
-    groupCloseFlow(m_replicationFlow);
-    groupCloseFlow(m_incomingReplication);
+    rtmfpRelease(m_replication);
     for (RtmfpRecvFlow* flow : m_incomingRouting) {
         flow->setOwner(nullptr);
         flow->release();
@@ -106,6 +107,7 @@ GroupMemberLink* GroupMemberLink::create(GroupCore* group, const GroupBytes& pee
 {
     auto* link = new GroupMemberLink(group, peerId);
     link->m_posting = new GroupPostingLink(link);
+    link->m_replication = new GroupReplicationLink(link);
     if (!group->instance()->crypto()->digestIdentifier(peerId.data(), peerId.size(), &link->m_address) ||
         !(link->m_membershipFlow = link->newFlow(kTypeMembership, kKindMembership, kMembershipPriority))) {
         link->release();
@@ -251,6 +253,10 @@ void GroupMemberLink::tryJoined()
     rtmfpStopTimer(m_joinTimer);
     m_group->neighborJoined(this);
     sendReport(false);
+    if (m_group->replication()->active() && !has(kClosing)) {
+        m_replication->ensureFlow();
+        m_replication->wantChanged();
+    }
 }
 
 void GroupMemberLink::onMembershipMessage(const uint8_t* bytes, size_t length)
@@ -380,26 +386,17 @@ bool GroupMemberLink::sendRouted(const uint8_t* bytes, size_t length, int32_t de
     return m_routingFlow->write(bytes, length, limit, limit);
 }
 
+RtmfpSendFlow* GroupMemberLink::replicationFlow() const { return m_replication->flow(); }
+
+RtmfpRecvFlow* GroupMemberLink::incomingReplicationFlow() const { return m_replication->incomingFlow(); }
+
 void GroupMemberLink::grant()
 {
-    if (has(kGranted) || has(kClosing))
-        return;
-    if (!m_replicationFlow)
-        m_replicationFlow = openReturnFlow(kTypeReplication, kKindReplication, kReplicationPriority);
-    const uint8_t message = 0x17;
-    if (m_replicationFlow && m_replicationFlow->write(&message, 1))
-        m_flags |= kGranted;
+    if (!has(kClosing))
+        m_replication->startServing();
 }
 
-void GroupMemberLink::revoke()
-{
-    if (!has(kGranted))
-        return;
-    const uint8_t message = 0x16;
-    if (m_replicationFlow)
-        m_replicationFlow->write(&message, 1);
-    m_flags &= uint16_t(~kGranted);
-}
+void GroupMemberLink::revoke() { m_replication->stopServing(); }
 
 void GroupMemberLink::close()
 {
@@ -417,8 +414,7 @@ void GroupMemberLink::close()
     routing.swap(m_incomingRouting);
     for (RtmfpRecvFlow* flow : routing)
         groupCloseFlow(flow);
-    groupCloseFlow(m_replicationFlow);
-    groupCloseFlow(m_incomingReplication);
+    m_replication->close();
     m_posting->close();
     m_group->linkClosed(this, joined());
     release();

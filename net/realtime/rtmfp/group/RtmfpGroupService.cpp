@@ -5,6 +5,7 @@
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/GroupPostingLink.h"
+#include "net/realtime/rtmfp/group/GroupReplicationLink.h"
 #include "net/realtime/rtmfp/group/GroupRing.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowMetadataCodec.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -148,8 +149,7 @@ void RtmfpGroupService::grantCycle()
         links.push_back(entry.second);
     for (GroupMemberLink* link : links)
         link->setGrantLottery(randomInt());
-    // Until object replication is built no group wants objects: the score
-    // is the rate sent on the link's replication flow.
+    // The score is the rate sent on the link's replication flow.
     std::vector<GroupMemberLink*> asking;
     std::vector<GrantCandidate> candidates;
     for (GroupMemberLink* link : links) {
@@ -180,6 +180,8 @@ bool RtmfpGroupService::onWritable(RtmfpSendFlow* flow, RtmfpObject* owner)
 {
     if (flow->kind() == kKindMembership && owner)
         return static_cast<GroupMemberLink*>(owner)->onWritable(flow);
+    if (flow->kind() == kKindReplication && owner)
+        return static_cast<GroupMemberLink*>(owner)->replication()->onWritable();
     return false;
 }
 
@@ -217,7 +219,9 @@ void RtmfpGroupService::onNewRecvFlow(RtmfpRecvFlow* flow)
         link->adoptRouting(flow);
     else if (kind == kKindPosting || kind == kKindPostingBack)
         link->posting()->adopt(flow, kind);
-    // Replication and swarm flows are left unaccepted.
+    else if (kind == kKindReplication)
+        link->replication()->adopt(flow);
+    // Swarm flows are left unaccepted.
 }
 
 void RtmfpGroupService::onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const uint8_t* bytes, size_t length, uint64_t, uint32_t)
@@ -233,6 +237,10 @@ void RtmfpGroupService::onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const
     case kKindPosting:
         if (owner)
             static_cast<GroupMemberLink*>(owner)->posting()->onControlMessage(bytes, length);
+        break;
+    case kKindReplication:
+        if (owner)
+            static_cast<GroupMemberLink*>(owner)->replication()->onMessage(bytes, length);
         break;
     case kKindPostingBack:
         if (owner)
@@ -261,6 +269,8 @@ void RtmfpGroupService::onRecvFlowEnded(RtmfpRecvFlow* flow, RtmfpObject* owner,
         link->removeRouting(flow);
     else if (flow->kind() == kKindPosting || flow->kind() == kKindPostingBack)
         link->posting()->onFlowEnded(flow);
+    else if (flow->kind() == kKindReplication)
+        link->replication()->onFlowEnded(flow);
 }
 
 bool RtmfpGroupService::onJoin(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length)

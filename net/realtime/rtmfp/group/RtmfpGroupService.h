@@ -5,9 +5,9 @@
 // message of a new membership flow, and every ten seconds decides which
 // neighbours may fetch replicated objects from this member.
 //
-// Handled here: membership flows (type 28), routing flows (29) and posting
-// flows (24, 25). Object replication (21) and swarm flows (17, 18) are
-// recognised and given their kind, but not accepted: those layers are not
+// Handled here: membership flows (type 28), routing flows (29), object
+// replication flows (21) and posting flows (24, 25). Swarm flows (17, 18)
+// are recognised and given their kind, but not accepted: that layer is not
 // built yet.
 
 #include "net/realtime/rtmfp/base/RtmfpObject.h"

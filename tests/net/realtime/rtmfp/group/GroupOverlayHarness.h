@@ -10,12 +10,15 @@
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
+#include "net/realtime/rtmfp/group/GroupReplication.h"
+#include "net/realtime/rtmfp/group/GroupReplicationLink.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/signature/FlowSignatureCodec.h"
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,12 +75,52 @@ struct Arrivals : GroupDelegate {
         return GroupDelegate::postingArrived(group, context, bytes, length);
     }
     std::map<std::string, int> postings;
+
+    // Object replication, logged in order: "S7" a request for 7 about to
+    // go, "R7" object 7 received, "F7" its fetch failed, "Q7" a neighbour
+    // asked for 7. Requests are answered with "object-<index>" (serve),
+    // denied (deny) or kept in 'held' (neither).
+    enum Answer { kServe, kDeny, kHold };
+    int objectFetchSending(GroupCore*, void*, uint64_t index) override
+    {
+        replicationLog.push_back("S" + std::to_string(index));
+        return refuseFetch.count(index) ? 0 : 1;
+    }
+    void objectFetchFailed(GroupCore*, void*, uint64_t index) override { replicationLog.push_back("F" + std::to_string(index)); }
+    bool objectRequested(GroupCore* group, void*, uint64_t index, uint32_t id) override;
+    int objectReceived(GroupCore*, void*, uint64_t index, const uint8_t* bytes, size_t length) override
+    {
+        replicationLog.push_back("R" + std::to_string(index));
+        received[index] = std::string(reinterpret_cast<const char*>(bytes), length);
+        if (refuseOnce.erase(index))
+            return 0;
+        return 1;
+    }
+    std::vector<std::string> replicationLog;
+    std::map<uint64_t, std::string> received;
+    std::set<uint64_t> refuseOnce;
+    std::set<uint64_t> refuseFetch;
+    std::vector<uint32_t> held;
+    Answer answer = kServe;
     std::vector<std::string> messages;
     int locals = 0;
     bool forward = false;
     int forwarded = 0;
     std::string log;
 };
+
+inline bool Arrivals::objectRequested(GroupCore* group, void*, uint64_t index, uint32_t id)
+{
+    replicationLog.push_back("Q" + std::to_string(index));
+    if (answer == kDeny)
+        return false;
+    if (answer == kHold) {
+        held.push_back(id);
+        return true;
+    }
+    const std::string object = "object-" + std::to_string(index);
+    return group->replication()->writeRequestedObject(id, reinterpret_cast<const uint8_t*>(object.data()), object.size());
+}
 
 struct Member {
     explicit Member(uint32_t seed)
