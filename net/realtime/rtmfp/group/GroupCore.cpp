@@ -6,6 +6,7 @@
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/GroupPostings.h"
 #include "net/realtime/rtmfp/group/GroupReplication.h"
+#include "net/realtime/rtmfp/group/MulticastSwarm.h"
 #include "net/realtime/rtmfp/group/GroupRing.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -50,6 +51,7 @@ GroupCore::~GroupCore()
     rtmfpStopTimer(m_pruneTimer);
     m_postings->close();
     m_replication->close();
+    closeSwarms();
     for (auto& entry : m_links)
         entry.second->release();
     m_postings->release();
@@ -98,8 +100,27 @@ void GroupCore::close()
     rtmfpStopTimer(m_pruneTimer);
     m_postings->close();
     m_replication->close();
+    closeSwarms();
     m_service->forgetGroup(this, m_groupId);
     release();
+}
+
+std::vector<MulticastSwarm*> GroupCore::heldSwarms() const
+{
+    std::vector<MulticastSwarm*> swarms;
+    for (auto& entry : m_swarms) {
+        entry.second->retain();
+        swarms.push_back(entry.second);
+    }
+    return swarms;
+}
+
+void GroupCore::closeSwarms()
+{
+    for (MulticastSwarm* swarm : heldSwarms()) {
+        swarm->close();
+        swarm->release();
+    }
 }
 
 int GroupCore::post(const uint8_t* bytes, size_t length) { return m_postings->post(bytes, length, nullptr, false); }
@@ -272,6 +293,10 @@ void GroupCore::neighborJoined(GroupMemberLink* link)
     }
     insertNeighbour(link);
     m_postings->linkJoined(link);
+    for (MulticastSwarm* swarm : heldSwarms()) {
+        swarm->neighbourJoined(link);
+        swarm->release();
+    }
     if (!m_closing)
         m_delegate->neighborConnected(this, m_context, link->address(), link->peerId());
     updateCoverage();
@@ -296,6 +321,10 @@ void GroupCore::linkClosed(GroupMemberLink* link, bool wasJoined)
     } else {
         removeNeighbour(link);
         m_postings->linkClosed(link);
+        for (MulticastSwarm* swarm : heldSwarms()) {
+            swarm->neighbourGone(link);
+            swarm->release();
+        }
         if (!m_closing)
             m_delegate->neighborDisconnected(this, m_context, link->address(), link->peerId());
     }

@@ -8,13 +8,6 @@ namespace rtmfpgroup {
 
 namespace {
 
-void appendVlu(uint64_t value, GroupBytes& out)
-{
-    uint8_t bytes[kVluMaxBytes];
-    const int n = vluEncode(value, bytes);
-    out.insert(out.end(), bytes, bytes + n);
-}
-
 struct Range {
     uint64_t first;
     uint64_t last;

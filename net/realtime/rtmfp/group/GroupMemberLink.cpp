@@ -26,6 +26,7 @@ constexpr uint8_t kMetadataOption = 0;
 constexpr uint8_t kRelayOrigin = 3;
 constexpr uint8_t kObservedOrigin = 2;
 constexpr int32_t kRelayDelay = 5000;
+constexpr uint32_t kSwarmOpeningReceiveBuffer = 130048;
 
 bool wireOf(const RtmfpSocketAddress& address, uint8_t origin, WireAddress* out)
 {
@@ -66,6 +67,8 @@ GroupMemberLink::~GroupMemberLink()
     groupCloseFlow(m_incomingMembershipFlow);
     groupCloseFlow(m_routingFlow);
     rtmfpRelease(m_replication);
+    for (RtmfpRecvFlow* flow : m_pendingSwarmFlows)
+        groupCloseFlow(flow);
     for (RtmfpRecvFlow* flow : m_incomingRouting) {
         flow->setOwner(nullptr);
         flow->release();
@@ -93,12 +96,14 @@ RtmfpSendFlow* GroupMemberLink::newFlow(int type, uint32_t kind, int priority)
     return flow;
 }
 
-RtmfpSendFlow* GroupMemberLink::openReturnFlow(int type, uint32_t kind, int priority)
+RtmfpSendFlow* GroupMemberLink::openReturnFlow(int type, uint32_t kind, int priority, RtmfpRecvFlow* along)
 {
-    if (has(kClosing) || !m_incomingMembershipFlow)
+    if (!along)
+        along = m_incomingMembershipFlow;
+    if (has(kClosing) || !along)
         return nullptr;
     RtmfpSendFlow* flow = newFlow(type, kind, priority);
-    if (flow && !bindAlong(flow, m_incomingMembershipFlow))
+    if (flow && !bindAlong(flow, along))
         groupCloseFlow(flow);
     return flow;
 }
@@ -398,6 +403,39 @@ void GroupMemberLink::grant()
 
 void GroupMemberLink::revoke() { m_replication->stopServing(); }
 
+bool GroupMemberLink::adoptSwarmFlow(RtmfpRecvFlow* flow)
+{
+    if (!joined() || has(kClosing) || !flow->accept(kSwarmOpeningReceiveBuffer, this, RtmfpRecvFlow::kInOrder))
+        return false;
+    flow->retain();
+    m_pendingSwarmFlows.push_back(flow);
+    return true;
+}
+
+void GroupMemberLink::onSwarmFlowMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length)
+{
+    auto at = std::find(m_pendingSwarmFlows.begin(), m_pendingSwarmFlows.end(), flow);
+    if (at == m_pendingSwarmFlows.end())
+        return;
+    m_pendingSwarmFlows.erase(at);
+    retain();
+    flow->setOwner(nullptr);
+    if (!m_group->swarmFlowOpened(this, flow, bytes, length))
+        flow->close();
+    flow->release();
+    release();
+}
+
+void GroupMemberLink::dropSwarmFlow(RtmfpRecvFlow* flow)
+{
+    auto at = std::find(m_pendingSwarmFlows.begin(), m_pendingSwarmFlows.end(), flow);
+    if (at == m_pendingSwarmFlows.end())
+        return;
+    m_pendingSwarmFlows.erase(at);
+    flow->setOwner(nullptr);
+    flow->release();
+}
+
 void GroupMemberLink::close()
 {
     if (has(kClosing))
@@ -416,6 +454,10 @@ void GroupMemberLink::close()
         groupCloseFlow(flow);
     m_replication->close();
     m_posting->close();
+    std::vector<RtmfpRecvFlow*> swarmFlows;
+    swarmFlows.swap(m_pendingSwarmFlows);
+    for (RtmfpRecvFlow* flow : swarmFlows)
+        groupCloseFlow(flow);
     m_group->linkClosed(this, joined());
     release();
 }

@@ -92,9 +92,15 @@ public:
     // The link's side of object replication.
     GroupReplicationLink* replication() const { return m_replication; }
     // A new outgoing flow of the type, kind and priority, as the return
-    // flow of the peer's membership flow; null before that flow exists, or
-    // while closing.
-    RtmfpSendFlow* openReturnFlow(int type, uint32_t kind, int priority);
+    // flow of 'along' (by default the peer's membership flow); null without
+    // it, or while closing.
+    RtmfpSendFlow* openReturnFlow(int type, uint32_t kind, int priority, RtmfpRecvFlow* along = nullptr);
+    // A neighbour's swarm control flow, kept until its first message (the
+    // announcement) says which swarm it belongs to.
+    bool adoptSwarmFlow(RtmfpRecvFlow* flow);
+    void onSwarmFlowMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length);
+    void dropSwarmFlow(RtmfpRecvFlow* flow);
+    size_t pendingSwarmFlows() const { return m_pendingSwarmFlows.size(); }
 
     void close();
 
@@ -121,4 +127,5 @@ private:
     RtmfpTimer* m_joinTimer = nullptr;
     GroupPostingLink* m_posting = nullptr;
     GroupReplicationLink* m_replication = nullptr;
+    std::vector<RtmfpRecvFlow*> m_pendingSwarmFlows;
 };

@@ -6,8 +6,6 @@
 
 namespace rtmfpgroup {
 
-namespace {
-
 void appendVlu(uint64_t value, GroupBytes& out)
 {
     uint8_t buffer[kVluMaxBytes];
@@ -25,8 +23,6 @@ void appendOption(uint64_t type, const uint8_t* value, size_t length, GroupBytes
 }
 
 void appendMarker(GroupBytes& out) { out.push_back(0); }
-
-} // namespace
 
 bool WireAddress::sameEndpoint(const WireAddress& other) const
 {

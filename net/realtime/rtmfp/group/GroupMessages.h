@@ -24,6 +24,12 @@ enum MessageType : uint8_t {
     kModeNearest = 0x0F,
 };
 
+// A VLU; an option (VLU length of type and value, VLU type, value); the
+// zero length that ends an option list.
+void appendVlu(uint64_t value, GroupBytes& out);
+void appendOption(uint64_t type, const uint8_t* value, size_t length, GroupBytes& out);
+void appendMarker(GroupBytes& out);
+
 // Join options.
 constexpr uint64_t kJoinGroupId = 0;
 constexpr uint64_t kJoinDigest = 1;

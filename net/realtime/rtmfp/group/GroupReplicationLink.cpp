@@ -23,9 +23,7 @@ constexpr uint32_t kReplicationReceiveBuffer = 16776192;
 GroupBytes indexMessage(uint8_t type, uint64_t index)
 {
     GroupBytes out { type };
-    uint8_t b[kVluMaxBytes];
-    const int n = vluEncode(index, b);
-    out.insert(out.end(), b, b + n);
+    appendVlu(index, out);
     return out;
 }
 

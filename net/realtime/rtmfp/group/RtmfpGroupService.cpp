@@ -6,6 +6,8 @@
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/GroupPostingLink.h"
 #include "net/realtime/rtmfp/group/GroupReplicationLink.h"
+#include "net/realtime/rtmfp/group/MulticastSwarm.h"
+#include "net/realtime/rtmfp/group/SwarmLink.h"
 #include "net/realtime/rtmfp/group/GroupRing.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowMetadataCodec.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -190,6 +192,11 @@ void RtmfpGroupService::onSendException(RtmfpSendFlow* flow, RtmfpObject* owner,
     const uint32_t kind = flow->kind();
     if (!owner)
         return;
+    if (kind == kKindSwarmControl || kind == kKindSwarmData) {
+        auto* swarmLink = static_cast<SwarmLink*>(owner);
+        swarmLink->swarm()->linkClosed(swarmLink);
+        return;
+    }
     auto* link = static_cast<GroupMemberLink*>(owner);
     if (kind == kKindMembership || kind == kKindRouting || kind == kKindReplication)
         link->close();
@@ -212,6 +219,13 @@ void RtmfpGroupService::onNewRecvFlow(RtmfpRecvFlow* flow)
         flow->accept(kJoiningReceiveBuffer, nullptr, RtmfpRecvFlow::kInOrder);
         return;
     }
+    if (kind == kKindSwarmData) {
+        // The return flow of this member's control flow of a swarm link.
+        RtmfpSendFlow* control = flow->returnFlow();
+        if (control && control->kind() == kKindSwarmControl && control->owner())
+            static_cast<SwarmLink*>(control->owner())->adoptData(flow);
+        return;
+    }
     GroupMemberLink* link = memberForFlow(flow->returnFlow());
     if (!link)
         return;
@@ -221,7 +235,8 @@ void RtmfpGroupService::onNewRecvFlow(RtmfpRecvFlow* flow)
         link->posting()->adopt(flow, kind);
     else if (kind == kKindReplication)
         link->replication()->adopt(flow);
-    // Swarm flows are left unaccepted.
+    else if (kind == kKindSwarmJoining)
+        link->adoptSwarmFlow(flow);
 }
 
 void RtmfpGroupService::onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const uint8_t* bytes, size_t length, uint64_t, uint32_t)
@@ -241,6 +256,18 @@ void RtmfpGroupService::onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const
     case kKindReplication:
         if (owner)
             static_cast<GroupMemberLink*>(owner)->replication()->onMessage(bytes, length);
+        break;
+    case kKindSwarmJoining:
+        if (owner)
+            static_cast<GroupMemberLink*>(owner)->onSwarmFlowMessage(flow, bytes, length);
+        break;
+    case kKindSwarmControl:
+        if (owner)
+            static_cast<SwarmLink*>(owner)->onControlMessage(bytes, length);
+        break;
+    case kKindSwarmData:
+        if (owner)
+            static_cast<SwarmLink*>(owner)->onDataMessage(bytes, length);
         break;
     case kKindPostingBack:
         if (owner)
@@ -262,9 +289,15 @@ void RtmfpGroupService::onRecvFlowEnded(RtmfpRecvFlow* flow, RtmfpObject* owner,
 {
     if (!owner)
         return;
+    if (flow->kind() == kKindSwarmControl || flow->kind() == kKindSwarmData) {
+        static_cast<SwarmLink*>(owner)->onFlowEnded(flow);
+        return;
+    }
     auto* link = static_cast<GroupMemberLink*>(owner);
     if (flow->kind() == kKindMembership)
         link->close();
+    else if (flow->kind() == kKindSwarmJoining)
+        link->dropSwarmFlow(flow);
     else if (flow->kind() == kKindRouting)
         link->removeRouting(flow);
     else if (flow->kind() == kKindPosting || flow->kind() == kKindPostingBack)

@@ -6,9 +6,7 @@
 // neighbours may fetch replicated objects from this member.
 //
 // Handled here: membership flows (type 28), routing flows (29), object
-// replication flows (21) and posting flows (24, 25). Swarm flows (17, 18)
-// are recognised and given their kind, but not accepted: that layer is not
-// built yet.
+// replication flows (21), posting flows (24, 25) and swarm flows (17, 18).
 
 #include "net/realtime/rtmfp/base/RtmfpObject.h"
 #include "net/realtime/rtmfp/base/RtmfpRandom.h"

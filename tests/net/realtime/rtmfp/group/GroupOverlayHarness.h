@@ -9,6 +9,8 @@
 
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
+#include "net/realtime/rtmfp/group/GroupMediaPublisher.h"
+#include "net/realtime/rtmfp/group/GroupMediaReceiver.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/GroupReplication.h"
 #include "net/realtime/rtmfp/group/GroupReplicationLink.h"
@@ -102,6 +104,33 @@ struct Arrivals : GroupDelegate {
     std::set<uint64_t> refuseFetch;
     std::vector<uint32_t> held;
     Answer answer = kServe;
+
+    // Swarms: with 'takeSwarms' an announced swarm is kept and started in
+    // 'deliveryMode'; what it delivers and how it ends are recorded.
+    struct Delivery {
+        uint64_t first;
+        uint32_t count;
+        std::string bytes;
+    };
+    bool swarmAnnounced(GroupCore*, void*, RtmfpObject* swarm) override
+    {
+        if (!takeSwarms)
+            return false;
+        auto* receiver = static_cast<GroupMediaReceiver*>(swarm);
+        receiver->start(deliveryMode);
+        receivers.push_back(receiver);
+        return true;
+    }
+    void swarmMessageDelivered(RtmfpObject*, void*, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count) override
+    {
+        deliveries.push_back({ first, count, std::string(reinterpret_cast<const char*>(bytes), length) });
+    }
+    void swarmStreamEnded(RtmfpObject*, void*, int reason) override { ends.push_back(reason); }
+    bool takeSwarms = false;
+    int deliveryMode = 0;
+    std::vector<GroupMediaReceiver*> receivers;
+    std::vector<Delivery> deliveries;
+    std::vector<int> ends;
     std::vector<std::string> messages;
     int locals = 0;
     bool forward = false;
