@@ -28,15 +28,34 @@ uint32_t timeoutOf(const RtmfpSendFlow* flow)
 
 uint32_t roundTripOf(const RtmfpSendFlow* flow) { return flow && flow->session() ? flow->session()->rtt().srtt : 0; }
 
-bool readId(const uint8_t* bytes, size_t length, PostingId* id)
-{
-    if (length < 1 + id->size())
-        return false;
-    std::memcpy(id->data(), bytes + 1, id->size());
-    return true;
-}
-
 } // namespace
+
+bool rtmfpgroup::readPostingMessage(const uint8_t* bytes, size_t length, PostingMessage* out)
+{
+    out->ids.clear();
+    if (!length)
+        return false;
+    out->type = bytes[0];
+    PostingId id;
+    switch (bytes[0]) {
+    case kPostingHave:
+        for (size_t at = 1; at + id.size() <= length; at += id.size()) {
+            std::memcpy(id.data(), bytes + at, id.size());
+            out->ids.push_back(id);
+        }
+        return true;
+    case kPostingRequest:
+    case kPostingNotNow:
+    case kPostingNotHeld:
+        if (length < 1 + id.size())
+            return false;
+        std::memcpy(id.data(), bytes + 1, id.size());
+        out->ids.push_back(id);
+        return true;
+    default:
+        return false;
+    }
+}
 
 // One fetch waiting on the peer, with its retry timer.
 class GroupPostingLink::Request : public RtmfpObject {
@@ -189,30 +208,26 @@ void GroupPostingLink::onControlMessage(const uint8_t* bytes, size_t length)
     GroupPostings* postings = m_link->group()->postings();
     if (m_closed || !length || !postings || !m_link->joined())
         return;
+    PostingMessage message;
+    if (!readPostingMessage(bytes, length, &message))
+        return;
     retain();
-    PostingId id;
-    switch (bytes[0]) {
+    switch (message.type) {
     case kPostingHave:
-        for (size_t at = 1; at + id.size() <= length && !m_closed; at += id.size()) {
-            std::memcpy(id.data(), bytes + at, id.size());
+        for (const PostingId& id : message.ids) {
+            if (m_closed)
+                break;
             ++m_counters.idsHeard;
             postings->heard(m_link, id);
         }
         break;
     case kPostingRequest:
-        if (readId(bytes, length, &id)) {
-            ++m_counters.requestsHeard;
-            answerRequest(id);
-        }
-        break;
-    case kPostingNotNow:
-    case kPostingNotHeld:
-        if (readId(bytes, length, &id)) {
-            ++m_counters.refusalsHeard;
-            onRefusal(id, bytes[0] == kPostingNotHeld);
-        }
+        ++m_counters.requestsHeard;
+        answerRequest(message.ids[0]);
         break;
     default:
+        ++m_counters.refusalsHeard;
+        onRefusal(message.ids[0], message.type == kPostingNotHeld);
         break;
     }
     release();

@@ -30,6 +30,16 @@ constexpr uint8_t kPostingNotHeld = 0x3e;
 constexpr int32_t kPostingRequestStartWithin = 5000;
 constexpr int32_t kPostingRetryMargin = 10000;
 constexpr int32_t kPostingAnswerMargin = 5000;
+
+// One control message: its type and the identifiers it names (every
+// complete one of a 0x30 list, the single one of the others). False for an
+// empty message, an unknown type, or a request or refusal without a whole
+// identifier.
+struct PostingMessage {
+    uint8_t type = 0;
+    std::vector<PostingId> ids;
+};
+bool readPostingMessage(const uint8_t* bytes, size_t length, PostingMessage* out);
 } // namespace rtmfpgroup
 
 class GroupPostingLink : public RtmfpObject {

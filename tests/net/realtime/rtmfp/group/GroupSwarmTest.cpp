@@ -330,6 +330,65 @@ TEST_F(GroupSwarmTest, AHeartbeatWaitsForAFullPeriodOfQuiet)
     publisher->release();
 }
 
+// The publisher's link to one receiver names ever higher indexes with maps
+// far longer than 8192 bits: each makes at most 8193 fragment records, and
+// the receiver keeps at most 32,768.
+TEST_F(GroupSwarmTest, APeersAvailabilityMakesAtMost8193FragmentsAndAtMost32768AreKept)
+{
+    SwarmGroup g(2778);
+    ASSERT_TRUE(g.ready());
+    GroupMediaPublisher* publisher = g.publish(0);
+    ASSERT_TRUE(publisher);
+    ASSERT_EQ(publisher->publish(u8("one"), 3), 1);
+    g.advance(3000, 50);
+    SwarmLink* link = publisher->pushOrder()[0];
+    Member* peer = nullptr;
+    for (auto& m : g.members)
+        if (m->service->ownIdentity() == link->neighbour()->peerId())
+            peer = m.get();
+    ASSERT_TRUE(peer);
+    MulticastSwarm* receiver = peer->group->findSwarm(publisher->swarmId());
+    ASSERT_TRUE(receiver);
+    const size_t before = receiver->fragments().size();
+    size_t made = before;
+    for (uint64_t h : { 10000u, 20000u, 30000u, 40000u, 50000u }) {
+        GroupBytes message { rtmfpgroup::kSwarmAvailability };
+        rtmfpgroup::appendVlu(h, message);
+        message.insert(message.end(), 1 << 16, 0xFF);
+        ASSERT_TRUE(link->writeControl(message, -2, -2));
+        g.exchange();
+        EXPECT_LE(receiver->fragments().size(), made + 8193) << h;
+        made = receiver->fragments().size();
+        EXPECT_EQ(receiver->highestIndex(), h);
+    }
+    EXPECT_LE(receiver->fragments().size(), MulticastSwarm::kFragmentCap);
+    EXPECT_GT(receiver->fragments().begin()->first, 50000u - MulticastSwarm::kFragmentCap);
+    EXPECT_EQ(receiver->fragments().rbegin()->first, 50000u);
+}
+
+// A quiet stream ends the receivers with reason 1 after the idle timeout
+// the publisher announced (its 300 s), and they leave their groups.
+TEST_F(GroupSwarmTest, ReceiversEndAQuietStreamAfterTheIdleTimeout)
+{
+    SwarmGroup g(2779);
+    ASSERT_TRUE(g.ready());
+    GroupMediaPublisher* publisher = g.publish(0);
+    ASSERT_TRUE(publisher);
+    ASSERT_EQ(publisher->publish(u8("only"), 4), 1);
+    g.advance(290000, 500);
+    for (size_t r = 1; r < 8; ++r) {
+        EXPECT_TRUE(g.members[r]->arrivals.ends.empty()) << "member " << r;
+        MulticastSwarm* swarm = g.members[r]->group->findSwarm(publisher->swarmId());
+        ASSERT_TRUE(swarm) << "member " << r;
+        EXPECT_EQ(swarm->settings().idleTimeout, 300000u);
+    }
+    g.advance(20000, 500);
+    for (size_t r = 1; r < 8; ++r) {
+        EXPECT_EQ(g.members[r]->arrivals.ends, std::vector<int> { 1 }) << "member " << r;
+        EXPECT_FALSE(g.members[r]->group->findSwarm(publisher->swarmId())) << "member " << r;
+    }
+}
+
 TEST_F(GroupSwarmTest, TenThousandMessagesUnderFivePercentLossArriveInOrder)
 {
     SwarmGroup g(2777);
