@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct GroupSwarmTest : RtmfpHeapTest {};
@@ -228,30 +230,44 @@ struct SwarmGroup : Overlay {
     GroupMediaPublisher* publisher = nullptr;
 };
 
+// In both delivery modes: in order from the head (0), or each message as
+// it completes (1).
 TEST_F(GroupSwarmTest, ReceiversThatFirstHearOfOneToFiftyStartAtFortyNineAndSeeTheEnd)
 {
-    SwarmGroup g(2774);
-    ASSERT_TRUE(g.ready());
-    GroupMediaPublisher* publisher = g.publish(0);
-    ASSERT_TRUE(publisher);
-    for (int i = 1; i <= 50; ++i) {
-        const std::string m = "m" + std::to_string(i);
-        ASSERT_EQ(publisher->publish(u8(m), m.size()), 1);
-    }
-    g.advance(10000, 50);
-    const std::string more = "m51";
-    ASSERT_EQ(publisher->publish(u8(more), more.size()), 1);
-    publisher->finish();
-    g.advance(10000, 50);
-    for (size_t r = 1; r < 8; ++r) {
-        const Arrivals& a = g.members[r]->arrivals;
-        ASSERT_EQ(a.receivers.size(), 1u) << "member " << r;
-        ASSERT_EQ(a.deliveries.size(), 3u) << "member " << r;
-        EXPECT_EQ(a.deliveries[0].first, 49u) << "member " << r;
-        EXPECT_EQ(a.deliveries[0].bytes, "m49");
-        EXPECT_EQ(a.deliveries[1].bytes, "m50");
-        EXPECT_EQ(a.deliveries[2].bytes, "m51");
-        EXPECT_EQ(a.ends, std::vector<int> { 0 }) << "member " << r;
+    for (int mode : { 0, 1 }) {
+        SwarmGroup g(2774, mode);
+        ASSERT_TRUE(g.ready());
+        GroupMediaPublisher* publisher = g.publish(0);
+        ASSERT_TRUE(publisher);
+        for (int i = 1; i <= 50; ++i) {
+            const std::string m = "m" + std::to_string(i);
+            ASSERT_EQ(publisher->publish(u8(m), m.size()), 1);
+        }
+        g.advance(10000, 50);
+        // Three fragments, 51 to 53.
+        std::string more = "m51";
+        more.resize(2500, 'z');
+        ASSERT_EQ(publisher->publish(u8(more), more.size()), 1);
+        publisher->finish();
+        g.advance(10000, 50);
+        for (size_t r = 1; r < 8; ++r) {
+            const Arrivals& a = g.members[r]->arrivals;
+            ASSERT_EQ(a.receivers.size(), 1u) << "member " << r;
+            std::vector<Arrivals::Delivery> got = a.deliveries;
+            std::sort(got.begin(), got.end(), [](const Arrivals::Delivery& x, const Arrivals::Delivery& y) { return x.first < y.first; });
+            ASSERT_EQ(got.size(), 3u) << "mode " << mode << " member " << r;
+            EXPECT_EQ(got[0].first, 49u) << "mode " << mode << " member " << r;
+            EXPECT_EQ(got[0].bytes, "m49");
+            EXPECT_EQ(got[1].first, 50u);
+            EXPECT_EQ(got[1].bytes, "m50");
+            EXPECT_EQ(got[2].first, 51u);
+            EXPECT_EQ(got[2].count, 3u);
+            EXPECT_EQ(got[2].bytes, more);
+            EXPECT_EQ(a.ends, std::vector<int> { 0 }) << "mode " << mode << " member " << r;
+            if (mode == 0) {
+                EXPECT_EQ(a.deliveries[0].first, 49u) << "member " << r;
+            }
+        }
     }
 }
 
