@@ -86,4 +86,16 @@ void writeIndexList(const RtmfpRangeSet& set, GroupBytes& out)
     }
 }
 
+std::vector<uint64_t> numbersOf(const RtmfpRangeSet& set)
+{
+    std::vector<uint64_t> out;
+    set.forEachNumber(
+        [](uint64_t n, void* user) {
+            static_cast<std::vector<uint64_t>*>(user)->push_back(n);
+            return 1;
+        },
+        &out);
+    return out;
+}
+
 } // namespace rtmfpgroup

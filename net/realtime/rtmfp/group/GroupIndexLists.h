@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace rtmfpgroup {
 
@@ -24,5 +25,7 @@ bool readIndexList(const uint8_t* start, const uint8_t* end, RtmfpRangeSet& out)
 void writeIndexList(const RtmfpRangeSet& set, GroupBytes& out);
 // Appends the list of one range: one VLU when it is one index.
 void writeIndexRange(uint64_t first, uint64_t last, GroupBytes& out);
+// Every number of the set, ascending (for sets known to be small).
+std::vector<uint64_t> numbersOf(const RtmfpRangeSet& set);
 
 } // namespace rtmfpgroup

@@ -66,16 +66,7 @@ bool parseJoin(const uint8_t* bytes, size_t length, JoinMessage* out)
         return false;
     *out = JoinMessage();
     bool haveGroup = false;
-    const uint8_t* at = bytes + 1;
-    const uint8_t* end = bytes + length;
-    while (at < end) {
-        RtmfpOption option;
-        const size_t n = readOption(at, end, &option);
-        if (!n)
-            return false;
-        at += n;
-        if (option.marker)
-            break;
+    const bool read = forEachOption(bytes + 1, bytes + length, [&](const RtmfpOption& option) {
         GroupBytes value(option.value, option.value + option.length);
         if (option.type == kJoinGroupId) {
             out->groupId = std::move(value);
@@ -87,7 +78,10 @@ bool parseJoin(const uint8_t* bytes, size_t length, JoinMessage* out)
             out->target = std::move(value);
             out->hasTarget = true;
         }
-    }
+        return true;
+    });
+    if (!read)
+        return false;
     return haveGroup;
 }
 

@@ -283,13 +283,7 @@ void GroupReplicationLink::onMessage(const uint8_t* bytes, size_t length)
 void GroupReplicationLink::failOutstanding()
 {
     m_link->setFlag(GroupMemberLink::kGrantedByPeer, false);
-    std::vector<uint64_t> indexes;
-    m_outstanding.forEachNumber(
-        [](uint64_t n, void* user) {
-            static_cast<std::vector<uint64_t>*>(user)->push_back(n);
-            return 1;
-        },
-        &indexes);
+    const std::vector<uint64_t> indexes = numbersOf(m_outstanding);
     m_outstanding.clear();
     GroupReplication* group = m_link->group()->replication();
     for (uint64_t index : indexes)

@@ -3,6 +3,7 @@
 #include "net/realtime/rtmfp/base/RtmfpTimer.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
+#include "net/realtime/rtmfp/group/GroupIndexLists.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
 #include "net/realtime/rtmfp/group/SwarmLink.h"
@@ -324,13 +325,7 @@ void MulticastSwarm::availabilityReceived(SwarmLink* from, const RtmfpRangeSet& 
         return;
     retain();
     activate();
-    std::vector<uint64_t> list;
-    set.forEachNumber(
-        [](uint64_t n, void* user) {
-            static_cast<std::vector<uint64_t>*>(user)->push_back(n);
-            return 1;
-        },
-        &list);
+    const std::vector<uint64_t> list = numbersOf(set);
     for (auto it = list.rbegin(); it != list.rend() && !m_closed; ++it) {
         SwarmFragment* f = findOrMake(*it);
         if (!f)

@@ -122,60 +122,46 @@ bool readStreamMetadata(const uint8_t* bytes, size_t length, StreamMetadata* out
     if (!length || bytes[0] != kSwarmAnnouncement)
         return false;
     *out = StreamMetadata {};
-    const uint8_t* at = bytes + 1;
-    const uint8_t* end = bytes + length;
-    while (at < end) {
-        RtmfpOption option;
-        const size_t n = readOption(at, end, &option);
-        if (!n)
-            return false;
-        at += n;
-        if (option.marker)
-            break;
+    return forEachOption(bytes + 1, bytes + length, [out](const RtmfpOption& option) {
         switch (option.type) {
         case kOptionAuthorization:
             out->hasAuthorization = true;
             out->authorization.assign(option.value, option.value + option.length);
-            break;
+            return true;
         case kOptionSwarmId:
             if (out->hasSwarmId)
                 return false;
             out->hasSwarmId = true;
             out->swarmId.assign(option.value, option.value + option.length);
-            break;
+            return true;
         case kOptionPush:
             out->push = true;
-            break;
+            return true;
         case kOptionSendToAll:
             out->sendToAll = true;
-            break;
+            return true;
         case kOptionWindow:
             if (!readNumber(option, &out->window))
                 return false;
             out->window = std::max(out->window, StreamMetadata::kLeastWindow);
             out->hasWindow = true;
-            break;
+            return true;
         case kOptionIdle:
             if (!readNumber(option, &out->idle))
                 return false;
             out->idle = std::min(out->idle, StreamMetadata::kMostIdle);
             out->hasIdle = true;
-            break;
+            return true;
         case kOptionAvailabilityPeriod:
-            if (!readNumber(option, &out->availabilityPeriod))
-                return false;
             out->hasAvailabilityPeriod = true;
-            break;
+            return readNumber(option, &out->availabilityPeriod);
         case kOptionFetchPeriod:
-            if (!readNumber(option, &out->fetchPeriod))
-                return false;
             out->hasFetchPeriod = true;
-            break;
+            return readNumber(option, &out->fetchPeriod);
         default:
-            break;
+            return true;
         }
-    }
-    return true;
+    });
 }
 
 void writeStreamMetadata(const StreamMetadata& m, GroupBytes& out)

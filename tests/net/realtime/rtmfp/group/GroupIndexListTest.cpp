@@ -5,6 +5,7 @@
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
 #include "net/realtime/rtmfp/group/GroupIndexLists.h"
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
+#include "tests/net/realtime/rtmfp/group/RangeText.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,6 @@ GroupBytes vlus(const std::vector<uint64_t>& values)
     return out;
 }
 
-std::string describe(const RtmfpRangeSet& set)
-{
-    std::string s;
-    for (int32_t h = set.ranges().next(0); h > 0; h = set.ranges().next(h)) {
-        const auto* r = static_cast<const RtmfpRange*>(set.ranges().get(h));
-        s += (s.empty() ? "" : ",") + std::to_string(r->start) + (r->end != r->start ? "-" + std::to_string(r->end) : "");
-    }
-    return s;
-}
 
 TEST_F(GroupIndexListTest, ListsReadAsOneIndexOrAsGapsAndSpansAndOverflowsGiveNothing)
 {
@@ -73,10 +65,10 @@ TEST_F(GroupIndexListTest, ListsReadAsOneIndexOrAsGapsAndSpansAndOverflowsGiveNo
         const bool ok = readIndexList(c.bytes.data(), c.bytes.data() + c.bytes.size(), set);
         EXPECT_EQ(ok, c.ok) << "case " << i;
         if (!c.ok) {
-            EXPECT_EQ(describe(set), "1000") << "case " << i << ": a refused list adds nothing";
+            EXPECT_EQ(rangeText(set), "1000") << "case " << i << ": a refused list adds nothing";
         } else if (c.ranges != "*") {
             set.removeRange(1000, 1000);
-            EXPECT_EQ(describe(set), c.ranges) << "case " << i;
+            EXPECT_EQ(rangeText(set), c.ranges) << "case " << i;
         }
     }
     RtmfpRangeSet top2;
@@ -106,11 +98,11 @@ TEST_F(GroupIndexListTest, WrittenSetsReadBackAsThemselves)
         GroupBytes out;
         writeIndexList(set, out);
         if (c.bytes) {
-            EXPECT_EQ(out.size(), c.bytes) << describe(set);
+            EXPECT_EQ(out.size(), c.bytes) << rangeText(set);
         }
         RtmfpRangeSet back;
-        ASSERT_TRUE(readIndexList(out.data(), out.data() + out.size(), back)) << describe(set);
-        EXPECT_EQ(describe(back), describe(set));
+        ASSERT_TRUE(readIndexList(out.data(), out.data() + out.size(), back)) << rangeText(set);
+        EXPECT_EQ(rangeText(back), rangeText(set));
     }
     GroupBytes one;
     writeIndexRange(3, 5, one);

@@ -6,6 +6,7 @@
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/group/GroupOverlayHarness.h"
+#include "tests/net/realtime/rtmfp/group/RangeText.h"
 
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
 #include "net/realtime/rtmfp/group/GroupIndexLists.h"
@@ -44,15 +45,6 @@ std::vector<std::string> only(const std::vector<std::string>& log, char kind)
     return out;
 }
 
-std::string range(const RtmfpRangeSet& set)
-{
-    std::string s;
-    for (int32_t h = set.ranges().next(0); h > 0; h = set.ranges().next(h)) {
-        const auto* r = static_cast<const RtmfpRange*>(set.ranges().get(h));
-        s += (s.empty() ? "" : ",") + std::to_string(r->start) + (r->end != r->start ? "-" + std::to_string(r->end) : "");
-    }
-    return s;
-}
 
 TEST_F(GroupReplicationTest, BGetsAThousandObjectsFromAInRisingOrderWithNeverMoreThanFourOut)
 {
@@ -102,7 +94,7 @@ TEST_F(GroupReplicationTest, TheStrategyPicksLowestHighestOrRarestFirst)
         }
         replicationOf(*overlay.members[0]).addHaveObjects(9, 9);
         overlay.advance(1000, 50);
-        EXPECT_EQ(range(linkTo(b, *overlay.members[0])->replication()->peerHaves()), "4,9,12");
+        EXPECT_EQ(rangeText(linkTo(b, *overlay.members[0])->replication()->peerHaves()), "4,9,12");
         replicationOf(b).setStrategy(c.strategy);
         replicationOf(b).addWantObjects(4, 4);
         replicationOf(b).addWantObjects(9, 9);
@@ -134,7 +126,7 @@ TEST_F(GroupReplicationTest, TheThirdDenialSinceServingBeganStopsServing)
     EXPECT_TRUE(toA->replication()->outstanding().isEmpty());
     EXPECT_EQ(only(pair.b().arrivals.replicationLog, 'F').size(), served.denialsSent);
     EXPECT_TRUE(only(pair.b().arrivals.replicationLog, 'R').empty());
-    EXPECT_EQ(range(replicationOf(pair.b()).wantSet()), "0-9");
+    EXPECT_EQ(rangeText(replicationOf(pair.b()).wantSet()), "0-9");
 }
 
 TEST_F(GroupReplicationTest, AnObjectTheApplicationRefusesIsWantedAgainAndFetchRefusalsStopWanting)
@@ -208,7 +200,7 @@ TEST_F(GroupReplicationTest, IndexListsOnTheWireAddToWhatThePeerHoldsAndOverflow
         ASSERT_TRUE(flow);
         ASSERT_TRUE(flow->write(c.message.data(), c.message.size()));
         pair.advance(500, 50);
-        EXPECT_EQ(range(linkTo(pair.b(), pair.a())->replication()->peerHaves()), c.holds);
+        EXPECT_EQ(rangeText(linkTo(pair.b(), pair.a())->replication()->peerHaves()), c.holds);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/group/GroupOverlayHarness.h"
+#include "tests/net/realtime/rtmfp/group/RangeText.h"
 
 #include "net/realtime/rtmfp/group/SwarmLink.h"
 #include "net/realtime/rtmfp/group/SwarmMessages.h"
@@ -136,15 +137,6 @@ TEST_F(GroupSwarmTest, StreamMetadataOptionsAreReadWithTheirLimits)
     receiver->release();
 }
 
-std::string listOf(const RtmfpRangeSet& set)
-{
-    std::string s;
-    for (int32_t h = set.ranges().next(0); h > 0; h = set.ranges().next(h)) {
-        const auto* r = static_cast<const RtmfpRange*>(set.ranges().get(h));
-        s += (s.empty() ? "" : ",") + std::to_string(r->start) + (r->end != r->start ? "-" + std::to_string(r->end) : "");
-    }
-    return s;
-}
 
 TEST_F(GroupSwarmTest, AvailabilityMapsCoverAtMost8192IndexesBelowTheHighest)
 {
@@ -175,7 +167,7 @@ TEST_F(GroupSwarmTest, AvailabilityMapsCoverAtMost8192IndexesBelowTheHighest)
         uint64_t h = 0;
         RtmfpRangeSet set;
         EXPECT_EQ(readAvailability(c.bytes.data(), c.bytes.data() + c.bytes.size(), &h, set), c.ok) << c.indexes;
-        EXPECT_EQ(listOf(set), c.indexes);
+        EXPECT_EQ(rangeText(set), c.indexes);
     }
     // Written: past 8192 below H the older ones are left out; below the
     // low water nothing is sent.
@@ -204,7 +196,7 @@ TEST_F(GroupSwarmTest, AvailabilityMapsCoverAtMost8192IndexesBelowTheHighest)
         uint64_t h = 0;
         RtmfpRangeSet back;
         ASSERT_TRUE(readAvailability(message.data() + 1, message.data() + message.size(), &h, back));
-        EXPECT_EQ(listOf(back), w.read);
+        EXPECT_EQ(rangeText(back), w.read);
     }
 }
 
@@ -227,6 +219,20 @@ struct SwarmGroup : Overlay {
         return publisher;
     }
     ~SwarmGroup() { rtmfpRelease(publisher); }
+    // The member at the far end of one of the publisher's swarm links, and
+    // its swarm.
+    Member* memberOf(const SwarmLink* link)
+    {
+        for (auto& m : members)
+            if (m->service->ownIdentity() == link->neighbour()->peerId())
+                return m.get();
+        return nullptr;
+    }
+    MulticastSwarm* swarmOf(const SwarmLink* link)
+    {
+        Member* m = memberOf(link);
+        return m ? m->group->findSwarm(publisher->swarmId()) : nullptr;
+    }
     GroupMediaPublisher* publisher = nullptr;
 };
 
@@ -288,13 +294,9 @@ TEST_F(GroupSwarmTest, AFragmentIsPushedToAtMostLimitPlusOneLinksInTheOrderTheyW
         ASSERT_GE(publisher->pushOrder().size(), 5u);
         // Every receiver asks the publisher for every residue.
         for (SwarmLink* link : publisher->pushOrder()) {
-            Member* peer = nullptr;
-            for (auto& m : g.members)
-                if (m->service->ownIdentity() == link->neighbour()->peerId())
-                    peer = m.get();
-            ASSERT_TRUE(peer);
-            MulticastSwarm* swarm = peer->group->findSwarm(publisher->swarmId());
-            ASSERT_TRUE(swarm);
+            Member* peer = g.memberOf(link);
+            MulticastSwarm* swarm = g.swarmOf(link);
+            ASSERT_TRUE(peer && swarm);
             SwarmLink* back = swarm->linkFor(peer->group->linkFor(g.members[0]->service->ownIdentity()));
             ASSERT_TRUE(back);
             ASSERT_TRUE(back->writeControl(GroupBytes { rtmfpgroup::kSwarmPushRequest, 0xFF }, -2, -2));
@@ -306,12 +308,8 @@ TEST_F(GroupSwarmTest, AFragmentIsPushedToAtMostLimitPlusOneLinksInTheOrderTheyW
         g.exchange();
         // The links made first got it.
         for (size_t i = 0; i < publisher->pushOrder().size(); ++i) {
-            SwarmLink* link = publisher->pushOrder()[i];
-            Member* peer = nullptr;
-            for (auto& m : g.members)
-                if (m->service->ownIdentity() == link->neighbour()->peerId())
-                    peer = m.get();
-            MulticastSwarm* swarm = peer->group->findSwarm(publisher->swarmId());
+            MulticastSwarm* swarm = g.swarmOf(publisher->pushOrder()[i]);
+            ASSERT_TRUE(swarm);
             const auto it = swarm->fragments().find(2);
             const bool has = it != swarm->fragments().end() && it->second->hasData;
             EXPECT_EQ(has, i < c.pushed) << c.limit << " link " << i;
@@ -358,12 +356,7 @@ TEST_F(GroupSwarmTest, APeersAvailabilityMakesAtMost8193FragmentsAndAtMost32768A
     ASSERT_EQ(publisher->publish(u8("one"), 3), 1);
     g.advance(3000, 50);
     SwarmLink* link = publisher->pushOrder()[0];
-    Member* peer = nullptr;
-    for (auto& m : g.members)
-        if (m->service->ownIdentity() == link->neighbour()->peerId())
-            peer = m.get();
-    ASSERT_TRUE(peer);
-    MulticastSwarm* receiver = peer->group->findSwarm(publisher->swarmId());
+    MulticastSwarm* receiver = g.swarmOf(link);
     ASSERT_TRUE(receiver);
     const size_t before = receiver->fragments().size();
     size_t made = before;
