@@ -9,6 +9,7 @@
 #include "net/realtime/rtmfp/group/SwarmLink.h"
 #include "net/realtime/rtmfp/group/SwarmMessages.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/realtime/rtmfp/session/RtmfpRecvFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 
 #include <algorithm>
@@ -425,4 +426,42 @@ void MulticastSwarm::close()
         dropFragment(m_fragments.begin()->second);
     m_group->forgetSwarm(this, m_swarmId);
     release();
+}
+
+double MulticastSwarm::sumRates(double (*rate)(const SwarmLink*)) const
+{
+    double sum = 0;
+    for (auto& entry : m_links)
+        sum += rate(entry.second);
+    return sum;
+}
+
+namespace {
+
+template <typename Flow>
+double rateOf(const Flow* flow)
+{
+    return flow ? flow->bytesPerSecond() : 0;
+}
+
+} // namespace
+
+double MulticastSwarm::sendDataBytesPerSecond() const
+{
+    return sumRates([](const SwarmLink* l) { return rateOf(l->dataFlow()); });
+}
+
+double MulticastSwarm::sendControlBytesPerSecond() const
+{
+    return sumRates([](const SwarmLink* l) { return rateOf(l->controlFlow()); });
+}
+
+double MulticastSwarm::receiveDataBytesPerSecond() const
+{
+    return sumRates([](const SwarmLink* l) { return rateOf(l->incomingDataFlow()); });
+}
+
+double MulticastSwarm::receiveControlBytesPerSecond() const
+{
+    return sumRates([](const SwarmLink* l) { return rateOf(l->incomingControlFlow()); });
 }

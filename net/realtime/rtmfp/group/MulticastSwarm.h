@@ -127,6 +127,11 @@ public:
     uint64_t highestIndex() const { return m_highestIndex; }
     uint64_t receivedCount() const { return m_receivedCount; }
     const Counters& counters() const { return m_counters; }
+    // Bytes per second summed over the links' flows.
+    double sendDataBytesPerSecond() const;
+    double sendControlBytesPerSecond() const;
+    double receiveDataBytesPerSecond() const;
+    double receiveControlBytesPerSecond() const;
 
     virtual void close();
 
@@ -141,6 +146,7 @@ protected:
     void setSwarmId(const GroupBytes& id) { m_swarmId = id; }
     int32_t now() const;
     void touch();
+    double sumRates(double (*rate)(const SwarmLink*)) const;
 
     Settings m_settings;
     GroupBytes m_announcement;

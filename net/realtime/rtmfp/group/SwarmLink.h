@@ -35,6 +35,7 @@ public:
     RtmfpSendFlow* controlFlow() const { return m_control; }
     RtmfpRecvFlow* incomingControlFlow() const { return m_incomingControl; }
     RtmfpSendFlow* dataFlow() const { return m_data; }
+    RtmfpRecvFlow* incomingDataFlow() const { return m_incomingData; }
     RtmfpSendFlow* ensureDataFlow();
     // The neighbour's flows of this swarm (one each).
     bool adoptControl(RtmfpRecvFlow* flow);

@@ -254,6 +254,12 @@ TEST_F(GroupSwarmTest, ReceiversThatFirstHearOfOneToFiftyStartAtFortyNineAndSeeT
         std::string more = "m51";
         more.resize(2500, 'z');
         ASSERT_EQ(publisher->publish(u8(more), more.size()), 1);
+        g.advance(500, 50);
+        // The flows' rates: the publisher sent data and control, a receiver
+        // took data.
+        EXPECT_GT(publisher->sendDataBytesPerSecond(), 0);
+        EXPECT_GT(publisher->sendControlBytesPerSecond(), 0);
+        EXPECT_GT(g.swarmOf(publisher->pushOrder()[0])->receiveDataBytesPerSecond(), 0);
         publisher->finish();
         g.advance(10000, 50);
         for (size_t r = 1; r < 8; ++r) {
