@@ -4,6 +4,9 @@
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
+#include "net/realtime/rtmfp/group/GroupPostings.h"
+#include "net/realtime/rtmfp/group/GroupReplication.h"
+#include "net/realtime/rtmfp/group/MulticastSwarm.h"
 #include "net/realtime/rtmfp/group/GroupRing.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -36,7 +39,7 @@ void GroupPeerRecord::addAddress(const WireAddress& address, size_t limit)
 GroupCore::GroupCore(RtmfpInstance* instance, RtmfpGroupService* service, const GroupBytes& groupId, const GroupBytes& authorizationKey,
                      GroupDelegate* delegate, void* context)
     : m_instance(instance), m_service(service), m_delegate(delegate ? delegate : &g_baseDelegate), m_context(context), m_groupId(groupId),
-      m_key(authorizationKey), m_lastMaintenance(instance->now() - 1), m_codec(instance->metadataCodec())
+      m_key(authorizationKey), m_lastMaintenance(instance->now() - 1), m_codec(instance->metadataCodec()), m_postings(new GroupPostings(this)), m_replication(new GroupReplication(this))
 {
     // The first coverage (no neighbours: the whole ring), told to nobody.
     nearestCoverage(ownAddress(), nullptr, nullptr, m_coverageFrom, m_coverageTo);
@@ -46,8 +49,13 @@ GroupCore::~GroupCore()
 {
     rtmfpStopTimer(m_maintenanceTimer);
     rtmfpStopTimer(m_pruneTimer);
+    m_postings->close();
+    m_replication->close();
+    closeSwarms();
     for (auto& entry : m_links)
         entry.second->release();
+    m_postings->release();
+    m_replication->release();
 }
 
 const RtmfpUInt256& GroupCore::ownAddress() const { return m_service->ownAddress(); }
@@ -90,9 +98,32 @@ void GroupCore::close()
     }
     rtmfpStopTimer(m_maintenanceTimer);
     rtmfpStopTimer(m_pruneTimer);
+    m_postings->close();
+    m_replication->close();
+    closeSwarms();
     m_service->forgetGroup(this, m_groupId);
     release();
 }
+
+std::vector<MulticastSwarm*> GroupCore::heldSwarms() const
+{
+    std::vector<MulticastSwarm*> swarms;
+    for (auto& entry : m_swarms) {
+        entry.second->retain();
+        swarms.push_back(entry.second);
+    }
+    return swarms;
+}
+
+void GroupCore::closeSwarms()
+{
+    for (MulticastSwarm* swarm : heldSwarms()) {
+        swarm->close();
+        swarm->release();
+    }
+}
+
+int GroupCore::post(const uint8_t* bytes, size_t length) { return m_postings->post(bytes, length, nullptr, false); }
 
 uint32_t GroupCore::tick() const { return m_instance->secondsTick(); }
 
@@ -261,6 +292,11 @@ void GroupCore::neighborJoined(GroupMemberLink* link)
         record->link = link;
     }
     insertNeighbour(link);
+    m_postings->linkJoined(link);
+    for (MulticastSwarm* swarm : heldSwarms()) {
+        swarm->neighbourJoined(link);
+        swarm->release();
+    }
     if (!m_closing)
         m_delegate->neighborConnected(this, m_context, link->address(), link->peerId());
     updateCoverage();
@@ -284,6 +320,11 @@ void GroupCore::linkClosed(GroupMemberLink* link, bool wasJoined)
         }
     } else {
         removeNeighbour(link);
+        m_postings->linkClosed(link);
+        for (MulticastSwarm* swarm : heldSwarms()) {
+            swarm->neighbourGone(link);
+            swarm->release();
+        }
         if (!m_closing)
             m_delegate->neighborDisconnected(this, m_context, link->address(), link->peerId());
     }

@@ -22,6 +22,10 @@
 
 class GroupDelegate;
 class GroupMemberLink;
+class GroupPostings;
+class GroupReplication;
+class GroupMediaPublisher;
+class MulticastSwarm;
 class RtmfpFlowMetadataCodec;
 class RtmfpGroupService;
 class RtmfpInstance;
@@ -127,10 +131,31 @@ public:
     uint32_t fillCount() const { return m_fillCount; }
     void setFillCount(uint32_t n) { m_fillCount = n; }
 
+    // Posting (see GroupPostings): the application's post, and the
+    // group's posting state.
+    int post(const uint8_t* bytes, size_t length);
+    GroupPostings* postings() const { return m_postings; }
+    // Object replication (see GroupReplication).
+    GroupReplication* replication() const { return m_replication; }
+
+    // Multicast swarms by their id (see MulticastSwarm). A publisher gets
+    // 32 random bytes not yet used as an id; null when closing.
+    GroupMediaPublisher* createPublisherSwarm(const GroupBytes& streamName);
+    MulticastSwarm* findSwarm(const GroupBytes& swarmId) const;
+    void forgetSwarm(MulticastSwarm* swarm, const GroupBytes& swarmId);
+    const std::map<GroupBytes, MulticastSwarm*>& swarms() const { return m_swarms; }
+    // The first message of a neighbour's swarm control flow: the flow joins
+    // the swarm it announces (a new receiving swarm, when the delegate
+    // keeps it); false when it belongs to none.
+    bool swarmFlowOpened(GroupMemberLink* link, RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length);
+
     // A routed message from a neighbour.
     void routedMessage(GroupMemberLink* from, const uint8_t* bytes, size_t length);
 
 private:
+    // The swarms, each held for the caller.
+    std::vector<MulticastSwarm*> heldSwarms() const;
+    void closeSwarms();
     static void maintenanceFired(RtmfpTimer* timer, int32_t now, RtmfpObject* group);
     static void pruneFired(RtmfpTimer* timer, int32_t now, RtmfpObject* group);
     // The record of a member the application names, with the address when
@@ -172,4 +197,8 @@ private:
     uint32_t m_notNeededSent = 0;
     uint32_t m_prunedExpired = 0;
     uint32_t m_prunedAtRandom = 0;
+    GroupPostings* m_postings;
+    GroupReplication* m_replication;
+    // Each held.
+    std::map<GroupBytes, MulticastSwarm*> m_swarms;
 };

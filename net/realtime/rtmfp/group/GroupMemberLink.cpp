@@ -5,6 +5,10 @@
 #include "net/realtime/rtmfp/base/RtmfpTimer.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/GroupFlows.h"
+#include "net/realtime/rtmfp/group/GroupPostingLink.h"
+#include "net/realtime/rtmfp/group/GroupReplication.h"
+#include "net/realtime/rtmfp/group/GroupReplicationLink.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowMetadataCodec.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -22,6 +26,7 @@ constexpr uint8_t kMetadataOption = 0;
 constexpr uint8_t kRelayOrigin = 3;
 constexpr uint8_t kObservedOrigin = 2;
 constexpr int32_t kRelayDelay = 5000;
+constexpr uint32_t kSwarmOpeningReceiveBuffer = 130048;
 
 bool wireOf(const RtmfpSocketAddress& address, uint8_t origin, WireAddress* out)
 {
@@ -44,19 +49,6 @@ bool bindAlong(RtmfpSendFlow* flow, RtmfpRecvFlow* on)
     return session->addFlow(flow) && flow->associateReturn(on->flowId());
 }
 
-// Lets the link's flow go: it no longer names the link, and closes.
-template <typename Flow>
-void closeFlow(Flow*& flow)
-{
-    if (!flow)
-        return;
-    Flow* f = flow;
-    flow = nullptr;
-    f->setOwner(nullptr);
-    f->close();
-    f->release();
-}
-
 } // namespace
 
 GroupMemberLink::GroupMemberLink(GroupCore* group, const GroupBytes& peerId)
@@ -67,11 +59,16 @@ GroupMemberLink::GroupMemberLink(GroupCore* group, const GroupBytes& peerId)
 GroupMemberLink::~GroupMemberLink()
 {
     rtmfpStopTimer(m_joinTimer);
-    closeFlow(m_membershipFlow);
-    closeFlow(m_incomingMembershipFlow);
-    closeFlow(m_routingFlow);
-    closeFlow(m_replicationFlow);
-    closeFlow(m_incomingReplication);
+    if (m_posting) {
+        m_posting->close(false);
+        m_posting->release();
+    }
+    groupCloseFlow(m_membershipFlow);
+    groupCloseFlow(m_incomingMembershipFlow);
+    groupCloseFlow(m_routingFlow);
+    rtmfpRelease(m_replication);
+    for (RtmfpRecvFlow* flow : m_pendingSwarmFlows)
+        groupCloseFlow(flow);
     for (RtmfpRecvFlow* flow : m_incomingRouting) {
         flow->setOwner(nullptr);
         flow->release();
@@ -99,9 +96,23 @@ RtmfpSendFlow* GroupMemberLink::newFlow(int type, uint32_t kind, int priority)
     return flow;
 }
 
+RtmfpSendFlow* GroupMemberLink::openReturnFlow(int type, uint32_t kind, int priority, RtmfpRecvFlow* along)
+{
+    if (!along)
+        along = m_incomingMembershipFlow;
+    if (has(kClosing) || !along)
+        return nullptr;
+    RtmfpSendFlow* flow = newFlow(type, kind, priority);
+    if (flow && !bindAlong(flow, along))
+        groupCloseFlow(flow);
+    return flow;
+}
+
 GroupMemberLink* GroupMemberLink::create(GroupCore* group, const GroupBytes& peerId, RtmfpRecvFlow* arriving)
 {
     auto* link = new GroupMemberLink(group, peerId);
+    link->m_posting = new GroupPostingLink(link);
+    link->m_replication = new GroupReplicationLink(link);
     if (!group->instance()->crypto()->digestIdentifier(peerId.data(), peerId.size(), &link->m_address) ||
         !(link->m_membershipFlow = link->newFlow(kTypeMembership, kKindMembership, kMembershipPriority))) {
         link->release();
@@ -247,6 +258,10 @@ void GroupMemberLink::tryJoined()
     rtmfpStopTimer(m_joinTimer);
     m_group->neighborJoined(this);
     sendReport(false);
+    if (m_group->replication()->active() && !has(kClosing)) {
+        m_replication->ensureFlow();
+        m_replication->wantChanged();
+    }
 }
 
 void GroupMemberLink::onMembershipMessage(const uint8_t* bytes, size_t length)
@@ -370,41 +385,55 @@ bool GroupMemberLink::sendRouted(const uint8_t* bytes, size_t length, int32_t de
 {
     if (!joined() || has(kClosing) || !m_incomingMembershipFlow)
         return false;
-    if (!m_routingFlow) {
-        m_routingFlow = newFlow(kTypeRouting, kKindRouting, kRoutingPriority);
-        if (!m_routingFlow)
-            return false;
-        if (!bindAlong(m_routingFlow, m_incomingMembershipFlow)) {
-            closeFlow(m_routingFlow);
-            return false;
-        }
-    }
+    if (!m_routingFlow && !(m_routingFlow = openReturnFlow(kTypeRouting, kKindRouting, kRoutingPriority)))
+        return false;
     const int32_t limit = deadline > 0 ? deadline : RtmfpMessageLimits::kNoLimit;
     return m_routingFlow->write(bytes, length, limit, limit);
 }
 
+RtmfpSendFlow* GroupMemberLink::replicationFlow() const { return m_replication->flow(); }
+
+RtmfpRecvFlow* GroupMemberLink::incomingReplicationFlow() const { return m_replication->incomingFlow(); }
+
 void GroupMemberLink::grant()
 {
-    if (has(kGranted) || has(kClosing))
-        return;
-    if (!m_replicationFlow && m_incomingMembershipFlow) {
-        m_replicationFlow = newFlow(kTypeReplication, kKindReplication, kReplicationPriority);
-        if (m_replicationFlow && !bindAlong(m_replicationFlow, m_incomingMembershipFlow))
-            closeFlow(m_replicationFlow);
-    }
-    const uint8_t message = 0x17;
-    if (m_replicationFlow && m_replicationFlow->write(&message, 1))
-        m_flags |= kGranted;
+    if (!has(kClosing))
+        m_replication->startServing();
 }
 
-void GroupMemberLink::revoke()
+void GroupMemberLink::revoke() { m_replication->stopServing(); }
+
+bool GroupMemberLink::adoptSwarmFlow(RtmfpRecvFlow* flow)
 {
-    if (!has(kGranted))
+    if (!joined() || has(kClosing) || !flow->accept(kSwarmOpeningReceiveBuffer, this, RtmfpRecvFlow::kInOrder))
+        return false;
+    flow->retain();
+    m_pendingSwarmFlows.push_back(flow);
+    return true;
+}
+
+void GroupMemberLink::onSwarmFlowMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length)
+{
+    auto at = std::find(m_pendingSwarmFlows.begin(), m_pendingSwarmFlows.end(), flow);
+    if (at == m_pendingSwarmFlows.end())
         return;
-    const uint8_t message = 0x16;
-    if (m_replicationFlow)
-        m_replicationFlow->write(&message, 1);
-    m_flags &= uint16_t(~kGranted);
+    m_pendingSwarmFlows.erase(at);
+    retain();
+    flow->setOwner(nullptr);
+    if (!m_group->swarmFlowOpened(this, flow, bytes, length))
+        flow->close();
+    flow->release();
+    release();
+}
+
+void GroupMemberLink::dropSwarmFlow(RtmfpRecvFlow* flow)
+{
+    auto at = std::find(m_pendingSwarmFlows.begin(), m_pendingSwarmFlows.end(), flow);
+    if (at == m_pendingSwarmFlows.end())
+        return;
+    m_pendingSwarmFlows.erase(at);
+    flow->setOwner(nullptr);
+    flow->release();
 }
 
 void GroupMemberLink::close()
@@ -416,15 +445,19 @@ void GroupMemberLink::close()
     rtmfpStopTimer(m_joinTimer);
     if (m_membershipFlow)
         m_group->service()->removeMemberFlow(this, m_membershipFlow);
-    closeFlow(m_membershipFlow);
-    closeFlow(m_incomingMembershipFlow);
-    closeFlow(m_routingFlow);
+    groupCloseFlow(m_membershipFlow);
+    groupCloseFlow(m_incomingMembershipFlow);
+    groupCloseFlow(m_routingFlow);
     std::vector<RtmfpRecvFlow*> routing;
     routing.swap(m_incomingRouting);
     for (RtmfpRecvFlow* flow : routing)
-        closeFlow(flow);
-    closeFlow(m_replicationFlow);
-    closeFlow(m_incomingReplication);
+        groupCloseFlow(flow);
+    m_replication->close();
+    m_posting->close();
+    std::vector<RtmfpRecvFlow*> swarmFlows;
+    swarmFlows.swap(m_pendingSwarmFlows);
+    for (RtmfpRecvFlow* flow : swarmFlows)
+        groupCloseFlow(flow);
     m_group->linkClosed(this, joined());
     release();
 }

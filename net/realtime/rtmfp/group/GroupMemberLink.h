@@ -14,6 +14,8 @@
 #include <vector>
 
 class GroupCore;
+class GroupPostingLink;
+class GroupReplicationLink;
 class RtmfpRecvFlow;
 class RtmfpSendFlow;
 class RtmfpTimer;
@@ -50,6 +52,7 @@ public:
     const RtmfpUInt256& address() const { return m_address; }
     uint16_t flags() const { return m_flags; }
     bool has(uint16_t flag) const { return m_flags & flag; }
+    void setFlag(uint16_t flag, bool on) { m_flags = on ? uint16_t(m_flags | flag) : uint16_t(m_flags & ~flag); }
     bool joined() const { return has(kJoined); }
     uint32_t joinedAt() const { return m_joinedAt; }
     uint32_t grantLottery() const { return m_grantLottery; }
@@ -58,8 +61,8 @@ public:
     RtmfpRecvFlow* incomingMembershipFlow() const { return m_incomingMembershipFlow; }
     RtmfpSendFlow* routingFlow() const { return m_routingFlow; }
     const std::vector<RtmfpRecvFlow*>& incomingRoutingFlows() const { return m_incomingRouting; }
-    RtmfpSendFlow* replicationFlow() const { return m_replicationFlow; }
-    RtmfpRecvFlow* incomingReplicationFlow() const { return m_incomingReplication; }
+    RtmfpSendFlow* replicationFlow() const;
+    RtmfpRecvFlow* incomingReplicationFlow() const;
     const rtmfpgroup::WireAddress& observedAddress() const { return m_observed; }
     // The far socket address of the membership flow's session.
     bool farAddress(rtmfpgroup::WireAddress* out) const;
@@ -79,10 +82,25 @@ public:
     bool sendNotNeeded();
     uint32_t lastNotNeededSent() const { return m_lastNotNeededSent; }
     bool sendRouted(const uint8_t* bytes, size_t length, int32_t deadline);
-    // Grant cycle answers: open the replication flow and tell the peer, or
-    // withdraw the grant.
+    // Grant cycle answers: serve the peer's object requests (opening the
+    // replication flow), or stop and deny those pending.
     void grant();
     void revoke();
+
+    // The link's side of posting.
+    GroupPostingLink* posting() const { return m_posting; }
+    // The link's side of object replication.
+    GroupReplicationLink* replication() const { return m_replication; }
+    // A new outgoing flow of the type, kind and priority, as the return
+    // flow of 'along' (by default the peer's membership flow); null without
+    // it, or while closing.
+    RtmfpSendFlow* openReturnFlow(int type, uint32_t kind, int priority, RtmfpRecvFlow* along = nullptr);
+    // A neighbour's swarm control flow, kept until its first message (the
+    // announcement) says which swarm it belongs to.
+    bool adoptSwarmFlow(RtmfpRecvFlow* flow);
+    void onSwarmFlowMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length);
+    void dropSwarmFlow(RtmfpRecvFlow* flow);
+    size_t pendingSwarmFlows() const { return m_pendingSwarmFlows.size(); }
 
     void close();
 
@@ -104,9 +122,10 @@ private:
     RtmfpSendFlow* m_routingFlow = nullptr;
     std::vector<RtmfpRecvFlow*> m_incomingRouting;
     rtmfpgroup::WireAddress m_observed;
-    RtmfpSendFlow* m_replicationFlow = nullptr;
-    RtmfpRecvFlow* m_incomingReplication = nullptr;
     uint32_t m_grantLottery = uint32_t(-1);
     uint16_t m_flags = 0;
     RtmfpTimer* m_joinTimer = nullptr;
+    GroupPostingLink* m_posting = nullptr;
+    GroupReplicationLink* m_replication = nullptr;
+    std::vector<RtmfpRecvFlow*> m_pendingSwarmFlows;
 };

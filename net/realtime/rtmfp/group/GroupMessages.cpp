@@ -6,8 +6,6 @@
 
 namespace rtmfpgroup {
 
-namespace {
-
 void appendVlu(uint64_t value, GroupBytes& out)
 {
     uint8_t buffer[kVluMaxBytes];
@@ -25,8 +23,6 @@ void appendOption(uint64_t type, const uint8_t* value, size_t length, GroupBytes
 }
 
 void appendMarker(GroupBytes& out) { out.push_back(0); }
-
-} // namespace
 
 bool WireAddress::sameEndpoint(const WireAddress& other) const
 {
@@ -70,16 +66,7 @@ bool parseJoin(const uint8_t* bytes, size_t length, JoinMessage* out)
         return false;
     *out = JoinMessage();
     bool haveGroup = false;
-    const uint8_t* at = bytes + 1;
-    const uint8_t* end = bytes + length;
-    while (at < end) {
-        RtmfpOption option;
-        const size_t n = readOption(at, end, &option);
-        if (!n)
-            return false;
-        at += n;
-        if (option.marker)
-            break;
+    const bool read = forEachOption(bytes + 1, bytes + length, [&](const RtmfpOption& option) {
         GroupBytes value(option.value, option.value + option.length);
         if (option.type == kJoinGroupId) {
             out->groupId = std::move(value);
@@ -91,7 +78,10 @@ bool parseJoin(const uint8_t* bytes, size_t length, JoinMessage* out)
             out->target = std::move(value);
             out->hasTarget = true;
         }
-    }
+        return true;
+    });
+    if (!read)
+        return false;
     return haveGroup;
 }
 

@@ -6,6 +6,8 @@
 // one peer entry at a time (nothing grows with the number of entries), and
 // at most 8 addresses are kept for one peer, IPv6 link-local ones left out.
 
+#include "net/realtime/rtmfp/base/RtmfpEncoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,6 +25,30 @@ enum MessageType : uint8_t {
     kModeExact = 0x0E,
     kModeNearest = 0x0F,
 };
+
+// A VLU; an option (VLU length of type and value, VLU type, value); the
+// zero length that ends an option list.
+void appendVlu(uint64_t value, GroupBytes& out);
+void appendOption(uint64_t type, const uint8_t* value, size_t length, GroupBytes& out);
+void appendMarker(GroupBytes& out);
+// Visits the options of [at, end) up to the zero length or the end; false
+// for a cut option, or as soon as 'visit' (taking an RtmfpOption) is.
+template <typename Visit>
+bool forEachOption(const uint8_t* at, const uint8_t* end, Visit visit)
+{
+    while (at < end) {
+        RtmfpOption option;
+        const size_t n = readOption(at, end, &option);
+        if (!n)
+            return false;
+        at += n;
+        if (option.marker)
+            break;
+        if (!visit(option))
+            return false;
+    }
+    return true;
+}
 
 // Join options.
 constexpr uint64_t kJoinGroupId = 0;

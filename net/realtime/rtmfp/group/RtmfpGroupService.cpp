@@ -4,6 +4,10 @@
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
+#include "net/realtime/rtmfp/group/GroupPostingLink.h"
+#include "net/realtime/rtmfp/group/GroupReplicationLink.h"
+#include "net/realtime/rtmfp/group/MulticastSwarm.h"
+#include "net/realtime/rtmfp/group/SwarmLink.h"
 #include "net/realtime/rtmfp/group/GroupRing.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowMetadataCodec.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -147,8 +151,7 @@ void RtmfpGroupService::grantCycle()
         links.push_back(entry.second);
     for (GroupMemberLink* link : links)
         link->setGrantLottery(randomInt());
-    // Until object replication is built no group wants objects: the score
-    // is the rate sent on the link's replication flow.
+    // The score is the rate sent on the link's replication flow.
     std::vector<GroupMemberLink*> asking;
     std::vector<GrantCandidate> candidates;
     for (GroupMemberLink* link : links) {
@@ -179,14 +182,26 @@ bool RtmfpGroupService::onWritable(RtmfpSendFlow* flow, RtmfpObject* owner)
 {
     if (flow->kind() == kKindMembership && owner)
         return static_cast<GroupMemberLink*>(owner)->onWritable(flow);
+    if (flow->kind() == kKindReplication && owner)
+        return static_cast<GroupMemberLink*>(owner)->replication()->onWritable();
     return false;
 }
 
 void RtmfpGroupService::onSendException(RtmfpSendFlow* flow, RtmfpObject* owner, uint32_t)
 {
     const uint32_t kind = flow->kind();
-    if (owner && (kind == kKindMembership || kind == kKindRouting || kind == kKindReplication))
-        static_cast<GroupMemberLink*>(owner)->close();
+    if (!owner)
+        return;
+    if (kind == kKindSwarmControl || kind == kKindSwarmData) {
+        auto* swarmLink = static_cast<SwarmLink*>(owner);
+        swarmLink->swarm()->linkClosed(swarmLink);
+        return;
+    }
+    auto* link = static_cast<GroupMemberLink*>(owner);
+    if (kind == kKindMembership || kind == kKindRouting || kind == kKindReplication)
+        link->close();
+    else if (kind == kKindPosting || kind == kKindPostingBack)
+        link->posting()->onSendFailed(flow);
 }
 
 void RtmfpGroupService::onNewRecvFlow(RtmfpRecvFlow* flow)
@@ -204,12 +219,24 @@ void RtmfpGroupService::onNewRecvFlow(RtmfpRecvFlow* flow)
         flow->accept(kJoiningReceiveBuffer, nullptr, RtmfpRecvFlow::kInOrder);
         return;
     }
+    if (kind == kKindSwarmData) {
+        // The return flow of this member's control flow of a swarm link.
+        RtmfpSendFlow* control = flow->returnFlow();
+        if (control && control->kind() == kKindSwarmControl && control->owner())
+            static_cast<SwarmLink*>(control->owner())->adoptData(flow);
+        return;
+    }
     GroupMemberLink* link = memberForFlow(flow->returnFlow());
     if (!link)
         return;
     if (kind == kKindRouting)
         link->adoptRouting(flow);
-    // Replication, swarm and posting flows are left unaccepted.
+    else if (kind == kKindPosting || kind == kKindPostingBack)
+        link->posting()->adopt(flow, kind);
+    else if (kind == kKindReplication)
+        link->replication()->adopt(flow);
+    else if (kind == kKindSwarmJoining)
+        link->adoptSwarmFlow(flow);
 }
 
 void RtmfpGroupService::onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const uint8_t* bytes, size_t length, uint64_t, uint32_t)
@@ -221,6 +248,30 @@ void RtmfpGroupService::onMessage(RtmfpRecvFlow* flow, RtmfpObject* owner, const
     case kKindMembership:
         if (owner)
             static_cast<GroupMemberLink*>(owner)->onMembershipMessage(bytes, length);
+        break;
+    case kKindPosting:
+        if (owner)
+            static_cast<GroupMemberLink*>(owner)->posting()->onControlMessage(bytes, length);
+        break;
+    case kKindReplication:
+        if (owner)
+            static_cast<GroupMemberLink*>(owner)->replication()->onMessage(bytes, length);
+        break;
+    case kKindSwarmJoining:
+        if (owner)
+            static_cast<GroupMemberLink*>(owner)->onSwarmFlowMessage(flow, bytes, length);
+        break;
+    case kKindSwarmControl:
+        if (owner)
+            static_cast<SwarmLink*>(owner)->onControlMessage(bytes, length);
+        break;
+    case kKindSwarmData:
+        if (owner)
+            static_cast<SwarmLink*>(owner)->onDataMessage(bytes, length);
+        break;
+    case kKindPostingBack:
+        if (owner)
+            static_cast<GroupMemberLink*>(owner)->posting()->onDataMessage(bytes, length);
         break;
     case kKindRouting:
         if (owner) {
@@ -238,11 +289,21 @@ void RtmfpGroupService::onRecvFlowEnded(RtmfpRecvFlow* flow, RtmfpObject* owner,
 {
     if (!owner)
         return;
+    if (flow->kind() == kKindSwarmControl || flow->kind() == kKindSwarmData) {
+        static_cast<SwarmLink*>(owner)->onFlowEnded(flow);
+        return;
+    }
     auto* link = static_cast<GroupMemberLink*>(owner);
     if (flow->kind() == kKindMembership)
         link->close();
+    else if (flow->kind() == kKindSwarmJoining)
+        link->dropSwarmFlow(flow);
     else if (flow->kind() == kKindRouting)
         link->removeRouting(flow);
+    else if (flow->kind() == kKindPosting || flow->kind() == kKindPostingBack)
+        link->posting()->onFlowEnded(flow);
+    else if (flow->kind() == kKindReplication)
+        link->replication()->onFlowEnded(flow);
 }
 
 bool RtmfpGroupService::onJoin(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length)

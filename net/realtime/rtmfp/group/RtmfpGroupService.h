@@ -5,10 +5,8 @@
 // message of a new membership flow, and every ten seconds decides which
 // neighbours may fetch replicated objects from this member.
 //
-// Handled here: membership flows (type 28) and routing flows (29). Object
-// replication (21), swarm (17, 18) and posting flows (24, 25) are
-// recognised and given their kind, but not accepted: those layers are not
-// built yet.
+// Handled here: membership flows (type 28), routing flows (29), object
+// replication flows (21), posting flows (24, 25) and swarm flows (17, 18).
 
 #include "net/realtime/rtmfp/base/RtmfpObject.h"
 #include "net/realtime/rtmfp/base/RtmfpRandom.h"

@@ -100,11 +100,12 @@ TEST_F(GroupLinksTest, FlowsAreSortedByTypeCodeAndJoinsByGroupAndAddressedIdenti
     uint32_t seed = 700;
     for (const Case& c : cases) {
         // A sends only the one flow and answers nothing, so that B's link
-        // stays as the join left it.
+        // stays as the join left it. The listener outlives the members,
+        // whose flows tell it they end.
+        SilentPeer silent;
         Overlay overlay(3, seed += 10, false, false);
         ASSERT_TRUE(overlay.ready());
         Member& a = *overlay.members[0];
-        SilentPeer silent;
         a.instance->setGroupListener(&silent);
         Member& b = *overlay.members[1];
         Member& other = *overlay.members[2];
@@ -172,11 +173,12 @@ TEST_F(GroupLinksTest, JoinsCarryTheGroupKeysDigestOverTheSessionNonce)
 
 TEST_F(GroupLinksTest, ModeMessagesBeforeTheLinkJoinedHaveNoEffect)
 {
+    // The listener outlives the members.
+    SilentPeer silent;
     Overlay overlay(2, 1150, false, false);
     ASSERT_TRUE(overlay.ready());
     Member& a = *overlay.members[0];
     Member& b = *overlay.members[1];
-    SilentPeer silent;
     a.instance->setGroupListener(&silent);
     b.group = b.service->openGroupCore({ 'l', 'a', 'b' }, {}, &b.arrivals, nullptr);
     ASSERT_NE(b.group, nullptr);

@@ -9,12 +9,18 @@
 
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
+#include "net/realtime/rtmfp/group/GroupMediaPublisher.h"
+#include "net/realtime/rtmfp/group/GroupMediaReceiver.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
+#include "net/realtime/rtmfp/group/GroupReplication.h"
+#include "net/realtime/rtmfp/group/GroupReplicationLink.h"
 #include "net/realtime/rtmfp/group/RtmfpGroupService.h"
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/signature/FlowSignatureCodec.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,12 +70,86 @@ struct Arrivals : GroupDelegate {
     {
         log += "-" + hex(address).substr(0, 8);
     }
+    // Postings, by their bytes: how often each reached this member.
+    int postingArrived(GroupCore* group, void* context, const uint8_t* bytes, size_t length) override
+    {
+        ++postings[std::string(reinterpret_cast<const char*>(bytes), length)];
+        return GroupDelegate::postingArrived(group, context, bytes, length);
+    }
+    std::map<std::string, int> postings;
+
+    // Object replication, logged in order: "S7" a request for 7 about to
+    // go, "R7" object 7 received, "F7" its fetch failed, "Q7" a neighbour
+    // asked for 7. Requests are answered with "object-<index>" (serve),
+    // denied (deny) or kept in 'held' (neither).
+    enum Answer { kServe, kDeny, kHold };
+    int objectFetchSending(GroupCore*, void*, uint64_t index) override
+    {
+        replicationLog.push_back("S" + std::to_string(index));
+        return refuseFetch.count(index) ? 0 : 1;
+    }
+    void objectFetchFailed(GroupCore*, void*, uint64_t index) override { replicationLog.push_back("F" + std::to_string(index)); }
+    bool objectRequested(GroupCore* group, void*, uint64_t index, uint32_t id) override;
+    int objectReceived(GroupCore*, void*, uint64_t index, const uint8_t* bytes, size_t length) override
+    {
+        replicationLog.push_back("R" + std::to_string(index));
+        received[index] = std::string(reinterpret_cast<const char*>(bytes), length);
+        if (refuseOnce.erase(index))
+            return 0;
+        return 1;
+    }
+    std::vector<std::string> replicationLog;
+    std::map<uint64_t, std::string> received;
+    std::set<uint64_t> refuseOnce;
+    std::set<uint64_t> refuseFetch;
+    std::vector<uint32_t> held;
+    Answer answer = kServe;
+
+    // Swarms: with 'takeSwarms' an announced swarm is kept and started in
+    // 'deliveryMode'; what it delivers and how it ends are recorded.
+    struct Delivery {
+        uint64_t first;
+        uint32_t count;
+        std::string bytes;
+    };
+    bool swarmAnnounced(GroupCore*, void*, RtmfpObject* swarm) override
+    {
+        if (!takeSwarms)
+            return false;
+        auto* receiver = static_cast<GroupMediaReceiver*>(swarm);
+        receiver->start(deliveryMode);
+        receivers.push_back(receiver);
+        return true;
+    }
+    void swarmMessageDelivered(RtmfpObject*, void*, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count) override
+    {
+        deliveries.push_back({ first, count, std::string(reinterpret_cast<const char*>(bytes), length) });
+    }
+    void swarmStreamEnded(RtmfpObject*, void*, int reason) override { ends.push_back(reason); }
+    bool takeSwarms = false;
+    int deliveryMode = 0;
+    std::vector<GroupMediaReceiver*> receivers;
+    std::vector<Delivery> deliveries;
+    std::vector<int> ends;
     std::vector<std::string> messages;
     int locals = 0;
     bool forward = false;
     int forwarded = 0;
     std::string log;
 };
+
+inline bool Arrivals::objectRequested(GroupCore* group, void*, uint64_t index, uint32_t id)
+{
+    replicationLog.push_back("Q" + std::to_string(index));
+    if (answer == kDeny)
+        return false;
+    if (answer == kHold) {
+        held.push_back(id);
+        return true;
+    }
+    const std::string object = "object-" + std::to_string(index);
+    return group->replication()->writeRequestedObject(id, reinterpret_cast<const uint8_t*>(object.data()), object.size());
+}
 
 struct Member {
     explicit Member(uint32_t seed)

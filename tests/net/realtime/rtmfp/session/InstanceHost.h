@@ -70,11 +70,19 @@ public:
     void requestWritable(int32_t id) override { writable.push_back(id); }
     bool sendDatagram(int32_t id, const RtmfpSocketAddress& to, const uint8_t* bytes, size_t length) override
     {
-        std::string text;
-        to.toText(text, false);
-        sent.push_back({ id, text, Bytes(bytes, bytes + length) });
+        if (recordSent) {
+            std::string text;
+            to.toText(text, false);
+            sent.push_back({ id, text, Bytes(bytes, bytes + length) });
+        }
         if (socket < 0)
             return true;
+        // A seeded share of datagrams is lost on the way.
+        if (lossPercent) {
+            lossState = lossState * 1103515245u + 12345u;
+            if ((lossState >> 16) % 100 < lossPercent)
+                return true;
+        }
         sockaddr_storage s {};
         socklen_t n = sizeof s;
         return to.getSocketAddress(reinterpret_cast<sockaddr*>(&s), &n) &&
@@ -172,6 +180,11 @@ public:
     }
 
     int32_t clock = 1000;
+    // Whether sends are kept in 'sent'; the share of socket sends dropped
+    // (percent) and the state of the generator that picks them.
+    bool recordSent = true;
+    uint32_t lossPercent = 0;
+    uint32_t lossState = 1;
     int wakes = 0;
     int stoppedCalls = 0;
     int socket = -1;

@@ -1,0 +1,155 @@
+#include "net/realtime/rtmfp/group/GroupMediaReceiver.h"
+
+#include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/GroupDelegate.h"
+#include "net/realtime/rtmfp/group/SwarmMessages.h"
+
+using namespace rtmfpgroup;
+
+GroupMediaReceiver::GroupMediaReceiver(GroupCore* group) : MulticastSwarm(group, false) {}
+
+bool GroupMediaReceiver::readMetadata(const uint8_t* bytes, size_t length)
+{
+    StreamMetadata metadata;
+    if (!readStreamMetadata(bytes, length, &metadata) || !metadata.hasSwarmId)
+        return false;
+    m_metadata.assign(bytes, bytes + length);
+    setSwarmId(metadata.swarmId);
+    if (metadata.push)
+        setPushNeighborLimit(4);
+    if (metadata.sendToAll)
+        setAvailabilitySendToAll(true);
+    if (metadata.hasWindow)
+        setWindowDuration(metadata.window);
+    if (metadata.hasIdle)
+        setIdleTimeout(metadata.idle);
+    if (metadata.hasAvailabilityPeriod)
+        setAvailabilityUpdatePeriod(metadata.availabilityPeriod);
+    if (metadata.hasFetchPeriod)
+        setFetchPeriod(metadata.fetchPeriod);
+    // Passed on as it came.
+    m_announcement = m_metadata;
+    m_announcementBuilt = true;
+    return true;
+}
+
+void GroupMediaReceiver::writeHeader(GroupBytes& out) const { out.push_back(kSwarmAnnouncement); }
+
+bool GroupMediaReceiver::start(int deliveryMode)
+{
+    if (m_started || closed())
+        return false;
+    m_started = true;
+    m_mode = deliveryMode;
+    fragmentStored(nullptr);
+    return true;
+}
+
+void GroupMediaReceiver::availabilityReceived(SwarmLink* from, const RtmfpRangeSet& indexes)
+{
+    if (!m_positionChosen && !indexes.isEmpty()) {
+        m_positionChosen = true;
+        const uint64_t highest = indexes.highest();
+        if (highest > 1)
+            setNextToDeliver(highest - 1);
+    }
+    MulticastSwarm::availabilityReceived(from, indexes);
+}
+
+uint64_t GroupMediaReceiver::tryMessage(uint64_t index, bool deliver)
+{
+    SwarmFragment* f = fragment(index);
+    if (!f || !f->hasData)
+        return 0;
+    uint64_t first = index;
+    while (!(f->flags & kFragmentFirst)) {
+        if (first == 0 || !(f = fragment(first - 1)) || !f->hasData)
+            return 0;
+        --first;
+    }
+    SwarmFragment* head = f;
+    uint64_t last = first;
+    bool endsStream = false;
+    size_t bytes = 0;
+    for (;;) {
+        endsStream = endsStream || (f->flags & kFragmentEnd);
+        bytes += f->data.size();
+        if (!(f->flags & kFragmentMore) || f->following == 0)
+            break;
+        if (!(f = fragment(last + 1)) || !f->hasData || (f->flags & kFragmentFirst))
+            return 0;
+        ++last;
+    }
+    const uint64_t count = last - first + 1;
+    if (!deliver || head->delivered)
+        return count;
+    head->delivered = true;
+    GroupBytes message;
+    message.reserve(bytes);
+    for (uint64_t i = first; i <= last; ++i) {
+        const GroupBytes& data = fragment(i)->data;
+        message.insert(message.end(), data.begin(), data.end());
+    }
+    m_delivered += count;
+    if (!m_deliveredFirst)
+        m_deliveredFirst = first;
+    m_deliveredLast = last;
+    retain();
+    if (!(head->flags & kFragmentHeartbeatKind) && !(endsStream && message.empty()))
+        group()->delegate()->swarmMessageDelivered(this, streamContext(), message.data(), message.size(), first, uint32_t(count));
+    if (endsStream && !closed())
+        end(kEndOfStream);
+    release();
+    return count;
+}
+
+void GroupMediaReceiver::fragmentStored(SwarmFragment* fragment)
+{
+    if (!m_started || m_ended || closed())
+        return;
+    retain();
+    if (!m_positionChosen && !fragments().empty()) {
+        for (auto& entry : fragments())
+            if (entry.second->hasData) {
+                m_positionChosen = true;
+                if (entry.first > nextToDeliver())
+                    setNextToDeliver(entry.first);
+                break;
+            }
+    }
+    if (m_mode == 1 && fragment)
+        tryMessage(fragment->index, true);
+    bool moved = true;
+    while (moved && !m_ended && !closed()) {
+        moved = false;
+        SwarmFragment* head = this->fragment(nextToDeliver());
+        if (!head || !head->hasData)
+            break;
+        if (head->flags & kFragmentFirst) {
+            const uint64_t n = tryMessage(nextToDeliver(), m_mode == 0);
+            if (n) {
+                setNextToDeliver(nextToDeliver() + n);
+                moved = true;
+            }
+        } else {
+            setNextToDeliver(nextToDeliver() + 1 + head->following);
+            moved = true;
+        }
+    }
+    release();
+}
+
+void GroupMediaReceiver::end(int reason)
+{
+    if (reason == kEndOfStream) {
+        m_ended = true;
+        group()->delegate()->swarmStreamEnded(this, streamContext(), reason);
+        return;
+    }
+    retain();
+    group()->delegate()->swarmStreamEnded(this, streamContext(), reason);
+    close();
+    release();
+}
+
+void GroupMediaReceiver::wentIdle() { end(kTimedOut); }
