@@ -50,7 +50,6 @@ constinit script::Literal kSeekTo {"seekTo"};
 constinit script::Literal kCode {"code"};
 constinit script::Literal kConnect {"connect"};
 constinit script::Literal kDescription {"description"};
-constinit script::Literal kDuration {"duration"};
 constinit script::Literal kHeight {"height"};
 constinit script::Literal kInfo {"info"};
 constinit script::Literal kLength {"length"};
