@@ -1,6 +1,7 @@
 // A movie whose document class (StageVideoPlayRoot) attaches a NetStream to
 // the stage's first StageVideo and plays an ffmpeg-made H.264/AAC MP4 from
-// app:/ (the run's sandbox bundle), run by qvxrun's movie mode: the
+// app:/ (the run's sandbox bundle), and the same as an HLS playlist, run
+// by qvxrun's movie mode with the software renderer's View: the
 // platform player plays it into the StageVideo's plane, the statuses reach
 // the stream's netStatus listener (Play.Start, Buffer.Full, Play.Stop at the
 // end), onMetaData tells ffprobe's duration and size, and every frame
@@ -117,56 +118,84 @@ protected:
     {
         root = qx::test::temporaryPath("stage-video-play-run");
         sandbox = root / "sandbox";
-        fs::create_directories(sandbox / "bundle");
+        fs::create_directories(sandbox / "bundle" / "hls");
         clip = (sandbox / "bundle" / "clip.mp4").string();
         ASSERT_TRUE(::platform::test::makeMp4(clip, kWidth, kHeight, kClipSeconds));
-        facts = ::platform::test::probeMovie(clip);
+        playlist = (sandbox / "bundle" / "hls" / "live.m3u8").string();
+        ASSERT_TRUE(::platform::test::makeHls(playlist, kWidth, kHeight, kClipSeconds));
         pictures = ::platform::test::referencePictures(clip, kWidth, kHeight);
         ASSERT_GE(pictures.size(), size_t(25));
     }
     void TearDown() override { fs::remove_all(root); }
 
     fs::path root, sandbox;
-    std::string clip;
-    ::platform::test::MovieFacts facts;
+    std::string clip, playlist;
     std::vector<::platform::test::ReferencePicture> pictures;
 };
 
-TEST_F(StageVideoPlayRun, AppMp4PlaysIntoTheStageVideoPlane)
+TEST_F(StageVideoPlayRun, AppMoviesPlayIntoTheStageVideoPlane)
 {
-    const Played played = play(stageVideoMovie(14, kFrames), sandbox, root / "app", "app:/clip.mp4", kFrames);
-    ASSERT_EQ(played.status, 0) << played.text;
+    struct Case {
+        const char* url;
+        bool segmented;   // the playlist, else the MP4
+        int version;
+    } cases[] = {
+        {"app:/clip.mp4", false, 14},
+        // An upper-case prefix is an application URL too; content of
+        // version 13 is told Buffer.Full when the buffer first fills.
+        {"APP:/clip.mp4", false, 13},
+        {"app:/hls/live.m3u8", true, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " for content version " + std::to_string(c.version));
+        const std::string file = c.segmented ? playlist : clip;
+        const ::platform::test::MovieFacts facts = ::platform::test::probeMovie(file);
+        const std::vector<::platform::test::ReferencePicture> reference =
+            c.segmented ? ::platform::test::referencePictures(file, kWidth, kHeight) : pictures;
+        ASSERT_GE(reference.size(), size_t(25));
+        const Played played = play(stageVideoMovie(c.version, kFrames), sandbox, root / "run", c.url, kFrames);
+        ASSERT_EQ(played.status, 0) << played.text;
 
-    char metadata[96];
-    std::snprintf(metadata, sizeof metadata, "metadata %.3f %d x %d", facts.durationMs / 1000.0, facts.width, facts.height);
-    // Content of version 14: Buffer.Full once the item is likely to keep
-    // up, after the start; the end stops the play and completes it.
-    const std::vector<std::string> expected = {metadata, "renderState accelerated", "status NetStream.Play.Start",
-                                               "status NetStream.Buffer.Full", "status NetStream.Play.Stop",
-                                               "playStatus NetStream.Play.Complete"};
-    EXPECT_EQ(played.lines, expected) << played.text;
+        char metadata[96];
+        std::snprintf(metadata, sizeof metadata, "metadata %.3f %d x %d", facts.durationMs / 1000.0, facts.width, facts.height);
+        // From version 14, Buffer.Full once the item is likely to keep up,
+        // after the start; the end stops the play and completes it.
+        std::vector<std::string> expected = {metadata, "renderState accelerated", "status NetStream.Play.Start",
+                                             "status NetStream.Buffer.Full", "status NetStream.Play.Stop",
+                                             "playStatus NetStream.Play.Complete"};
+        if (c.version < 14)
+            expected = {metadata, "status NetStream.Buffer.Full", "renderState accelerated", "status NetStream.Play.Start",
+                        "status NetStream.Play.Stop", "playStatus NetStream.Play.Complete"};
+        EXPECT_EQ(played.lines, expected) << played.text;
 
-    // Each frame shows the picture due at its time, one more a frame from
-    // the first, the last staying up at the end.
-    int first = -1;
-    for (size_t f = 0; f < played.frames.size(); ++f) {
-        const auto [index, difference] = closestPicture(played.frames[f], pictures);
-        if (difference > 2) {
-            EXPECT_EQ(first, -1) << "frame " << f << " shows no picture after the first (off by " << difference << ")";
-            continue;
+        // Each frame shows a picture of ffmpeg's decode within 2 a channel,
+        // from the first frame with one on.
+        int first = -1;
+        std::vector<int> shown;
+        for (size_t f = 0; f < played.frames.size(); ++f) {
+            const auto [index, difference] = closestPicture(played.frames[f], reference);
+            if (difference > 2) {
+                EXPECT_EQ(first, -1) << "frame " << f << " shows no picture after the first (off by " << difference << ")";
+                continue;
+            }
+            if (first < 0)
+                first = int(f);
+            shown.push_back(index);
         }
-        if (first < 0)
-            first = int(f);
-        const double dueMs = double(int(f) - first) * kFrameMs;
-        const ::platform::test::ReferencePicture* due = ::platform::test::referenceAt(pictures, dueMs);
-        ASSERT_NE(due, nullptr);
-        EXPECT_EQ(index, int(due - pictures.data())) << "frame " << f;
-        EXPECT_LE(frameDifference(played.frames[f], *due), 2) << "frame " << f;
+        // And the one due at its time on the player's clock, 40 ms a frame
+        // from the play's start at the first frame; before the first
+        // picture's time (a segmented stream's pictures start after its
+        // start time) the first is shown.
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const ::platform::test::ReferencePicture* due = ::platform::test::referenceAt(reference, double(i) * kFrameMs);
+            EXPECT_EQ(shown[i], due ? int(due - reference.data()) : 0) << "frame " << size_t(first) + i;
+        }
+        ASSERT_GE(first, 0) << played.text;
+        EXPECT_LE(first, 2) << "the first picture shows within the first frames";
+        const auto [last, lastDifference] = closestPicture(played.frames.back(), reference);
+        EXPECT_EQ(last, int(reference.size()) - 1) << "the last picture stays up";
+        EXPECT_LE(lastDifference, 2);
     }
-    ASSERT_GE(first, 0) << played.text;
-    EXPECT_LE(first, 2) << "the first picture shows within the first frames";
-    EXPECT_LE(closestPicture(played.frames.back(), pictures).second, 2);
-    EXPECT_EQ(closestPicture(played.frames.back(), pictures).first, int(pictures.size()) - 1);
 }
 
 TEST_F(StageVideoPlayRun, MissingAppStorageFileIsNotFoundAndShowsNothing)
