@@ -43,19 +43,6 @@ constinit script::Literal kUrl {"url"};
 constinit script::Literal kViewPort {"viewPort"};
 constinit script::Literal kWidth {"width"};
 
-Atom make(script::Env env, const char* name, std::initializer_list<Atom> args = {})
-{
-    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    ClassClosure* cls = top->getClassForTypeName(top->currentDomainEnv(), env.core()->strings().newStringUTF8(name));
-    return script::construct(env, cls->atom(), args);
-}
-
-double parameter(script::Env env, Atom parameters, const script::Literal& name, double fallback)
-{
-    const Atom value = script::getProperty(env, parameters, name);
-    const std::string written = (value == kUndefinedAtom) ? std::string() : text(env, value);
-    return written.empty() ? fallback : std::stod(written);
-}
 
 } // namespace
 
@@ -77,12 +64,12 @@ void StageVideoPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom video = atomPointer<OxmObject>(videos)->getUintProperty(0);
     script::callProperty(env, video, kAddEventListener, {str(env, "renderState"), script::getProperty(env, me, kOnRenderState)});
     script::setProperty(env, video, kViewPort,
-                        make(env, "zolvo.geom.Rectangle", {num(env, 0), num(env, 0), num(env, parameter(env, parameters, kWidth, 64)),
-                                                           num(env, parameter(env, parameters, kHeight, 48))}));
+                        newNamed(env, "zolvo.geom.Rectangle", {num(env, 0), num(env, 0), num(env, numberParameter(env, parameters, kWidth, 64)),
+                                                           num(env, numberParameter(env, parameters, kHeight, 48))}));
 
-    const Atom connection = make(env, "zolvo.net.NetConnection");
+    const Atom connection = newNamed(env, "zolvo.net.NetConnection");
     script::callProperty(env, connection, kConnect, {kNullObjectAtom});
-    const Atom stream = make(env, "zolvo.net.NetStream", {connection});
+    const Atom stream = newNamed(env, "zolvo.net.NetStream", {connection});
     script::setProperty(env, me, kStream, stream);
     script::setProperty(env, stream, kClient, me);
     script::callProperty(env, stream, kAddEventListener, {str(env, "netStatus"), script::getProperty(env, me, kOnStatus)});
