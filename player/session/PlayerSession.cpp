@@ -591,9 +591,17 @@ int PlayerSession::renderViews()
     // again at its size, and the whole list drawn into it.
     if (m_screenWidth > 0 && m_screen->screenNeedsResize(m_screenWidth, m_screenHeight))
         resizeScreen(m_screenWidth, m_screenHeight);
+    // Once the script has the StageVideos: their planes placed again after
+    // a change, and the composited plane's area redrawn when it has a new
+    // picture.
+    const bool stageVideos = m_view && m_view->stageVideoCount() > 0;
+    if (stageVideos)
+        m_view->updateStageVideoPlanes();
     // "render" to the listeners a Stage.invalidate() reaches, then the paint.
     if (!m_player.contentAborted())
         broadcastRender(&*m_parts->core, list);
+    if (stageVideos)
+        m_view->invalidateCompositedPlane();
     // The screen is what is presented: a context the view made for itself
     // (asked for the stage videos, say) or let go does not take the list.
     if (list.renderTarget() != m_screen.get()) {

@@ -30,6 +30,7 @@
 #include "media/stream/buffer/StreamPlayState.h"
 #include "media/stream/core/ByteRateMeter.h"
 #include "media/stream/core/RtmpStreamController.h"
+#include "media/stream/core/PlatformVideoSurface.h"
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/play/AppendedBytesReader.h"
 #include "media/stream/play/PlayingStream.h"
@@ -326,6 +327,17 @@ public:
     // local file (NetStreamProgressive); its source steps with the stream.
     void playProgressive(const std::string& url);
     NetStreamProgressive* progressive() const { return m_progressive.get(); }
+    // The platform player's surface the stream's video is shown on (a
+    // StageVideo it is attached to), or none. Its owner keeps it; the stream
+    // holds it weakly. Set on the player's thread; whether there is one is
+    // read on the progressive worker too.
+    void setPlatformVideoSurface(std::weak_ptr<PlatformVideoSurface> surface)
+    {
+        m_platformSurface = std::move(surface);
+        m_hasPlatformSurface = !m_platformSurface.expired();
+    }
+    std::shared_ptr<PlatformVideoSurface> platformVideoSurface() const { return m_platformSurface.lock(); }
+    bool hasPlatformVideoSurface() const { return m_hasPlatformSurface.load(); }
     // The version of the content that made the stream (the heap's while
     // none was set); the progressive play follows its rules.
     void setContentVersion(int32_t version) { m_contentVersion = version; }
@@ -526,6 +538,8 @@ private:
     bool m_localPlayback = false;
     // Made by the first progressive play; gone with the core.
     std::unique_ptr<NetStreamProgressive> m_progressive;
+    std::weak_ptr<PlatformVideoSurface> m_platformSurface;
+    std::atomic<bool> m_hasPlatformSurface {false};
     int32_t m_contentVersion = 0;
     std::string m_creatorUrl;
     bool m_decodingThreads = false;

@@ -6,6 +6,11 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "media/stream/decode/MediaComponent.h"
 #include "platform/urlloading/UrlLoader.h"
+#include "legacy/objects/ScriptObject.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
 
 namespace media::stream {
 
@@ -14,7 +19,31 @@ NetStreamProgressive::NetStreamProgressive(NetStreamCore& stream)
 {
 }
 
-NetStreamProgressive::~NetStreamProgressive() { stop(); }
+NetStreamProgressive::~NetStreamProgressive()
+{
+    m_controller.releaseSource();
+    stopPlatformPlay(true);
+}
+
+namespace {
+
+// AMF0: a string's length and bytes (without its marker), and a number.
+void writeAmf0Name(std::vector<uint8_t>& out, std::string_view name)
+{
+    out.push_back(uint8_t(name.size() >> 8));
+    out.push_back(uint8_t(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+}
+
+void writeAmf0Number(std::vector<uint8_t>& out, double value)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    out.push_back(0x00);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(bits >> shift));
+}
+
+} // namespace
 
 ProgressiveStreamController::PlayResult NetStreamProgressive::play(const std::string& url)
 {
@@ -22,12 +51,15 @@ ProgressiveStreamController::PlayResult NetStreamProgressive::play(const std::st
     m_feed.reset();
     m_controller.setSourceThreading(m_stream.decodingThreads() ? ProgressivePlaybackSource::Threading::Worker
                                                                : ProgressivePlaybackSource::Threading::Inline);
+    stopPlatformPlay(false);
     m_stream.startLocalPlayback(true);
     return m_controller.play(url, std::nullopt);
 }
 
 void NetStreamProgressive::step()
 {
+    if (std::shared_ptr<PlatformVideoSurface> surface = m_platformPlay.lock())
+        surface->step();
     ProgressivePlaybackSource* source = m_controller.source();
     if (!source)
         return;
@@ -52,7 +84,73 @@ void NetStreamProgressive::stop()
 {
     m_feed.reset();
     m_controller.releaseSource();
+    stopPlatformPlay(false);
 }
+
+void NetStreamProgressive::stopPlatformPlay(bool quietly)
+{
+    std::shared_ptr<PlatformVideoSurface> surface = m_platformPlay.lock();
+    m_platformPlay.reset();
+    if (surface)
+        surface->stopPlaying(*this, quietly);
+}
+
+bool NetStreamProgressive::platformVideoSurface() { return m_stream.hasPlatformVideoSurface(); }
+
+bool NetStreamProgressive::platformPlay(const std::string& url)
+{
+    stopPlatformPlay(false);
+    std::shared_ptr<PlatformVideoSurface> surface = m_stream.platformVideoSurface();
+    if (!surface)
+        return false;
+    m_platformPlay = surface;
+    surface->playURL(*this, url);
+    return true;
+}
+
+void NetStreamProgressive::platformSeek(uint32_t ms)
+{
+    if (std::shared_ptr<PlatformVideoSurface> surface = m_platformPlay.lock())
+        surface->seekTo(ms);
+}
+
+void NetStreamProgressive::platformPause(bool paused)
+{
+    if (std::shared_ptr<PlatformVideoSurface> surface = m_platformPlay.lock())
+        surface->pausePlaying(paused);
+}
+
+// Through the data path, as an onMetaData message of the stream would come:
+// the client's handler, the data event and the kept metadata.
+void NetStreamProgressive::platformMetadata(int32_t width, int32_t height, double durationSeconds)
+{
+    std::vector<uint8_t> bytes {0x02};
+    writeAmf0Name(bytes, "onMetaData");
+    bytes.insert(bytes.end(), {0x08, 0, 0, 0, 3});
+    const std::pair<std::string_view, double> members[] = {
+        {"duration", durationSeconds}, {"width", double(width)}, {"height", double(height)}};
+    for (const auto& [name, value] : members) {
+        writeAmf0Name(bytes, name);
+        writeAmf0Number(bytes, value);
+    }
+    bytes.insert(bytes.end(), {0, 0, 0x09});
+    m_stream.dispatchDataMessage(bytes.data(), bytes.size(), 0);
+}
+
+void NetStreamProgressive::platformPlayComplete()
+{
+    legacy::ScriptHeap& heap = m_stream.heap();
+    legacy::ScriptObject* info = heap.makeObject();
+    legacy::ScriptObjectRoot hold(info);
+    info->setMemberByName("code", heap.string("NetStream.Play.Complete"));
+    info->setMemberByName("level", heap.string("status"));
+    const legacy::ScriptAtom args[] = {legacy::ScriptAtom::object(info)};
+    m_stream.callClientHandler("onPlayStatus", args);
+}
+
+uint32_t NetStreamProgressive::platformClockMs() { return m_stream.playerTime(); }
+
+bool NetStreamProgressive::platformDeterministic() { return !m_stream.decodingThreads(); }
 
 int NetStreamProgressive::contentVersion() { return m_stream.contentVersion(); }
 

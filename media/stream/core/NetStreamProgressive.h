@@ -11,7 +11,12 @@
 // The source runs inline (one or more passes at each frame step, before
 // the playing stream's step: deterministic), or on its worker when the
 // stream decodes on threads. Player thread, but for what the worker calls.
+//
+// A platform URL of a stream attached to a StageVideo goes to the platform
+// player's surface instead of a source: the surface reports into the
+// stream (its statuses, onMetaData and onPlayStatus) and steps with it.
 
+#include "media/stream/core/PlatformVideoSurface.h"
 #include "media/stream/progressive/LoaderFeed.h"
 #include "media/stream/progressive/ProgressiveStreamController.h"
 
@@ -22,7 +27,7 @@ namespace media::stream {
 
 class NetStreamCore;
 
-class NetStreamProgressive final : private ProgressiveControllerHost, private ProgressiveStreamHost {
+class NetStreamProgressive final : private ProgressiveControllerHost, private ProgressiveStreamHost, private PlatformVideoStream {
 public:
     // Worker passes run inline per frame step at most.
     static constexpr int kInlinePassesPerStep = 16;
@@ -43,7 +48,7 @@ private:
     // ProgressiveControllerHost
     int contentVersion() override;
     bool newerLanguage() override { return true; }
-    bool platformVideoSurface() override { return false; }
+    bool platformVideoSurface() override;
     bool videoTexture() override { return false; }
     ProgressiveStreamHost& sourceHost() override { return *this; }
     uint32_t bufferTime() override;
@@ -59,6 +64,9 @@ private:
     void dataGenerationSeek(double) override { }
     void notifySeekStart(uint32_t) override { }
     void setPaused(bool paused) override;
+    bool platformPlay(const std::string& url) override;
+    void platformSeek(uint32_t ms) override;
+    void platformPause(bool paused) override;
 
     // ProgressiveStreamHost
     std::recursive_mutex& playbackLock() override;
@@ -74,8 +82,18 @@ private:
     void endOfStreamReached() override { }
     void wakeIntake() override { }
     void closeStream() override { m_closeRequested = true; }
-    void playWithPlatformPlayer(const std::string&) override { }
+    void playWithPlatformPlayer(const std::string& url) override { m_controller.playWithPlatformPlayer(url, true); }
     std::string sandboxRoot() override;
+
+    // PlatformVideoStream
+    void platformStatus(const std::string& code, const std::string& level) override { dispatchStatus(code, level, {}); }
+    void platformMetadata(int32_t width, int32_t height, double durationSeconds) override;
+    void platformPlayComplete() override;
+    int32_t platformContentVersion() override { return contentVersion(); }
+    uint32_t platformClockMs() override;
+    bool platformDeterministic() override;
+    // The play on the platform surface ends.
+    void stopPlatformPlay(bool quietly);
 
     NetStreamCore& m_stream;
     ProgressiveStreamController m_controller {*this};
@@ -83,6 +101,7 @@ private:
     std::unique_ptr<LoaderFeed> m_feed;
     // A store refused a write: the play ends after the status step.
     bool m_closeRequested = false;
+    std::weak_ptr<PlatformVideoSurface> m_platformPlay;
 };
 
 } // namespace media::stream

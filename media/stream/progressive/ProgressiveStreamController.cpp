@@ -112,11 +112,12 @@ ProgressiveStreamController::PlayResult ProgressiveStreamController::play(const 
 
 int ProgressiveStreamController::playWithPlatformPlayer(const std::string& url, bool releaseSource)
 {
-    (void)url;
-    (void)releaseSource;
-    // Neither the StageVideo plane's player nor the texture player exists
-    // yet: nothing is played this way.
-    return 0;
+    if (!m_stream.platformVideoSurface())
+        return 0;
+    m_usePlatformPlayer = true;
+    if (releaseSource)
+        this->releaseSource();
+    return m_stream.platformPlay(url) ? 1 : 0;
 }
 
 void ProgressiveStreamController::seek(double offsetMs)
@@ -134,6 +135,8 @@ void ProgressiveStreamController::seek(double offsetMs)
     } else if (m_stream.dataGeneration()) {
         m_stream.dataGenerationSeek(f);
     }
+    if (m_usePlatformPlayer && f >= 0)
+        m_stream.platformSeek(uint32_t(f));
     if (f >= 0)
         m_stream.notifySeekStart(uint32_t(f));
 }
@@ -143,6 +146,8 @@ void ProgressiveStreamController::pause(std::optional<bool> pause)
     if (!pause || *pause != m_paused) {
         m_paused = !m_paused;
         m_stream.setPaused(m_paused);
+        if (m_usePlatformPlayer)
+            m_stream.platformPause(m_paused);
     }
     if (m_stream.contentVersion() > 11 || m_stream.dataGeneration()) {
         if (m_paused)

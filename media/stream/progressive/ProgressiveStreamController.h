@@ -6,8 +6,9 @@
 // StageVideo surface or a 3D video texture. The stream it acts on is its
 // ProgressiveControllerHost.
 //
-// The platform player is not there yet: playWithPlatformPlayer answers 0
-// and plays nothing.
+// The platform player plays only into a StageVideo surface: a stream shown
+// through a 3D video texture has no texture player here, and its platform
+// URLs play nothing.
 
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
 
@@ -49,6 +50,15 @@ public:
     virtual void dataGenerationSeek(double offsetMs) = 0;
     virtual void notifySeekStart(uint32_t ms) = 0;
     virtual void setPaused(bool paused) = 0;
+    // The platform view of the stream's StageVideo surface: gives it the
+    // URL (false without a surface), seeks and pauses it.
+    virtual bool platformPlay(const std::string& url)
+    {
+        (void)url;
+        return false;
+    }
+    virtual void platformSeek(uint32_t ms) { (void)ms; }
+    virtual void platformPause(bool paused) { (void)paused; }
 };
 
 class ProgressiveStreamController {
@@ -69,7 +79,9 @@ public:
     void pause(std::optional<bool> pause);
     // The stream's flush (each frame): the seek count starts again.
     void flush() { m_seekCount = 0; }
-    // The platform player's path; 0 while there is none.
+    // The platform player's path: with a StageVideo surface, the URL goes
+    // to its view (the source dropped first with 'releaseSource') and the
+    // answer is 1; else 0.
     int playWithPlatformPlayer(const std::string& url, bool releaseSource);
     void releaseSource();
     // How the sources of later plays run (a worker thread by default).

@@ -109,6 +109,8 @@ void CTStageVideoView::play(const std::string& url)
     m_audio.reset();
     m_impl->controller->initAndPlayMovie(target);
     m_playing = true;
+    m_started = false;
+    m_stopReported = false;
 }
 
 void CTStageVideoView::stop()
@@ -118,7 +120,9 @@ void CTStageVideoView::stop()
     m_playing = false;
     m_audio.reset();
     m_impl->controller->stop();
-    notifyStopped();
+    // The end of the item told it already.
+    if (!m_stopReported)
+        notifyStopped();
     visible(false);
 }
 
@@ -218,6 +222,9 @@ void CTStageVideoView::geometryChanged()
         visible(false);
         return;
     }
+    // A plane placed after its start (or given its size again) shows.
+    if (m_playing && m_started)
+        visible(true);
     const render::SRECT& window = sourceWindow();
     const double windowWidth = window.xmax - window.xmin, windowHeight = window.ymax - window.ymin;
     const double kx = windowWidth > 0 ? (dest.xmax - dest.xmin) / windowWidth : 0;
@@ -250,6 +257,7 @@ void CTStageVideoView::deliverStatus(const std::string& code, const std::string&
 
 void CTStageVideoView::notifyStopped()
 {
+    m_stopReported = true;
     if (!m_host)
         return;
     m_host->dispatchStatus("NetStream.Play.Stop", "status");
@@ -259,6 +267,7 @@ void CTStageVideoView::notifyStopped()
 
 void CTStageVideoView::startedPlaying()
 {
+    m_started = true;
     const render::SRECT& dest = destination();
     if (dest.xmax > dest.xmin && dest.ymax > dest.ymin)
         visible(true);

@@ -107,6 +107,10 @@ private:
     StageVideoHost* m_host;
     std::unique_ptr<IOSVideoViewImpl> m_impl;
     bool m_playing = false;
+    // This play started (its first picture is ready).
+    bool m_started = false;
+    // Play.Stop went out for this play (at its end, or its stop).
+    bool m_stopReported = false;
     bool m_dirty = false;
     bool m_waitForItems = false;
     double m_shownTime = -1;

@@ -1,5 +1,9 @@
 #include "player/video/script/StageVideoObject.h"
 
+#include "net/script/connections/NetConnectionNatives.h"
+#include "player/video/plane/SoftwareVideoPlane.h"
+#include "player/video/script/StageVideoStreamLink.h"
+
 #include "player/display/list/DisplayList.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/events/view/View.h"
@@ -53,6 +57,7 @@ StageVideoObject::StageVideoObject(DispatchTable* ivtable, OxmObject* delegate) 
 
 StageVideoObject::~StageVideoObject()
 {
+    // The plane goes first (the member order), then the link.
     m_attached.clear();
     m_colorSpaces.clear();
 }
@@ -112,6 +117,7 @@ void StageVideoObject::dispose()
     m_disposed = true;
     constexpr int32_t kUnknownColourSpace = 5;
     dispatchRenderState(0, kUnknownColourSpace, nullptr);
+    dropStreamLink(false);
     detachSource();
     m_attached.set(gc(), this, nullptr);
     setPlane(nullptr);
@@ -256,15 +262,48 @@ void StageVideoObject::detachSource()
                 showing->detachDisplay(m_entry.node);
 }
 
+void StageVideoObject::dropStreamLink(bool replacePlane)
+{
+    std::shared_ptr<StageVideoStreamLink> link = std::move(m_streamLink);
+    if (!link)
+        return;
+    auto* stream = dynamic_cast<NetStreamObject*>(m_attached.get());
+    if (media::stream::NetStreamCore* core = stream ? stream->streamCore() : nullptr)
+        if (core->platformVideoSurface() == link)
+            core->setPlatformVideoSurface({});
+    if (m_plane && m_plane.get() == link->plane()) {
+        View* window = view();
+        setPlane(replacePlane ? (window ? window->createSoftwareVideoPlane() : std::make_unique<SoftwareVideoPlane>()) : nullptr);
+        invalidateView();
+    }
+}
+
 void StageVideoObject::attachNetStream(Atom netStream)
 {
-    m_attached.set(gc(), this, isObjectAtom(netStream) ? atomPointer<OxmObject>(netStream) : nullptr);
-    if (!isObjectAtom(netStream))
+    dropStreamLink(true);
+    OxmObject* object = isObjectAtom(netStream) ? atomPointer<OxmObject>(netStream) : nullptr;
+    m_attached.set(gc(), this, object);
+    if (!object) {
         detachSource();
+        return;
+    }
+    auto* stream = dynamic_cast<NetStreamObject*>(object);
+    media::stream::NetStreamCore* core = stream ? stream->streamCore() : nullptr;
+    if (!core || m_disposed)
+        return;
+    auto link = std::make_shared<StageVideoStreamLink>(*this);
+    std::unique_ptr<media::video::platform::CTStageVideoView> plane = link->takePlane();
+    if (!plane)
+        return;
+    m_streamLink = link;
+    setPlane(std::move(plane));
+    core->setPlatformVideoSurface(link);
+    invalidateView();
 }
 
 void StageVideoObject::attachCamera(Atom camera)
 {
+    dropStreamLink(true);
     detachSource();
     OxmObject* object = isObjectAtom(camera) ? atomPointer<OxmObject>(camera) : nullptr;
     m_attached.set(gc(), this, object);

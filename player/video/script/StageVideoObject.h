@@ -24,6 +24,7 @@ namespace coreplayer {
 
 class DisplayList;
 class PlayerToplevel;
+class StageVideoStreamLink;
 class View;
 
 class StageVideoObject final : public EventDispatcherObject {
@@ -57,7 +58,9 @@ public:
     // shows, asked from index 0 until the first refused; the same vector
     // every time.
     qorex::OxmObject* get_colorSpaces();
-    // No stream engine exists: a stream is only recorded, null detaches.
+    // A NetStream's platform URLs play into the platform player's plane,
+    // which this StageVideo then shows in place of its own; null (or
+    // another source) detaches, and the View's own kind of plane returns.
     void attachNetStream(qorex::Atom netStream);
     // The current source is detached first; a Camera with an instance
     // feeds the placeholder node.
@@ -78,6 +81,8 @@ public:
     // source is detached, the plane cleared and the node forgotten.
     void dispose();
     qorex::OxmObject* attachedSource() const { return m_attached.get(); }
+    // The plane's size or visibility changed: the View places it again.
+    void planeChanged() { invalidateView(); }
 
 private:
     PlayerToplevel* top() const;
@@ -89,10 +94,15 @@ private:
     void invalidateView();
 
     void detachSource();
+    // The attached stream lets go of the platform plane, which goes (for
+    // the View's own kind of plane with 'replacePlane'), then the link.
+    void dropStreamLink(bool replacePlane);
 
     // The View this StageVideo belongs to, when its display list has one.
     View* view() const;
 
+    // Before the plane: a platform plane reads the link's clock until it goes.
+    std::shared_ptr<StageVideoStreamLink> m_streamLink;
     std::unique_ptr<VideoPlane> m_plane;
     bool m_inUse = false;
     bool m_disposed = false;

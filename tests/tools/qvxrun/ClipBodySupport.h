@@ -64,6 +64,24 @@ inline Atom newOf(script::Env env, uint32_t classId, std::initializer_list<Atom>
     return script::construct(env, top->playerClass(classId)->atom(), args);
 }
 
+// A new instance of the class named 'name' (package and class, as
+// "zolvo.net.NetStream") in the current domain.
+inline Atom newNamed(script::Env env, const char* name, std::initializer_list<Atom> args = {})
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    ClassClosure* cls = top->getClassForTypeName(top->currentDomainEnv(), env.core()->strings().newStringUTF8(name));
+    return script::construct(env, cls->atom(), args);
+}
+
+// The loader parameter 'name' of 'parameters' as a number, or 'fallback'
+// when it is not given.
+inline double numberParameter(script::Env env, Atom parameters, const script::Literal& name, double fallback)
+{
+    const Atom value = script::getProperty(env, parameters, name);
+    const std::string written = (value == kUndefinedAtom) ? std::string() : text(env, value);
+    return written.empty() ? fallback : std::stod(written);
+}
+
 // A Sprite named 'name' at (x, y) in 'parent', a square of 'size' pixels drawn in it.
 inline Atom square(script::Env env, Atom parent, const char* name, double x, double y, double size)
 {

@@ -65,19 +65,11 @@ constinit script::Literal kUrl {"url"};
 constinit script::Literal kVolume {"volume"};
 constinit script::Literal kWidth {"width"};
 
-Atom make(script::Env env, const char* name, std::initializer_list<Atom> args = {})
-{
-    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    ClassClosure* cls = top->getClassForTypeName(top->currentDomainEnv(), env.core()->strings().newStringUTF8(name));
-    return script::construct(env, cls->atom(), args);
-}
 
 // The parameter 'name' as a whole number, or 'fallback' when it is not given.
 int parameter(script::Env env, Atom parameters, const script::Literal& name, int fallback)
 {
-    const Atom value = script::getProperty(env, parameters, name);
-    const std::string written = (value == kUndefinedAtom) ? std::string() : text(env, value);
-    return written.empty() ? fallback : std::stoi(written);
+    return int(numberParameter(env, parameters, name, fallback));
 }
 
 // Plays null and appends StreamPlayBytes in pieces, then ends the sequence.
@@ -89,7 +81,7 @@ void appendAll(script::Env env, Atom parameters, Atom stream)
     const int piece = std::max(1, parameter(env, parameters, kPiece, total));
     int appended = 0;
     for (int at = 0; at < total; at += piece) {
-        const Atom part = make(env, "zolvo.utils.ByteArray");
+        const Atom part = newNamed(env, "zolvo.utils.ByteArray");
         script::callProperty(env, bytes, kReadBytes, {part, num(env, 0), num(env, std::min(piece, total - at))});
         script::callProperty(env, stream, kAppendBytes, {part});
         ++appended;
@@ -106,9 +98,9 @@ void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom me = self->atom();
     const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
 
-    const Atom connection = make(env, "zolvo.net.NetConnection");
+    const Atom connection = newNamed(env, "zolvo.net.NetConnection");
     script::callProperty(env, connection, kConnect, {kNullObjectAtom});
-    const Atom stream = make(env, "zolvo.net.NetStream", {connection});
+    const Atom stream = newNamed(env, "zolvo.net.NetStream", {connection});
     script::setProperty(env, me, kStream, stream);
     script::callProperty(env, stream, kAddEventListener, {str(env, "netStatus"), script::getProperty(env, me, kOnStatus)});
     script::setProperty(env, stream, kBufferTime, num(env, 0.1));

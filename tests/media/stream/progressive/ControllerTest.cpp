@@ -1,4 +1,5 @@
-// The progressive controller: which play goes to the platform, downloads,
+// The progressive controller: which play goes to the platform (and its
+// seeks and pauses to the surface's view), downloads,
 // reads a local file, generates data or is refused; the buffer time it
 // sets; the seek count; the pause notices by version.
 
@@ -41,6 +42,14 @@ struct Stream final : ProgressiveControllerHost, ProgressiveStreamHost {
     void dataGenerationSeek(double ms) override { generatedSeeks.push_back(ms); }
     void notifySeekStart(uint32_t) override { }
     void setPaused(bool) override { }
+    // The StageVideo surface's view: what it was given.
+    bool platformPlay(const std::string& url) override
+    {
+        platformPlays.push_back(url);
+        return surface;
+    }
+    void platformSeek(uint32_t ms) override { platformCalls.push_back("seek " + std::to_string(ms)); }
+    void platformPause(bool paused) override { platformCalls.push_back(paused ? "pause" : "resume"); }
     // ProgressiveStreamHost (the source's side; nothing plays here)
     std::recursive_mutex& playbackLock() override { return playback; }
     uint32_t bufferTargetMs() override { return 0; }
@@ -67,6 +76,8 @@ struct Stream final : ProgressiveControllerHost, ProgressiveStreamHost {
     std::vector<std::string> downloads;
     std::vector<std::string> statuses;
     std::vector<double> generatedSeeks;
+    std::vector<std::string> platformPlays;
+    std::vector<std::string> platformCalls;
     std::recursive_mutex playback;
     std::mutex lock;
 };
@@ -104,7 +115,34 @@ TEST(ProgressiveStreamController, ChoosesThePathOfAPlay)
                                                                     : std::vector<std::string> { c.download })
             << c.url;
         EXPECT_FALSE(stream.generating);
+        // A platform play's resolved URL went to the surface's view, once.
+        EXPECT_EQ(stream.platformPlays.size(), c.platform ? 1u : 0u) << c.url;
+        if (c.platform && !stream.platformPlays.empty()) {
+            EXPECT_EQ(stream.platformPlays.front(), stream.resolveURL(c.url));
+        }
     }
+}
+
+TEST(ProgressiveStreamController, APlatformPlaySeeksAndPausesItsView)
+{
+    Stream stream;
+    stream.surface = true;
+    ProgressiveStreamController controller(stream);
+    ASSERT_EQ(controller.play(std::string("app:/clip.mp4"), std::nullopt), Result::Started);
+    controller.seek(1500.4);
+    controller.seek(-1);
+    controller.pause(true);
+    controller.pause(true);
+    controller.pause(std::nullopt);
+    EXPECT_EQ(stream.platformCalls, (std::vector<std::string> {"seek 1500", "pause", "resume"}));
+    // The source's hand-over: the source goes and the view plays the URL.
+    EXPECT_EQ(controller.playWithPlatformPlayer("http://media.example/b.mp4", true), 1);
+    EXPECT_EQ(controller.source(), nullptr);
+    EXPECT_EQ(stream.platformPlays.back(), "http://media.example/b.mp4");
+    // A seek of a play through a source reaches no view.
+    ASSERT_EQ(controller.play(std::string("clip.kmx"), std::nullopt), Result::Started);
+    controller.seek(200);
+    EXPECT_EQ(stream.platformCalls.size(), 3u);
 }
 
 TEST(ProgressiveStreamController, PlayOfNullGeneratesDataOnlyWhereItMay)
@@ -200,11 +238,13 @@ TEST(ProgressiveStreamController, PauseNoticesByVersionAndMode)
     }
 }
 
-TEST(ProgressiveStreamController, ThePlatformPlayerAnswersZeroUntilItExists)
+TEST(ProgressiveStreamController, ThePlatformPlayerAnswersZeroWithoutASurface)
 {
     Stream stream;
     ProgressiveStreamController controller(stream);
     EXPECT_EQ(controller.playWithPlatformPlayer("http://media.example/a.mp4", true), 0);
+    EXPECT_TRUE(stream.platformPlays.empty());
+    EXPECT_FALSE(controller.usesPlatformPlayer());
 }
 
 TEST(ProgressiveStreamController, ClassifiesPlatformAndLocalURLs)

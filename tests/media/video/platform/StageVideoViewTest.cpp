@@ -247,6 +247,11 @@ TEST(StageVideoView, PlaysAppMoviesAndPlaylistsIntoTheCompositedPlane)
             EXPECT_EQ(url.rfind(::platform::pathToFileURL((dir / "app").string()), 0), 0u) << url;
         // A playlist is played from its URL.
         EXPECT_EQ(stage.plane->controller().itemURL(), ::platform::pathToFileURL(c.file.string()));
+        // The stream's close after the end tells the stop no second time.
+        const size_t told = s.size();
+        stage.plane->stop();
+        EXPECT_EQ(s.size(), told);
+        EXPECT_FALSE(stage.plane->playing());
         own.reset();
         ::platform::AudioBackEnd::setClock(nullptr);
         ::platform::AudioBackEnd::select({});

@@ -1,0 +1,211 @@
+// A movie whose document class (StageVideoPlayRoot) attaches a NetStream to
+// the stage's first StageVideo and plays an ffmpeg-made H.264/AAC MP4 from
+// app:/ (the run's sandbox bundle), and the same as an HLS playlist, run
+// by qvxrun's movie mode with the software renderer's View: the
+// platform player plays it into the StageVideo's plane, the statuses reach
+// the stream's netStatus listener (Play.Start, Buffer.Full, Play.Stop at the
+// end), onMetaData tells ffprobe's duration and size, and every frame
+// written shows, within 2 a channel, ffmpeg's decoded picture due at that
+// frame converted with the plane's matrix. A missing app-storage file is
+// not found and shows nothing.
+
+#include "tests/media/video/platform/PictureCheck.h"
+#include "tests/platform/mediaplayer/MediaFixtures.h"
+#include "tests/support/TestFolders.h"
+#include "tests/tools/qvxrun/ClipBlockRun.h"
+#include "tests/tools/qvxrun/PngRgb.h"
+
+#include "scriptblocks/cliptest/CliptestBlockIds.h"
+#include "tools/qvx/QvxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kWidth = 96, kHeight = 64;
+constexpr double kClipSeconds = 1.2;
+// 25 frames a second, the clip's rate.
+constexpr int kFrameMs = 40;
+constexpr int kFrames = 44;
+
+std::vector<uint8_t> stageVideoMovie(int version, int frames)
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(uint8_t(version), qvx::Rect {0, kWidth * 20, 0, kHeight * 20}, 25 << 8);
+    w.fileAttributes(0x08);
+    w.doTvxReference(block);
+    w.symbolClass({{0, "StageVideoPlayRoot"}});
+    for (int i = 0; i < frames; ++i)
+        w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+struct Played {
+    int status = -1;
+    std::vector<std::string> lines;   // the "vm: " lines, without the prefix
+    std::vector<RgbPicture> frames;
+    std::string text;
+};
+
+Played play(const std::vector<uint8_t>& movie, const fs::path& sandbox, const fs::path& dir, const std::string& url, int frames)
+{
+    Played played;
+    fs::create_directories(dir);
+    const MovieRunOutput output = runClipBlockMovieToPngs(movie, dir.string(), frames, [&](MovieRunOptions& options) {
+        options.hostVariables = "url=" + url + "&width=" + std::to_string(kWidth) + "&height=" + std::to_string(kHeight);
+        options.sandbox = sandbox.string();
+        // The software renderer's headless View: the one that composites
+        // the stage's video plane.
+        options.renderMode = "cpu";
+    });
+    played.status = output.status;
+    played.text = output.text;
+    for (const std::string& line : output.lines())
+        if (line.rfind("vm: ", 0) == 0)
+            played.lines.push_back(line.substr(4));
+    for (int f = 0; f < frames; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", f);
+        played.frames.push_back(readPngRgb((dir / name).string()));
+    }
+    fs::remove_all(dir);
+    std::remove((dir.string() + ".qvx").c_str());
+    return played;
+}
+
+// The largest channel difference between the frame's top-left kWidth x
+// kHeight and the reference picture converted by the plane's matrix.
+int32_t frameDifference(const RgbPicture& frame, const ::platform::test::ReferencePicture& reference)
+{
+    if (frame.rgb.empty() || frame.width < uint32_t(kWidth) || frame.height < uint32_t(kHeight))
+        return 999;
+    std::vector<uint32_t> words(size_t(kWidth) * size_t(kHeight));
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint8_t* p = frame.at(uint32_t(x), uint32_t(y));
+            words[size_t(y) * kWidth + size_t(x)] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    return media::video::platform::test::largestBt601Difference(reinterpret_cast<const uint8_t*>(words.data()), kWidth * 4, kWidth,
+                                                              kHeight, reference);
+}
+
+// The index of the reference picture closest to the frame, and its difference.
+std::pair<int, int32_t> closestPicture(const RgbPicture& frame, const std::vector<::platform::test::ReferencePicture>& pictures)
+{
+    std::pair<int, int32_t> best {-1, 999};
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const int32_t d = frameDifference(frame, pictures[i]);
+        if (d < best.second)
+            best = {int(i), d};
+    }
+    return best;
+}
+
+class StageVideoPlayRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = qx::test::temporaryPath("stage-video-play-run");
+        sandbox = root / "sandbox";
+        fs::create_directories(sandbox / "bundle" / "hls");
+        clip = (sandbox / "bundle" / "clip.mp4").string();
+        ASSERT_TRUE(::platform::test::makeMp4(clip, kWidth, kHeight, kClipSeconds));
+        playlist = (sandbox / "bundle" / "hls" / "live.m3u8").string();
+        ASSERT_TRUE(::platform::test::makeHls(playlist, kWidth, kHeight, kClipSeconds));
+        pictures = ::platform::test::referencePictures(clip, kWidth, kHeight);
+        ASSERT_GE(pictures.size(), size_t(25));
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path root, sandbox;
+    std::string clip, playlist;
+    std::vector<::platform::test::ReferencePicture> pictures;
+};
+
+TEST_F(StageVideoPlayRun, AppMoviesPlayIntoTheStageVideoPlane)
+{
+    struct Case {
+        const char* url;
+        bool segmented;   // the playlist, else the MP4
+        int version;
+    } cases[] = {
+        {"app:/clip.mp4", false, 14},
+        // An upper-case prefix is an application URL too; content of
+        // version 13 is told Buffer.Full when the buffer first fills.
+        {"APP:/clip.mp4", false, 13},
+        {"app:/hls/live.m3u8", true, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " for content version " + std::to_string(c.version));
+        const std::string file = c.segmented ? playlist : clip;
+        const ::platform::test::MovieFacts facts = ::platform::test::probeMovie(file);
+        const std::vector<::platform::test::ReferencePicture> reference =
+            c.segmented ? ::platform::test::referencePictures(file, kWidth, kHeight) : pictures;
+        ASSERT_GE(reference.size(), size_t(25));
+        const Played played = play(stageVideoMovie(c.version, kFrames), sandbox, root / "run", c.url, kFrames);
+        ASSERT_EQ(played.status, 0) << played.text;
+
+        char metadata[96];
+        std::snprintf(metadata, sizeof metadata, "metadata %.3f %d x %d", facts.durationMs / 1000.0, facts.width, facts.height);
+        // From version 14, Buffer.Full once the item is likely to keep up,
+        // after the start; the end stops the play and completes it.
+        std::vector<std::string> expected = {metadata, "renderState accelerated", "status NetStream.Play.Start",
+                                             "status NetStream.Buffer.Full", "status NetStream.Play.Stop",
+                                             "playStatus NetStream.Play.Complete"};
+        if (c.version < 14)
+            expected = {metadata, "status NetStream.Buffer.Full", "renderState accelerated", "status NetStream.Play.Start",
+                        "status NetStream.Play.Stop", "playStatus NetStream.Play.Complete"};
+        EXPECT_EQ(played.lines, expected) << played.text;
+
+        // Each frame shows a picture of ffmpeg's decode within 2 a channel,
+        // from the first frame with one on.
+        int first = -1;
+        std::vector<int> shown;
+        for (size_t f = 0; f < played.frames.size(); ++f) {
+            const auto [index, difference] = closestPicture(played.frames[f], reference);
+            if (difference > 2) {
+                EXPECT_EQ(first, -1) << "frame " << f << " shows no picture after the first (off by " << difference << ")";
+                continue;
+            }
+            if (first < 0)
+                first = int(f);
+            shown.push_back(index);
+        }
+        // And the one due at its time on the player's clock, 40 ms a frame
+        // from the play's start at the first frame; before the first
+        // picture's time (a segmented stream's pictures start after its
+        // start time) the first is shown.
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const ::platform::test::ReferencePicture* due = ::platform::test::referenceAt(reference, double(i) * kFrameMs);
+            EXPECT_EQ(shown[i], due ? int(due - reference.data()) : 0) << "frame " << size_t(first) + i;
+        }
+        ASSERT_GE(first, 0) << played.text;
+        EXPECT_LE(first, 2) << "the first picture shows within the first frames";
+        const auto [last, lastDifference] = closestPicture(played.frames.back(), reference);
+        EXPECT_EQ(last, int(reference.size()) - 1) << "the last picture stays up";
+        EXPECT_LE(lastDifference, 2);
+    }
+}
+
+TEST_F(StageVideoPlayRun, MissingAppStorageFileIsNotFoundAndShowsNothing)
+{
+    const Played played = play(stageVideoMovie(14, 4), sandbox, root / "missing", "app-storage:/none.mp4", 4);
+    ASSERT_EQ(played.status, 0) << played.text;
+    EXPECT_EQ(played.lines, std::vector<std::string>({"status NetStream.Play.StreamNotFound"})) << played.text;
+    for (const RgbPicture& frame : played.frames)
+        EXPECT_GT(closestPicture(frame, pictures).second, 2);
+}
+
+} // namespace
+} // namespace coreplayer::test
