@@ -109,7 +109,7 @@ void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
     listen(env, me, "enterFrame", script::getProperty(env, me, kOnFrame));
     const Atom volume = script::getProperty(env, parameters, kVolume);
     if (volume != kUndefinedAtom)
-        script::setProperty(env, stream, kSoundTransform, make(env, "zolvo.media.SoundTransform", {num(env, std::stod(text(env, volume)))}));
+        script::setProperty(env, stream, kSoundTransform, newNamed(env, "zolvo.media.SoundTransform", {num(env, std::stod(text(env, volume)))}));
     const Atom url = script::getProperty(env, parameters, kUrl);
     if (url != kUndefinedAtom)
         script::callProperty(env, stream, kPlay, {url});
