@@ -159,9 +159,13 @@ TEST(RtmptTunnelEndpoint, SessionIdsThatWouldRewriteThePathFailTheOpen)
         for (const std::string& line : endpoint.finish())
             if (line.rfind("request ", 0) == 0)
                 paths.push_back(line.substr(8, line.find(' ', 8) - 8));
-        const std::vector<std::string> expected = accepted
+        std::vector<std::string> expected = accepted
             ? std::vector<std::string> { "/fcs/ident2", "/open/1", "/idle/s7q/0", "/close/s7q/1" }
             : std::vector<std::string> { "/fcs/ident2", "/open/1" };
+        // The idle and the close travel on connections of their own: the
+        // endpoint may hear them in either order.
+        std::sort(paths.begin(), paths.end());
+        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(paths, expected) << id;
     }
 }
