@@ -4,12 +4,11 @@
 #include "media/stream/core/StreamConnectionLink.h"
 
 #include "legacy/objects/ScriptHeap.h"
-#include "media/stream/decode/MediaComponent.h"
-#include "platform/urlloading/UrlLoader.h"
 #include "legacy/objects/ScriptObject.h"
+#include "media/stream/decode/MediaComponent.h"
+#include "media/stream/progressive/mp4/Mp4PayloadWriter.h"
+#include "platform/urlloading/UrlLoader.h"
 
-#include <bit>
-#include <cstring>
 #include <vector>
 
 namespace media::stream {
@@ -24,26 +23,6 @@ NetStreamProgressive::~NetStreamProgressive()
     m_controller.releaseSource();
     stopPlatformPlay(true);
 }
-
-namespace {
-
-// AMF0: a string's length and bytes (without its marker), and a number.
-void writeAmf0Name(std::vector<uint8_t>& out, std::string_view name)
-{
-    out.push_back(uint8_t(name.size() >> 8));
-    out.push_back(uint8_t(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
-}
-
-void writeAmf0Number(std::vector<uint8_t>& out, double value)
-{
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
-    out.push_back(0x00);
-    for (int shift = 56; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(bits >> shift));
-}
-
-} // namespace
 
 ProgressiveStreamController::PlayResult NetStreamProgressive::play(const std::string& url)
 {
@@ -124,16 +103,13 @@ void NetStreamProgressive::platformPause(bool paused)
 // the client's handler, the data event and the kept metadata.
 void NetStreamProgressive::platformMetadata(int32_t width, int32_t height, double durationSeconds)
 {
-    std::vector<uint8_t> bytes {0x02};
-    writeAmf0Name(bytes, "onMetaData");
-    bytes.insert(bytes.end(), {0x08, 0, 0, 0, 3});
-    const std::pair<std::string_view, double> members[] = {
-        {"duration", durationSeconds}, {"width", double(width)}, {"height", double(height)}};
-    for (const auto& [name, value] : members) {
-        writeAmf0Name(bytes, name);
-        writeAmf0Number(bytes, value);
-    }
-    bytes.insert(bytes.end(), {0, 0, 0x09});
+    mp4::Mp4PayloadWriter payload(false);
+    payload.begin("onMetaData");
+    payload.numberProperty("duration", durationSeconds);
+    payload.numberProperty("width", double(width));
+    payload.numberProperty("height", double(height));
+    payload.end();
+    const std::vector<uint8_t>& bytes = payload.bytes();
     m_stream.dispatchDataMessage(bytes.data(), bytes.size(), 0);
 }
 

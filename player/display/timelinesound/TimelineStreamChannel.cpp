@@ -2,6 +2,7 @@
 
 #include "media/sound/SoundFormat.h"
 #include "media/sound/decoders/SoundDecoder.h"
+#include "player/loading/synthetic/MovieTags.h"
 
 #include <algorithm>
 
@@ -9,14 +10,10 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int32_t kShowFrame = 1;
-constexpr int32_t kEnd = 0;
-constexpr int32_t kSoundStreamBlock = 19;
-
-constexpr int32_t kPcm = 0;
-constexpr int32_t kAdpcm = 1;
-constexpr int32_t kMp3 = 2;
-constexpr int32_t kPcmLittleEndian = 3;
+using movie_tags::kEnd;
+using movie_tags::kShowFrame;
+using movie_tags::kSoundStreamBlock;
+using media::SoundCodec;
 
 // The pump's answers to the mixer.
 constexpr int32_t kNoData = 0;
@@ -114,13 +111,13 @@ void TimelineStreamChannel::takeBlock(int32_t tagEnd)
 {
     int32_t samples = 0;
     int32_t seek = 0;
-    switch (m_head.compression()) {
-    case kPcm:
-    case kAdpcm:
-    case kPcmLittleEndian:
+    switch (m_head.codec()) {
+    case SoundCodec::Pcm:
+    case SoundCodec::Adpcm:
+    case SoundCodec::PcmLittleEndian:
         samples = m_head.samplesPerBlock;
         break;
-    case kMp3:
+    case SoundCodec::Mp3:
         samples = m_reader.getWord();
         seek = int16_t(m_reader.getWord());
         break;
@@ -140,7 +137,7 @@ void TimelineStreamChannel::takeBlock(int32_t tagEnd)
     }
     // The MP3 decoder keeps its state from block to block; the others
     // start each block afresh.
-    const bool mp3 = m_head.compression() == kMp3;
+    const bool mp3 = m_head.codec() == SoundCodec::Mp3;
     decoder->start(&m_def, !mp3 || m_firstBlock ? 1 : 0, m_head.streamedMp3 ? 1 : 0);
     m_firstBlock = false;
     if (mp3)

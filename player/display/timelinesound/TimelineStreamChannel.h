@@ -11,6 +11,7 @@
 // the same lock before the timeline or its movie goes.
 
 #include "media/sound/SoundDef.h"
+#include "media/sound/SoundFormat.h"
 #include "media/sound/mixer/CSoundChannel.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
 #include "player/loading/parser/StreamParser.h"
@@ -29,7 +30,7 @@ struct StreamSoundHead {
     // A movie made of an MP3 file: its blocks follow no frame count.
     bool streamedMp3 = false;
     // The compression (the stream format's high four bits).
-    int32_t compression() const { return streamFormat >> 4; }
+    media::SoundCodec codec() const { return media::SoundFormat::codec(streamFormat); }
 };
 
 class TimelineStreamChannel final : public media::CSoundChannel, public media::SoundStreamTimeline {

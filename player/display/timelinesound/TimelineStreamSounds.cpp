@@ -19,14 +19,6 @@
 
 namespace coreplayer {
 
-namespace {
-
-// Compressions a stream plays: PCM, ADPCM, MP3, little-endian PCM and the
-// three Nellymoser rates.
-constexpr int32_t kMaxStreamCompression = 6;
-
-} // namespace
-
 TimelineSounds::StreamState* TimelineSounds::streamStateOf(ScriptThread& timeline, bool make)
 {
     auto found = m_streams.find(&timeline);
@@ -54,7 +46,7 @@ void TimelineSounds::soundStreamHead(ScriptThread& timeline, uint16_t code, cons
     head.playbackFormat = body.data[0];
     head.streamFormat = body.data[1];
     head.samplesPerBlock = uint16_t(body.data[2] | body.data[3] << 8);
-    if (head.compression() == 2 && body.length >= 6)
+    if (head.codec() == media::SoundCodec::Mp3 && body.length >= 6)
         head.latencySeek = int16_t(uint16_t(body.data[4] | body.data[5] << 8));
     const ScriptPlayer* movie = timeline.movie();
     head.streamedMp3 = movie && movie->contentKind() == ContentKind::Mp3Stream;
@@ -68,7 +60,9 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     ScriptPlayer* movie = timeline.movie();
     if (!state || !state->hasHead || state->channel || body.empty() || !movie || !timeline.playing())
         return;
-    if (state->head.compression() > kMaxStreamCompression || !media::isSupportedFormatByte(state->head.streamFormat))
+    // A stream plays PCM, ADPCM, MP3, little-endian PCM and the three
+    // Nellymoser rates.
+    if (uint32_t(state->head.codec()) > uint32_t(media::SoundCodec::Nellymoser) || !media::isSupportedFormatByte(state->head.streamFormat))
         return;
     const StreamParser& tags = timeline.parser();
     TimelineStreamChannel::Start start;

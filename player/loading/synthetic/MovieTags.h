@@ -5,6 +5,7 @@
 
 namespace coreplayer::movie_tags {
 
+constexpr int32_t kEnd = 0;
 constexpr int32_t kShowFrame = 1;
 constexpr int32_t kDefineShape = 2;
 constexpr int32_t kSoundStreamHead = 18;
