@@ -4,6 +4,8 @@
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
 #include "player/core/globals/CTGlobals.h"
+#include "player/core/player/DisplayTreeState.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/actions/ActionsCallPath.h"
 #include "player/display/character/SCharacter.h"
@@ -144,6 +146,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.selection.emplace(*p.legacyClips, *p.fields);
         globals.serve(SelectionNatives::kClassId, &*p.selection);
         p.timelineSounds.emplace(player);
+        displayTreeOf(player).buttonSounds = &*p.timelineSounds;
         p.soundNatives.emplace(*p.legacyClips, &*p.timelineSounds);
         if (p.legacyLoads)
             p.soundNatives->setLoads(&*p.legacyLoads);
@@ -269,6 +272,7 @@ PlayerSession::~PlayerSession()
         if (p.timelineSounds) {
             p.core->legacyGlobals().serve(LegacySoundNatives::kClassId, nullptr);
             p.seams->setTimelineSounds(nullptr);
+            displayTreeOf(m_player).buttonSounds = nullptr;
             p.timelineSounds.reset();
         }
         if (p.legacyClips)

@@ -11,6 +11,7 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/display/runner/TimelineSeams.h"
 #include "player/display/timelinesound/StreamSoundState.h"
 #include "player/loading/parser/ColorRecords.h"
 #include "player/loading/parser/StreamParser.h"
@@ -78,9 +79,15 @@ bool TimelineSounds::startSound(ScriptThread& timeline, uint16_t id, const Start
 {
     ScriptPlayer* movie = timeline.movie();
     SCharacter* sound = movie ? movie->dictionary().find(id) : nullptr;
-    if (!sound || sound->kind != kCharSound)
+    return movie && sound && startCharacter(timeline, *movie, *sound, how);
+}
+
+bool TimelineSounds::startCharacter(ScriptThread& timeline, ScriptPlayer& movieOfSound, SCharacter& sound, const Start& how)
+{
+    if (sound.kind != kCharSound)
         return false;
-    const media::SoundDef* def = definitionOf(*movie, *sound);
+    ScriptPlayer* movie = &movieOfSound;
+    const media::SoundDef* def = definitionOf(*movie, sound);
     if (!def)
         return false;
     auto* context = static_cast<SecurityContext*>(const_cast<void*>(timeline.securityContext()));
@@ -115,6 +122,9 @@ void TimelineSounds::soundTag(ScriptThread& timeline, uint16_t code, const DataS
     case kStartSoundTag:
         startSoundTag(timeline, body);
         break;
+    case kStartSound2Tag:
+        startSound2Tag(timeline, body);
+        break;
     case kSoundStreamHeadTag:
     case kSoundStreamHead2Tag:
         soundStreamHead(timeline, code, body);
@@ -141,6 +151,44 @@ bool TimelineSounds::startSoundTag(ScriptThread& timeline, const DataSpan& body)
     Start how;
     how.info = &info;
     return startSound(timeline, id, how);
+}
+
+bool TimelineSounds::startSound2Tag(ScriptThread& timeline, const DataSpan& body)
+{
+    ScriptPlayer* movie = timeline.movie();
+    if (!movie || body.empty())
+        return false;
+    StreamParser parser;
+    parser.attach(body.data, 0, body.length);
+    const char* name = parser.readString();
+    SoundInfo info;
+    parser.readSoundInfo(&info);
+    if (!name || parser.underrun())
+        return false;
+    SCharacter* sound = timeline.seams().characterForClass(*movie, name);
+    if (!sound)
+        return false;
+    Start how;
+    how.info = &info;
+    return startCharacter(timeline, *movie, *sound, how);
+}
+
+void TimelineSounds::play(SObject*, SCharacter* sound, const uint8_t* info, int32_t length)
+{
+    // The owner of a character is the root timeline of its movie.
+    auto* root = sound ? dynamic_cast<ScriptThread*>(sound->owner) : nullptr;
+    ScriptPlayer* movie = root ? root->movie() : nullptr;
+    if (!movie || !info || length <= 0)
+        return;
+    StreamParser parser;
+    parser.attach(info, 0, length);
+    SoundInfo record;
+    parser.readSoundInfo(&record);
+    if (parser.underrun())
+        return;
+    Start how;
+    how.info = &record;
+    startCharacter(*root, *movie, *sound, how);
 }
 
 void TimelineSounds::movieUnloaded(ScriptPlayer& movie)

@@ -9,10 +9,11 @@
 // stream's record, its first SoundStreamBlock starts one channel that pumps
 // the blocks out of the timeline's bytes ahead of the frame loop
 // (TimelineStreamChannel), and the frame loop holds a timeline back while its
-// stream has not been heard up to the timeline's frame. One per player
-// session.
+// stream has not been heard up to the timeline's frame. It also plays the
+// sounds of button transitions (ButtonSounds). One per player session.
 
 #include "media/sound/SoundDef.h"
+#include "player/display/hooks/ButtonSounds.h"
 
 #include <cstdint>
 #include <map>
@@ -35,11 +36,11 @@ struct SoundInfo;
 struct StreamSoundHead;
 struct TimelineHandle;
 
-class TimelineSounds {
+class TimelineSounds final : public ButtonSounds {
 public:
     explicit TimelineSounds(CorePlayer& player);
     // Stops the channels of every movie it holds definitions of.
-    ~TimelineSounds();
+    ~TimelineSounds() override;
     TimelineSounds(const TimelineSounds&) = delete;
     TimelineSounds& operator=(const TimelineSounds&) = delete;
 
@@ -55,9 +56,11 @@ public:
     // refused the channel.
     bool startSound(ScriptThread& timeline, uint16_t id, const Start& how);
     static constexpr uint16_t kStartSoundTag = 15;
+    static constexpr uint16_t kStartSound2Tag = 89;
     // A sound tag the timeline met (TimelineSeams::soundTag): StartSound
-    // starts its sound, SoundStreamHead(2) sets the stream's record and
-    // SoundStreamBlock starts the stream; StartSound2 is not played.
+    // starts its sound, StartSound2 the sound character its class name is
+    // bound to (SymbolClass), SoundStreamHead(2) sets the stream's record
+    // and SoundStreamBlock starts the stream.
     void soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body);
     static constexpr uint16_t kSoundStreamHeadTag = 18;
     static constexpr uint16_t kSoundStreamHead2Tag = 45;
@@ -77,6 +80,11 @@ public:
     static constexpr int32_t kMaxHeldFrames = 30;
     // The body of a StartSound tag: the id and the sound-info record.
     bool startSoundTag(ScriptThread& timeline, const DataSpan& body);
+    // The body of a StartSound2 tag: the class name and the sound-info record.
+    bool startSound2Tag(ScriptThread& timeline, const DataSpan& body);
+    // A button's transition sound, in the defining movie's context; the
+    // channel belongs to the movie's root timeline.
+    void play(SObject* button, SCharacter* sound, const uint8_t* info, int32_t length) override;
     // The movie goes: its channels stop, then its definitions go.
     void movieUnloaded(ScriptPlayer& movie);
 
@@ -84,6 +92,9 @@ public:
     int32_t started() const { return m_started; }
 
 private:
+    // Starts 'sound', a character of 'movie', as 'owner' (a timeline of the
+    // movie) plays it.
+    bool startCharacter(ScriptThread& owner, ScriptPlayer& movie, SCharacter& sound, const Start& how);
     const media::SoundDef* definitionOf(ScriptPlayer& movie, const SCharacter& sound);
     struct StreamState;
     StreamState* streamStateOf(ScriptThread& timeline, bool make);

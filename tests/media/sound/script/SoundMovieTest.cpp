@@ -85,7 +85,10 @@ std::vector<uint8_t> taggedMp3(const std::vector<uint8_t>& mp3)
     return out;
 }
 
-std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uint8_t>& tone)
+// With 'startClass', a second frame whose StartSound2 tag starts the sound
+// character that class is bound to (the bindings are made as the first
+// ends), and more frames after it.
+std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uint8_t>& tone, const char* startClass = nullptr)
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::soundtest::descriptor.identifier, block.size(), block.begin());
@@ -109,6 +112,15 @@ std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uin
     w.doTvxReference(block);
     w.symbolClass({{kTone, "Tone"}, {kTagged, "TaggedTone"}, {kRamp, "Ramp"}, {0, documentClass}});
     w.showFrame();
+    if (startClass) {
+        constexpr uint16_t kStartSound2 = 89;
+        std::vector<uint8_t> body(startClass, startClass + std::strlen(startClass) + 1);
+        body.push_back(0);   // sound-info flags: none
+        w.raw(kStartSound2, body);
+        // Frames enough that the run ends before the movie loops back.
+        for (int i = 0; i < 30; ++i)
+            w.showFrame();
+    }
     w.end();
     return w.finish();
 }
@@ -382,39 +394,72 @@ TEST(DynamicSoundMovie, AlternatingBlocksPlayEveryFrameOnceInOrder)
 
 // Played once from its start, the tone reaches the file sink as the
 // system's decoder decodes it, after the silence before the channel came.
-TEST(SoundClassMovie, PlayedToneInTheFileSinkEqualsTheDecodersSamples)
-{
-    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
-    ASSERT_FALSE(tone.bytes.empty());
-    MovieDir dir;
-    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::soundtest::descriptor);
-    MovieRunOptions options;
-    options.path = dir.write(soundMovie("PlayOnceRoot", tone.bytes));
-    options.frames = 24;
-    options.audio = dir.path + "/sink.wav";
-    const MovieRunOutput run = runMovieCapturing(options);
-    ASSERT_EQ(run.status, 0) << run.text;
+struct ToneRun {
+    std::vector<int16_t> decoded;   // the system decoder's samples of the tone
+    std::vector<int16_t> sink;      // what the movie left in the file sink
+};
 
+// Plays 'movie' 24 frames into the file sink; the tone decoded beside it.
+ToneRun playTone(const MovieDir& dir, const EncodedMp3& tone, const std::vector<uint8_t>& movie)
+{
+    MovieRunOptions options;
+    options.path = dir.write(movie);
+    options.frames = 24;
+    // The file sink keeps a path's file open for the process: one a run.
+    static int runs = 0;
+    options.audio = dir.path + "/sink-" + std::to_string(++runs) + ".wav";
+    const MovieRunOutput run = runMovieCapturing(options);
+    EXPECT_EQ(run.status, 0) << run.text;
     std::ofstream(dir.path + "/tone.mp3", std::ios::binary).write(reinterpret_cast<const char*>(tone.bytes.data()), std::streamsize(tone.bytes.size()));
     const std::string probe = runCommand(std::string(SOUNDPROBE) + " decode mp3 " + dir.path + "/tone.mp3 " + dir.path + "/decoded.wav 2>&1");
-    const std::vector<int16_t> decoded = wavSamples(dir.path + "/decoded.wav");
-    const std::vector<int16_t> sink = wavSamples(dir.path + "/sink.wav");
-    ASSERT_GT(decoded.size(), 20000u) << probe;
-    // Both begin with silence (the sink's before the channel, the
-    // decoder's lead-in); the first sample that is not silent lines them up.
+    ToneRun out { wavSamples(dir.path + "/decoded.wav"), wavSamples(options.audio) };
+    EXPECT_GT(out.decoded.size(), 20000u) << probe;
+    return out;
+}
+
+// Both begin with silence (the sink's before the channel, the decoder's
+// lead-in); the first sample that is not silent lines them up.
+void expectSinkHoldsTheDecodedTone(const ToneRun& run)
+{
     auto firstSound = [](const std::vector<int16_t>& s) {
         size_t i = 0;
         while (i < s.size() && s[i] == 0)
             ++i;
         return i & ~size_t(1);
     };
-    ASSERT_GE(firstSound(sink), firstSound(decoded));
-    const size_t start = firstSound(sink) - firstSound(decoded);
-    ASSERT_GE(sink.size(), start + decoded.size());
+    ASSERT_GE(firstSound(run.sink), firstSound(run.decoded));
+    const size_t start = firstSound(run.sink) - firstSound(run.decoded);
+    ASSERT_GE(run.sink.size(), start + run.decoded.size());
     size_t differing = 0;
-    for (size_t i = 0; i < decoded.size(); ++i)
-        differing += sink[start + i] != decoded[i];
-    EXPECT_EQ(differing, 0u) << "of " << decoded.size() << " samples from " << start;
+    for (size_t i = 0; i < run.decoded.size(); ++i)
+        differing += run.sink[start + i] != run.decoded[i];
+    EXPECT_EQ(differing, 0u) << "of " << run.decoded.size() << " samples from " << start;
+}
+
+TEST(SoundClassMovie, PlayedToneInTheFileSinkEqualsTheDecodersSamples)
+{
+    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    MovieDir dir;
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::soundtest::descriptor);
+    expectSinkHoldsTheDecodedTone(playTone(dir, tone, soundMovie("PlayOnceRoot", tone.bytes)));
+}
+
+// A StartSound2 tag plays the sound its class is bound to, as script code
+// playing it would; a class bound to no sound, or no class of that name,
+// plays nothing.
+TEST(SoundClassMovie, StartSound2PlaysTheSoundItsClassIsBoundTo)
+{
+    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    MovieDir dir;
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::soundtest::descriptor);
+    expectSinkHoldsTheDecodedTone(playTone(dir, tone, soundMovie("QuietRoot", tone.bytes, "Tone")));
+    for (const char* name : { "Unbound", "NoSuchClass", "" }) {
+        SCOPED_TRACE(name);
+        const ToneRun run = playTone(dir, tone, soundMovie("QuietRoot", tone.bytes, name));
+        EXPECT_TRUE(std::all_of(run.sink.begin(), run.sink.end(), [](int16_t s) { return s == 0; }));
+    }
 }
 
 } // namespace

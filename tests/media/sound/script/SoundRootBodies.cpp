@@ -4,10 +4,11 @@
 // a stopped channel's position, a channel's transform, the mixer's channel
 // limit and the tag fields of id3; a channel no script holds is still
 // heard when it completes, across full collections. PlayOnceRoot plays
-// Tone once.
+// Tone once; QuietRoot does nothing.
 
 #include "media/sound/script/SoundNatives.h"
 #include "scriptblocks/soundtest/classes/PlayOnceRoot.h"
+#include "scriptblocks/soundtest/classes/QuietRoot.h"
 #include "scriptblocks/soundtest/classes/SoundRoot.h"
 #include "scriptblocks/soundtest/classes/SubTone.h"
 #include "scriptblocks/soundtest/classes/TaggedTone.h"
@@ -170,6 +171,8 @@ void PlayOnceRootBodies::instanceInit(script::Env env, OxmObject* self)
     coreplayer::eventbodies::constructBase(env, self, {});
     script::callProperty(env, make(env, classes::Tone::names::self), kPlay);
 }
+
+void QuietRootBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
 
 void ToneBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
 void SubToneBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
