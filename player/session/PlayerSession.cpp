@@ -188,6 +188,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.seams->installLookups();
     if (p.timelineSounds)
         p.seams->setTimelineSounds(&*p.timelineSounds);
+    if (p.legacyLoads)
+        p.seams->setImportSources(&*p.legacyLoads);
     // The connections a movie's code made close when it unloads, on the
     // next frame service (their close runs status listeners).
     if (p.netConnections)
@@ -254,6 +256,8 @@ PlayerSession::~PlayerSession()
             p.seams->setCodeEnding(nullptr);
         p.netConnections.reset();
         if (p.legacyLoads) {
+            if (p.seams)
+                p.seams->setImportSources(nullptr);
             if (p.soundNatives)
                 p.soundNatives->setLoads(nullptr);
             m_player.requests().setLoadTargets(nullptr);
@@ -541,6 +545,8 @@ void PlayerSession::setPresenter(SoftwareDisplayContext::Presenter presenter)
 
 void PlayerSession::advanceTimelines()
 {
+    // Imports' cross-movie checks asked since the last frame answer first.
+    m_parts->seams->runImportChecks();
     TimelineListIterator timelines(m_parts->registry.timelines);
     TimelineSounds* sounds = m_parts->timelineSounds ? &*m_parts->timelineSounds : nullptr;
     while (ListedTimeline* listed = timelines.next()) {

@@ -2,6 +2,9 @@
 
 #include "player/display/timelinesound/TimelineSounds.h"
 
+#include "net/script/legacyloads/LegacyLoads.h"
+#include "player/core/security/SecurityContext.h"
+
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/QueuedActions.h"
@@ -65,6 +68,48 @@ bool SessionCodeSeams::queueRootConstruction(SObject* node)
 void SessionCodeSeams::bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source)
 {
     coreplayer::bindImportedNames(importer, source, importer.player() ? displayTreeOf(*importer.player()).timelines : nullptr);
+}
+
+ScriptPlayer* SessionCodeSeams::findMovieByUrl(ScriptPlayer& importer, const std::string& url)
+{
+    return m_imports ? m_imports->importSource(importer, url) : nullptr;
+}
+
+int32_t SessionCodeSeams::loadImportSource(ScriptPlayer& importer, const std::string& url)
+{
+    return m_imports ? m_imports->loadImportSource(importer, url) : ScriptPlayer::kNoImport;
+}
+
+void SessionCodeSeams::checkImportPermission(ScriptPlayer& importer, ScriptPlayer& source)
+{
+    if (m_allowedImports.count({importer.movieId(), source.movieId()})) {
+        importer.onImportPermission(source, true);
+        return;
+    }
+    m_importChecks.push_back({importer.handle(), source.handle()});
+}
+
+void SessionCodeSeams::runImportChecks()
+{
+    // Taken first: a binding may start another import, which asks again.
+    std::vector<ImportCheck> checks;
+    checks.swap(m_importChecks);
+    for (const ImportCheck& check : checks) {
+        auto* importer = check.importer->timeline ? check.importer->timeline->movie() : nullptr;
+        if (!importer)
+            continue;
+        auto* source = check.source->timeline ? check.source->timeline->movie() : nullptr;
+        if (!source) {
+            importer->endImportWait();
+            continue;
+        }
+        auto* from = static_cast<SecurityContext*>(const_cast<void*>(importer->movieSecurityContext()));
+        auto* to = static_cast<SecurityContext*>(const_cast<void*>(source->movieSecurityContext()));
+        const bool allowed = from && to && from->allowsAccess(to, false);
+        if (allowed)
+            m_allowedImports.insert({importer->movieId(), source->movieId()});
+        importer->onImportPermission(*source, allowed);
+    }
 }
 
 void SessionCodeSeams::soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body)

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,10 +22,12 @@ namespace services::debugger { class PlayerDebugger; }
 
 namespace coreplayer {
 
+class LegacyLoads;
 class PlayerOxmCore;
 class SecurityRealm;
 class SObject;
 class TimelineSounds;
+struct TimelineHandle;
 
 class SessionCodeSeams final : public MovieCodeSeams {
 public:
@@ -48,6 +52,19 @@ public:
     void stopStreamSound(ScriptThread& timeline) override;
     // An allowed import binds its names (player/display/runner/ImportBinding.h).
     void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) override;
+    // Imports find and load their source movies through the legacy loads
+    // (none: an import finds nothing and loads nothing).
+    void setImportSources(LegacyLoads* loads) { m_imports = loads; }
+    ScriptPlayer* findMovieByUrl(ScriptPlayer& importer, const std::string& url) override;
+    int32_t loadImportSource(ScriptPlayer& importer, const std::string& url) override;
+    // The cross-movie check of an import is answered at the next frame
+    // step (runImportChecks): the importer's context must be allowed to
+    // access the source's. An importer gone by then is forgotten; a source
+    // gone ends the importer's wait unbound. A pair of movies allowed once
+    // is answered at once from then on (a looping importer meets its
+    // import tag again on every pass).
+    void checkImportPermission(ScriptPlayer& importer, ScriptPlayer& source) override;
+    void runImportChecks();
     // The movie's telemetry goes to the player's link while there is one.
     // The root movie's header and first frame are read before the link
     // starts: their values (up to kMaxHeldTelemetryValues) and its
@@ -90,6 +107,13 @@ private:
     TraceSink m_trace;
     CodeEnding m_codeEnding;
     TimelineSounds* m_sounds = nullptr;
+    LegacyLoads* m_imports = nullptr;
+    struct ImportCheck {
+        std::shared_ptr<TimelineHandle> importer;
+        std::shared_ptr<TimelineHandle> source;
+    };
+    std::vector<ImportCheck> m_importChecks;
+    std::set<std::pair<int32_t, int32_t>> m_allowedImports;   // importer and source movie ids
     std::vector<WaitingRoot> m_waiting;
     ScriptPlayer* m_constructing = nullptr;
     services::telemetry::PlayerTelemetryLink* m_telemetry = nullptr;

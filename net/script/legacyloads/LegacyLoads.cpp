@@ -2,6 +2,7 @@
 
 #include "legacy/natives/NativeClassTable.h"
 #include "net/script/legacyloads/ClipLoaderNatives.h"
+#include "net/script/legacyloads/ImportSourceLoad.h"
 #include "net/script/legacyloads/LegacyDataLoad.h"
 #include "net/script/legacyloads/LegacyLoadObject.h"
 #include "net/script/legacyloads/LegacySoundLoad.h"
@@ -17,6 +18,7 @@
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/streams/URLStream.h"
+#include "player/core/url/UrlResolution.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/list/DisplayList.h"
@@ -51,8 +53,10 @@ LegacyLoads::~LegacyLoads()
         const StreamMovie* movie = stream.movie;
         return movie && (std::any_of(m_loads.begin(), m_loads.end(), [movie](const auto& load) { return load.get() == movie; })
                             || std::any_of(m_movies.begin(), m_movies.end(), [movie](const auto& slot) { return &slot->stream() == movie; })
-                            || std::any_of(m_sounds.begin(), m_sounds.end(), [movie](const auto& load) { return &load->stream() == movie; }));
+                            || std::any_of(m_sounds.begin(), m_sounds.end(), [movie](const auto& load) { return &load->stream() == movie; })
+                            || std::any_of(m_imports.begin(), m_imports.end(), [movie](const auto& load) { return &load->stream() == movie; }));
     });
+    m_imports.clear();
     m_movies.clear();
     m_loads.clear();
     m_sounds.clear();
@@ -145,6 +149,9 @@ StreamMovie* LegacyLoads::movieForStream(URLStream& stream)
         else if (auto* sound = dynamic_cast<LegacySoundLoad*>(target.object)) {
             sound->bind(stream);
             return &sound->stream();
+        } else if (auto* source = dynamic_cast<ImportSourceLoad*>(target.object)) {
+            source->bind(stream);
+            return &source->stream();
         }
     } else if (target.kind == LoadTarget::Kind::Level || target.kind == LoadTarget::Kind::Path) {
         // Variables: a load whose response is read by script; else a movie
@@ -269,6 +276,63 @@ void LegacyLoads::dispatchLoadInits()
         ScriptThread* clip = m_clips ? LegacyPaths(*m_clips).findMovieForTarget(nullptr, init->targetPath()) : nullptr;
         init->onLoadInit(clip ? clip : movie->timeline);
     }
+}
+
+// ---- Movies loaded for imports ----
+
+namespace {
+
+// The navigation check's kind of a movie load.
+constexpr int kMovieLoadCheck = 2;
+
+std::string importUrl(const ScriptPlayer& importer, std::string_view url)
+{
+    const UrlResolution base(importer.url());
+    return UrlResolution(url, &base).url();
+}
+
+SecurityContext* contextOf(const ScriptPlayer& movie)
+{
+    // A legacy movie's context is a SecurityContext.
+    return static_cast<SecurityContext*>(const_cast<void*>(movie.movieSecurityContext()));
+}
+
+} // namespace
+
+ScriptPlayer* LegacyLoads::importSource(const ScriptPlayer& importer, std::string_view url) const
+{
+    const std::string resolved = importUrl(importer, url);
+    SecurityContext* context = contextOf(importer);
+    for (const std::unique_ptr<ImportSourceLoad>& load : m_imports)
+        if (load->url() == resolved && load->securityContext() == context)
+            return &load->movie();
+    const auto* host = dynamic_cast<TimelineHost*>(displayTreeOf(m_player).timelineFactory);
+    if (!host)
+        return nullptr;
+    for (ScriptPlayer* movie : host->movies())
+        if (movie != &importer && movie->url() == resolved)
+            return movie;
+    return nullptr;
+}
+
+int32_t LegacyLoads::loadImportSource(ScriptPlayer& importer, std::string_view url)
+{
+    auto* host = dynamic_cast<TimelineHost*>(displayTreeOf(m_player).timelineFactory);
+    SecurityContext* context = contextOf(importer);
+    if (!host || !context)
+        return ScriptPlayer::kNoImport;
+    const std::string resolved = importUrl(importer, url);
+    m_imports.push_back(std::make_unique<ImportSourceLoad>(*host, m_player, resolved, context));
+    ImportSourceLoad& load = *m_imports.back();
+    LoadRequest request;
+    request.url = resolved;
+    request.target = LoadTarget::ofObject(&load);
+    request.loaderContext = LoaderContext {context, kMovieLoadCheck};
+    if (!m_player.requests().loadIntoTarget(std::move(request))) {
+        m_imports.pop_back();
+        return ScriptPlayer::kNoImport;
+    }
+    return load.movie().movieId();
 }
 
 // ---- Sound loads ----

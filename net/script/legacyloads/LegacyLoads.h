@@ -2,8 +2,9 @@
 // One player's legacy loads: the natives that make URL requests for
 // LoadVars and XML objects (class 301) and for MovieClipLoader (class 112),
 // the data path their responses take (LegacyDataLoad), and the movies
-// loaded into levels above 0 and into clips (LoadedMovie), and the MP3
-// loads of Sound objects (LegacySoundLoad). The owner binds
+// loaded into levels above 0 and into clips (LoadedMovie), the movies
+// loaded for imports (ImportSourceLoad), and the MP3 loads of Sound
+// objects (LegacySoundLoad). The owner binds
 // the classes into the class table before the global objects are made, and
 // puts streams() in front of the player's movie factory so that data loads
 // get their own receivers while every other stream goes on to 'next'.
@@ -29,6 +30,7 @@ namespace coreplayer {
 class CorePlayer;
 class LegacyClips;
 class DebugInformationSink;
+class ImportSourceLoad;
 class LoadReceiver;
 class LegacySoundLoad;
 class LoadedMovie;
@@ -91,6 +93,15 @@ public:
     // the loaders of the movies whose first frame ran since.
     void dispatchLoadInits();
 
+    // ---- Movies loaded for imports ----
+    // The movie an import of 'url' (resolved against the importer's URL)
+    // uses: one loaded for an import in the importer's security context,
+    // else any movie of the player loaded from that URL; null.
+    ScriptPlayer* importSource(const ScriptPlayer& importer, std::string_view url) const;
+    // Starts loading 'url' for an import of 'importer', in the importer's
+    // security context; the new movie's id, or -1 when no load started.
+    int32_t loadImportSource(ScriptPlayer& importer, std::string_view url);
+
     // ---- Sound loads ----
     void startSoundLoad(int32_t id, legacy::ScriptObject* sound, std::weak_ptr<const void> owner, const std::string& url,
                         bool streaming, bool checkPolicyFile, SecurityContext* context) override;
@@ -125,6 +136,7 @@ private:
     DebugInformationSink* m_debugSink = nullptr;
     std::vector<std::unique_ptr<LoadReceiver>> m_loads;
     std::vector<std::unique_ptr<LoadedMovie>> m_movies;
+    std::vector<std::unique_ptr<ImportSourceLoad>> m_imports;
     // Sound loads by their number; unloaded ones wait for the frame step.
     std::vector<std::unique_ptr<LegacySoundLoad>> m_sounds;
     std::vector<int32_t> m_unloadedSounds;

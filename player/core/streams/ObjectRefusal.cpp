@@ -21,6 +21,7 @@ void tellObjectOfRefusal(URLRequestObject& object, LoadTargets* targets, int32_t
         break;
     case URLRequestObject::Kind::Variables:
     case URLRequestObject::Kind::Sound:
+    case URLRequestObject::Kind::ImportSource:
         break;
     }
 }

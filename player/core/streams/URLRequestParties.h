@@ -11,10 +11,11 @@ namespace coreplayer {
 class SecurityContext;
 
 // The object that receives a request's result (XML, LoadVars, NetConnection,
-// a variables target or a Sound's load). Counted: a request holds one reference.
+// a variables target, a Sound's load or the movie an import loads).
+// Counted: a request holds one reference.
 class URLRequestObject {
 public:
-    enum class Kind { Variables, Xml, LoadVars, NetConnection, Sound };
+    enum class Kind { Variables, Xml, LoadVars, NetConnection, Sound, ImportSource };
 
     virtual Kind kind() const = 0;
     // XML and LoadVars: the objects that load data into themselves.
