@@ -3,7 +3,9 @@
 #include "player/display/timelinesound/TimelineSounds.h"
 
 #include "net/script/legacyloads/LegacyLoads.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/loading/script/LoaderNatives.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
@@ -23,6 +25,7 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -70,6 +73,11 @@ void SessionCodeSeams::bindImportedNames(ScriptPlayer& importer, ScriptPlayer& s
     coreplayer::bindImportedNames(importer, source, importer.player() ? displayTreeOf(*importer.player()).timelines : nullptr);
 }
 
+bool SessionCodeSeams::importAllowed(ScriptPlayer& importer, const std::string& url)
+{
+    return m_imports && m_imports->importAllowed(importer, url);
+}
+
 ScriptPlayer* SessionCodeSeams::findMovieByUrl(ScriptPlayer& importer, const std::string& url)
 {
     return m_imports ? m_imports->importSource(importer, url) : nullptr;
@@ -103,12 +111,28 @@ void SessionCodeSeams::runImportChecks()
             importer->endImportWait();
             continue;
         }
-        auto* from = static_cast<SecurityContext*>(const_cast<void*>(importer->movieSecurityContext()));
-        auto* to = static_cast<SecurityContext*>(const_cast<void*>(source->movieSecurityContext()));
-        const bool allowed = from && to && from->allowsAccess(to, false);
+        const bool allowed = m_imports && m_imports->importPermitted(*importer, *source);
         if (allowed)
             m_allowedImports.insert({importer->movieId(), source->movieId()});
         importer->onImportPermission(*source, allowed);
+    }
+}
+
+void SessionCodeSeams::importAcrossEngines(ScriptPlayer& importer, ScriptPlayer& source)
+{
+    SObject* root = importer.runsVmCode() ? importer.displayNode() : nullptr;
+    DisplayObject* object = root ? DisplayObject::ofNode(root) : nullptr;
+    LoaderInfoObject* info = object ? object->get_loaderInfo() : nullptr;
+    if (!info)
+        return;
+    ScriptMovie& code = scriptMovie(importer);
+    qorex::ExceptionFrame frame(&core());
+    try {
+        dispatchSecurityErrorEvent(info, kCrossEngineLibrary, core().strings().newStringUTF8(importer.url().c_str()),
+                                   core().strings().newStringUTF8(source.url().c_str()));
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        core().handleUncaughtException(core().errors().pendingException(), code.toplevel(), &code);
     }
 }
 

@@ -55,6 +55,7 @@ public:
     // Imports find and load their source movies through the legacy loads
     // (none: an import finds nothing and loads nothing).
     void setImportSources(LegacyLoads* loads) { m_imports = loads; }
+    bool importAllowed(ScriptPlayer& importer, const std::string& url) override;
     ScriptPlayer* findMovieByUrl(ScriptPlayer& importer, const std::string& url) override;
     int32_t loadImportSource(ScriptPlayer& importer, const std::string& url) override;
     // The cross-movie check of an import is answered at the next frame
@@ -65,6 +66,9 @@ public:
     // import tag again on every pass).
     void checkImportPermission(ScriptPlayer& importer, ScriptPlayer& source) override;
     void runImportChecks();
+    // A VM-code importer of a legacy movie hears SecurityErrorEvent 2125 on
+    // its LoaderInfo.
+    void importAcrossEngines(ScriptPlayer& importer, ScriptPlayer& source) override;
     // The movie's telemetry goes to the player's link while there is one.
     // The root movie's header and first frame are read before the link
     // starts: their values (up to kMaxHeldTelemetryValues) and its

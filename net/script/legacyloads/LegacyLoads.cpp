@@ -17,12 +17,14 @@
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
 #include "player/core/streams/URLStream.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "player/display/runner/ContentAccess.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/streams/ScriptPlayerStream.h"
@@ -282,8 +284,9 @@ void LegacyLoads::dispatchLoadInits()
 
 namespace {
 
-// The navigation check's kind of a movie load.
+// The navigation check's kind of a movie load, and its answer that allows.
 constexpr int kMovieLoadCheck = 2;
+constexpr int kAllowed = 1;
 
 std::string importUrl(const ScriptPlayer& importer, std::string_view url)
 {
@@ -291,13 +294,29 @@ std::string importUrl(const ScriptPlayer& importer, std::string_view url)
     return UrlResolution(url, &base).url();
 }
 
-SecurityContext* contextOf(const ScriptPlayer& movie)
+} // namespace
+
+SecurityContext* LegacyLoads::contextOf(const ScriptPlayer& movie) const
 {
-    // A legacy movie's context is a SecurityContext.
+    // A legacy movie's context is a SecurityContext; code of a VM movie
+    // runs in the one of its URL.
+    if (movie.securityContextRunsVm())
+        return contentSecurityContext(m_player, movie, movie.version());
     return static_cast<SecurityContext*>(const_cast<void*>(movie.movieSecurityContext()));
 }
 
-} // namespace
+bool LegacyLoads::importPermitted(const ScriptPlayer& importer, const ScriptPlayer& source) const
+{
+    SecurityContext* from = contextOf(importer);
+    SecurityContext* to = contextOf(source);
+    return from && to && from->allowsAccess(to, false);
+}
+
+bool LegacyLoads::importAllowed(const ScriptPlayer& importer, std::string_view url) const
+{
+    SecurityContext* context = contextOf(importer);
+    return context && m_player.security().classifyNavigationURL(importUrl(importer, url), context, kMovieLoadCheck, false) == kAllowed;
+}
 
 ScriptPlayer* LegacyLoads::importSource(const ScriptPlayer& importer, std::string_view url) const
 {

@@ -94,6 +94,9 @@ public:
     void dispatchLoadInits();
 
     // ---- Movies loaded for imports ----
+    // Whether 'url' (resolved against the importer's URL) passes the
+    // navigation check of a movie load in the importer's security context.
+    bool importAllowed(const ScriptPlayer& importer, std::string_view url) const;
     // The movie an import of 'url' (resolved against the importer's URL)
     // uses: one loaded for an import in the importer's security context,
     // else any movie of the player loaded from that URL; null.
@@ -101,6 +104,9 @@ public:
     // Starts loading 'url' for an import of 'importer', in the importer's
     // security context; the new movie's id, or -1 when no load started.
     int32_t loadImportSource(ScriptPlayer& importer, std::string_view url);
+    // The cross-movie check: whether the importer's security context may
+    // access the source's.
+    bool importPermitted(const ScriptPlayer& importer, const ScriptPlayer& source) const;
 
     // ---- Sound loads ----
     void startSoundLoad(int32_t id, legacy::ScriptObject* sound, std::weak_ptr<const void> owner, const std::string& url,
@@ -121,6 +127,8 @@ public:
 
 private:
     void dropEndedLoads();
+    // The security context a movie's loads are made in and its access is decided by.
+    SecurityContext* contextOf(const ScriptPlayer& movie) const;
     StreamMovie* loadMovie(URLStream& stream);
     // The slot of level 'level' (above 0), made when missing; null without a tree.
     LoadedMovie* levelSlot(int32_t level);

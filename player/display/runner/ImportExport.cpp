@@ -182,6 +182,7 @@ void ScriptPlayer::bindImports(ScriptPlayer& source)
     // asked about again.
     if (m_runsVmCode != source.runsVmCode()) {
         m_importRefused = true;
+        seams().importAcrossEngines(*this, source);
         return;
     }
     seams().bindImportedNames(*this, source);

@@ -84,6 +84,9 @@ public:
     virtual void checkImportPermission(ScriptPlayer& importer, ScriptPlayer& source) { }
     // Binds the imported names of 'importer' to the exports of 'source'.
     virtual void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) { }
+    // An import between content of the two script engines was refused
+    // (once for the importer).
+    virtual void importAcrossEngines(ScriptPlayer& importer, ScriptPlayer& source) { }
 
     // ---- Movie loading ----
     // The root movie (or a window root, or a load into the root) may start:

@@ -58,6 +58,7 @@ constexpr int32_t kCannotAccessContent = 2121;
 constexpr int32_t kPolicyFileNotChecked = 2122;
 constexpr int32_t kNoPolicyFile = 2123;
 constexpr int32_t kUnknownContentType = 2124;
+constexpr int32_t kCrossEngineLibrary = 2125;
 constexpr int32_t kDefinitionNotFound = 2131;
 constexpr int32_t kInvalidData = 2136;
 constexpr int32_t kWindowRefused = 2137;

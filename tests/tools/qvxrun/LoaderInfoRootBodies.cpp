@@ -1,8 +1,10 @@
 // LoaderInfoRoot: the root movie's LoaderInfo read by the document class,
 // by the sprite "first" its timeline placed and by a Sprite on no timeline;
 // what it answers before "init", and at "init" (logged on every "init");
-// and the root's own "addedToStage".
+// and the root's own "addedToStage". LoaderErrorRoot: the "securityError"
+// events of its LoaderInfo.
 
+#include "scriptblocks/cliptest/classes/LoaderErrorRoot.h"
 #include "scriptblocks/cliptest/classes/LoaderInfoRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 
@@ -35,6 +37,9 @@ constinit script::Literal kApplicationDomain {"applicationDomain"};
 constinit script::Literal kTarget {"target"};
 constinit script::Literal kInitialised {"initialised"};
 constinit script::Literal kOnStage {"onStage"};
+constinit script::Literal kRefused {"refused"};
+constinit script::Literal kErrorID {"errorID"};
+constinit script::Literal kText {"text"};
 
 std::string same(Atom a, Atom b) { return a == b ? "true" : "false"; }
 
@@ -76,6 +81,19 @@ void LoaderInfoRootBodies::initialised(script::Env env, OxmObject* self, OxmObje
                  " qvxVersion=" + text(env, script::getProperty(env, info, kQvxVersion)) +
                  " contentType=" + text(env, script::getProperty(env, info, kContentType)) +
                  " domain=" + (hasDomain ? "true" : "false"));
+}
+
+void LoaderErrorRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom me = self->atom();
+    listen(env, script::getProperty(env, me, kLoaderInfo), "securityError", script::getProperty(env, me, kRefused));
+}
+
+void LoaderErrorRootBodies::refused(script::Env env, OxmObject*, OxmObject* event)
+{
+    log(env, "securityError " + text(env, script::getProperty(env, event->atom(), kErrorID)) + " "
+                 + text(env, script::getProperty(env, event->atom(), kText)));
 }
 
 } // namespace qorex::scriptblocks::cliptest

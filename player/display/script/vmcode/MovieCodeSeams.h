@@ -78,6 +78,7 @@ public:
     qorex::ClassClosure* documentClass(const ScriptPlayer& movie) const;
     // The movie's side in the VM core, made on first use.
     ScriptMovie& scriptMovie(ScriptPlayer& movie);
+    PlayerOxmCore& core() const { return m_core; }
 
 private:
     struct MovieCode;

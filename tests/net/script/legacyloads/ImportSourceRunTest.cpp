@@ -3,7 +3,8 @@
 // it shows that shape once the second movie has loaded — from the player's
 // folder (app:/) and from python's http.server on loopback — and a
 // missing source or a name the source does not export shows nothing while
-// the movie runs on.
+// the movie runs on. A movie running VM code that imports from a legacy
+// movie binds nothing and hears SecurityErrorEvent 2125 on its LoaderInfo.
 
 #include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerFacts.h"
@@ -14,10 +15,14 @@
 #include "tests/support/PpmFrame.h"
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
+#include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tools/qvx/QvxText.h"
+#include "tools/qvx/QvxWriter.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +142,40 @@ TEST_F(ImportSourceRun, AMissingSourceOrNameShowsNothing)
 {
     EXPECT_EQ(cornerAfter("none.qvx", "Square"), "255,255,255");
     EXPECT_EQ(cornerAfter("lib.qvx", "Circle"), "255,255,255");
+}
+
+TEST_F(ImportSourceRun, AVmCodeImporterOfALegacyLibraryHearsTheRefusal)
+{
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
+    // The document class listens from the first frame; the second imports.
+    qvx::QvxWriter w(13, qvx::Rect {0, 2000, 0, 2000}, 12 << 8);
+    w.fileAttributes(0x08);
+    w.doTvxReference(block);
+    w.symbolClass({{0, "LoaderErrorRoot"}});
+    w.showFrame();
+    w.importAssets2("lib.qvx", {{5, "Square"}});
+    qvx::Placement place;
+    place.character = 5;
+    w.placeObject(place);
+    w.showFrame();
+    w.end();
+    const std::vector<uint8_t> bytes = w.finish();
+    const fs::path movie = root / "sandbox" / "bundle" / "main.qvx";
+    std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    MovieRunOptions options;
+    options.path = movie.string();
+    options.sandbox = (root / "sandbox").string();
+    options.frames = 8;
+    const MovieRunOutput run = runMovieCapturing(options);
+    ASSERT_EQ(run.status, 0) << run.text;
+    std::vector<std::string> heard;
+    for (const std::string& line : run.lines())
+        if (line.rfind("vm: securityError", 0) == 0)
+            heard.push_back(line.substr(4));
+    // Once, and nothing placed: the import stays pending.
+    EXPECT_EQ(heard, std::vector<std::string> {"securityError 2125 Error #2125"}) << run.text;
 }
 
 } // namespace
