@@ -18,13 +18,13 @@
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/URLStream.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
-#include "player/display/runner/ContentAccess.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/streams/ScriptPlayerStream.h"
@@ -301,7 +301,7 @@ SecurityContext* LegacyLoads::contextOf(const ScriptPlayer& movie) const
     // A legacy movie's context is a SecurityContext; code of a VM movie
     // runs in the one of its URL.
     if (movie.securityContextRunsVm())
-        return contentSecurityContext(m_player, movie, movie.version());
+        return m_player.security().securityContexts().contextForMovieURL(movie.url(), movie.version());
     return static_cast<SecurityContext*>(const_cast<void*>(movie.movieSecurityContext()));
 }
 

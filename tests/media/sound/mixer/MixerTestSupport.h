@@ -13,6 +13,7 @@
 #include "media/sound/mixer/SoundMix.h"
 #include "media/sound/output/AudioQueueOutput.h"
 #include "platform/audioqueue/AudioBackEnd.h"
+#include "tests/support/WavSamples.h"
 #include "platform/audioqueue/AudioCallLog.h"
 #include "platform/audioqueue/AudioSession.h"
 #include "tests/support/TestFolders.h"
@@ -106,18 +107,7 @@ inline CSoundChannel* eventChannel(TestHost& host, PcmSound& sound)
     return c;
 }
 
-// The 16-bit samples of a WAV file's data (after its 44-byte header).
-inline std::vector<int16_t> wavSamples(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples;
-    if (bytes.size() < 44)
-        return samples;
-    samples.resize((bytes.size() - 44) / 2);
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    return samples;
-}
+using qx::test::wavSamples;
 
 // A mixer over the audio queue with the back end 'choice', on a manual clock.
 class OutputRun {

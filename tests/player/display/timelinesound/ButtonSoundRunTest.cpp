@@ -4,6 +4,7 @@
 // once and in that order, and a run without the pointer plays nothing.
 
 #include "tests/support/TestFolders.h"
+#include "tests/support/WavSamples.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 #include "tools/qvx/QvxWriter.h"
 
@@ -82,20 +83,6 @@ std::string buttonMovie()
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The left channel of the sink's WAV (16-bit stereo).
-std::vector<int16_t> leftChannel(const std::string& wav)
-{
-    std::ifstream in(wav, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<int16_t> left;
-    for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
-        int16_t sample;
-        std::memcpy(&sample, &bytes[at], 2);
-        left.push_back(sample);
-    }
-    return left;
-}
-
 // The runs of equal samples other than silence, as "level×count".
 std::string levels(const std::vector<int16_t>& samples)
 {
@@ -123,7 +110,7 @@ std::string playWithInput(const Folder& folder, const std::string& input)
     options.audio = folder.path + "/sink-" + std::to_string(++runs) + ".wav";
     const MovieRunOutput run = runMovieCapturing(options);
     EXPECT_EQ(run.status, 0) << run.text;
-    return levels(leftChannel(options.audio));
+    return levels(qx::test::wavLeftChannel(options.audio));
 }
 
 TEST(ButtonSoundRun, RolloverAndPressPlayTheirEntriesSoundsOnceInOrder)

@@ -7,6 +7,7 @@
 
 #include "tests/player/loading/Mp3Fixtures.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/WavSamples.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 #include "tools/qvx/QvxWriter.h"
 
@@ -42,20 +43,6 @@ struct Folder {
     }
     std::string path;
 };
-
-// The left channel of a WAV (16-bit stereo, as the sink writes it).
-std::vector<int16_t> leftChannel(const std::string& wav)
-{
-    std::ifstream in(wav, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<int16_t> left;
-    for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
-        int16_t sample;
-        std::memcpy(&sample, &bytes[at], 2);
-        left.push_back(sample);
-    }
-    return left;
-}
 
 size_t firstSound(const std::vector<int16_t>& s)
 {
@@ -119,7 +106,7 @@ StreamRun play(const Folder& folder, const std::vector<uint8_t>& movie, int fram
     options.audio = folder.path + "/sink-" + std::to_string(++runs) + ".wav";
     StreamRun run;
     run.output = runMovieCapturing(options);
-    run.left = leftChannel(options.audio);
+    run.left = qx::test::wavLeftChannel(options.audio);
     for (const std::string& line : run.output.lines()) {
         const size_t at = line.find(" current=");
         if (line.rfind("frame=", 0) == 0 && at != std::string::npos)
@@ -256,7 +243,7 @@ TEST(StreamSoundRun, AnMp3StreamPlaysAsMpg123DecodesIt)
     const std::string mp3 = folder.write("tone.mp3", tone.bytes);
     const std::string decoded = folder.path + "/decoded.wav";
     const std::string log = runCommand("mpg123 -q --no-gapless --stereo -r 44100 -w " + decoded + " " + mp3 + " 2>&1");
-    const std::vector<int16_t> reference = leftChannel(decoded);
+    const std::vector<int16_t> reference = qx::test::wavLeftChannel(decoded);
     ASSERT_GT(reference.size(), 40000u) << log;
     // Past the mixer's fade-in, the best lag of the reference within
     // 3000 samples either way.
