@@ -6,8 +6,7 @@
 // target paths never reach it. It stays for the session, so every later
 // import of the same URL in the same security context finds it.
 
-#include "player/core/streams/URLRequestParties.h"
-#include "player/display/runner/LoaderCallbacks.h"
+#include "net/script/legacyloads/QuietLoadParts.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +20,7 @@ class ScriptPlayerStream;
 class TimelineHost;
 class URLStream;
 
-class ImportSourceLoad final : public URLRequestObject, public LoaderCallbacks {
+class ImportSourceLoad final : public QuietRequestTarget, public QuietLoaderCallbacks {
 public:
     // 'url' is the resolved URL; 'context' the importer's security context
     // (the request's).
@@ -39,24 +38,10 @@ public:
     // ---- URLRequestObject: the load's target ----
     Kind kind() const override { return Kind::ImportSource; }
     SecurityContext* securityContext() const override { return m_context; }
-    void retain() override { }
-    void release() override { }
-    bool callOnDataUndefined() override { return false; }
-    bool callOnHTTPStatus(int32_t) override { return false; }
-    void reportCallProhibited(std::string_view, std::string_view) override { }
 
     // ---- LoaderCallbacks of the movie: it starts with its first frame ----
-    void dispatchOpen() override { }
-    void setBytesTotal(int32_t) override { }
     void addBytesLoaded(int32_t) override { start(); }
     void onComplete() override { start(); }
-    void failWithIOError(int32_t) override { }
-    void failWithSecurityError(int32_t) override { }
-    void closeStream() override { }
-    bool isReload() const override { return false; }
-    bool inApplicationSandbox() const override { return false; }
-    bool hasUnboundDomain() const override { return false; }
-    void bindApplicationDomain(ScriptPlayer&) override { }
 
 private:
     void start();

@@ -9,8 +9,7 @@
 // the tags of what it loaded.
 
 #include "legacy/objects/ScriptObjectRoot.h"
-#include "player/core/streams/URLRequestParties.h"
-#include "player/display/runner/LoaderCallbacks.h"
+#include "net/script/legacyloads/QuietLoadParts.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +26,7 @@ class ScriptPlayerStream;
 class TimelineHost;
 class URLStream;
 
-class LegacySoundLoad final : public URLRequestObject, public LoaderCallbacks {
+class LegacySoundLoad final : public QuietRequestTarget, public QuietLoaderCallbacks {
 public:
     LegacySoundLoad(TimelineHost& host, legacy::NativeCallPath& path, int32_t id, legacy::ScriptObject* sound,
                     std::weak_ptr<const void> owner, bool streaming, SecurityContext* context);
@@ -50,24 +49,13 @@ public:
     // ---- URLRequestObject: the load's target ----
     Kind kind() const override { return Kind::Sound; }
     SecurityContext* securityContext() const override { return m_context; }
-    void retain() override { }
-    void release() override { }
-    bool callOnDataUndefined() override { return false; }
-    bool callOnHTTPStatus(int32_t) override { return false; }
-    void reportCallProhibited(std::string_view, std::string_view) override { }
 
     // ---- LoaderCallbacks of the movie ----
-    void dispatchOpen() override { }
     void setBytesTotal(int32_t total) override { m_total = total; }
     void addBytesLoaded(int32_t count) override { m_loaded += count; }
     void onComplete() override;
     void failWithIOError(int32_t) override { end(false); }
     void failWithSecurityError(int32_t) override { end(false); }
-    void closeStream() override { }
-    bool isReload() const override { return false; }
-    bool inApplicationSandbox() const override { return false; }
-    bool hasUnboundDomain() const override { return false; }
-    void bindApplicationDomain(ScriptPlayer&) override { }
 
     // The id the loaded movie defines the sound as.
     static constexpr uint16_t kSoundId = 1;

@@ -14,7 +14,7 @@
 // step (after the frame's actions) tells the loader's listeners
 // "onLoadInit" with the target clip.
 
-#include "player/display/runner/LoaderCallbacks.h"
+#include "net/script/legacyloads/QuietLoadParts.h"
 #include "player/display/streams/ScriptPlayerStream.h"
 #include "render/raster/primitives/Matrix.h"
 
@@ -34,7 +34,7 @@ class ScriptPlayer;
 class TimelineHost;
 class URLStream;
 
-class LoadedMovie final : public LoaderCallbacks {
+class LoadedMovie final : public QuietLoaderCallbacks {
 public:
     struct Slot {
         SObject* parent = nullptr;   // null: the display list's root (a level)
@@ -69,19 +69,10 @@ public:
     std::unique_ptr<ClipLoaderListener> takePendingInit();
 
     // ---- LoaderCallbacks: only the first frame matters here ----
-    void dispatchOpen() override { }
-    void setBytesTotal(int32_t) override { }
     // Bytes were read, or all of them: once the first frame is there the
     // movie's root takes the place.
     void addBytesLoaded(int32_t) override;
     void onComplete() override;
-    void failWithIOError(int32_t) override { }
-    void failWithSecurityError(int32_t) override { }
-    void closeStream() override { }
-    bool isReload() const override { return false; }
-    bool inApplicationSandbox() const override { return false; }
-    bool hasUnboundDomain() const override { return false; }
-    void bindApplicationDomain(ScriptPlayer&) override { }
     void onFirstFrame(ScriptPlayer& movie) override;
 
 private:
