@@ -124,6 +124,18 @@ void NetStreamProgressive::platformPlayComplete()
     m_stream.callClientHandler("onPlayStatus", args);
 }
 
+std::string NetStreamProgressive::resolveURL(const std::string& url)
+{
+    StreamConnectionLink* connection = m_stream.connection();
+    return connection ? connection->resolveURL(m_stream, url) : url;
+}
+
+bool NetStreamProgressive::navigationRefused(const std::string& url)
+{
+    StreamConnectionLink* connection = m_stream.connection();
+    return connection && connection->navigationRefused(m_stream, url);
+}
+
 uint32_t NetStreamProgressive::platformClockMs() { return m_stream.playerTime(); }
 
 bool NetStreamProgressive::platformDeterministic() { return !m_stream.decodingThreads(); }
@@ -183,7 +195,8 @@ void NetStreamProgressive::dispatchStatus(const std::string& code, const std::st
 }
 
 // The buffer and the decoder's output empty and the clock waits for the
-// target: the source sends from the keyframe at or after it.
+// target: the source sends from the keyframe at or after it, and the first
+// picture shown at or after the target completes the seek.
 void NetStreamProgressive::resetForSeek(uint32_t ms)
 {
     m_stream.playbackBuffer().flush(false, false);
@@ -192,6 +205,8 @@ void NetStreamProgressive::resetForSeek(uint32_t ms)
     StreamPlayState& state = m_stream.playState();
     state.streamTime = double(ms) / 1000.0;
     state.requestClockResync(ms);
+    state.seeking = true;
+    state.seekTarget = ms;
 }
 
 void NetStreamProgressive::setPaused(bool paused) { m_stream.playState().paused = paused; }

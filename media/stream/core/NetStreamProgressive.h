@@ -55,8 +55,8 @@ private:
     void applyBufferTime(uint32_t ms) override;
     void enterDataGeneration() override;
     bool dataGeneration() override;
-    std::string resolveURL(const std::string& url) override { return url; }
-    bool navigationRefused(const std::string&) override { return false; }
+    std::string resolveURL(const std::string& url) override;
+    bool navigationRefused(const std::string& url) override;
     void requestDownload(const std::string& url, bool requestMode) override;
     void dispatchControllerStatus(const std::string& code, const std::string& level, const std::string& description) override;
     void dispatchStatus(const std::string& code, const std::string& level, const std::string& details) override;

@@ -39,6 +39,22 @@ public:
     // The folder the player's local files (app:/, temporary files) lie in;
     // empty when the connection knows none.
     virtual std::string sandboxRoot() const { return std::string(); }
+    // A progressive play's URL resolved against the player's base URL, or
+    // the stream's creator movie's when the player has none (as given when
+    // the connection knows no base).
+    virtual std::string resolveURL(NetStreamCore& stream, const std::string& url) const
+    {
+        (void)stream;
+        return url;
+    }
+    // Whether the player's navigation check refuses the resolved 'url' to
+    // the stream's creator (never when the connection knows no check).
+    virtual bool navigationRefused(NetStreamCore& stream, const std::string& url) const
+    {
+        (void)stream;
+        (void)url;
+        return false;
+    }
     // A progressive play's download of 'url' (http or https) for
     // 'stream': the player asks whether the stream's creator may request
     // it and, allowed, fetches it, posting the transfer's events to

@@ -79,6 +79,8 @@ public:
     // the download of a network URL (none: such a play finds no stream).
     struct ProgressiveServices {
         std::function<std::string()> sandboxRoot;
+        std::function<std::string(media::stream::NetStreamCore& stream, const std::string& url)> resolveURL;
+        std::function<bool(media::stream::NetStreamCore& stream, const std::string& url)> navigationRefused;
         std::function<std::unique_ptr<media::stream::FeedTransfer>(media::stream::NetStreamCore& stream, const std::string& url,
             media::stream::LoaderFeed& feed)>
             startDownload;

@@ -12,7 +12,9 @@
 #include "player/core/player/PlayerFacts.h"
 #include "media/stream/core/NetStreamCore.h"
 #include "player/core/security/PlayerSecurity.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/url/UrlResolution.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 
 namespace coreplayer {
@@ -44,14 +46,27 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
     });
     NetConnectionList::ProgressiveServices progressive;
     progressive.sandboxRoot = [&player] { return globalsOf(player).fileManager().root(); };
-    // The request is the stream creator's: its movie's security context
+    // A stream's requests are its creator's: its movie's security context
     // (none known: the running code's, else the root movie's).
-    progressive.startDownload = [this, &player](media::stream::NetStreamCore& stream, const std::string& url,
-                                    media::stream::LoaderFeed& feed) {
+    auto creatorContext = [&player](const media::stream::NetStreamCore& stream) {
         PlayerSecurity& security = player.security();
-        SecurityContext* context = !stream.creatorUrl().empty()
+        return !stream.creatorUrl().empty()
             ? security.securityContexts().contextForMovieURL(stream.creatorUrl(), stream.contentVersion())
             : security.currentSecurityContext() ? security.currentSecurityContext() : security.rootSecurityContext();
+    };
+    progressive.resolveURL = [&player](media::stream::NetStreamCore& stream, const std::string& url) {
+        const UrlResolution& root = player.requests().rootResolution();
+        const UrlResolution creator(stream.creatorUrl());
+        return UrlResolution(url, root.url().empty() ? &creator : &root).url();
+    };
+    progressive.navigationRefused = [&player, creatorContext](media::stream::NetStreamCore& stream, const std::string& url) {
+        constexpr unsigned kDataRequest = 1;
+        constexpr int kAllowed = 1;
+        return player.security().classifyNavigationURL(url, creatorContext(stream), kDataRequest, false) != kAllowed;
+    };
+    progressive.startDownload = [this, &player, creatorContext](media::stream::NetStreamCore& stream, const std::string& url,
+                                    media::stream::LoaderFeed& feed) {
+        SecurityContext* context = creatorContext(stream);
         auto download = std::make_unique<ProgressiveDownload>(player, m_broker, context, url, feed);
         download->begin();
         return std::unique_ptr<media::stream::FeedTransfer>(std::move(download));

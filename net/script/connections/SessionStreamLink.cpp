@@ -24,6 +24,18 @@ std::string SessionStreamLink::sandboxRoot() const
     return services.sandboxRoot ? services.sandboxRoot() : std::string();
 }
 
+std::string SessionStreamLink::resolveURL(NetStreamCore& stream, const std::string& url) const
+{
+    const auto& services = m_session.list().progressiveServices();
+    return services.resolveURL ? services.resolveURL(stream, url) : url;
+}
+
+bool SessionStreamLink::navigationRefused(NetStreamCore& stream, const std::string& url) const
+{
+    const auto& services = m_session.list().progressiveServices();
+    return services.navigationRefused && services.navigationRefused(stream, url);
+}
+
 std::unique_ptr<media::stream::FeedTransfer> SessionStreamLink::startDownload(NetStreamCore& stream, const std::string& url,
     media::stream::LoaderFeed& feed)
 {

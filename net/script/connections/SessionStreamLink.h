@@ -30,6 +30,8 @@ public:
     legacy::ScriptHeap& heap() override;
     bool connectedToNull() const override;
     std::string sandboxRoot() const override;
+    std::string resolveURL(media::stream::NetStreamCore& stream, const std::string& url) const override;
+    bool navigationRefused(media::stream::NetStreamCore& stream, const std::string& url) const override;
     std::unique_ptr<media::stream::FeedTransfer> startDownload(media::stream::NetStreamCore& stream, const std::string& url,
         media::stream::LoaderFeed& feed) override;
     uint32_t playerTime() const override;

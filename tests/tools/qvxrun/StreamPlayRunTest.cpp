@@ -358,7 +358,7 @@ void expectSeekLanding(const Played& seeked, const SandboxClip& fixture, uint32_
 }
 
 // A seek of a played file goes on from the first keyframe at or after its
-// target, with Seek.Notify; a pause holds the picture, with Pause.Notify,
+// target, with Seek.Notify and then Seek.Complete; a pause holds the picture, with Pause.Notify,
 // and the resume goes on from the next picture, with Unpause.Notify.
 TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
 {
@@ -376,7 +376,11 @@ TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
     ASSERT_EQ(seeked.status, 0) << seeked.text;
     const auto seekLine = std::find(seeked.lines.begin(), seeked.lines.end(), "vm: seek 1.6");
     ASSERT_NE(seekLine, seeked.lines.end()) << seeked.text;
-    EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Notify"), seeked.lines.end()) << seeked.text;
+    const auto notify = std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Notify");
+    EXPECT_NE(notify, seeked.lines.end()) << seeked.text;
+    // Completed once the first picture at or after the target shows.
+    EXPECT_NE(std::find(notify, seeked.lines.end(), "vm: status NetStream.Seek.Complete Seek Complete 1600"), seeked.lines.end())
+        << seeked.text;
     EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Play.Stop"), seeked.lines.end()) << seeked.text;
     ASSERT_GE(shownPicture(seeked, pictures, 9), 0) << seeked.text;
     expectSeekLanding(seeked, fixture, 1600, 10);
@@ -464,6 +468,8 @@ TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
     } cases[] = {
         {"http", server.url("/clip.kmx"), waitingFor("/clip.kmx")},
         {"app", "app:/clip.kmx", inSandbox},
+        // Resolved against the player's base, the movie's app:/main.qvx.
+        {"relative", "clip.kmx", inSandbox},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
