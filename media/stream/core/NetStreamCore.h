@@ -487,6 +487,7 @@ private:
     // and its notices as info objects to the stream's status delivery.
     void dispatchDataTag(std::unique_ptr<KmxTag> tag) override;
     MediaComponent* makeDecoderHost() override;
+    PlatformDecoderProvider* decoderProvider() override;
     void postStatus(const std::string& code) override;
     FrameAllocator* frameAllocator() override { return &m_frames; }
     void runPasses(MediaComponent* component) override;

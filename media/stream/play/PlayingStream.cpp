@@ -61,9 +61,19 @@ void PlayingStream::attachDisplay(StreamDisplay* display)
     if (std::find(m_displays.begin(), m_displays.end(), display) == m_displays.end())
         m_displays.push_back(display);
     m_videoWidth = m_videoHeight = 0;
+    displaysChanged();
 }
 
-void PlayingStream::detachDisplay(StreamDisplay* display) { std::erase(m_displays, display); }
+void PlayingStream::detachDisplay(StreamDisplay* display)
+{
+    std::erase(m_displays, display);
+    displaysChanged();
+}
+
+void PlayingStream::displaysChanged()
+{
+    m_setUp.setDisplay(!m_displays.empty(), !m_displays.empty() && m_displays.front()->hardwarePlane());
+}
 
 void PlayingStream::setSoundOutput(StreamSoundOutput* output, StreamAudioClock* clock, int32_t contentVersion)
 {
@@ -254,7 +264,7 @@ bool PlayingStream::takeAndShowFrame(uint32_t time)
     if (m_state.clockResyncPending && m_state.clockTarget == StreamPlayState::kNone)
         return false;
     DecodedFrame frame;
-    if (!component->takeFrame(int32_t(std::min<uint32_t>(time, 0x7FFFFFFE)), &frame))
+    if (!component->takeFrame(int32_t(std::min<uint32_t>(time, 0x7FFFFFFE)), &frame, m_firstFramePending))
         return false;
     if (m_state.seeking || m_state.stepping) {
         m_seekComplete = m_state.seekTarget != StreamPlayState::kNone && uint32_t(frame.timestamp) >= m_state.seekTarget;

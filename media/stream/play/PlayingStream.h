@@ -41,6 +41,10 @@ public:
     virtual bool showFrame(const DecodedFrame& frame) = 0;
     // The stream goes: it holds the display no more.
     virtual void streamGone() { }
+    // Pictures of the platform's decoders are welcome (the display's
+    // hardware-plane flag): a stream shown first here takes the platform
+    // path.
+    virtual bool hardwarePlane() const { return false; }
 
 protected:
     ~StreamDisplay() = default;
@@ -111,6 +115,8 @@ private:
     void attachAudio();
     void dropAudio();
     void reportDimensionChange(int32_t width, int32_t height);
+    // Set-up learns of the first display.
+    void displaysChanged();
     void post(const char* code, std::optional<std::string> description = std::nullopt);
     void releaseCurrent();
 

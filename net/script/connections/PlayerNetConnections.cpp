@@ -32,6 +32,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
 {
     m_list.setPlayerClock(&player.clock().source());
     m_list.setSoundOutput(this);
+    m_list.setDecoders(&m_decoders);
     m_list.setRemotingFactory(httpRemotingFactory(m_player));
     m_list.setPeerSettings([&player] {
         RtmfpConnectionSettings settings;
@@ -65,6 +66,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
 PlayerNetConnections::~PlayerNetConnections()
 {
     m_list.setSoundOutput(nullptr);
+    m_list.setDecoders(nullptr);
     m_player.removeEventListener(this);
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, nullptr);
     m_globals.serve(legacy::SystemObjects::kNetStreamClass, nullptr);
