@@ -716,11 +716,10 @@ TEST(StreamPlayRun, AnH264AacMp4ShowsAndSoundsAsFfmpegDecodesIt)
     fs::create_directories(dir);
     const SandboxClip fixture(dir);
     const fs::path clip = fixture.sandbox / "bundle" / "h264.mp4";
-    // 2 s of moving pictures (4:2:0, a keyframe each 10, no B-frames: with
-    // them the picture before each keyframe is not shown yet) and a mono
-    // tone.
+    // 2 s of moving pictures (4:2:0, B-frames, a keyframe each 10) and a
+    // mono tone.
     ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=25 "
-                              "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -c:v libx264 -pix_fmt yuv420p -g 10 -bf 0 "
+                              "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -c:v libx264 -pix_fmt yuv420p -g 10 "
                               "-c:a aac -movflags +faststart '" + clip.string() + "' -y"), 0);
     // ffmpeg's own decode: RGB pictures (the BT.601 studio range the Video
     // converts with) and 16-bit PCM.
@@ -730,9 +729,16 @@ TEST(StreamPlayRun, AnH264AacMp4ShowsAndSoundsAsFfmpegDecodesIt)
     const std::vector<uint8_t> rgbBytes = fileBytes(rgb);
     const size_t pictureBytes = size_t(kWidth) * kHeight * 3;
     std::vector<std::vector<uint8_t>> pictures;
-    for (size_t at = 0; at + pictureBytes <= rgbBytes.size(); at += pictureBytes)
-        pictures.emplace_back(rgbBytes.begin() + long(at), rgbBytes.begin() + long(at + pictureBytes));
-    ASSERT_EQ(pictures.size(), 50u);
+    size_t decodedPictures = 0;
+    for (size_t at = 0; at + pictureBytes <= rgbBytes.size(); at += pictureBytes, ++decodedPictures) {
+        // A picture equal to the one before it (the encoder's skipped
+        // pictures) cannot be told apart on screen: it counts once.
+        std::vector<uint8_t> picture(rgbBytes.begin() + long(at), rgbBytes.begin() + long(at + pictureBytes));
+        if (pictures.empty() || picture != pictures.back())
+            pictures.push_back(std::move(picture));
+    }
+    ASSERT_EQ(decodedPictures, 50u);
+    ASSERT_GT(pictures.size(), 40u);
     // Mono, heard as stereo with both channels alike.
     const std::vector<uint8_t> pcmBytes = fileBytes(pcm);
     std::vector<int16_t> decoded;
@@ -754,9 +760,8 @@ TEST(StreamPlayRun, AnH264AacMp4ShowsAndSoundsAsFfmpegDecodesIt)
     EXPECT_EQ(played.lines.front(), "vm: status NetStream.Play.Start") << played.text;
     EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Stop"), 1) << played.text;
     // Every frame from the first picture on shows one of ffmpeg's pictures
-    // above 40 dB; together they show each picture in order, none left out.
-    // The stream stops before the last picture shows: it is left out of
-    // the comparison until that is mended.
+    // above 40 dB; together they show each picture in order, none left out,
+    // the last staying up.
     std::vector<long> order;
     bool started = false;
     for (size_t f = 0; f < played.frames.size(); ++f) {
@@ -768,13 +773,11 @@ TEST(StreamPlayRun, AnH264AacMp4ShowsAndSoundsAsFfmpegDecodesIt)
         if (order.empty() || order.back() != shown)
             order.push_back(shown);
     }
-    std::vector<long> every(pictures.size() - 1);
+    std::vector<long> every(pictures.size());
     for (size_t i = 0; i < every.size(); ++i)
         every[i] = long(i);
-    std::string shownList;
-    for (long i : order)
-        shownList += std::to_string(i) + " ";
-    EXPECT_EQ(order, every) << "shown: " << shownList << "\n" << played.text;
+    EXPECT_EQ(order, every) << played.text;
+    EXPECT_EQ(closest(played.frames.back(), pictures).first, long(pictures.size()) - 1);
     // The sound is libavcodec's AAC decode, the same decoder as ffmpeg's:
     // after the faded first block, sample for sample (after the leading
     // silence and the encoder's priming, which ffmpeg leaves out).
