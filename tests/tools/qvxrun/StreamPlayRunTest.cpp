@@ -789,5 +789,75 @@ TEST(StreamPlayRun, AnH264AacMp4ShowsAndSoundsAsFfmpegDecodesIt)
     fs::remove_all(dir);
 }
 
+// ffmpeg's 16-bit decode of all of 'file''s audio (the encoder's
+// priming, which the file's edit list hides, included: the stream plays
+// it), mono or stereo, as the mix hears it: stereo.
+std::vector<int16_t> ffmpegStereoPcm(const fs::path& file, const fs::path& out, int channels)
+{
+    EXPECT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -ignore_editlist 1 -i '" + file.string() + "' -map 0:a -f s16le '"
+                              + out.string() + "' -y"), 0);
+    const std::vector<uint8_t> bytes = fileBytes(out);
+    std::vector<int16_t> pcm;
+    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const int16_t sample = int16_t(bytes[at] | bytes[at + 1] << 8);
+        pcm.push_back(sample);
+        if (channels == 1)
+            pcm.push_back(sample);
+    }
+    return pcm;
+}
+
+// What the WAV sink heard past its first block equals 'decoded' to its
+// end, after silence.
+void expectHeardAlone(const std::string& wav, const std::vector<int16_t>& decoded, const Played& played)
+{
+    const std::vector<int16_t> heard = media::test::wavSamples(wav);
+    const size_t from = 2 * 2048;
+    const long at = media::stream::test::alignment(heard, decoded, from);
+    ASSERT_GE(at, 0) << "the decoded audio is not in the " << heard.size() << " samples heard\n" << played.text;
+    EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(at), from, decoded.size()), 0u);
+    for (size_t i = 0; i < size_t(at); ++i)
+        ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
+}
+
+TEST(StreamPlayRun, StreamsOfAudioAloneAreHeard)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-audio-alone");
+    fs::create_directories(dir);
+    constexpr int kRunFrames = 45;
+    // lame's MP3, appended with no video.
+    {
+        const std::vector<FileTag> tags = media::stream::test::encodedAudioTags("stream-play-alone", 1000, 44100, 2);
+        const media::stream::test::Bytes mp3 = media::stream::test::packetBytes(tags);
+        const std::vector<int16_t> decoded = media::decodeWholeMp3(mp3.data(), mp3.size()).pcm;
+        const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 4);
+        const std::string wav = (dir / "mp3.wav").string();
+        const Played played = play(streamPlayMovie(kmx, kRunFrames), dir / "mp3", 0, 0, kRunFrames,
+                                   "piece=" + std::to_string(kmx.size()), [&](MovieRunOptions& options) { options.audio = wav; });
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+        expectHeardAlone(wav, decoded, played);
+    }
+    // AAC in an MP4 of sound alone, played by its URL.
+    {
+        const SandboxClip fixture(dir);
+        const fs::path clip = fixture.sandbox / "bundle" / "tone.m4a";
+        ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i sine=frequency=330:sample_rate=44100 "
+                                  "-t 1 -ac 2 -c:a aac '" + clip.string() + "' -y"), 0);
+        const std::vector<int16_t> decoded = ffmpegStereoPcm(clip, dir / "tone.pcm", 2);
+        ASSERT_GT(decoded.size(), size_t(2 * 44100 * 9 / 10));
+        const std::string wav = (dir / "aac.wav").string();
+        const Played played = play(streamPlayMovie({}, kRunFrames), dir / "aac", 0, 0, kRunFrames, "url=file://" + clip.string(),
+                                   [&](MovieRunOptions& options) {
+                                       fixture.inSandbox()(options);
+                                       options.audio = wav;
+                                   });
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+        expectHeardAlone(wav, decoded, played);
+    }
+    fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace coreplayer::test
