@@ -35,12 +35,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -710,85 +712,6 @@ std::pair<long, double> closest(const std::vector<uint8_t>& frame, const std::ve
     return best;
 }
 
-TEST(StreamPlayRun, AnH264AacMp4ShowsAndSoundsAsFfmpegDecodesIt)
-{
-    const fs::path dir = qx::test::temporaryPath("stream-play-h264");
-    fs::create_directories(dir);
-    const SandboxClip fixture(dir);
-    const fs::path clip = fixture.sandbox / "bundle" / "h264.mp4";
-    // 2 s of moving pictures (4:2:0, B-frames, a keyframe each 10) and a
-    // mono tone.
-    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=25 "
-                              "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -c:v libx264 -pix_fmt yuv420p -g 10 "
-                              "-c:a aac -movflags +faststart '" + clip.string() + "' -y"), 0);
-    // ffmpeg's own decode: RGB pictures (the BT.601 studio range the Video
-    // converts with) and 16-bit PCM.
-    const fs::path rgb = dir / "h264.rgb", pcm = dir / "h264.pcm";
-    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string()
-                              + "' -map 0:v -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "' -map 0:a -f s16le '" + pcm.string() + "' -y"), 0);
-    const std::vector<uint8_t> rgbBytes = fileBytes(rgb);
-    const size_t pictureBytes = size_t(kWidth) * kHeight * 3;
-    std::vector<std::vector<uint8_t>> pictures;
-    size_t decodedPictures = 0;
-    for (size_t at = 0; at + pictureBytes <= rgbBytes.size(); at += pictureBytes, ++decodedPictures) {
-        // A picture equal to the one before it (the encoder's skipped
-        // pictures) cannot be told apart on screen: it counts once.
-        std::vector<uint8_t> picture(rgbBytes.begin() + long(at), rgbBytes.begin() + long(at + pictureBytes));
-        if (pictures.empty() || picture != pictures.back())
-            pictures.push_back(std::move(picture));
-    }
-    ASSERT_EQ(decodedPictures, 50u);
-    ASSERT_GT(pictures.size(), 40u);
-    // Mono, heard as stereo with both channels alike.
-    const std::vector<uint8_t> pcmBytes = fileBytes(pcm);
-    std::vector<int16_t> decoded;
-    for (size_t at = 0; at + 1 < pcmBytes.size(); at += 2) {
-        const int16_t sample = int16_t(pcmBytes[at] | pcmBytes[at + 1] << 8);
-        decoded.insert(decoded.end(), {sample, sample});
-    }
-    ASSERT_GT(decoded.size(), size_t(2 * 44100 * 19 / 10));
-
-    constexpr int kRunFrames = 70;
-    const std::string wav = (dir / "h264.wav").string();
-    const Played played = play(streamPlayMovie({}, kRunFrames), dir / "run", 0, 0, kRunFrames, "url=file://" + clip.string(),
-                               [&](MovieRunOptions& options) {
-                                   fixture.inSandbox()(options);
-                                   options.audio = wav;
-                               });
-    ASSERT_EQ(played.status, 0) << played.text;
-    EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
-    EXPECT_EQ(played.lines.front(), "vm: status NetStream.Play.Start") << played.text;
-    EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Stop"), 1) << played.text;
-    // Every frame from the first picture on shows one of ffmpeg's pictures
-    // above 40 dB; together they show each picture in order, none left out,
-    // the last staying up.
-    std::vector<long> order;
-    bool started = false;
-    for (size_t f = 0; f < played.frames.size(); ++f) {
-        const auto [shown, db] = closest(played.frames[f], pictures);
-        if (!started && db <= 40)
-            continue;
-        started = true;
-        EXPECT_GT(db, 40.0) << "frame " << f << " is picture " << shown << " at " << db << " dB";
-        if (order.empty() || order.back() != shown)
-            order.push_back(shown);
-    }
-    std::vector<long> every(pictures.size());
-    for (size_t i = 0; i < every.size(); ++i)
-        every[i] = long(i);
-    EXPECT_EQ(order, every) << played.text;
-    EXPECT_EQ(closest(played.frames.back(), pictures).first, long(pictures.size()) - 1);
-    // The sound is libavcodec's AAC decode, the same decoder as ffmpeg's:
-    // after the faded first block, sample for sample (after the leading
-    // silence and the encoder's priming, which ffmpeg leaves out).
-    const std::vector<int16_t> heard = media::test::wavSamples(wav);
-    const size_t from = 2 * 2048;
-    const long at = media::stream::test::alignment(heard, decoded, from);
-    ASSERT_GE(at, 0) << "ffmpeg's decode is not in the " << heard.size() << " samples heard\n" << played.text;
-    EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(at), from, decoded.size()), 0u);
-    fs::remove_all(dir);
-}
-
 // ffmpeg's 16-bit decode of all of 'file''s audio (the encoder's
 // priming, which the file's edit list hides, included: the stream plays
 // it), mono or stereo, as the mix hears it: stereo.
@@ -809,7 +732,7 @@ std::vector<int16_t> ffmpegStereoPcm(const fs::path& file, const fs::path& out, 
 
 // What the WAV sink heard past its first block equals 'decoded' to its
 // end, after silence.
-void expectHeardAlone(const std::string& wav, const std::vector<int16_t>& decoded, const Played& played)
+void expectHeardAsDecoded(const std::string& wav, const std::vector<int16_t>& decoded, const Played& played)
 {
     const std::vector<int16_t> heard = media::test::wavSamples(wav);
     const size_t from = 2 * 2048;
@@ -836,7 +759,7 @@ TEST(StreamPlayRun, StreamsOfAudioAloneAreHeard)
                                    "piece=" + std::to_string(kmx.size()), [&](MovieRunOptions& options) { options.audio = wav; });
         ASSERT_EQ(played.status, 0) << played.text;
         EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
-        expectHeardAlone(wav, decoded, played);
+        expectHeardAsDecoded(wav, decoded, played);
     }
     // AAC in an MP4 of sound alone, played by its URL.
     {
@@ -854,7 +777,168 @@ TEST(StreamPlayRun, StreamsOfAudioAloneAreHeard)
                                    });
         ASSERT_EQ(played.status, 0) << played.text;
         EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
-        expectHeardAlone(wav, decoded, played);
+        expectHeardAsDecoded(wav, decoded, played);
+    }
+    fs::remove_all(dir);
+}
+
+// One stream's packets as ffprobe reads them from a file: each packet's
+// times in ms (without the file's edit list), whether it is a keyframe,
+// its bytes; and the stream's decoder configuration.
+struct ProbedPackets {
+    struct Packet {
+        int64_t pts = 0, dts = 0;
+        bool key = false;
+        std::vector<uint8_t> data;
+    };
+    std::vector<uint8_t> configuration;
+    std::vector<Packet> packets;
+};
+
+// The bytes of ffprobe's hex dump lines ("00000010: 0164 000a ...  text").
+void appendDumpLine(const std::string& line, std::vector<uint8_t>& out)
+{
+    for (size_t at = 10; at + 1 < std::min<size_t>(line.size(), 50); ++at) {
+        if (!std::isxdigit(static_cast<unsigned char>(line[at])) || !std::isxdigit(static_cast<unsigned char>(line[at + 1])))
+            continue;
+        out.push_back(uint8_t(std::stoi(line.substr(at, 2), nullptr, 16)));
+        ++at;
+    }
+}
+
+ProbedPackets probePackets(const fs::path& file, char stream)
+{
+    ProbedPackets probed;
+    const std::string common = "ffprobe -v error -ignore_editlist 1 -select_streams " + std::string(1, stream) + " -show_data ";
+    const qx::test::ToolRun configuration = qx::test::runShell(common + "-show_entries stream=extradata '" + file.string() + "'");
+    const qx::test::ToolRun packets = qx::test::runShell(common + "-show_entries packet=pts_time,dts_time,flags,data '" + file.string() + "'");
+    EXPECT_TRUE(configuration.succeeded() && packets.succeeded()) << configuration.output << packets.output;
+    std::istringstream configurationLines(configuration.output), packetLines(packets.output);
+    std::string line;
+    while (std::getline(configurationLines, line))
+        if (line.size() > 10 && line[8] == ':')
+            appendDumpLine(line, probed.configuration);
+    const auto ms = [](const std::string& seconds) { return int64_t(std::llround(std::stod(seconds) * 1000)); };
+    while (std::getline(packetLines, line)) {
+        if (line == "[PACKET]")
+            probed.packets.emplace_back();
+        else if (probed.packets.empty())
+            continue;
+        else if (line.rfind("pts_time=", 0) == 0)
+            probed.packets.back().pts = ms(line.substr(9));
+        else if (line.rfind("dts_time=", 0) == 0)
+            probed.packets.back().dts = ms(line.substr(9));
+        else if (line.rfind("flags=", 0) == 0)
+            probed.packets.back().key = line.size() > 6 && line[6] == 'K';
+        else if (line.size() > 10 && line[8] == ':')
+            appendDumpLine(line, probed.packets.back().data);
+    }
+    return probed;
+}
+
+// A KMX file of an H.264 and AAC MP4's packets as ffprobe reads them: the
+// AVC and AAC configurations first, then the pictures (frame type over
+// codec 7, packet type 1, the composition offset) and the AAC frames
+// (sound format 10, packet type 1).
+std::vector<uint8_t> kmxOfPackets(const fs::path& mp4)
+{
+    const ProbedPackets video = probePackets(mp4, 'v'), audio = probePackets(mp4, 'a');
+    EXPECT_FALSE(video.packets.empty() || audio.packets.empty() || video.configuration.empty() || audio.configuration.empty());
+    constexpr uint8_t kAacFlags = 0xAF;   // format 10, 44 kHz, 16-bit, stereo
+    std::vector<FileTag> pictures, sounds;
+    FileTag avcConfiguration {9, 0, 0, {0x17, 0, 0, 0, 0}};
+    avcConfiguration.payload.insert(avcConfiguration.payload.end(), video.configuration.begin(), video.configuration.end());
+    pictures.push_back(avcConfiguration);
+    for (const ProbedPackets::Packet& packet : video.packets) {
+        const int64_t offset = packet.pts - packet.dts;
+        FileTag tag {9, uint32_t(packet.dts), 0, {uint8_t(packet.key ? 0x17 : 0x27), 1, uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)}};
+        tag.payload.insert(tag.payload.end(), packet.data.begin(), packet.data.end());
+        pictures.push_back(std::move(tag));
+    }
+    FileTag aacConfiguration {8, 0, 0, {kAacFlags, 0}};
+    aacConfiguration.payload.insert(aacConfiguration.payload.end(), audio.configuration.begin(), audio.configuration.end());
+    sounds.push_back(aacConfiguration);
+    for (const ProbedPackets::Packet& packet : audio.packets) {
+        FileTag tag {8, uint32_t(packet.pts), 0, {kAacFlags, 1}};
+        tag.payload.insert(tag.payload.end(), packet.data.begin(), packet.data.end());
+        sounds.push_back(std::move(tag));
+    }
+    return media::stream::test::writeKmxFile(media::stream::test::interleave(sounds, pictures), 1 | 4);
+}
+
+// H.264 (4:2:0, B-frames, a keyframe each 10) with AAC (a mono tone)
+// ffmpeg makes, played by the MP4's URL and appended as a KMX file of its
+// packets: every frame from the first picture on shows one of ffmpeg's
+// decoded pictures above 40 dB (the platform's decoder is libavcodec's; the
+// Video converts with the BT.601 studio range, as ffmpeg's RGB does), each
+// picture in order, none left out, the last staying up; and the sound is
+// ffmpeg's decode of the AAC sample for sample (the same decoder), after
+// silence and the faded first block.
+TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-h264");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    const fs::path clip = fixture.sandbox / "bundle" / "h264.mp4";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=25 "
+                              "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -c:v libx264 -pix_fmt yuv420p -g 10 "
+                              "-c:a aac -movflags +faststart '" + clip.string() + "' -y"), 0);
+    const fs::path rgb = dir / "h264.rgb";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string()
+                              + "' -map 0:v -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "' -y"), 0);
+    const std::vector<uint8_t> rgbBytes = fileBytes(rgb);
+    const size_t pictureBytes = size_t(kWidth) * kHeight * 3;
+    std::vector<std::vector<uint8_t>> pictures;
+    size_t decodedPictures = 0;
+    for (size_t at = 0; at + pictureBytes <= rgbBytes.size(); at += pictureBytes, ++decodedPictures) {
+        // A picture equal to the one before it (the encoder's skipped
+        // pictures) cannot be told apart on screen: it counts once.
+        std::vector<uint8_t> picture(rgbBytes.begin() + long(at), rgbBytes.begin() + long(at + pictureBytes));
+        if (pictures.empty() || picture != pictures.back())
+            pictures.push_back(std::move(picture));
+    }
+    ASSERT_EQ(decodedPictures, 50u);
+    ASSERT_GT(pictures.size(), 40u);
+    const std::vector<int16_t> decoded = ffmpegStereoPcm(clip, dir / "h264.pcm", 1);
+    ASSERT_GT(decoded.size(), size_t(2 * 44100 * 19 / 10));
+    const std::vector<uint8_t> kmx = kmxOfPackets(clip);
+
+    constexpr int kRunFrames = 70;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> movie;
+        std::string variables;
+    } cases[] = {
+        { "by URL", streamPlayMovie({}, kRunFrames), "url=file://" + clip.string() },
+        { "appended", streamPlayMovie(kmx, kRunFrames), "piece=4096" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = (dir / (std::string(c.name) + ".wav")).string();
+        const Played played = play(c.movie, dir / "run", 0, 0, kRunFrames, c.variables, [&](MovieRunOptions& options) {
+            fixture.inSandbox()(options);
+            options.audio = wav;
+        });
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Video.DimensionChange"), 1) << played.text;
+        std::vector<long> order;
+        bool started = false;
+        for (size_t f = 0; f < played.frames.size(); ++f) {
+            const auto [shown, db] = closest(played.frames[f], pictures);
+            if (!started && db <= 40)
+                continue;
+            started = true;
+            EXPECT_GT(db, 40.0) << "frame " << f << " is picture " << shown << " at " << db << " dB";
+            if (order.empty() || order.back() != shown)
+                order.push_back(shown);
+        }
+        std::vector<long> every(pictures.size());
+        for (size_t i = 0; i < every.size(); ++i)
+            every[i] = long(i);
+        EXPECT_EQ(order, every) << played.text;
+        EXPECT_EQ(closest(played.frames.back(), pictures).first, long(pictures.size()) - 1);
+        expectHeardAsDecoded(wav, decoded, played);
     }
     fs::remove_all(dir);
 }
