@@ -136,6 +136,31 @@ TEST(AvcStream, AFlushMovesTheDecoderAndDropsEarlierPictures)
     EXPECT_EQ(times.size(), 10u);
 }
 
+// The first picture after a set-up or flush may lie ahead of the stream's
+// time (a composition offset, a flush target): asked for as the first, it
+// is taken before it is due; otherwise it waits.
+TEST(AvcStream, TheFirstPictureIsTakenBeforeItIsDueOnlyWhenAskedFor)
+{
+    const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 20, 0);
+    ASSERT_GE(tags.size(), 21u);
+    AvcHost avc;
+    ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[0]), false));
+    avc.host->runVideoPass();
+    avc.host->resetOutput(400);
+    for (size_t i = 1; i < tags.size(); ++i)
+        ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[i]), false));
+    avc.host->endOfStream();
+    DecodedFrame frame;
+    // Enough passes for the whole stream (the frame queue holds one picture).
+    for (int pass = 0; pass < 200; ++pass) {
+        avc.host->runVideoPass();
+        ASSERT_FALSE(avc.host->takeFrame(100, &frame)) << "the picture at 400 is due from 200";
+    }
+    ASSERT_TRUE(avc.host->takeFrame(100, &frame, true));
+    EXPECT_EQ(frame.timestamp, 400);
+    avc.host->releaseFrame(&frame);
+}
+
 TEST(AvcStream, TheVideoThreadDecodesWhileTheCallerTakesPictures)
 {
     const std::vector<VideoTag> tags = test::encodeAvcStream(96, 64, 40, 2);
