@@ -873,7 +873,8 @@ std::vector<uint8_t> kmxOfPackets(const fs::path& mp4)
 // Video converts with the BT.601 studio range, as ffmpeg's RGB does), each
 // picture in order, none left out, the last staying up; and the sound is
 // ffmpeg's decode of the AAC sample for sample (the same decoder), after
-// silence and the faded first block.
+// silence and the faded first block. A seek of the MP4 goes on from its
+// keyframe.
 TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-h264");
@@ -889,13 +890,16 @@ TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
     const std::vector<uint8_t> rgbBytes = fileBytes(rgb);
     const size_t pictureBytes = size_t(kWidth) * kHeight * 3;
     std::vector<std::vector<uint8_t>> pictures;
+    std::vector<size_t> firstOf;   // each picture's first place in ffmpeg's decode
     size_t decodedPictures = 0;
     for (size_t at = 0; at + pictureBytes <= rgbBytes.size(); at += pictureBytes, ++decodedPictures) {
         // A picture equal to the one before it (the encoder's skipped
         // pictures) cannot be told apart on screen: it counts once.
         std::vector<uint8_t> picture(rgbBytes.begin() + long(at), rgbBytes.begin() + long(at + pictureBytes));
-        if (pictures.empty() || picture != pictures.back())
+        if (pictures.empty() || picture != pictures.back()) {
             pictures.push_back(std::move(picture));
+            firstOf.push_back(decodedPictures);
+        }
     }
     ASSERT_EQ(decodedPictures, 50u);
     ASSERT_GT(pictures.size(), 40u);
@@ -940,6 +944,43 @@ TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
         EXPECT_EQ(closest(played.frames.back(), pictures).first, long(pictures.size()) - 1);
         expectHeardAsDecoded(wav, decoded, played);
     }
+    // A seek in the 15th enterFrame to 1.2 s lands on the first keyframe at
+    // or after it (the AVC and AAC configurations go again before it): from
+    // the frame that shows it the pictures go on in order to the last.
+    const Played seeked = play(streamPlayMovie({}, kRunFrames), dir / "seek", 0, 0, kRunFrames,
+                               "url=file://" + clip.string() + "&seekAt=15&seekTo=1.2", fixture.inSandbox());
+    ASSERT_EQ(seeked.status, 0) << seeked.text;
+    const auto seekLine = std::find(seeked.lines.begin(), seeked.lines.end(), "vm: seek 1.2");
+    ASSERT_NE(seekLine, seeked.lines.end()) << seeked.text;
+    EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Notify"), seeked.lines.end()) << seeked.text;
+    std::vector<int64_t> times, keyTimes;
+    for (const ProbedPackets::Packet& packet : probePackets(clip, 'v').packets) {
+        times.push_back(packet.pts);
+        if (packet.key)
+            keyTimes.push_back(packet.pts);
+    }
+    std::sort(times.begin(), times.end());
+    const auto key = std::find_if(keyTimes.begin(), keyTimes.end(), [&](int64_t t) { return t >= 1200; });
+    ASSERT_NE(key, keyTimes.end());
+    const size_t keyPicture = size_t(std::find(times.begin(), times.end(), *key) - times.begin());
+    const long landing = long(std::find(firstOf.begin(), firstOf.end(), keyPicture) - firstOf.begin());
+    ASSERT_LT(size_t(landing), pictures.size()) << "the keyframe's picture repeats the one before it";
+    size_t landed = 0;
+    while (landed < seeked.frames.size() && closest(seeked.frames[landed], pictures).first != landing)
+        ++landed;
+    ASSERT_LT(landed, seeked.frames.size()) << seeked.text;
+    EXPECT_GE(landed, 14u) << "the keyframe shows after the seek";
+    std::vector<long> after;
+    for (size_t f = landed; f < seeked.frames.size(); ++f) {
+        const auto [shown, db] = closest(seeked.frames[f], pictures);
+        EXPECT_GT(db, 40.0) << "frame " << f << " is picture " << shown << " at " << db << " dB";
+        if (after.empty() || after.back() != shown)
+            after.push_back(shown);
+    }
+    std::vector<long> rest;
+    for (long i = landing; i < long(pictures.size()); ++i)
+        rest.push_back(i);
+    EXPECT_EQ(after, rest) << seeked.text;
     fs::remove_all(dir);
 }
 
