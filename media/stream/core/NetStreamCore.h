@@ -490,6 +490,7 @@ private:
     PlatformDecoderProvider* decoderProvider() override;
     void postStatus(const std::string& code) override;
     FrameAllocator* frameAllocator() override { return &m_frames; }
+    MediaEventSink* eventSink() override { return m_playing.eventSink(); }
     void runPasses(MediaComponent* component) override;
     void stopDelivery() override { stopFeeder(); }
     bool dispatchStatus(const StreamStatus& status) override;

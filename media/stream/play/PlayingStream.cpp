@@ -37,6 +37,7 @@ void PlayingStream::dropComponent()
     m_audioUnavailable = false;
     releaseCurrent();
     m_setUp.stopDecoding();
+    m_events.takeFailure();
     m_setUp.requestSetUp();
     m_deliveredCodec = kNoVideo;
     m_rebuildRequested = false;
@@ -210,6 +211,16 @@ bool PlayingStream::frameStep(uint32_t now)
     }
     // 2. Notices before pictures.
     postPending(m_queue, m_state, now, m_status);
+    // 4. A failure the component reported ends its decoding.
+    if (m_setUp.component() && m_events.takeFailure()) {
+        m_host.stopDelivery();
+        std::lock_guard delivery(m_deliveryLock);
+        m_sound.detach();
+        m_audioUnavailable = false;
+        releaseCurrent();
+        m_setUp.failDecoding();
+        return false;
+    }
     // 5. Set-up.
     if (m_setUp.setupPending()) {
         if (!m_setUp.readyToDecode())

@@ -22,6 +22,7 @@
 #include "media/stream/buffer/StreamStatus.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/play/DecoderSetUp.h"
+#include "media/stream/play/StreamFailureSink.h"
 #include "media/stream/play/StreamSoundChannel.h"
 
 #include <atomic>
@@ -58,6 +59,8 @@ public:
     PlayingStream& operator=(const PlayingStream&) = delete;
 
     DecoderSetUp& setUp() { return m_setUp; }
+    // What the component reports to (its description's event sink).
+    MediaEventSink* eventSink() { return &m_events; }
 
     // A new play: the component goes, set-up is pending again and the
     // first picture shows even while buffering.
@@ -124,6 +127,7 @@ private:
     StreamPlayState& m_state;
     DecodingHost& m_host;
     StreamStatusTarget& m_status;
+    StreamFailureSink m_events;
     DecoderSetUp m_setUp;
     std::vector<StreamDisplay*> m_displays;
     DecodedFrame m_current;

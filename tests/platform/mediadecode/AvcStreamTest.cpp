@@ -161,6 +161,25 @@ TEST(AvcStream, TheFirstPictureIsTakenBeforeItIsDueOnlyWhenAskedFor)
     avc.host->releaseFrame(&frame);
 }
 
+// Pictures the decoder makes but cannot hand out (4:4:4) refuse the
+// stream as it is taken: no other entry decodes H.264, so the listener
+// hears the failure once and no decoder is left.
+TEST(AvcStream, PicturesOfAnotherChromaLayoutFailTheStream)
+{
+    const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 10, 0, "yuv444p");
+    ASSERT_GE(tags.size(), 11u);
+    AvcHost avc;
+    for (const VideoTag& tag : tags)
+        ASSERT_TRUE(avc.host->submit(test::sampleOf(tag), false));
+    avc.host->endOfStream();
+    int shown = 0;
+    for (int pass = 0; pass < 200 && avc.host->videoDecoder(); ++pass)
+        avc.pass([&](const DecodedFrame&) { ++shown; });
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(avc.stream.listener.failures, 1);
+    EXPECT_EQ(avc.host->videoDecoder(), nullptr);
+}
+
 TEST(AvcStream, TheVideoThreadDecodesWhileTheCallerTakesPictures)
 {
     const std::vector<VideoTag> tags = test::encodeAvcStream(96, 64, 40, 2);

@@ -13,8 +13,8 @@
 // plays as it is.
 // MP4 files ffmpeg makes, played by URL from the player's folder, tell
 // the stream's client onMetaData with ffprobe's duration and picture
-// size; MP3 audio plays to Play.Stop, MP3 behind an "mp4a" entry is
-// NoSupportedTrackFound. H.264 with AAC, played by URL from an MP4 and
+// size; H.264 in 4:4:4 fails the play, MP3 audio plays to Play.Stop, MP3
+// behind an "mp4a" entry is NoSupportedTrackFound. H.264 with AAC, played by URL from an MP4 and
 // appended from an FLV, shows ffmpeg's pictures (the platform's decoder
 // is libavcodec's) and is heard as ffmpeg decodes its AAC.
 
@@ -635,6 +635,13 @@ TEST(StreamPlayRun, AnMp4PlayedByUrlTellsItsClientTheMetadata)
         bool metadata;
         bool video;
     } cases[] = {
+        // H.264 in 4:4:4, which the platform's decoder gives in no form a
+        // Video takes: its refusal fails the play after the metadata.
+        { "h264-444-aac.mp4",
+            "-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 -c:v libx264 -g 10 "
+            "-pix_fmt yuv444p -c:a aac -movflags +faststart",
+            { "vm: status NetStream.Play.Start", "vm: status NetStream.Play.Failed", "vm: status NetStream.Play.Stop" }, true,
+            true },
         // MP3 audio (the ".mp3" sample entry) decodes in software and plays
         // to its end (1 s: the input ends before the 2 s buffer is full).
         { "mp3.mov", "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 -c:a libmp3lame -f mov",
