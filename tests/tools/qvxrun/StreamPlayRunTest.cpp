@@ -20,9 +20,11 @@
 
 #include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/net/script/connections/NginxRtmpServer.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/media/sound/mixer/MixerTestSupport.h"
 #include "tests/player/video/decoder/PamImages.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/ClipBlockRun.h"
@@ -42,11 +44,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace coreplayer::test {
 namespace {
@@ -789,6 +793,32 @@ TEST(StreamPlayRun, StreamsOfAudioAloneAreHeard)
     fs::remove_all(dir);
 }
 
+// ffmpeg's RGB pictures of 'clip' (kWidth x kHeight), in its decode's
+// order. A picture equal to the one before it (the encoder's skipped
+// pictures) cannot be told apart on screen: it counts once.
+struct DecodedPictures {
+    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<size_t> firstOf;   // each picture's first place in ffmpeg's decode
+    size_t decoded = 0;
+};
+
+DecodedPictures decodePictures(const fs::path& clip, const fs::path& rgb)
+{
+    DecodedPictures out;
+    EXPECT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string()
+                              + "' -map 0:v -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "' -y"), 0);
+    const std::vector<uint8_t> rgbBytes = fileBytes(rgb);
+    const size_t pictureBytes = size_t(kWidth) * kHeight * 3;
+    for (size_t at = 0; at + pictureBytes <= rgbBytes.size(); at += pictureBytes, ++out.decoded) {
+        std::vector<uint8_t> picture(rgbBytes.begin() + long(at), rgbBytes.begin() + long(at + pictureBytes));
+        if (out.pictures.empty() || picture != out.pictures.back()) {
+            out.pictures.push_back(std::move(picture));
+            out.firstOf.push_back(out.decoded);
+        }
+    }
+    return out;
+}
+
 // One stream's packets as ffprobe reads them from a file: each packet's
 // times in ms (without the file's edit list), whether it is a keyframe,
 // its bytes; and the stream's decoder configuration.
@@ -891,24 +921,10 @@ TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
     ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=25 "
                               "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -c:v libx264 -pix_fmt yuv420p -g 10 "
                               "-c:a aac -movflags +faststart '" + clip.string() + "' -y"), 0);
-    const fs::path rgb = dir / "h264.rgb";
-    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string()
-                              + "' -map 0:v -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "' -y"), 0);
-    const std::vector<uint8_t> rgbBytes = fileBytes(rgb);
-    const size_t pictureBytes = size_t(kWidth) * kHeight * 3;
-    std::vector<std::vector<uint8_t>> pictures;
-    std::vector<size_t> firstOf;   // each picture's first place in ffmpeg's decode
-    size_t decodedPictures = 0;
-    for (size_t at = 0; at + pictureBytes <= rgbBytes.size(); at += pictureBytes, ++decodedPictures) {
-        // A picture equal to the one before it (the encoder's skipped
-        // pictures) cannot be told apart on screen: it counts once.
-        std::vector<uint8_t> picture(rgbBytes.begin() + long(at), rgbBytes.begin() + long(at + pictureBytes));
-        if (pictures.empty() || picture != pictures.back()) {
-            pictures.push_back(std::move(picture));
-            firstOf.push_back(decodedPictures);
-        }
-    }
-    ASSERT_EQ(decodedPictures, 50u);
+    const DecodedPictures decodedPictures = decodePictures(clip, dir / "h264.rgb");
+    ASSERT_EQ(decodedPictures.decoded, 50u);
+    const std::vector<std::vector<uint8_t>>& pictures = decodedPictures.pictures;
+    const std::vector<size_t>& firstOf = decodedPictures.firstOf;
     ASSERT_GT(pictures.size(), 40u);
     const std::vector<int16_t> decoded = ffmpegStereoPcm(clip, dir / "h264.pcm", 1);
     ASSERT_GT(decoded.size(), size_t(2 * 44100 * 19 / 10));
@@ -988,6 +1004,73 @@ TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
     for (long i = landing; i < long(pictures.size()); ++i)
         rest.push_back(i);
     EXPECT_EQ(after, rest) << seeked.text;
+    fs::remove_all(dir);
+}
+
+// A movie whose stream plays an H.264 and AAC live stream from nginx's RTMP
+// module, which ffmpeg publishes in real time once the movie has
+// subscribed (the frames are paced on the real clock meanwhile): each
+// frame from the first picture on shows one of ffmpeg's pictures above
+// 40 dB, never going back, most of them; and the sound heard holds
+// ffmpeg's decode of the AAC.
+TEST(StreamPlayRun, H264AndAacFromAnRtmpServerShowAndSound)
+{
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play-rtmp");
+    fs::create_directories(dir / "nginx");
+    const fs::path clip = dir / "live.mp4";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=25 "
+                              "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -c:v libx264 -pix_fmt yuv420p -g 10 "
+                              "-c:a aac '" + clip.string() + "' -y"), 0);
+    const DecodedPictures decodedPictures = decodePictures(clip, dir / "live.rgb");
+    const std::vector<std::vector<uint8_t>>& pictures = decodedPictures.pictures;
+    ASSERT_EQ(decodedPictures.decoded, 50u);
+    const std::vector<int16_t> decoded = ffmpegStereoPcm(clip, dir / "live.pcm", 1);
+    const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp((dir / "nginx").string());
+    ASSERT_NE(nginx->port(), 0) << nginx->failure();
+    const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
+
+    constexpr int kRunFrames = 120;
+    constexpr int kPublishFrame = 10;
+    const std::string wav = (dir / "live.wav").string();
+    std::unique_ptr<qx::test::ChildProcess> publisher;
+    const Played played = play(streamPlayMovie({}, kRunFrames), dir / "run", 0, 0, kRunFrames, "server=" + app + "&url=clip",
+                               [&](MovieRunOptions& options) {
+                                   options.audio = wav;
+                                   options.afterFrame = [&](CorePlayer&, int frame) {
+                                       if (frame == kPublishFrame)
+                                           publisher = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
+                                               .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip.string(), "-c",
+                                                        "copy", "-f", "flv", app + "/clip"}});
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                                   };
+                               });
+    ASSERT_TRUE(publisher && publisher->started());
+    EXPECT_TRUE(publisher->waitForExit(qx::test::Milliseconds(20000)));
+    ASSERT_EQ(played.status, 0) << played.text;
+    // A line that starts so (the server's descriptions follow the codes).
+    const auto has = [&](const std::string& start) {
+        return std::any_of(played.lines.begin(), played.lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("vm: connection NetConnection.Connect.Success")) << played.text;
+    EXPECT_TRUE(has("vm: status NetStream.Play.Start")) << played.text;
+    EXPECT_FALSE(has("vm: status NetStream.Play.Failed")) << played.text;
+    std::vector<long> order;
+    bool started = false;
+    for (size_t f = 0; f < played.frames.size(); ++f) {
+        const auto [shown, db] = closest(played.frames[f], pictures);
+        if (!started && db <= 40)
+            continue;
+        started = true;
+        EXPECT_GT(db, 40.0) << "frame " << f << " is picture " << shown << " at " << db << " dB";
+        EXPECT_TRUE(order.empty() || shown >= order.back()) << "frame " << f << " goes back to picture " << shown;
+        if (order.empty() || order.back() != shown)
+            order.push_back(shown);
+    }
+    EXPECT_GE(order.size(), pictures.size() / 2) << played.text;
+    const std::vector<int16_t> heard = media::test::wavSamples(wav);
+    EXPECT_GE(media::stream::test::alignment(heard, decoded, 2 * 2048), 0) << "ffmpeg's decode is not in the " << heard.size()
+                                                                           << " samples heard\n" << played.text;
     fs::remove_all(dir);
 }
 

@@ -6,6 +6,7 @@
 // against ffmpeg's own decode of the same file.
 
 #include "tests/net/script/connections/LegacyStreamWorld.h"
+#include "tests/net/script/connections/NginxRtmpServer.h"
 
 #include "net/script/connections/PlatformStreamDecoders.h"
 
@@ -31,25 +32,10 @@ using connectiontest::StreamWorld;
 using legacy::ScriptObject;
 using media::stream::NetStreamCore;
 
-constexpr const char* kNginx = "/usr/sbin/nginx";
-constexpr const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
+using qx::test::kRtmpModule;
+
 constexpr int kWidth = 176, kHeight = 144, kFrames = 50;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
-
-// nginx with one live application, "live", in a folder of its own.
-std::unique_ptr<qx::test::LoopbackServer> startNginx(const std::string& folder)
-{
-    const std::string config = folder + "/nginx.conf";
-    return std::make_unique<qx::test::LoopbackServer>([&](uint16_t port) {
-        std::ofstream(config) << "load_module " << kRtmpModule << ";\n"
-                              << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                              << "pid " << folder << "/nginx.pid;\nerror_log " << folder << "/error.log;\n"
-                              << "events { worker_connections 64; }\n"
-                              << "rtmp {\n  server {\n    listen 127.0.0.1:" << port << ";\n"
-                              << "    application live {\n      live on;\n    }\n  }\n}\n";
-        return qx::test::ChildOptions {.argv = {kNginx, "-p", folder, "-c", config}, .stopSignal = SIGTERM};
-    });
-}
 
 // Each picture's planes by its time. 'platform': the display takes the
 // platform's pictures (its hardware-plane flag), as a Video does.
@@ -119,7 +105,7 @@ TEST(RtmpServerPlay, ALiveStreamFromNginxDecodesAsFfmpegDecodesIt)
     }
     ASSERT_EQ(indexOf.size(), size_t(kFrames));
 
-    const std::unique_ptr<qx::test::LoopbackServer> nginx = startNginx(folder);
+    const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp(folder);
     ASSERT_NE(nginx->port(), 0) << nginx->failure();
     const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
 
@@ -204,7 +190,7 @@ TEST(RtmpServerPlay, ALiveH264StreamFromNginxDecodesAsFfmpegDecodesIt)
     for (size_t i = 0; i < times.size(); ++i)
         indexOf.emplace(times[i], int(i));
 
-    const std::unique_ptr<qx::test::LoopbackServer> nginx = startNginx(folder);
+    const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp(folder);
     ASSERT_NE(nginx->port(), 0) << nginx->failure();
     const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
 
