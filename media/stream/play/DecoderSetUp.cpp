@@ -177,10 +177,10 @@ void DecoderSetUp::setUpDecoding()
     // software path, unless the platform's decoding is asked for and the
     // formats are ones it plays.
     const bool hardware = hardwareChoice();
+    const bool platformFormats = (m_videoCodec == kCodecAvc || m_videoCodec == kNoVideo)
+        && (m_audioFormat == kAacSoundWord || m_audioFormat == kPlatformSoundFormat || m_audioFormat == kNoAudio);
     m_decodeMode = kHostDecoding;
-    if (m_displayAttached ? hardware
-                          : (m_options & kPlatformDecoding) && (m_videoCodec == kCodecAvc || m_videoCodec == kNoVideo)
-                && (m_audioFormat == kAacSoundWord || m_audioFormat == kPlatformSoundFormat || m_audioFormat == kNoAudio))
+    if (m_displayAttached ? hardware : ((m_options & kPlatformDecoding) && platformFormats))
         m_decodeMode = kPlatformRequested;
     // 6. and 7.
     MediaComponent* host = m_host.makeDecoderHost();

@@ -111,19 +111,26 @@ TEST(AvcStream, TheHostDecodesLikeLibavcodecInPresentationOrder)
     }
 }
 
-TEST(AvcStream, AFlushMovesTheDecoderAndDropsEarlierPictures)
+// The configuration, then a flush to 400 ms, then the rest of 'tags' and
+// the end of the stream.
+void submitFlushedTo400(AvcHost& avc, const std::vector<VideoTag>& tags)
 {
-    const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 20, 0);
-    ASSERT_GE(tags.size(), 21u);   // the configuration and a tag a picture
-    AvcHost avc;
-    // The configuration first, then a flush to 400 ms: the whole stream
-    // decodes again from its keyframe, showing pictures from 400 on.
     ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[0]), false));
     avc.host->runVideoPass();
     avc.host->resetOutput(400);
     for (size_t i = 1; i < tags.size(); ++i)
         ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[i]), false));
     avc.host->endOfStream();
+}
+
+TEST(AvcStream, AFlushMovesTheDecoderAndDropsEarlierPictures)
+{
+    const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 20, 0);
+    ASSERT_GE(tags.size(), 21u);   // the configuration and a tag a picture
+    AvcHost avc;
+    // The whole stream decodes again from its keyframe, showing pictures
+    // from 400 on.
+    submitFlushedTo400(avc, tags);
     std::vector<int32_t> times;
     // Until the decoder drains, then the pictures it held.
     for (int pass = 0; pass < 5000 && avc.stream.listener.drainedVideo == 0; ++pass)
@@ -144,12 +151,7 @@ TEST(AvcStream, TheFirstPictureIsTakenBeforeItIsDueOnlyWhenAskedFor)
     const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 20, 0);
     ASSERT_GE(tags.size(), 21u);
     AvcHost avc;
-    ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[0]), false));
-    avc.host->runVideoPass();
-    avc.host->resetOutput(400);
-    for (size_t i = 1; i < tags.size(); ++i)
-        ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[i]), false));
-    avc.host->endOfStream();
+    submitFlushedTo400(avc, tags);
     DecodedFrame frame;
     // Enough passes for the whole stream (the frame queue holds one picture).
     for (int pass = 0; pass < 200; ++pass) {

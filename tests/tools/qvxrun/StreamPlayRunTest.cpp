@@ -45,6 +45,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -723,6 +724,24 @@ std::pair<long, double> closest(const std::vector<uint8_t>& frame, const std::ve
     return best;
 }
 
+// Which of 'pictures' the frames from 'from' on show, each change once:
+// every frame from the first that shows one above 40 dB must show one.
+std::vector<long> shownOrder(const Played& played, const std::vector<std::vector<uint8_t>>& pictures, size_t from = 0)
+{
+    std::vector<long> order;
+    bool started = false;
+    for (size_t f = from; f < played.frames.size(); ++f) {
+        const auto [shown, db] = closest(played.frames[f], pictures);
+        if (!started && db <= 40)
+            continue;
+        started = true;
+        EXPECT_GT(db, 40.0) << "frame " << f << " is picture " << shown << " at " << db << " dB";
+        if (order.empty() || order.back() != shown)
+            order.push_back(shown);
+    }
+    return order;
+}
+
 // ffmpeg's 16-bit decode of all of 'file''s audio (the encoder's
 // priming, which the file's edit list hides, included: the stream plays
 // it), mono or stereo, as the mix hears it: stereo.
@@ -949,21 +968,9 @@ TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
         ASSERT_EQ(played.status, 0) << played.text;
         EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
         EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Video.DimensionChange"), 1) << played.text;
-        std::vector<long> order;
-        bool started = false;
-        for (size_t f = 0; f < played.frames.size(); ++f) {
-            const auto [shown, db] = closest(played.frames[f], pictures);
-            if (!started && db <= 40)
-                continue;
-            started = true;
-            EXPECT_GT(db, 40.0) << "frame " << f << " is picture " << shown << " at " << db << " dB";
-            if (order.empty() || order.back() != shown)
-                order.push_back(shown);
-        }
         std::vector<long> every(pictures.size());
-        for (size_t i = 0; i < every.size(); ++i)
-            every[i] = long(i);
-        EXPECT_EQ(order, every) << played.text;
+        std::iota(every.begin(), every.end(), 0L);
+        EXPECT_EQ(shownOrder(played, pictures), every) << played.text;
         EXPECT_EQ(closest(played.frames.back(), pictures).first, long(pictures.size()) - 1);
         expectHeardAsDecoded(wav, decoded, played);
     }
@@ -993,17 +1000,9 @@ TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
         ++landed;
     ASSERT_LT(landed, seeked.frames.size()) << seeked.text;
     EXPECT_GE(landed, 14u) << "the keyframe shows after the seek";
-    std::vector<long> after;
-    for (size_t f = landed; f < seeked.frames.size(); ++f) {
-        const auto [shown, db] = closest(seeked.frames[f], pictures);
-        EXPECT_GT(db, 40.0) << "frame " << f << " is picture " << shown << " at " << db << " dB";
-        if (after.empty() || after.back() != shown)
-            after.push_back(shown);
-    }
-    std::vector<long> rest;
-    for (long i = landing; i < long(pictures.size()); ++i)
-        rest.push_back(i);
-    EXPECT_EQ(after, rest) << seeked.text;
+    std::vector<long> rest(pictures.size() - size_t(landing));
+    std::iota(rest.begin(), rest.end(), landing);
+    EXPECT_EQ(shownOrder(seeked, pictures, landed), rest) << seeked.text;
     fs::remove_all(dir);
 }
 
@@ -1055,18 +1054,8 @@ TEST(StreamPlayRun, H264AndAacFromAnRtmpServerShowAndSound)
     EXPECT_TRUE(has("vm: connection NetConnection.Connect.Success")) << played.text;
     EXPECT_TRUE(has("vm: status NetStream.Play.Start")) << played.text;
     EXPECT_FALSE(has("vm: status NetStream.Play.Failed")) << played.text;
-    std::vector<long> order;
-    bool started = false;
-    for (size_t f = 0; f < played.frames.size(); ++f) {
-        const auto [shown, db] = closest(played.frames[f], pictures);
-        if (!started && db <= 40)
-            continue;
-        started = true;
-        EXPECT_GT(db, 40.0) << "frame " << f << " is picture " << shown << " at " << db << " dB";
-        EXPECT_TRUE(order.empty() || shown >= order.back()) << "frame " << f << " goes back to picture " << shown;
-        if (order.empty() || order.back() != shown)
-            order.push_back(shown);
-    }
+    const std::vector<long> order = shownOrder(played, pictures);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "the pictures go back\n" << played.text;
     EXPECT_GE(order.size(), pictures.size() / 2) << played.text;
     const std::vector<int16_t> heard = media::test::wavSamples(wav);
     EXPECT_GE(media::stream::test::alignment(heard, decoded, 2 * 2048), 0) << "ffmpeg's decode is not in the " << heard.size()

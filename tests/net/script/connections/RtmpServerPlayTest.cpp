@@ -76,6 +76,59 @@ double psnr(const uint8_t* a, const uint8_t* b, size_t n)
     return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(n) / sum);
 }
 
+// The live stream "clip" of nginx's application 'app' played on 'display'
+// while ffmpeg publishes 'clip' to it in real time, until the pictures are
+// in (or the publisher ended and the buffer ran out); then the connection
+// closes. The stream's core (its object stays in 'w'), or null.
+NetStreamCore* playWhilePublished(StreamWorld& w, const std::string& app, const std::string& clip, PictureDisplay& display)
+{
+    ScriptObject* connection = w.newConnection();
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(app)}).booleanValue());
+    ScriptObject* stream = w.newStream(connection);
+    NetStreamCore* core = NetStreamCore::of(stream);
+    if (!core) {
+        ADD_FAILURE() << "no stream core";
+        return nullptr;
+    }
+    w.recorder.install(stream, "onStatus");
+    if (!w.tickUntil([&] { return core->streamIdBound(); }, "the stream's id"))
+        return nullptr;
+    core->playing().attachDisplay(&display);
+    w.call(stream, "setBufferTime", {w.heap.number(0.5)});
+    w.call(stream, "play", {w.text("clip")});
+    if (!w.tickUntil([&] {
+            return std::find(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Play.Start") != w.recorder.lines.end();
+        }, "Play.Start"))
+        return nullptr;
+    // The publisher, in real time, while the player plays.
+    qx::test::ChildProcess publisher(qx::test::ChildOptions {
+        .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip, "-c", "copy", "-f", "flv", app + "/clip"}});
+    EXPECT_TRUE(publisher.started());
+    EXPECT_TRUE(w.tickUntil([&] {
+        return display.shown.size() >= size_t(kFrames) || (!publisher.running() && core->bufferLength() == 0);
+    }, "the pictures"));
+    EXPECT_TRUE(publisher.waitForExit(qx::test::Milliseconds(20000)));
+    core->playing().detachDisplay(&display);
+    w.call(connection, "close");
+    w.tickUntil([&] { return w.list.size() == 0; }, "the connection to end");
+    return core;
+}
+
+// Most pictures reached the display, each at one of the file's times
+// ('indexOf': a time's place in ffmpeg's decode 'expected') and within the
+// decoders' rounding of ffmpeg's picture of that time.
+void expectPicturesAtTheirTimes(const PictureDisplay& display, const std::map<int32_t, int>& indexOf, const std::string& expected)
+{
+    EXPECT_GE(display.shown.size(), size_t(kFrames) / 2) << "most pictures reached the display";
+    for (const auto& [time, planes] : display.shown) {
+        const auto found = indexOf.find(time);
+        ASSERT_NE(found, indexOf.end()) << "no picture of the file at " << time << " ms";
+        ASSERT_EQ(planes.size(), kFrameBytes);
+        const double db = psnr(planes.data(), reinterpret_cast<const uint8_t*>(expected.data()) + size_t(found->second) * kFrameBytes, kFrameBytes);
+        EXPECT_GT(db, 40) << "picture at " << time << " ms";
+    }
+}
+
 TEST(RtmpServerPlay, ALiveStreamFromNginxDecodesAsFfmpegDecodesIt)
 {
     ASSERT_EQ(access(kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
@@ -110,46 +163,12 @@ TEST(RtmpServerPlay, ALiveStreamFromNginxDecodesAsFfmpegDecodesIt)
     const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
 
     StreamWorld w;
-    ScriptObject* connection = w.newConnection();
-    EXPECT_TRUE(w.call(connection, "connect", {w.text(app)}).booleanValue());
-    ScriptObject* stream = w.newStream(connection);
-    NetStreamCore* core = NetStreamCore::of(stream);
-    ASSERT_NE(core, nullptr);
-    w.recorder.install(stream, "onStatus");
-    ASSERT_TRUE(w.tickUntil([&] { return core->streamIdBound(); }, "the stream's id"));
     PictureDisplay display;
-    core->playing().attachDisplay(&display);
-    w.call(stream, "setBufferTime", {w.heap.number(0.5)});
-    w.call(stream, "play", {w.text("clip")});
-    ASSERT_TRUE(w.tickUntil([&] {
-        return std::find(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Play.Start") != w.recorder.lines.end();
-    }, "Play.Start"));
-
-    // The publisher, in real time, while the player plays.
-    qx::test::ChildProcess publisher(qx::test::ChildOptions {
-        .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip, "-c", "copy", "-f", "flv", app + "/clip"}});
-    ASSERT_TRUE(publisher.started());
-    EXPECT_TRUE(w.tickUntil([&] {
-        return display.shown.size() >= size_t(kFrames) || (!publisher.running() && core->bufferLength() == 0);
-    }, "the pictures"));
-    EXPECT_TRUE(publisher.waitForExit(qx::test::Milliseconds(20000)));
-    core->playing().detachDisplay(&display);
-    w.call(connection, "close");
-    w.tickUntil([&] { return w.list.size() == 0; }, "the connection to end");
-
+    NetStreamCore* core = playWhilePublished(w, app, clip, display);
+    ASSERT_NE(core, nullptr);
     ASSERT_EQ(display.width, kWidth);
     ASSERT_EQ(display.height, kHeight);
-    // Pictures at the file's times, each one within the decoders' rounding
-    // of ffmpeg's picture of that time.
-    EXPECT_GE(display.shown.size(), size_t(kFrames) / 2) << "most pictures reached the display";
-    for (const auto& [time, planes] : display.shown) {
-        const auto found = indexOf.find(time);
-        ASSERT_NE(found, indexOf.end()) << "no picture of the file at " << time << " ms";
-        const int index = found->second;
-        ASSERT_EQ(planes.size(), kFrameBytes);
-        const double db = psnr(planes.data(), reinterpret_cast<const uint8_t*>(expected.data()) + size_t(index) * kFrameBytes, kFrameBytes);
-        EXPECT_GT(db, 40) << "picture at " << time << " ms";
-    }
+    expectPicturesAtTheirTimes(display, indexOf, expected);
     // The video meter counted every video message: each packet and its
     // one-byte tag header.
     EXPECT_EQ(core->byteMeterCount(9), videoBytes + kFrames);
@@ -197,43 +216,14 @@ TEST(RtmpServerPlay, ALiveH264StreamFromNginxDecodesAsFfmpegDecodesIt)
     StreamWorld w;
     PlatformStreamDecoders decoders;
     w.list.setDecoders(&decoders);
-    ScriptObject* connection = w.newConnection();
-    EXPECT_TRUE(w.call(connection, "connect", {w.text(app)}).booleanValue());
-    ScriptObject* stream = w.newStream(connection);
-    NetStreamCore* core = NetStreamCore::of(stream);
-    ASSERT_NE(core, nullptr);
-    w.recorder.install(stream, "onStatus");
-    ASSERT_TRUE(w.tickUntil([&] { return core->streamIdBound(); }, "the stream's id"));
     PictureDisplay display(true);
-    core->playing().attachDisplay(&display);
-    w.call(stream, "setBufferTime", {w.heap.number(0.5)});
-    w.call(stream, "play", {w.text("clip")});
-    ASSERT_TRUE(w.tickUntil([&] {
-        return std::find(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Play.Start") != w.recorder.lines.end();
-    }, "Play.Start"));
-    qx::test::ChildProcess publisher(qx::test::ChildOptions {
-        .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip, "-c", "copy", "-f", "flv", app + "/clip"}});
-    ASSERT_TRUE(publisher.started());
-    EXPECT_TRUE(w.tickUntil([&] {
-        return display.shown.size() >= size_t(kFrames) || (!publisher.running() && core->bufferLength() == 0);
-    }, "the pictures"));
-    EXPECT_TRUE(publisher.waitForExit(qx::test::Milliseconds(20000)));
-    core->playing().detachDisplay(&display);
-    w.call(connection, "close");
-    w.tickUntil([&] { return w.list.size() == 0; }, "the connection to end");
+    ASSERT_NE(playWhilePublished(w, app, clip, display), nullptr);
     w.list.setDecoders(nullptr);
 
     EXPECT_EQ(std::count(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Play.Failed"), 0);
     ASSERT_EQ(display.width, kWidth);
     ASSERT_EQ(display.height, kHeight);
-    EXPECT_GE(display.shown.size(), size_t(kFrames) / 2) << "most pictures reached the display";
-    for (const auto& [time, planes] : display.shown) {
-        const auto found = indexOf.find(time);
-        ASSERT_NE(found, indexOf.end()) << "no picture of the file at " << time << " ms";
-        ASSERT_EQ(planes.size(), kFrameBytes);
-        const double db = psnr(planes.data(), reinterpret_cast<const uint8_t*>(expected.data()) + size_t(found->second) * kFrameBytes, kFrameBytes);
-        EXPECT_GT(db, 40) << "picture at " << time << " ms";
-    }
+    expectPicturesAtTheirTimes(display, indexOf, expected);
 }
 
 } // namespace
