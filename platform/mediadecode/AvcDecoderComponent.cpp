@@ -167,7 +167,7 @@ void AvcDecoderComponent::resetOutput(int32_t startTime)
     m_outputStart = startTime;
 }
 
-bool AvcDecoderComponent::takeFrame(int32_t, DecodedFrame* out)
+bool AvcDecoderComponent::takeFrame(int32_t, DecodedFrame* out, bool)
 {
     while (m_context && avcodec_receive_frame(m_context, m_frame) == 0) {
         const int64_t time = m_frame->best_effort_timestamp != AV_NOPTS_VALUE ? m_frame->best_effort_timestamp : m_frame->pts;

@@ -32,7 +32,7 @@ public:
     bool submit(media::stream::MediaSample* sample, bool flag) override;
     void endOfStream() override;
     void resetOutput(int32_t startTime) override;
-    bool takeFrame(int32_t time, media::stream::DecodedFrame* out) override;
+    bool takeFrame(int32_t time, media::stream::DecodedFrame* out, bool firstFrame = false) override;
     void releaseFrame(media::stream::DecodedFrame* frame) override;
     void pictureSize(int32_t* width, int32_t* height) override;
     bool describeDecoder(std::string* out) override;

@@ -487,8 +487,10 @@ private:
     // and its notices as info objects to the stream's status delivery.
     void dispatchDataTag(std::unique_ptr<KmxTag> tag) override;
     MediaComponent* makeDecoderHost() override;
+    PlatformDecoderProvider* decoderProvider() override;
     void postStatus(const std::string& code) override;
     FrameAllocator* frameAllocator() override { return &m_frames; }
+    MediaEventSink* eventSink() override { return m_playing.eventSink(); }
     void runPasses(MediaComponent* component) override;
     void stopDelivery() override { stopFeeder(); }
     bool dispatchStatus(const StreamStatus& status) override;

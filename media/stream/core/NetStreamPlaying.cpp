@@ -11,6 +11,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "media/stream/decode/AudioMediaComponent.h"
+#include "media/stream/decode/StreamDecoderSource.h"
 #include "media/stream/decode/VideoDecoderHost.h"
 
 #include <algorithm>
@@ -190,8 +191,20 @@ void NetStreamCore::dispatchDataTag(std::unique_ptr<KmxTag> tag)
 
 MediaComponent* NetStreamCore::makeDecoderHost()
 {
-    return new VideoDecoderHost(this, AudioMediaComponent::make,
-                                m_decodingThreads ? VideoDecoderHost::Threading::Threads : VideoDecoderHost::Threading::Inline);
+    // The host's audio stage comes from the player's decoders when it
+    // gives them (AAC among its codes), else it has the sound engine's alone.
+    const VideoDecoderHost::ComponentFactory audio = [](void* owner) {
+        StreamConnectionLink* link = static_cast<NetStreamCore*>(owner)->m_connection;
+        StreamDecoderSource* decoders = link ? link->decoders() : nullptr;
+        return decoders ? decoders->makeAudioComponent() : AudioMediaComponent::make(owner);
+    };
+    return new VideoDecoderHost(this, audio, m_decodingThreads ? VideoDecoderHost::Threading::Threads : VideoDecoderHost::Threading::Inline);
+}
+
+PlatformDecoderProvider* NetStreamCore::decoderProvider()
+{
+    StreamDecoderSource* decoders = m_connection ? m_connection->decoders() : nullptr;
+    return decoders ? decoders->platformDecoders() : nullptr;
 }
 
 void NetStreamCore::runPasses(MediaComponent* component)

@@ -29,6 +29,7 @@ namespace media::stream {
 
 class LoaderFeed;
 class NetStreamCore;
+class StreamDecoderSource;
 class StreamSoundOutput;
 
 class StreamConnectionLink {
@@ -70,6 +71,9 @@ public:
     // Where the streams' sound plays (the player's sound mix); null: the
     // streams play without their audio.
     virtual StreamSoundOutput* soundOutput() { return nullptr; }
+    // The player's decoders beside the stream core's own (H.264 video, AAC
+    // audio); null: the streams decode with the system's decoders alone.
+    virtual StreamDecoderSource* decoders() { return nullptr; }
     // The player's millisecond clock (any thread).
     virtual uint32_t playerTime() const = 0;
     // The server's capabilities from its connect reply (any thread).

@@ -220,6 +220,13 @@ bool VideoDecoderHost::videoPass()
     for (;;) {
         // a.
         fillFrameQueue();
+        // A refusal while its pictures were taken (one in a form the
+        // decoder cannot hand out) is handled as a refused message is.
+        if (const int32_t code = m_sink.errorCode(); code != 0 && m_video) {
+            handleVideoError(code);
+            if (!m_video)
+                break;
+        }
         // b.
         if (!m_videoHeld) {
             int32_t skipped = 0;

@@ -75,7 +75,9 @@ public:
     virtual void resetOutput(int32_t) {}
     virtual int32_t outputQuery() { return 0; }
     virtual bool releaseHeldOutput() { return true; }
-    virtual bool takeFrame(int32_t, DecodedFrame*) { return false; }
+    // The picture due at the time; 'firstFrame': the first after a set-up
+    // or seek is asked for, which is given even before it is due.
+    virtual bool takeFrame(int32_t, DecodedFrame*, bool firstFrame = false) { (void)firstFrame; return false; }
     virtual void releaseFrame(DecodedFrame*) {}
     virtual bool pullSamples(PcmRequest*) { return false; }
     virtual int32_t auxiliaryQuery() { return 0; }

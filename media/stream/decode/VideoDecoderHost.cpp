@@ -312,7 +312,7 @@ void VideoDecoderHost::resetOutput(int32_t time)
     startVideoLoop();
 }
 
-bool VideoDecoderHost::takeFrame(int32_t time, DecodedFrame* out)
+bool VideoDecoderHost::takeFrame(int32_t time, DecodedFrame* out, bool firstFrame)
 {
     if (time != INT32_MAX)
         m_currentTime = time;
@@ -320,9 +320,9 @@ bool VideoDecoderHost::takeFrame(int32_t time, DecodedFrame* out)
     // The flags change with the decoder, under the decoder lock.
     if (m_description.mediaKind == 2 && !(m_output.decoderFlags & kDecoderPresentsItself)) {
         held.unlock();
-        return m_frames && m_frames->takeDue(time, out);
+        return m_frames && m_frames->takeDue(time, out, firstFrame);
     }
-    if (!m_video || !m_video->takeFrame(time, out))
+    if (!m_video || !m_video->takeFrame(time, out, firstFrame))
         return false;
     out->owner = m_video;
     m_video->retain();

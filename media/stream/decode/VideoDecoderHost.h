@@ -70,7 +70,7 @@ public:
     // Stops the loops, empties every queue, moves the decoders to 'time'
     // and starts again.
     void resetOutput(int32_t time) override;
-    bool takeFrame(int32_t time, DecodedFrame* out) override;
+    bool takeFrame(int32_t time, DecodedFrame* out, bool firstFrame = false) override;
     void releaseFrame(DecodedFrame* frame) override;
     bool pullSamples(PcmRequest* request) override;
     void pictureSize(int32_t* width, int32_t* height) override;

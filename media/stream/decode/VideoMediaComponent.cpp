@@ -66,7 +66,7 @@ void VideoMediaComponent::resetOutput(int32_t startTime)
     m_outputStart = startTime;
 }
 
-bool VideoMediaComponent::takeFrame(int32_t, DecodedFrame* out)
+bool VideoMediaComponent::takeFrame(int32_t, DecodedFrame* out, bool)
 {
     if (!m_frameReady)
         return false;

@@ -33,7 +33,7 @@ public:
     // Gives a waiting frame back and shows only frames from 'startTime' on.
     // The component must be configured.
     void resetOutput(int32_t startTime) override;
-    bool takeFrame(int32_t time, DecodedFrame* out) override;
+    bool takeFrame(int32_t time, DecodedFrame* out, bool firstFrame = false) override;
     void releaseFrame(DecodedFrame* frame) override;
 
     const MediaFormat& format() const { return m_format; }

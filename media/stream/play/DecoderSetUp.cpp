@@ -173,11 +173,14 @@ void DecoderSetUp::setUpDecoding()
     }
     // 3.
     releaseComponent();
-    // 4. No display here: the software path, unless the platform's decoding
-    // is asked for and the formats are ones it plays.
+    // 4. With a display the hardware choice decides; without one the
+    // software path, unless the platform's decoding is asked for and the
+    // formats are ones it plays.
+    const bool hardware = hardwareChoice();
+    const bool platformFormats = (m_videoCodec == kCodecAvc || m_videoCodec == kNoVideo)
+        && (m_audioFormat == kAacSoundWord || m_audioFormat == kPlatformSoundFormat || m_audioFormat == kNoAudio);
     m_decodeMode = kHostDecoding;
-    if ((m_options & kPlatformDecoding) && (m_videoCodec == kCodecAvc || m_videoCodec == kNoVideo)
-        && (m_audioFormat == kAacSoundWord || m_audioFormat == kPlatformSoundFormat || m_audioFormat == kNoAudio))
+    if (m_displayAttached ? hardware : ((m_options & kPlatformDecoding) && platformFormats))
         m_decodeMode = kPlatformRequested;
     // 6. and 7.
     MediaComponent* host = m_host.makeDecoderHost();
@@ -212,7 +215,7 @@ void DecoderSetUp::setUpDecoding()
     description.eventSink = m_host.eventSink();
     description.allocator = m_host.frameAllocator();
     description.decoderProvider = m_host.decoderProvider();
-    description.softwareOnly = m_decodeMode == kHostDecoding && !(m_options & kPlatformDecoding) ? 1 : 0;
+    description.softwareOnly = hardware ? 0 : 1;
     MediaFormat output = m_audioRecord;
     bool configured = m_component->configure(description, &output);
     if (!configured && m_decodeMode == kHostWithPlatform) {

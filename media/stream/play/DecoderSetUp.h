@@ -74,6 +74,17 @@ public:
 
     void setStreamOptions(uint32_t options) { m_options = options; }
     uint32_t streamOptions() const { return m_options; }
+    // Whether the stream has a display, and whether its first display
+    // takes pictures from the platform's decoders (its hardware-plane
+    // flag); read at the next set-up.
+    void setDisplay(bool attached, bool hardwarePlane)
+    {
+        m_displayAttached = attached;
+        m_displayHardware = attached && hardwarePlane;
+    }
+    // The platform path is chosen: the platform-decoding option, or a
+    // display that takes the platform's pictures.
+    bool hardwareChoice() const { return (m_options & kPlatformDecoding) || m_displayHardware; }
 
     // Enough is queued to choose the formats (no display, no direct queue).
     bool readyToDecode() const;
@@ -122,6 +133,8 @@ private:
     StreamPlayState& m_state;
     DecodingHost& m_host;
     uint32_t m_options = 0;
+    bool m_displayAttached = false;
+    bool m_displayHardware = false;
     MediaComponent* m_component = nullptr;
     int m_decodeMode = kNotDecoding;
     MediaFormat m_videoRecord;

@@ -37,6 +37,7 @@ void PlayingStream::dropComponent()
     m_audioUnavailable = false;
     releaseCurrent();
     m_setUp.stopDecoding();
+    m_events.takeFailure();
     m_setUp.requestSetUp();
     m_deliveredCodec = kNoVideo;
     m_rebuildRequested = false;
@@ -61,9 +62,19 @@ void PlayingStream::attachDisplay(StreamDisplay* display)
     if (std::find(m_displays.begin(), m_displays.end(), display) == m_displays.end())
         m_displays.push_back(display);
     m_videoWidth = m_videoHeight = 0;
+    displaysChanged();
 }
 
-void PlayingStream::detachDisplay(StreamDisplay* display) { std::erase(m_displays, display); }
+void PlayingStream::detachDisplay(StreamDisplay* display)
+{
+    std::erase(m_displays, display);
+    displaysChanged();
+}
+
+void PlayingStream::displaysChanged()
+{
+    m_setUp.setDisplay(!m_displays.empty(), !m_displays.empty() && m_displays.front()->hardwarePlane());
+}
 
 void PlayingStream::setSoundOutput(StreamSoundOutput* output, StreamAudioClock* clock, int32_t contentVersion)
 {
@@ -200,6 +211,16 @@ bool PlayingStream::frameStep(uint32_t now)
     }
     // 2. Notices before pictures.
     postPending(m_queue, m_state, now, m_status);
+    // 4. A failure the component reported ends its decoding.
+    if (m_setUp.component() && m_events.takeFailure()) {
+        m_host.stopDelivery();
+        std::lock_guard delivery(m_deliveryLock);
+        m_sound.detach();
+        m_audioUnavailable = false;
+        releaseCurrent();
+        m_setUp.failDecoding();
+        return false;
+    }
     // 5. Set-up.
     if (m_setUp.setupPending()) {
         if (!m_setUp.readyToDecode())
@@ -254,7 +275,7 @@ bool PlayingStream::takeAndShowFrame(uint32_t time)
     if (m_state.clockResyncPending && m_state.clockTarget == StreamPlayState::kNone)
         return false;
     DecodedFrame frame;
-    if (!component->takeFrame(int32_t(std::min<uint32_t>(time, 0x7FFFFFFE)), &frame))
+    if (!component->takeFrame(int32_t(std::min<uint32_t>(time, 0x7FFFFFFE)), &frame, m_firstFramePending))
         return false;
     if (m_state.seeking || m_state.stepping) {
         m_seekComplete = m_state.seekTarget != StreamPlayState::kNone && uint32_t(frame.timestamp) >= m_state.seekTarget;

@@ -22,6 +22,7 @@
 #include "media/stream/buffer/StreamStatus.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/play/DecoderSetUp.h"
+#include "media/stream/play/StreamFailureSink.h"
 #include "media/stream/play/StreamSoundChannel.h"
 
 #include <atomic>
@@ -41,6 +42,10 @@ public:
     virtual bool showFrame(const DecodedFrame& frame) = 0;
     // The stream goes: it holds the display no more.
     virtual void streamGone() { }
+    // Pictures of the platform's decoders are welcome (the display's
+    // hardware-plane flag): a stream shown first here takes the platform
+    // path.
+    virtual bool hardwarePlane() const { return false; }
 
 protected:
     ~StreamDisplay() = default;
@@ -54,6 +59,8 @@ public:
     PlayingStream& operator=(const PlayingStream&) = delete;
 
     DecoderSetUp& setUp() { return m_setUp; }
+    // What the component reports to (its description's event sink).
+    MediaEventSink* eventSink() { return &m_events; }
 
     // A new play: the component goes, set-up is pending again and the
     // first picture shows even while buffering.
@@ -111,6 +118,8 @@ private:
     void attachAudio();
     void dropAudio();
     void reportDimensionChange(int32_t width, int32_t height);
+    // Set-up learns of the first display.
+    void displaysChanged();
     void post(const char* code, std::optional<std::string> description = std::nullopt);
     void releaseCurrent();
 
@@ -118,6 +127,7 @@ private:
     StreamPlayState& m_state;
     DecodingHost& m_host;
     StreamStatusTarget& m_status;
+    StreamFailureSink m_events;
     DecoderSetUp m_setUp;
     std::vector<StreamDisplay*> m_displays;
     DecodedFrame m_current;

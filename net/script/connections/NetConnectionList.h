@@ -27,7 +27,10 @@ class LoaderFeed;
 class NetStreamCore;
 }
 namespace legacy { class ScriptObject; }
-namespace media::stream { class StreamSoundOutput; }
+namespace media::stream {
+class StreamDecoderSource;
+class StreamSoundOutput;
+}
 namespace qorex { class Telemetry; }
 
 namespace coreplayer {
@@ -57,6 +60,10 @@ public:
     // Where the streams' sound plays (null until set: no sound). Not owned.
     media::stream::StreamSoundOutput* soundOutput() const { return m_soundOutput; }
     void setSoundOutput(media::stream::StreamSoundOutput* output) { m_soundOutput = output; }
+    // The player's decoders for the streams (null until set: the stream
+    // core's own alone). Not owned.
+    media::stream::StreamDecoderSource* decoders() const { return m_decoders; }
+    void setDecoders(media::stream::StreamDecoderSource* decoders) { m_decoders = decoders; }
     const qnet::RtmpConnection::Settings& transportSettings() const { return m_settings; }
     // The peer-to-peer adapter's settings at each connect (the relay host
     // of the player's RTMFPTURNProxy setting); none: the defaults.
@@ -125,6 +132,7 @@ private:
     const base::Clock& m_clock;
     const base::Clock* m_playerClock = nullptr;
     media::stream::StreamSoundOutput* m_soundOutput = nullptr;
+    media::stream::StreamDecoderSource* m_decoders = nullptr;
     qnet::RtmpConnection::Settings m_settings;
     qnet::RtmpConnectionList* m_players;
     RemotingBatchFactory m_remotingFactory;

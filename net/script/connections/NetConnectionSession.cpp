@@ -104,6 +104,7 @@ void NetConnectionSession::closeTransport()
 }
 
 media::stream::StreamSoundOutput* NetConnectionSession::soundOutput() const { return m_list.soundOutput(); }
+media::stream::StreamDecoderSource* NetConnectionSession::decoders() const { return m_list.decoders(); }
 
 uint32_t NetConnectionSession::playerTime() const { return uint32_t(m_list.playerClock().nowNanos() / 1000000); }
 

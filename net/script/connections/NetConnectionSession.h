@@ -55,7 +55,10 @@
 #include <vector>
 
 namespace base { class Clock; }
-namespace media::stream { class StreamSoundOutput; }
+namespace media::stream {
+class StreamDecoderSource;
+class StreamSoundOutput;
+}
 namespace legacy {
 class Amf0Writer;
 class ScriptHeap;
@@ -190,6 +193,8 @@ public:
     uint32_t clockTime() const { return playerTime(); }
     // The list's sound output for the session's streams.
     media::stream::StreamSoundOutput* soundOutput() const;
+    // The list's decoders for the session's streams.
+    media::stream::StreamDecoderSource* decoders() const;
 
     // ---- Status ----
     // Thread-safe: a code the transport raised, delivered as {code, level}.

@@ -34,6 +34,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
 {
     m_list.setPlayerClock(&player.clock().source());
     m_list.setSoundOutput(this);
+    m_list.setDecoders(&m_decoders);
     m_list.setRemotingFactory(httpRemotingFactory(m_player));
     m_list.setPeerSettings([&player] {
         RtmfpConnectionSettings settings;
@@ -80,6 +81,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
 PlayerNetConnections::~PlayerNetConnections()
 {
     m_list.setSoundOutput(nullptr);
+    m_list.setDecoders(nullptr);
     m_player.removeEventListener(this);
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, nullptr);
     m_globals.serve(legacy::SystemObjects::kNetStreamClass, nullptr);

@@ -16,12 +16,14 @@
 // stream factories so that their responses come back here.
 //
 // It is also where the streams' sound plays: the player's sound mix, with
-// the player as the host of the streams' channels.
+// the player as the host of the streams' channels; and where their
+// platform decoders (H.264, AAC) come from.
 
 #include "net/script/connections/HttpRemotingBatch.h"
 #include "net/script/connections/LegacyNetConnectionClass.h"
 #include "net/script/connections/LegacyNetStreamClass.h"
 #include "net/script/connections/NetConnectionList.h"
+#include "net/script/connections/PlatformStreamDecoders.h"
 #include "net/permission/NetworkCallbackList.h"
 #include "net/permission/UrlPermissionBroker.h"
 #include "media/stream/play/StreamSoundChannel.h"
@@ -58,6 +60,7 @@ private:
     LegacyGlobalObjects& m_globals;
     NetworkCallbackList m_networkCallbacks;
     UrlPermissionBroker m_broker;
+    PlatformStreamDecoders m_decoders;
     NetConnectionList m_list;
     RemotingResponseStreams m_streams;
     LegacyNetConnectionClass m_class;

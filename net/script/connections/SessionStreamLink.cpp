@@ -46,6 +46,7 @@ std::unique_ptr<media::stream::FeedTransfer> SessionStreamLink::startDownload(Ne
 uint32_t SessionStreamLink::playerTime() const { return m_session.clockTime(); }
 
 media::stream::StreamSoundOutput* SessionStreamLink::soundOutput() { return m_session.soundOutput(); }
+media::stream::StreamDecoderSource* SessionStreamLink::decoders() { return m_session.decoders(); }
 
 uint32_t SessionStreamLink::capabilities() const { return m_session.capabilities(); }
 

@@ -36,6 +36,7 @@ public:
         media::stream::LoaderFeed& feed) override;
     uint32_t playerTime() const override;
     media::stream::StreamSoundOutput* soundOutput() override;
+    media::stream::StreamDecoderSource* decoders() override;
     uint32_t capabilities() const override;
     std::string uri() const override;
     qnet::RtmpQueueConnection* queueConnection() override;

@@ -28,6 +28,10 @@ public:
 
     bool showFrame(const media::stream::DecodedFrame& frame) override;
     void streamGone() override { m_stream = nullptr; }
+    // A Video converts whatever planar picture a decoder gives into its
+    // bitmap, so its streams take the platform path: the platform's
+    // decoder is the only one there is of H.264.
+    bool hardwarePlane() const override { return true; }
 
 protected:
     ~StreamVideoDisplay() override;

@@ -111,19 +111,26 @@ TEST(AvcStream, TheHostDecodesLikeLibavcodecInPresentationOrder)
     }
 }
 
-TEST(AvcStream, AFlushMovesTheDecoderAndDropsEarlierPictures)
+// The configuration, then a flush to 400 ms, then the rest of 'tags' and
+// the end of the stream.
+void submitFlushedTo400(AvcHost& avc, const std::vector<VideoTag>& tags)
 {
-    const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 20, 0);
-    ASSERT_GE(tags.size(), 21u);   // the configuration and a tag a picture
-    AvcHost avc;
-    // The configuration first, then a flush to 400 ms: the whole stream
-    // decodes again from its keyframe, showing pictures from 400 on.
     ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[0]), false));
     avc.host->runVideoPass();
     avc.host->resetOutput(400);
     for (size_t i = 1; i < tags.size(); ++i)
         ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[i]), false));
     avc.host->endOfStream();
+}
+
+TEST(AvcStream, AFlushMovesTheDecoderAndDropsEarlierPictures)
+{
+    const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 20, 0);
+    ASSERT_GE(tags.size(), 21u);   // the configuration and a tag a picture
+    AvcHost avc;
+    // The whole stream decodes again from its keyframe, showing pictures
+    // from 400 on.
+    submitFlushedTo400(avc, tags);
     std::vector<int32_t> times;
     // Until the decoder drains, then the pictures it held.
     for (int pass = 0; pass < 5000 && avc.stream.listener.drainedVideo == 0; ++pass)
@@ -134,6 +141,45 @@ TEST(AvcStream, AFlushMovesTheDecoderAndDropsEarlierPictures)
     EXPECT_EQ(times.front(), 400);
     EXPECT_EQ(times.back(), 19 * 40);
     EXPECT_EQ(times.size(), 10u);
+}
+
+// The first picture after a set-up or flush may lie ahead of the stream's
+// time (a composition offset, a flush target): asked for as the first, it
+// is taken before it is due; otherwise it waits.
+TEST(AvcStream, TheFirstPictureIsTakenBeforeItIsDueOnlyWhenAskedFor)
+{
+    const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 20, 0);
+    ASSERT_GE(tags.size(), 21u);
+    AvcHost avc;
+    submitFlushedTo400(avc, tags);
+    DecodedFrame frame;
+    // Enough passes for the whole stream (the frame queue holds one picture).
+    for (int pass = 0; pass < 200; ++pass) {
+        avc.host->runVideoPass();
+        ASSERT_FALSE(avc.host->takeFrame(100, &frame)) << "the picture at 400 is due from 200";
+    }
+    ASSERT_TRUE(avc.host->takeFrame(100, &frame, true));
+    EXPECT_EQ(frame.timestamp, 400);
+    avc.host->releaseFrame(&frame);
+}
+
+// Pictures the decoder makes but cannot hand out (4:4:4) refuse the
+// stream as it is taken: no other entry decodes H.264, so the listener
+// hears the failure once and no decoder is left.
+TEST(AvcStream, PicturesOfAnotherChromaLayoutFailTheStream)
+{
+    const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 10, 0, "yuv444p");
+    ASSERT_GE(tags.size(), 11u);
+    AvcHost avc;
+    for (const VideoTag& tag : tags)
+        ASSERT_TRUE(avc.host->submit(test::sampleOf(tag), false));
+    avc.host->endOfStream();
+    int shown = 0;
+    for (int pass = 0; pass < 200 && avc.host->videoDecoder(); ++pass)
+        avc.pass([&](const DecodedFrame&) { ++shown; });
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(avc.stream.listener.failures, 1);
+    EXPECT_EQ(avc.host->videoDecoder(), nullptr);
 }
 
 TEST(AvcStream, TheVideoThreadDecodesWhileTheCallerTakesPictures)

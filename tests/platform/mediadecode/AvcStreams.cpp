@@ -10,12 +10,12 @@
 
 namespace platform::test {
 
-std::vector<VideoTag> encodeAvcStream(int width, int height, int frames, int bFrames)
+std::vector<VideoTag> encodeAvcStream(int width, int height, int frames, int bFrames, const std::string& pixelFormat)
 {
-    const std::string path = qx::test::temporaryPath("avc-" + std::to_string(width) + "x" + std::to_string(height) + ".kmx");
+    const std::string path = qx::test::temporaryPath("avc-" + std::to_string(width) + "x" + std::to_string(height) + "-" + pixelFormat + ".kmx");
     const qx::test::ToolRun run = qx::test::runTool({ "ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
         "testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=25", "-frames:v", std::to_string(frames), "-c:v",
-        "libx264", "-preset", "veryfast", "-bf", std::to_string(bFrames), "-g", "50", "-pix_fmt", "yuv420p", "-f", "flv", path });
+        "libx264", "-preset", "veryfast", "-bf", std::to_string(bFrames), "-g", "50", "-pix_fmt", pixelFormat, "-f", "flv", path });
     EXPECT_TRUE(run.succeeded()) << run.output;
     if (!run.succeeded())
         return {};

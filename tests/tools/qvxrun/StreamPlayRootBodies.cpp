@@ -11,6 +11,9 @@
 // for each onMetaData. On the frame "seekAt" (counted from 1, the first
 // enterFrame) it seeks to "seekTo" seconds, on "pauseAt" it pauses and on
 // "resumeAt" it resumes, logging "seek S", "pause" and "resume".
+// Given the parameter "server", the connection connects there instead of
+// to null, logging "connection CODE" for its netStatus infos; the stream is
+// made (and plays "url", a stream name there) once it is connected.
 
 #include "scriptblocks/cliptest/classes/StreamPlayBytes.h"
 #include "scriptblocks/cliptest/classes/StreamPlayRoot.h"
@@ -47,6 +50,10 @@ constinit script::Literal kResumeAt {"resumeAt"};
 constinit script::Literal kSeek {"seek"};
 constinit script::Literal kSeekAt {"seekAt"};
 constinit script::Literal kSeekTo {"seekTo"};
+constinit script::Literal kServer {"server"};
+constinit script::Literal kTarget {"target"};
+constinit script::Literal kVideo {"video"};
+constinit script::Literal kOnConnectionStatus {"onConnectionStatus"};
 constinit script::Literal kCode {"code"};
 constinit script::Literal kConnect {"connect"};
 constinit script::Literal kDescription {"description"};
@@ -90,23 +97,16 @@ void appendAll(script::Env env, Atom parameters, Atom stream)
     log(env, "appended " + std::to_string(appended));
 }
 
-} // namespace
-
-void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
+// The stream on 'connection': it plays the parameter "url" (or appends
+// the movie's bytes) and shows in the root's Video.
+void startStream(script::Env env, Atom me, Atom parameters, Atom connection)
 {
-    coreplayer::eventbodies::constructBase(env, self, {});
-    const Atom me = self->atom();
-    const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
-
-    const Atom connection = newNamed(env, "zolvo.net.NetConnection");
-    script::callProperty(env, connection, kConnect, {kNullObjectAtom});
     const Atom stream = newNamed(env, "zolvo.net.NetStream", {connection});
     script::setProperty(env, me, kStream, stream);
     script::callProperty(env, stream, kAddEventListener, {str(env, "netStatus"), script::getProperty(env, me, kOnStatus)});
     script::setProperty(env, stream, kBufferTime, num(env, 0.1));
     if (script::getProperty(env, parameters, kClient) != kUndefinedAtom)
         script::setProperty(env, stream, kClient, me);
-    listen(env, me, "enterFrame", script::getProperty(env, me, kOnFrame));
     const Atom volume = script::getProperty(env, parameters, kVolume);
     if (volume != kUndefinedAtom)
         script::setProperty(env, stream, kSoundTransform, newNamed(env, "zolvo.media.SoundTransform", {num(env, std::stod(text(env, volume)))}));
@@ -115,11 +115,41 @@ void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
         script::callProperty(env, stream, kPlay, {url});
     else
         appendAll(env, parameters, stream);
+    script::callProperty(env, script::getProperty(env, me, kVideo), kAttachNetStream, {stream});
+}
 
+Atom parametersOf(script::Env env, Atom me) { return script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters); }
+
+} // namespace
+
+void StreamPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom me = self->atom();
+    const Atom parameters = parametersOf(env, me);
+
+    listen(env, me, "enterFrame", script::getProperty(env, me, kOnFrame));
     const Atom video = newOf(env, scriptblocks::player::classes::Video::id,
                              {num(env, parameter(env, parameters, kWidth, 64)), num(env, parameter(env, parameters, kHeight, 48))});
-    script::callProperty(env, video, kAttachNetStream, {stream});
+    script::setProperty(env, me, kVideo, video);
+    const Atom connection = newNamed(env, "zolvo.net.NetConnection");
+    const Atom server = script::getProperty(env, parameters, kServer);
+    if (server != kUndefinedAtom) {
+        listen(env, connection, "netStatus", script::getProperty(env, me, kOnConnectionStatus));
+        script::callProperty(env, connection, kConnect, {server});
+    } else {
+        script::callProperty(env, connection, kConnect, {kNullObjectAtom});
+        startStream(env, me, parameters, connection);
+    }
     script::callProperty(env, me, kAddChild, {video});
+}
+
+void StreamPlayRootBodies::onConnectionStatus(script::Env env, OxmObject* self, Atom event)
+{
+    const std::string code = text(env, script::getProperty(env, script::getProperty(env, event, kInfo), kCode));
+    log(env, "connection " + code);
+    if (code == "NetConnection.Connect.Success")
+        startStream(env, self->atom(), parametersOf(env, self->atom()), script::getProperty(env, event, kTarget));
 }
 
 void StreamPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)

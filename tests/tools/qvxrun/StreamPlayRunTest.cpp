@@ -13,15 +13,18 @@
 // plays as it is.
 // MP4 files ffmpeg makes, played by URL from the player's folder, tell
 // the stream's client onMetaData with ffprobe's duration and picture
-// size; H.264 has no decoder in a movie's stream (Play.Failed, and no
-// picture), MP3 audio plays to Play.Stop, MP3 behind an "mp4a" entry is
-// NoSupportedTrackFound.
+// size; H.264 in 4:4:4 fails the play, MP3 audio plays to Play.Stop, MP3
+// behind an "mp4a" entry is NoSupportedTrackFound. H.264 with AAC, played by URL from an MP4 and
+// appended from an FLV, shows ffmpeg's pictures (the platform's decoder
+// is libavcodec's) and is heard as ffmpeg decodes its AAC.
 
 #include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/net/script/connections/NginxRtmpServer.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/media/sound/mixer/MixerTestSupport.h"
 #include "tests/player/video/decoder/PamImages.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/ClipBlockRun.h"
@@ -34,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,9 +45,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace coreplayer::test {
 namespace {
@@ -638,11 +646,11 @@ TEST(StreamPlayRun, AnMp4PlayedByUrlTellsItsClientTheMetadata)
         bool metadata;
         bool video;
     } cases[] = {
-        // The stream core lists no H.264 decoder: the play fails when the
-        // decoder is set up, after the metadata.
-        { "h264-aac.mp4",
+        // H.264 in 4:4:4, which the platform's decoder gives in no form a
+        // Video takes: its refusal fails the play after the metadata.
+        { "h264-444-aac.mp4",
             "-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 -c:v libx264 -g 10 "
-            "-c:a aac -movflags +faststart",
+            "-pix_fmt yuv444p -c:a aac -movflags +faststart",
             { "vm: status NetStream.Play.Start", "vm: status NetStream.Play.Failed", "vm: status NetStream.Play.Stop" }, true,
             true },
         // MP3 audio (the ".mp3" sample entry) decodes in software and plays
@@ -687,6 +695,377 @@ TEST(StreamPlayRun, AnMp4PlayedByUrlTellsItsClientTheMetadata)
         for (const std::vector<uint8_t>& frame : played.frames)
             EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [&](uint8_t b) { return b == frame.front(); })) << c.name;
     }
+    fs::remove_all(dir);
+}
+
+std::vector<uint8_t> fileBytes(const fs::path& path)
+{
+    std::vector<uint8_t> bytes(fs::exists(path) ? fs::file_size(path) : 0);
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in) {
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+        std::fclose(in);
+    }
+    return bytes;
+}
+
+// Peak signal to noise of two pictures of the same size, in dB (1000 when equal).
+double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return sum == 0 ? 1000 : 10 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
+}
+
+// The picture of 'pictures' a frame is closest to, and how close.
+std::pair<long, double> closest(const std::vector<uint8_t>& frame, const std::vector<std::vector<uint8_t>>& pictures)
+{
+    std::pair<long, double> best {-1, 0};
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (const double p = psnr(frame, pictures[i]); p > best.second)
+            best = {long(i), p};
+    return best;
+}
+
+// Which of 'pictures' the frames from 'from' on show, each change once:
+// every frame from the first that shows one above 40 dB must show one.
+std::vector<long> shownOrder(const Played& played, const std::vector<std::vector<uint8_t>>& pictures, size_t from = 0)
+{
+    std::vector<long> order;
+    bool started = false;
+    for (size_t f = from; f < played.frames.size(); ++f) {
+        const auto [shown, db] = closest(played.frames[f], pictures);
+        if (!started && db <= 40)
+            continue;
+        started = true;
+        EXPECT_GT(db, 40.0) << "frame " << f << " is picture " << shown << " at " << db << " dB";
+        if (order.empty() || order.back() != shown)
+            order.push_back(shown);
+    }
+    return order;
+}
+
+// ffmpeg's 16-bit decode of all of 'file''s audio (the encoder's
+// priming, which the file's edit list hides, included: the stream plays
+// it), mono or stereo, as the mix hears it: stereo.
+std::vector<int16_t> ffmpegStereoPcm(const fs::path& file, const fs::path& out, int channels)
+{
+    EXPECT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -ignore_editlist 1 -i '" + file.string() + "' -map 0:a -f s16le '"
+                              + out.string() + "' -y"), 0);
+    const std::vector<uint8_t> bytes = fileBytes(out);
+    std::vector<int16_t> pcm;
+    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const int16_t sample = int16_t(bytes[at] | bytes[at + 1] << 8);
+        pcm.push_back(sample);
+        if (channels == 1)
+            pcm.push_back(sample);
+    }
+    return pcm;
+}
+
+// What the WAV sink heard past its first block equals 'decoded' to its
+// end, after silence.
+void expectHeardAsDecoded(const std::string& wav, const std::vector<int16_t>& decoded, const Played& played)
+{
+    const std::vector<int16_t> heard = media::test::wavSamples(wav);
+    const size_t from = 2 * 2048;
+    const long at = media::stream::test::alignment(heard, decoded, from);
+    ASSERT_GE(at, 0) << "the decoded audio is not in the " << heard.size() << " samples heard\n" << played.text;
+    EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(at), from, decoded.size()), 0u);
+    for (size_t i = 0; i < size_t(at); ++i)
+        ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
+}
+
+TEST(StreamPlayRun, StreamsOfAudioAloneAreHeard)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-audio-alone");
+    fs::create_directories(dir);
+    constexpr int kRunFrames = 45;
+    // lame's MP3, appended with no video.
+    {
+        const std::vector<FileTag> tags = media::stream::test::encodedAudioTags("stream-play-alone", 1000, 44100, 2);
+        const media::stream::test::Bytes mp3 = media::stream::test::packetBytes(tags);
+        const std::vector<int16_t> decoded = media::decodeWholeMp3(mp3.data(), mp3.size()).pcm;
+        const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 4);
+        const std::string wav = (dir / "mp3.wav").string();
+        const Played played = play(streamPlayMovie(kmx, kRunFrames), dir / "mp3", 0, 0, kRunFrames,
+                                   "piece=" + std::to_string(kmx.size()), [&](MovieRunOptions& options) { options.audio = wav; });
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+        expectHeardAsDecoded(wav, decoded, played);
+    }
+    // AAC in an MP4 of sound alone, played by its URL.
+    {
+        const SandboxClip fixture(dir);
+        const fs::path clip = fixture.sandbox / "bundle" / "tone.m4a";
+        ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i sine=frequency=330:sample_rate=44100 "
+                                  "-t 1 -ac 2 -c:a aac '" + clip.string() + "' -y"), 0);
+        const std::vector<int16_t> decoded = ffmpegStereoPcm(clip, dir / "tone.pcm", 2);
+        ASSERT_GT(decoded.size(), size_t(2 * 44100 * 9 / 10));
+        const std::string wav = (dir / "aac.wav").string();
+        const Played played = play(streamPlayMovie({}, kRunFrames), dir / "aac", 0, 0, kRunFrames, "url=file://" + clip.string(),
+                                   [&](MovieRunOptions& options) {
+                                       fixture.inSandbox()(options);
+                                       options.audio = wav;
+                                   });
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+        expectHeardAsDecoded(wav, decoded, played);
+    }
+    fs::remove_all(dir);
+}
+
+// ffmpeg's RGB pictures of 'clip' (kWidth x kHeight), in its decode's
+// order. A picture equal to the one before it (the encoder's skipped
+// pictures) cannot be told apart on screen: it counts once.
+struct DecodedPictures {
+    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<size_t> firstOf;   // each picture's first place in ffmpeg's decode
+    size_t decoded = 0;
+};
+
+DecodedPictures decodePictures(const fs::path& clip, const fs::path& rgb)
+{
+    DecodedPictures out;
+    EXPECT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string()
+                              + "' -map 0:v -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "' -y"), 0);
+    const std::vector<uint8_t> rgbBytes = fileBytes(rgb);
+    const size_t pictureBytes = size_t(kWidth) * kHeight * 3;
+    for (size_t at = 0; at + pictureBytes <= rgbBytes.size(); at += pictureBytes, ++out.decoded) {
+        std::vector<uint8_t> picture(rgbBytes.begin() + long(at), rgbBytes.begin() + long(at + pictureBytes));
+        if (out.pictures.empty() || picture != out.pictures.back()) {
+            out.pictures.push_back(std::move(picture));
+            out.firstOf.push_back(out.decoded);
+        }
+    }
+    return out;
+}
+
+// One stream's packets as ffprobe reads them from a file: each packet's
+// times in ms (without the file's edit list), whether it is a keyframe,
+// its bytes; and the stream's decoder configuration.
+struct ProbedPackets {
+    struct Packet {
+        int64_t pts = 0, dts = 0;
+        bool key = false;
+        std::vector<uint8_t> data;
+    };
+    std::vector<uint8_t> configuration;
+    std::vector<Packet> packets;
+};
+
+// The bytes of ffprobe's hex dump lines ("00000010: 0164 000a ...  text").
+void appendDumpLine(const std::string& line, std::vector<uint8_t>& out)
+{
+    for (size_t at = 10; at + 1 < std::min<size_t>(line.size(), 50); ++at) {
+        if (!std::isxdigit(static_cast<unsigned char>(line[at])) || !std::isxdigit(static_cast<unsigned char>(line[at + 1])))
+            continue;
+        out.push_back(uint8_t(std::stoi(line.substr(at, 2), nullptr, 16)));
+        ++at;
+    }
+}
+
+ProbedPackets probePackets(const fs::path& file, char stream)
+{
+    ProbedPackets probed;
+    const std::string common = "ffprobe -v error -ignore_editlist 1 -select_streams " + std::string(1, stream) + " -show_data ";
+    const qx::test::ToolRun configuration = qx::test::runShell(common + "-show_entries stream=extradata '" + file.string() + "'");
+    const qx::test::ToolRun packets = qx::test::runShell(common + "-show_entries packet=pts_time,dts_time,flags,data '" + file.string() + "'");
+    EXPECT_TRUE(configuration.succeeded() && packets.succeeded()) << configuration.output << packets.output;
+    std::istringstream configurationLines(configuration.output), packetLines(packets.output);
+    std::string line;
+    while (std::getline(configurationLines, line))
+        if (line.size() > 10 && line[8] == ':')
+            appendDumpLine(line, probed.configuration);
+    const auto ms = [](const std::string& seconds) { return int64_t(std::llround(std::stod(seconds) * 1000)); };
+    while (std::getline(packetLines, line)) {
+        if (line == "[PACKET]")
+            probed.packets.emplace_back();
+        else if (probed.packets.empty())
+            continue;
+        else if (line.rfind("pts_time=", 0) == 0)
+            probed.packets.back().pts = ms(line.substr(9));
+        else if (line.rfind("dts_time=", 0) == 0)
+            probed.packets.back().dts = ms(line.substr(9));
+        else if (line.rfind("flags=", 0) == 0)
+            probed.packets.back().key = line.size() > 6 && line[6] == 'K';
+        else if (line.size() > 10 && line[8] == ':')
+            appendDumpLine(line, probed.packets.back().data);
+    }
+    return probed;
+}
+
+// A KMX file of an H.264 and AAC MP4's packets as ffprobe reads them: the
+// AVC and AAC configurations first, then the pictures (frame type over
+// codec 7, packet type 1, the composition offset) and the AAC frames
+// (sound format 10, packet type 1).
+std::vector<uint8_t> kmxOfPackets(const fs::path& mp4)
+{
+    const ProbedPackets video = probePackets(mp4, 'v'), audio = probePackets(mp4, 'a');
+    EXPECT_FALSE(video.packets.empty() || audio.packets.empty() || video.configuration.empty() || audio.configuration.empty());
+    constexpr uint8_t kAacFlags = 0xAF;   // format 10, 44 kHz, 16-bit, stereo
+    std::vector<FileTag> pictures, sounds;
+    FileTag avcConfiguration {9, 0, 0, {0x17, 0, 0, 0, 0}};
+    avcConfiguration.payload.insert(avcConfiguration.payload.end(), video.configuration.begin(), video.configuration.end());
+    pictures.push_back(avcConfiguration);
+    for (const ProbedPackets::Packet& packet : video.packets) {
+        const int64_t offset = packet.pts - packet.dts;
+        FileTag tag {9, uint32_t(packet.dts), 0, {uint8_t(packet.key ? 0x17 : 0x27), 1, uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)}};
+        tag.payload.insert(tag.payload.end(), packet.data.begin(), packet.data.end());
+        pictures.push_back(std::move(tag));
+    }
+    FileTag aacConfiguration {8, 0, 0, {kAacFlags, 0}};
+    aacConfiguration.payload.insert(aacConfiguration.payload.end(), audio.configuration.begin(), audio.configuration.end());
+    sounds.push_back(aacConfiguration);
+    for (const ProbedPackets::Packet& packet : audio.packets) {
+        FileTag tag {8, uint32_t(packet.pts), 0, {kAacFlags, 1}};
+        tag.payload.insert(tag.payload.end(), packet.data.begin(), packet.data.end());
+        sounds.push_back(std::move(tag));
+    }
+    return media::stream::test::writeKmxFile(media::stream::test::interleave(sounds, pictures), 1 | 4);
+}
+
+// H.264 (4:2:0, B-frames, a keyframe each 10) with AAC (a mono tone)
+// ffmpeg makes, played by the MP4's URL and appended as a KMX file of its
+// packets: every frame from the first picture on shows one of ffmpeg's
+// decoded pictures above 40 dB (the platform's decoder is libavcodec's; the
+// Video converts with the BT.601 studio range, as ffmpeg's RGB does), each
+// picture in order, none left out, the last staying up; and the sound is
+// ffmpeg's decode of the AAC sample for sample (the same decoder), after
+// silence and the faded first block. A seek of the MP4 goes on from its
+// keyframe.
+TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-h264");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    const fs::path clip = fixture.sandbox / "bundle" / "h264.mp4";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=25 "
+                              "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -c:v libx264 -pix_fmt yuv420p -g 10 "
+                              "-c:a aac -movflags +faststart '" + clip.string() + "' -y"), 0);
+    const DecodedPictures decodedPictures = decodePictures(clip, dir / "h264.rgb");
+    ASSERT_EQ(decodedPictures.decoded, 50u);
+    const std::vector<std::vector<uint8_t>>& pictures = decodedPictures.pictures;
+    const std::vector<size_t>& firstOf = decodedPictures.firstOf;
+    ASSERT_GT(pictures.size(), 40u);
+    const std::vector<int16_t> decoded = ffmpegStereoPcm(clip, dir / "h264.pcm", 1);
+    ASSERT_GT(decoded.size(), size_t(2 * 44100 * 19 / 10));
+    const std::vector<uint8_t> kmx = kmxOfPackets(clip);
+
+    constexpr int kRunFrames = 70;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> movie;
+        std::string variables;
+    } cases[] = {
+        { "by URL", streamPlayMovie({}, kRunFrames), "url=file://" + clip.string() },
+        { "appended", streamPlayMovie(kmx, kRunFrames), "piece=4096" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = (dir / (std::string(c.name) + ".wav")).string();
+        const Played played = play(c.movie, dir / "run", 0, 0, kRunFrames, c.variables, [&](MovieRunOptions& options) {
+            fixture.inSandbox()(options);
+            options.audio = wav;
+        });
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Video.DimensionChange"), 1) << played.text;
+        std::vector<long> every(pictures.size());
+        std::iota(every.begin(), every.end(), 0L);
+        EXPECT_EQ(shownOrder(played, pictures), every) << played.text;
+        EXPECT_EQ(closest(played.frames.back(), pictures).first, long(pictures.size()) - 1);
+        expectHeardAsDecoded(wav, decoded, played);
+    }
+    // A seek in the 15th enterFrame to 1.2 s lands on the first keyframe at
+    // or after it (the AVC and AAC configurations go again before it): from
+    // the frame that shows it the pictures go on in order to the last.
+    const Played seeked = play(streamPlayMovie({}, kRunFrames), dir / "seek", 0, 0, kRunFrames,
+                               "url=file://" + clip.string() + "&seekAt=15&seekTo=1.2", fixture.inSandbox());
+    ASSERT_EQ(seeked.status, 0) << seeked.text;
+    const auto seekLine = std::find(seeked.lines.begin(), seeked.lines.end(), "vm: seek 1.2");
+    ASSERT_NE(seekLine, seeked.lines.end()) << seeked.text;
+    EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Notify"), seeked.lines.end()) << seeked.text;
+    std::vector<int64_t> times, keyTimes;
+    for (const ProbedPackets::Packet& packet : probePackets(clip, 'v').packets) {
+        times.push_back(packet.pts);
+        if (packet.key)
+            keyTimes.push_back(packet.pts);
+    }
+    std::sort(times.begin(), times.end());
+    const auto key = std::find_if(keyTimes.begin(), keyTimes.end(), [&](int64_t t) { return t >= 1200; });
+    ASSERT_NE(key, keyTimes.end());
+    const size_t keyPicture = size_t(std::find(times.begin(), times.end(), *key) - times.begin());
+    const long landing = long(std::find(firstOf.begin(), firstOf.end(), keyPicture) - firstOf.begin());
+    ASSERT_LT(size_t(landing), pictures.size()) << "the keyframe's picture repeats the one before it";
+    size_t landed = 0;
+    while (landed < seeked.frames.size() && closest(seeked.frames[landed], pictures).first != landing)
+        ++landed;
+    ASSERT_LT(landed, seeked.frames.size()) << seeked.text;
+    EXPECT_GE(landed, 14u) << "the keyframe shows after the seek";
+    std::vector<long> rest(pictures.size() - size_t(landing));
+    std::iota(rest.begin(), rest.end(), landing);
+    EXPECT_EQ(shownOrder(seeked, pictures, landed), rest) << seeked.text;
+    fs::remove_all(dir);
+}
+
+// A movie whose stream plays an H.264 and AAC live stream from nginx's RTMP
+// module, which ffmpeg publishes in real time once the movie has
+// subscribed (the frames are paced on the real clock meanwhile): each
+// frame from the first picture on shows one of ffmpeg's pictures above
+// 40 dB, never going back, most of them; and the sound heard holds
+// ffmpeg's decode of the AAC.
+TEST(StreamPlayRun, H264AndAacFromAnRtmpServerShowAndSound)
+{
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play-rtmp");
+    fs::create_directories(dir / "nginx");
+    const fs::path clip = dir / "live.mp4";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=25 "
+                              "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -c:v libx264 -pix_fmt yuv420p -g 10 "
+                              "-c:a aac '" + clip.string() + "' -y"), 0);
+    const DecodedPictures decodedPictures = decodePictures(clip, dir / "live.rgb");
+    const std::vector<std::vector<uint8_t>>& pictures = decodedPictures.pictures;
+    ASSERT_EQ(decodedPictures.decoded, 50u);
+    const std::vector<int16_t> decoded = ffmpegStereoPcm(clip, dir / "live.pcm", 1);
+    const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp((dir / "nginx").string());
+    ASSERT_NE(nginx->port(), 0) << nginx->failure();
+    const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
+
+    constexpr int kRunFrames = 120;
+    constexpr int kPublishFrame = 10;
+    const std::string wav = (dir / "live.wav").string();
+    std::unique_ptr<qx::test::ChildProcess> publisher;
+    const Played played = play(streamPlayMovie({}, kRunFrames), dir / "run", 0, 0, kRunFrames, "server=" + app + "&url=clip",
+                               [&](MovieRunOptions& options) {
+                                   options.audio = wav;
+                                   options.afterFrame = [&](CorePlayer&, int frame) {
+                                       if (frame == kPublishFrame)
+                                           publisher = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
+                                               .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip.string(), "-c",
+                                                        "copy", "-f", "flv", app + "/clip"}});
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                                   };
+                               });
+    ASSERT_TRUE(publisher && publisher->started());
+    EXPECT_TRUE(publisher->waitForExit(qx::test::Milliseconds(20000)));
+    ASSERT_EQ(played.status, 0) << played.text;
+    // A line that starts so (the server's descriptions follow the codes).
+    const auto has = [&](const std::string& start) {
+        return std::any_of(played.lines.begin(), played.lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("vm: connection NetConnection.Connect.Success")) << played.text;
+    EXPECT_TRUE(has("vm: status NetStream.Play.Start")) << played.text;
+    EXPECT_FALSE(has("vm: status NetStream.Play.Failed")) << played.text;
+    const std::vector<long> order = shownOrder(played, pictures);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "the pictures go back\n" << played.text;
+    EXPECT_GE(order.size(), pictures.size() / 2) << played.text;
+    const std::vector<int16_t> heard = media::test::wavSamples(wav);
+    EXPECT_GE(media::stream::test::alignment(heard, decoded, 2 * 2048), 0) << "ffmpeg's decode is not in the " << heard.size()
+                                                                           << " samples heard\n" << played.text;
     fs::remove_all(dir);
 }
 

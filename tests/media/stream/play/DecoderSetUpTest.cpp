@@ -2,7 +2,8 @@
 // decoder host (driven inline), its H.264 entry through libavcodec: which
 // formats the queued heads give, the latency target, the notices of a
 // stream that has nothing to decode or whose formats no component lists,
-// and the platform-decoding option that lets AVC through.
+// and the platform-decoding option, or a display that takes the platform's
+// pictures, that lets AVC through.
 
 #include "media/stream/play/DecoderSetUp.h"
 
@@ -144,23 +145,37 @@ TEST(DecoderSetUp, SetUpTable)
         const char* name;
         std::vector<Tag> tags;
         uint32_t options;
+        int display;
         std::vector<std::string> posted;
         bool installed;
         int mode;
     };
     const std::vector<uint8_t> metadata = { 2, 0, 10, 'o', 'n', 'M', 'e', 't', 'a', 'D', 'a', 't', 'a', 5 };
     const std::vector<uint8_t> avcHeader = { 0x17, 0x00, 0, 0, 0, 0x01, 0x42, 0xC0, 0x1E, 0xFF, 0xE1 };
+    // The display: none, one without the hardware-plane flag, one that
+    // takes the platform's pictures (as a Video does).
+    enum { kNone, kSoftwareDisplay, kPlatformDisplay };
     const Case cases[] = {
-        { "onMetaData alone", { { KmxTag::kData, 0, metadata } }, 0, { "NetStream.Play.Stop" }, false, DecoderSetUp::kNotDecoding },
-        { "H.263 and MP3", { { KmxTag::kVideo, 0, kH263Key }, { KmxTag::kAudio, 0, kMp3 } }, 0, {}, true, DecoderSetUp::kHostDecoding },
-        { "video codec 1", { { KmxTag::kVideo, 0, { 0x11, 0 } } }, 0, { "NetStream.Play.Failed", "NetStream.Play.Stop" }, false,
+        { "onMetaData alone", { { KmxTag::kData, 0, metadata } }, 0, kNone, { "NetStream.Play.Stop" }, false, DecoderSetUp::kNotDecoding },
+        { "H.263 and MP3", { { KmxTag::kVideo, 0, kH263Key }, { KmxTag::kAudio, 0, kMp3 } }, 0, kNone, {}, true, DecoderSetUp::kHostDecoding },
+        { "video codec 1", { { KmxTag::kVideo, 0, { 0x11, 0 } } }, 0, kNone, { "NetStream.Play.Failed", "NetStream.Play.Stop" }, false,
           DecoderSetUp::kNotDecoding },
-        { "video codec 12 with MP3", { { KmxTag::kVideo, 0, { 0x1C, 0 } }, { KmxTag::kAudio, 0, kMp3 } }, 0,
+        { "video codec 12 with MP3", { { KmxTag::kVideo, 0, { 0x1C, 0 } }, { KmxTag::kAudio, 0, kMp3 } }, 0, kNone,
           { "NetStream.Play.Failed", "NetStream.Play.Stop" }, false, DecoderSetUp::kNotDecoding },
-        { "AVC, software", { { KmxTag::kVideo, 0, avcHeader } }, 0, { "NetStream.Play.Failed", "NetStream.Play.Stop" }, false,
+        { "AVC, software", { { KmxTag::kVideo, 0, avcHeader } }, 0, kNone, { "NetStream.Play.Failed", "NetStream.Play.Stop" }, false,
           DecoderSetUp::kNotDecoding },
-        { "AVC, platform decoding", { { KmxTag::kVideo, 0, avcHeader } }, DecoderSetUp::kPlatformDecoding, {}, true,
+        { "AVC, platform decoding", { { KmxTag::kVideo, 0, avcHeader } }, DecoderSetUp::kPlatformDecoding, kNone, {}, true,
           DecoderSetUp::kHostDecoding },
+        { "AVC on a display without the flag", { { KmxTag::kVideo, 0, avcHeader } }, 0, kSoftwareDisplay,
+          { "NetStream.Play.Failed", "NetStream.Play.Stop" }, false, DecoderSetUp::kNotDecoding },
+        { "AVC on a display of platform pictures", { { KmxTag::kVideo, 0, avcHeader } }, 0, kPlatformDisplay, {}, true,
+          DecoderSetUp::kHostDecoding },
+        // The platform path keeps the host whatever it lists: H.263 decodes
+        // in software there, and what no entry decodes fails in configure.
+        { "H.263 and MP3 on a display of platform pictures", { { KmxTag::kVideo, 0, kH263Key }, { KmxTag::kAudio, 0, kMp3 } }, 0,
+          kPlatformDisplay, {}, true, DecoderSetUp::kHostDecoding },
+        { "video codec 12 on a display of platform pictures", { { KmxTag::kVideo, 0, { 0x1C, 0 } }, { KmxTag::kAudio, 0, kMp3 } }, 0,
+          kPlatformDisplay, { "NetStream.Play.Failed", "NetStream.Play.Stop" }, false, DecoderSetUp::kNotDecoding },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +184,7 @@ TEST(DecoderSetUp, SetUpTable)
             s.add(t.kind, t.time, t.payload);
         s.queue.markEndOfInput();
         s.setUp.setStreamOptions(c.options);
+        s.setUp.setDisplay(c.display != kNone, c.display == kPlatformDisplay);
         ASSERT_TRUE(s.setUp.readyToDecode());
         s.setUp.setUpDecoding();
         EXPECT_EQ(s.host.posted, c.posted);
@@ -182,7 +198,7 @@ TEST(DecoderSetUp, SetUpTable)
         }
         if (auto* host = dynamic_cast<VideoDecoderHost*>(s.setUp.component())) {
             EXPECT_TRUE(s.setUp.outputHeld());
-            const bool avc = c.options & DecoderSetUp::kPlatformDecoding;
+            const bool avc = (c.tags.front().payload.front() & 0x0F) == kCodecAvc;
             EXPECT_EQ(dynamic_cast<platform::AvcDecoderComponent*>(host->videoDecoder()) != nullptr, avc)
                 << "AVC decodes through the host's platform entry, over libavcodec";
             EXPECT_TRUE(s.state.hasVideoCodec);

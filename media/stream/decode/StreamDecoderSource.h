@@ -1,0 +1,30 @@
+#pragma once
+// The decoders a player adds to the stream core's own: the platform's
+// decoder of H.264 video (codec 7, the decoder host's first table entry)
+// and the audio stage that also decodes the sound codes the sound engine
+// has no decoder of (AAC). The stream core lies below the folder those
+// decoders are made in, so the player hands them down through its
+// connections (StreamConnectionLink::decoders); without a source a
+// stream decodes with the system's own decoders alone.
+//
+// Player thread; the provider's decoders are made on the thread that
+// configures a decoder host.
+
+namespace media::stream {
+
+class MediaComponent;
+class PlatformDecoderProvider;
+
+class StreamDecoderSource {
+public:
+    // Makes the platform's H.264 decoders; null when there are none.
+    virtual PlatformDecoderProvider* platformDecoders() = 0;
+    // A new audio stage for a stream's decoder host (one reference, the
+    // caller's).
+    virtual MediaComponent* makeAudioComponent() = 0;
+
+protected:
+    ~StreamDecoderSource() = default;
+};
+
+}
