@@ -8,7 +8,9 @@
 //
 // What a play, play2, seek or pause of a server's stream does beyond (or
 // instead of) sending its command is the RtmpStreamController's; a
-// publish is still only its command. On a connection made with
+// publish to a server sends its command, then the attached camera's
+// messages and the script's data messages on the publish clock
+// (NetStreamPublishing.cpp). On a connection made with
 // connect(null) nothing goes to a server: play(null) feeds the stream from
 // appendBytes, and play(url) plays a local file through the progressive
 // controller and source (NetStreamProgressive); seek and pause there do
@@ -34,6 +36,7 @@
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/play/AppendedBytesReader.h"
 #include "media/stream/play/PlayingStream.h"
+#include "media/stream/publish/PublishQueue.h"
 #include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
@@ -63,6 +66,14 @@ namespace media::stream {
 class NetStreamCore;
 class NetStreamProgressive;
 class StreamConnectionLink;
+
+// A capture device's hold on the stream it publishes into (the camera's
+// link, made by the capture side): destroying it takes the device off the
+// stream.
+class StreamDeviceLink {
+public:
+    virtual ~StreamDeviceLink() = default;
+};
 
 // What the dispatcher asks of the script side that serves the NetStream
 // class: the link of a NetConnection object, the making of a new core (a
@@ -218,6 +229,34 @@ public:
     // other name that is not reserved to the client's method.
     void onCommandMessage(const uint8_t* bytes, size_t length);
     uint64_t receivedBytes(int track) const { return m_receivedBytes[size_t(track)].load(); }
+
+    // ---- Publishing (NetStreamPublishing.cpp) ----
+    // publish(name) on a server stream: the publish clock starts at 0 and
+    // the publish queue starts empty; publish(false) or no name unpublishes.
+    void startPublishing(bool named);
+    bool publishing() const { return m_mode == Mode::Publishing; }
+    // Milliseconds since the current publish began (0 when not publishing).
+    uint32_t publishClock() const;
+    // The publish clock at player-clock time 'playerMs'.
+    uint32_t publishTimeAt(uint32_t playerMs) const;
+    // What a message stamped with publish time 'publishMs' is given so
+    // that it goes out at that time (the writer counts from its own start).
+    uint32_t publishWireTime(uint32_t publishMs) const;
+    // An encoded audio or video message of an attached device, stamped at
+    // the player clock: while the stream publishes to a server it takes the
+    // stream id and the publish clock's time and goes out reliably on its
+    // channel; otherwise it is deleted.
+    void publishMedia(std::unique_ptr<KmxTag> message);
+    // One message out on a channel (kAudioChannel .. kFourthChannel): a
+    // reliable one through the publish queue while the queue is active
+    // (a buffer time is set), everything else straight onto the channel.
+    void sendCommandMessage(std::unique_ptr<KmxTag> message, int channel, bool reliable);
+    const PublishQueue& publishQueue() const { return m_publishQueue; }
+    // The camera the stream publishes (null: none). Setting one destroys
+    // the previous link; forgetting leaves the link to its owner.
+    void setCameraLink(std::unique_ptr<StreamDeviceLink> link);
+    StreamDeviceLink* cameraLink() const { return m_cameraLink.get(); }
+    StreamDeviceLink* forgetCameraLink(StreamDeviceLink* link);
 
     // ---- Statistics (NetStreamStatistics.cpp) ----
     // The seven meters, in this order.
@@ -622,6 +661,20 @@ private:
     std::array<ByteRateMeter, kMeterCount> m_meters;
     double m_audioLossRate = 0;
     double m_videoLossRate = 0;
+
+    // Publishing: the queue the RTMP writer pulls media from while a buffer
+    // time is set, the player time the publish began at, the camera.
+    struct PublishHost final : PublishQueue::Host {
+        explicit PublishHost(NetStreamCore& stream) : core(stream) { }
+        uint32_t nowMillis() const override { return core.playerTime(); }
+        void wakeWriter() override;
+        NetStreamCore& core;
+    };
+    PublishHost m_publishHost {*this};
+    PublishQueue m_publishQueue {m_publishHost};
+    bool m_publishQueueRegistered = false;
+    std::atomic<uint32_t> m_publishStart {0};
+    std::unique_ptr<StreamDeviceLink> m_cameraLink;
 };
 
 } // namespace media::stream
