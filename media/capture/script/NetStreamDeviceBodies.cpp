@@ -1,8 +1,10 @@
 // NetStream's attachAudio and attachCamera: the compiled methods that take a
 // Microphone or a Camera sit with the devices' classes and run the stream's
-// command through its own invoke (NetStreamCommands.h).
+// command through its own invoke (NetStreamCommands.h); attachCamera also
+// gives the stream's core its link to the camera's frames.
 
 #include "media/capture/script/camera/CameraNatives.h"
+#include "media/capture/script/camera/CameraStreamLink.h"
 #include "media/capture/script/microphone/MicrophoneNatives.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/NetStreamCommands.h"
@@ -26,6 +28,10 @@ void NetStreamBodies::attachAudio(script::Env env, NetStreamObject* self, Microp
 void NetStreamBodies::attachCamera(script::Env env, NetStreamObject* self, CameraObject* camera, int32_t snapshotMilliseconds)
 {
     invokeStreamCommand(env, self, NetStreamStaticSlots::get_kAttachVideo, atomOf(camera), script::toAtom(env, snapshotMilliseconds));
+    // The camera's frames reach a publishing stream through the stream's
+    // camera link; null (or a Camera of no device) detaches.
+    if (media::stream::NetStreamCore* core = self->streamCore())
+        coreplayer::CameraStreamLink::attach(*core, camera ? camera->instance() : nullptr);
 }
 
 } // namespace qorex::scriptblocks::player

@@ -5,6 +5,7 @@
 // against ffmpeg's own decode of the same file.
 
 #include "tests/net/script/connections/LegacyStreamWorld.h"
+#include "tests/net/script/connections/NginxRtmp.h"
 
 #include "media/stream/core/NetStreamCore.h"
 #include "media/stream/decode/PlanarVideoFrame.h"
@@ -27,25 +28,8 @@ using connectiontest::StreamWorld;
 using legacy::ScriptObject;
 using media::stream::NetStreamCore;
 
-constexpr const char* kNginx = "/usr/sbin/nginx";
-constexpr const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
 constexpr int kWidth = 176, kHeight = 144, kFrames = 50;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
-
-// nginx with one live application, "live", in a folder of its own.
-std::unique_ptr<qx::test::LoopbackServer> startNginx(const std::string& folder)
-{
-    const std::string config = folder + "/nginx.conf";
-    return std::make_unique<qx::test::LoopbackServer>([&](uint16_t port) {
-        std::ofstream(config) << "load_module " << kRtmpModule << ";\n"
-                              << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                              << "pid " << folder << "/nginx.pid;\nerror_log " << folder << "/error.log;\n"
-                              << "events { worker_connections 64; }\n"
-                              << "rtmp {\n  server {\n    listen 127.0.0.1:" << port << ";\n"
-                              << "    application live {\n      live on;\n    }\n  }\n}\n";
-        return qx::test::ChildOptions {.argv = {kNginx, "-p", folder, "-c", config}, .stopSignal = SIGTERM};
-    });
-}
 
 // Each picture's planes by its time.
 class PictureDisplay final : public media::stream::StreamDisplay {
@@ -82,7 +66,7 @@ double psnr(const uint8_t* a, const uint8_t* b, size_t n)
 
 TEST(RtmpServerPlay, ALiveStreamFromNginxDecodesAsFfmpegDecodesIt)
 {
-    ASSERT_EQ(access(kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
     const std::string folder = qx::test::temporaryPath("nginx");
     std::filesystem::create_directories(folder);
     const std::string clip = qx::test::temporaryPath("clip.flv");
@@ -109,7 +93,7 @@ TEST(RtmpServerPlay, ALiveStreamFromNginxDecodesAsFfmpegDecodesIt)
     }
     ASSERT_EQ(indexOf.size(), size_t(kFrames));
 
-    const std::unique_ptr<qx::test::LoopbackServer> nginx = startNginx(folder);
+    const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp(folder);
     ASSERT_NE(nginx->port(), 0) << nginx->failure();
     const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
 
