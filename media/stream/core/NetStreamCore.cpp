@@ -218,8 +218,11 @@ void NetStreamCore::sendCommand(std::string_view name, uint32_t transaction, std
 
 void NetStreamCore::close(bool deleteOnServer)
 {
+    logVideoStatistics();
     {
         std::lock_guard hold(m_frameRateLock);
+        m_frameRateSum = 0;
+        m_frameRateSamples = 0;
         m_currentFps = 0;
         m_decodedFrames = 0;
         m_frameTimes.fill(0);

@@ -276,6 +276,13 @@ public:
     // A media message the decoding path took in: its bytes at its own time,
     // and with 'clockToo' at the player clock as well.
     void recordDecodeInput(uint32_t bytes, uint32_t time, uint8_t messageType, bool clockToo);
+    // The playback report of the stream's decoding (frame rates, codec,
+    // bit rates, the process's CPU and memory, size, render path, URL),
+    // one line ending "\r\n"; empty when no frame-rate sample was taken.
+    std::string videoStatisticsLine() const;
+    // The report into the connection's statistics log, when that is on
+    // (close writes it first).
+    void logVideoStatistics();
     double lossRate(uint8_t messageType) const;
     void setLossRate(uint8_t messageType, double value);
     void resetMeters();
@@ -530,6 +537,8 @@ private:
     FrameAllocator* frameAllocator() override { return &m_frames; }
     void runPasses(MediaComponent* component) override;
     void stopDelivery() override { stopFeeder(); }
+    void recordDecodeInput(const KmxTag& tag) override;
+    void pictureShown(int32_t width, int32_t height) override;
     bool dispatchStatus(const StreamStatus& status) override;
     // The stream's clock follows the player's while a picture is up and the
     // buffer is not filling: the played audio while the stream's sound
@@ -630,6 +639,8 @@ private:
     // The frame rate, under m_frameRateLock.
     mutable std::mutex m_frameRateLock;
     double m_currentFps = 0;
+    double m_frameRateSum = 0;
+    uint32_t m_frameRateSamples = 0;
     uint32_t m_decodedFrames = 0;
     std::array<uint32_t, 16> m_frameTimes {};
 

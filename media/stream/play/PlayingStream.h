@@ -54,6 +54,7 @@ public:
     PlayingStream& operator=(const PlayingStream&) = delete;
 
     DecoderSetUp& setUp() { return m_setUp; }
+    const DecoderSetUp& setUp() const { return m_setUp; }
 
     // A new play: the component goes, set-up is pending again and the
     // first picture shows even while buffering.
