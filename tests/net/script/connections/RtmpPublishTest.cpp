@@ -4,7 +4,7 @@
 // command, the script's "@setDataFrame" data message, then the camera
 // encoder's video messages and an audio message on the publish clock, over
 // the stream's own channels (no buffer time) or the publish queue's chunk
-// streams (a buffer time), and closeStream at the end.
+// streams (a buffer time), then publish(false) and closeStream.
 
 #include "tests/net/script/connections/LegacyStreamWorld.h"
 #include "tests/net/script/connections/LegacyConnectionWorld.h"
@@ -167,8 +167,10 @@ TEST(RtmpPublish, CommandsDataAndMediaReachTheServer)
         const uint32_t videoChunkStream = core->channel(NetStreamCore::kVideoChannel).chunkStream().chunkStreamId;
         const uint32_t audioChunkStream = core->channel(NetStreamCore::kAudioChannel).chunkStream().chunkStreamId;
 
-        w.call(stream, "close");
+        // publish(false) unpublishes; the close then sends closeStream.
+        w.call(stream, "publish", {ScriptAtom::boolean(false)});
         EXPECT_FALSE(core->publishing());
+        w.call(stream, "close");
         w.call(connection, "call", {w.text("sync"), ScriptAtom::null()});
         ASSERT_TRUE(w.tickUntil([&] { return std::count(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus Sync") == 1; }, "sync"));
         w.call(connection, "close");
@@ -180,6 +182,7 @@ TEST(RtmpPublish, CommandsDataAndMediaReachTheServer)
         EXPECT_EQ(linesOf(log, prefix), (std::vector<std::string> {
             "20 \"publish\" 0 null \"cam\" \"live\"",
             "18 \"@setDataFrame\" \"onMetaData\" {width=64,height=48,videocodecid=2}",
+            "20 \"publish\" 0 null false",
             "20 \"closeStream\" 0 null",
         })) << ::testing::PrintToString(log);
         std::vector<Message> video, sound;
