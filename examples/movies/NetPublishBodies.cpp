@@ -1,10 +1,11 @@
 // NetPublish's natives: the constructor connects to the parameter
 // "server"; Connect.Success makes the stream, attaches Camera.getCamera()
-// and publishes (parameters "name" and "type"); Publish.Start sends
+// and Microphone.getMicrophone() and publishes (parameters "name" and
+// "type"); Publish.Start sends
 // "@setDataFrame", "onMetaData" with the camera's size, frame rate and the
-// video codec id, and starts the count of enterFrame events; one frame
-// before "frames" of them it detaches the camera, then it traces the video bytes the stream sent (its info's
-// videoByteCount) and closes the stream and the connection. Each netStatus
+// video codec id, and starts the count of enterFrame events; two frames
+// before "frames" of them it detaches the devices, then it traces the video bytes the stream sent (its info's
+// videoByteCount and audioByteCount) and closes the stream and the connection. Each netStatus
 // info becomes one console line "NetPublish: CODE LEVEL".
 
 #include "player/display/script/objects/DisplayObjectNatives.h"
@@ -45,6 +46,9 @@ constinit script::Literal kConnect {"connect"};
 constinit script::Literal kClose {"close"};
 constinit script::Literal kGetCamera {"getCamera"};
 constinit script::Literal kAttachCamera {"attachCamera"};
+constinit script::Literal kGetMicrophone {"getMicrophone"};
+constinit script::Literal kAttachAudio {"attachAudio"};
+constinit script::Literal kAudioByteCount {"audioByteCount"};
 constinit script::Literal kPublish {"publish"};
 constinit script::Literal kSend {"send"};
 constinit script::Literal kSetDataFrame {"@setDataFrame"};
@@ -108,6 +112,9 @@ void NetPublishBodies::onStatus(script::Env env, OxmObject* self, Atom event)
         script::setProperty(env, self->atom(), kCamera, camera);
         writeLine(self, "camera " + script::utf8Text(env, script::getProperty(env, camera, kName)));
         script::callProperty(env, stream, kAttachCamera, {camera});
+        const Atom microphone = script::callProperty(env, classNamed(env, self, "zolvo.media.Microphone")->atom(), kGetMicrophone);
+        if (isObjectAtom(microphone))
+            script::callProperty(env, stream, kAttachAudio, {microphone});
         script::callProperty(env, stream, kPublish, {parameter(env, self, kName), parameter(env, self, kType)});
     } else if (code == "NetStream.Publish.Start") {
         const Atom camera = script::getProperty(env, self->atom(), kCamera);
@@ -125,16 +132,20 @@ void NetPublishBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     const int32_t left = script::toInt32(env, script::getProperty(env, self->atom(), kFramesLeft)) - 1;
     script::setProperty(env, self->atom(), kFramesLeft, script::toAtom(env, left));
     const Atom stream = script::getProperty(env, self->atom(), kStream);
-    if (left == 1) {
-        // The camera goes a frame before the close, so that its last
-        // picture is on its way when the stream closes.
+    if (left == 2) {
+        // The devices go two frames before the close, so that their last
+        // messages (the microphone's wait for the stream's next service)
+        // are on their way when the stream closes.
         script::callProperty(env, stream, kAttachCamera, {kNullObjectAtom});
+        script::callProperty(env, stream, kAttachAudio, {kNullObjectAtom});
         return;
     }
     if (left > 0)
         return;
     script::callProperty(env, self->atom(), kRemoveEventListener, {text(env, kEnterFrame), script::getProperty(env, self->atom(), kFrame)});
-    writeLine(self, "sent " + script::utf8Text(env, script::getProperty(env, script::getProperty(env, stream, kInfo), kVideoByteCount)));
+    const Atom info = script::getProperty(env, stream, kInfo);
+    writeLine(self, "sent " + script::utf8Text(env, script::getProperty(env, info, kVideoByteCount)) + " "
+        + script::utf8Text(env, script::getProperty(env, info, kAudioByteCount)));
     writeLine(self, "close");
     script::callProperty(env, stream, kClose);
     script::callProperty(env, script::getProperty(env, self->atom(), kConnection), kClose);

@@ -1,11 +1,12 @@
 // NetStream's attachAudio and attachCamera: the compiled methods that take a
 // Microphone or a Camera sit with the devices' classes and run the stream's
-// command through its own invoke (NetStreamCommands.h); attachCamera also
-// gives the stream's core its link to the camera's frames.
+// command through its own invoke (NetStreamCommands.h), and give the
+// stream's core its link to the device's media.
 
 #include "media/capture/script/camera/CameraNatives.h"
 #include "media/capture/script/camera/CameraStreamLink.h"
 #include "media/capture/script/microphone/MicrophoneNatives.h"
+#include "media/capture/script/microphone/MicrophoneStreamLink.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/NetStreamCommands.h"
 #include "scriptblocks/player/classes/NetStream.h"
@@ -23,6 +24,10 @@ Atom atomOf(OxmObject* device) { return device ? device->atom() : kNullObjectAto
 void NetStreamBodies::attachAudio(script::Env env, NetStreamObject* self, MicrophoneObject* microphone)
 {
     invokeStreamCommand(env, self, NetStreamStaticSlots::get_kAttachAudio, atomOf(microphone));
+    // The microphone's packets reach a publishing stream through its
+    // microphone link; null (or a Microphone of no device) detaches.
+    if (media::stream::NetStreamCore* core = self->streamCore())
+        coreplayer::MicrophoneStreamLink::attach(*core, microphone ? microphone->instance() : nullptr);
 }
 
 void NetStreamBodies::attachCamera(script::Env env, NetStreamObject* self, CameraObject* camera, int32_t snapshotMilliseconds)

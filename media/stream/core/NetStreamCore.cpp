@@ -285,6 +285,7 @@ void NetStreamCore::detach()
     m_connection->unlinkStream(*this);
     m_flags |= kFlagsDetaching;
     m_cameraLink.reset();
+    m_microphoneLink.reset();
     close(true);
     // Gone for good: the channels send nothing more.
     m_closing = true;

@@ -247,6 +247,9 @@ public:
     // stream id and the publish clock's time and goes out reliably on its
     // channel; otherwise it is deleted.
     void publishMedia(std::unique_ptr<KmxTag> message);
+    // A device's message from another thread (the microphone's capture):
+    // kept until the stream's next service, which publishes it.
+    void queueDeviceMedia(std::unique_ptr<KmxTag> message);
     // One message out on a channel (kAudioChannel .. kFourthChannel): a
     // reliable one through the publish queue while the queue is active
     // (a buffer time is set), everything else straight onto the channel.
@@ -257,6 +260,9 @@ public:
     void setCameraLink(std::unique_ptr<StreamDeviceLink> link);
     StreamDeviceLink* cameraLink() const { return m_cameraLink.get(); }
     StreamDeviceLink* forgetCameraLink(StreamDeviceLink* link);
+    // The microphone likewise.
+    void setMicrophoneLink(std::unique_ptr<StreamDeviceLink> link);
+    StreamDeviceLink* microphoneLink() const { return m_microphoneLink.get(); }
 
     // ---- Statistics (NetStreamStatistics.cpp) ----
     // The seven meters, in this order.
@@ -685,7 +691,13 @@ private:
     PublishQueue m_publishQueue {m_publishHost};
     bool m_publishQueueRegistered = false;
     std::atomic<uint32_t> m_publishStart {0};
+    // Device messages of other threads, for the next service (declared
+    // before the links, which go first and stop what writes here).
+    std::mutex m_deviceMediaLock;
+    TagList m_deviceMedia;
+    void publishDeviceMedia();
     std::unique_ptr<StreamDeviceLink> m_cameraLink;
+    std::unique_ptr<StreamDeviceLink> m_microphoneLink;
 };
 
 } // namespace media::stream

@@ -134,6 +134,7 @@ void NetStreamCore::service()
         onCommandMessage(command->data() + skip, command->dataSize() - skip);
     }
     pollDataMessages();
+    publishDeviceMedia();
     // A raw pause that has buffered enough pauses the server.
     m_rtmp.checkPauseBuffer();
     stepPlaying();

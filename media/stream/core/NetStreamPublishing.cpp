@@ -1,7 +1,9 @@
 // A stream that publishes to a server: the publish clock its media and
 // data messages are stamped with, the way out for the encoded messages of
-// its camera (the publish queue while a buffer time is set, else the
-// stream's own audio and video channels), and the camera link it holds.
+// its camera and microphone (the publish queue while a buffer time is set,
+// else the stream's own audio and video channels), and the device links it
+// holds. The microphone's packets come on its capture thread: they wait in
+// a locked list for the stream's next service.
 
 #include "media/stream/core/NetStreamCore.h"
 
@@ -65,6 +67,32 @@ void NetStreamCore::sendCommandMessage(std::unique_ptr<KmxTag> message, int chan
     }
     if (qnet::RtmpMessageQueue* queue = m_channels[size_t(channel)].get())
         queue->queueRtmpMessage(message.release());
+}
+
+void NetStreamCore::queueDeviceMedia(std::unique_ptr<KmxTag> message)
+{
+    if (!message)
+        return;
+    std::lock_guard hold(m_deviceMediaLock);
+    m_deviceMedia.pushBack(std::move(message));
+}
+
+void NetStreamCore::publishDeviceMedia()
+{
+    TagList arrived;
+    {
+        std::lock_guard hold(m_deviceMediaLock);
+        while (std::unique_ptr<KmxTag> message = m_deviceMedia.popFront())
+            arrived.pushBack(std::move(message));
+    }
+    while (std::unique_ptr<KmxTag> message = arrived.popFront())
+        publishMedia(std::move(message));
+}
+
+void NetStreamCore::setMicrophoneLink(std::unique_ptr<StreamDeviceLink> link)
+{
+    m_microphoneLink.reset();
+    m_microphoneLink = std::move(link);
 }
 
 void NetStreamCore::setCameraLink(std::unique_ptr<StreamDeviceLink> link)
