@@ -432,6 +432,32 @@ TEST(NetStreamDispatcher, PublishingInfoReadsThePublishQueue)
     }
 }
 
+// The publish queue's reports reach the client from the stream's service:
+// a fourth picture past the 1 s buffer time raises Buffer.Full, posted once
+// however often the service runs within the second.
+TEST(NetStreamDispatcher, APublishQueuePastItsBufferTimeReportsFull)
+{
+    World w;
+    w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(4)});
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(1)});
+    w.link.now = 5000;
+    w.command("publish", ScriptAtom::null(), {w.heap.string("cam"), w.heap.string("live")});
+    for (const uint32_t time : {5000u, 5600u, 6200u, 6700u}) {
+        auto tag = std::make_unique<KmxTag>(1);
+        tag->setKind(KmxTag::kVideo);
+        tag->setDataSize(1);
+        tag->data()[0] = time == 5000 ? 0x12 : 0x22;
+        tag->setTimestamp(time);
+        w.link.now = time;
+        w.core().publishMedia(std::move(tag));
+    }
+    const auto full = [&] { return std::count(w.client.lines.begin(), w.client.lines.end(), "onStatus NetStream.Buffer.Full"); };
+    EXPECT_EQ(full(), 0) << "nothing before the service";
+    w.core().service();
+    w.core().service();
+    EXPECT_EQ(full(), 1) << ::testing::PrintToString(w.client.lines);
+}
+
 // ---- Data messages ----
 
 TEST(NetStreamData, DroppedWaitingAndHeldMessages)
