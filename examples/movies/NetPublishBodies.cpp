@@ -8,7 +8,7 @@
 // videoByteCount and audioByteCount) and closes the stream and the connection. Each netStatus
 // info becomes one console line "NetPublish: CODE LEVEL".
 
-#include "player/display/script/objects/DisplayObjectNatives.h"
+#include "examples/movies/DocClassLookups.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/NetPublish.h"
 
@@ -62,14 +62,6 @@ constinit script::Literal kInfo {"info"};
 constinit script::Literal kVideoByteCount {"videoByteCount"};
 constinit script::Literal kCode {"code"};
 constinit script::Literal kLevel {"level"};
-
-coreplayer::DisplayObject* rootOf(OxmObject* self) { return coreplayer::DisplayObject::cast(self); }
-
-ClassClosure* classNamed(script::Env env, OxmObject* self, const char* name)
-{
-    coreplayer::PlayerToplevel* top = rootOf(self)->playerToplevel();
-    return top->getClassForTypeName(top->currentDomainEnv(), env.core()->strings().newStringUTF8(name));
-}
 
 void writeLine(OxmObject* self, const std::string& text) { rootOf(self)->playerCore()->consoleWriteLine("NetPublish: " + text); }
 

@@ -27,6 +27,7 @@
 namespace {
 
 using namespace coreplayer;
+using connectiontest::kConnected;
 using connectiontest::linesOf;
 using connectiontest::rtmpUrl;
 using connectiontest::StreamWorld;
@@ -36,8 +37,6 @@ using media::stream::KmxTag;
 using media::stream::NetStreamCore;
 using rtmptest::RtmpServer;
 
-const std::string kConnected = R"([["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 255}},
-    {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success"}}]])";
 // createStream answered with its transaction as the id; publish with
 // Publish.Start; "sync" with a status the test waits for.
 const std::string kReplies = R"({"createStream": [[20, 0, ["_result", "$tx", null, "$tx"]]],
