@@ -115,7 +115,7 @@ TEST(NetPublishRun, TheCameraPublishedToNginxReadsBackLiveAndRecorded)
     const std::string records = folder + "/records";
     std::filesystem::create_directories(records);
     const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp(folder,
-        "      live on;\n      record all;\n      record_path " + records + ";\n      record_unique off;\n");
+        "      live on;\n      record all;\n      record_path " + records + ";\n      record_unique off;\n      record_notify on;\n");
     ASSERT_NE(nginx->port(), 0) << nginx->failure();
     // The microphone's samples: a tone at the microphone's own rate.
     const std::string tone = qx::test::temporaryPath("tone.wav");
@@ -134,16 +134,19 @@ TEST(NetPublishRun, TheCameraPublishedToNginxReadsBackLiveAndRecorded)
     const std::vector<std::string> live = publishLines(runPublisher(app, "cam", "live", tone));
     EXPECT_TRUE(reader.waitForExit(qx::test::Milliseconds(20000))) << "the reader ends with the publish";
 
-    ASSERT_GE(live.size(), 5u) << ::testing::PrintToString(live);
+    ASSERT_GE(live.size(), 6u) << ::testing::PrintToString(live);
     EXPECT_EQ(live[1], "NetConnection.Connect.Success status");
     EXPECT_EQ(live[2].rfind("camera ", 0), 0u) << live[2];
     EXPECT_EQ(live[3], "NetStream.Publish.Start status");
+    // nginx records every publish here and says so (record_notify).
+    EXPECT_EQ(live[4], "NetStream.Record.Start status");
     EXPECT_NE(std::find(live.begin(), live.end(), "close"), live.end()) << ::testing::PrintToString(live);
 
     // The recorded publish, in a file of its own name.
     const std::vector<std::string> recorded = publishLines(runPublisher(app, "take", "record", tone));
-    ASSERT_GE(recorded.size(), 4u) << ::testing::PrintToString(recorded);
+    ASSERT_GE(recorded.size(), 5u) << ::testing::PrintToString(recorded);
     EXPECT_EQ(recorded[3], "NetStream.Publish.Start status");
+    EXPECT_EQ(recorded[4], "NetStream.Record.Start status");
     nginx->stop();
 
     // The recorded files hold every picture and sound packet the movies sent.
