@@ -4,7 +4,7 @@
 // "NetStatus: CODE LEVEL", and Connect.Success starts call("echo",
 // Responder(onResult), "hello"), whose result is one line too.
 
-#include "player/display/script/objects/DisplayObjectNatives.h"
+#include "examples/movies/DocClassLookups.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/NetStatus.h"
 
@@ -38,14 +38,6 @@ constinit script::Literal kHello {"hello"};
 constinit script::Literal kInfo {"info"};
 constinit script::Literal kCode {"code"};
 constinit script::Literal kLevel {"level"};
-
-coreplayer::DisplayObject* rootOf(OxmObject* self) { return coreplayer::DisplayObject::cast(self); }
-
-ClassClosure* classNamed(script::Env env, OxmObject* self, const char* name)
-{
-    coreplayer::PlayerToplevel* top = rootOf(self)->playerToplevel();
-    return top->getClassForTypeName(top->currentDomainEnv(), env.core()->strings().newStringUTF8(name));
-}
 
 void writeLine(OxmObject* self, const std::string& text) { rootOf(self)->playerCore()->consoleWriteLine("NetStatus: " + text); }
 

@@ -24,6 +24,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/session/SessionCodeSeams.h"
 #include "player/session/SessionParts.h"
+#include "player/system/script/MemoryFigures.h"
 #include "services/telemetry/sampler/TelemetrySampler.h"
 #include "services/telemetry/script/TelemetryScriptHost.h"
 #include "text/classic/fonts/Saffron.h"
@@ -112,6 +113,11 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.netConnections.emplace(player, globals, m_options.url);
         p.netConnections->list().setTargetResolver([clips = &*p.legacyClips](legacy::ScriptObject* from, std::string_view path) {
             return LegacyPaths(*clips).resolveTargetPath(from, path);
+        });
+        // What System reports, for the streams' playback report.
+        p.netConnections->list().setProcessFigures([](double& cpuSeconds, double& memoryBytes) {
+            cpuSeconds = processCpuSecondsPerProcessor();
+            memoryBytes = PageHeapCounts::current().totalMemoryBytes();
         });
         p.localConnections.emplace(player, globals, [this](int32_t id) { runAsMovieCode([id](PlayerOxmCore&, PlayerToplevel& top) { top.throwError(id); }); });
         p.xmlSockets.emplace(player, globals.callPath());

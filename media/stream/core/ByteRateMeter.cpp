@@ -13,6 +13,9 @@ void ByteRateMeter::reset()
     m_lowestTime = kNoTime;
     m_highestTime = 0;
     m_firstTime = kNoTime;
+    m_cpuSum = 0;
+    m_memorySum = 0;
+    m_samples = 0;
     m_ring.fill(Entry {});
     m_lastType = 0;
 }
@@ -57,6 +60,12 @@ void ByteRateMeter::addPlayback(uint32_t bytes, uint32_t time, uint8_t messageTy
     entry.time = time;
     entry.bytes = bytes;
     ++m_entryCount;
+    double cpu = 0, memory = 0;
+    if (m_connection)
+        m_connection->processFigures(cpu, memory);
+    m_cpuSum += cpu;
+    m_memorySum += memory;
+    ++m_samples;
 }
 
 double ByteRateMeter::currentRate() const

@@ -5,7 +5,8 @@
 // one pass over the ring. Kind 0 counts bytes; 31 and 32 mark where the
 // server's buffer ran empty and was ready again, a gap the maximum rate
 // leaves out. The playback meters (addPlayback) use the first 256 entries
-// and the message's own time.
+// and the message's own time, and add up the process's CPU and memory
+// figures the connection gives at each entry.
 //
 // Times come from the connection's player clock (none: add and mark do
 // nothing). Not locked: the stream holds its statistics lock around it.
@@ -49,6 +50,10 @@ public:
     uint32_t lowestTime() const { return m_lowestTime; }
     uint32_t highestTime() const { return m_highestTime; }
     uint8_t lastMessageType() const { return m_lastType; }
+    // What addPlayback added up of the process's figures at each entry.
+    double cpuSum() const { return m_cpuSum; }
+    double memorySum() const { return m_memorySum; }
+    uint32_t sampleCount() const { return m_samples; }
 
 private:
     struct Entry {
@@ -64,6 +69,9 @@ private:
     uint32_t m_lowestTime = kNoTime;
     uint32_t m_highestTime = 0;
     uint32_t m_firstTime = kNoTime;
+    double m_cpuSum = 0;
+    double m_memorySum = 0;
+    uint32_t m_samples = 0;
     std::array<Entry, kRingSize> m_ring {};
     uint8_t m_lastType = 0;
 };

@@ -70,6 +70,9 @@ void NetStreamCore::registerChannels()
         if (writer)
             channel->registerWith(*writer, kChannelSettings[size_t(i)].weight, uint32_t(i));
     }
+    // The publish queue's audio and video beside the stream's own.
+    if (writer)
+        m_publishQueueRegistered = m_publishQueue.registerWith(*writer);
     m_channelsRegistered = true;
 }
 
@@ -78,6 +81,8 @@ void NetStreamCore::unregisterChannels()
     // A queue closes its record with the writer it was registered with.
     for (auto& channel : m_channels)
         channel.reset();
+    m_publishQueue.unregister();
+    m_publishQueueRegistered = false;
     m_channelsRegistered = false;
 }
 
@@ -98,6 +103,7 @@ void NetStreamCore::assignStreamId(uint32_t id)
 {
     m_streamId = id;
     m_streamIdBound = true;
+    m_publishQueue.setStreamId(id);
     for (auto& channel : m_channels)
         if (channel) {
             channel->bindStreamId();
@@ -212,8 +218,11 @@ void NetStreamCore::sendCommand(std::string_view name, uint32_t transaction, std
 
 void NetStreamCore::close(bool deleteOnServer)
 {
+    logVideoStatistics();
     {
         std::lock_guard hold(m_frameRateLock);
+        m_frameRateSum = 0;
+        m_frameRateSamples = 0;
         m_currentFps = 0;
         m_decodedFrames = 0;
         m_frameTimes.fill(0);
@@ -261,8 +270,11 @@ void NetStreamCore::applyBufferTime(uint32_t ms, bool flush)
         std::lock_guard hold(m_playback.lock());
         m_playback.setBufferTime(ms);
     }
+    m_publishQueue.setBufferTime(ms);
     if (flush)
         m_playback.flush(true, false);
+    if (ms == 0 || flush)
+        m_publishQueue.reset();
 }
 
 void NetStreamCore::detach()
@@ -272,6 +284,8 @@ void NetStreamCore::detach()
     // Out of the dispatch's reach first.
     m_connection->unlinkStream(*this);
     m_flags |= kFlagsDetaching;
+    m_cameraLink.reset();
+    m_microphoneLink.reset();
     close(true);
     // Gone for good: the channels send nothing more.
     m_closing = true;
@@ -358,6 +372,8 @@ void NetStreamCore::releaseBufferedMetadata()
 
 uint32_t NetStreamCore::bufferLength() const
 {
+    if (publishing())
+        return m_publishQueue.span();
     if (m_bufferTime != 0)
         return m_playback.length();
     std::lock_guard hold(m_direct.lock());
@@ -366,6 +382,8 @@ uint32_t NetStreamCore::bufferLength() const
 
 uint64_t NetStreamCore::trackBufferBytes(int track) const
 {
+    if (publishing())
+        return track == KmxTag::kDataTrack || !m_publishQueue.isActive() ? 0 : m_publishQueue.trackBytes(track);
     uint64_t bytes = m_bufferTime != 0 ? m_playback.trackBytes(track) : m_direct.trackBytes(track);
     if (track == KmxTag::kDataTrack && m_pendingPlayComplete)
         bytes += m_pendingPlayComplete->dataSize();
@@ -374,6 +392,8 @@ uint64_t NetStreamCore::trackBufferBytes(int track) const
 
 double NetStreamCore::trackBufferLength(int track) const
 {
+    if (publishing())
+        return m_publishQueue.span() / 1000.0;
     if (m_bufferTime != 0)
         return m_playback.trackLength(track) / 1000.0;
     return m_direct.trackSpan(track) / 1000.0;

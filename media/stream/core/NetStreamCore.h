@@ -8,7 +8,9 @@
 //
 // What a play, play2, seek or pause of a server's stream does beyond (or
 // instead of) sending its command is the RtmpStreamController's; a
-// publish is still only its command. On a connection made with
+// publish to a server sends its command, then the attached camera's
+// messages and the script's data messages on the publish clock
+// (NetStreamPublishing.cpp). On a connection made with
 // connect(null) nothing goes to a server: play(null) feeds the stream from
 // appendBytes, and play(url) plays a local file through the progressive
 // controller and source (NetStreamProgressive); seek and pause there do
@@ -34,6 +36,7 @@
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/play/AppendedBytesReader.h"
 #include "media/stream/play/PlayingStream.h"
+#include "media/stream/publish/PublishQueue.h"
 #include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
@@ -63,6 +66,14 @@ namespace media::stream {
 class NetStreamCore;
 class NetStreamProgressive;
 class StreamConnectionLink;
+
+// A capture device's hold on the stream it publishes into (the camera's
+// link, made by the capture side): destroying it takes the device off the
+// stream.
+class StreamDeviceLink {
+public:
+    virtual ~StreamDeviceLink() = default;
+};
 
 // What the dispatcher asks of the script side that serves the NetStream
 // class: the link of a NetConnection object, the making of a new core (a
@@ -219,6 +230,40 @@ public:
     void onCommandMessage(const uint8_t* bytes, size_t length);
     uint64_t receivedBytes(int track) const { return m_receivedBytes[size_t(track)].load(); }
 
+    // ---- Publishing (NetStreamPublishing.cpp) ----
+    // publish(name) on a server stream: the publish clock starts at 0 and
+    // the publish queue starts empty; publish(false) or no name unpublishes.
+    void startPublishing(bool named);
+    bool publishing() const { return m_mode == Mode::Publishing; }
+    // Milliseconds since the current publish began (0 when not publishing).
+    uint32_t publishClock() const;
+    // The publish clock at player-clock time 'playerMs'.
+    uint32_t publishTimeAt(uint32_t playerMs) const;
+    // What a message stamped with publish time 'publishMs' is given so
+    // that it goes out at that time (the writer counts from its own start).
+    uint32_t publishWireTime(uint32_t publishMs) const;
+    // An encoded audio or video message of an attached device, stamped at
+    // the player clock: while the stream publishes to a server it takes the
+    // stream id and the publish clock's time and goes out reliably on its
+    // channel; otherwise it is deleted.
+    void publishMedia(std::unique_ptr<KmxTag> message);
+    // A device's message from another thread (the microphone's capture):
+    // kept until the stream's next service, which publishes it.
+    void queueDeviceMedia(std::unique_ptr<KmxTag> message);
+    // One message out on a channel (kAudioChannel .. kFourthChannel): a
+    // reliable one through the publish queue while the queue is active
+    // (a buffer time is set), everything else straight onto the channel.
+    void sendCommandMessage(std::unique_ptr<KmxTag> message, int channel, bool reliable);
+    const PublishQueue& publishQueue() const { return m_publishQueue; }
+    // The camera the stream publishes (null: none). Setting one destroys
+    // the previous link; forgetting leaves the link to its owner.
+    void setCameraLink(std::unique_ptr<StreamDeviceLink> link);
+    StreamDeviceLink* cameraLink() const { return m_cameraLink.get(); }
+    StreamDeviceLink* forgetCameraLink(StreamDeviceLink* link);
+    // The microphone likewise.
+    void setMicrophoneLink(std::unique_ptr<StreamDeviceLink> link);
+    StreamDeviceLink* microphoneLink() const { return m_microphoneLink.get(); }
+
     // ---- Statistics (NetStreamStatistics.cpp) ----
     // The seven meters, in this order.
     enum Meter : int { kVideoMeter, kAudioMeter, kDataMeter, kAllMeter, kVideoCountMeter, kDecodeMeter, kDecodeClockMeter, kMeterCount };
@@ -237,6 +282,13 @@ public:
     // A media message the decoding path took in: its bytes at its own time,
     // and with 'clockToo' at the player clock as well.
     void recordDecodeInput(uint32_t bytes, uint32_t time, uint8_t messageType, bool clockToo);
+    // The playback report of the stream's decoding (frame rates, codec,
+    // bit rates, the process's CPU and memory, size, render path, URL),
+    // one line ending "\r\n"; empty when no frame-rate sample was taken.
+    std::string videoStatisticsLine() const;
+    // The report into the connection's statistics log, when that is on
+    // (close writes it first).
+    void logVideoStatistics();
     double lossRate(uint8_t messageType) const;
     void setLossRate(uint8_t messageType, double value);
     void resetMeters();
@@ -493,6 +545,8 @@ private:
     MediaEventSink* eventSink() override { return m_playing.eventSink(); }
     void runPasses(MediaComponent* component) override;
     void stopDelivery() override { stopFeeder(); }
+    void recordDecodeInput(const KmxTag& tag) override;
+    void pictureShown(int32_t width, int32_t height) override;
     bool dispatchStatus(const StreamStatus& status) override;
     // The stream's clock follows the player's while a picture is up and the
     // buffer is not filling: the played audio while the stream's sound
@@ -593,6 +647,8 @@ private:
     // The frame rate, under m_frameRateLock.
     mutable std::mutex m_frameRateLock;
     double m_currentFps = 0;
+    double m_frameRateSum = 0;
+    uint32_t m_frameRateSamples = 0;
     uint32_t m_decodedFrames = 0;
     std::array<uint32_t, 16> m_frameTimes {};
 
@@ -624,6 +680,26 @@ private:
     std::array<ByteRateMeter, kMeterCount> m_meters;
     double m_audioLossRate = 0;
     double m_videoLossRate = 0;
+
+    // Publishing: the queue the RTMP writer pulls media from while a buffer
+    // time is set, the player time the publish began at, the camera.
+    struct PublishHost final : PublishQueue::Host {
+        explicit PublishHost(NetStreamCore& stream) : core(stream) { }
+        uint32_t nowMillis() const override { return core.playerTime(); }
+        void wakeWriter() override;
+        NetStreamCore& core;
+    };
+    PublishHost m_publishHost {*this};
+    PublishQueue m_publishQueue {m_publishHost};
+    bool m_publishQueueRegistered = false;
+    std::atomic<uint32_t> m_publishStart {0};
+    // Device messages of other threads, for the next service (declared
+    // before the links, which go first and stop what writes here).
+    std::mutex m_deviceMediaLock;
+    TagList m_deviceMedia;
+    void publishDeviceMedia();
+    std::unique_ptr<StreamDeviceLink> m_cameraLink;
+    std::unique_ptr<StreamDeviceLink> m_microphoneLink;
 };
 
 } // namespace media::stream

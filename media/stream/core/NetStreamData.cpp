@@ -285,8 +285,12 @@ void NetStreamCore::countFrame(bool newFrame)
     const auto [oldest, newest] = std::minmax_element(m_frameTimes.begin(), m_frameTimes.end());
     if (newFrame) {
         // Frames within one millisecond leave the rate as it was.
-        if (*newest != *oldest)
+        if (*newest != *oldest) {
             m_currentFps = 15000.0 / double(*newest - *oldest);
+            // The samples of the playback report's rendering rate.
+            m_frameRateSum += m_currentFps;
+            ++m_frameRateSamples;
+        }
         return;
     }
     if (now - *newest <= kIdleFrameRateMs) {

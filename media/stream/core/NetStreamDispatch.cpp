@@ -322,7 +322,7 @@ void NetStreamDispatch::callCommand()
         m_core.m_decoderChoiceOpen = false;
         m_core.setDirectMode(m_core.m_bufferTime == 0);
     } else if (name == "publish") {
-        m_core.m_mode = NetStreamCore::Mode::Publishing;
+        m_core.startPublishing(m_call.arg(3).isString());
     }
 }
 
@@ -332,7 +332,7 @@ void NetStreamDispatch::sendData()
         return;
     uint8_t kind = 0;
     const std::vector<uint8_t> bytes = m_core.writeValues(m_call.args, kind, NetStreamCore::kAmf0Data, NetStreamCore::kAmf3Data);
-    m_core.sendOnChannel(NetStreamCore::kDataChannel, kind, bytes, m_core.playerTime());
+    m_core.sendOnChannel(NetStreamCore::kDataChannel, kind, bytes, m_core.publishWireTime(m_core.publishClock()));
     m_core.updateTime(false);
 }
 

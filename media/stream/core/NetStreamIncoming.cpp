@@ -134,6 +134,15 @@ void NetStreamCore::service()
         onCommandMessage(command->data() + skip, command->dataSize() - skip);
     }
     pollDataMessages();
+    publishDeviceMedia();
+    // The publish queue's Buffer.Full and Buffer.Empty, at most once a second.
+    if (publishing())
+        m_publishQueue.postPending([this](const char* code, const char* level) {
+            StreamStatus status;
+            status.code = code;
+            status.level = level;
+            dispatchStatus(status);
+        });
     // A raw pause that has buffered enough pauses the server.
     m_rtmp.checkPauseBuffer();
     stepPlaying();

@@ -76,6 +76,17 @@ public:
     virtual StreamDecoderSource* decoders() { return nullptr; }
     // The player's millisecond clock (any thread).
     virtual uint32_t playerTime() const = 0;
+    // The playback statistics log (the player's log category 1): whether it
+    // is on, and one line appended to it.
+    virtual bool statisticsLogOn() const { return false; }
+    virtual void writeStatisticsLine(const std::string& line) { (void)line; }
+    // The process's CPU seconds per processor and its memory in use in
+    // bytes, which the decode-input meters add up (any thread); 0 unknown.
+    virtual void processFigures(double& cpuSeconds, double& memoryBytes) const
+    {
+        cpuSeconds = 0;
+        memoryBytes = 0;
+    }
     // The server's capabilities from its connect reply (any thread).
     virtual uint32_t capabilities() const = 0;
     // The URI the connection was made with; "null" for connect(null).

@@ -28,6 +28,14 @@ class DecodingHost {
 public:
     // A data tag at the stream's start, for the script.
     virtual void dispatchDataTag(std::unique_ptr<KmxTag> tag) = 0;
+    // An audio or video tag the component took (the decode-input meters).
+    virtual void recordDecodeInput(const KmxTag& tag) { (void)tag; }
+    // A picture of that size went to the display (the frame counters).
+    virtual void pictureShown(int32_t width, int32_t height)
+    {
+        (void)width;
+        (void)height;
+    }
     // A new decoder host (one reference, the caller's), or null.
     virtual MediaComponent* makeDecoderHost() = 0;
     // A status notice of level "status".

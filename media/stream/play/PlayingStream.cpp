@@ -167,6 +167,7 @@ int PlayingStream::deliverTags()
                     sample->release();
                     return delivered;
                 }
+                m_host.recordDecodeInput(*head);
                 m_queue.takeForDecoder();
             }
         }
@@ -296,6 +297,7 @@ bool PlayingStream::takeAndShowFrame(uint32_t time)
     }
     releaseCurrent();
     m_current = frame;
+    m_host.pictureShown(frame.width, frame.height);
     if (frame.width && frame.height && (frame.width != m_videoWidth || frame.height != m_videoHeight))
         reportDimensionChange(frame.width, frame.height);
     return true;

@@ -59,6 +59,7 @@ public:
     PlayingStream& operator=(const PlayingStream&) = delete;
 
     DecoderSetUp& setUp() { return m_setUp; }
+    const DecoderSetUp& setUp() const { return m_setUp; }
     // What the component reports to (its description's event sink).
     MediaEventSink* eventSink() { return &m_events; }
 

@@ -17,12 +17,20 @@ PublishQueue::PublishQueue(Host& host) : m_host(host), m_lastNotifyAt(host.nowMi
 
 PublishQueue::~PublishQueue()
 {
-    if (m_engine) {
-        for (qnet::RtmpChunkStream* record : m_records)
-            m_engine->closeChunkStream(record);
-    }
+    unregister();
     m_audio.clear();
     m_video.clear();
+}
+
+void PublishQueue::unregister()
+{
+    if (m_engine) {
+        for (qnet::RtmpChunkStream*& record : m_records) {
+            m_engine->closeChunkStream(record);
+            record = nullptr;
+        }
+    }
+    m_engine = nullptr;
 }
 
 bool PublishQueue::registerWith(qnet::RtmpProtocolEngine& engine)

@@ -69,6 +69,9 @@ public:
     // engine; false (nothing registered) when it has no chunk stream id left
     // or the queue is registered already.
     bool registerWith(qnet::RtmpProtocolEngine& engine);
+    // Closes both records with the engine they were registered with (which
+    // must still exist); the queue may register again afterwards.
+    void unregister();
 
     // The writer's pulls: the head of the audio or video list, with the
     // stream id set, while a buffer time and a stream id are set.

@@ -55,6 +55,9 @@ public:
     // stream 2 goes first; any other record gets the smallest free id from 3,
     // the list staying sorted. False (nothing registered) when every id up
     // to 65599 is taken.
+    // The player time its message timestamps count from: a message stamped
+    // t goes out with t minus this.
+    uint32_t timestampBase() const { return m_timestampBase; }
     bool addChunkStream(RtmpChunkStream* stream, uint32_t weight, uint32_t ownerTag);
     // Marks the record for removal at the next pick; its source is not asked again.
     void closeChunkStream(RtmpChunkStream* stream);

@@ -94,6 +94,11 @@ public:
     };
     void setProgressiveServices(ProgressiveServices services) { m_progressive = std::move(services); }
     const ProgressiveServices& progressiveServices() const { return m_progressive; }
+    // The process's CPU seconds per processor and memory in use (bytes)
+    // the streams' decode-input meters add up; none set: zeros.
+    using ProcessFigures = std::function<void(double& cpuSeconds, double& memoryBytes)>;
+    void setProcessFigures(ProcessFigures figures) { m_processFigures = std::move(figures); }
+    const ProcessFigures& processFigures() const { return m_processFigures; }
     // Where the frame service's spans go (null, or no source: nowhere).
     using TelemetrySource = std::function<qorex::Telemetry*()>;
     void setTelemetrySource(TelemetrySource source) { m_telemetry = std::move(source); }
@@ -137,6 +142,7 @@ private:
     qnet::RtmpConnectionList* m_players;
     RemotingBatchFactory m_remotingFactory;
     TargetResolver m_targetResolver;
+    ProcessFigures m_processFigures;
     TelemetrySource m_telemetry;
     ProgressiveServices m_progressive;
     std::vector<std::unique_ptr<NetConnectionSession>> m_sessions;   // newest last

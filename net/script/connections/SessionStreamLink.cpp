@@ -7,6 +7,7 @@
 #include "media/stream/progressive/LoaderFeed.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/NetConnectionSession.h"
+#include "player/core/globals/LogCategories.h"
 
 #include <algorithm>
 
@@ -44,6 +45,18 @@ std::unique_ptr<media::stream::FeedTransfer> SessionStreamLink::startDownload(Ne
 }
 
 uint32_t SessionStreamLink::playerTime() const { return m_session.clockTime(); }
+
+bool SessionStreamLink::statisticsLogOn() const { return logCategoryEnabled(kLogExtVideo); }
+
+void SessionStreamLink::writeStatisticsLine(const std::string& line) { logCategoryMessage(kLogExtVideo, "%s", line.c_str()); }
+
+void SessionStreamLink::processFigures(double& cpuSeconds, double& memoryBytes) const
+{
+    cpuSeconds = 0;
+    memoryBytes = 0;
+    if (const auto& figures = m_session.list().processFigures())
+        figures(cpuSeconds, memoryBytes);
+}
 
 media::stream::StreamSoundOutput* SessionStreamLink::soundOutput() { return m_session.soundOutput(); }
 media::stream::StreamDecoderSource* SessionStreamLink::decoders() { return m_session.decoders(); }

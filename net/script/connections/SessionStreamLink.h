@@ -35,6 +35,10 @@ public:
     std::unique_ptr<media::stream::FeedTransfer> startDownload(media::stream::NetStreamCore& stream, const std::string& url,
         media::stream::LoaderFeed& feed) override;
     uint32_t playerTime() const override;
+    // The player's log category 1 ("extvideo.txt").
+    bool statisticsLogOn() const override;
+    void writeStatisticsLine(const std::string& line) override;
+    void processFigures(double& cpuSeconds, double& memoryBytes) const override;
     media::stream::StreamSoundOutput* soundOutput() override;
     media::stream::StreamDecoderSource* decoders() override;
     uint32_t capabilities() const override;

@@ -73,6 +73,8 @@ MicrophoneInstance::~MicrophoneInstance()
     m_device.removeConsumer(this);
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
+        for (const Stream& s : m_streams)
+            s.stream->microphoneGone();
         m_streams.clear();
         for (MicrophoneLoopback* loopback : m_loopbacks)
             if (loopback->source == this)

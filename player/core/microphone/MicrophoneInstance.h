@@ -85,6 +85,8 @@ public:
     // The packet as an audio message; the stream moves its publish clock
     // and records the packet's time (-1 for an empty packet).
     virtual void audioMessage(media::VoicePacket packet) = 0;
+    // The instance goes first: the stream forgets it (no detach follows).
+    virtual void microphoneGone() { }
 };
 
 // The script side of the instances, set by the Microphone class: the

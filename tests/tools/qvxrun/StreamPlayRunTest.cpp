@@ -20,7 +20,7 @@
 
 #include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/KmxFixtures.h"
-#include "tests/net/script/connections/NginxRtmpServer.h"
+#include "tests/net/script/connections/NginxRtmp.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/media/sound/mixer/MixerTestSupport.h"
 #include "tests/player/video/decoder/PamImages.h"

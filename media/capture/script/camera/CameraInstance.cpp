@@ -306,9 +306,14 @@ bool CameraInstance::poll()
         if (!core.acquireBuffer(reader, false, core.frontIndex()))
             return false;
         const uint8_t* frame = core.buffer(core.frontIndex());
-        for (CameraVideoStream* stream : m_streams)
-            if (stream->publishesVideo() && !stream->readyForFrame())
+        for (CameraVideoStream* stream : m_streams) {
+            if (!stream->publishesVideo())
+                continue;
+            if (stream->readyForFrame())
+                stream->takeFrame(frame, core);
+            else
                 stream->countDroppedFrame();
+        }
         if (motionWanted()) {
             const int32_t q = measureMotion(frame);
             if (q >= 0) {

@@ -9,9 +9,10 @@
 // name or by default, lists the device names, rescans the hardware and
 // polls every instance.
 //
-// No video encoder exists on this platform, so nothing is encoded for
-// publishing streams or loopback; motion is the share of 16 x 16 blocks of
-// the frame that changed since the previous one (see frameChangeFigure).
+// Publishing streams take each frame through their own encoder
+// (CameraStreamLink); loopback encodes nothing; motion is the share of
+// 16 x 16 blocks of the frame that changed since the previous one (see
+// frameChangeFigure).
 //
 // Memory: display nodes and the script camera's weak reference are held in
 // rooted arrays the collector scans. The instance's legacy object (kind 12,
@@ -57,6 +58,14 @@ public:
     virtual void countDroppedFrame() = 0;
     // The stream's link to the camera is cleared when its entry goes.
     virtual void clearCameraLink() = 0;
+    // The frame the poll took (the camera's front buffer, rows bottom-up),
+    // for a stream that publishes and is ready for it; the camera's lock
+    // is held.
+    virtual void takeFrame(const uint8_t* pixels, const media::CoreCamera& camera)
+    {
+        (void)pixels;
+        (void)camera;
+    }
 };
 
 // Told of each frame the camera drew into the display node it watches (a
@@ -106,6 +115,7 @@ public:
     bool poll();
 
     // ---- What the script classes read ----
+    CorePlayer& player() const { return m_player; }
     media::CoreCamera& camera() const;
     platform::PlatformCamera& device() const { return *m_device; }
     void setDevice(platform::PlatformCamera& device) { m_device = &device; }

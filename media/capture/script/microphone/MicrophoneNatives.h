@@ -119,9 +119,10 @@ public:
 
     void listenerAdded(String* type) override;
     void listenerRemoved(String* type) override;
+    // The player's instance behind the wrapped legacy object; null when none.
+    coreplayer::MicrophoneInstance* instance() const;
 
 private:
-    coreplayer::MicrophoneInstance* instance() const;
     media::CoreMicrophone* device() const;
     void sampleListenersChanged(String* type);
 

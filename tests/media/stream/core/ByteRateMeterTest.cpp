@@ -1,7 +1,8 @@
 // The byte meters of a stream on a recording connection whose player clock
 // the test sets: the current rate's 2 s window and 1 s floor, the maximum
 // rate with the server's buffer gaps left out, the ring's wrap, the
-// playback rate over message times, and the stream's seven meters as
+// playback rate over message times and its sums of the process's figures,
+// and the stream's seven meters as
 // NetStreamInfo and the type queries read them.
 
 #include "media/stream/core/ByteRateMeter.h"
@@ -131,6 +132,28 @@ TEST(ByteRateMeter, PlaybackRateByTheMessagesOwnTimes)
     c.meter.reset();
     EXPECT_EQ(c.meter.firstTime(), ByteRateMeter::kNoTime);
     EXPECT_EQ(c.meter.playbackRate(), 0);
+}
+
+// Each playback entry adds the process's figures as the connection gives
+// them at that moment; add and mark add none, and a reset clears them.
+TEST(ByteRateMeter, PlaybackEntriesAddUpTheProcessFigures)
+{
+    Clocked c;
+    c.link.cpu = 0.25;
+    c.link.memory = 1000;
+    c.meter.addPlayback(10, 0, 9);
+    c.link.cpu = 0.75;
+    c.link.memory = 3000;
+    c.meter.addPlayback(10, 40, 9);
+    c.addAt(50, 10);
+    c.markAt(60, ByteRateMeter::kGapStart);
+    EXPECT_EQ(c.meter.sampleCount(), 2u);
+    EXPECT_DOUBLE_EQ(c.meter.cpuSum(), 1.0);
+    EXPECT_DOUBLE_EQ(c.meter.memorySum(), 4000);
+    c.meter.reset();
+    EXPECT_EQ(c.meter.sampleCount(), 0u);
+    EXPECT_EQ(c.meter.cpuSum(), 0);
+    EXPECT_EQ(c.meter.memorySum(), 0);
 }
 
 // The stream's meters by message type, as the transport feeds them.

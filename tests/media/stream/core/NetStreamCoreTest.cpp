@@ -375,6 +375,89 @@ TEST(NetStreamDispatcher, InfoMembers)
         EXPECT_EQ(read(name), value) << name;
 }
 
+// A server stream that publishes: with a buffer time its device media
+// waits in the publish queue (the connection's writer pulls it), and info
+// and bufferLength read that queue on the publish clock (from the publish
+// call); the close empties it. Without a buffer time the media goes
+// straight onto the stream's channels, its id on each.
+TEST(NetStreamDispatcher, PublishingInfoReadsThePublishQueue)
+{
+    const auto media = [](uint8_t kind, uint32_t time, std::vector<uint8_t> bytes) {
+        auto tag = std::make_unique<KmxTag>(uint32_t(bytes.size()));
+        tag->setKind(kind);
+        tag->setDataSize(uint32_t(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), tag->data());
+        tag->setTimestamp(time);
+        return tag;
+    };
+    for (const double bufferTime : {1.0, 0.0}) {
+        SCOPED_TRACE(bufferTime);
+        World w;
+        const auto read = [&](const char* name) { return legacy::atomToNumber(w.invoke(NetStreamCore::kGetInfo).objectValue()->getMember(name)); };
+        w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(4)});
+        w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(bufferTime)});
+        w.link.now = 5000;
+        w.command("publish", ScriptAtom::null(), {w.heap.string("cam"), w.heap.string("live")});
+        w.drain();
+        const double commandBytes = read("dataByteCount");   // the publish command's
+        w.core().publishMedia(media(9, 5000, std::vector<uint8_t>(100, 0x12)));   // a key frame
+        w.core().publishMedia(media(8, 5100, std::vector<uint8_t>(20, 0x2e)));
+        w.core().publishMedia(media(9, 5400, std::vector<uint8_t>(30, 0x22)));
+        w.core().publishMedia(media(18, 5400, std::vector<uint8_t>(5, 0x02)));   // not media: dropped
+        EXPECT_EQ(read("videoByteCount"), 130);
+        EXPECT_EQ(read("audioByteCount"), 20);
+        EXPECT_EQ(read("dataByteCount"), commandBytes);
+        if (bufferTime > 0) {
+            EXPECT_EQ(read("videoBufferByteLength"), 130);
+            EXPECT_EQ(read("audioBufferByteLength"), 20);
+            EXPECT_DOUBLE_EQ(read("videoBufferLength"), 0.4);
+            EXPECT_DOUBLE_EQ(w.number(NetStreamCore::kGetBufferLength), 0.4);
+            EXPECT_TRUE(w.drain().empty()) << "nothing on the channels";
+        } else {
+            EXPECT_EQ(read("videoBufferByteLength"), 0);
+            EXPECT_EQ(w.number(NetStreamCore::kGetBufferLength), 0);
+            std::vector<std::pair<uint8_t, uint32_t>> sent;
+            for (const Record& r : w.drain())
+                sent.emplace_back(r.kind, uint32_t(r.bytes.size()));
+            EXPECT_EQ(sent, (std::vector<std::pair<uint8_t, uint32_t>> {{8, 20}, {9, 100}, {9, 30}})) << "audio's channel drains first";
+        }
+        w.invoke(NetStreamCore::kClose);
+        EXPECT_FALSE(w.core().publishing());
+        EXPECT_EQ(read("videoBufferByteLength"), 0);
+        EXPECT_EQ(w.core().publishQueue().span(), 0u);
+        // Not publishing: a device's media goes nowhere.
+        w.drain();
+        w.core().publishMedia(media(9, 6000, std::vector<uint8_t>(10, 0x12)));
+        EXPECT_TRUE(w.drain().empty());
+    }
+}
+
+// The publish queue's reports reach the client from the stream's service:
+// a fourth picture past the 1 s buffer time raises Buffer.Full, posted once
+// however often the service runs within the second.
+TEST(NetStreamDispatcher, APublishQueuePastItsBufferTimeReportsFull)
+{
+    World w;
+    w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(4)});
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(1)});
+    w.link.now = 5000;
+    w.command("publish", ScriptAtom::null(), {w.heap.string("cam"), w.heap.string("live")});
+    for (const uint32_t time : {5000u, 5600u, 6200u, 6700u}) {
+        auto tag = std::make_unique<KmxTag>(1);
+        tag->setKind(KmxTag::kVideo);
+        tag->setDataSize(1);
+        tag->data()[0] = time == 5000 ? 0x12 : 0x22;
+        tag->setTimestamp(time);
+        w.link.now = time;
+        w.core().publishMedia(std::move(tag));
+    }
+    const auto full = [&] { return std::count(w.client.lines.begin(), w.client.lines.end(), "onStatus NetStream.Buffer.Full"); };
+    EXPECT_EQ(full(), 0) << "nothing before the service";
+    w.core().service();
+    w.core().service();
+    EXPECT_EQ(full(), 1) << ::testing::PrintToString(w.client.lines);
+}
+
 // ---- Data messages ----
 
 TEST(NetStreamData, DroppedWaitingAndHeldMessages)

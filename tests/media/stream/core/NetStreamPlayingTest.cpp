@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,15 @@ public:
                 digest = (digest ^ p->plane(0)[size_t(y) * size_t(p->stride(0)) + size_t(x)]) * 1099511628211ull;
         if (shown.empty() || shown.back().first != frame.timestamp)
             shown.emplace_back(frame.timestamp, digest);
+        width = p->width();
+        height = p->height();
         return true;
     }
     void streamGone() override { gone = true; }
 
     Shown shown;
     bool gone = false;
+    int32_t width = 0, height = 0;
 };
 
 constexpr int kPictures = 12;
@@ -129,6 +133,49 @@ TEST(NetStreamPlaying, InlineAndThreadedDecodingShowTheSamePictures)
     const Shown firstThree(inlined.display.shown.begin(), inlined.display.shown.begin() + 3);
     EXPECT_EQ(threaded.display.shown, firstThree);
     EXPECT_TRUE(threaded.core->feederRunning());
+}
+
+// The playback report a close writes while the statistics log is on: one
+// line of the decoding's figures after 40 pictures 40 ms apart (the CPU
+// and memory averages of the figures the connection gave), none when no
+// frame rate was measured or the log is off.
+TEST(NetStreamPlaying, ACloseWritesThePlaybackReport)
+{
+    const std::vector<uint8_t> file = test::writeKmxFile(test::encodedVideoTags("stream-report", 40), 1);
+    Player played(false);
+    played.link.statisticsOn = true;
+    played.link.cpu = 0.5;
+    played.link.memory = 2048;
+    played.play(file);
+    ASSERT_TRUE(played.run(40));
+    EXPECT_EQ(played.core->decodedFrames(), 40u);
+    played.core->close(false);
+    ASSERT_EQ(played.link.statisticsLines.size(), 1u);
+    const std::string& line = played.link.statisticsLines[0];
+    // 41 messages in (the 40 pictures and the end of the sequence's empty
+    // audio message) over the 1560 ms their times span: 26.28 a second.
+    const std::regex format(R"(videoStartTime=\d+,encodedFPS=26\.280000,renderingFPS=\d+\.\d{2}0000,droppedFrames=0,codec=sorenson)"
+        R"(,encodedVideoBitrate=\d+k(,renderingVideoBitrate=\d+k)?,averageCPUUsage=0\.500000,averageMemoryUsage=2048\.000000)"
+        R"(,width=\d+,height=\d+,hardwareDecode=no,render=Video,url=\r\n)");
+    EXPECT_TRUE(std::regex_match(line, format)) << line;
+    EXPECT_NE(line.find(",width=" + std::to_string(played.display.width) + ",height=" + std::to_string(played.display.height) + ","), std::string::npos)
+        << line;
+    played.core->close(false);
+    EXPECT_EQ(played.link.statisticsLines.size(), 1u) << "the close cleared the frame-rate samples";
+
+    // Fewer than 16 pictures measure no frame rate: no line.
+    Player few(false);
+    few.link.statisticsOn = true;
+    few.play(file);
+    ASSERT_TRUE(few.run(10));
+    few.core->close(false);
+    EXPECT_TRUE(few.link.statisticsLines.empty());
+    // The log off: no line either.
+    Player quiet(false);
+    quiet.play(file);
+    ASSERT_TRUE(quiet.run(40));
+    quiet.core->close(false);
+    EXPECT_TRUE(quiet.link.statisticsLines.empty());
 }
 
 TEST(NetStreamPlaying, ACodecChangeIsAdoptedInPlaceOrRebuilt)

@@ -40,6 +40,13 @@ public:
     void sendConnectionCommand(std::span<const uint8_t> payload) override { sent.push_back({20, 0, {payload.begin(), payload.end()}}); }
     void sendUserControl(std::span<const uint8_t> payload) override { sent.push_back({4, 0, {payload.begin(), payload.end()}}); }
     StreamSoundOutput* soundOutput() override { return sound; }
+    bool statisticsLogOn() const override { return statisticsOn; }
+    void writeStatisticsLine(const std::string& line) override { statisticsLines.push_back(line); }
+    void processFigures(double& cpuSeconds, double& memoryBytes) const override
+    {
+        cpuSeconds = cpu;
+        memoryBytes = memory;
+    }
     void linkStream(NetStreamCore&) override { ++linked; }
     void unlinkStream(NetStreamCore&) override { --linked; }
 
@@ -56,6 +63,11 @@ public:
     // Where the streams' sound plays; null: nowhere.
     StreamSoundOutput* sound = nullptr;
     std::vector<Record> sent;
+    // The statistics log: on or off, its lines; the process figures given.
+    bool statisticsOn = false;
+    std::vector<std::string> statisticsLines;
+    double cpu = 0;
+    double memory = 0;
 
 private:
     legacy::ScriptHeap& m_heap;

@@ -76,5 +76,10 @@ struct StreamWorld {
 
 inline std::string rtmpUrl(int32_t port) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/app"; }
 
+// The test server's answer to connect: Connect Success with every
+// capability (in-buffer seeks and switch targets among them).
+inline const std::string kConnected = R"([["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 255}},
+    {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success"}}]])";
+
 
 } // namespace connectiontest

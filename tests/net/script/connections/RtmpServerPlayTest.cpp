@@ -6,7 +6,7 @@
 // against ffmpeg's own decode of the same file.
 
 #include "tests/net/script/connections/LegacyStreamWorld.h"
-#include "tests/net/script/connections/NginxRtmpServer.h"
+#include "tests/net/script/connections/NginxRtmp.h"
 
 #include "net/script/connections/PlatformStreamDecoders.h"
 
@@ -131,7 +131,7 @@ void expectPicturesAtTheirTimes(const PictureDisplay& display, const std::map<in
 
 TEST(RtmpServerPlay, ALiveStreamFromNginxDecodesAsFfmpegDecodesIt)
 {
-    ASSERT_EQ(access(kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
     const std::string folder = qx::test::temporaryPath("nginx");
     std::filesystem::create_directories(folder);
     const std::string clip = qx::test::temporaryPath("clip.flv");

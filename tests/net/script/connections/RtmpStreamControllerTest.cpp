@@ -23,6 +23,7 @@
 namespace {
 
 using namespace coreplayer;
+using connectiontest::kConnected;
 using connectiontest::linesOf;
 using connectiontest::rtmpUrl;
 using connectiontest::StreamWorld;
@@ -32,9 +33,6 @@ using media::stream::KmxTag;
 using media::stream::NetStreamCore;
 using rtmptest::RtmpServer;
 
-// Connect Success with the in-buffer-seek and switch-target capabilities.
-const std::string kConnected = R"([["_result", 1, {"t": "object", "m": {"fmsVer": "test", "capabilities": 255}},
-    {"t": "object", "m": {"level": "status", "code": "NetConnection.Connect.Success"}}]])";
 
 // A feed: Stream Begin, Stream Is Recorded when 'recorded', then one video
 // keyframe (Sorenson, frame type 1) at each time.

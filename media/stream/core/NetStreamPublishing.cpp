@@ -1,0 +1,112 @@
+// A stream that publishes to a server: the publish clock its media and
+// data messages are stamped with, the way out for the encoded messages of
+// its camera and microphone (the publish queue while a buffer time is set,
+// else the stream's own audio and video channels), and the device links it
+// holds. The microphone's packets come on its capture thread: they wait in
+// a locked list for the stream's next service.
+
+#include "media/stream/core/NetStreamCore.h"
+
+#include "media/stream/core/StreamConnectionLink.h"
+#include "net/realtime/rtmp/RtmpMessageQueue.h"
+#include "net/realtime/rtmp/RtmpProtocolEngine.h"
+
+namespace media::stream {
+
+void NetStreamCore::PublishHost::wakeWriter()
+{
+    if (core.m_connection)
+        if (qnet::RtmpQueueConnection* queues = core.m_connection->queueConnection())
+            queues->wakeWriter();
+}
+
+void NetStreamCore::startPublishing(bool named)
+{
+    m_mode = named ? Mode::Publishing : Mode::Idle;
+    m_publishStart = playerTime();
+    m_publishQueue.reset();
+}
+
+uint32_t NetStreamCore::publishTimeAt(uint32_t playerMs) const
+{
+    const uint32_t start = m_publishStart.load();
+    return playerMs > start ? playerMs - start : 0;
+}
+
+uint32_t NetStreamCore::publishClock() const { return publishing() ? publishTimeAt(playerTime()) : 0; }
+
+uint32_t NetStreamCore::publishWireTime(uint32_t publishMs) const
+{
+    // The writer takes its own start off every timestamp, on the
+    // transport's clock: the publish clock is added to that start.
+    qnet::RtmpProtocolEngine* writer = m_connection ? m_connection->writer() : nullptr;
+    return writer ? writer->timestampBase() + publishMs : publishMs;
+}
+
+void NetStreamCore::publishMedia(std::unique_ptr<KmxTag> message)
+{
+    if (!message || !publishing() || !m_connection || m_connection->connectedToNull())
+        return;
+    const uint8_t kind = message->kind();
+    if (kind != KmxTag::kAudio && kind != KmxTag::kVideo)
+        return;
+    message->setTimestamp(publishWireTime(publishTimeAt(message->timestamp())));
+    message->setStreamId(m_streamId);
+    sendCommandMessage(std::move(message), kind == KmxTag::kAudio ? kAudioChannel : kVideoChannel, true);
+}
+
+void NetStreamCore::sendCommandMessage(std::unique_ptr<KmxTag> message, int channel, bool reliable)
+{
+    if (!message || channel < 0 || channel >= kChannelCount)
+        return;
+    if (reliable && m_publishQueue.isActive() && (channel == kAudioChannel || channel == kVideoChannel)) {
+        // Counted as the channels count theirs: when queued.
+        countSentBytes(message->kind(), message->dataSize());
+        m_publishQueue.push(std::move(message));
+        return;
+    }
+    if (qnet::RtmpMessageQueue* queue = m_channels[size_t(channel)].get())
+        queue->queueRtmpMessage(message.release());
+}
+
+void NetStreamCore::queueDeviceMedia(std::unique_ptr<KmxTag> message)
+{
+    if (!message)
+        return;
+    std::lock_guard hold(m_deviceMediaLock);
+    m_deviceMedia.pushBack(std::move(message));
+}
+
+void NetStreamCore::publishDeviceMedia()
+{
+    TagList arrived;
+    {
+        std::lock_guard hold(m_deviceMediaLock);
+        while (std::unique_ptr<KmxTag> message = m_deviceMedia.popFront())
+            arrived.pushBack(std::move(message));
+    }
+    while (std::unique_ptr<KmxTag> message = arrived.popFront())
+        publishMedia(std::move(message));
+}
+
+void NetStreamCore::setMicrophoneLink(std::unique_ptr<StreamDeviceLink> link)
+{
+    m_microphoneLink.reset();
+    m_microphoneLink = std::move(link);
+}
+
+void NetStreamCore::setCameraLink(std::unique_ptr<StreamDeviceLink> link)
+{
+    // The old link goes first: its camera lets go of this stream.
+    m_cameraLink.reset();
+    m_cameraLink = std::move(link);
+}
+
+StreamDeviceLink* NetStreamCore::forgetCameraLink(StreamDeviceLink* link)
+{
+    if (m_cameraLink.get() != link)
+        return nullptr;
+    return m_cameraLink.release();
+}
+
+} // namespace media::stream
