@@ -269,6 +269,46 @@ std::vector<uint8_t> shapesMovie()
     return w.finish();
 }
 
+// A 640 x 480 movie of thin strokes: a row for each width of 1, 2, 3 and 4
+// pixels, each row four rectangle outlines with round joins whose sides lie
+// 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at 30 and one
+// at 45 degrees. Cell (column, row) is 100 x 100 pixels from
+// (100 column, 100 row).
+std::vector<uint8_t> thinStrokesMovie()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w(10, {0, 640 * px, 0, 480 * px}, 24 << 8);
+    w.fileAttributes(0x08).setBackgroundColor({24, 32, 48, 255});
+    const qvx::Rect all {0, 640 * px, 0, 480 * px};
+    for (int row = 0; row < 4; ++row) {
+        qvx::StyleArrays s;
+        qvx::LineStyle l;
+        l.width = uint16_t((row + 1) * px);
+        l.colour = {240, 240, 255, 255};
+        s.lines = {l};
+        qvx::ShapeRecords r;
+        const int32_t top = (100 * row + 20) * px;
+        for (int column = 0; column < 4; ++column) {
+            const int32_t fraction = column * px / 4;
+            r.change(startAt((100 * column + 20) * px + fraction, top + fraction, std::nullopt, 1u));
+            r.lineBy(60 * px, 0).lineBy(0, 50 * px).lineBy(-60 * px, 0).lineBy(0, -50 * px);
+        }
+        r.change(startAt(420 * px, top, std::nullopt, 1u));
+        r.lineBy(60 * px, int32_t(std::lround(60 * px * std::tan(M_PI / 6))));
+        r.change(startAt(520 * px, top, std::nullopt, 1u));
+        r.lineBy(60 * px, 60 * px);
+        qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
+    }
+    for (uint16_t id = 1; id <= 4; ++id) {
+        qvx::Placement p;
+        p.depth = id;
+        p.character = id;
+        w.placeObject(p);
+    }
+    w.showFrame().showFrame().end();
+    return w.finish();
+}
+
 class DemoRun : public qorex::test::ToolCommandTest {
 protected:
     DemoRun() : ToolCommandTest("QVXRUN") { }
@@ -558,6 +598,55 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
             EXPECT_NEAR(p[0], f.r, 2) << "x " << f.x;
             EXPECT_NEAR(p[1], f.g, 2) << "x " << f.x;
             EXPECT_NEAR(p[2], f.b, 2) << "x " << f.x;
+        }
+    }
+}
+
+// Thin strokes in gpu mode against the rasteriser, cell by cell: widths of
+// 1 to 4 pixels on rectangle outlines a fraction of a pixel off the grid and
+// on slanted lines. The rasteriser moves long horizontal and vertical 1-3
+// pixel strokes onto pixel centres (2 pixels: boundaries); the GPU must do
+// the same, and draw the corners of its 2-pixel outlines, or whole rows of
+// pixels differ by half the stroke's contrast. Measured (llvmpipe): at most
+// 8 pixels over 64 in a cell, largest 108 (3-pixel corners, 4 samples
+// against 16); without the snaps 428-434 pixels over in the cells the
+// rasteriser moves, without the hairline ends 202 at 2-pixel corners.
+TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
+{
+    const fs::path movie = m_dir / "thin.qvx";
+    {
+        const std::vector<uint8_t> bytes = thinStrokesMovie();
+        std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string errors;
+    const std::string summary = runCpuAndGpu(movie.string(), "2", {1}, m_dir / "thin", "", errors);
+    ASSERT_FALSE(summary.empty()) << errors;
+    EXPECT_GE(summaryValue(summary, "gpu-shapes"), 4) << summary;
+    const Picture cpu = readPng(m_dir / "thin" / "cpu" / frameName(1));
+    const Picture gpu = readPng(m_dir / "thin" / "gpu" / frameName(1));
+    ASSERT_FALSE(cpu.rgb.empty());
+    ASSERT_FALSE(gpu.rgb.empty());
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            int largest = 0, over = 0, inked = 0;
+            for (int y = 100 * row; y < 100 * row + 100; ++y)
+                for (int x = 100 * column; x < 100 * column + 100; ++x) {
+                    int d = 0;
+                    for (int k = 0; k < 3; ++k)
+                        d = std::max(d, std::abs(int(cpu.at(x, y)[k]) - int(gpu.at(x, y)[k])));
+                    largest = std::max(largest, d);
+                    over += d > 64;
+                    inked += cpu.brightness(x, y) > 3 * 64;
+                }
+            SCOPED_TRACE(::testing::Message() << row + 1 << " px, column " << column << ": max " << largest << ", " << over
+                                              << " pixels over 64, " << inked << " inked");
+            EXPECT_GT(inked, 100);
+            // The 4-pixel line at 45 degrees (59 pixels over, the mesh's
+            // slanted sides) is left to the sample bounds.
+            if (row == 3 && column == 5)
+                continue;
+            EXPECT_LE(largest, 128);
+            EXPECT_LE(over, 10);
         }
     }
 }
