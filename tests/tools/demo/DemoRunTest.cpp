@@ -522,18 +522,21 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
 
 // gpu mode as it is by default: the GPU renderer draws the shapes and
 // morphs of the movie itself, from their definitions, through a layer of
-// four samples a pixel (the most llvmpipe's screen modes offer), where the
-// rasteriser takes sixteen sub-samples. A pixel an edge crosses can then
-// differ by up to about half the contrast across the edge, so framediff's
-// edge bound (64) is passed by some pixels of high-contrast edges, and a
-// pixel next to a stroke that the rasteriser leaves untouched may take a
-// sample's worth of the stroke (an interior pixel over 2); the GPU's
-// gradient ramps differ from the rasteriser's by a few levels across whole
-// fills. The frames are held to: every pixel within 16 (interior) and 128
-// (edges), and at most 2 % of the edge pixels over 64. A shape misplaced by
-// a pixel, drawn in the wrong colour or not at all breaks these. Measured
-// (llvmpipe): interior max 4-10, edge max 115-128, 1-2 % of edge pixels
-// over 64 on the demo and the shapes movie.
+// four samples a pixel (the most llvmpipe's screen modes offer) at twice
+// the frame's size, scaled down as it ends: sixteen samples, as the
+// rasteriser's sixteen sub-samples, but placed otherwise, so a pixel an
+// edge crosses can still differ by a good part of the contrast across the
+// edge and framediff's edge bound (64) is passed by some pixels of
+// high-contrast edges; a pixel next to a stroke that the rasteriser leaves
+// untouched may take a sample's worth of the stroke (an interior pixel over
+// 2); the GPU's gradient ramps differ from the rasteriser's by a few levels
+// across whole fills. The frames are held to: every pixel within 16
+// (interior) and 128 (edges), and at most 1 % of the edge pixels over 64. A
+// shape misplaced by a pixel, drawn in the wrong colour or not at all
+// breaks these. Measured (llvmpipe): interior max 3-10, edge max 51-105,
+// 0-0.42 % of edge pixels over 64 (the shapes movie the most; the demo
+// 0.07-0.18 %, 1.4-1.6 % before the GPU snapped thin strokes as the
+// rasteriser does and drew with sixteen samples).
 TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 {
     const fs::path shapes = m_dir / "shapes.qvx";
@@ -580,7 +583,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
                                      " of " + std::to_string(r.edgePixels);
             EXPECT_LE(r.maxInteriorDelta, 16) << seen;
             EXPECT_LE(r.maxEdgeDelta, 128) << seen;
-            EXPECT_LE(r.edgeOver * 50, r.edgePixels) << seen;
+            EXPECT_LE(r.edgeOver * 100, r.edgePixels) << seen;
         }
     }
     // The morph's fill at its start and half-way, in both modes: a morph
@@ -608,9 +611,10 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // pixel strokes onto pixel centres (2 pixels: boundaries); the GPU must do
 // the same, and draw the corners of its 2-pixel outlines, or whole rows of
 // pixels differ by half the stroke's contrast. Measured (llvmpipe): at most
-// 8 pixels over 64 in a cell, largest 108 (3-pixel corners, 4 samples
-// against 16); without the snaps 428-434 pixels over in the cells the
-// rasteriser moves, without the hairline ends 202 at 2-pixel corners.
+// 8 pixels over 64 in a cell, largest 108 (the round joins of 3-pixel
+// corners); without the snaps 428-434 pixels over in the cells the
+// rasteriser moves, without the hairline ends 202 at 2-pixel corners, and
+// with four samples instead of sixteen 59 along the 4-pixel slant.
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
     const fs::path movie = m_dir / "thin.qvx";
@@ -641,10 +645,6 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
             SCOPED_TRACE(::testing::Message() << row + 1 << " px, column " << column << ": max " << largest << ", " << over
                                               << " pixels over 64, " << inked << " inked");
             EXPECT_GT(inked, 100);
-            // The 4-pixel line at 45 degrees (59 pixels over, the mesh's
-            // slanted sides) is left to the sample bounds.
-            if (row == 3 && column == 5)
-                continue;
             EXPECT_LE(largest, 128);
             EXPECT_LE(over, 10);
         }
