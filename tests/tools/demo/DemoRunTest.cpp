@@ -651,6 +651,34 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
     }
 }
 
+// Render mode "gpu" in an SDL2 window: the gpu-mode screen is a GL context
+// on the window's display presenting into it, and the frames read back
+// from it equal the headless ones. Run under Xvfb by window-gpu.sh;
+// skipped without a display.
+TEST_F(DemoRun, InAWindowGpuModeShowsTheHeadlessFrames)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server: window-gpu.sh runs this under Xvfb";
+    std::string errors;
+    for (const char* where : {"headless", "window"}) {
+        const std::string window = std::string(where) == "window" ? " --window" : "";
+        ASSERT_EQ(run(quoted(QX_DEMO) + " --frames 31 --workers 0 --render gpu --summary --png " + quoted(m_dir / where) +
+                          " --snapshots 1,30" + window + " >" + quoted(m_dir / (std::string(where) + ".txt")),
+                      errors),
+                  0)
+            << errors;
+        const std::string summary = readFile(m_dir / (std::string(where) + ".txt"));
+        EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << where << ": " << summary;
+        EXPECT_GT(summaryValue(summary, "gpu-shapes"), 0) << where << ": " << summary;
+    }
+    for (int frame : {1, 30}) {
+        SCOPED_TRACE(frame);
+        const std::string shown = readFile(m_dir / "window" / frameName(frame));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown == readFile(m_dir / "headless" / frameName(frame))) << "the window's frame differs";
+    }
+}
+
 TEST_F(DemoRun, TheBundlesMainMoviePlaysTheSameFramesThroughThePlayersStream)
 {
     ASSERT_EQ(headless(m_dir / "movie", "1,30,90"), 0);
