@@ -309,6 +309,44 @@ std::vector<uint8_t> thinStrokesMovie()
     return w.finish();
 }
 
+// A 640 x 480 movie of three filled shapes, one over the other: a green
+// square (20-90 pixels), a red grid of 17,500 two-pixel squares three
+// pixels apart from (100, 50) (70,000 edges: past what the GPU's 16-bit
+// edge indices name, so its GPU draw fails) and a yellow square over the
+// grid (200-300 pixels).
+std::vector<uint8_t> failedDrawMovie()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w(10, {0, 640 * px, 0, 480 * px}, 24 << 8);
+    w.fileAttributes(0x08).setBackgroundColor({24, 32, 48, 255});
+    const qvx::Rect all {0, 640 * px, 0, 480 * px};
+    auto square = [](qvx::ShapeRecords& r, int32_t x, int32_t y, int32_t side) {
+        r.change(startAt(x, y, 1, std::nullopt));
+        r.lineBy(side, 0).lineBy(0, side).lineBy(-side, 0).lineBy(0, -side);
+    };
+    const std::pair<qvx::Rgba, int> kinds[] = {{{40, 200, 80, 255}, 0}, {{255, 0, 0, 255}, 1}, {{250, 220, 40, 255}, 2}};
+    for (const auto& [colour, kind] : kinds) {
+        qvx::StyleArrays s;
+        s.fills = {qvx::FillStyle::solid(colour)};
+        qvx::ShapeRecords r;
+        if (kind == 0)
+            square(r, 20 * px, 20 * px, 70 * px);
+        else if (kind == 2)
+            square(r, 200 * px, 200 * px, 100 * px);
+        else
+            for (int row = 0; row < 125; ++row)
+                for (int column = 0; column < 140; ++column)
+                    square(r, (100 + 3 * column) * px, (50 + 3 * row) * px, 2 * px);
+        qvx::shapeTag(w, 32, uint16_t(kind + 1), all, qvx::shapeBody(3, s, r));
+        qvx::Placement p;
+        p.depth = uint16_t(kind + 1);
+        p.character = uint16_t(kind + 1);
+        w.placeObject(p);
+    }
+    w.showFrame().showFrame().end();
+    return w.finish();
+}
+
 class DemoRun : public qorex::test::ToolCommandTest {
 protected:
     DemoRun() : ToolCommandTest("QVXRUN") { }
@@ -677,6 +715,45 @@ TEST_F(DemoRun, InAWindowGpuModeShowsTheHeadlessFrames)
         ASSERT_FALSE(shown.empty());
         EXPECT_TRUE(shown == readFile(m_dir / "headless" / frameName(frame))) << "the window's frame differs";
     }
+}
+
+// A shape whose GPU draw fails (too many edges for the GPU's indices)
+// between two the GPU draws: what the GPU layer holds goes to the screen,
+// the rasteriser paints the failed shape, and the next shape is drawn over
+// it. The frame shows all three where "cpu" does.
+TEST_F(DemoRun, GpuModePaintsAShapeWhoseGpuDrawFailedInSoftware)
+{
+    const fs::path movie = m_dir / "failed.qvx";
+    {
+        const std::vector<uint8_t> bytes = failedDrawMovie();
+        std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string errors;
+    const std::string summary = runCpuAndGpu(movie.string(), "2", {1}, m_dir / "failed", "", errors);
+    ASSERT_FALSE(summary.empty()) << errors;
+    EXPECT_GE(summaryValue(summary, "gpu-shapes"), 2) << summary;
+    const Picture cpu = readPng(m_dir / "failed" / "cpu" / frameName(1));
+    const Picture gpu = readPng(m_dir / "failed" / "gpu" / frameName(1));
+    ASSERT_FALSE(gpu.rgb.empty());
+    const struct {
+        int x, y;
+        uint8_t r, g, b;
+    } points[] = {
+        {50, 50, 40, 200, 80},    // the green square, on the GPU
+        {130, 80, 255, 0, 0},     // a grid square, painted in software
+        {132, 80, 24, 32, 48},    // between grid squares
+        {400, 401, 255, 0, 0},    // another, past the yellow square
+        {250, 250, 250, 220, 40}, // the yellow square over the grid
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(::testing::Message() << p.x << ", " << p.y);
+        for (const Picture* frame : {&cpu, &gpu}) {
+            EXPECT_NEAR(frame->at(p.x, p.y)[0], p.r, 2);
+            EXPECT_NEAR(frame->at(p.x, p.y)[1], p.g, 2);
+            EXPECT_NEAR(frame->at(p.x, p.y)[2], p.b, 2);
+        }
+    }
+    EXPECT_EQ(frameDifference(cpu, gpu, 2, 64), "");
 }
 
 TEST_F(DemoRun, TheBundlesMainMoviePlaysTheSameFramesThroughThePlayersStream)
