@@ -31,6 +31,13 @@ struct StrokeAdditions {
         vectors.clear();
         triangles.clear();
     }
+    // The new vertex's index; its vector only where the additions carry
+    // vectors.
+    int32_t addVertex(float x, float y);
+    int32_t addVertex(float x, float y, float vx, float vy);
+    // Dropped when an index passes what 16-bit indices name (the additions
+    // are drawn with indices of their own).
+    void addTriangle(int32_t a, int32_t b, int32_t c);
 };
 
 // Where a draw moves stroke points so that long horizontal and vertical

@@ -24,6 +24,29 @@ bool before(float ax, float ay, float bx, float by) { return ax < bx || (ax == b
 
 } // namespace
 
+int32_t StrokeAdditions::addVertex(float x, float y)
+{
+    const size_t index = points.size() / 2;
+    tessPush(points, x);
+    tessPush(points, y);
+    return int32_t(index);
+}
+
+int32_t StrokeAdditions::addVertex(float x, float y, float vx, float vy)
+{
+    tessPush(vectors, vx);
+    tessPush(vectors, vy);
+    return addVertex(x, y);
+}
+
+void StrokeAdditions::addTriangle(int32_t a, int32_t b, int32_t c)
+{
+    if (std::max({a, b, c}) > 0xFFFE)
+        return;
+    for (int32_t i : {a, b, c})
+        tessPush(triangles, uint16_t(i));
+}
+
 void AxisSnaps::add(float x, float y, bool alongX, float delta)
 {
     Move m {x, y, alongX ? delta : 0, alongX ? 0 : delta, alongX, !alongX};
@@ -119,18 +142,8 @@ bool LineGroup::findAxisSnaps(int32_t width, int32_t samples, const std::array<f
 void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const FloatMatrix& m,
     const FloatMatrix& inv, StrokeAdditions& out, const AxisSnaps& snaps) const
 {
-    auto vertex = [&](Vec p) -> int32_t {
-        const size_t index = out.points.size() / 2;
-        tessPush(out.points, p.x);
-        tessPush(out.points, p.y);
-        return int32_t(index);
-    };
-    auto triangle = [&](int32_t a, int32_t b, int32_t c) {
-        if (std::max({a, b, c}) > 0xFFFE)
-            return;
-        for (int32_t i : {a, b, c})
-            tessPush(out.triangles, uint16_t(i));
-    };
+    auto vertex = [&](Vec p) { return out.addVertex(p.x, p.y); };
+    auto triangle = [&](int32_t a, int32_t b, int32_t c) { out.addTriangle(a, b, c); };
     // Device vectors to and from path units.
     auto toDevice = [&](Vec v) { return Vec {m.a * v.x + m.c * v.y, m.b * v.x + m.d * v.y}; };
     auto toPath = [&](Vec v) { return Vec {inv.a * v.x + inv.c * v.y, inv.b * v.x + inv.d * v.y}; };

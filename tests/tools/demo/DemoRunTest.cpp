@@ -161,6 +161,27 @@ qvx::ShapeRecords::Change startAt(int32_t x, int32_t y, std::optional<uint32_t> 
     return c;
 }
 
+// The writer of a 640 x 480 movie at 24 frames a second on a dark blue
+// background.
+qvx::QvxWriter stageWriter()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w(10, {0, 640 * px, 0, 480 * px}, 24 << 8);
+    w.fileAttributes(0x08).setBackgroundColor({24, 32, 48, 255});
+    return w;
+}
+
+// Characters 1 to 'count' placed at the depths of their ids.
+void placeEach(qvx::QvxWriter& w, uint16_t count)
+{
+    for (uint16_t id = 1; id <= count; ++id) {
+        qvx::Placement p;
+        p.depth = id;
+        p.character = id;
+        w.placeObject(p);
+    }
+}
+
 // A 640 x 480 movie of the shape kinds the GPU renderer draws from their
 // definitions: a curved fill, linear and radial gradients, strokes with
 // each cap and joint at 4, 8 and 12 pixels and a curved stroke, and a morph
@@ -169,8 +190,7 @@ qvx::ShapeRecords::Change startAt(int32_t x, int32_t y, std::optional<uint32_t> 
 std::vector<uint8_t> shapesMovie()
 {
     constexpr int32_t px = 20;
-    qvx::QvxWriter w(10, {0, 640 * px, 0, 480 * px}, 24 << 8);
-    w.fileAttributes(0x08).setBackgroundColor({24, 32, 48, 255});
+    qvx::QvxWriter w = stageWriter();
     const qvx::Rect all {0, 640 * px, 0, 480 * px};
     {
         qvx::StyleArrays s;
@@ -249,12 +269,7 @@ std::vector<uint8_t> shapesMovie()
         qvx::morphTag(w, 5, {-20 * px, 120 * px, 330 * px, 490 * px}, {-20 * px, 120 * px, 330 * px, 490 * px},
             qvx::morphBody(m, false));
     }
-    for (uint16_t id = 1; id <= 4; ++id) {
-        qvx::Placement p;
-        p.depth = id;
-        p.character = id;
-        w.placeObject(p);
-    }
+    placeEach(w, 4);
     qvx::Placement morph;
     morph.depth = 10;
     morph.character = 5;
@@ -277,8 +292,7 @@ std::vector<uint8_t> shapesMovie()
 std::vector<uint8_t> thinStrokesMovie()
 {
     constexpr int32_t px = 20;
-    qvx::QvxWriter w(10, {0, 640 * px, 0, 480 * px}, 24 << 8);
-    w.fileAttributes(0x08).setBackgroundColor({24, 32, 48, 255});
+    qvx::QvxWriter w = stageWriter();
     const qvx::Rect all {0, 640 * px, 0, 480 * px};
     for (int row = 0; row < 4; ++row) {
         qvx::StyleArrays s;
@@ -299,12 +313,7 @@ std::vector<uint8_t> thinStrokesMovie()
         r.lineBy(60 * px, 60 * px);
         qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
     }
-    for (uint16_t id = 1; id <= 4; ++id) {
-        qvx::Placement p;
-        p.depth = id;
-        p.character = id;
-        w.placeObject(p);
-    }
+    placeEach(w, 4);
     w.showFrame().showFrame().end();
     return w.finish();
 }
@@ -317,8 +326,7 @@ std::vector<uint8_t> thinStrokesMovie()
 std::vector<uint8_t> failedDrawMovie()
 {
     constexpr int32_t px = 20;
-    qvx::QvxWriter w(10, {0, 640 * px, 0, 480 * px}, 24 << 8);
-    w.fileAttributes(0x08).setBackgroundColor({24, 32, 48, 255});
+    qvx::QvxWriter w = stageWriter();
     const qvx::Rect all {0, 640 * px, 0, 480 * px};
     auto square = [](qvx::ShapeRecords& r, int32_t x, int32_t y, int32_t side) {
         r.change(startAt(x, y, 1, std::nullopt));
@@ -338,11 +346,8 @@ std::vector<uint8_t> failedDrawMovie()
                 for (int column = 0; column < 140; ++column)
                     square(r, (100 + 3 * column) * px, (50 + 3 * row) * px, 2 * px);
         qvx::shapeTag(w, 32, uint16_t(kind + 1), all, qvx::shapeBody(3, s, r));
-        qvx::Placement p;
-        p.depth = uint16_t(kind + 1);
-        p.character = uint16_t(kind + 1);
-        w.placeObject(p);
     }
+    placeEach(w, 3);
     w.showFrame().showFrame().end();
     return w.finish();
 }
