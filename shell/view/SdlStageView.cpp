@@ -41,14 +41,16 @@ DisplayContext* SdlStageView::createDisplayContext(int32_t engine, int32_t mode,
 {
     constexpr int32_t kHardwareEngine = 1;
     constexpr int32_t kModeGpu = 2;
-    if (!m_directGl || !m_window || engine != kHardwareEngine || mode == kModeGpu || !view() || size.isEmpty())
+    if (!m_directGl || !m_window || engine != kHardwareEngine || !view() || size.isEmpty())
         return nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11)
         return nullptr;
     const eagl::EaglWindow window { info.info.x11.display, info.info.x11.window };
-    return shell::makeDirectDisplayContext(*view(), size.xmax - size.xmin, size.ymax - size.ymin, &window);
+    const int32_t width = size.xmax - size.xmin, height = size.ymax - size.ymin;
+    return mode == kModeGpu ? shell::makeGpuDisplayContext(*view(), width, height, &window)
+                            : shell::makeDirectDisplayContext(*view(), width, height, &window);
 }
 
 SdlStageView::~SdlStageView()

@@ -3,8 +3,8 @@
 // is the window's size in pixels at the origin; invalidated rectangles
 // gather until a redraw, and a redraw request posts one redraw event into
 // SDL's queue, which the shell loop (SdlEventPump) turns into a redraw.
-// With direct GL on, the hardware engine's "direct" context is a GL
-// context on the window's display that presents into the window;
+// With direct GL on, the hardware engine's "direct" and "gpu" contexts
+// are GL contexts on the window's display that present into the window;
 // otherwise no display context is made here (the caller shows a software
 // screen itself). The soft keyboard, IME and orientation answer the
 // defaults.

@@ -71,9 +71,10 @@ coreplayer::DisplayContext* makeDirectDisplayContext(coreplayer::View& view, int
     return makeGlDisplayContext<render::DirectModeDisplayContext>(view, width, height, window);
 }
 
-coreplayer::DisplayContext* makeGpuDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
+coreplayer::DisplayContext* makeGpuDisplayContext(coreplayer::View& view, int32_t width, int32_t height,
+                                                  const eagl::EaglWindow* window)
 {
-    return makeGlDisplayContext<render::GpuModeDisplayContext>(view, width, height);
+    return makeGlDisplayContext<render::GpuModeDisplayContext>(view, width, height, window);
 }
 
 } // namespace shell

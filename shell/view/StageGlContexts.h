@@ -43,10 +43,11 @@ private:
 
 // A "direct" or "gpu" context for the view's player, initialised; null
 // when GL cannot be had (no EGL display, a failed initialisation), the
-// context then destroyed. The caller owns the result. Given a window, the
-// direct one lives on the window's display and presents into it.
+// context then destroyed. The caller owns the result. Given a window,
+// either lives on the window's display and presents into it.
 coreplayer::DisplayContext* makeDirectDisplayContext(coreplayer::View& view, int32_t width, int32_t height,
                                                      const eagl::EaglWindow* window = nullptr);
-coreplayer::DisplayContext* makeGpuDisplayContext(coreplayer::View& view, int32_t width, int32_t height);
+coreplayer::DisplayContext* makeGpuDisplayContext(coreplayer::View& view, int32_t width, int32_t height,
+                                                  const eagl::EaglWindow* window = nullptr);
 
 } // namespace shell

@@ -238,14 +238,16 @@ bool MovieRunner::load(std::string& failure)
             m_player->readRenderMode(m_options.renderMode.c_str(),
                                      m_options.depthAndStencil.empty() ? nullptr : m_options.depthAndStencil.c_str());
         if (m_options.window) {
-            // Render mode "direct" in a window: the GL screen on the
-            // window's display, Stage3D back buffers in its framebuffer.
+            // Render modes "direct" and "gpu" in a window: the GL screen
+            // on the window's display; Stage3D back buffers in its
+            // framebuffer in "direct".
             const bool directGl = m_options.renderMode == "direct";
+            const bool glScreen = directGl || m_options.renderMode == "gpu";
             if (directGl)
                 installContexts3D(true);
-            m_window = StageWindow::open(*m_session, width, height, failure, directGl);
+            m_window = StageWindow::open(*m_session, width, height, failure, glScreen);
             opened = m_window != nullptr;
-            m_session->setScreenFromView(directGl);
+            m_session->setScreenFromView(glScreen);
         } else if (m_options.renderMode == "direct" || m_options.renderMode == "gpu") {
             // The view's client makes the screen: the GL context of the
             // mode, drawn into headless on surfaceless EGL. A direct-mode

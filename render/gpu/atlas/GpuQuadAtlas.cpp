@@ -88,7 +88,8 @@ void AtlasPage::clearBatch()
 }
 
 GpuQuadAtlas::GpuQuadAtlas(GpuDisplayRenderer& renderer)
-    : m_renderer(renderer)
+    : GpuGlyphAtlas(&renderer)
+    , m_renderer(renderer)
 {
 }
 

@@ -91,6 +91,8 @@ public:
     void bindFramebuffer(uint32_t name);
     void invalidateFramebuffer(uint32_t name);
     void setViewport(const SRECT& rect, float scale);
+    // Framebuffer pixels a target pixel of the bound framebuffer covers.
+    float viewportScale() const { return m_viewportScale; }
     void setViewportSize(int32_t width, int32_t height, float scale);
     void setScissor(const SRECT* rect);
     void setLogicalSize(int32_t width, int32_t height, bool on);

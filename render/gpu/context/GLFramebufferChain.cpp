@@ -113,6 +113,14 @@ void GLFramebufferChain::setSingleSample(bool single)
     m_single = single;
 }
 
+void GLFramebufferChain::setSupersample(int32_t factor)
+{
+    factor = std::max(factor, 1);
+    if (factor != m_supersample)
+        markRebuild();
+    m_supersample = factor;
+}
+
 void GLFramebufferChain::setDepthStencilOption(bool on)
 {
     if (on != m_appliedDepthStencil)
@@ -167,7 +175,7 @@ bool GLFramebufferChain::build()
     const int32_t samples = mode.colorSamples;
     const int32_t coverage = mode.coverageSamples;
     bool multi = samples > 1 || coverage > 1;
-    const bool supersample = mode.supersampleFactor > 1;
+    const bool supersample = mode.supersampleFactor > 1 || m_supersample > 1;
     const bool texturesAsAttachments = m_textureOnly || m_renderToTexture || caps.texturesAsAttachments;
     const bool drawable = m_screen && (m_renderbuffers[kRoleDrawable] || m_attachPending);
     const bool exact = (!m_single && caps.framebufferObjectNotOes == kExtAbsent) || drawable;
@@ -222,6 +230,13 @@ bool GLFramebufferChain::build()
             addStep(kStepDraw, -1, target, source);
         }
     } else if (multi || supersample || (m_screen && !drawable)) {
+        // A multisampled source is resolved at its own size before it is
+        // scaled down: a blit cannot do both.
+        if (multi && supersample && !m_screen) {
+            const int32_t middle = framebuffers++;
+            m_framebufferTexture[middle] = textures++;
+            addStep(kStepResolveBlit, framebuffers - 2, middle, -1);
+        }
         // A screen chain without the drawable attached reaches the window's
         // framebuffer only through a step, so it always has one.
         const int32_t target = framebuffers++;
@@ -259,7 +274,7 @@ bool GLFramebufferChain::build()
     m_renderHeight = m_logicalHeight;
     if (supersample) {
         const int32_t larger = std::max(m_logicalWidth, m_logicalHeight);
-        int32_t factor = 2;
+        int32_t factor = std::max(m_supersample, 2);
         if (2 * larger > caps.maxSize)
             factor = std::max(1, caps.maxSize / larger);
         m_scale = float(factor);
@@ -811,6 +826,11 @@ bool GLFramebufferChain::resolve(const SRECT* rect)
             g.glDisable(GL_SCISSOR_TEST);
             g.glBlitFramebuffer(scaled.xmin, scaled.ymin, scaled.xmax, scaled.ymax, area.xmin, area.ymin, area.xmax, area.ymax,
                                 GL_COLOR_BUFFER_BIT, m_scale != 1 ? GL_LINEAR : GL_NEAREST);
+            break;
+        case kStepResolveBlit:
+            g.glDisable(GL_SCISSOR_TEST);
+            g.glBlitFramebuffer(scaled.xmin, scaled.ymin, scaled.xmax, scaled.ymax, scaled.xmin, scaled.ymin, scaled.xmax,
+                                scaled.ymax, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             break;
         case kStepMultisampleResolve:
             // No platform here offers the APPLE resolve.

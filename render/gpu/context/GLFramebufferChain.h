@@ -18,7 +18,9 @@ class GlPlatformContext;
 
 class GLFramebufferChain final : public coreplayer::SurfaceLink {
 public:
-    enum StepKind : int32_t { kStepBlit = 0, kStepMultisampleResolve = 1, kStepCopy = 2, kStepDraw = 3 };
+    // kStepResolveBlit: a blit at the render size (a multisampled source
+    // resolved before a supersampled one is scaled down).
+    enum StepKind : int32_t { kStepBlit = 0, kStepMultisampleResolve = 1, kStepCopy = 2, kStepDraw = 3, kStepResolveBlit = 4 };
     struct Step {
         int32_t kind = 0;
         // -1: none; the framebuffer count: the window's framebuffer.
@@ -57,6 +59,11 @@ public:
     // platform offers multisampling on the screen only).
     void setScreenSampleModes(bool on);
     void setSingleSample(bool single);
+    // Draws at 'factor' times the logical size on top of the sample mode
+    // (1: as the mode says), scaled down with linear filtering by the
+    // resolve: with four samples, factor 2 gives sixteen a pixel.
+    void setSupersample(int32_t factor);
+    int32_t supersample() const { return m_supersample; }
     void setDepthStencilOption(bool on);
     void setRenderToTexture(bool on);
     // 1 for a target of the "direct" mode (the pool matches on it).
@@ -138,6 +145,7 @@ private:
     int32_t m_appliedLevel = -1;
     bool m_single = true;
     bool m_appliedSingle = true;
+    int32_t m_supersample = 1;
     bool m_depthStencil = false;
     bool m_appliedDepthStencil = false;
     bool m_copyPending = false;

@@ -48,23 +48,29 @@ DefinitionEntry::~DefinitionEntry()
     delete m_entry;
 }
 
-size_t DefinitionEntry::byteSize() const { return m_entry ? m_entry->size() : 0; }
+size_t DefinitionEntry::byteSize() const { return (m_entry ? m_entry->size() : 0) + (m_next ? m_next->byteSize() : 0); }
 
 DefinitionEntry* DefinitionEntry::of(const coreplayer::DefinitionDraw& d, GpuDisplayRenderer& renderer)
 {
     coreplayer::SCharacter& c = *d.character;
     GpuResourceCache& cache = renderer.resourceCache();
-    if (auto* held = static_cast<DefinitionEntry*>(c.findMesh(kKey))) {
+    auto* first = static_cast<DefinitionEntry*>(c.findMesh(kKey));
+    DefinitionEntry* last = nullptr;
+    for (DefinitionEntry* held = first; held; held = held->m_next.get()) {
+        // Records that failed once fail for every renderer.
+        if (!held->m_entry)
+            return nullptr;
         if (held->m_cache == &cache)
-            return held->m_entry ? held : nullptr;
-        // Another renderer's: this one reads its own.
-        c.dropMesh(kKey);
+            return held;
+        last = held;
     }
     std::unique_ptr<GpuCacheEntry> read = readDefinition(d, renderer);
     GpuCacheEntry* entry = read.release();
     std::unique_ptr<DefinitionEntry> made(new DefinitionEntry(c, cache, entry, d.morph));
     DefinitionEntry* stored = made.get();
-    if (!c.storeMesh(nullptr, kKey, std::move(made)))
+    if (last)
+        last->m_next = std::move(made);
+    else if (!c.storeMesh(nullptr, kKey, std::move(made)))
         return nullptr;
     if (!entry)
         return nullptr;
@@ -79,9 +85,24 @@ void DefinitionEntry::evicted(void* self, GpuCacheEntry* entry)
     auto* owner = static_cast<DefinitionEntry*>(self);
     if (owner->m_entry != entry)
         return;
-    // The cache deletes the entry; the character forgets its holder.
+    // The cache deletes the entry; the character forgets its holder and
+    // keeps the other renderers' entries.
     owner->m_entry = nullptr;
-    owner->m_character.dropMesh(kKey);
+    coreplayer::SCharacter& c = owner->m_character;
+    auto* first = static_cast<DefinitionEntry*>(c.findMesh(kKey));
+    if (first == owner) {
+        std::unique_ptr<DefinitionEntry> rest = std::move(owner->m_next);
+        c.dropMesh(kKey);
+        if (rest)
+            c.storeMesh(nullptr, kKey, std::move(rest));
+        return;
+    }
+    for (DefinitionEntry* held = first; held; held = held->m_next.get()) {
+        if (held->m_next.get() == owner) {
+            held->m_next = std::move(owner->m_next);
+            return;
+        }
+    }
 }
 
 bool DefinitionEntry::draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state, uint16_t ratio)

@@ -1,15 +1,19 @@
 #pragma once
 // The GPU forms of a movie's shape and morph definitions, kept on their
-// characters (one per character, beside the glyph meshes of fonts) and in
-// the renderer's resource cache. The cache evicts an entry when its bytes
-// pass the limit and empties itself before the renderer lets its GL objects
-// go: the character then forgets the entry, and its next draw reads the
-// definition again. A character that ends deletes its entry, which leaves
-// the cache.
+// characters (one per character and renderer, beside the glyph meshes of
+// fonts: the character's slot holds the first renderer's entry, which
+// holds the next renderer's, and so on) and in each renderer's resource
+// cache. A cache evicts an entry when its bytes pass the limit and empties
+// itself before its renderer lets its GL objects go: the character then
+// forgets that entry, keeping the other renderers', and its next draw by
+// that renderer reads the definition again. A character that ends deletes
+// its entries, which leave their caches. Records that cannot be read give
+// no entry to any renderer.
 
 #include "player/display/character/CharacterMeshCache.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
 struct DefinitionDraw;
@@ -28,7 +32,8 @@ public:
     static constexpr int32_t kKey = -2;
 
     // The definition's entry for 'renderer', read into its path sink when
-    // the character holds none for it; null when the records cannot be read.
+    // the character holds none for it; null when the records cannot be
+    // read.
     static DefinitionEntry* of(const coreplayer::DefinitionDraw& draw, GpuDisplayRenderer& renderer);
 
     ~DefinitionEntry() override;
@@ -45,6 +50,8 @@ private:
     GpuResourceCache* m_cache;
     GpuCacheEntry* m_entry; // the cache's; null when the records failed
     bool m_morph;
+    // The next renderer's entry of the same character.
+    std::unique_ptr<DefinitionEntry> m_next;
 };
 
 } // namespace render::gpu

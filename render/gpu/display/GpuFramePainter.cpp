@@ -34,6 +34,8 @@ constexpr int32_t kCornerTolerance = 2;
 // How far (pixels) a placed corner may lie off a pixel's corner for the
 // GPU's sampling of pixel centres to cover what the rasteriser covers.
 constexpr double kWholePixelTolerance = 0.125;
+// The size factor of the layer movie definitions draw into.
+constexpr int32_t kDefinitionSupersample = 2;
 
 GpuBitmapPlacement placementOf(const BitmapFillData& data)
 {
@@ -361,8 +363,12 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     if (!renderer)
         return false;
     if (!m_definitionLayer) {
+        // Four samples at twice the size, scaled down as the layer ends:
+        // sixteen a pixel, as the rasteriser's sub-samples.
         renderer->setLayerSamples(m_antialias, true);
+        renderer->setLayerSupersample(kDefinitionSupersample);
         const bool opened = renderer->beginLayer(&m_bounds);
+        renderer->setLayerSupersample(1);
         renderer->setLayerSamples(renderer->antialiasSamples());
         if (!opened)
             return false;

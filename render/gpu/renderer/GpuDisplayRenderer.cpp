@@ -293,9 +293,8 @@ render::GpuQuadAtlas* GpuDisplayRenderer::quadAtlas()
 void GpuDisplayRenderer::releaseAll()
 {
     makeCurrent();
-    // Its pages' textures go; the images are placed and uploaded again.
-    if (m_atlas)
-        m_atlas->release();
+    // The quad atlas is one of the links: its pages' textures go, and the
+    // images are placed and uploaded again.
     coreplayer::SurfaceLinkOwner::releaseAll();
     m_programs.clear();
     m_currentProgram = nullptr;

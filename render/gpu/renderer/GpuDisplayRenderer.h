@@ -214,6 +214,9 @@ public:
     // of 'samples' per pixel side, as far as the platform goes, from the
     // screen's modes when 'screenModes' (a platform may offer none off it).
     void setLayerSamples(int32_t samples, bool screenModes = false);
+    // Layers opened from now on draw at 'factor' times their size and are
+    // scaled down as they end (GLFramebufferChain::setSupersample).
+    void setLayerSupersample(int32_t factor) { m_layerSupersample = factor; }
     int32_t antialiasSamples() const { return m_antialiasSamples; }
     int32_t antialiasLevel() const { return m_antialiasLevel; }
     int32_t antialiasShift() const { return m_antialiasShift; }
@@ -398,6 +401,7 @@ private:
     int32_t m_vertexColorBlend = 1;
     int32_t m_antialiasSamples = 0;
     bool m_layerScreenModes = false;
+    int32_t m_layerSupersample = 1;
     int32_t m_antialiasLevel = 0;
     int32_t m_antialiasShift = 0;
     bool m_drawingClipMask = false;

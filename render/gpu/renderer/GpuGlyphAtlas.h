@@ -1,8 +1,11 @@
 #pragma once
 // The quad atlas as the renderer holds it: the glyph seam's atlas with the
-// calls of a frame and of a GPU release. The atlas itself sits above the
-// renderer, so the display context installs the factory that makes it.
+// calls of a frame and of a GPU release, and one of the GPU resources
+// linked into the renderer's list, whose release empties it. The atlas
+// itself sits above the renderer, so the display context installs the
+// factory that makes it.
 
+#include "player/display/context/SurfaceLink.h"
 #include "render/raster/glyphs/GlyphGpu.h"
 
 #include <memory>
@@ -11,8 +14,15 @@ namespace render::gpu {
 
 class GpuDisplayRenderer;
 
-class GpuGlyphAtlas : public render::GpuQuadAtlas {
+class GpuGlyphAtlas : public render::GpuQuadAtlas, public coreplayer::SurfaceLink {
 public:
+    explicit GpuGlyphAtlas(coreplayer::SurfaceLinkOwner* owner)
+        : coreplayer::SurfaceLink(owner)
+    {
+    }
+    void releaseGpuResources() override { release(); }
+    bool restoreOrTest() override { return true; }
+
     // Places the queued quads' images and draws them into the current
     // target, under its clip.
     virtual void flush() = 0;

@@ -391,7 +391,8 @@ void GpuDisplayRenderer::setStrokeUniforms(const MATRIX& model, int32_t samples,
         break;
     }
     if (strokeType < GpuStrokeTypes::kExtruded) {
-        gl().glLineWidth(std::max(1.0f, k * line.width / s));
+        // GL line widths are in framebuffer pixels.
+        gl().glLineWidth(std::max(1.0f, k * line.width / s) * m_context.viewportScale());
         return;
     }
     if (!m_currentProgram)

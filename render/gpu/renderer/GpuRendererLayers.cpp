@@ -40,6 +40,7 @@ std::unique_ptr<GpuLayer> GpuDisplayRenderer::takeLayer(bool singleSample, int32
     }
     layer->chain().setSampleMode(m_antialiasLevel);
     layer->chain().setScreenSampleModes(m_layerScreenModes);
+    layer->chain().setSupersample(m_layerSupersample);
     return layer;
 }
 

@@ -245,23 +245,10 @@ void LineGroup::buildMesh(const GpuStroke& style, float tolerance, bool rebuild,
 }
 
 void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& m, const FloatMatrix& inv,
-    StrokeAdditions& out) const
+    StrokeAdditions& out, const AxisSnaps& snaps) const
 {
-    auto vertex = [&](Vec p, Vec v) -> int32_t {
-        const size_t index = out.points.size() / 2;
-        tessPush(out.points, p.x);
-        tessPush(out.points, p.y);
-        tessPush(out.vectors, v.x);
-        tessPush(out.vectors, v.y);
-        return int32_t(index);
-    };
-    auto triangle = [&](int32_t a, int32_t b, int32_t c) {
-        // The additions are drawn with 16-bit indices of their own.
-        if (std::max({a, b, c}) > 0xFFFE)
-            return;
-        for (int32_t i : {a, b, c})
-            tessPush(out.triangles, uint16_t(i));
-    };
+    auto vertex = [&](Vec p, Vec v) { return out.addVertex(p.x, p.y, v.x, v.y); };
+    auto triangle = [&](int32_t a, int32_t b, int32_t c) { out.addTriangle(a, b, c); };
     // A device offset back in path units.
     auto toPath = [&](float x, float y) { return Vec {inv.a * x + inv.c * y, inv.b * x + inv.d * y}; };
     const std::vector<TessEdge>& edges = m_shape.edges();
@@ -274,6 +261,7 @@ void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, c
                     continue;
                 Vec p, v;
                 capAt(edge, start, p, v);
+                snaps.moved(p.x, p.y);
                 // The outward tangent in device units, scaled to the half width.
                 float g = v.x * m.c - v.y * m.a;
                 float k = v.x * m.d - v.y * m.b;
@@ -297,12 +285,13 @@ void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, c
     if (style.joints != kMiterJoint)
         return;
     for (size_t i = 0; i < joinCount(); ++i) {
-        const Join j = joinAt(i);
+        Join j = joinAt(i);
         Vec s, t;
         float cross;
         orientJoin(j, s, t, cross);
         if (std::fabs(cross) < kParallel)
             continue;
+        snaps.moved(j.corner.x, j.corner.y);
         // Normals map through the inverse's transpose.
         Vec hs {inv.a * s.x + inv.b * s.y, inv.c * s.x + inv.d * s.y};
         Vec ht {inv.a * t.x + inv.b * t.y, inv.c * t.x + inv.d * t.y};

@@ -9,6 +9,7 @@
 #include "render/gpu/tess/TessEdge.h"
 #include "render/raster/primitives/FloatMatrix.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,40 @@ struct StrokeAdditions {
         vectors.clear();
         triangles.clear();
     }
+    // The new vertex's index; its vector only where the additions carry
+    // vectors.
+    int32_t addVertex(float x, float y);
+    int32_t addVertex(float x, float y, float vx, float vy);
+    // Dropped when an index passes what 16-bit indices name (the additions
+    // are drawn with indices of their own).
+    void addTriangle(int32_t a, int32_t b, int32_t c);
+};
+
+// Where a draw moves stroke points so that long horizontal and vertical
+// sides of a 1, 2 or 3 pixel stroke lie as the rasteriser puts them: on
+// pixel centres (odd widths) or boundaries (even). Moves are in path units,
+// found by the point they move; a point no side moves stays.
+class AxisSnaps {
+public:
+    bool empty() const { return m_moves.empty(); }
+    size_t size() const { return m_moves.size(); }
+    // (x, y) moved by delta device units along x (else y);
+    // a point already moved keeps the first move along that axis.
+    void add(float x, float y, bool alongX, float delta);
+    // Turns the device moves into path moves under 'inverse' (the draw's
+    // 2 x 2 part inverted) and sorts them; before any lookup.
+    void finish(const FloatMatrix& inverse);
+    // The point as the draw places it.
+    void moved(float& x, float& y) const;
+    // Every (x, y) pair of 'points' (count pairs) moved into 'out'.
+    void movedCopy(const float* points, size_t count, std::vector<float>& out) const;
+
+private:
+    struct Move {
+        float x, y, dx, dy;
+        bool movesX, movesY;
+    };
+    std::vector<Move> m_moves;
 };
 
 class LineGroup {
@@ -60,8 +95,24 @@ public:
     // Square caps and miter joins for a draw under 'matrix' (its 2 x 2 part:
     // x' = a x + c y, y' = b x + d y), whose stroke is 'halfWidth' device
     // units on each side.
+    // 'snaps' moves the points they start from.
     void addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& matrix,
-        const FloatMatrix& inverse, StrokeAdditions& out) const;
+        const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps()) const;
+
+    // The snaps of this draw: under 'matrix' (path to device sub-samples,
+    // 'samples' of them a pixel) a straight side whose rounded device ends
+    // share an x (or y) and are at least 3.25 pixels apart (3.5 at two
+    // samples) moves onto the pixel centre (boundary for 2 pixels) of its
+    // first end, when the stroke is 'width' sub-samples, a whole 1 to 3
+    // pixels, at 2 or 4 samples; false when nothing moves.
+    bool findAxisSnaps(int32_t width, int32_t samples, const std::array<float, 6>& matrix, const FloatMatrix& inverse,
+        AxisSnaps& out) const;
+    // What GL lines leave out of a hairline 'halfWidth' device units to
+    // each side: half a width past the open ends with round or square caps
+    // and, at joins, past both sides' ends (round and miter joints) or the
+    // bevel's triangle. Position-only triangles, drawn with the hairlines.
+    void addHairlineEnds(const GpuStroke& style, float halfWidth, const FloatMatrix& matrix,
+        const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps()) const;
 
     // min x, min y, max x, max y over the group's edges' ends and control
     // points; false when the group has no edges.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace render {
 
@@ -168,19 +169,36 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             const float grown[4] = {bounds[0] - grow, bounds[1] - grow, bounds[2] + grow, bounds[3] + grow};
             mapped = target.nineSliceBoundsMapping(grown, mapping);
         }
+        // Long horizontal and vertical sides of 1-3 pixel strokes on the
+        // pixels the rasteriser puts them on (its strokes are at least a
+        // pixel wide), from a moved copy of the points.
+        AxisSnaps snaps;
+        const float* points = m_points.data();
+        std::vector<float> snapped;
+        if (!mapped && group->findAxisSnaps(std::max(int32_t(std::lround(style->width * scale)), samples), samples, m,
+                inverse, snaps)) {
+            snaps.movedCopy(m_points.data(), pointCount(), snapped);
+            points = snapped.data();
+        }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
         if (target.prepareFill(type, strokeFill(*style), style, group->styleIndex(), m_rendererData,
                 mapped ? &mapping : nullptr)) {
+            additions.clear();
             if (hairline) {
                 if (!group->hairlines().empty())
-                    target.drawLines(m_points.data(), group->hairlines().data(), int32_t(group->hairlines().size()));
+                    target.drawLines(points, group->hairlines().data(), int32_t(group->hairlines().size()));
+                // GL lines end square at their points, at least a pixel wide.
+                const float halfWidth = std::max(float(samples), style->width * scale) * 0.5f;
+                group->addHairlineEnds(*style, halfWidth, matrix, inverse, additions, snaps);
+                if (!additions.triangles.empty())
+                    target.drawIndexedTriangles(additions.points.data(), nullptr, additions.triangles.data(),
+                        int32_t(additions.triangles.size()));
             } else {
                 if (!group->triangles().empty())
-                    target.drawIndexedTriangles(m_points.data(), m_vectors.data(), group->triangles().data(),
+                    target.drawIndexedTriangles(points, m_vectors.data(), group->triangles().data(),
                         int32_t(group->triangles().size()));
-                additions.clear();
                 const float halfWidth = std::max(0.5f, style->width * 0.5f * scale);
-                group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions);
+                group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions, snaps);
                 if (!additions.triangles.empty())
                     target.drawIndexedTriangles(additions.points.data(), additions.vectors.data(),
                         additions.triangles.data(), int32_t(additions.triangles.size()));

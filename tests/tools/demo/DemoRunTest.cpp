@@ -161,6 +161,27 @@ qvx::ShapeRecords::Change startAt(int32_t x, int32_t y, std::optional<uint32_t> 
     return c;
 }
 
+// The writer of a 640 x 480 movie at 24 frames a second on a dark blue
+// background.
+qvx::QvxWriter stageWriter()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w(10, {0, 640 * px, 0, 480 * px}, 24 << 8);
+    w.fileAttributes(0x08).setBackgroundColor({24, 32, 48, 255});
+    return w;
+}
+
+// Characters 1 to 'count' placed at the depths of their ids.
+void placeEach(qvx::QvxWriter& w, uint16_t count)
+{
+    for (uint16_t id = 1; id <= count; ++id) {
+        qvx::Placement p;
+        p.depth = id;
+        p.character = id;
+        w.placeObject(p);
+    }
+}
+
 // A 640 x 480 movie of the shape kinds the GPU renderer draws from their
 // definitions: a curved fill, linear and radial gradients, strokes with
 // each cap and joint at 4, 8 and 12 pixels and a curved stroke, and a morph
@@ -169,8 +190,7 @@ qvx::ShapeRecords::Change startAt(int32_t x, int32_t y, std::optional<uint32_t> 
 std::vector<uint8_t> shapesMovie()
 {
     constexpr int32_t px = 20;
-    qvx::QvxWriter w(10, {0, 640 * px, 0, 480 * px}, 24 << 8);
-    w.fileAttributes(0x08).setBackgroundColor({24, 32, 48, 255});
+    qvx::QvxWriter w = stageWriter();
     const qvx::Rect all {0, 640 * px, 0, 480 * px};
     {
         qvx::StyleArrays s;
@@ -249,12 +269,7 @@ std::vector<uint8_t> shapesMovie()
         qvx::morphTag(w, 5, {-20 * px, 120 * px, 330 * px, 490 * px}, {-20 * px, 120 * px, 330 * px, 490 * px},
             qvx::morphBody(m, false));
     }
-    for (uint16_t id = 1; id <= 4; ++id) {
-        qvx::Placement p;
-        p.depth = id;
-        p.character = id;
-        w.placeObject(p);
-    }
+    placeEach(w, 4);
     qvx::Placement morph;
     morph.depth = 10;
     morph.character = 5;
@@ -265,6 +280,74 @@ std::vector<uint8_t> shapesMovie()
     morph.matrix = qvx::Matrix {0x10000, 0, 0, 0x10000, 440 * px, 0};
     morph.ratio = 0x8000;
     w.placeObject(morph);
+    w.showFrame().showFrame().end();
+    return w.finish();
+}
+
+// A 640 x 480 movie of thin strokes: a row for each width of 1, 2, 3 and 4
+// pixels, each row four rectangle outlines with round joins whose sides lie
+// 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at 30 and one
+// at 45 degrees. Cell (column, row) is 100 x 100 pixels from
+// (100 column, 100 row).
+std::vector<uint8_t> thinStrokesMovie()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w = stageWriter();
+    const qvx::Rect all {0, 640 * px, 0, 480 * px};
+    for (int row = 0; row < 4; ++row) {
+        qvx::StyleArrays s;
+        qvx::LineStyle l;
+        l.width = uint16_t((row + 1) * px);
+        l.colour = {240, 240, 255, 255};
+        s.lines = {l};
+        qvx::ShapeRecords r;
+        const int32_t top = (100 * row + 20) * px;
+        for (int column = 0; column < 4; ++column) {
+            const int32_t fraction = column * px / 4;
+            r.change(startAt((100 * column + 20) * px + fraction, top + fraction, std::nullopt, 1u));
+            r.lineBy(60 * px, 0).lineBy(0, 50 * px).lineBy(-60 * px, 0).lineBy(0, -50 * px);
+        }
+        r.change(startAt(420 * px, top, std::nullopt, 1u));
+        r.lineBy(60 * px, int32_t(std::lround(60 * px * std::tan(M_PI / 6))));
+        r.change(startAt(520 * px, top, std::nullopt, 1u));
+        r.lineBy(60 * px, 60 * px);
+        qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
+    }
+    placeEach(w, 4);
+    w.showFrame().showFrame().end();
+    return w.finish();
+}
+
+// A 640 x 480 movie of three filled shapes, one over the other: a green
+// square (20-90 pixels), a red grid of 17,500 two-pixel squares three
+// pixels apart from (100, 50) (70,000 edges: past what the GPU's 16-bit
+// edge indices name, so its GPU draw fails) and a yellow square over the
+// grid (200-300 pixels).
+std::vector<uint8_t> failedDrawMovie()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w = stageWriter();
+    const qvx::Rect all {0, 640 * px, 0, 480 * px};
+    auto square = [](qvx::ShapeRecords& r, int32_t x, int32_t y, int32_t side) {
+        r.change(startAt(x, y, 1, std::nullopt));
+        r.lineBy(side, 0).lineBy(0, side).lineBy(-side, 0).lineBy(0, -side);
+    };
+    const std::pair<qvx::Rgba, int> kinds[] = {{{40, 200, 80, 255}, 0}, {{255, 0, 0, 255}, 1}, {{250, 220, 40, 255}, 2}};
+    for (const auto& [colour, kind] : kinds) {
+        qvx::StyleArrays s;
+        s.fills = {qvx::FillStyle::solid(colour)};
+        qvx::ShapeRecords r;
+        if (kind == 0)
+            square(r, 20 * px, 20 * px, 70 * px);
+        else if (kind == 2)
+            square(r, 200 * px, 200 * px, 100 * px);
+        else
+            for (int row = 0; row < 125; ++row)
+                for (int column = 0; column < 140; ++column)
+                    square(r, (100 + 3 * column) * px, (50 + 3 * row) * px, 2 * px);
+        qvx::shapeTag(w, 32, uint16_t(kind + 1), all, qvx::shapeBody(3, s, r));
+    }
+    placeEach(w, 3);
     w.showFrame().showFrame().end();
     return w.finish();
 }
@@ -482,18 +565,21 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
 
 // gpu mode as it is by default: the GPU renderer draws the shapes and
 // morphs of the movie itself, from their definitions, through a layer of
-// four samples a pixel (the most llvmpipe's screen modes offer), where the
-// rasteriser takes sixteen sub-samples. A pixel an edge crosses can then
-// differ by up to about half the contrast across the edge, so framediff's
-// edge bound (64) is passed by some pixels of high-contrast edges, and a
-// pixel next to a stroke that the rasteriser leaves untouched may take a
-// sample's worth of the stroke (an interior pixel over 2); the GPU's
-// gradient ramps differ from the rasteriser's by a few levels across whole
-// fills. The frames are held to: every pixel within 16 (interior) and 128
-// (edges), and at most 2 % of the edge pixels over 64. A shape misplaced by
-// a pixel, drawn in the wrong colour or not at all breaks these. Measured
-// (llvmpipe): interior max 4-10, edge max 115-128, 1-2 % of edge pixels
-// over 64 on the demo and the shapes movie.
+// four samples a pixel (the most llvmpipe's screen modes offer) at twice
+// the frame's size, scaled down as it ends: sixteen samples, as the
+// rasteriser's sixteen sub-samples, but placed otherwise, so a pixel an
+// edge crosses can still differ by a good part of the contrast across the
+// edge and framediff's edge bound (64) is passed by some pixels of
+// high-contrast edges; a pixel next to a stroke that the rasteriser leaves
+// untouched may take a sample's worth of the stroke (an interior pixel over
+// 2); the GPU's gradient ramps differ from the rasteriser's by a few levels
+// across whole fills. The frames are held to: every pixel within 16
+// (interior) and 128 (edges), and at most 1 % of the edge pixels over 64. A
+// shape misplaced by a pixel, drawn in the wrong colour or not at all
+// breaks these. Measured (llvmpipe): interior max 3-10, edge max 51-105,
+// 0-0.42 % of edge pixels over 64 (the shapes movie the most; the demo
+// 0.07-0.18 %, 1.4-1.6 % before the GPU snapped thin strokes as the
+// rasteriser does and drew with sixteen samples).
 TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 {
     const fs::path shapes = m_dir / "shapes.qvx";
@@ -540,7 +626,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
                                      " of " + std::to_string(r.edgePixels);
             EXPECT_LE(r.maxInteriorDelta, 16) << seen;
             EXPECT_LE(r.maxEdgeDelta, 128) << seen;
-            EXPECT_LE(r.edgeOver * 50, r.edgePixels) << seen;
+            EXPECT_LE(r.edgeOver * 100, r.edgePixels) << seen;
         }
     }
     // The morph's fill at its start and half-way, in both modes: a morph
@@ -560,6 +646,119 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
             EXPECT_NEAR(p[2], f.b, 2) << "x " << f.x;
         }
     }
+}
+
+// Thin strokes in gpu mode against the rasteriser, cell by cell: widths of
+// 1 to 4 pixels on rectangle outlines a fraction of a pixel off the grid and
+// on slanted lines. The rasteriser moves long horizontal and vertical 1-3
+// pixel strokes onto pixel centres (2 pixels: boundaries); the GPU must do
+// the same, and draw the corners of its 2-pixel outlines, or whole rows of
+// pixels differ by half the stroke's contrast. Measured (llvmpipe): at most
+// 8 pixels over 64 in a cell, largest 108 (the round joins of 3-pixel
+// corners); without the snaps 428-434 pixels over in the cells the
+// rasteriser moves, without the hairline ends 202 at 2-pixel corners, and
+// with four samples instead of sixteen 59 along the 4-pixel slant.
+TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
+{
+    const fs::path movie = m_dir / "thin.qvx";
+    {
+        const std::vector<uint8_t> bytes = thinStrokesMovie();
+        std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string errors;
+    const std::string summary = runCpuAndGpu(movie.string(), "2", {1}, m_dir / "thin", "", errors);
+    ASSERT_FALSE(summary.empty()) << errors;
+    EXPECT_GE(summaryValue(summary, "gpu-shapes"), 4) << summary;
+    const Picture cpu = readPng(m_dir / "thin" / "cpu" / frameName(1));
+    const Picture gpu = readPng(m_dir / "thin" / "gpu" / frameName(1));
+    ASSERT_FALSE(cpu.rgb.empty());
+    ASSERT_FALSE(gpu.rgb.empty());
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            int largest = 0, over = 0, inked = 0;
+            for (int y = 100 * row; y < 100 * row + 100; ++y)
+                for (int x = 100 * column; x < 100 * column + 100; ++x) {
+                    int d = 0;
+                    for (int k = 0; k < 3; ++k)
+                        d = std::max(d, std::abs(int(cpu.at(x, y)[k]) - int(gpu.at(x, y)[k])));
+                    largest = std::max(largest, d);
+                    over += d > 64;
+                    inked += cpu.brightness(x, y) > 3 * 64;
+                }
+            SCOPED_TRACE(::testing::Message() << row + 1 << " px, column " << column << ": max " << largest << ", " << over
+                                              << " pixels over 64, " << inked << " inked");
+            EXPECT_GT(inked, 100);
+            EXPECT_LE(largest, 128);
+            EXPECT_LE(over, 10);
+        }
+    }
+}
+
+// Render mode "gpu" in an SDL2 window: the gpu-mode screen is a GL context
+// on the window's display presenting into it, and the frames read back
+// from it equal the headless ones. Run under Xvfb by window-gpu.sh;
+// skipped without a display.
+TEST_F(DemoRun, InAWindowGpuModeShowsTheHeadlessFrames)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server: window-gpu.sh runs this under Xvfb";
+    std::string errors;
+    for (const char* where : {"headless", "window"}) {
+        const std::string window = std::string(where) == "window" ? " --window" : "";
+        ASSERT_EQ(run(quoted(QX_DEMO) + " --frames 31 --workers 0 --render gpu --summary --png " + quoted(m_dir / where) +
+                          " --snapshots 1,30" + window + " >" + quoted(m_dir / (std::string(where) + ".txt")),
+                      errors),
+                  0)
+            << errors;
+        const std::string summary = readFile(m_dir / (std::string(where) + ".txt"));
+        EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << where << ": " << summary;
+        EXPECT_GT(summaryValue(summary, "gpu-shapes"), 0) << where << ": " << summary;
+    }
+    for (int frame : {1, 30}) {
+        SCOPED_TRACE(frame);
+        const std::string shown = readFile(m_dir / "window" / frameName(frame));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown == readFile(m_dir / "headless" / frameName(frame))) << "the window's frame differs";
+    }
+}
+
+// A shape whose GPU draw fails (too many edges for the GPU's indices)
+// between two the GPU draws: what the GPU layer holds goes to the screen,
+// the rasteriser paints the failed shape, and the next shape is drawn over
+// it. The frame shows all three where "cpu" does.
+TEST_F(DemoRun, GpuModePaintsAShapeWhoseGpuDrawFailedInSoftware)
+{
+    const fs::path movie = m_dir / "failed.qvx";
+    {
+        const std::vector<uint8_t> bytes = failedDrawMovie();
+        std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string errors;
+    const std::string summary = runCpuAndGpu(movie.string(), "2", {1}, m_dir / "failed", "", errors);
+    ASSERT_FALSE(summary.empty()) << errors;
+    EXPECT_GE(summaryValue(summary, "gpu-shapes"), 2) << summary;
+    const Picture cpu = readPng(m_dir / "failed" / "cpu" / frameName(1));
+    const Picture gpu = readPng(m_dir / "failed" / "gpu" / frameName(1));
+    ASSERT_FALSE(gpu.rgb.empty());
+    const struct {
+        int x, y;
+        uint8_t r, g, b;
+    } points[] = {
+        {50, 50, 40, 200, 80},    // the green square, on the GPU
+        {130, 80, 255, 0, 0},     // a grid square, painted in software
+        {132, 80, 24, 32, 48},    // between grid squares
+        {400, 401, 255, 0, 0},    // another, past the yellow square
+        {250, 250, 250, 220, 40}, // the yellow square over the grid
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(::testing::Message() << p.x << ", " << p.y);
+        for (const Picture* frame : {&cpu, &gpu}) {
+            EXPECT_NEAR(frame->at(p.x, p.y)[0], p.r, 2);
+            EXPECT_NEAR(frame->at(p.x, p.y)[1], p.g, 2);
+            EXPECT_NEAR(frame->at(p.x, p.y)[2], p.b, 2);
+        }
+    }
+    EXPECT_EQ(frameDifference(cpu, gpu, 2, 64), "");
 }
 
 TEST_F(DemoRun, TheBundlesMainMoviePlaysTheSameFramesThroughThePlayersStream)

@@ -70,7 +70,9 @@ public:
     void drawIndexedTriangles(const float* points, const float* vectors, const uint16_t* indices, int32_t count) override
     {
         fuzz::fuzzCheck(count % 3 == 0);
-        if (points == m_shape->points().data()) {
+        // The shape's points, or (strokes whose sides snap to pixels) a
+        // moved copy of all of them beside the shape's vectors.
+        if (points == m_shape->points().data() || (vectors && vectors == m_shape->vectors().data())) {
             checkIndices(indices, count, int32_t(m_shape->pointCount()));
             if (vectors)
                 fuzz::fuzzCheck(m_shape->vectors().size() == m_shape->points().size());
@@ -85,7 +87,8 @@ public:
     }
     void drawLines(const float* points, const uint16_t* indices, int32_t count) override
     {
-        fuzz::fuzzCheck(points == m_shape->points().data() && count % 2 == 0);
+        // The shape's points or a moved copy of all of them.
+        fuzz::fuzzCheck(points != nullptr && count % 2 == 0);
         checkIndices(indices, count, int32_t(m_shape->pointCount()));
     }
     bool prepareMeshFill(const GpuFill&, bool, std::unique_ptr<ShapeRendererData>&) override { return true; }

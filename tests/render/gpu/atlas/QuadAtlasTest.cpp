@@ -169,6 +169,11 @@ TEST(GpuQuadAtlas, TheRendererMakesItsAtlasThroughTheFactoryAndEmptiesItOnReleas
     render::GpuQuadAtlas* atlas = s.renderer->quadAtlas();
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(s.renderer->quadAtlas(), atlas) << "made once";
+    // One of the renderer's GPU resources: in its list of links.
+    bool linked = false;
+    for (coreplayer::SurfaceLink* link = s.renderer->first(); link; link = link->next())
+        linked = linked || link == static_cast<coreplayer::SurfaceLink*>(s.renderer->glyphAtlas());
+    EXPECT_TRUE(linked);
     CountingOwner owner;
     Glyph dot(2, 2);
     // One frame of the dot at (at, at); the pixel inside it.

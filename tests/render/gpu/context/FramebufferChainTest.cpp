@@ -250,6 +250,55 @@ TEST(FramebufferChain, SupersamplingLimits)
     }
 }
 
+// Four samples at twice the size: the multisampled picture is resolved at
+// its own size (kind 4), then scaled down by a linear blit, so each final
+// pixel is the mean of its 2 x 2 render pixels (sixteen samples).
+TEST(FramebufferChain, SupersamplingOverMultisamplingResolvesThenScalesDown)
+{
+    constexpr int32_t kWidth = 40;
+    constexpr int32_t kHeight = 8;
+    const CapabilityOverride limits = profileLimits(Profile::Es3);
+    GlStage stage(kWidth, kHeight, true, &limits);
+    ASSERT_NE(stage.platformContext, nullptr);
+    ASSERT_TRUE(stage.context->initialize());
+    GLFramebufferChain chain(stage.platform(), *stage.context);
+    chain.setSize(kWidth, kHeight);
+    chain.setSingleSample(false);
+    chain.setSampleMode(2);
+    chain.setSupersample(2);
+    ASSERT_TRUE(chain.bind(nullptr, true));
+    EXPECT_EQ(describe(chain), "3 framebuffers, 2 textures, steps {4 0 1 -1} {0 1 2 -1}");
+    EXPECT_EQ(chain.scale(), 2);
+    EXPECT_EQ(chain.renderWidth(), 2 * kWidth);
+    EXPECT_EQ(chain.reportedWidth(), kWidth);
+    EXPECT_EQ(chain.renderbufferSamples(GLFramebufferChain::kRoleMultisampleColor), 4);
+    // Render columns 0-20 white, the rest black: final pixel 10 straddles.
+    const eagl::GlFunctions& g = gl();
+    g.glDisable(GL_SCISSOR_TEST);
+    g.glClearColor(0, 0, 0, 1);
+    g.glClear(GL_COLOR_BUFFER_BIT);
+    g.glEnable(GL_SCISSOR_TEST);
+    g.glScissor(0, 0, 21, 2 * kHeight);
+    g.glClearColor(1, 1, 1, 1);
+    g.glClear(GL_COLOR_BUFFER_BIT);
+    g.glDisable(GL_SCISSOR_TEST);
+    stage.context->markStateDirty();
+    ASSERT_TRUE(chain.resolve(nullptr));
+    std::unique_ptr<CpuPixelStore> frame = readTexture(stage.globalsLock, chain.finalTexture(), kWidth, kHeight);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->lock(nullptr, 0));
+    const auto* row = reinterpret_cast<const uint32_t*>(frame->getPixels() + size_t(3) * frame->getRowBytes());
+    EXPECT_EQ(row[9], 0xffffffffu);
+    EXPECT_NEAR(int32_t(row[10] & 0xff), 128, 1);
+    EXPECT_EQ(row[11], 0xff000000u);
+    frame->unlock(false);
+    // Back to one: the plain four-sample chain.
+    chain.setSupersample(1);
+    ASSERT_TRUE(chain.bind(nullptr, true));
+    EXPECT_EQ(describe(chain), "2 framebuffers, 1 textures, steps {0 0 1 -1}");
+    EXPECT_EQ(chain.scale(), 1);
+}
+
 // A layer's chain first built by a texture bind, while another target is
 // being drawn into, must leave that target bound: the draws after the bind
 // (the display context's cached binding says nothing changed) go there.

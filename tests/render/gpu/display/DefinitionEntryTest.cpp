@@ -10,6 +10,7 @@
 #include "player/display/renderpass/TransformState.h"
 #include "render/gpu/display/DefinitionEntries.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
+#include "render/gpu/renderer/GpuResourceCache.h"
 #include "tests/render/gpu/renderer/SoftwareFrame.h"
 #include "tools/qvx/ShapeBodies.h"
 
@@ -88,6 +89,53 @@ TEST(DefinitionEntryTest, IsReadOnceAndDrawsAsTheRasteriserPaints)
     EXPECT_EQ(software[size_t(10 * kSize + 24)], kPaintArgb);
     EXPECT_EQ(software[size_t(24 * kSize + 10)], kBackground);
     EXPECT_EQ(difference(software, gpu), "");
+}
+
+// Two renderers (two gpu contexts) drawing one character keep an entry
+// each: neither reads the definition again because the other drew it, and
+// one renderer's release leaves the other's entry.
+TEST(DefinitionEntryTest, TwoRenderersKeepTheirOwnEntriesOfOneCharacter)
+{
+    Definition triangle(triangleBody(4, 4, 24));
+    const coreplayer::TransformState state = twipsToSubSamples();
+    testing::RendererStage other(kSize, kSize);
+    ASSERT_TRUE(other.renderer);
+    GpuResourceCache& theirCache = other.renderer->resourceCache();
+    DefinitionEntry* theirs = DefinitionEntry::of(triangle.draw(state), *other.renderer);
+    ASSERT_TRUE(theirs);
+    const uint32_t size = theirCache.totalSize();
+    GpuCacheEntry* const theirNewest = theirCache.newest();
+    const std::vector<uint32_t> gpu = drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        DefinitionEntry* ours = DefinitionEntry::of(triangle.draw(state), renderer);
+        EXPECT_TRUE(ours && ours != theirs);
+        EXPECT_EQ(renderer.resourceCache().totalSize(), size);
+        // Each finds its own again: nothing is read twice or evicted.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(DefinitionEntry::of(triangle.draw(state), *other.renderer), theirs);
+            EXPECT_EQ(DefinitionEntry::of(triangle.draw(state), renderer), ours);
+        }
+        EXPECT_EQ(theirCache.totalSize(), size);
+        EXPECT_EQ(theirCache.newest(), theirNewest);
+        EXPECT_EQ(renderer.resourceCache().totalSize(), size);
+        // The other renderer lets its GPU objects go: this one's entry stays.
+        theirCache.clear();
+        EXPECT_EQ(theirCache.totalSize(), 0u);
+        EXPECT_EQ(DefinitionEntry::of(triangle.draw(state), renderer), ours);
+        EXPECT_EQ(renderer.resourceCache().totalSize(), size);
+        return ours && ours->draw(renderer, state, 0);
+    });
+    rasterscene::Item item;
+    item.path = {{Kind::Move, 4, 4}, {Kind::Line, 28, 4}, {Kind::Line, 28, 28}, {Kind::Line, 4, 4}};
+    item.paint.color = kPaintArgb;
+    EXPECT_EQ(difference(softwareFrame({item}), gpu), "");
+    // The drawing renderer has ended, emptying its cache; the other, whose
+    // entry went with its release, reads the definition again, and the
+    // character's end takes that entry out of its cache.
+    ASSERT_TRUE(DefinitionEntry::of(triangle.draw(state), *other.renderer));
+    EXPECT_EQ(theirCache.totalSize(), size);
+    triangle.character.reset();
+    EXPECT_EQ(theirCache.totalSize(), 0u);
+    EXPECT_EQ(theirCache.newest(), nullptr);
 }
 
 // A morph's one entry drawn at the node's ratio word (0x10000 the end):

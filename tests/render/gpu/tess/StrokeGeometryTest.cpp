@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -200,6 +201,65 @@ TEST(StrokeGeometry, SquareCapsReachHalfTheDeviceWidthPastTheEnds)
     for (size_t i = 0; i < out.points.size(); i += 2)
         xs.push_back(out.points[i]);
     EXPECT_EQ(xs, (std::vector<float> {100, 100, 90, 90, 1100, 1100, 1110, 1110}));
+}
+
+// Long horizontal and vertical sides of whole 1-3 pixel strokes move onto
+// pixel centres (2 pixels: boundaries), as the rasteriser moves them. Paths
+// in twips under 0.05 a sample: at four sub-samples a pixel, a sub-sample is
+// 5 twips.
+TEST(StrokeGeometry, ThinAxisSidesSnapToTheRasterisersPixels)
+{
+    struct Case {
+        const char* what;
+        Pt from, to;
+        int32_t width, samples;
+        bool moves;
+        Pt movedFrom;
+    } cases[] = {
+        // 206 twips is 41.2 sub-samples, rounded 41: pixel 10's centre is 42.
+        {"1 px vertical", {206, 0}, {206, 400}, 4, 4, true, {210, 0}},
+        {"3 px vertical", {206, 0}, {206, 400}, 12, 4, true, {210, 0}},
+        {"2 px to the nearest boundary", {206, 0}, {206, 400}, 8, 4, true, {200, 0}},
+        {"1 px horizontal", {0, 223}, {400, 223}, 4, 4, true, {0, 230}},
+        {"4 px stays", {206, 0}, {206, 400}, 16, 4, false, {}},
+        {"1.5 px stays", {206, 0}, {206, 400}, 6, 4, false, {}},
+        {"3.25 px long moves", {206, 0}, {206, 65}, 4, 4, true, {210, 0}},
+        {"3 px long stays", {206, 0}, {206, 60}, 4, 4, false, {}},
+        {"ends on other sub-samples stay", {206, 0}, {226, 400}, 4, 4, false, {}},
+        // 20.6 sub-samples of half a pixel, rounded 21: the boundary is 22.
+        {"two samples: 2 px", {206, 0}, {206, 400}, 4, 2, true, {220, 0}},
+        {"eight samples stay", {206, 0}, {206, 400}, 8, 8, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shape = polyline({c.from, c.to}, strokeOf(20, 0, 0));
+        const float k = 0.05f * float(c.samples);
+        AxisSnaps snaps;
+        const bool found = shape->lineGroups()[1]->findAxisSnaps(c.width, c.samples, {k, 0, 0, k, 0, 0},
+            FloatMatrix::inverseOrIdentity({k, 0, 0, k, 0, 0}), snaps);
+        ASSERT_EQ(found, c.moves);
+        float x = float(c.from.x), y = float(c.from.y);
+        snaps.moved(x, y);
+        if (c.moves) {
+            EXPECT_NEAR(x, float(c.movedFrom.x), 1e-3f);
+            EXPECT_NEAR(y, float(c.movedFrom.y), 1e-3f);
+        }
+    }
+    // A rectangle's corner moves along both axes; its slanted neighbour's
+    // far end stays.
+    auto outline = polyline({{206, 206}, {606, 206}, {606, 606}, {206, 606}, {206, 206}}, strokeOf(20, 0, 0));
+    AxisSnaps snaps;
+    ASSERT_TRUE(outline->lineGroups()[1]->findAxisSnaps(4, 4, {0.2f, 0, 0, 0.2f, 0, 0},
+        FloatMatrix::inverseOrIdentity({0.2f, 0, 0, 0.2f, 0, 0}), snaps));
+    float x = 606, y = 606;
+    snaps.moved(x, y);
+    EXPECT_NEAR(x, 610, 1e-3f);
+    EXPECT_NEAR(y, 610, 1e-3f);
+    x = 1000;
+    y = 1000;
+    snaps.moved(x, y);
+    EXPECT_EQ(x, 1000);
+    EXPECT_EQ(y, 1000);
 }
 
 TEST(StrokeGeometry, ASingularMatrixDrawsNoStrokes)
