@@ -118,6 +118,9 @@ bool Stage3DPlane::prepareDraw(bool allDirty, bool& stateTouched)
     // Off screen the bands are cleared when the back buffer is drawn in.
     if (!m_needsBorderClear || !m_drawsOnScreen)
         return true;
+    // The bands go to the screen, whatever the last GL work left bound.
+    if (!bindScreen())
+        return false;
     m_needsBorderClear = false;
     clearBorderBands();
     stateTouched = true;

@@ -28,9 +28,9 @@ struct DocumentClassRun {
     RgbPicture last;                  // the last frame
 };
 
-inline DocumentClassRun runDocumentClass(const char* documentClass, const char* renderMode, int frames)
+inline DocumentClassRun runDocumentClass(const char* documentClass, const char* renderMode, int frames, bool window = false)
 {
-    const std::string base = testing::TempDir() + documentClass + "-" + std::to_string(getpid());
+    const std::string base = testing::TempDir() + documentClass + "-" + std::to_string(getpid()) + (window ? "-window" : "");
     const std::vector<uint8_t> movie = clipBlockMovie(documentClass, {}, frames);
     std::ofstream(base + ".qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
@@ -39,6 +39,7 @@ inline DocumentClassRun runDocumentClass(const char* documentClass, const char* 
     options.frames = frames;
     options.framesGiven = true;
     options.renderMode = renderMode;
+    options.window = window;
     options.pngDir = base;
     const MovieRunOutput output = runMovieCapturing(options);
     EXPECT_EQ(output.status, 0) << output.text;

@@ -2,7 +2,8 @@
 // on the direct-mode screen (the GL back end's context under the list,
 // composited by the screen's present), against the same list composited by
 // the software renderer over that colour: the whole frame is equal within
-// 1 a channel, the stage colour around the Stage3D included.
+// 1 a channel, the stage colour around the Stage3D included. The windowed
+// route (the screen's own framebuffer under Xvfb) gives the headless frame.
 
 #include "tests/tools/qvxrun/DocumentClassRun.h"
 #include "tests/tools/qvxrun/Stage3DComposite.h"
@@ -70,6 +71,25 @@ TEST(Stage3DComposite, TheDirectFrameEqualsTheSoftwareCompositeOverTheClearColou
     EXPECT_EQ(rgbAt(drawn3D.last, kCompositeBandX, kCompositeBandY), kCompositeStageColour);
     std::string first;
     EXPECT_EQ(differing(drawn3D.last, drawn2D.last, 1, first), 0) << "first: " << first;
+}
+
+// Run under Xvfb by tests/render/gpu/window/window-present.sh; skipped
+// without a display.
+TEST(Stage3DComposite, InAWindowTheFrameIsTheHeadlessOne)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server: window-present.sh runs this under Xvfb";
+    const DocumentClassRun headless = runDocumentClass("Stage3DCompositeRoot", "direct", kFrames);
+    const DocumentClassRun windowed = runDocumentClass("Stage3DCompositeRoot", "direct", kFrames, true);
+    EXPECT_EQ(windowed.lines, (std::vector<std::string> { "vm: request made", "vm: context3DCreate" }));
+    expectStageSized(headless);
+    expectStageSized(windowed);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(rgbAt(windowed.last, kCompositeBareX, kCompositeBareY), kCompositeClearColour);
+    EXPECT_EQ(rgbAt(windowed.last, kCompositeBandX, kCompositeBandY), kCompositeStageColour);
+    std::string first;
+    EXPECT_EQ(differing(windowed.last, headless.last, 0, first), 0) << "first: " << first;
 }
 
 } // namespace
