@@ -170,6 +170,9 @@ GeolocationFix fixOf(const coreplayer::GeoPosition& position)
 
 CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* err)
     : m_options(options), m_device(platform::DeviceProfile::standIn(options.pad)), m_out(out), m_err(err)
+    // The session keeps the screen the view's frames go to.
+    , m_contexts3D(shell::Stage3DContextOptions {
+          .screen = [this](coreplayer::View&) { return m_session ? m_session->screen() : nullptr; } })
 {
     if (options.position)
         m_sensors.setPosition(fixOf(*options.position));
