@@ -74,22 +74,40 @@ TEST(Stage3DComposite, TheDirectFrameEqualsTheSoftwareCompositeOverTheClearColou
 }
 
 // Run under Xvfb by tests/render/gpu/window/window-present.sh; skipped
-// without a display.
+// without a display. The flat triangles' movie (FlatTriangles.h) draws
+// with a depth test and blending into the window's framebuffer, which has
+// depth and stencil buffers when the descriptor asks for them.
 TEST(Stage3DComposite, InAWindowTheFrameIsTheHeadlessOne)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X server: window-present.sh runs this under Xvfb";
-    const DocumentClassRun headless = runDocumentClass("Stage3DCompositeRoot", "direct", kFrames);
-    const DocumentClassRun windowed = runDocumentClass("Stage3DCompositeRoot", "direct", kFrames, true);
-    EXPECT_EQ(windowed.lines, (std::vector<std::string> { "vm: request made", "vm: context3DCreate" }));
-    expectStageSized(headless);
-    expectStageSized(windowed);
-    if (HasFatalFailure())
-        return;
-    EXPECT_EQ(rgbAt(windowed.last, kCompositeBareX, kCompositeBareY), kCompositeClearColour);
-    EXPECT_EQ(rgbAt(windowed.last, kCompositeBandX, kCompositeBandY), kCompositeStageColour);
-    std::string first;
-    EXPECT_EQ(differing(windowed.last, headless.last, 0, first), 0) << "first: " << first;
+    const struct {
+        const char* movie;
+        const char* depthAndStencil;
+    } movies[] = { { "Stage3DCompositeRoot", "" }, { "Stage3DTrianglesRoot", "true" } };
+    for (const auto& m : movies) {
+        SCOPED_TRACE(m.movie);
+        const auto inWindow = [&](bool window) {
+            return [&m, window](MovieRunOptions& options) {
+                options.window = window;
+                options.depthAndStencil = m.depthAndStencil;
+            };
+        };
+        const DocumentClassRun headless = runDocumentClass(m.movie, "direct", kFrames, inWindow(false));
+        const DocumentClassRun windowed = runDocumentClass(m.movie, "direct", kFrames, inWindow(true));
+        EXPECT_EQ(windowed.lines, (std::vector<std::string> { "vm: request made", "vm: context3DCreate" }));
+        expectStageSized(headless);
+        expectStageSized(windowed);
+        if (HasFatalFailure())
+            return;
+        std::string first;
+        EXPECT_EQ(differing(windowed.last, headless.last, 0, first), 0) << "first: " << first;
+        if (m.movie == std::string("Stage3DCompositeRoot")) {
+            // No frame of one colour.
+            EXPECT_EQ(rgbAt(windowed.last, kCompositeBareX, kCompositeBareY), kCompositeClearColour);
+            EXPECT_EQ(rgbAt(windowed.last, kCompositeBandX, kCompositeBandY), kCompositeStageColour);
+        }
+    }
 }
 
 } // namespace
