@@ -75,8 +75,9 @@ TEST(Stage3DComposite, TheDirectFrameEqualsTheSoftwareCompositeOverTheClearColou
 
 // Run under Xvfb by tests/render/gpu/window/window-present.sh; skipped
 // without a display. The flat triangles' movie (FlatTriangles.h) draws
-// with a depth test and blending into the window's framebuffer, which has
-// depth and stencil buffers when the descriptor asks for them.
+// with a depth test and blending into the window's framebuffer, whose
+// depth and stencil buffers are the screen's own when the descriptor asks
+// for them and the plane's otherwise.
 TEST(Stage3DComposite, InAWindowTheFrameIsTheHeadlessOne)
 {
     if (!std::getenv("DISPLAY"))
@@ -84,9 +85,9 @@ TEST(Stage3DComposite, InAWindowTheFrameIsTheHeadlessOne)
     const struct {
         const char* movie;
         const char* depthAndStencil;
-    } movies[] = { { "Stage3DCompositeRoot", "" }, { "Stage3DTrianglesRoot", "true" } };
+    } movies[] = { { "Stage3DCompositeRoot", "" }, { "Stage3DTrianglesRoot", "" }, { "Stage3DTrianglesRoot", "true" } };
     for (const auto& m : movies) {
-        SCOPED_TRACE(m.movie);
+        SCOPED_TRACE(std::string(m.movie) + " depthAndStencil '" + m.depthAndStencil + "'");
         const auto inWindow = [&](bool window) {
             return [&m, window](MovieRunOptions& options) {
                 options.window = window;
