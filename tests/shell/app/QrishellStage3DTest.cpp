@@ -9,12 +9,12 @@
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "shell/app/CTAppController.h"
 #include "tests/shell/app/ControllerRuns.h"
+#include "tests/shell/app/MovieBundle.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,28 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeBundle(const fs::path& bundle)
-{
-    fs::create_directories(bundle / "META-INF" / "QRI");
-    std::ofstream(bundle / "Info.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "<key>CFBundleIdentifier</key><string>com.example.stage3d</string>\n"
-           "<key>CFBundleShortVersionString</key><string>1.0</string>\n"
-           "<key>CTInitialWindowContent</key><string>main.qvx</string>\n"
-           "<key>CTNamespaceURI</key><string>http://ns.mirel.com/qri/application/3.9</string>\n</dict>\n</plist>\n";
-    std::ofstream(bundle / "META-INF" / "QRI" / "application.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application xmlns=\"http://ns.mirel.com/qri/application/3.9\">\n"
-           "<id>com.example.stage3d</id><versionNumber>1.0</versionNumber><filename>stage3d</filename>\n"
-           "<initialWindow><content>main.qvx</content></initialWindow>\n</application>\n";
-    const std::vector<uint8_t> movie = coreplayer::test::clipBlockMovie("Stage3DCompositeRoot", {}, 3);
-    std::ofstream(bundle / "main.qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-}
-
 TEST(QrishellStage3D, OnlyTheDirectModeStageMakesAContext)
 {
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
     const fs::path bundle = fs::path(testing::TempDir()) / "stage3d.bundle";
-    writeBundle(bundle);
+    test::writeMovieBundle(bundle, "stage3d", coreplayer::test::clipBlockMovie("Stage3DCompositeRoot", {}, 3));
     const struct {
         const char* mode;
         const char* answer;

@@ -23,12 +23,8 @@ using namespace coreplayer::test;
 
 namespace {
 
-constinit script::Literal kRequestContext3D {"requestContext3D"};
 constinit script::Literal kContext3D {"context3D"};
-constinit script::Literal kCreated {"created"};
-constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
-constinit script::Literal kErrorID {"errorID"};
 constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
 constinit script::Literal kClear {"clear"};
 constinit script::Literal kPresent {"present"};
@@ -92,10 +88,7 @@ void Stage3DCompositeRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom stage3D = firstStage3D(env, me);
     script::setProperty(env, stage3D, kX, num(env, kCompositeLeft));
     script::setProperty(env, stage3D, kY, num(env, kCompositeTop));
-    listen(env, stage3D, "context3DCreate", script::getProperty(env, me, kCreated));
-    listen(env, stage3D, "error", script::getProperty(env, me, kFailed));
-    const std::string raised = attempt(env, [&] { script::callProperty(env, stage3D, kRequestContext3D); });
-    log(env, raised.empty() ? "request made" : "request raised " + raised);
+    requestContext(env, me, stage3D);
 }
 
 void Stage3DCompositeRootBodies::created(script::Env env, OxmObject* self, OxmObject*)
@@ -116,10 +109,7 @@ void Stage3DCompositeRootBodies::created(script::Env env, OxmObject* self, OxmOb
     listen(env, me, "enterFrame", script::getProperty(env, me, kFrame));
 }
 
-void Stage3DCompositeRootBodies::failed(script::Env env, OxmObject*, OxmObject* event)
-{
-    log(env, "error " + text(env, script::getProperty(env, event->atom(), kErrorID)));
-}
+void Stage3DCompositeRootBodies::failed(script::Env env, OxmObject*, OxmObject* event) { logRequestError(env, event); }
 
 void Stage3DCompositeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*) { drawFrame(env, self->atom()); }
 

@@ -31,10 +31,7 @@ constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kProfiles {"profiles"};
 constinit script::Literal kProfile {"profile"};
 constinit script::Literal kPush {"push"};
-constinit script::Literal kCreated {"created"};
-constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
-constinit script::Literal kErrorID {"errorID"};
 constinit script::Literal kDriverInfo {"driverInfo"};
 constinit script::Literal kEnableErrorChecking {"enableErrorChecking"};
 constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
@@ -60,8 +57,8 @@ void Stage3DRequestsRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom stage3D = firstStage3D(env, me);
     const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
     const Atom written = script::getProperty(env, parameters, kProfiles);
-    listen(env, stage3D, "context3DCreate", script::getProperty(env, me, kCreated));
-    listen(env, stage3D, "error", script::getProperty(env, me, kFailed));
+    listen(env, stage3D, "context3DCreate", script::getProperty(env, me, kCreatedName));
+    listen(env, stage3D, "error", script::getProperty(env, me, kFailedName));
     const std::string raised = attempt(env, [&] {
         const Atom profiles = newNamed(env, "Vector.<String>");
         std::istringstream names(isNullOrUndefinedAtom(written) ? std::string() : text(env, written));
@@ -114,10 +111,7 @@ void Stage3DRequestsRootBodies::created(script::Env env, OxmObject* self, OxmObj
     listen(env, me, "enterFrame", script::getProperty(env, me, kFrame));
 }
 
-void Stage3DRequestsRootBodies::failed(script::Env env, OxmObject*, OxmObject* event)
-{
-    log(env, "error " + text(env, script::getProperty(env, event->atom(), kErrorID)));
-}
+void Stage3DRequestsRootBodies::failed(script::Env env, OxmObject*, OxmObject* event) { logRequestError(env, event); }
 
 void Stage3DRequestsRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
 {
