@@ -120,18 +120,25 @@ TEST(Stage3DRun, WithoutAViewTheRequestWaits)
     EXPECT_EQ(stage3DLines(""), std::vector<std::string>({ "vm: request made", "frame=0", "frame=1", "frame=2" }));
 }
 
-
-// The "vm:" lines of a Stage3DRequestsRoot run on the direct-mode screen,
-// headless, asking for 'profiles' with the host reporting 'gles'.
-std::vector<std::string> requestLines(const char* profiles, int gles)
+// Only the "vm:" lines of a run of 'documentClass' on the direct-mode
+// screen, headless, with the host reporting 'gles' and the host variables
+// 'variables'; the movie's version takes every profile.
+std::vector<std::string> directLines(const char* documentClass, int gles, const std::string& variables, int frames = 4,
+                                     const std::string& input = "")
 {
-    std::vector<std::string> lines = runLines("Stage3DRequestsRoot", 4, [&](MovieRunOptions& options) {
+    std::vector<std::string> lines = runLines(documentClass, frames, [&](MovieRunOptions& options) {
         options.renderMode = "direct";
         options.glesMajor = gles;
-        options.hostVariables = std::string("profiles=") + profiles;
-    }, "", 44);
+        options.hostVariables = variables;
+    }, input, 44);
     std::erase_if(lines, [](const std::string& line) { return line.rfind("vm: ", 0) != 0; });
     return lines;
+}
+
+// A Stage3DRequestsRoot run asking for 'profiles'.
+std::vector<std::string> requestLines(const char* profiles, int gles)
+{
+    return directLines("Stage3DRequestsRoot", gles, std::string("profiles=") + profiles);
 }
 
 // A matching-profiles request on llvmpipe, whose device runs profile 5
@@ -167,18 +174,10 @@ TEST(Stage3DRun, MatchingProfilesGetTheBestTheDeviceRunsAndTheContextKeepsItsBud
     }
 }
 
-// Only the "vm:" lines of a Stage3DProgramRoot run on the direct-mode
-// screen, headless, under 'profile' with the host reporting 'gles'; the
-// movie's version takes every profile.
+// A Stage3DProgramRoot run under 'profile'.
 std::vector<std::string> programLines(const char* profile, int gles, int frames = 4, const std::string& input = "")
 {
-    std::vector<std::string> lines = runLines("Stage3DProgramRoot", frames, [&](MovieRunOptions& options) {
-        options.renderMode = "direct";
-        options.glesMajor = gles;
-        options.hostVariables = std::string("profile=") + profile;
-    }, input, 44);
-    std::erase_if(lines, [](const std::string& line) { return line.rfind("vm: ", 0) != 0; });
-    return lines;
+    return directLines("Stage3DProgramRoot", gles, std::string("profile=") + profile, frames, input);
 }
 
 // A movie's programs uploaded on llvmpipe: the sixty sines are over the
