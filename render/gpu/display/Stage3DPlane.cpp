@@ -191,7 +191,8 @@ bool Stage3DPlane::giveScreenDepthAndStencil()
     const bool ours = m_screenDepthStencil && m_screenDepthStencilWidth == w && m_screenDepthStencilHeight == h;
     if (depthBits > 0 && stencilBits > 0 && (!m_screenDepthStencil || ours))
         return true;
-    while (g.glGetError() != GL_NO_ERROR) {
+    // Errors of earlier calls are not the attachment's (a bounded drain).
+    for (int i = 0; i < 16 && g.glGetError() != GL_NO_ERROR; ++i) {
     }
     if (!m_screenDepthStencil)
         g.glGenRenderbuffers(1, &m_screenDepthStencil);
