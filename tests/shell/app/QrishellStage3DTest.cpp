@@ -1,10 +1,13 @@
 // A Stage3D under the shell: the application controller, run headless in
 // this process on a bundle whose root movie asks the stage's Stage3D for a
 // context (the cliptest block's Stage3DCompositeRoot). The shell's 3D-context
-// hook makes a context only on the direct-mode stage; the movie's request
-// ends in one 3702 error event in every other render mode.
+// hook makes a context only on the direct-mode stage, whose written frames
+// show its image; the movie's request ends in one 3702 error event in
+// every other render mode.
 
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
+#include "tests/tools/qvxrun/PngRgb.h"
+#include "tests/tools/qvxrun/Stage3DComposite.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "shell/app/CTAppController.h"
@@ -43,6 +46,8 @@ TEST(QrishellStage3D, OnlyTheDirectModeStageMakesAContext)
         options.frames = 4;
         options.framesGiven = true;
         options.arguments = { "qrishell" };
+        options.pngDir = (sandbox / "frames").string();
+        fs::create_directories(options.pngDir);
         const test::ControllerRun run = test::runController(options);
         EXPECT_EQ(run.status, 0) << c.mode;
         // The movie's own lines: its request, the answer, and anything a
@@ -58,6 +63,21 @@ TEST(QrishellStage3D, OnlyTheDirectModeStageMakesAContext)
             }
         }
         EXPECT_EQ(lines, (std::vector<std::string> { "request made", c.answer })) << "--render " << c.mode << "\n" << run.trace;
+        const coreplayer::test::RgbPicture frame = coreplayer::test::readPngRgb(options.pngDir + "/frame-0003.png");
+        ASSERT_TRUE(frame.error.empty() && !frame.rgb.empty()) << frame.error;
+        // The written frame shows the 3D image (its clear colour) only when
+        // there is a context, beside the stage colour.
+        int cleared = 0, stage = 0;
+        for (uint32_t y = 0; y < frame.height; ++y) {
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                const uint8_t* p = frame.at(x, y);
+                const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                cleared += rgb == coreplayer::test::kCompositeClearColour;
+                stage += rgb == coreplayer::test::kCompositeStageColour;
+            }
+        }
+        EXPECT_EQ(cleared > 1000, c.answer == std::string("context3DCreate")) << c.mode << ": " << cleared << " pixels of the clear colour";
+        EXPECT_GT(stage, 1000) << c.mode;
     }
 }
 
