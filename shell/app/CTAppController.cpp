@@ -170,6 +170,9 @@ GeolocationFix fixOf(const coreplayer::GeoPosition& position)
 
 CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* err)
     : m_options(options), m_device(platform::DeviceProfile::standIn(options.pad)), m_out(out), m_err(err)
+    // The session keeps the screen the view's frames go to.
+    , m_contexts3D(shell::Stage3DContextOptions {
+          .screen = [this](coreplayer::View&) { return m_session ? m_session->screen() : nullptr; } })
 {
     if (options.position)
         m_sensors.setPosition(fixOf(*options.position));
@@ -973,9 +976,12 @@ void CTAppController::writeSnapshot()
     char name[32];
     std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
     const std::string path = (std::filesystem::path(m_options.pngDir) / name).string();
+    // The frame as shown: the composed one, else what the screen presented
+    // (on a direct-mode screen whose Stage3D draws itself, the drawable read
+    // back, with the 3D image under the 2-D frame).
     render::LockablePixelStore* shown = m_frame.composed();
     if (!shown && m_session->screen())
-        shown = m_session->screen()->getScreenSurface();
+        shown = m_session->screen()->presentedFrame();
     std::string failed, error;
     if (!shown || !render::writeStorePngFile(*shown, path, error))
         failed = path;

@@ -11,7 +11,10 @@ bool StageDrawableDescription::describeDrawable(render::DrawableDescription& out
     if (!player)
         return false;
     render::SRECT screen, usable;
-    m_view.client().getScreenRect(screen, usable);
+    if (m_inWindow)
+        m_view.client().getClientRect(screen);
+    else
+        m_view.client().getScreenRect(screen, usable);
     render::DrawableDescription d;
     d.viewHandle = &m_view;
     d.width = screen.xmax - screen.xmin;

@@ -17,7 +17,7 @@ namespace {
 
 // The hosts are made before the context that refers to them.
 struct StageGlHosts {
-    explicit StageGlHosts(coreplayer::View& view) : drawable(view), display(view) { }
+    StageGlHosts(coreplayer::View& view, bool inWindow) : drawable(view, inWindow), display(view) { }
     StageDrawableDescription drawable;
     StageGlHost display;
 };
@@ -27,7 +27,7 @@ template <typename Mode>
 class StageGlDisplayContext final : private StageGlHosts, public Mode {
 public:
     StageGlDisplayContext(coreplayer::View& view, int32_t width, int32_t height, const eagl::EaglWindow* window)
-        : StageGlHosts(view)
+        : StageGlHosts(view, window != nullptr)
         , Mode(&view, display, coreplayer::globalsOf(*view.player()).pixelStoreLock(),
                std::make_unique<render::LinuxGlPlatformContext>(&drawable, window), width, height)
     {

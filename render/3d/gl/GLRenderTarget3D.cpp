@@ -383,6 +383,20 @@ void GLRenderTarget3D::swapColourBuffers()
     eagl::gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_host.textureTarget(), m_colour[m_attached], 0);
 }
 
+void GLRenderTarget3D::copyContentsToTexture(uint32_t texture)
+{
+    if (!texture || !bindFramebufferCached())
+        return;
+    const eagl::GlFunctions& g = eagl::gl();
+    const uint32_t target = m_host.textureTarget();
+    g.glActiveTexture(GL_TEXTURE0);
+    g.glBindTexture(target, texture);
+    g.glCopyTexImage2D(target, 0, GL_RGB, m_onScreen ? m_host.viewportX() : 0, m_onScreen ? m_host.viewportY() : 0, m_width,
+                       m_height, 0);
+    g.glBindTexture(target, 0);
+    m_cache.setTextureUnit(0, 0);
+}
+
 void GLRenderTarget3D::readPixels(uint8_t* destination, int32_t width, int32_t height, int32_t rowBytes, bool opaque)
 {
     if (!destination || width <= 0 || height <= 0 || int64_t(width) * 4 > rowBytes)

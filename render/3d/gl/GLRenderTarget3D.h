@@ -67,6 +67,11 @@ public:
     // plane shows the other.
     void swapColourBuffers();
     uint32_t frontColourTexture() const { return m_colour[1 - m_attached]; }
+    // Copies the visible picture into level 0 of the GL texture 'texture'
+    // on the host's texture target, as RGB, GL's bottom row first (for a
+    // host that keeps the shown frame apart); nothing for texture 0. Texture
+    // unit 0 is left with no texture bound.
+    void copyContentsToTexture(uint32_t texture);
 
     int32_t width() const { return m_width; }
     int32_t height() const { return m_height; }

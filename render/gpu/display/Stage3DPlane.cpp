@@ -33,6 +33,14 @@ Stage3DPlane::~Stage3DPlane()
 {
     if (owner())
         m_display.setStage3DDrawsItself(false);
+    // A display context that let go of its GL objects took the renderbuffer with them.
+    if (m_screenDepthStencil && !unusable()) {
+        DisplayGPULock& lock = m_display.lock();
+        lock.enter(DisplayGPULock::Reason::Presenting, 0, nullptr);
+        if (m_display.makeCurrent())
+            gl().glDeleteRenderbuffers(1, &m_screenDepthStencil);
+        lock.leave();
+    }
 }
 
 uint32_t Stage3DPlane::textureTarget() const { return GL_TEXTURE_2D; }
@@ -118,6 +126,9 @@ bool Stage3DPlane::prepareDraw(bool allDirty, bool& stateTouched)
     // Off screen the bands are cleared when the back buffer is drawn in.
     if (!m_needsBorderClear || !m_drawsOnScreen)
         return true;
+    // The bands go to the screen, whatever the last GL work left bound.
+    if (!bindScreen())
+        return false;
     m_needsBorderClear = false;
     clearBorderBands();
     stateTouched = true;
@@ -160,7 +171,41 @@ bool Stage3DPlane::configureFramebuffer(int32_t width, int32_t height, int32_t, 
     if (unusable())
         return false;
     setSize(width, height);
+    if (depthAndStencil && !giveScreenDepthAndStencil())
+        return false;
     return configureBackBuffer(m_backBufferValue, depthAndStencil);
+}
+
+// The screen framebuffer has depth and stencil buffers only when the
+// descriptor asks for them; a back buffer on screen that wants them gets a
+// packed renderbuffer of the drawable's size attached to the screen.
+bool Stage3DPlane::giveScreenDepthAndStencil()
+{
+    const eagl::GlFunctions& g = gl();
+    if (!bindScreen())
+        return false;
+    GLint depthBits = 0, stencilBits = 0;
+    g.glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    g.glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    const int32_t w = m_display.drawableWidth(), h = m_display.drawableHeight();
+    const bool ours = m_screenDepthStencil && m_screenDepthStencilWidth == w && m_screenDepthStencilHeight == h;
+    if (depthBits > 0 && stencilBits > 0 && (!m_screenDepthStencil || ours))
+        return true;
+    // Errors of earlier calls are not the attachment's (a bounded drain).
+    for (int i = 0; i < 16 && g.glGetError() != GL_NO_ERROR; ++i) {
+    }
+    if (!m_screenDepthStencil)
+        g.glGenRenderbuffers(1, &m_screenDepthStencil);
+    if (!m_screenDepthStencil)
+        return false;
+    g.glBindRenderbuffer(GL_RENDERBUFFER, m_screenDepthStencil);
+    g.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    g.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    g.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_screenDepthStencil);
+    g.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_screenDepthStencil);
+    m_screenDepthStencilWidth = w;
+    m_screenDepthStencilHeight = h;
+    return g.glGetError() == GL_NO_ERROR;
 }
 
 int32_t Stage3DPlane::glMajorVersion() const { return m_reportedMajor > 0 ? m_reportedMajor : currentGlMajorVersion(); }

@@ -112,6 +112,8 @@ private:
     void makeDestinationOpaque();
     // Draws an off-screen back buffer into the destination, upside down.
     bool drawBackBuffer(GLRenderTarget3D& backBuffer);
+    // Depth and stencil buffers for the screen framebuffer when it has none.
+    bool giveScreenDepthAndStencil();
 
     DirectModeDisplayContext& m_display;
     RenderContext3D* m_context = nullptr;
@@ -129,6 +131,10 @@ private:
     bool m_drawsOnScreen = true;
     int32_t m_reportedMajor = 0;
     bool m_lost = false;
+    // The depth-stencil renderbuffer given to the screen, and its size.
+    uint32_t m_screenDepthStencil = 0;
+    int32_t m_screenDepthStencilWidth = 0;
+    int32_t m_screenDepthStencilHeight = 0;
 };
 
 } // namespace render

@@ -11,6 +11,7 @@
 #include "scriptblocks/workertest/WorkertestBlockIds.h"
 #include "shell/app/CTAppController.h"
 #include "tests/shell/app/ControllerRuns.h"
+#include "tests/shell/app/MovieBundle.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 #include "vm/exec/workers/Aggregate.h"
 #include "vm/exec/workers/Isolate.h"
@@ -19,7 +20,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,23 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bundle: its Info.plist, its descriptor and main.qvx.
+// The bundle around the host movie, its library holding the guest.
 void writeBundle(const fs::path& bundle)
 {
-    fs::create_directories(bundle / "META-INF" / "QRI");
-    std::ofstream(bundle / "Info.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "<key>CFBundleIdentifier</key><string>com.example.workers</string>\n"
-           "<key>CFBundleShortVersionString</key><string>1.0</string>\n"
-           "<key>CTInitialWindowContent</key><string>main.qvx</string>\n"
-           "<key>CTNamespaceURI</key><string>http://ns.mirel.com/qri/application/3.9</string>\n</dict>\n</plist>\n";
-    std::ofstream(bundle / "META-INF" / "QRI" / "application.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application xmlns=\"http://ns.mirel.com/qri/application/3.9\">\n"
-           "<id>com.example.workers</id><versionNumber>1.0</versionNumber><filename>workers</filename>\n"
-           "<initialWindow><content>main.qvx</content></initialWindow>\n</application>\n";
     const std::vector<uint8_t> guest = coreplayer::test::workerMovie("EventGuestRoot", nullptr, 3);
-    const std::vector<uint8_t> host = coreplayer::test::workerMovie("EventHostRoot", &guest, 3);
-    std::ofstream(bundle / "main.qvx", std::ios::binary).write(reinterpret_cast<const char*>(host.data()), std::streamsize(host.size()));
+    test::writeMovieBundle(bundle, "workers", coreplayer::test::workerMovie("EventHostRoot", &guest, 3));
 }
 
 // Once the host asked its worker to end, the end of that frame waits

@@ -1,6 +1,7 @@
 // The stage's drawable as the platform player describes it to a GL
 // platform context: nothing for a view without a player; otherwise the
-// view (its own handle), the view client's screen in pixels, the view's
+// view (its own handle), the view client's screen in pixels (a window's
+// client area for a drawable that is the window), the view's
 // background answer, the player's depth and stencil wish, and the three
 // screen flags in render mode "gpu" only.
 
@@ -57,6 +58,25 @@ TEST(StageDrawableDescription, TheViewsScreenAndThePlayersRenderMode)
         EXPECT_EQ(out.screenMultisampling, c.screenFlags);
         EXPECT_EQ(out.screenCoverage, c.screenFlags);
     }
+}
+
+// A drawable that is the client's window is the window's client area, not
+// the screen the window is on.
+TEST(StageDrawableDescription, AWindowsDrawableIsItsClientArea)
+{
+    coreplayer::test::ViewWorld w { 320, 240 };
+    auto client = std::make_unique<CTViewClient>();
+    client->setContentSize(275, 200);
+    client->setBoundsSize(320, 568);
+    client->setScreenScale(2);
+    w.view->setViewClient(std::move(client));
+    render::DrawableDescription out;
+    ASSERT_TRUE(StageDrawableDescription(*w.view, true).describeDrawable(out));
+    EXPECT_EQ(out.width, 550);
+    EXPECT_EQ(out.height, 400);
+    ASSERT_TRUE(StageDrawableDescription(*w.view).describeDrawable(out));
+    EXPECT_EQ(out.width, 640) << "otherwise the screen";
+    EXPECT_EQ(out.height, 1136);
 }
 
 } // namespace

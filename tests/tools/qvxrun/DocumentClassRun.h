@@ -1,7 +1,8 @@
 #pragma once
-// A cliptest document class run by qvxrun in one render mode: the movie
-// written into the test's folder, run for a number of frames with PNG
-// frames, its "vm:" console lines and its last frame; nothing is left
+// A cliptest document class run by qvxrun in one render mode (the options
+// tuned further when asked: a window, the descriptor's depth wish): the
+// movie written into the test's folder, run for a number of frames with
+// PNG frames, its "vm:" console lines and its last frame; nothing is left
 // behind.
 
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,7 +30,8 @@ struct DocumentClassRun {
     RgbPicture last;                  // the last frame
 };
 
-inline DocumentClassRun runDocumentClass(const char* documentClass, const char* renderMode, int frames)
+inline DocumentClassRun runDocumentClass(const char* documentClass, const char* renderMode, int frames,
+                                         const std::function<void(MovieRunOptions&)>& tune = nullptr)
 {
     const std::string base = testing::TempDir() + documentClass + "-" + std::to_string(getpid());
     const std::vector<uint8_t> movie = clipBlockMovie(documentClass, {}, frames);
@@ -40,6 +43,8 @@ inline DocumentClassRun runDocumentClass(const char* documentClass, const char* 
     options.framesGiven = true;
     options.renderMode = renderMode;
     options.pngDir = base;
+    if (tune)
+        tune(options);
     const MovieRunOutput output = runMovieCapturing(options);
     EXPECT_EQ(output.status, 0) << output.text;
     DocumentClassRun run;

@@ -25,15 +25,11 @@ using coreplayer::test::FlatTriangle;
 
 namespace {
 
-constinit script::Literal kRequestContext3D {"requestContext3D"};
 constinit script::Literal kContext3D {"context3D"};
 constinit script::Literal kProgram {"program"};
 constinit script::Literal kVertices {"vertices"};
 constinit script::Literal kIndices {"indices"};
-constinit script::Literal kCreated {"created"};
-constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
-constinit script::Literal kErrorID {"errorID"};
 constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
 constinit script::Literal kCreateProgram {"createProgram"};
 constinit script::Literal kUpload {"upload"};
@@ -94,10 +90,7 @@ void Stage3DTrianglesRootBodies::instanceInit(script::Env env, OxmObject* self)
     coreplayer::eventbodies::constructBase(env, self, {});
     const Atom me = self->atom();
     const Atom stage3D = firstStage3D(env, me);
-    listen(env, stage3D, "context3DCreate", script::getProperty(env, me, kCreated));
-    listen(env, stage3D, "error", script::getProperty(env, me, kFailed));
-    const std::string raised = attempt(env, [&] { script::callProperty(env, stage3D, kRequestContext3D); });
-    log(env, raised.empty() ? "request made" : "request raised " + raised);
+    requestContext(env, me, stage3D);
 }
 
 void Stage3DTrianglesRootBodies::created(script::Env env, OxmObject* self, OxmObject* event)
@@ -136,10 +129,7 @@ void Stage3DTrianglesRootBodies::created(script::Env env, OxmObject* self, OxmOb
     listen(env, me, "enterFrame", script::getProperty(env, me, kFrame));
 }
 
-void Stage3DTrianglesRootBodies::failed(script::Env env, OxmObject*, OxmObject* event)
-{
-    log(env, "error " + text(env, script::getProperty(env, event->atom(), kErrorID)));
-}
+void Stage3DTrianglesRootBodies::failed(script::Env env, OxmObject*, OxmObject* event) { logRequestError(env, event); }
 
 void Stage3DTrianglesRootBodies::frame(script::Env env, OxmObject* self, OxmObject*) { drawFrame(env, self->atom()); }
 

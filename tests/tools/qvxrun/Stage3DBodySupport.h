@@ -1,7 +1,7 @@
 #pragma once
-// What the Stage3D movies' bodies share: the stage's first Stage3D,
-// assembled programs, typed vectors and the buffers uploaded from them, a
-// colour channel as a fraction.
+// What the Stage3D movies' bodies share: the stage's first Stage3D and a
+// request on it, assembled programs, typed vectors and the buffers
+// uploaded from them, a colour channel as a fraction.
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
@@ -23,6 +23,10 @@ inline constinit script::Literal kEndianName {"endian"};
 inline constinit script::Literal kCreateVertexBufferName {"createVertexBuffer"};
 inline constinit script::Literal kCreateIndexBufferName {"createIndexBuffer"};
 inline constinit script::Literal kUploadFromVectorName {"uploadFromVector"};
+inline constinit script::Literal kCreatedName {"created"};
+inline constinit script::Literal kFailedName {"failed"};
+inline constinit script::Literal kRequestContext3DName {"requestContext3D"};
+inline constinit script::Literal kErrorIDName {"errorID"};
 
 // A little-endian ByteArray holding 'bytes'.
 inline Atom byteArrayOf(script::Env env, const std::vector<uint8_t>& bytes)
@@ -78,6 +82,23 @@ inline Atom firstStage3D(script::Env env, Atom self)
     if (!isObjectAtom(stage))
         return kNullObjectAtom;
     return atomPointer<OxmObject>(script::getProperty(env, stage, kStage3DsName))->getUintProperty(0);
+}
+
+// Listens on 'stage3D' for "context3DCreate" and "error" with the methods
+// "created" and "failed" of 'self' and calls requestContext3D(); logs
+// "request made" or what the call raised.
+inline void requestContext(script::Env env, Atom self, Atom stage3D)
+{
+    listen(env, stage3D, "context3DCreate", script::getProperty(env, self, kCreatedName));
+    listen(env, stage3D, "error", script::getProperty(env, self, kFailedName));
+    const std::string raised = attempt(env, [&] { script::callProperty(env, stage3D, kRequestContext3DName); });
+    log(env, raised.empty() ? "request made" : "request raised " + raised);
+}
+
+// Logs "error <errorID>" for a failed request's event.
+inline void logRequestError(script::Env env, OxmObject* event)
+{
+    log(env, "error " + text(env, script::getProperty(env, event->atom(), kErrorIDName)));
 }
 
 // The channel of 'rgb' at 'shift' as a fraction of 255.

@@ -1,7 +1,9 @@
 // qvxrun's --render: the run gets a headless view holding the stage's
 // Stage3D, and the player's tick answers its context request at the first
 // tick: the GL back end's context on a direct-mode screen, one 3702 error
-// event in every other mode, never an exception. On that context a
+// event in every other mode, never an exception. A matching-profiles
+// request gets the best profile the device runs; the context keeps its
+// draw-call budget and, disposed, stays away. On that context a
 // movie's programs upload under each profile, held to the native limits
 // only under the baseline ones, a failed upload leaves nothing to draw
 // with, a shader the driver refuses raises 3614, and the script's GL work
@@ -118,19 +120,64 @@ TEST(Stage3DRun, WithoutAViewTheRequestWaits)
     EXPECT_EQ(stage3DLines(""), std::vector<std::string>({ "vm: request made", "frame=0", "frame=1", "frame=2" }));
 }
 
-
-// Only the "vm:" lines of a Stage3DProgramRoot run on the direct-mode
-// screen, headless, under 'profile' with the host reporting 'gles'; the
-// movie's version takes every profile.
-std::vector<std::string> programLines(const char* profile, int gles, int frames = 4, const std::string& input = "")
+// Only the "vm:" lines of a run of 'documentClass' on the direct-mode
+// screen, headless, with the host reporting 'gles' and the host variables
+// 'variables'; the movie's version takes every profile.
+std::vector<std::string> directLines(const char* documentClass, int gles, const std::string& variables, int frames = 4,
+                                     const std::string& input = "")
 {
-    std::vector<std::string> lines = runLines("Stage3DProgramRoot", frames, [&](MovieRunOptions& options) {
+    std::vector<std::string> lines = runLines(documentClass, frames, [&](MovieRunOptions& options) {
         options.renderMode = "direct";
         options.glesMajor = gles;
-        options.hostVariables = std::string("profile=") + profile;
+        options.hostVariables = variables;
     }, input, 44);
     std::erase_if(lines, [](const std::string& line) { return line.rfind("vm: ", 0) != 0; });
     return lines;
+}
+
+// A Stage3DRequestsRoot run asking for 'profiles'.
+std::vector<std::string> requestLines(const char* profiles, int gles)
+{
+    return directLines("Stage3DRequestsRoot", gles, std::string("profiles=") + profiles);
+}
+
+// A matching-profiles request on llvmpipe, whose device runs profile 5
+// (standardExtended) as an ES 3 host and profile 3 (standardConstrained)
+// as an ES 2 one: the context gets the highest requested profile not above
+// the device's, and none gives 3702. The context then draws 32,768 times
+// before present, the next draw raising 3690, draws again after present,
+// and once disposed without recreating stays away.
+TEST(Stage3DRun, MatchingProfilesGetTheBestTheDeviceRunsAndTheContextKeepsItsBudget)
+{
+    const struct {
+        const char* profiles;
+        int gles;
+        const char* chosen;   // null: no context
+    } cases[] = {
+        { "standardExtended,standard,baseline", 3, "standardExtended" },
+        { "standardExtended,standard,baseline", 2, "baseline" },
+        { "standardConstrained,baselineExtended", 2, "standardConstrained" },
+        { "baselineConstrained,baselineExtended", 3, "baselineExtended" },
+        { "standardExtended,standard", 2, nullptr },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected { "vm: request made" };
+        if (c.chosen) {
+            expected.insert(expected.end(), { std::string("vm: context3DCreate ") + c.chosen, "vm: draws 32768 then Error #3690",
+                                              "vm: after present: ok", "vm: disposed: Disposed" });
+            // No new request follows: frames 1 to 3 find no context.
+            expected.insert(expected.end(), 3, "vm: frame: no context");
+        } else {
+            expected.push_back("vm: error 3702");
+        }
+        EXPECT_EQ(requestLines(c.profiles, c.gles), expected) << c.profiles << " on an ES " << c.gles << " host";
+    }
+}
+
+// A Stage3DProgramRoot run under 'profile'.
+std::vector<std::string> programLines(const char* profile, int gles, int frames = 4, const std::string& input = "")
+{
+    return directLines("Stage3DProgramRoot", gles, std::string("profile=") + profile, frames, input);
 }
 
 // A movie's programs uploaded on llvmpipe: the sixty sines are over the

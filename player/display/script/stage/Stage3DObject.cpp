@@ -337,11 +337,15 @@ void Stage3DObject::placeCore()
     render::RenderContext3D* core = context ? context->renderCore() : nullptr;
     if (!core)
         return;
-    const render::SRECT d = deviceViewport();
-    if (d.isEmpty())
+    render::SRECT d = deviceViewport();
+    if (d.isEmpty()) {
         core->placeOnDevice(0, 0, 0, 0);
-    else
-        core->placeOnDevice(d.xmin, d.ymin, d.xmax, d.ymax);
+        return;
+    }
+    // The core is placed in device pixels, the viewport is in sub-samples.
+    auto* stage = static_cast<StageObject*>(m_stage.get());
+    render::SRECT::divideBySubsamples(d, DisplayList::antialiasFactorOf(stage ? stage->getDisplayList() : nullptr));
+    core->placeOnDevice(d.xmin, d.ymin, d.xmax, d.ymax);
 }
 
 void Stage3DObject::checkConstrainedBounds()

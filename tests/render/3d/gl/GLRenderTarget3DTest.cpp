@@ -1,8 +1,8 @@
 // The 3D context's framebuffers on Mesa's software rasteriser, for a plane
 // that shows an off-screen back buffer: allocation sizes, the depth and
 // stencil fallbacks, the first bind's clear, the read-back's clipping,
-// byte order (with and without the BGRA read) and opaque alpha, and the
-// swap of the two colour buffers.
+// byte order (with and without the BGRA read) and opaque alpha, the swap
+// of the two colour buffers and the copy into a texture.
 
 #include "render/3d/gl/GLRenderStateCache.h"
 #include "render/3d/gl/GLRenderTarget3D.h"
@@ -249,6 +249,56 @@ TEST_F(RenderTarget, SwapShowsTheBufferDrawnLast)
     target.release();
     EXPECT_EQ(m_host.deleteNotices, 1);
     EXPECT_EQ(target.framebuffer(), 0u);
+}
+
+// A red corner scissored into the bottom left of a 40 x 24 back buffer (a
+// 64 x 32 allocation) reads back from the texture where it was drawn,
+// bottom row first; texture 0 sends nothing.
+TEST_F(RenderTarget, CopiesItsVisiblePictureIntoATexture)
+{
+    const eagl::GlFunctions& g = eagl::gl();
+    GLRenderTarget3D target(m_host, m_cache, m_capabilities, true);
+    ASSERT_TRUE(target.configure(40, 24, 0, false, 1));
+    ASSERT_EQ(target.allocatedWidth(), 64);
+    ASSERT_TRUE(target.bind());
+    g.glClearColor(0, 0, 1, 1);
+    g.glClear(GL_COLOR_BUFFER_BIT);
+    g.glEnable(GL_SCISSOR_TEST);
+    g.glScissor(0, 0, 20, 8);
+    g.glClearColor(1, 0, 0, 1);
+    g.glClear(GL_COLOR_BUFFER_BIT);
+    g.glDisable(GL_SCISSOR_TEST);
+
+    m_recorder->clear();
+    target.copyContentsToTexture(0);
+    EXPECT_EQ(m_recorder->callTexts(), std::vector<std::string> {});
+
+    GLuint texture = 0;
+    g.glGenTextures(1, &texture);
+    m_cache.setTextureUnit(0, 99);
+    target.copyContentsToTexture(texture);
+    EXPECT_EQ(m_recorder->count("glCopyTexImage2D"), 1u);
+    EXPECT_EQ(m_cache.textureUnit(0), 0u) << "unit 0 holds no texture afterwards";
+
+    GLuint framebuffer = 0;
+    g.glGenFramebuffers(1, &framebuffer);
+    g.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    g.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    ASSERT_EQ(g.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> rgba(40 * 24 * 4);
+    g.glReadPixels(0, 0, 40, 24, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const auto at = [&](int x, int y) { return std::vector<uint8_t>(&rgba[(y * 40 + x) * 4], &rgba[(y * 40 + x) * 4 + 3]); };
+    const std::vector<uint8_t> red { 0xFF, 0, 0 }, blue { 0, 0, 0xFF };
+    EXPECT_EQ(at(0, 0), red);
+    EXPECT_EQ(at(19, 7), red);
+    EXPECT_EQ(at(20, 0), blue);
+    EXPECT_EQ(at(0, 8), blue);
+    EXPECT_EQ(at(39, 23), blue);
+    g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g.glDeleteFramebuffers(1, &framebuffer);
+    g.glDeleteTextures(1, &texture);
+    m_cache.setCurrentFramebuffer(0);
+    target.release();
 }
 
 } // namespace

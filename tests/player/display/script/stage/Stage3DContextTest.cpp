@@ -5,6 +5,7 @@
 
 #include "player/core/player/Context3DProvider.h"
 #include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/list/DisplayList.h"
 #include "player/display/script/stage/Stage3DObject.h"
 #include "player/events/event/EventObject.h"
 #include "render/3d/core/Context3DEnvironment.h"
@@ -389,16 +390,21 @@ TEST(Stage3DContext, TheCoreFollowsTheDeviceViewport)
                 const int32_t* p = core->devicePlacement();
                 return std::vector<int32_t>(p, p + 4);
             };
+            // The device viewport (sub-samples) in device pixels.
+            const int32_t factor = DisplayList::antialiasFactorOf(&w.list);
+            ASSERT_GT(factor, 1) << "pixels and sub-samples would look alike";
             const auto device = [&] {
-                const render::SRECT d = rig.native()->deviceViewport();
-                return d.isEmpty() ? std::vector<int32_t>(4, 0) : std::vector<int32_t>({ d.xmin, d.ymin, d.xmax, d.ymax });
+                render::SRECT d = rig.native()->deviceViewport();
+                if (d.isEmpty())
+                    return std::vector<int32_t>(4, 0);
+                render::SRECT::divideBySubsamples(d, factor);
+                return std::vector<int32_t>({ d.xmin, d.ymin, d.xmax, d.ymax });
             };
             EXPECT_EQ(placement(), std::vector<int32_t>(4, 0)) << "no back buffer yet";
             ASSERT_EQ(rig.configure(400, 300), "");
             EXPECT_EQ(placement(), device());
-            EXPECT_GT(placement()[2], placement()[0]);
-            EXPECT_EQ((placement()[2] - placement()[0]) * 300, (placement()[3] - placement()[1]) * 400)
-                << "the back buffer's extent in sub-samples";
+            EXPECT_EQ(placement()[2] - placement()[0], 400) << "the back buffer's width in device pixels";
+            EXPECT_EQ(placement()[3] - placement()[1], 300) << "the back buffer's height in device pixels";
             const std::vector<int32_t> at100 = placement();
             const struct {
                 const char* property;

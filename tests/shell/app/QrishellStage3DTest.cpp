@@ -1,0 +1,85 @@
+// A Stage3D under the shell: the application controller, run headless in
+// this process on a bundle whose root movie asks the stage's Stage3D for a
+// context (the cliptest block's Stage3DCompositeRoot). The shell's 3D-context
+// hook makes a context only on the direct-mode stage, whose written frames
+// show its image; the movie's request ends in one 3702 error event in
+// every other render mode.
+
+#include "tests/tools/qvxrun/ClipBlockMovie.h"
+#include "tests/tools/qvxrun/PngRgb.h"
+#include "tests/tools/qvxrun/Stage3DComposite.h"
+
+#include "scriptblocks/cliptest/CliptestBlockIds.h"
+#include "shell/app/CTAppController.h"
+#include "tests/shell/app/ControllerRuns.h"
+#include "tests/shell/app/MovieBundle.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(QrishellStage3D, OnlyTheDirectModeStageMakesAContext)
+{
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+    const fs::path bundle = fs::path(testing::TempDir()) / "stage3d.bundle";
+    test::writeMovieBundle(bundle, "stage3d", coreplayer::test::clipBlockMovie("Stage3DCompositeRoot", {}, 3));
+    const struct {
+        const char* mode;
+        const char* answer;
+    } cases[] = { { "direct", "context3DCreate" }, { "cpu", "error 3702" }, { "gpu", "error 3702" } };
+    for (const auto& c : cases) {
+        const fs::path sandbox = fs::path(testing::TempDir()) / (std::string("sandbox-") + c.mode);
+        fs::create_directories(sandbox);
+        ShellOptions options;
+        options.bundle = bundle.string();
+        options.sandbox = sandbox.string();
+        options.renderMode = c.mode;
+        options.frames = 4;
+        options.framesGiven = true;
+        options.arguments = { "qrishell" };
+        options.pngDir = (sandbox / "frames").string();
+        fs::create_directories(options.pngDir);
+        const test::ControllerRun run = test::runController(options);
+        EXPECT_EQ(run.status, 0) << c.mode;
+        // The movie's own lines: its request, the answer, and anything a
+        // later frame's clear and present raised.
+        std::istringstream in(run.trace);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            for (const char* start : { "request ", "context3DCreate", "error ", "draw ", "set-up " }) {
+                if (line.rfind(start, 0) == 0) {
+                    lines.push_back(line);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(lines, (std::vector<std::string> { "request made", c.answer })) << "--render " << c.mode << "\n" << run.trace;
+        const coreplayer::test::RgbPicture frame = coreplayer::test::readPngRgb(options.pngDir + "/frame-0003.png");
+        ASSERT_TRUE(frame.error.empty() && !frame.rgb.empty()) << frame.error;
+        // The written frame shows the 3D image (its clear colour) only when
+        // there is a context, beside the stage colour.
+        int cleared = 0, stage = 0;
+        for (uint32_t y = 0; y < frame.height; ++y) {
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                const uint8_t* p = frame.at(x, y);
+                const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                cleared += rgb == coreplayer::test::kCompositeClearColour;
+                stage += rgb == coreplayer::test::kCompositeStageColour;
+            }
+        }
+        EXPECT_EQ(cleared > 1000, c.answer == std::string("context3DCreate")) << c.mode << ": " << cleared << " pixels of the clear colour";
+        EXPECT_GT(stage, 1000) << c.mode;
+    }
+}
+
+} // namespace
+} // namespace shell
