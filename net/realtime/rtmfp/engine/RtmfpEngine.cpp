@@ -28,11 +28,7 @@ RtmfpEngine* RtmfpEngine::create(RtmfpInstance* instance)
     return engine;
 }
 
-RtmfpEngine::~RtmfpEngine()
-{
-    close();
-    rtmfpRelease(m_service);
-}
+RtmfpEngine::~RtmfpEngine() { close(); }
 
 bool RtmfpEngine::start(RtmfpRecvFlow* serverReturnFlow)
 {
@@ -106,7 +102,7 @@ RtmfpGroupHandle* RtmfpEngine::joinGroup(std::string_view text, void* cookie, Rt
 {
     GroupSpecifier specifier;
     GroupBytes name, memberKey;
-    if (m_closed || !listener || !GroupSpecifier::parse(text, specifier) || !specifier.groupName(name) ||
+    if (m_closed || !m_service || !listener || !GroupSpecifier::parse(text, specifier) || !specifier.groupName(name) ||
         !specifier.memberKeyText(m_instance->crypto(), memberKey))
         return nullptr;
     WireAddress server;
@@ -147,4 +143,8 @@ void RtmfpEngine::close()
     setServerLink(nullptr);
     rtmfpRelease(m_serverReturnFlow);
     m_serverReturnFlow = nullptr;
+    // Nothing of the instance is reached from here on, even by groups and
+    // handles others still hold.
+    rtmfpRelease(m_service);
+    m_service = nullptr;
 }

@@ -89,6 +89,8 @@ private:
     template <typename Call>
     void forEachOpenHandle(Call call)
     {
+        if (closed())
+            return;
         std::vector<RtmfpGroupHandle*> handles = heldOpenHandles();
         for (RtmfpGroupHandle* handle : handles)
             if (handleOpen(handle))
