@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -293,6 +294,58 @@ TEST_F(RtmfpGroupJoinTest, PeersAskedForByIdAreMarkedAndKeptDesired)
     EXPECT_EQ(pair.b->core()->neighborCount(), 1);
     b.engine->setServerLink(nullptr);
     EXPECT_FALSE(b.engine->serverAddress(server));
+}
+
+} // namespace
+
+namespace {
+
+// A hub with more links than it desires tells surplus spokes they are not
+// needed; a spoke closes such a link unless it wants the hub itself. Half
+// the spokes ask for the hub through their handle (a NetGroup's
+// addNeighbor), half only link to it (a bootstrap peer's mode): every
+// spoke that asked keeps its link, and the others lose theirs unless their
+// own topology wants the hub anyway.
+TEST_F(RtmfpGroupJoinTest, AnAskedForNeighbourOutlivesTheHubsNotNeeded)
+{
+    EngineMembers members(25, 1300);
+    ASSERT_TRUE(members.ready());
+    std::vector<RtmfpGroupHandle*> handles;
+    for (auto& m : members.members)
+        handles.push_back(m->join(kAll));
+    ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
+    EngineMember& hub = members[0];
+    // No random picks: a member's desired set is its nearest three each
+    // side and the fingers (and the peers it asked for).
+    for (RtmfpGroupHandle* handle : handles)
+        handle->core()->setFillCount(0);
+    const WireAddress address = hub.address();
+    for (size_t i = 1; i < handles.size(); ++i)
+        handles[i]->core()->addNeighbor(hub.identity(), &address);
+    members.advance(5000);
+    const std::string hubPeer = hub.engine->ownPeerId();
+    // Each spoke's link to the hub by its creation serial: a link closed
+    // and made again has another.
+    std::vector<uint64_t> serials(handles.size());
+    for (size_t i = 1; i < handles.size(); ++i) {
+        GroupMemberLink* link = handles[i]->core()->linkFor(hub.identity());
+        ASSERT_TRUE(link && link->membershipFlow()) << i;
+        serials[i] = link->serial();
+        // Its flow to the hub stands in for the server flow.
+        members[i].engine->setServerLink(link->membershipFlow());
+        ASSERT_TRUE(handles[i]->addNeighbor(hubPeer, i % 2 == 1)) << i;
+        members[i].engine->setServerLink(nullptr);
+    }
+    members.advance(300000);
+    ASSERT_GT(handles[0]->core()->notNeededSent(), 0u);
+    int askedKept = 0, plainKept = 0;
+    for (size_t i = 1; i < handles.size(); ++i) {
+        GroupMemberLink* link = handles[i]->core()->linkFor(hub.identity());
+        (i % 2 == 1 ? askedKept : plainKept) += link && link->serial() == serials[i];
+    }
+    std::printf("spokes whose first link to the hub lasted: %d of 12 that asked for it, %d of 12 that did not\n", askedKept, plainKept);
+    EXPECT_EQ(askedKept, 12);
+    EXPECT_LT(plainKept, 12);
 }
 
 } // namespace
