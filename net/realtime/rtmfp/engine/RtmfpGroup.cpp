@@ -67,6 +67,7 @@ void RtmfpGroup::close()
     retain();
     if (m_core)
         m_core->close();
+    closeServerChannel();
     // Closing a handle removes it from the list.
     while (!m_handles.empty()) {
         RtmfpGroupHandle* handle = m_handles.front();

@@ -21,6 +21,7 @@ class GroupSpecifier;
 class RtmfpEngine;
 class RtmfpGroupHandle;
 class RtmfpGroupListener;
+class RtmfpSendFlow;
 
 class RtmfpGroup : public RtmfpObject {
 public:
@@ -59,6 +60,14 @@ public:
 
     void addMulticastAddresses(const std::vector<MulticastAddressSpec>& addresses);
     const std::set<MulticastAddressSpec>& multicastAddresses() const { return m_multicastAddresses; }
+    // The server channel (serverChannelEnabled): false without a server
+    // session, when open already or when the flow could not be made (the
+    // group goes on without one).
+    static constexpr uint32_t kServerChannelKind = 2;
+    bool openServerChannel(const uint8_t address[32]);
+    RtmfpSendFlow* serverChannel() const { return m_serverChannel; }
+    // 0x01 and the address as an option of type 0x15.
+    static bool channelMessage(const uint8_t address[32], GroupBytes& out);
     // A peer by its fingerprint, reached through the server; false without
     // a server or when the core refuses it.
     bool addMemberByPeerId(const GroupBytes& fingerprint, int mode);
@@ -98,10 +107,12 @@ private:
         releaseAll(handles);
     }
     static bool handleOpen(const RtmfpGroupHandle* handle);
+    void closeServerChannel();
     static RtmfpGroupListener* handleListener(const RtmfpGroupHandle* handle);
 
     GroupBytes m_name;
     GroupCore* m_core = nullptr;
+    RtmfpSendFlow* m_serverChannel = nullptr;
     RtmfpEngine* m_engine;
     int m_version;
     std::string m_identityText;

@@ -11,6 +11,7 @@
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupReplication.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/PeerSessionTransport.h"
 #include "tests/net/realtime/peers/TestPeer.h"
@@ -217,11 +218,76 @@ TEST(NetGroupPeer, TwoConnectionsJoinOneGroupAndHearItsEventsInOrder)
 
         for (Atom c : {c1, c2})
             EXPECT_EQ(run.call(c, "close"), "undefined");
-        EXPECT_TRUE(run.tickUntil([&] { return run.list().size() == 0 && run.list().retiredCount() == 0; }, "the adapters stopped"));
+        // The peers' session between the two adapters may wait out its close
+        // time-out (about 20 s) when one side has gone first.
+        EXPECT_TRUE(qx::test::waitFor([&] {
+            run.list().serviceConnections();
+            return run.list().size() == 0 && run.list().retiredCount() == 0;
+        }, qx::test::Milliseconds(40000), "the adapters stopped"));
         run.stop();
     });
     const std::vector<std::string> log = server.finish();
     EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("introduce ", 0) == 0; }), log.end());
+}
+
+// A group with serverChannelEnabled opens a group control flow in the
+// server's session and sends it 0x01 and the group's address as option
+// 0x15 (the test server logs the flow's metadata and the message: its type
+// byte, then what follows the four bytes it takes as a timestamp).
+TEST(NetGroupPeer, TheServerChannelTellsTheServerTheGroupsAddress)
+{
+    peertest::TestPeer server("rtmfp_server.py", "channel", {"--bound", "30"});
+    ASSERT_TRUE(server.ready());
+    GroupRun run;
+    std::string spec;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.startGroups());
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        Atom c = run.bound.call("connection");
+        run.bound.call("listen", {c, run.text("netStatus")});
+        EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.connectionOf(c)->hasConnectedPeerSession(); }, "the connection"));
+        Atom s = run.bound.call("specifier", {run.text("channel")});
+        run.put(s, "serverChannelEnabled", kTrueAtom);
+        spec = run.call(s, "groupspecWithAuthorizations");
+        Atom g = kUndefinedAtom;
+        ASSERT_EQ(run.make("group", {c, run.text(spec.c_str())}, &g), "[object NetGroup]");
+        ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(c), "NetGroup.Connect.Success") >= 0; }, "the join"));
+        GroupSpecifier parsed;
+        GroupSpecifier::Bytes name;
+        ASSERT_TRUE(GroupSpecifier::parse(spec, parsed) && parsed.groupName(name));
+        // Open, and its message taken by the server (its first fragment acknowledged).
+        auto delivered = [&] {
+            bool done = false;
+            run.adapterOf(c).callOnRtmfpThread([&] {
+                RtmfpSendFlow* flow = run.adapterOf(c).engine()->group(name)->serverChannel();
+                done = flow && flow->optionsAcknowledged();
+            });
+            return done;
+        };
+        EXPECT_TRUE(run.tickUntil(delivered, "the server channel's message"));
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        EXPECT_TRUE(run.tickUntil([&] { return run.list().size() == 0 && run.list().retiredCount() == 0; }, "the adapter stopped"));
+        run.stop();
+    });
+    GroupSpecifier parsed;
+    uint8_t address[32];
+    ASSERT_TRUE(GroupSpecifier::parse(spec, parsed) && parsed.groupAddress(address));
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : address) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    const std::vector<std::string> log = server.finish();
+    const std::string all = ::testing::PrintToString(log);
+    // "GC" as the flow's signature.
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("flow ", 0) == 0 && l.find("4743") != std::string::npos; }),
+        log.end()) << all;
+    // 01 | 21 15 a0 a1 | a2 ... a31
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const std::string& l) {
+        return l.rfind("message ", 0) == 0 && l.find(" 1 " + hex.substr(4)) != std::string::npos;
+    }), log.end()) << all << " " << hex;
 }
 
 } // namespace

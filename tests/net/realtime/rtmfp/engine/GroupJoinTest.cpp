@@ -78,6 +78,12 @@ TEST_F(RtmfpGroupJoinTest, GroupsAreSharedByNameAndCloseWithTheirLastHandle)
     const GroupBytes& name = first->group()->name();
     EXPECT_EQ(std::string(name.begin(), name.end() - 1), "cb623754537c8a327233ef912d4f39a3d89064a55e1b7bddacba2cece48dd98b");
 
+    // The server channel asked for without a server: joined without one.
+    RtmfpGroupHandle* channel = m.join("G:0100010c00");
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->group()->serverChannel(), nullptr);
+    channel->close();
+
     // Version 2 names another group.
     RtmfpGroupHandle* v2 = m.join("G:0100027f02");
     ASSERT_NE(v2, nullptr);
