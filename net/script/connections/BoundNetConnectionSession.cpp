@@ -62,7 +62,13 @@ void BoundNetConnectionSession::detachScriptObject()
         if (m_groups) {
             object->core().setGroupProtocol(nullptr);
             object->core().setServesPeerGroups(false);
-            m_groups.reset();
+            // A listener of the group's own events may end the session:
+            // the group session goes once its pass has returned.
+            m_groups->retire();
+            if (m_servicingGroups)
+                m_retiredGroups = std::move(m_groups);
+            else
+                m_groups.reset();
         }
         object->core().disconnectSharedObjects();
         object->setSession(nullptr);
@@ -75,8 +81,14 @@ void BoundNetConnectionSession::serviceScriptObject()
     NetConnectionObject* object = m_roots.object;
     if (!object)
         return;
-    if (m_groups)
+    if (m_groups) {
+        m_servicingGroups = true;
         m_groups->service();
+        m_servicingGroups = false;
+        m_retiredGroups.reset();
+        if (!m_roots.object)
+            return;
+    }
     object->core().service();
 }
 

@@ -63,6 +63,8 @@ private:
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::unique_ptr<PlayerAmfClasses> m_classes;   // what the writers ask of the player
     std::unique_ptr<RtmfpGroupSession> m_groups;   // while the object has a peer session
+    std::unique_ptr<RtmfpGroupSession> m_retiredGroups;   // let go during its own pass
+    bool m_servicingGroups = false;
     uint32_t m_savedEncoding = 0;
 };
 

@@ -140,6 +140,8 @@ void NetGroupCore::detach()
 {
     if (m_connection && m_connection->isConnected())
         close();
+    if (GroupProtocol* session = protocol())
+        session->forgetGroup(this);
     m_connection = nullptr;
 }
 

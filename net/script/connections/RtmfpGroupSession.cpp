@@ -315,7 +315,7 @@ void RtmfpGroupSession::onFetchResult(RtmfpGroupHandle*, void* cookie, uint64_t 
 
 void RtmfpGroupSession::service()
 {
-    for (;;) {
+    while (!m_retired) {
         Event event;
         {
             std::lock_guard<std::mutex> hold(m_lock);

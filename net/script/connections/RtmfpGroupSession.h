@@ -35,13 +35,16 @@ public:
     RtmfpGroupSession(const RtmfpGroupSession&) = delete;
     RtmfpGroupSession& operator=(const RtmfpGroupSession&) = delete;
 
-    // The queued events of groups still joined, oldest first.
+    // The queued events of groups still joined, oldest first; it stops at
+    // once when an event's listener retired the session.
     void service();
+    void retire() { m_retired = true; }
     size_t queuedEvents();
 
     bool isGroupReady() override;
     bool joinGroup(const std::string& specifier, NetGroupCore* core) override;
     void leaveGroup(NetGroupCore* core) override;
+    void forgetGroup(NetGroupCore* core) override { leaveGroup(core); }
     bool post(NetGroupCore* core, const uint8_t* bytes, size_t count) override;
     std::string sendToNearest(NetGroupCore* core, const uint8_t* bytes, size_t count, const OptionalText& groupAddress, const OptionalText& second,
                               const OptionalText& third) override;
@@ -98,6 +101,7 @@ private:
     PeerSessionTransport& m_transport;
     // Player thread; the handles are touched only on the adapter's thread.
     std::map<NetGroupCore*, RtmfpGroupHandle*> m_handles;
+    bool m_retired = false;
     std::mutex m_lock;
     std::deque<Event> m_events;   // under m_lock
 };

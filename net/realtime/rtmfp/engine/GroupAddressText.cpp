@@ -41,7 +41,7 @@ std::string groupAddressText(const RtmfpUInt256& address)
     return hexText(bytes, sizeof bytes);
 }
 
-bool decodePeerId(const std::string& text, std::vector<uint8_t>& out)
+bool decodeHexText(std::string_view text, std::vector<uint8_t>& out)
 {
     if (text.size() % 2)
         return false;

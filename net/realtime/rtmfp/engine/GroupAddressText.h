@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtmfpgroup {
@@ -19,7 +20,8 @@ bool parseGroupAddressText(const char* text, RtmfpUInt256& out);
 std::string groupAddressText(const RtmfpUInt256& address);
 std::string hexText(const uint8_t* bytes, size_t length);
 // Even-length hex, either case; false otherwise.
-bool decodePeerId(const std::string& text, std::vector<uint8_t>& out);
+bool decodeHexText(std::string_view text, std::vector<uint8_t>& out);
+inline bool decodePeerId(const std::string& text, std::vector<uint8_t>& out) { return decodeHexText(text, out); }
 // The encoding of the discriminator naming this fingerprint.
 bool identityOfFingerprint(const std::vector<uint8_t>& fingerprint, std::vector<uint8_t>& out);
 // The peer ID of an encoded fingerprint discriminator; empty when it has none.

@@ -1,37 +1,18 @@
 #include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 
-#include "base/text/strings/CStringUtils.h"
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/crypto/RtmfpSha256.h"
+#include "net/realtime/rtmfp/engine/GroupAddressText.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-bool hexDecode(std::string_view digits, GroupSpecifier::Bytes& out)
-{
-    if (digits.size() % 2)
-        return false;
-    out.clear();
-    out.reserve(digits.size() / 2);
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        uint8_t b = 0;
-        if (base::hexPairToByte(digits[i], digits[i + 1], &b) != 2)
-            return false;
-        out.push_back(b);
-    }
-    return true;
-}
-
 void appendHex(const uint8_t* bytes, size_t n, GroupSpecifier::Bytes& out)
 {
-    for (size_t i = 0; i < n; ++i) {
-        out.push_back(uint8_t(kHexDigits[bytes[i] >> 4]));
-        out.push_back(uint8_t(kHexDigits[bytes[i] & 15]));
-    }
+    const std::string text = rtmfpgroup::hexText(bytes, n);
+    out.insert(out.end(), text.begin(), text.end());
 }
 
 bool startsWithPrefix(std::string_view text) { return text.size() >= 2 && text[0] == 'G' && text[1] == ':'; }
@@ -53,7 +34,7 @@ bool authorized(const GroupSpecifier::Bytes& salt, const GroupSpecifier::Bytes& 
 int GroupSpecifier::classify(std::string_view text)
 {
     Bytes bytes;
-    if (!startsWithPrefix(text) || !hexDecode(text.substr(2), bytes))
+    if (!startsWithPrefix(text) || !rtmfpgroup::decodeHexText(text.substr(2), bytes))
         return 0;
     const uint8_t* at = bytes.data();
     const uint8_t* end = at + bytes.size();
@@ -75,7 +56,7 @@ bool GroupSpecifier::parse(std::string_view text, GroupSpecifier& out)
 {
     out = GroupSpecifier();
     Bytes bytes;
-    if (!startsWithPrefix(text) || !hexDecode(text.substr(2), bytes))
+    if (!startsWithPrefix(text) || !rtmfpgroup::decodeHexText(text.substr(2), bytes))
         return false;
     out.m_text.assign(text);
     const uint8_t* begin = bytes.data();

@@ -61,6 +61,16 @@ public:
         }
         return out;
     }
+    // The place in the whole log of the first event of 'target' with 'code'; -1 for none.
+    int placeOf(Atom target, const std::string& code)
+    {
+        for (int i = 0; i < events(); ++i) {
+            Atom item = event(i);
+            if (bound.call("get", {item, text("target")}) == target && get(bound.call("get", {item, text("info")}), "code") == code)
+                return i;
+        }
+        return -1;
+    }
     static RtmfpConnection& adapterOf(Atom c) { return connectionOf(c)->session()->peerSession()->adapter(); }
 };
 
@@ -125,6 +135,11 @@ TEST(NetGroupPeer, TwoConnectionsJoinOneGroupAndHearItsEventsInOrder)
         EXPECT_EQ(run.heardBy(g1, {"neighbor", "peerID"}), (std::vector<std::string> {"NetGroup.Neighbor.Connect neighbor=" + secondAddress
             + " peerID=" + second}));
         EXPECT_EQ(run.call(g1, "convertPeerIDToGroupAddress", {run.text(second.c_str())}), secondAddress);
+        for (auto [c, g] : {std::pair {c1, g1}, std::pair {c2, g2}}) {
+            const int joined = run.placeOf(c, "NetGroup.Connect.Success");
+            EXPECT_GE(joined, 0);
+            EXPECT_GT(run.placeOf(g, "NetGroup.Neighbor.Connect"), joined);
+        }
 
         // A post: its ID is SHA-256 of the message's AMF0 bytes, here and there.
         const std::string id = run.call(g1, "post", {run.text("hello group")});
@@ -170,6 +185,10 @@ TEST(NetGroupPeer, TwoConnectionsJoinOneGroupAndHearItsEventsInOrder)
         const int result = indexOf(fetched, "NetGroup.Replication.Fetch.Result index=0 object=object zero");
         EXPECT_GE(send, 0) << ::testing::PrintToString(fetched);
         EXPECT_GT(result, send) << ::testing::PrintToString(fetched);
+        // Across both groups: the fetch goes, the holder is asked, the object comes.
+        const int requested = run.placeOf(g1, "NetGroup.Replication.Request");
+        EXPECT_LT(run.placeOf(g2, "NetGroup.Replication.Fetch.SendNotify"), requested);
+        EXPECT_LT(requested, run.placeOf(g2, "NetGroup.Replication.Fetch.Result"));
 
         // The command table with a group.
         EXPECT_EQ(run.call(g1, "sendToNeighbor", {run.text("m"), run.text("x")}), "error");
