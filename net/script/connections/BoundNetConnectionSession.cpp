@@ -7,6 +7,7 @@
 #include "net/script/amf/PlayerAmfClasses.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/PeerSessionTransport.h"
+#include "net/script/connections/RtmfpGroupSession.h"
 #include "player/system/script/ResponderNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
@@ -58,6 +59,17 @@ void BoundNetConnectionSession::detachScriptObject()
     NetConnectionSession::detachScriptObject();
     if (NetConnectionObject* object = m_roots.object) {
         m_savedEncoding = object->get_objectEncoding();
+        if (m_groups) {
+            object->core().setGroupProtocol(nullptr);
+            object->core().setServesPeerGroups(false);
+            // A listener of the group's own events may end the session:
+            // the group session goes once its pass has returned.
+            m_groups->retire();
+            if (m_servicingGroups)
+                m_retiredGroups = std::move(m_groups);
+            else
+                m_groups.reset();
+        }
         object->core().disconnectSharedObjects();
         object->setSession(nullptr);
         forgetScriptVmObject();
@@ -66,8 +78,28 @@ void BoundNetConnectionSession::detachScriptObject()
 
 void BoundNetConnectionSession::serviceScriptObject()
 {
-    if (NetConnectionObject* object = m_roots.object)
-        object->core().service();
+    NetConnectionObject* object = m_roots.object;
+    if (!object)
+        return;
+    if (m_groups) {
+        m_servicingGroups = true;
+        m_groups->service();
+        m_servicingGroups = false;
+        m_retiredGroups.reset();
+        if (!m_roots.object)
+            return;
+    }
+    object->core().service();
+}
+
+void BoundNetConnectionSession::peerSessionStarted()
+{
+    NetConnectionObject* object = m_roots.object;
+    if (!object || !peerSession() || m_groups)
+        return;
+    m_groups = std::make_unique<RtmfpGroupSession>(*peerSession());
+    object->core().setGroupProtocol(m_groups.get());
+    object->core().setServesPeerGroups(true);
 }
 
 void BoundNetConnectionSession::receiveSharedObjectMessage(uint8_t kind, const uint8_t* body, size_t size)

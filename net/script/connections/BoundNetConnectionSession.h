@@ -21,6 +21,7 @@ namespace coreplayer {
 
 class NetConnectionObject;
 class PlayerAmfClasses;
+class RtmfpGroupSession;
 
 class BoundNetConnectionSession final : public NetConnectionSession {
 public:
@@ -52,6 +53,8 @@ protected:
     // unconnectedPeerStreams and "NetStream.Connect.Success" carries it.
     bool takesUpPeerFlows() const override { return m_roots.object != nullptr; }
     bool takeUpPeerFlow(int32_t pending) override;
+    // The object's groups are served by the adapter's groups engine.
+    void peerSessionStarted() override;
 
 private:
     struct Roots {
@@ -59,6 +62,9 @@ private:
     } m_roots;
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::unique_ptr<PlayerAmfClasses> m_classes;   // what the writers ask of the player
+    std::unique_ptr<RtmfpGroupSession> m_groups;   // while the object has a peer session
+    std::unique_ptr<RtmfpGroupSession> m_retiredGroups;   // let go during its own pass
+    bool m_servicingGroups = false;
     uint32_t m_savedEncoding = 0;
 };
 

@@ -29,6 +29,9 @@ public:
     // True when the group named by 'specifier' was joined for 'core'.
     virtual bool joinGroup(const std::string& specifier, NetGroupCore* core) = 0;
     virtual void leaveGroup(NetGroupCore* core) = 0;
+    // The core goes off its connection (it may be deleted next): nothing
+    // of the session may refer to it afterwards.
+    virtual void forgetGroup(NetGroupCore*) { }
 
     virtual bool post(NetGroupCore* core, const uint8_t* bytes, size_t count) = 0;
     virtual std::string sendToNearest(NetGroupCore* core, const uint8_t* bytes, size_t count, const OptionalText& groupAddress,

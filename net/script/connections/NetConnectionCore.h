@@ -58,8 +58,11 @@ public:
     GroupProtocol* groupProtocol() const { return m_protocol; }
     void setGroupProtocol(GroupProtocol* protocol) { m_protocol = protocol; }
     bool isGroupReady() const;
-    // The legacy engine's connection object: none here.
-    void* scriptObject() const { return nullptr; }
+    // The connection object that serves peer-to-peer groups: the
+    // peer-protocol session over the RTMFP adapter, once one serves them;
+    // none before (the connection's peer-to-peer groups are then refused).
+    void* scriptObject() const { return m_servesPeerGroups ? m_protocol : nullptr; }
+    void setServesPeerGroups(bool serves) { m_servesPeerGroups = serves; }
 
     double httpIdleTimeout() const { return m_httpIdleTimeout; }
     void setHttpIdleTimeout(double seconds) { m_httpIdleTimeout = seconds; }
@@ -113,6 +116,7 @@ private:
     OxmBridgeObject* m_scriptConnection;   // owns this core
     bool m_connected = false;
     GroupProtocol* m_protocol = nullptr;
+    bool m_servesPeerGroups = false;
     uint64_t m_receivedMessages = 0;
     std::optional<storage::SharedObjectOrigin> m_origin;
     double m_httpIdleTimeout = 0;

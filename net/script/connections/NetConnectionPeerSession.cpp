@@ -31,8 +31,10 @@ bool NetConnectionSession::startPeerSession(const std::string& text, const UrlRe
         const int32_t given = resolved.port() > 0 ? resolved.port() : m_list.transportSettings().ports.rtmfp;
         port = uint16_t(given);
     }
-    if (m_peer->start(serverless ? std::string("rtmfp:") : resolved.url(), host, port))
+    if (m_peer->start(serverless ? std::string("rtmfp:") : resolved.url(), host, port)) {
+        peerSessionStarted();
         return true;
+    }
     m_peer->detach();
     m_list.retirePeer(std::move(m_peer));
     return false;

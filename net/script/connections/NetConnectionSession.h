@@ -243,6 +243,9 @@ protected:
     virtual void detachScriptObject();
     // The script-VM object's own pass, each tick after the statuses.
     virtual void serviceScriptObject() { }
+    // The peer-to-peer adapter started (peerSession() is set from here
+    // until the session goes).
+    virtual void peerSessionStarted() { }
     // One shared-object message the server sent (kind 16 or 19); a legacy
     // connection has no remote shared objects and drops it.
     virtual void receiveSharedObjectMessage(uint8_t, const uint8_t*, size_t) { }

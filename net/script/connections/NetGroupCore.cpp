@@ -2,6 +2,7 @@
 
 #include "base/Saturating.h"
 #include "legacy/oxmamf/AmfCodecHandle.h"
+#include "legacy/oxmamf/OxmAmfReader.h"
 #include "legacy/oxmamf/OxmAmfWriter.h"
 #include "net/address/Digest.h"
 #include "player/core/globals/CTGlobals.h"
@@ -21,8 +22,11 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "net/script/requests/URLRequestOperations.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -136,6 +140,8 @@ void NetGroupCore::detach()
 {
     if (m_connection && m_connection->isConnected())
         close();
+    if (GroupProtocol* session = protocol())
+        session->forgetGroup(this);
     m_connection = nullptr;
 }
 
@@ -155,16 +161,45 @@ std::string NetGroupCore::serialize(Toplevel* top, Atom value, std::string* dige
     } else {
         static_cast<PlayerToplevel*>(top)->writeObject(kMessageEncoding, sink, value);
     }
-    uint8_t sum[32];
-    if (!qnet::computeSHA256(sink.data.data(), sink.data.size(), sum))
+    *digest = messageId(sink.data.data(), sink.data.size());
+    if (digest->empty())
         top->throwError(kNotImplemented);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    digest->clear();
-    for (uint8_t b : sum) {
-        digest->push_back(kDigits[b >> 4]);
-        digest->push_back(kDigits[b & 0x0f]);
-    }
     return std::string(sink.data.begin(), sink.data.end());
+}
+
+std::string NetGroupCore::messageId(const uint8_t* bytes, size_t count)
+{
+    uint8_t sum[32];
+    if (!qnet::computeSHA256(bytes, count, sum))
+        return std::string();
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string digest;
+    for (uint8_t b : sum) {
+        digest.push_back(kDigits[b >> 4]);
+        digest.push_back(kDigits[b & 0x0f]);
+    }
+    return digest;
+}
+
+Atom NetGroupCore::deserialize(Toplevel* top, const uint8_t* bytes, size_t count)
+{
+    OxmBridgeObject* owner = m_connection ? m_connection->scriptConnection() : nullptr;
+    if (owner && owner->peer()) {
+        PlayerAmfClasses classes(static_cast<PlayerToplevel*>(top));
+        const legacy::AmfOwner amfOwner = classes.ownerWith(kLegacyMessageEncoding);
+        legacy::AmfCodecHandle codec;
+        codec.initReader(owner->playerCore()->legacyGlobals().heap(), &amfOwner, bytes, count);
+        return codec.scriptReader() ? codec.scriptReader()->readScriptValue() : kUndefinedAtom;
+    }
+    MemoryByteSource source(bytes, count);
+    ExceptionFrame frame(top->core());
+    try {
+        return static_cast<PlayerToplevel*>(top)->readObject(kMessageEncoding, source);
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        top->core()->errors().clearPendingException();
+    }
+    return kUndefinedAtom;
 }
 
 void NetGroupCore::join(Toplevel* top, const Atom* args, uint32_t count)
@@ -311,6 +346,15 @@ void NetGroupScriptCore::dispatchStatus(const GroupStatus& status)
     Atom details = status.details ? textAtom(m_object->toplevel(), *status.details) : kUndefinedAtom;
     m_object->dispatchNetStatus({.code = status.code.c_str(), .level = status.level.c_str(),
         .description = status.description ? status.description->c_str() : nullptr, .details = details});
+    m_inCallback = false;
+}
+
+void NetGroupScriptCore::dispatchEvent(const char* code, std::initializer_list<std::pair<const char*, Atom>> members)
+{
+    if (!m_object)
+        return;
+    m_inCallback = true;
+    m_object->dispatchNetStatus({.code = code, .level = "status", .members = members});
     m_inCallback = false;
 }
 

@@ -21,7 +21,9 @@
 #include "vm/core/atoms/Atom.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace qorex {
 class ResponderObject;
@@ -77,6 +79,12 @@ public:
     const OptionalText& groupspec() const { return m_groupspec; }
     int32_t groupId() const;
 
+    // A message the group received, read with the codec its posts are
+    // written with; undefined when it cannot be read.
+    qorex::Atom deserialize(qorex::Toplevel* top, const uint8_t* bytes, size_t count);
+    // SHA-256 of the bytes as 64 lowercase hexadecimal digits.
+    static std::string messageId(const uint8_t* bytes, size_t count);
+
     bool closePending() const { return m_closePending; }
     void clearClosePending() { m_closePending = false; }
     NetGroupCore* next() const { return m_next; }
@@ -113,6 +121,9 @@ public:
     // code, level and the description and details given.
     void dispatchStatus(const GroupStatus& status) override;
     NetGroupObject* scriptObject() const override { return m_object; }
+    // A "netStatus" event of the NetGroup object (level "status") with
+    // the group event's own info members after code and level.
+    void dispatchEvent(const char* code, std::initializer_list<std::pair<const char*, qorex::Atom>> members);
     // The result (kind 1) or status function of 'responder' with 'value'.
     void deliverResult(int kind, qorex::ResponderObject* responder, qorex::Atom value);
     // The object went first.

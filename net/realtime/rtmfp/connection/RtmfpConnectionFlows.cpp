@@ -121,6 +121,7 @@ void RtmfpConnection::onSendException(RtmfpSendFlow* flow, RtmfpObject* owner, u
             markClosedByPeer(record);
     } else if (flow == m_serverFlow) {
         m_serverFlow = nullptr;
+        m_engine->setServerLink(nullptr);
         m_farID.clear();
         // Not while the adapter itself is closing.
         if (m_state == kRunning)
@@ -236,6 +237,7 @@ void RtmfpConnection::groupsReady()
 {
     m_groupsReady = true;
     m_owner->onConnectionEvent(kGroupsReadyEvent);
+    m_engine->setServerLink(m_serverFlow);
     m_engine->start(m_serverReturnFlow);
 }
 

@@ -1,8 +1,32 @@
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 
+#include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
+#include "net/realtime/rtmfp/engine/GroupSpecifier.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroup.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupHandle.h"
+#include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/RtmfpGroupService.h"
+#include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpRecvFlow.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
+#include "net/realtime/rtmfp/session/RtmfpSession.h"
 
-RtmfpEngine* RtmfpEngine::create(RtmfpInstance* instance) { return instance ? new RtmfpEngine(instance) : nullptr; }
+using namespace rtmfpgroup;
+
+RtmfpEngine* RtmfpEngine::create(RtmfpInstance* instance)
+{
+    if (!instance)
+        return nullptr;
+    auto* engine = new RtmfpEngine(instance);
+    engine->m_service = RtmfpGroupService::create(instance);
+    if (!engine->m_service || !engine->m_service->startGrantTimer()) {
+        engine->release();
+        return nullptr;
+    }
+    if (const char* peerId = instance->crypto()->peerId())
+        engine->m_ownPeerId = peerId;
+    return engine;
+}
 
 RtmfpEngine::~RtmfpEngine() { close(); }
 
@@ -16,10 +40,115 @@ bool RtmfpEngine::start(RtmfpRecvFlow* serverReturnFlow)
     return true;
 }
 
+void RtmfpEngine::setServerLink(RtmfpSendFlow* flow)
+{
+    if (m_closed && flow)
+        return;
+    RtmfpSendFlow* old = m_serverLink;
+    m_serverLink = flow;
+    rtmfpRetain(flow);
+    rtmfpRelease(old);
+}
+
+bool RtmfpEngine::serverAddress(WireAddress& out) const
+{
+    if (!m_serverLink || !m_serverLink->session())
+        return false;
+    RtmfpSocketAddress address;
+    address.assign(m_serverLink->session()->farAddress());
+    if (!address.family())
+        return false;
+    address.setOrigin(kServerAddressOrigin);
+    uint8_t bytes[RtmfpSocketAddress::kIPv6EncodedBytes];
+    const int n = address.encode(bytes);
+    return out.read(bytes, bytes + n) == size_t(n);
+}
+
+RtmfpGroup* RtmfpEngine::group(const GroupBytes& name) const
+{
+    auto it = m_groups.find(name);
+    return it == m_groups.end() ? nullptr : it->second;
+}
+
+void RtmfpEngine::forgetGroup(RtmfpGroup* group)
+{
+    auto it = m_groups.find(group->name());
+    if (it != m_groups.end() && it->second == group) {
+        m_groups.erase(it);
+        group->release();
+    }
+}
+
+RtmfpGroup* RtmfpEngine::openGroup(const GroupBytes& name, const GroupBytes& memberKey, const GroupSpecifier& specifier, bool hasServer,
+                                   const WireAddress& server)
+{
+    auto* group = new RtmfpGroup(this, name, specifier);
+    GroupCore* core = m_service->openGroupCore(name, memberKey, &m_dispatcher, group);
+    if (!core) {
+        group->release();
+        return nullptr;
+    }
+    core->retain();
+    group->attachCore(core);
+    core->setPeerExpiry(kMemberLifetime);
+    if (hasServer)
+        core->addExtraAddress(server);
+    core->setReceiveMode(GroupCore::kExact);
+    m_groups[name] = group;
+    uint8_t address[GroupSpecifier::kDigestBytes];
+    // A failed channel leaves the group without one.
+    if (specifier.serverChannelEnabled && specifier.groupAddress(address))
+        group->openServerChannel(address);
+    return group;
+}
+
+RtmfpGroupHandle* RtmfpEngine::joinGroup(std::string_view text, void* cookie, RtmfpGroupListener* listener)
+{
+    GroupSpecifier specifier;
+    GroupBytes name, memberKey;
+    if (m_closed || !m_service || !listener || !GroupSpecifier::parse(text, specifier) || !specifier.groupName(name) ||
+        !specifier.memberKeyText(m_instance->crypto(), memberKey))
+        return nullptr;
+    WireAddress server;
+    const bool hasServer = serverAddress(server);
+    RtmfpGroup* group = this->group(name);
+    if (!group && !(group = openGroup(name, memberKey, specifier, hasServer, server)))
+        return nullptr;
+    group->retain();
+    group->addMulticastAddresses(specifier.multicastAddresses);
+    if (hasServer)
+        for (const GroupBytes& peer : specifier.bootstrapPeers)
+            group->addMemberByPeerId(peer, group->core()->neighborCount() < kBootstrapLinkBelow ? RtmfpGroup::kLink : RtmfpGroup::kRecordOnly);
+    auto* handle = new RtmfpGroupHandle(group, cookie, listener, specifier.mayPublish(), specifier.mayPost(), specifier.routingEnabled,
+                                        specifier.objectReplicationEnabled);
+    if (!group->addHandle(handle)) {
+        handle->release();
+        if (group->handles().empty())
+            group->close();
+        group->release();
+        return nullptr;
+    }
+    handle->scheduleStart();
+    group->release();
+    return handle;
+}
+
 void RtmfpEngine::close()
 {
     m_closed = true;
     m_started = false;
+    while (!m_groups.empty()) {
+        RtmfpGroup* group = m_groups.begin()->second;
+        group->retain();
+        group->close();
+        forgetGroup(group);
+        group->release();
+    }
+    setServerLink(nullptr);
     rtmfpRelease(m_serverReturnFlow);
     m_serverReturnFlow = nullptr;
+    // Nothing of the instance is reached from here on, even by groups and
+    // handles others still hold.
+    rtmfpRelease(m_service);
+    m_service = nullptr;
 }

@@ -4,6 +4,7 @@
 // table of settings read back by an outside decoder (Python, hashlib and
 // socket) written from the format.
 
+#include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 #include "platform/utilities/PlatformRandomBytes.h"
 #include "scriptblocks/player/ids/GroupSpecifierIds.h"
 #include "scriptblocks/player/ids/NetGroupInfoIds.h"
@@ -32,6 +33,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -762,6 +765,82 @@ TEST(GroupSpecifier, OutsideDecoderReadsTheOptionsBack)
     for (size_t i = 0; i < table.size(); ++i)
         expected += "ok\n";
     EXPECT_EQ(*verdicts, expected);
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// 1,000 specifiers the class writes for seeded settings (flags, versions,
+// passwords, unique tags, bootstrap peers, multicast addresses; each of its
+// three texts): the RTMFP library's group name of each is the one a Python
+// reading of the format computes with hashlib, and texts the class gives
+// for one group's settings name one group.
+TEST(GroupSpecifier, TheLibraryNamesTheClassesTextsAsPythonDoes)
+{
+    const char* flags[] = {"routingEnabled", "multicastEnabled", "objectReplicationEnabled", "postingEnabled", "serverChannelEnabled",
+        "peerToPeerDisabled", "ipMulticastMemberUpdatesEnabled"};
+    const char* texts[] = {"toString", "groupspecWithAuthorizations", "groupspecWithoutAuthorizations"};
+    std::vector<std::string> specs;
+    uint32_t state = 277;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    GroupRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        for (int i = 0; i < 1000; ++i) {
+            Atom spec = run.make("group " + std::to_string(next() % 97));
+            // Each setter answers undefined.
+            std::vector<std::string> answers;
+            if (next() % 3 == 0)
+                answers.push_back(run.set(spec, "minGroupspecVersion", int(1 + next() % 2)));
+            for (const char* flag : flags) {
+                if (next() % 2)
+                    answers.push_back(run.set(spec, flag, Value(1)));
+            }
+            if (next() % 4 == 0)
+                answers.push_back(run.call(spec, "setPublishPassword", {"pub" + std::to_string(next() % 5), "salt"}));
+            if (next() % 4 == 0)
+                answers.push_back(run.call(spec, "setPostingPassword", {"post" + std::to_string(next() % 5), kNull}));
+            if (next() % 5 == 0)
+                answers.push_back(run.call(spec, "makeUnique"));
+            if (next() % 3 == 0)
+                answers.push_back(run.call(spec, "addBootstrapPeer", {std::string(64, "0123456789abcdef"[next() % 16])}));
+            if (next() % 4 == 0)
+                answers.push_back(run.call(spec, "addIPMulticastAddress", {"239.0.0." + std::to_string(next() % 250), int(1024 + next() % 30000)}));
+            for (const std::string& answer : answers)
+                ASSERT_EQ(answer, "undefined");
+            specs.push_back(run.call(spec, texts[next() % 3]));
+        }
+    });
+    ASSERT_EQ(specs.size(), 1000u);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("groupspec-names-" + std::to_string(getpid()) + ".txt");
+    {
+        std::ofstream out(file);
+        for (const std::string& s : specs)
+            out << s << "\n";
+    }
+    const std::optional<std::string> names = commandOutput("python3 " GROUPSPEC_NAMES " " + file.string());
+    std::filesystem::remove(file);
+    ASSERT_TRUE(names.has_value());
+    std::istringstream lines(*names);
+    std::set<std::string> distinct;
+    for (const std::string& spec : specs) {
+        std::string expected;
+        ASSERT_TRUE(std::getline(lines, expected));
+        ::GroupSpecifier parsed;
+        ::GroupSpecifier::Bytes name;
+        ASSERT_TRUE(::GroupSpecifier::parse(spec, parsed) && parsed.groupName(name)) << spec;
+        EXPECT_EQ(std::string(name.begin(), name.end() - 1), expected) << spec;
+        distinct.insert(expected);
+    }
+    // Many groups, some named more than once (the same settings met again).
+    EXPECT_GT(distinct.size(), 100u);
+    EXPECT_LT(distinct.size(), 1000u);
 }
 
 } // namespace

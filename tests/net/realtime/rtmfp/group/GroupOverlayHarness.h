@@ -5,6 +5,7 @@
 // bootstrap chain (each member is told of the one before it).
 
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/net/realtime/rtmfp/group/MemberPump.h"
 #include "tests/net/realtime/rtmfp/session/InstanceHost.h"
 
 #include "net/realtime/rtmfp/group/GroupCore.h"
@@ -222,30 +223,9 @@ struct Overlay {
         return true;
     }
     // Hands the datagrams over until all sockets are quiet (bounded).
-    void exchange()
-    {
-        for (int round = 0; round < 200; ++round) {
-            bool moved = false;
-            for (auto& m : members)
-                m->host.settle(m->instance, m->slot);
-            for (auto& m : members)
-                while (m->host.receive(m->instance, m->slot, 0))
-                    moved = true;
-            if (!moved)
-                return;
-        }
-    }
+    void exchange() { exchangeDatagrams(members); }
     // Moves every member's clock on by 'ms', in steps.
-    void advance(int32_t ms, int32_t step = 200)
-    {
-        for (int32_t done = 0; done < ms; done += step) {
-            for (auto& m : members) {
-                m->host.clock += step;
-                m->instance->runTimers();
-            }
-            exchange();
-        }
-    }
+    void advance(int32_t ms, int32_t step = 200) { advanceMembers(members, ms, step); }
 
     std::vector<std::unique_ptr<Member>> members;
     bool opened = true;

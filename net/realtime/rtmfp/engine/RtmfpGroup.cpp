@@ -1,0 +1,213 @@
+#include "net/realtime/rtmfp/engine/RtmfpGroup.h"
+
+#include "net/realtime/rtmfp/engine/GroupAddressText.h"
+#include "net/realtime/rtmfp/engine/GroupSpecifier.h"
+#include "net/realtime/rtmfp/engine/RtmfpEngine.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupHandle.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupListener.h"
+#include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/GroupDelegate.h"
+#include "net/realtime/rtmfp/group/GroupPeerRecord.h"
+
+#include <algorithm>
+
+using namespace rtmfpgroup;
+
+RtmfpGroup::RtmfpGroup(RtmfpEngine* engine, const GroupBytes& name, const GroupSpecifier& specifier)
+    : m_name(name), m_engine(engine), m_version(int(specifier.version())), m_identityText(specifier.identityText()), m_flags(0)
+{
+    m_engine->retain();
+    specifier.cipherKey(m_cipherKey);
+    m_flags = uint8_t((specifier.routingEnabled ? kRouting : 0) | (specifier.multicastEnabled ? kMulticast : 0) |
+                      (specifier.objectReplicationEnabled ? kObjectReplication : 0) | (specifier.postingEnabled ? kPosting : 0) |
+                      (specifier.ipMulticastMemberUpdatesEnabled ? kIPMulticastMemberUpdates : 0));
+}
+
+RtmfpGroup::~RtmfpGroup()
+{
+    std::fill(std::begin(m_cipherKey), std::end(m_cipherKey), 0);
+    releaseAll(m_handles);
+    rtmfpRelease(m_core);
+    m_engine->release();
+}
+
+void RtmfpGroup::attachCore(GroupCore* core)
+{
+    m_core = core;
+    updateCoverageTexts();
+}
+
+bool RtmfpGroup::addHandle(RtmfpGroupHandle* handle)
+{
+    if (closed() || !handle || std::find(m_handles.begin(), m_handles.end(), handle) != m_handles.end())
+        return false;
+    handle->retain();
+    m_handles.push_back(handle);
+    return true;
+}
+
+void RtmfpGroup::removeHandle(RtmfpGroupHandle* handle)
+{
+    auto it = std::find(m_handles.begin(), m_handles.end(), handle);
+    if (it == m_handles.end())
+        return;
+    m_handles.erase(it);
+    retain();
+    handle->release();
+    if (m_handles.empty())
+        close();
+    release();
+}
+
+void RtmfpGroup::close()
+{
+    if (closed())
+        return;
+    m_flags |= kClosed;
+    retain();
+    if (m_core)
+        m_core->close();
+    closeServerChannel();
+    // Closing a handle removes it from the list.
+    while (!m_handles.empty()) {
+        RtmfpGroupHandle* handle = m_handles.front();
+        handle->retain();
+        handle->close();
+        // A handle that did not leave by itself leaves now.
+        auto it = std::find(m_handles.begin(), m_handles.end(), handle);
+        if (it != m_handles.end()) {
+            m_handles.erase(it);
+            handle->release();
+        }
+        handle->release();
+    }
+    m_multicastAddresses.clear();
+    m_neighbours.clear();
+    m_engine->forgetGroup(this);
+    release();
+}
+
+void RtmfpGroup::addMulticastAddresses(const std::vector<MulticastAddressSpec>& addresses)
+{
+    if (closed())
+        return;
+    for (const MulticastAddressSpec& address : addresses)
+        m_multicastAddresses.insert(address);
+}
+
+bool RtmfpGroup::addMemberByPeerId(const GroupBytes& fingerprint, int mode)
+{
+    WireAddress server;
+    GroupBytes identity;
+    if (closed() || !m_core || !m_engine->serverAddress(server) || !identityOfFingerprint(fingerprint, identity))
+        return false;
+    if (mode == kRecordOnly)
+        return m_core->addMemberHint(identity, &server) == 1;
+    if (m_core->addNeighbor(identity, &server) != 1)
+        return false;
+    // A plain link carries neither of the application's marks.
+    if (mode == kLink)
+        if (GroupPeerRecord* record = m_core->peerRecord(identity, false))
+            record->flags = uint8_t(record->flags & ~(GroupPeerRecord::kApplicationNeighbour | GroupPeerRecord::kMemberHint));
+    return true;
+}
+
+void RtmfpGroup::updateCoverageTexts()
+{
+    if (!m_core)
+        return;
+    RtmfpUInt256 from, to;
+    m_core->coverage(from, to);
+    m_coverageFrom = groupAddressText(from);
+    m_coverageTo = groupAddressText(to);
+}
+
+std::vector<RtmfpGroupHandle*> RtmfpGroup::heldOpenHandles() const
+{
+    std::vector<RtmfpGroupHandle*> out;
+    for (RtmfpGroupHandle* handle : m_handles)
+        if (handle->isOpen()) {
+            handle->retain();
+            out.push_back(handle);
+        }
+    return out;
+}
+
+bool RtmfpGroup::handleOpen(const RtmfpGroupHandle* handle) { return handle->isOpen(); }
+
+RtmfpGroupListener* RtmfpGroup::handleListener(const RtmfpGroupHandle* handle) { return handle->listener(); }
+
+void RtmfpGroup::releaseAll(std::vector<RtmfpGroupHandle*>& handles)
+{
+    for (RtmfpGroupHandle* handle : handles)
+        handle->release();
+    handles.clear();
+}
+
+void RtmfpGroup::neighborConnected(const std::string& address, const std::string& peerId)
+{
+    if (closed())
+        return;
+    m_neighbours[address] = peerId;
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) {
+        // An unstarted handle hears of this neighbour in its replay.
+        if (!handle->started())
+            handle->start();
+        else
+            listener.onNeighborConnect(handle, handle->cookie(), address.c_str(), peerId.c_str());
+    });
+}
+
+void RtmfpGroup::neighborDisconnected(const std::string& address, const std::string& peerId)
+{
+    if (!m_neighbours.erase(address) || closed())
+        return;
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) { listener.onNeighborDisconnect(handle, handle->cookie(), address.c_str(), peerId.c_str()); });
+}
+
+void RtmfpGroup::localCoverageChanged()
+{
+    updateCoverageTexts();
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) { listener.onLocalCoverageNotify(handle, handle->cookie()); });
+}
+
+void RtmfpGroup::messageArrived(const std::string& address, bool fromLocal, const uint8_t* bytes, size_t length)
+{
+    if (!(m_flags & kRouting))
+        return;
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) { listener.onSendToNotify(handle, handle->cookie(), address.c_str(), fromLocal, bytes, length); });
+}
+
+bool RtmfpGroup::postingArrived(const uint8_t* bytes, size_t length)
+{
+    if (!(m_flags & kPosting))
+        return false;
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) { listener.onPostingNotify(handle, handle->cookie(), bytes, length); });
+    // Only posts the application may take are passed on.
+    return length <= GroupDelegate::kLargestPosting;
+}
+
+void RtmfpGroup::fetchSending(uint64_t index)
+{
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) { listener.onFetchSendNotify(handle, handle->cookie(), index); });
+}
+
+void RtmfpGroup::fetchFailed(uint64_t index)
+{
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) { listener.onFetchFailed(handle, handle->cookie(), index); });
+}
+
+bool RtmfpGroup::objectRequested(uint64_t index, uint32_t requestId)
+{
+    bool heard = false;
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) {
+        heard = true;
+        listener.onReplicationRequest(handle, handle->cookie(), index, requestId);
+    });
+    return heard;
+}
+
+void RtmfpGroup::objectReceived(uint64_t index, const uint8_t* bytes, size_t length)
+{
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) { listener.onFetchResult(handle, handle->cookie(), index, bytes, length); });
+}

@@ -1,0 +1,127 @@
+#pragma once
+// A group joined over one connection: every handle that names the same
+// group (equal group names) shares it. It owns the overlay's group core,
+// keeps the neighbours for the handles' start replay and the local
+// coverage texts, fans the core's events out to the open handles, and
+// closes when its last handle goes or its engine is torn down.
+
+#include "net/realtime/rtmfp/base/RtmfpObject.h"
+#include "net/realtime/rtmfp/engine/MulticastAddressSpec.h"
+#include "net/realtime/rtmfp/group/GroupMessages.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class GroupCore;
+class GroupSpecifier;
+class RtmfpEngine;
+class RtmfpGroupHandle;
+class RtmfpGroupListener;
+class RtmfpSendFlow;
+
+class RtmfpGroup : public RtmfpObject {
+public:
+    enum Flags : uint8_t {
+        kClosed = 0x01,
+        kRouting = 0x02,
+        kMulticast = 0x04,
+        kObjectReplication = 0x08,
+        kPosting = 0x10,
+        kIPMulticastMemberUpdates = 0x20,
+    };
+    // Bootstrap and application peers: link (0), link and keep as asked
+    // for (1), only record (2).
+    enum MemberMode : int { kLink = 0, kAskedFor = 1, kRecordOnly = 2 };
+
+    // The group before its core: the core is opened with the group as its
+    // context, then attached.
+    RtmfpGroup(RtmfpEngine* engine, const GroupBytes& name, const GroupSpecifier& specifier);
+    // Takes the caller's reference.
+    void attachCore(GroupCore* core);
+    ~RtmfpGroup() override;
+
+    const GroupBytes& name() const { return m_name; }
+    GroupCore* core() const { return m_core; }
+    RtmfpEngine* engine() const { return m_engine; }
+    uint8_t flags() const { return m_flags; }
+    bool closed() const { return m_flags & kClosed; }
+    int version() const { return m_version; }
+    const std::string& identityText() const { return m_identityText; }
+    const uint8_t* cipherKey() const { return m_cipherKey; }
+
+    bool addHandle(RtmfpGroupHandle* handle);
+    void removeHandle(RtmfpGroupHandle* handle);
+    const std::vector<RtmfpGroupHandle*>& handles() const { return m_handles; }
+    void close();
+
+    void addMulticastAddresses(const std::vector<MulticastAddressSpec>& addresses);
+    const std::set<MulticastAddressSpec>& multicastAddresses() const { return m_multicastAddresses; }
+    // The server channel (serverChannelEnabled): false without a server
+    // session, when open already or when the flow could not be made (the
+    // group goes on without one).
+    static constexpr uint32_t kServerChannelKind = 2;
+    bool openServerChannel(const uint8_t address[32]);
+    RtmfpSendFlow* serverChannel() const { return m_serverChannel; }
+    // 0x01 and the address as an option of type 0x15.
+    static bool channelMessage(const uint8_t address[32], GroupBytes& out);
+    // A peer by its fingerprint, reached through the server; false without
+    // a server or when the core refuses it.
+    bool addMemberByPeerId(const GroupBytes& fingerprint, int mode);
+
+    // Neighbours by address text, each with its peer ID.
+    const std::map<std::string, std::string>& neighbours() const { return m_neighbours; }
+    const std::string& coverageFrom() const { return m_coverageFrom; }
+    const std::string& coverageTo() const { return m_coverageTo; }
+    void updateCoverageTexts();
+
+    // The core's events (the engine's dispatcher calls them).
+    void neighborConnected(const std::string& address, const std::string& peerId);
+    void neighborDisconnected(const std::string& address, const std::string& peerId);
+    void localCoverageChanged();
+    void messageArrived(const std::string& address, bool fromLocal, const uint8_t* bytes, size_t length);
+    bool postingArrived(const uint8_t* bytes, size_t length);
+    void fetchSending(uint64_t index);
+    void fetchFailed(uint64_t index);
+    // False when no open handle heard of it (the request is refused).
+    bool objectRequested(uint64_t index, uint32_t requestId);
+    void objectReceived(uint64_t index, const uint8_t* bytes, size_t length);
+
+private:
+    // The open handles, each held for the walk; a handle closed on the
+    // way hears nothing more.
+    std::vector<RtmfpGroupHandle*> heldOpenHandles() const;
+    static void releaseAll(std::vector<RtmfpGroupHandle*>& handles);
+    template <typename Call>
+    void forEachOpenHandle(Call call)
+    {
+        if (closed())
+            return;
+        std::vector<RtmfpGroupHandle*> handles = heldOpenHandles();
+        for (RtmfpGroupHandle* handle : handles)
+            if (handleOpen(handle))
+                call(handle, *handleListener(handle));
+        releaseAll(handles);
+    }
+    static bool handleOpen(const RtmfpGroupHandle* handle);
+    void closeServerChannel();
+    static RtmfpGroupListener* handleListener(const RtmfpGroupHandle* handle);
+
+    GroupBytes m_name;
+    GroupCore* m_core = nullptr;
+    RtmfpSendFlow* m_serverChannel = nullptr;
+    RtmfpEngine* m_engine;
+    int m_version;
+    std::string m_identityText;
+    uint8_t m_cipherKey[16] {};
+    // Each held, in the order they came.
+    std::vector<RtmfpGroupHandle*> m_handles;
+    std::map<std::string, std::string> m_neighbours;
+    std::set<MulticastAddressSpec> m_multicastAddresses;
+    std::string m_coverageFrom;
+    std::string m_coverageTo;
+    uint8_t m_flags;
+};

@@ -1,0 +1,70 @@
+#include "net/realtime/rtmfp/engine/RtmfpGroupEvents.h"
+
+#include "net/realtime/rtmfp/engine/GroupAddressText.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroup.h"
+
+using namespace rtmfpgroup;
+
+namespace {
+
+RtmfpGroup* owner(void* context) { return static_cast<RtmfpGroup*>(context); }
+
+} // namespace
+
+void RtmfpGroupEventDispatcher::neighborConnected(GroupCore*, void* group, const RtmfpUInt256& address, const GroupBytes& identity)
+{
+    const std::string peerId = peerIdOfIdentity(identity);
+    if (group && !peerId.empty())
+        owner(group)->neighborConnected(groupAddressText(address), peerId);
+}
+
+void RtmfpGroupEventDispatcher::neighborDisconnected(GroupCore*, void* group, const RtmfpUInt256& address, const GroupBytes& identity)
+{
+    const std::string peerId = peerIdOfIdentity(identity);
+    if (group && !peerId.empty())
+        owner(group)->neighborDisconnected(groupAddressText(address), peerId);
+}
+
+void RtmfpGroupEventDispatcher::localCoverageChanged(GroupCore*, void* group)
+{
+    if (group)
+        owner(group)->localCoverageChanged();
+}
+
+void RtmfpGroupEventDispatcher::messageArrived(GroupCore*, void* group, const RtmfpUInt256& address, bool fromLocal, const uint8_t* bytes,
+                                               size_t length)
+{
+    if (group)
+        owner(group)->messageArrived(groupAddressText(address), fromLocal, bytes, length);
+}
+
+int RtmfpGroupEventDispatcher::objectFetchSending(GroupCore*, void* group, uint64_t index)
+{
+    if (group)
+        owner(group)->fetchSending(index);
+    return 1;
+}
+
+void RtmfpGroupEventDispatcher::objectFetchFailed(GroupCore*, void* group, uint64_t index)
+{
+    if (group)
+        owner(group)->fetchFailed(index);
+}
+
+bool RtmfpGroupEventDispatcher::objectRequested(GroupCore*, void* group, uint64_t index, uint32_t requestId)
+{
+    // The application answers later, by writing or denying the request.
+    return group && owner(group)->objectRequested(index, requestId);
+}
+
+int RtmfpGroupEventDispatcher::objectReceived(GroupCore*, void* group, uint64_t index, const uint8_t* bytes, size_t length)
+{
+    if (group)
+        owner(group)->objectReceived(index, bytes, length);
+    return 1;
+}
+
+int RtmfpGroupEventDispatcher::postingArrived(GroupCore*, void* group, const uint8_t* bytes, size_t length)
+{
+    return group && owner(group)->postingArrived(bytes, length) ? 1 : 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The engine's one receiver of every group core's events: each goes to
+// the joined group that owns the core (the core's context), which fans it
+// out to its handles. Neighbour identities become address and peer ID
+// texts here.
+
+#include "net/realtime/rtmfp/group/GroupDelegate.h"
+
+class RtmfpGroupEventDispatcher final : public GroupDelegate {
+public:
+    void neighborConnected(GroupCore*, void* group, const RtmfpUInt256& address, const GroupBytes& identity) override;
+    void neighborDisconnected(GroupCore*, void* group, const RtmfpUInt256& address, const GroupBytes& identity) override;
+    void localCoverageChanged(GroupCore*, void* group) override;
+    void messageArrived(GroupCore*, void* group, const RtmfpUInt256& address, bool fromLocal, const uint8_t* bytes, size_t length) override;
+    int objectFetchSending(GroupCore*, void* group, uint64_t index) override;
+    void objectFetchFailed(GroupCore*, void* group, uint64_t index) override;
+    bool objectRequested(GroupCore*, void* group, uint64_t index, uint32_t requestId) override;
+    int objectReceived(GroupCore*, void* group, uint64_t index, const uint8_t* bytes, size_t length) override;
+    int postingArrived(GroupCore*, void* group, const uint8_t* bytes, size_t length) override;
+};

@@ -1,0 +1,313 @@
+// NetGroups on two script-VM connections to the Python RTMFP server on
+// loopback: the second member names the first as its bootstrap peer, the
+// server introduces them, and each side hears the group's events as
+// netStatus events of its NetGroup, in order; the commands with a group
+// and once it has closed.
+
+#include "tests/net/script/connections/ConnectRun.h"
+
+#include "net/realtime/rtmfp/engine/GroupSpecifier.h"
+#include "net/realtime/rtmfp/engine/RtmfpEngine.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroup.h"
+#include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/GroupReplication.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
+#include "net/script/connections/BoundNetConnectionSession.h"
+#include "net/script/connections/PeerSessionTransport.h"
+#include "tests/net/realtime/peers/TestPeer.h"
+
+#include <algorithm>
+
+namespace coreplayer::test {
+namespace {
+
+// The connection tests' player with the program that makes groups and
+// specifiers too.
+class GroupRun : public ConnectRun {
+public:
+    ::testing::AssertionResult startGroups()
+    {
+        nets.emplace(*bound.player(), bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
+        return bound.load(kProgram, true);
+    }
+    // The specifier of group "room" with routing, posting and object
+    // replication, from GroupSpecifier's own code; with a bootstrap peer
+    // when one is given.
+    std::string roomSpecifier(const std::string& bootstrap = std::string())
+    {
+        Atom spec = bound.call("specifier", {text("room")});
+        for (const char* flag : {"routingEnabled", "postingEnabled", "objectReplicationEnabled"})
+            put(spec, flag, kTrueAtom);
+        if (!bootstrap.empty())
+            call(spec, "addBootstrapPeer", {text(bootstrap.c_str())});
+        return call(spec, "groupspecWithAuthorizations");
+    }
+    // Each logged event of 'target' as "code" and its info's fields named.
+    std::vector<std::string> heardBy(Atom target, const std::vector<const char*>& fields = {})
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < events(); ++i) {
+            Atom item = event(i);
+            if (bound.call("get", {item, text("target")}) != target)
+                continue;
+            Atom info = bound.call("get", {item, text("info")});
+            std::string line = get(info, "code");
+            for (const char* field : fields) {
+                const std::string value = get(info, field);
+                if (value != "undefined")
+                    line += std::string(" ") + field + "=" + value;
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+    // The place in the whole log of the first event of 'target' with 'code'; -1 for none.
+    int placeOf(Atom target, const std::string& code)
+    {
+        for (int i = 0; i < events(); ++i) {
+            Atom item = event(i);
+            if (bound.call("get", {item, text("target")}) == target && get(bound.call("get", {item, text("info")}), "code") == code)
+                return i;
+        }
+        return -1;
+    }
+    static RtmfpConnection& adapterOf(Atom c) { return connectionOf(c)->session()->peerSession()->adapter(); }
+};
+
+std::string pythonHex(const std::string& expression)
+{
+    const qx::test::ToolRun run = qx::test::runShell("/usr/bin/python3 -c \"import hashlib; print(" + expression + ")\"");
+    EXPECT_TRUE(run.succeeded()) << run.output;
+    std::string out = run.output;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+int indexOf(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(prefix, 0) == 0)
+            return int(i);
+    return -1;
+}
+
+TEST(NetGroupPeer, TwoConnectionsJoinOneGroupAndHearItsEventsInOrder)
+{
+    peertest::TestPeer server("rtmfp_server.py", "group", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    GroupRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.startGroups());
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        Atom c1 = run.bound.call("connection");
+        Atom c2 = run.bound.call("connection");
+        for (Atom c : {c1, c2}) {
+            run.bound.call("listen", {c, run.text("netStatus")});
+            EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
+        }
+        ASSERT_TRUE(run.tickUntil([&] { return run.connectionOf(c1)->hasConnectedPeerSession() && run.connectionOf(c2)->hasConnectedPeerSession(); },
+            "both connections"));
+        const std::string first = run.get(c1, "nearID");
+        const std::string second = run.get(c2, "nearID");
+
+        const std::string spec = run.roomSpecifier();
+        Atom g1 = kUndefinedAtom, g2 = kUndefinedAtom;
+        ASSERT_EQ(run.make("group", {c1, run.text(spec.c_str())}, &g1), "[object NetGroup]");
+        const std::string spec2 = run.roomSpecifier(first);
+        ASSERT_NE(spec2, spec);
+        ASSERT_EQ(run.make("group", {c2, run.text(spec2.c_str())}, &g2), "[object NetGroup]");
+        for (Atom g : {g1, g2})
+            run.bound.call("listen", {g, run.text("netStatus")});
+        ASSERT_TRUE(run.tickUntil([&] { return run.get(g1, "neighborCount") == "1" && run.get(g2, "neighborCount") == "1"; }, "the neighbours"));
+        run.tickUntil([&] { return run.heardBy(g1).size() >= 1 && run.heardBy(g2).size() >= 1; }, "the neighbour events");
+
+        // The join's status on the connection names the group; then the
+        // neighbour, whose address is SHA-256 of 0x21 0x0f and its fingerprint.
+        const std::vector<std::string> onC2 = run.heardBy(c2);
+        ASSERT_GE(onC2.size(), 2u) << ::testing::PrintToString(onC2);
+        EXPECT_EQ(onC2[0], "NetConnection.Connect.Success");
+        EXPECT_EQ(onC2[1], "NetGroup.Connect.Success");
+        const std::string firstAddress = pythonHex("hashlib.sha256(bytes.fromhex('210f" + first + "')).hexdigest()");
+        const std::string secondAddress = pythonHex("hashlib.sha256(bytes.fromhex('210f" + second + "')).hexdigest()");
+        EXPECT_EQ(run.heardBy(g2, {"neighbor", "peerID"}), (std::vector<std::string> {"NetGroup.Neighbor.Connect neighbor=" + firstAddress
+            + " peerID=" + first}));
+        EXPECT_EQ(run.heardBy(g1, {"neighbor", "peerID"}), (std::vector<std::string> {"NetGroup.Neighbor.Connect neighbor=" + secondAddress
+            + " peerID=" + second}));
+        EXPECT_EQ(run.call(g1, "convertPeerIDToGroupAddress", {run.text(second.c_str())}), secondAddress);
+        for (auto [c, g] : {std::pair {c1, g1}, std::pair {c2, g2}}) {
+            const int joined = run.placeOf(c, "NetGroup.Connect.Success");
+            EXPECT_GE(joined, 0);
+            EXPECT_GT(run.placeOf(g, "NetGroup.Neighbor.Connect"), joined);
+        }
+
+        // A post: its ID is SHA-256 of the message's AMF0 bytes, here and there.
+        const std::string id = run.call(g1, "post", {run.text("hello group")});
+        EXPECT_EQ(id, pythonHex("hashlib.sha256(b'\\\\x02\\\\x00\\\\x0bhello group').hexdigest()"));
+        EXPECT_EQ(run.call(g1, "post", {run.text("hello group")}), id);
+        ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g2), "NetGroup.Posting.Notify") >= 0; }, "the post"));
+        const std::vector<std::string> posted = run.heardBy(g2, {"message", "messageID"});
+        EXPECT_EQ(posted[size_t(indexOf(posted, "NetGroup.Posting.Notify"))], "NetGroup.Posting.Notify message=hello group messageID=" + id);
+
+        // Routed: to the other member's address, and to all neighbours.
+        EXPECT_EQ(run.call(g1, "sendToNearest", {run.text("routed"), run.text(secondAddress.c_str())}), "sent");
+        EXPECT_EQ(run.call(g1, "sendToAllNeighbors", {run.text("to all")}), "sent");
+        ASSERT_TRUE(run.tickUntil([&] {
+            const std::vector<std::string> lines = run.heardBy(g2);
+            return std::count(lines.begin(), lines.end(), "NetGroup.SendTo.Notify") == 2;
+        }, "the routed messages"));
+        std::vector<std::string> routed;
+        for (const std::string& line : run.heardBy(g2, {"message", "from", "fromLocal"}))
+            if (line.rfind("NetGroup.SendTo.Notify", 0) == 0)
+                routed.push_back(line);
+        EXPECT_EQ(routed, (std::vector<std::string> {"NetGroup.SendTo.Notify message=routed from=" + firstAddress + " fromLocal=false",
+            "NetGroup.SendTo.Notify message=to all from=" + firstAddress + " fromLocal=false"}));
+        // One to its own address is delivered here.
+        EXPECT_EQ(run.call(g1, "sendToNearest", {run.text("mine"), run.text(firstAddress.c_str())}), "sent");
+        run.tickUntil([&] { return indexOf(run.heardBy(g1), "NetGroup.SendTo.Notify") >= 0; }, "the local delivery");
+        const std::vector<std::string> local = run.heardBy(g1, {"message", "fromLocal"});
+        ASSERT_GE(indexOf(local, "NetGroup.SendTo.Notify"), 0);
+        EXPECT_EQ(local[size_t(indexOf(local, "NetGroup.SendTo.Notify"))], "NetGroup.SendTo.Notify message=mine fromLocal=true");
+
+        // Replication: the fetch goes, the holder hears the request and
+        // answers it, then the result arrives.
+        EXPECT_EQ(run.call(g1, "addHaveObjects", {run.number(0), run.number(0)}), "undefined");
+        EXPECT_EQ(run.call(g2, "addWantObjects", {run.number(0), run.number(0)}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g1), "NetGroup.Replication.Request") >= 0; }, "the request"));
+        const std::vector<std::string> asked = run.heardBy(g1, {"index", "requestID"});
+        const std::string request = asked[size_t(indexOf(asked, "NetGroup.Replication.Request"))];
+        ASSERT_EQ(request.rfind("NetGroup.Replication.Request index=0 requestID=", 0), 0u) << request;
+        const double requestID = std::stod(request.substr(request.find("requestID=") + 10));
+        EXPECT_EQ(run.call(g1, "writeRequestedObject", {run.number(requestID), run.text("object zero")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g2), "NetGroup.Replication.Fetch.Result") >= 0; }, "the object"));
+        const std::vector<std::string> fetched = run.heardBy(g2, {"index", "object"});
+        const int send = indexOf(fetched, "NetGroup.Replication.Fetch.SendNotify index=0");
+        const int result = indexOf(fetched, "NetGroup.Replication.Fetch.Result index=0 object=object zero");
+        EXPECT_GE(send, 0) << ::testing::PrintToString(fetched);
+        EXPECT_GT(result, send) << ::testing::PrintToString(fetched);
+        // Across both groups: the fetch goes, the holder is asked, the object comes.
+        const int requested = run.placeOf(g1, "NetGroup.Replication.Request");
+        EXPECT_LT(run.placeOf(g2, "NetGroup.Replication.Fetch.SendNotify"), requested);
+        EXPECT_LT(requested, run.placeOf(g2, "NetGroup.Replication.Fetch.Result"));
+
+        // The command table with a group.
+        EXPECT_EQ(run.call(g1, "sendToNeighbor", {run.text("m"), run.text("x")}), "error");
+        EXPECT_EQ(run.get(g1, "replicationStrategy"), "lowestFirst");
+        EXPECT_EQ(run.put(g1, "replicationStrategy", run.text("rarestFirst")), "undefined");
+        EXPECT_EQ(run.put(g1, "replicationStrategy", run.text("bogus")), "undefined");
+        EXPECT_EQ(run.get(g1, "replicationStrategy"), "rarestFirst");
+        EXPECT_EQ(run.get(g1, "receiveMode"), "exact");
+        EXPECT_EQ(run.put(g1, "receiveMode", run.text("nearest")), "undefined");
+        EXPECT_EQ(run.put(g1, "receiveMode", run.text("bogus")), "undefined");
+        EXPECT_EQ(run.get(g1, "receiveMode"), "nearest");
+        EXPECT_EQ(run.call(g1, "addHaveObjects", {run.number(2.9), run.number(5.2)}), "undefined");
+        GroupSpecifier parsed;
+        GroupSpecifier::Bytes name;
+        ASSERT_TRUE(GroupSpecifier::parse(spec, parsed) && parsed.groupName(name));
+        std::string have;
+        run.adapterOf(c1).callOnRtmfpThread([&] {
+            RtmfpGroup* group = run.adapterOf(c1).engine()->group(name);
+            const RtmfpRangeSet& set = group->core()->replication()->haveSet();
+            for (uint64_t i = 0; i < 8; ++i)
+                have += set.contains(i) ? '1' : '0';
+        });
+        EXPECT_EQ(have, "10111100");
+        EXPECT_EQ(run.call(g1, "addNeighbor", {run.text(second.substr(1).c_str())}), "false");
+        EXPECT_EQ(run.call(g1, "addNeighbor", {run.text("zz")}), "false");
+        EXPECT_EQ(run.call(g1, "addNeighbor", {run.text(second.c_str())}), "true");
+        EXPECT_EQ(run.call(g1, "addMemberHint", {run.text(second.c_str())}), "true");
+        EXPECT_EQ(run.get(g1, "estimatedMemberCount") != "0", true);
+        EXPECT_EQ(run.get(g1, "localCoverageFrom").size(), 64u);
+        // The rates of what went out: posts, routed messages, the object.
+        Atom info = run.bound.call("get", {g1, run.text("info")});
+        for (const char* rate : {"postingSendDataBytesPerSecond", "routingSendBytesPerSecond", "objectReplicationSendBytesPerSecond"})
+            EXPECT_GT(std::stod(run.get(info, rate)), 0) << rate;
+
+        // B leaves: A hears the neighbour go; once closed B's group answers
+        // every command with its empty value.
+        EXPECT_EQ(run.call(g2, "close"), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g1), "NetGroup.Neighbor.Disconnect") >= 0; }, "the neighbour gone"));
+        EXPECT_EQ(run.call(g2, "post", {run.text("x")}), "null");
+        EXPECT_EQ(run.call(g2, "sendToNeighbor", {run.text("x"), run.text("allNeighbors")}), "error");
+        EXPECT_EQ(run.get(g2, "neighborCount"), "0");
+        EXPECT_EQ(run.get(g2, "estimatedMemberCount"), "0");
+        EXPECT_EQ(run.get(g2, "localCoverageFrom"), "");
+        EXPECT_EQ(run.get(g2, "replicationStrategy"), "error");
+        EXPECT_EQ(run.call(g2, "addNeighbor", {run.text(first.c_str())}), "false");
+
+        for (Atom c : {c1, c2})
+            EXPECT_EQ(run.call(c, "close"), "undefined");
+        // The peers' session between the two adapters may wait out its close
+        // time-out (about 20 s) when one side has gone first.
+        EXPECT_TRUE(qx::test::waitFor([&] {
+            run.list().serviceConnections();
+            return run.list().size() == 0 && run.list().retiredCount() == 0;
+        }, qx::test::Milliseconds(40000), "the adapters stopped"));
+        run.stop();
+    });
+    const std::vector<std::string> log = server.finish();
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("introduce ", 0) == 0; }), log.end());
+}
+
+// A group with serverChannelEnabled opens a group control flow in the
+// server's session and sends it 0x01 and the group's address as option
+// 0x15 (the test server logs the flow's metadata and the message: its type
+// byte, then what follows the four bytes it takes as a timestamp).
+TEST(NetGroupPeer, TheServerChannelTellsTheServerTheGroupsAddress)
+{
+    peertest::TestPeer server("rtmfp_server.py", "channel", {"--bound", "30"});
+    ASSERT_TRUE(server.ready());
+    GroupRun run;
+    std::string spec;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.startGroups());
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        Atom c = run.bound.call("connection");
+        run.bound.call("listen", {c, run.text("netStatus")});
+        EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.connectionOf(c)->hasConnectedPeerSession(); }, "the connection"));
+        Atom s = run.bound.call("specifier", {run.text("channel")});
+        run.put(s, "serverChannelEnabled", kTrueAtom);
+        spec = run.call(s, "groupspecWithAuthorizations");
+        Atom g = kUndefinedAtom;
+        ASSERT_EQ(run.make("group", {c, run.text(spec.c_str())}, &g), "[object NetGroup]");
+        ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(c), "NetGroup.Connect.Success") >= 0; }, "the join"));
+        GroupSpecifier parsed;
+        GroupSpecifier::Bytes name;
+        ASSERT_TRUE(GroupSpecifier::parse(spec, parsed) && parsed.groupName(name));
+        // Open, and its message taken by the server (its first fragment acknowledged).
+        auto delivered = [&] {
+            bool done = false;
+            run.adapterOf(c).callOnRtmfpThread([&] {
+                RtmfpSendFlow* flow = run.adapterOf(c).engine()->group(name)->serverChannel();
+                done = flow && flow->optionsAcknowledged();
+            });
+            return done;
+        };
+        EXPECT_TRUE(run.tickUntil(delivered, "the server channel's message"));
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        EXPECT_TRUE(run.tickUntil([&] { return run.list().size() == 0 && run.list().retiredCount() == 0; }, "the adapter stopped"));
+        run.stop();
+    });
+    GroupSpecifier parsed;
+    uint8_t address[32];
+    ASSERT_TRUE(GroupSpecifier::parse(spec, parsed) && parsed.groupAddress(address));
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : address) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    const std::vector<std::string> log = server.finish();
+    const std::string all = ::testing::PrintToString(log);
+    // "GC" as the flow's signature.
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("flow ", 0) == 0 && l.find("4743") != std::string::npos; }),
+        log.end()) << all;
+    // 01 | 21 15 a0 a1 | a2 ... a31
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const std::string& l) {
+        return l.rfind("message ", 0) == 0 && l.find(" 1 " + hex.substr(4)) != std::string::npos;
+    }), log.end()) << all << " " << hex;
+}
+
+} // namespace
+} // namespace coreplayer::test
