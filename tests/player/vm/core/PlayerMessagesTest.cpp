@@ -146,6 +146,7 @@ constexpr RaisedId kRaisedIds[] = {
         {kPolicyFileNotChecked, "Security sandbox violation: %1: %2 cannot access %3. A policy file is required, but the checkPolicyFile flag was not set when this media was loaded."},
         {kNoPolicyFile, "Security sandbox violation: %1: %2 cannot access %3. No policy files granted access."},
         {kUnknownContentType, "Loaded file is an unknown type."},
+        {kCrossEngineLibrary, "Security sandbox violation: %1 cannot use Runtime Shared Library %2 because crossing the boundary between Tavola 3.0 and Tavola 1.0/2.0 objects is not allowed."},
         {kDefinitionNotFound, "Definition %1 cannot be found."},
         {kInvalidData, "The QVX file %1 contains invalid data."},
         {kWindowRefused, "Security sandbox violation: %1 cannot navigate window %2 within %3 (allowScriptAccess is %4). Attempted URL was %5."},
