@@ -7,7 +7,11 @@
 // decoded planes converted by the BT.601 video-range equations, and within
 // 2 of streamprobe's software decode (what a Video shows) wherever the
 // decoder's lookup tables do not clamp the samples (luma 16-235, chroma
-// 16-240); the back buffer's clear colour around it.
+// 16-240); the back buffer's clear colour around it. Attaching the
+// stream again changes nothing, null stops the pictures (the last one
+// stays up, and the texture hears nothing), attaching the stream again
+// tells the render state again and the pictures go on from where the
+// stream is, and a disposed texture hears nothing more.
 
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/support/TestFolders.h"
@@ -111,72 +115,132 @@ Comparison compare(const RgbPicture& frame, const std::vector<uint8_t>& planes, 
     return out;
 }
 
-TEST(StreamTextureRun, AVideoTextureShowsTheStreamsPicturesAsTheSoftwareDecodeHasThem)
-{
-    const fs::path dir = qx::test::temporaryPath("stream-texture");
-    fs::create_directories(dir);
-    const std::string size = std::to_string(kStreamPictureWidth) + "x" + std::to_string(kStreamPictureHeight);
-    const std::vector<media::stream::test::FileTag> tags = media::stream::test::encodedVideoTags("stream-texture", kPictures, size);
-    ASSERT_EQ(tags.size(), size_t(kPictures));
-    const std::vector<std::vector<uint8_t>> decoded = streamprobePictures(tags, dir);
-    const std::vector<std::vector<uint8_t>> planes = readY4m(dir / "clip.y4m");
-    ASSERT_EQ(decoded.size(), size_t(kPictures));
-    ASSERT_EQ(planes.size(), size_t(kPictures));
+// ffmpeg's clip, its software decode and its decoded planes, in a folder
+// of the running test.
+struct StreamTextureClip {
+    StreamTextureClip()
+    {
+        fs::create_directories(dir);
+        const std::string size = std::to_string(kStreamPictureWidth) + "x" + std::to_string(kStreamPictureHeight);
+        tags = media::stream::test::encodedVideoTags("stream-texture", kPictures, size);
+        decoded = streamprobePictures(tags, dir);
+        planes = readY4m(dir / "clip.y4m");
+    }
+    ~StreamTextureClip() { fs::remove_all(dir); }
+    bool ready() const
+    {
+        return tags.size() == size_t(kPictures) && decoded.size() == size_t(kPictures) && planes.size() == size_t(kPictures);
+    }
 
-    const std::vector<uint8_t> movie =
-        streamBytesMovie(media::stream::test::writeKmxFile(tags, 1), "StreamTextureRoot", kFlatStageWidth, kFlatStageHeight, kFrames);
-    const fs::path pngs = dir / "frames";
-    const MovieRunOutput output = runClipBlockMovieToPngs(movie, pngs.string(), kFrames, [](MovieRunOptions& options) {
+    fs::path dir = qx::test::temporaryPath("stream-texture");
+    std::vector<media::stream::test::FileTag> tags;
+    std::vector<std::vector<uint8_t>> decoded;
+    std::vector<std::vector<uint8_t>> planes;
+};
+
+struct TextureRun {
+    MovieRunOutput output;
+    std::vector<RgbPicture> frames;
+    // By frame: the texture's events, what the movie did and the draws it
+    // had refused ("vm: " taken off), in order.
+    std::vector<std::vector<std::string>> lines;
+};
+
+// The movie played for kFrames frames under --render direct with the
+// host variables 'variables'. qvxrun writes "frame=N" after frame N.
+TextureRun runStreamTexture(const StreamTextureClip& clip, const std::string& variables)
+{
+    const std::vector<uint8_t> movie = streamBytesMovie(media::stream::test::writeKmxFile(clip.tags, 1), "StreamTextureRoot",
+                                                        kFlatStageWidth, kFlatStageHeight, kFrames);
+    const fs::path pngs = clip.dir / "frames";
+    TextureRun run;
+    run.output = runClipBlockMovieToPngs(movie, pngs.string(), kFrames, [&](MovieRunOptions& options) {
         options.renderMode = "direct";
         options.framesGiven = true;
+        options.hostVariables = variables;
     });
-    ASSERT_EQ(output.status, 0) << output.text;
+    run.lines.resize(kFrames);
+    size_t frame = 0;
+    for (const std::string& line : run.output.lines()) {
+        if (line.rfind("frame=", 0) == 0)
+            ++frame;
+        else if (line.rfind("vm: ", 0) == 0 && line.rfind("vm: status ", 0) != 0 && frame < run.lines.size())
+            run.lines[frame].push_back(line.substr(4));
+    }
+    for (int f = 0; f < kFrames; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", f);
+        run.frames.push_back(readPngRgb((pngs / name).string()));
+    }
+    fs::remove_all(pngs);
+    return run;
+}
+
+// The picture frame 'f' shows within the tolerance of the equations (the
+// nearest of them), or -1; 'comparison' gets its comparison.
+int shownPicture(const StreamTextureClip& clip, const RgbPicture& frame, Comparison& comparison)
+{
+    int nearest = -1;
+    for (int p = 0; p < kPictures; ++p) {
+        const Comparison c = compare(frame, clip.planes[size_t(p)], clip.decoded[size_t(p)]);
+        if (c.equations <= kTolerance && (nearest < 0 || c.equations < comparison.equations)) {
+            nearest = p;
+            comparison = c;
+        }
+    }
+    return nearest;
+}
+
+uint32_t rgbAt(const RgbPicture& frame, int x, int y)
+{
+    const uint8_t* p = frame.at(uint32_t(x), uint32_t(y));
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+TEST(StreamTextureRun, AVideoTextureShowsTheStreamsPicturesAsTheSoftwareDecodeHasThem)
+{
+    const StreamTextureClip clip;
+    ASSERT_TRUE(clip.ready());
+    const TextureRun run = runStreamTexture(clip, "");
+    ASSERT_EQ(run.output.status, 0) << run.output.text;
 
     // The texture's events: its render state before its first picture,
     // then one "textureReady" a picture; draws before the first picture
     // are refused (3605), none after it.
     std::vector<std::string> events;
     int refusedAfterPicture = 0;
-    for (const std::string& line : output.lines()) {
-        if (line == "vm: draw raised Error #3605")
-            refusedAfterPicture += !events.empty();
-        else if (line.rfind("vm: renderState", 0) == 0 || line == "vm: textureReady")
-            events.push_back(line.substr(4));
-    }
+    for (const std::vector<std::string>& lines : run.lines)
+        for (const std::string& line : lines) {
+            if (line == "draw raised Error #3605")
+                refusedAfterPicture += !events.empty();
+            else if (line.rfind("renderState", 0) == 0 || line == "textureReady")
+                events.push_back(line);
+        }
     std::vector<std::string> expected { "renderState software BT.601" };
     expected.insert(expected.end(), kPictures, "textureReady");
-    EXPECT_EQ(events, expected) << output.text;
-    EXPECT_EQ(refusedAfterPicture, 0) << output.text;
+    EXPECT_EQ(events, expected) << run.output.text;
+    EXPECT_EQ(refusedAfterPicture, 0) << run.output.text;
 
     // Frame by frame: once a picture shows, the next one a frame, the last
-    // staying up. A draw samples the newest picture when it runs, before
-    // that frame's stream step, so the first picture, which arrives after
-    // the first frame's draw, may be replaced before a draw shows it.
+    // staying up. A draw samples the newest picture when it runs, so the
+    // first picture may be replaced before a draw shows it.
     int first = -1, shownFirst = -1;
     Comparison worst;
     for (int f = 0; f < kFrames; ++f) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04d.png", f);
-        const RgbPicture frame = readPngRgb((pngs / name).string());
+        const RgbPicture& frame = run.frames[size_t(f)];
         ASSERT_TRUE(frame.error.empty()) << frame.error;
         ASSERT_EQ(frame.width, uint32_t(kFlatStageWidth));
         ASSERT_EQ(frame.height, uint32_t(kFlatStageHeight));
-        std::vector<Comparison> against;
-        for (int p = 0; p < kPictures; ++p)
-            against.push_back(compare(frame, planes[size_t(p)], decoded[size_t(p)]));
-        const int nearest = int(std::min_element(against.begin(), against.end(), [](const Comparison& a, const Comparison& b) {
-            return a.equations < b.equations;
-        }) - against.begin());
+        Comparison c;
+        const int shown = shownPicture(clip, frame, c);
         if (first < 0) {
-            if (against[size_t(nearest)].equations > kTolerance)
+            if (shown < 0)
                 continue;
             first = f;
-            shownFirst = nearest;
+            shownFirst = shown;
         }
         const int due = std::min(shownFirst + f - first, kPictures - 1);
-        const Comparison& c = against[size_t(due)];
-        EXPECT_EQ(nearest, due) << "frame " << f;
-        EXPECT_LE(c.equations, kTolerance) << "frame " << f << " against picture " << due;
+        ASSERT_EQ(shown, due) << "frame " << f;
         EXPECT_LE(c.software, kTolerance) << "frame " << f << " against picture " << due;
         EXPECT_LT(c.clamped, kPixels / 4) << "most samples are compared with the software decode";
         worst.equations = std::max(worst.equations, c.equations);
@@ -184,16 +248,63 @@ TEST(StreamTextureRun, AVideoTextureShowsTheStreamsPicturesAsTheSoftwareDecodeHa
         worst.softwareAll = std::max(worst.softwareAll, c.softwareAll);
         worst.clamped = std::max(worst.clamped, c.clamped);
         // Around the picture, the back buffer's clear colour.
-        const uint8_t* outside = frame.at(uint32_t(kStreamPictureWidth + 10), uint32_t(kStreamPictureHeight + 10));
-        EXPECT_EQ((uint32_t(outside[0]) << 16) | (uint32_t(outside[1]) << 8) | outside[2], kFlatClearColour) << "frame " << f;
+        EXPECT_EQ(rgbAt(frame, kStreamPictureWidth + 10, kStreamPictureHeight + 10), kFlatClearColour) << "frame " << f;
     }
-    ASSERT_GE(first, 0) << "no frame shows a picture\n" << output.text;
+    ASSERT_GE(first, 0) << "no frame shows a picture\n" << run.output.text;
     EXPECT_LE(first, 3) << "a picture shows within three frames of the attachment";
     EXPECT_LE(shownFirst, 1);
     std::printf("largest channel difference: %d against the equations, %d against the software decode where its tables do not "
                 "clamp (%d anywhere; at most %d of %d pixels clamped)\n",
                 worst.equations, worst.software, worst.softwareAll, worst.clamped, kPixels);
-    fs::remove_all(dir);
+}
+
+TEST(StreamTextureRun, AttachingAgainDetachingReattachingAndDisposingFollowTheScript)
+{
+    const StreamTextureClip clip;
+    ASSERT_TRUE(clip.ready());
+    constexpr int kSame = 4, kDetach = 6, kAttach = 10, kDispose = 13;
+    const TextureRun run = runStreamTexture(clip, "sameAt=" + std::to_string(kSame) + "&detachAt=" + std::to_string(kDetach) +
+                                                      "&attachAt=" + std::to_string(kAttach) + "&disposeAt=" + std::to_string(kDispose));
+    ASSERT_EQ(run.output.status, 0) << run.output.text;
+
+    // The texture's events between what the movie did, counted.
+    std::vector<std::string> heard;
+    for (const std::vector<std::string>& lines : run.lines)
+        for (const std::string& line : lines) {
+            if (line.rfind("draw raised", 0) == 0 || line == "request made" || line == "context3DCreate")
+                continue;
+            if (line == "textureReady" && !heard.empty() && heard.back().rfind("textureReady", 0) == 0)
+                heard.back() = "textureReady x" + std::to_string(std::stoi(heard.back().substr(14)) + 1);
+            else
+                heard.push_back(line == "textureReady" ? "textureReady x1" : line);
+        }
+    ASSERT_EQ(heard.size(), 9u) << run.output.text;
+    EXPECT_EQ(heard[0], "renderState software BT.601");
+    EXPECT_EQ(heard[1].rfind("textureReady x", 0), 0u);
+    EXPECT_EQ(heard[2], "attached again") << "no render state: the stream that feeds it";
+    EXPECT_EQ(heard[3].rfind("textureReady x", 0), 0u);
+    EXPECT_EQ(heard[4], "detached");
+    EXPECT_EQ(heard[5], "attached") << "nothing heard while detached";
+    EXPECT_EQ(heard[6], "renderState software BT.601") << "a new attachment tells the render state again";
+    EXPECT_EQ(heard[7].rfind("textureReady x", 0), 0u);
+    EXPECT_EQ(heard[8], "disposed") << "nothing heard once disposed";
+
+    // What the frames show: pictures that never go back; while detached no
+    // new one (allowing for the frame a present takes to show); after the
+    // new attachment a later one.
+    std::vector<int> shown;
+    for (int f = 0; f < kDispose; ++f) {
+        Comparison c;
+        shown.push_back(shownPicture(clip, run.frames[size_t(f)], c));
+    }
+    const auto first = std::find_if(shown.begin(), shown.end(), [](int p) { return p >= 0; });
+    ASSERT_NE(first, shown.end());
+    EXPECT_TRUE(std::find(first, shown.end(), -1) == shown.end()) << "every frame from the first shows a picture";
+    EXPECT_TRUE(std::is_sorted(first, shown.end()));
+    const int held = shown[size_t(kDetach + 1)];
+    for (int f = kDetach + 1; f <= kAttach; ++f)
+        EXPECT_EQ(shown[size_t(f)], held) << "frame " << f << " while detached";
+    EXPECT_GT(shown[size_t(kDispose - 1)], held) << "pictures again after the new attachment";
 }
 
 } // namespace

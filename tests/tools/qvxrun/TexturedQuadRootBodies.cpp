@@ -79,6 +79,14 @@ constinit script::Literal kConnect {"connect"};
 constinit script::Literal kStream {"stream"};
 constinit script::Literal kOnStatus {"onStatus"};
 constinit script::Literal kBufferTime {"bufferTime"};
+constinit script::Literal kFrames {"frames"};
+constinit script::Literal kLoaderInfo {"loaderInfo"};
+constinit script::Literal kParameters {"parameters"};
+constinit script::Literal kSameAt {"sameAt"};
+constinit script::Literal kDetachAt {"detachAt"};
+constinit script::Literal kAttachAt {"attachAt"};
+constinit script::Literal kDisposeAt {"disposeAt"};
+constinit script::Literal kDispose {"dispose"};
 constinit script::Literal kOnTexture {"onTexture"};
 constinit script::Literal kInfo {"info"};
 constinit script::Literal kCode {"code"};
@@ -449,7 +457,29 @@ void StreamTextureRootBodies::created(script::Env env, OxmObject* self, OxmObjec
 
 void StreamTextureRootBodies::failed(script::Env env, OxmObject*, OxmObject* event) { logFailure(env, event); }
 
-void StreamTextureRootBodies::frame(script::Env env, OxmObject* self, OxmObject*) { drawPictureMesh(env, self->atom()); }
+void StreamTextureRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const Atom me = self->atom();
+    const int frame = int(script::toNumber(env, script::getProperty(env, me, kFrames))) + 1;
+    script::setProperty(env, me, kFrames, num(env, frame));
+    const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
+    const Atom texture = script::getProperty(env, me, kTexture);
+    const Atom stream = script::getProperty(env, me, kStream);
+    const auto at = [&](const script::Literal& name) { return frame == int(numberParameter(env, parameters, name, -1)); };
+    const auto act = [&](const char* line, const std::function<void()>& f) {
+        const std::string raised = attempt(env, f);
+        log(env, std::string(line) + (raised.empty() ? "" : " raised " + raised));
+    };
+    if (at(kSameAt))
+        act("attached again", [&] { script::callProperty(env, texture, kAttachNetStream, { stream }); });
+    if (at(kDetachAt))
+        act("detached", [&] { script::callProperty(env, texture, kAttachNetStream, { kNullObjectAtom }); });
+    if (at(kAttachAt))
+        act("attached", [&] { script::callProperty(env, texture, kAttachNetStream, { stream }); });
+    if (at(kDisposeAt))
+        act("disposed", [&] { script::callProperty(env, texture, kDispose); });
+    drawPictureMesh(env, me);
+}
 
 void StreamTextureRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
 {
