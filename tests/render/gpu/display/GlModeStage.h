@@ -1,7 +1,7 @@
 #pragma once
 // A GL display context of either mode over a surfaceless drawable on
 // Mesa's software rasteriser, with a maximum texture size laid over the
-// driver's when given.
+// driver's when given; the platform context may be a test's subclass.
 
 #include "render/gpu/context/LinuxGlPlatformContext.h"
 #include "render/gpu/display/DirectModeDisplayContext.h"
@@ -13,7 +13,7 @@
 
 namespace render::testing {
 
-template<typename Context>
+template<typename Context, typename Platform = LinuxGlPlatformContext>
 struct GlModeStage {
     // 'window': the stage presents into that window (null: headless).
     GlModeStage(int32_t width, int32_t height, uint32_t stageColor, int32_t maxSize = 0,
@@ -24,7 +24,7 @@ struct GlModeStage {
         displayHost.color = stageColor;
         if (std::is_same_v<Context, GpuModeDisplayContext>)
             displayHost.mode = 2;
-        auto made = std::make_unique<LinuxGlPlatformContext>(&drawableHost, window);
+        auto made = std::make_unique<Platform>(&drawableHost, window);
         if (maxSize) {
             CapabilityOverride limits;
             limits.maxSize = maxSize;
@@ -39,7 +39,7 @@ struct GlModeStage {
     base::SpinLock globalsLock;
     TestDrawableHost drawableHost;
     TestDisplayHost displayHost;
-    LinuxGlPlatformContext* platform = nullptr;
+    Platform* platform = nullptr;
     std::unique_ptr<Context> context;
 };
 
