@@ -4,7 +4,9 @@
 // streamprobe decodes from the packet due at that frame's time, one picture
 // a frame from the first on; and the same file appended in pieces of 1, 7
 // and 4096 bytes, drawn with 0, 1 and 7 render workers, gives the same
-// status lines and the same frames. The same file played by its file: URL
+// status lines and the same frames; under the software renderer's View and
+// the direct and gpu screens' the frames are those pictures too. The same
+// file played by its file: URL
 // through the progressive source shows the same pictures with the status
 // lines of a progressive play, Play.Start to Play.Stop. A file that also
 // carries lame's MP3 tone is heard in qvxrun's WAV file sink as the sound
@@ -221,6 +223,19 @@ TEST(StreamPlayRun, AppendedPicturesShowAsStreamprobeDecodesThem)
         EXPECT_EQ(std::vector<std::string>(again.lines.begin() + 1, again.lines.end()),
                   std::vector<std::string>(whole.lines.begin() + 1, whole.lines.end()));
         EXPECT_TRUE(again.frames == whole.frames);
+    }
+
+    // The Video's pictures under each screen's View: the software
+    // renderer's and the two GL screens' show them byte for byte too.
+    for (const char* mode : {"cpu", "direct", "gpu"}) {
+        SCOPED_TRACE(mode);
+        const Played shown = play(movie, dir / mode, int(kmx.size()), 0, kFrames, std::string(),
+                                  [mode](MovieRunOptions& options) { options.renderMode = mode; });
+        ASSERT_EQ(shown.status, 0) << shown.text;
+        EXPECT_EQ(shown.lines, whole.lines);
+        const int from = firstPictureFrame(shown, pictures);
+        EXPECT_GE(from, 0) << shown.text;
+        EXPECT_LE(from, 1);
     }
     fs::remove_all(dir);
 }
