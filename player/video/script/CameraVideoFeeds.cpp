@@ -97,7 +97,7 @@ std::unique_ptr<VideoFeed> PlayerVideoFeeds::makeStreamFeed(qorex::OxmObject* ob
     media::stream::NetStreamCore* core = netStream ? netStream->streamCore() : nullptr;
     if (!core)
         return nullptr;
-    return std::make_unique<StreamTextureFeed>(core->playing());
+    return std::make_unique<StreamTextureFeed>(*core);
 }
 
 } // namespace coreplayer

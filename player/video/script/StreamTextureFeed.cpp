@@ -1,8 +1,10 @@
 #include "player/video/script/StreamTextureFeed.h"
 
+#include "media/stream/core/NetStreamCore.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/decode/PlanarVideoFrame.h"
 #include "player/video/plane/DecodedFrameTarget.h"
+#include "player/video/script/TexturePlatformLink.h"
 #include "player/video/script/TextureVideo3DObject.h"
 #include "render/bitmaps/core/VideoFrameSink.h"
 
@@ -52,6 +54,11 @@ uint32_t streamColourSpaceIndex(int32_t matrixCode, bool fullRange)
     return kFirstMatrixIndex + matrix + (fullRange ? kFullRangeStep : 0);
 }
 
+StreamTextureFeed::StreamTextureFeed(media::stream::NetStreamCore& core)
+    : VideoFeed(Kind::Stream), m_core(&core), m_stream(&core.playing())
+{
+}
+
 StreamTextureFeed::~StreamTextureFeed() { detach(); }
 
 void StreamTextureFeed::attachTo(SObject*, bool)
@@ -61,21 +68,29 @@ void StreamTextureFeed::attachTo(SObject*, bool)
     m_attached = true;
     m_statePending = true;
     m_stream->attachDisplay(this);
+    m_link = std::make_shared<TexturePlatformLink>(*this);
+    m_core->setPlatformVideoSurface(m_link);
 }
 
 void StreamTextureFeed::detach()
 {
     if (m_stream && m_attached)
         m_stream->detachDisplay(this);
+    if (m_core && m_link && m_core->platformVideoSurface() == m_link)
+        m_core->setPlatformVideoSurface({});
     // A feed once detached stays so: the stream may go unseen from now on.
+    m_core = nullptr;
     m_stream = nullptr;
+    m_link.reset();
     m_attached = false;
     m_statePending = false;
 }
 
 void StreamTextureFeed::streamGone()
 {
+    m_core = nullptr;
     m_stream = nullptr;
+    m_link.reset();
     m_attached = false;
 }
 

@@ -5,7 +5,9 @@
 // the GPU) with the colour conversion of the stream's matrix and range;
 // the texture hears "renderState" (software decoding, the picture's colour
 // space) with the first picture of each attachment and "textureReady" for
-// every picture that reached the core.
+// every picture that reached the core. While attached it is also the
+// stream's platform surface (TexturePlatformLink), so that a URL of the
+// platform player's plays into the texture.
 //
 // Owned by its texture, which made it for one stream. Once detached (or
 // told that the stream went) it never reaches the stream again; a stream
@@ -14,12 +16,22 @@
 #include "media/stream/play/PlayingStream.h"
 #include "player/video/script/VideoFeeds.h"
 
+#include <memory>
+
+namespace media::stream {
+class NetStreamCore;
+}
+
 namespace coreplayer {
+
+class TexturePlatformLink;
 
 class StreamTextureFeed final : public VideoFeed, public media::stream::StreamDisplay {
 public:
-    explicit StreamTextureFeed(media::stream::PlayingStream& stream) : VideoFeed(Kind::Stream), m_stream(&stream) { }
+    explicit StreamTextureFeed(media::stream::NetStreamCore& core);
     ~StreamTextureFeed() override;
+    // The platform surface while attached (null otherwise).
+    TexturePlatformLink* platformLink() const { return m_link.get(); }
 
     // The stream shows its pictures here from now on; the node is not used
     // (the pictures go to the texture's core, not into its hidden node).
@@ -35,7 +47,9 @@ public:
     void streamGone() override;
 
 private:
+    media::stream::NetStreamCore* m_core;
     media::stream::PlayingStream* m_stream;
+    std::shared_ptr<TexturePlatformLink> m_link;
     bool m_attached = false;
     // The texture has not been told its render state since the attachment.
     bool m_statePending = false;

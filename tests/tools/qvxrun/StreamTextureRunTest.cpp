@@ -11,9 +11,16 @@
 // stream again changes nothing, null stops the pictures (the last one
 // stays up, and the texture hears nothing), attaching the stream again
 // tells the render state again and the pictures go on from where the
-// stream is, and a disposed texture hears nothing more.
+// stream is, and a disposed texture hears nothing more. An H.264 MP4 that
+// ffmpeg made, played from app:/ by the platform player into the texture,
+// tells onMetaData with ffprobe's duration and size, the statuses of a
+// play to its end, "renderState" (accelerated, RGB) once and "textureReady"
+// a picture; each frame shows ffmpeg's picture converted by the BT.601
+// equations within 2, the pictures never going back.
 
 #include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/media/video/platform/PictureCheck.h"
+#include "tests/platform/mediaplayer/MediaFixtures.h"
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/FlatTriangles.h"
@@ -141,39 +148,49 @@ struct StreamTextureClip {
 struct TextureRun {
     MovieRunOutput output;
     std::vector<RgbPicture> frames;
-    // By frame: the texture's events, what the movie did and the draws it
-    // had refused ("vm: " taken off), in order.
+    // By frame: the stream's statuses, the texture's events, what the movie
+    // did and the draws it had refused ("vm: " taken off), in order.
     std::vector<std::vector<std::string>> lines;
 };
 
-// The movie played for kFrames frames under --render direct with the
-// host variables 'variables'. qvxrun writes "frame=N" after frame N.
-TextureRun runStreamTexture(const StreamTextureClip& clip, const std::string& variables)
+// 'movie' played for 'frames' frames under --render direct with the host
+// variables 'variables' (and the player's folder 'sandbox' when given),
+// its PNG frames in 'dir'. qvxrun writes "frame=N" after frame N.
+TextureRun runTextureMovie(const std::vector<uint8_t>& movie, const fs::path& dir, int frames, const std::string& variables,
+                           const std::string& sandbox = std::string())
 {
-    const std::vector<uint8_t> movie = streamBytesMovie(media::stream::test::writeKmxFile(clip.tags, 1), "StreamTextureRoot",
-                                                        kFlatStageWidth, kFlatStageHeight, kFrames);
-    const fs::path pngs = clip.dir / "frames";
+    const fs::path pngs = dir / "frames";
     TextureRun run;
-    run.output = runClipBlockMovieToPngs(movie, pngs.string(), kFrames, [&](MovieRunOptions& options) {
+    run.output = runClipBlockMovieToPngs(movie, pngs.string(), frames, [&](MovieRunOptions& options) {
         options.renderMode = "direct";
         options.framesGiven = true;
         options.hostVariables = variables;
+        if (!sandbox.empty())
+            options.sandbox = sandbox;
     });
-    run.lines.resize(kFrames);
+    run.lines.resize(size_t(frames));
     size_t frame = 0;
     for (const std::string& line : run.output.lines()) {
         if (line.rfind("frame=", 0) == 0)
             ++frame;
-        else if (line.rfind("vm: ", 0) == 0 && line.rfind("vm: status ", 0) != 0 && frame < run.lines.size())
+        else if (line.rfind("vm: ", 0) == 0 && frame < run.lines.size())
             run.lines[frame].push_back(line.substr(4));
     }
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < frames; ++f) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04d.png", f);
         run.frames.push_back(readPngRgb((pngs / name).string()));
     }
     fs::remove_all(pngs);
     return run;
+}
+
+// The appended clip's movie.
+TextureRun runStreamTexture(const StreamTextureClip& clip, const std::string& variables)
+{
+    return runTextureMovie(streamBytesMovie(media::stream::test::writeKmxFile(clip.tags, 1), "StreamTextureRoot", kFlatStageWidth,
+                                            kFlatStageHeight, kFrames),
+                           clip.dir, kFrames, variables);
 }
 
 // The picture frame 'f' shows within the tolerance of the equations (the
@@ -271,7 +288,8 @@ TEST(StreamTextureRun, AttachingAgainDetachingReattachingAndDisposingFollowTheSc
     std::vector<std::string> heard;
     for (const std::vector<std::string>& lines : run.lines)
         for (const std::string& line : lines) {
-            if (line.rfind("draw raised", 0) == 0 || line == "request made" || line == "context3DCreate")
+            if (line.rfind("draw raised", 0) == 0 || line.rfind("status ", 0) == 0 || line == "request made" ||
+                line == "context3DCreate")
                 continue;
             if (line == "textureReady" && !heard.empty() && heard.back().rfind("textureReady", 0) == 0)
                 heard.back() = "textureReady x" + std::to_string(std::stoi(heard.back().substr(14)) + 1);
@@ -305,6 +323,89 @@ TEST(StreamTextureRun, AttachingAgainDetachingReattachingAndDisposingFollowTheSc
     for (int f = kDetach + 1; f <= kAttach; ++f)
         EXPECT_EQ(shown[size_t(f)], held) << "frame " << f << " while detached";
     EXPECT_GT(shown[size_t(kDispose - 1)], held) << "pictures again after the new attachment";
+}
+
+// The platform player's MP4 from app:/ into the texture.
+TEST(StreamTextureRun, AnAppMp4PlaysThroughThePlatformPlayerIntoTheTexture)
+{
+    constexpr int kMovieFrames = 44;   // the 1.2 s clip ends inside the run
+    const fs::path root = qx::test::temporaryPath("stream-texture-mp4");
+    const fs::path sandbox = fs::absolute(root / "sandbox");
+    fs::create_directories(sandbox / "bundle");
+    const std::string clip = (sandbox / "bundle" / "clip.mp4").string();
+    ASSERT_TRUE(::platform::test::makeMp4(clip, kStreamPictureWidth, kStreamPictureHeight, 1.2));
+    const ::platform::test::MovieFacts facts = ::platform::test::probeMovie(clip);
+    const std::vector<::platform::test::ReferencePicture> reference =
+        ::platform::test::referencePictures(clip, kStreamPictureWidth, kStreamPictureHeight);
+    ASSERT_GE(reference.size(), size_t(25));
+
+    const TextureRun run = runTextureMovie(streamBytesMovie({}, "StreamTextureRoot", kFlatStageWidth, kFlatStageHeight, kMovieFrames),
+                                           root, kMovieFrames, "url=app:/clip.mp4", sandbox.string());
+    ASSERT_EQ(run.output.status, 0) << run.output.text;
+
+    // What the movie heard, the draws refused before the first picture left out.
+    std::vector<std::string> heard;
+    int ready = 0, refusedAfterPicture = 0;
+    for (const std::vector<std::string>& lines : run.lines)
+        for (const std::string& line : lines) {
+            if (line == "draw raised Error #3605") {
+                refusedAfterPicture += ready > 0;
+                continue;
+            }
+            if (line == "request made" || line == "context3DCreate")
+                continue;
+            if (line == "textureReady" && ready++)
+                continue;
+            heard.push_back(line);
+        }
+    char metadata[96];
+    std::snprintf(metadata, sizeof metadata, "metadata duration=%g width=%d height=%d", facts.durationMs / 1000.0, facts.width,
+                  facts.height);
+    // The metadata step, the start, Buffer.Full (content of version 13
+    // hears it as the buffer fills), then the flushed texture events of
+    // that step: the render state and the first picture; the end.
+    const std::vector<std::string> expected = { metadata, "status NetStream.Play.Start", "status NetStream.Buffer.Full",
+                                                "renderState accelerated RGB", "textureReady", "status NetStream.Play.Stop" };
+    EXPECT_EQ(heard, expected) << run.output.text;
+    EXPECT_EQ(refusedAfterPicture, 0);
+    EXPECT_GE(ready, 25) << "a picture a frame while the clip plays";
+    EXPECT_LE(ready, int(reference.size()));
+
+    // Each frame from the first picture on: ffmpeg's picture, never an
+    // earlier one than the frame before.
+    int first = -1, last = -1;
+    for (int f = 0; f < kMovieFrames; ++f) {
+        const RgbPicture& frame = run.frames[size_t(f)];
+        ASSERT_TRUE(frame.error.empty()) << frame.error;
+        std::vector<uint32_t> words(static_cast<size_t>(kPixels));
+        for (int y = 0; y < kStreamPictureHeight; ++y)
+            for (int x = 0; x < kStreamPictureWidth; ++x)
+                words[size_t(y) * kStreamPictureWidth + size_t(x)] = 0xFF000000u | rgbAt(frame, x, y);
+        int nearest = -1;
+        int32_t nearestDifference = 999;
+        for (size_t p = 0; p < reference.size(); ++p) {
+            const int32_t d = media::video::platform::test::largestBt601Difference(
+                reinterpret_cast<const uint8_t*>(words.data()), kStreamPictureWidth * 4, kStreamPictureWidth, kStreamPictureHeight,
+                reference[p]);
+            if (d < nearestDifference) {
+                nearest = int(p);
+                nearestDifference = d;
+            }
+        }
+        if (nearestDifference > kTolerance) {
+            EXPECT_LT(first, 0) << "frame " << f << " shows no picture after the first (off by " << nearestDifference << ")";
+            continue;
+        }
+        if (first < 0)
+            first = f;
+        EXPECT_GE(nearest, last) << "frame " << f;
+        last = nearest;
+    }
+    ASSERT_GE(first, 0) << run.output.text;
+    EXPECT_LE(first, 4);
+    EXPECT_EQ(last, int(reference.size()) - 1) << "the last picture stays up";
+    std::printf("%d pictures uploaded of %zu, the first shown on frame %d\n", ready, reference.size(), first);
+    fs::remove_all(root);
 }
 
 } // namespace

@@ -87,6 +87,11 @@ constinit script::Literal kDetachAt {"detachAt"};
 constinit script::Literal kAttachAt {"attachAt"};
 constinit script::Literal kDisposeAt {"disposeAt"};
 constinit script::Literal kDispose {"dispose"};
+constinit script::Literal kClient {"client"};
+constinit script::Literal kUrl {"url"};
+constinit script::Literal kDuration {"duration"};
+constinit script::Literal kWidth {"width"};
+constinit script::Literal kHeight {"height"};
 constinit script::Literal kOnTexture {"onTexture"};
 constinit script::Literal kInfo {"info"};
 constinit script::Literal kCode {"code"};
@@ -343,6 +348,16 @@ void setUpStreamTexture(script::Env env, Atom me)
     script::setProperty(env, me, kStream, stream);
     listen(env, stream, "netStatus", script::getProperty(env, me, kOnStatus));
     script::setProperty(env, stream, kBufferTime, num(env, 0.1));
+    script::setProperty(env, stream, kClient, me);
+    // The stream is shown through the texture before a URL plays, so that
+    // the platform player's URLs go to the texture.
+    const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
+    const Atom url = script::getProperty(env, parameters, kUrl);
+    if (url != kUndefinedAtom) {
+        script::callProperty(env, texture, kAttachNetStream, { stream });
+        script::callProperty(env, stream, kPlayName, { url });
+        return;
+    }
     appendStreamPlayBytes(env, stream, -1);
     script::callProperty(env, texture, kAttachNetStream, { stream });
 }
@@ -484,6 +499,12 @@ void StreamTextureRootBodies::frame(script::Env env, OxmObject* self, OxmObject*
 void StreamTextureRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
 {
     log(env, "status " + text(env, script::getProperty(env, script::getProperty(env, event, kInfo), kCode)));
+}
+
+void StreamTextureRootBodies::onMetaData(script::Env env, OxmObject*, Atom info)
+{
+    auto member = [&](const script::Literal& name) { return text(env, script::getProperty(env, info, name)); };
+    log(env, "metadata duration=" + member(kDuration) + " width=" + member(kWidth) + " height=" + member(kHeight));
 }
 
 void StreamTextureRootBodies::onTexture(script::Env env, OxmObject*, Atom event)
