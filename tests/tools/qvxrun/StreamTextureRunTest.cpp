@@ -16,7 +16,11 @@
 // tells onMetaData with ffprobe's duration and size, the statuses of a
 // play to its end, "renderState" (accelerated, RGB) once and "textureReady"
 // a picture; each frame shows ffmpeg's picture converted by the BT.601
-// equations within 2, the pictures never going back.
+// equations within 2, the pictures never going back. The same appended
+// clip shown through the stage's first StageVideo (StageVideoPlayRoot):
+// under the software renderer's View every frame from the first picture
+// on shows the next picture within 2 of the equations, "renderState
+// software" once, and the direct and gpu screens' frames equal those.
 
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/media/video/platform/PictureCheck.h"
@@ -406,6 +410,71 @@ TEST(StreamTextureRun, AnAppMp4PlaysThroughThePlatformPlayerIntoTheTexture)
     EXPECT_EQ(last, int(reference.size()) - 1) << "the last picture stays up";
     std::printf("%d pictures uploaded of %zu, the first shown on frame %d\n", ready, reference.size(), first);
     fs::remove_all(root);
+}
+
+// The appended clip through a StageVideo, under each screen's View.
+TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScreen)
+{
+    const StreamTextureClip clip;
+    ASSERT_TRUE(clip.ready());
+    const std::vector<uint8_t> movie = streamBytesMovie(media::stream::test::writeKmxFile(clip.tags, 1), "StageVideoPlayRoot",
+                                                        kStreamPictureWidth, kStreamPictureHeight, kFrames);
+    const std::string variables = "width=" + std::to_string(kStreamPictureWidth) + "&height=" + std::to_string(kStreamPictureHeight);
+    std::vector<RgbPicture> software;
+    for (const char* mode : { "cpu", "direct", "gpu" }) {
+        SCOPED_TRACE(mode);
+        const fs::path pngs = clip.dir / mode;
+        const MovieRunOutput output = runClipBlockMovieToPngs(movie, pngs.string(), kFrames, [&](MovieRunOptions& options) {
+            options.renderMode = mode;
+            options.framesGiven = true;
+            options.hostVariables = variables;
+        });
+        ASSERT_EQ(output.status, 0) << output.text;
+        int states = 0;
+        for (const std::string& line : output.lines())
+            if (line.rfind("vm: renderState", 0) == 0) {
+                EXPECT_EQ(line, "vm: renderState software");
+                ++states;
+            }
+        EXPECT_EQ(states, 1) << output.text;
+        std::vector<RgbPicture> frames;
+        for (int f = 0; f < kFrames; ++f) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%04d.png", f);
+            frames.push_back(readPngRgb((pngs / name).string()));
+            ASSERT_TRUE(frames.back().error.empty()) << frames.back().error;
+        }
+        fs::remove_all(pngs);
+        if (software.empty()) {
+            // The software renderer's: one more picture a frame, the last staying up.
+            int first = -1, shownFirst = -1;
+            for (int f = 0; f < kFrames; ++f) {
+                Comparison c;
+                const int shown = shownPicture(clip, frames[size_t(f)], c);
+                if (first < 0) {
+                    if (shown < 0)
+                        continue;
+                    first = f;
+                    shownFirst = shown;
+                }
+                EXPECT_EQ(shown, std::min(shownFirst + f - first, kPictures - 1)) << "frame " << f;
+            }
+            ASSERT_GE(first, 0) << output.text;
+            EXPECT_LE(first, 2);
+            EXPECT_EQ(shownFirst, 0);
+            software = std::move(frames);
+            continue;
+        }
+        for (int f = 0; f < kFrames; ++f) {
+            const RgbPicture& a = frames[size_t(f)];
+            const RgbPicture& b = software[size_t(f)];
+            ASSERT_EQ(a.rgb.size(), b.rgb.size());
+            int worst = 0;
+            for (size_t i = 0; i < a.rgb.size(); ++i)
+                worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+            EXPECT_LE(worst, kTolerance) << "frame " << f;
+        }
+    }
 }
 
 } // namespace
