@@ -420,6 +420,9 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
     const std::vector<uint8_t> movie = streamBytesMovie(media::stream::test::writeKmxFile(clip.tags, 1), "StageVideoPlayRoot",
                                                         kStreamPictureWidth, kStreamPictureHeight, kFrames);
     const std::string variables = "width=" + std::to_string(kStreamPictureWidth) + "&height=" + std::to_string(kStreamPictureHeight);
+    // The software renderer's first (the reference), then the GL screens,
+    // whose View gives StageVideos the software plane the display list
+    // composites.
     std::vector<RgbPicture> software;
     for (const char* mode : { "cpu", "direct", "gpu" }) {
         SCOPED_TRACE(mode);
@@ -465,6 +468,7 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
             software = std::move(frames);
             continue;
         }
+        int largest = 0;
         for (int f = 0; f < kFrames; ++f) {
             const RgbPicture& a = frames[size_t(f)];
             const RgbPicture& b = software[size_t(f)];
@@ -473,7 +477,9 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
             for (size_t i = 0; i < a.rgb.size(); ++i)
                 worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
             EXPECT_LE(worst, kTolerance) << "frame " << f;
+            largest = std::max(largest, worst);
         }
+        std::printf("%s: largest channel difference against cpu %d over %d frames\n", mode, largest, kFrames);
     }
 }
 
