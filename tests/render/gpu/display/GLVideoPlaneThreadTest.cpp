@@ -64,12 +64,7 @@ protected:
     {
         ASSERT_NE(s.platform, nullptr);
         ASSERT_TRUE(s.context->initialize()) << glDriverLine();
-        LockablePixelStore* screen = s.context->getScreenSurface();
-        ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(screen->lock(nullptr, 0));
-        for (int32_t y = 0; y < screen->height(); ++y)
-            std::fill_n(screen->getPixels() + intptr_t(y) * screen->getRowBytes(), size_t(screen->width()) * 4, uint8_t(0));
-        screen->unlock(false);
+        ASSERT_TRUE(clearScreenSurface(*s.context));
         made = s.context->createVideoPlane();
         plane = dynamic_cast<GLVideoPlane*>(made.get());
         ASSERT_NE(plane, nullptr);

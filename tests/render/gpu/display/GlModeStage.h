@@ -8,6 +8,7 @@
 #include "render/gpu/display/GpuModeDisplayContext.h"
 #include "tests/render/gpu/support/SurfacelessGl.h"
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -42,6 +43,19 @@ struct GlModeStage {
     Platform* platform = nullptr;
     std::unique_ptr<Context> context;
 };
+
+// Clears a context's screen surface to transparent black (so that video
+// planes under it show through); false without one.
+inline bool clearScreenSurface(coreplayer::DisplayContext& context)
+{
+    LockablePixelStore* screen = context.getScreenSurface();
+    if (!screen || !screen->lock(nullptr, 0))
+        return false;
+    for (int32_t y = 0; y < screen->height(); ++y)
+        std::fill_n(screen->getPixels() + intptr_t(y) * screen->getRowBytes(), size_t(screen->width()) * 4, uint8_t(0));
+    screen->unlock(false);
+    return true;
+}
 
 // The gpu-mode stage of these tests.
 struct GpuStage : GlModeStage<GpuModeDisplayContext> {
