@@ -1,10 +1,8 @@
 #include "player/video/script/TexturePlatformLink.h"
 
 #include "media/video/platform/CTStageVideoView.h"
-#include "platform/files/CTFileManager.h"
-#include "player/core/globals/CTGlobals.h"
-#include "player/core/player/PlayerFacts.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
+#include "player/video/script/ApplicationPaths.h"
 #include "player/video/script/TextureVideo3DObject.h"
 #include "player/video/script/VideoFeeds.h"
 #include "render/bitmaps/core/VideoFrameSink.h"
@@ -39,11 +37,7 @@ void TexturePlatformLink::playURL(media::stream::PlatformVideoStream& stream, co
     // Application URLs through the player's file layer, in its sandbox.
     const std::string target = media::video::platform::playableURL(url, [this](const std::string& application) {
         TextureVideo3DObject* texture = textureOf(m_feed);
-        CorePlayer* player = texture ? corePlayerOf(texture->playerCore()) : nullptr;
-        std::string path;
-        if (!player || !globalsOf(*player).fileManager().applicationURLToPath(application, path))
-            return std::string();
-        return path;
+        return applicationPathOf(texture ? corePlayerOf(texture->playerCore()) : nullptr, application);
     });
     if (target.empty()) {
         stream.platformStatus("NetStream.Play.StreamNotFound", "error");
