@@ -1,24 +1,15 @@
 #include "media/video/platform/CTStageVideoView.h"
 
 #include "media/video/platform/PictureConversion.h"
+#include "media/video/platform/PlatformMediaInputs.h"
 
-#include "platform/files/FileURL.h"
-#include "player/core/url/ApplicationURLs.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-
-#include <sys/stat.h>
 
 namespace media::video::platform {
 
 using ::platform::VideoPicture;
 
 namespace {
-
-bool existingFile(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 // One frame of the ring: a 32-bit bitmap the size of the picture.
 class PictureFrame final : public coreplayer::RingFrame {
@@ -94,14 +85,8 @@ std::unique_ptr<coreplayer::RingFrame> CTStageVideoView::makeFrame(int32_t width
 
 void CTStageVideoView::play(const std::string& url)
 {
-    std::string target;
-    if (coreplayer::isApplicationURL(url)) {
-        const std::string path = m_host ? m_host->nativePathOf(url) : std::string();
-        if (existingFile(path))
-            target = ::platform::pathToFileURL(path);
-    } else if (!url.empty()) {
-        target = url;
-    }
+    const std::string target =
+        playableURL(url, [this](const std::string& application) { return m_host ? m_host->nativePathOf(application) : std::string(); });
     if (target.empty()) {
         deliverStatus("NetStream.Play.StreamNotFound", "error");
         return;

@@ -9,6 +9,7 @@
 
 #include "platform/mediaplayer/MediaInput.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,5 +24,12 @@ public:
 private:
     ::platform::MediaInputOpener* m_network;
 };
+
+// The URL the player opens for one a stream plays: an application URL
+// ("app:/", "app-storage:/", any case) becomes the file URL of the native
+// path 'nativePathOf' gives for it when that is an existing file; any
+// other URL is kept. Empty when there is nothing to open (the stream's
+// NetStream.Play.StreamNotFound).
+std::string playableURL(const std::string& url, const std::function<std::string(const std::string&)>& nativePathOf);
 
 } // namespace media::video::platform

@@ -1,7 +1,6 @@
 #include "player/video/decoder/VideoDecoderBase.h"
 
 #include "media/video/codecs/yuv/YuvColourMatrix.h"
-#include "media/video/codecs/yuv/YuvMatrixWeights.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/globals/LogCategories.h"
@@ -301,17 +300,8 @@ void VideoDecoderBase::presentDecoded(VideoNode& node)
     const VideoYuvPlanes* frame = decodedPlanes();
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return;
-    const media::video::LumaWeights k = media::video::lumaWeightsFor(m_matrixType);
-    const double chroma = m_fullRange ? 1.0 : media::video::kVideoRangeChromaScale;
-    // The plane and its frames take the plane's mutex themselves.
-    plane->setColour(float(chroma * (2 - 2 * k.kb)), !m_fullRange);
-    int32_t index = (plane->currentIndex() + 1) % SoftwareVideoPlane::kFrameSlots;
-    SoftwareVideoFrame* slot = plane->frame(index, frame->width, frame->height);
-    if (!slot)
-        return;
-    slot->setSource(frameData(*frame));
-    slot->convertRows(0, frame->height, m_player.globals().backgroundThreads());
-    plane->selectFrame(slot);
+    showDecodedPicture(*plane, frameData(*frame), frame->width, frame->height, m_matrixType, m_fullRange,
+                       m_player.globals().backgroundThreads());
 }
 
 void VideoDecoderBase::dispatchRenderState(VideoNode& node, bool entry)

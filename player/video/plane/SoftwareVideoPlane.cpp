@@ -1,5 +1,6 @@
 #include "player/video/plane/SoftwareVideoPlane.h"
 
+#include "media/video/codecs/yuv/YuvMatrixWeights.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <algorithm>
@@ -99,6 +100,23 @@ void SoftwareVideoPlane::releaseBitmap(std::unique_ptr<render::SBitmapCore> bitm
         return;
     if (bitmap.get() == m_shown)
         m_releasePending = std::move(bitmap);
+}
+
+bool showDecodedPicture(SoftwareVideoPlane& plane, const YuvFrameData& picture, int32_t width, int32_t height,
+                        int32_t matrixCode, bool fullRange, platform::BackgroundThreadManager* workers)
+{
+    const media::video::LumaWeights k = media::video::lumaWeightsFor(matrixCode);
+    const double chroma = fullRange ? 1.0 : media::video::kVideoRangeChromaScale;
+    // The plane and its frames take the plane's mutex themselves.
+    plane.setColour(float(chroma * (2 - 2 * k.kb)), !fullRange);
+    const int32_t index = (plane.currentIndex() + 1) % SoftwareVideoPlane::kFrameSlots;
+    SoftwareVideoFrame* slot = plane.frame(index, width, height);
+    if (!slot)
+        return false;
+    slot->setSource(picture);
+    slot->convertRows(0, height, workers);
+    plane.selectFrame(slot);
+    return true;
 }
 
 } // namespace coreplayer

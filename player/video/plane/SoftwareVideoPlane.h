@@ -78,4 +78,11 @@ private:
     std::unique_ptr<render::SBitmapCore> m_releasePending;
 };
 
+// A decoded 4:2:0 picture shown on 'plane' as a decoder shows it: the
+// plane's colour set for the stream's matrix code and range, the ring slot
+// after the current one filled at the picture's size and converted (on
+// 'workers' when given), then made current. False when no slot can be had.
+bool showDecodedPicture(SoftwareVideoPlane& plane, const YuvFrameData& picture, int32_t width, int32_t height,
+                        int32_t matrixCode, bool fullRange, platform::BackgroundThreadManager* workers);
+
 } // namespace coreplayer

@@ -1,7 +1,10 @@
 #include "player/video/script/CameraVideoFeeds.h"
 
 #include "media/capture/script/camera/CameraNatives.h"
+#include "media/stream/core/NetStreamCore.h"
+#include "net/script/connections/NetConnectionNatives.h"
 #include "player/display/list/SObject.h"
+#include "player/video/script/StreamTextureFeed.h"
 #include "player/video/script/TextureVideo3DObject.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
@@ -86,6 +89,15 @@ VideoFeed* PlayerVideoFeeds::cameraOf(qorex::OxmObject* object)
     if (!instance->frameObserver())
         instance->setFrameObserver(std::make_unique<CameraVideoFeed>(*instance));
     return static_cast<CameraVideoFeed*>(instance->frameObserver());
+}
+
+std::unique_ptr<VideoFeed> PlayerVideoFeeds::makeStreamFeed(qorex::OxmObject* object)
+{
+    auto* netStream = dynamic_cast<NetStreamObject*>(object);
+    media::stream::NetStreamCore* core = netStream ? netStream->streamCore() : nullptr;
+    if (!core)
+        return nullptr;
+    return std::make_unique<StreamTextureFeed>(*core);
 }
 
 } // namespace coreplayer

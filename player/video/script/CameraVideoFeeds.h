@@ -4,8 +4,8 @@
 // which draws the camera's frames into the texture's hidden node and tells
 // the texture of them ("renderState" once per attachment, then
 // "textureReady" for every frame); a texture of a 3D context also gets
-// each picture through its core's frame input. No stream engine exists, so a NetStream
-// has no source.
+// each picture through its core's frame input. A NetStream's pictures come
+// through a feed the texture owns (StreamTextureFeed.h).
 //
 // Main thread only.
 
@@ -30,10 +30,14 @@ private:
     bool m_statePending = false;
 };
 
-// Holds nothing: every feed lives with its instance.
+// Holds nothing: every camera feed lives with its instance, and a stream's
+// feed with the texture that shows the stream.
 class PlayerVideoFeeds final : public VideoFeedDirectory {
 public:
     VideoFeed* streamCoreOf(qorex::OxmObject*) override { return nullptr; }
+    // A StreamTextureFeed on the playing stream of a NetStream's core; null
+    // for any other object and for a NetStream without a core.
+    std::unique_ptr<VideoFeed> makeStreamFeed(qorex::OxmObject* netStream) override;
     // The feed of the camera instance behind a Camera object (made on first
     // use); null for any other object and for a Camera without an instance.
     VideoFeed* cameraOf(qorex::OxmObject* camera) override;

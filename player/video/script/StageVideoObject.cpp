@@ -1,7 +1,11 @@
 #include "player/video/script/StageVideoObject.h"
 
 #include "net/script/connections/NetConnectionNatives.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/video/plane/DecodedFrameTarget.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
+#include "player/video/script/StageVideoStreamDisplay.h"
 #include "player/video/script/StageVideoStreamLink.h"
 
 #include "player/display/list/DisplayList.h"
@@ -264,6 +268,12 @@ void StageVideoObject::detachSource()
 
 void StageVideoObject::dropStreamLink(bool replacePlane)
 {
+    m_streamDisplay.reset();
+    dropPlatformPlane(replacePlane);
+}
+
+void StageVideoObject::dropPlatformPlane(bool replacePlane)
+{
     std::shared_ptr<StageVideoStreamLink> link = std::move(m_streamLink);
     if (!link)
         return;
@@ -273,7 +283,7 @@ void StageVideoObject::dropStreamLink(bool replacePlane)
             core->setPlatformVideoSurface({});
     if (m_plane && m_plane.get() == link->plane()) {
         View* window = view();
-        setPlane(replacePlane ? (window ? window->createSoftwareVideoPlane() : std::make_unique<SoftwareVideoPlane>()) : nullptr);
+        setPlane(replacePlane ? (window ? window->createStageVideoPlane() : std::make_unique<SoftwareVideoPlane>()) : nullptr);
         invalidateView();
     }
 }
@@ -298,7 +308,27 @@ void StageVideoObject::attachNetStream(Atom netStream)
     m_streamLink = link;
     setPlane(std::move(plane));
     core->setPlatformVideoSurface(link);
+    m_streamDisplay = std::make_unique<StageVideoStreamDisplay>(*this, core->playing());
     invalidateView();
+}
+
+bool StageVideoObject::showDecodedPicture(const YuvFrameData& picture, int32_t width, int32_t height, int32_t matrixCode,
+                                          bool fullRange, bool& accelerated)
+{
+    accelerated = false;
+    if (m_disposed)
+        return false;
+    // The platform plane shows platform plays only.
+    if (m_streamLink && m_plane.get() == m_streamLink->plane())
+        dropPlatformPlane(true);
+    if (auto* target = dynamic_cast<DecodedFrameTarget*>(m_plane.get())) {
+        accelerated = true;
+        return target->deliverDecodedFrame(picture, width, height, DecodedFrameColour::forMatrix(matrixCode, fullRange));
+    }
+    auto* software = dynamic_cast<SoftwareVideoPlane*>(m_plane.get());
+    CorePlayer* player = corePlayerOf(playerCore());
+    return software && coreplayer::showDecodedPicture(*software, picture, width, height, matrixCode, fullRange,
+                                                      player ? globalsOf(*player).backgroundThreads() : nullptr);
 }
 
 void StageVideoObject::attachCamera(Atom camera)

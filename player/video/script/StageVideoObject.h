@@ -24,8 +24,10 @@ namespace coreplayer {
 
 class DisplayList;
 class PlayerToplevel;
+class StageVideoStreamDisplay;
 class StageVideoStreamLink;
 class View;
+struct YuvFrameData;
 
 class StageVideoObject final : public EventDispatcherObject {
 public:
@@ -59,8 +61,10 @@ public:
     // every time.
     qorex::OxmObject* get_colorSpaces();
     // A NetStream's platform URLs play into the platform player's plane,
-    // which this StageVideo then shows in place of its own; null (or
-    // another source) detaches, and the View's own kind of plane returns.
+    // which this StageVideo then shows in place of its own; the stream's
+    // decoded pictures show on the View's own kind of plane (the platform
+    // plane goes with the first of them); null (or another source)
+    // detaches, and the View's own kind of plane returns.
     void attachNetStream(qorex::Atom netStream);
     // The current source is detached first; a Camera with an instance
     // feeds the placeholder node.
@@ -83,6 +87,12 @@ public:
     qorex::OxmObject* attachedSource() const { return m_attached.get(); }
     // The plane's size or visibility changed: the View places it again.
     void planeChanged() { invalidateView(); }
+    // A decoded 4:2:0 picture of the attached stream onto the plane: as its
+    // planes to a plane that takes decoded frames (a GL plane; 'accelerated'
+    // set), else converted into a software plane's ring, with the
+    // conversion of the matrix code and range. False when nothing showed.
+    bool showDecodedPicture(const YuvFrameData& picture, int32_t width, int32_t height, int32_t matrixCode, bool fullRange,
+                            bool& accelerated);
 
 private:
     PlayerToplevel* top() const;
@@ -97,6 +107,8 @@ private:
     // The attached stream lets go of the platform plane, which goes (for
     // the View's own kind of plane with 'replacePlane'), then the link.
     void dropStreamLink(bool replacePlane);
+    // The same without the decoded pictures' display: the stream stays.
+    void dropPlatformPlane(bool replacePlane);
 
     // The View this StageVideo belongs to, when its display list has one.
     View* view() const;
@@ -110,6 +122,8 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_colorSpaces;
     StageVideoEntry m_entry;
     DisplayList* m_displayList = nullptr;
+    // Declared last: it leaves its stream before the plane goes.
+    std::unique_ptr<StageVideoStreamDisplay> m_streamDisplay;
 };
 
 } // namespace coreplayer

@@ -1,5 +1,7 @@
 #include "player/video/script/StageVideoStreamLink.h"
 
+#include "player/video/script/ApplicationPaths.h"
+
 #include "platform/files/CTFileManager.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/PlayerFacts.h"
@@ -99,14 +101,18 @@ void StageVideoStreamLink::markPlatformSize(int32_t width, int32_t height, doubl
         m_stream->platformMetadata(width, height, durationSeconds);
 }
 
-// Through the player's file layer, in its sandbox.
-std::string StageVideoStreamLink::nativePathOf(const std::string& url)
+std::string applicationPathOf(CorePlayer* player, const std::string& url)
 {
-    CorePlayer* player = corePlayerOf(m_owner.playerCore());
     std::string path;
     if (!player || !globalsOf(*player).fileManager().applicationURLToPath(url, path))
         return {};
     return path;
+}
+
+// Through the player's file layer, in its sandbox.
+std::string StageVideoStreamLink::nativePathOf(const std::string& url)
+{
+    return applicationPathOf(corePlayerOf(m_owner.playerCore()), url);
 }
 
 // A new picture is the composited plane's own change (the View redraws a

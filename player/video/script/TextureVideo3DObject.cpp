@@ -133,6 +133,7 @@ void TextureVideo3DObject::attachNetStream(Atom netStreamValue)
     OxmObject* netStream = objectOf(netStreamValue);
     if (!m_gpuTexture)
         throwDisposed();
+    const bool sameStream = netStream && m_attachedSource.get() == netStream;
     m_attachedSource = netStream;
     if (!netStream) {
         m_streamSource = nullptr;
@@ -146,6 +147,17 @@ void TextureVideo3DObject::attachNetStream(Atom netStreamValue)
         return;
     VideoFeedDirectory* feeds = directory();
     VideoFeed* core = feeds ? feeds->streamCoreOf(netStream) : nullptr;
+    if (!core && feeds) {
+        // The stream that this texture's own feed shows already.
+        if (sameStream && m_ownStreamFeed && m_nodeSource == m_ownStreamFeed.get())
+            return;
+        std::unique_ptr<VideoFeed> made = feeds->makeStreamFeed(netStream);
+        if (!made)
+            return;
+        detachNodeSource();
+        m_ownStreamFeed = std::move(made);
+        core = m_ownStreamFeed.get();
+    }
     if (!core || core == m_nodeSource)
         return;
     detachNodeSource();
@@ -209,6 +221,14 @@ void TextureVideo3DObject::releaseSources()
         source->setTextureOwner(nullptr);
         if (source->kind() == VideoFeed::Kind::Stream)
             source->markDetached();
+    }
+    if (std::unique_ptr<VideoFeed> own = std::move(m_ownStreamFeed)) {
+        if (m_nodeSource == own.get())
+            m_nodeSource = nullptr;
+        if (m_streamSource == own.get())
+            m_streamSource = nullptr;
+        own->setTextureOwner(nullptr);
+        // It leaves its stream as it goes (a stream gone first told it so).
     }
     if (PlatformVideoTexture* texture = m_gpuTexture) {
         m_gpuTexture = nullptr;

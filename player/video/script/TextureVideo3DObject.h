@@ -15,14 +15,16 @@
 // never touches the node (which may go in the same collection) or script.
 // A texture the 3D context makes also holds the context's core video
 // texture, which gets its plane when a source attaches, takes the camera's
-// pictures through its frame input, and is released with the platform
-// texture; it is a TextureBase whose
+// and the stream's pictures through its frame input, and is released with
+// the platform texture; it is a TextureBase whose
 // base part holds no core, and TextureBase's dispose runs its own.
 
 #include "gc/barriers/RCPtr.h"
 #include "render/3d/core/TextureCores3D.h"
 #include "render/3d/script/Texture3DObjects.h"
 #include "vm/core/classes/ClassClosure.h"
+
+#include <memory>
 
 namespace coreplayer {
 
@@ -106,6 +108,9 @@ private:
     render::ResourceRef<render::VideoTextureCore3D> m_core;
     VideoFeed* m_streamSource = nullptr;
     VideoFeed* m_nodeSource = nullptr;
+    // The feed this texture made for the stream it shows (the directory's
+    // makeStreamFeed), kept until another replaces it or the texture goes.
+    std::unique_ptr<VideoFeed> m_ownStreamFeed;
 };
 
 } // namespace coreplayer

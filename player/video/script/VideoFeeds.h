@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 namespace qorex {
 class OxmObject;
@@ -110,6 +111,14 @@ public:
     virtual ~VideoFeedDirectory() = default;
     virtual VideoFeed* streamCoreOf(qorex::OxmObject* netStream) = 0;
     virtual VideoFeed* cameraOf(qorex::OxmObject* camera) = 0;
+    // A feed of its own for a texture showing 'netStream' when the stream
+    // has no core of its own to offer (streamCoreOf is null): the texture
+    // owns it; null when the object is no stream that plays.
+    virtual std::unique_ptr<VideoFeed> makeStreamFeed(qorex::OxmObject* netStream)
+    {
+        (void)netStream;
+        return nullptr;
+    }
 };
 
 } // namespace coreplayer

@@ -154,8 +154,17 @@ void SBitmapCore::lockBits(bool forWrite)
         m_borderChecked = false;
     if (m_format.get() == kBitmapExternal)
         return;
-    if (m_lockCount++ != 0 && m_lockedBits.get())
+    if (m_lockCount++ != 0 && m_lockedBits.get()) {
+        // Locked already (its bits stay where they are): a writer still
+        // leaves the GPU copy stale, to be uploaded again at its next use.
+        if (forWrite && m_texture) {
+            if (m_texture->flags())
+                m_texture->markChanged(m_renderer);
+            else
+                m_texture->discard(m_renderer);
+        }
         return;
+    }
     if (forWrite)
         releaseTexture(m_renderer, false);
     requireBits();

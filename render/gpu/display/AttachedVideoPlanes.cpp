@@ -48,8 +48,7 @@ int32_t AttachedVideoPlanes::draw(PlaneProgramSet& programs, const PlaneProgramS
         // Sampled nearest, as the display list composites a software plane,
         // so that the modes agree and a scaled frame's edge never takes in
         // the padding of its textures.
-        if (GLVideoFrame* frame = plane->currentFrame())
-            frame->setFilter(0);
+        plane->setDrawFilter(0);
         if (d.xmax > d.xmin && d.ymax > d.ymin && plane->draw(programs, projection))
             ++drawn;
     }

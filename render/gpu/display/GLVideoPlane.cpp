@@ -15,26 +15,71 @@ GLVideoPlane::~GLVideoPlane() = default;
 
 int32_t GLVideoPlane::showFrame(const GLVideoFrame* frame)
 {
+    std::lock_guard hold(m_deliveryLock);
     GLVideoRingPlane::showFrame(frame);
     return 0;
 }
 
 int32_t GLVideoPlane::width() const
 {
+    std::lock_guard hold(m_deliveryLock);
     const GLVideoFrame* frame = currentFrame();
     return frame ? frame->frameWidth() : 0;
 }
 
 int32_t GLVideoPlane::height() const
 {
+    std::lock_guard hold(m_deliveryLock);
     const GLVideoFrame* frame = currentFrame();
     return frame ? frame->frameHeight() : 0;
 }
 
+void GLVideoPlane::setDrawFilter(int32_t filter)
+{
+    std::lock_guard hold(m_deliveryLock);
+    m_drawFilter = filter;
+}
+
 void GLVideoPlane::setColorMatrix(const PlaneProgramSet::ColorMatrix& matrix, float lumaOffset)
 {
+    std::lock_guard hold(m_deliveryLock);
     m_matrix = matrix;
     m_lumaOffset = lumaOffset;
+}
+
+PlaneProgramSet::ColorMatrix GLVideoPlane::colorMatrix() const
+{
+    std::lock_guard hold(m_deliveryLock);
+    return m_matrix;
+}
+
+float GLVideoPlane::lumaOffset() const
+{
+    std::lock_guard hold(m_deliveryLock);
+    return m_lumaOffset;
+}
+
+size_t GLVideoPlane::retiredFrames() const
+{
+    std::lock_guard hold(m_deliveryLock);
+    return m_retired.size();
+}
+
+void GLVideoPlane::deleteRetired()
+{
+    std::vector<std::unique_ptr<GLVideoFrame>> gone;
+    {
+        std::lock_guard hold(m_deliveryLock);
+        gone.swap(m_retired);
+    }
+    // Their textures go here, on the player thread.
+}
+
+void GLVideoPlane::releaseGpuResources()
+{
+    deleteRetired();
+    std::lock_guard hold(m_deliveryLock);
+    releaseFrames();
 }
 
 bool GLVideoPlane::deliverDecodedFrame(const coreplayer::YuvFrameData& planes, int32_t width, int32_t height,
@@ -42,10 +87,16 @@ bool GLVideoPlane::deliverDecodedFrame(const coreplayer::YuvFrameData& planes, i
 {
     if (width <= 0 || height <= 0 || !planes.planes[0] || !planes.planes[1] || !planes.planes[2])
         return false;
+    std::lock_guard hold(m_deliveryLock);
     const int32_t index = (currentIndex() + 1) % kDeliverySlots;
     GLVideoFrame* frame = frameAt(index);
-    if (!frame || frame->frameWidth() != width || frame->frameHeight() != height)
+    if (!frame || frame->frameWidth() != width || frame->frameHeight() != height) {
+        // The frame of another size may be the one the player thread draws:
+        // it leaves the ring whole and goes on that thread.
+        if (std::unique_ptr<GLVideoFrame> replaced = takeFrame(index))
+            m_retired.push_back(std::move(replaced));
         frame = createFrame(index, width, height);
+    }
     if (!frame)
         return false;
     YuvPlanes yuv;
@@ -61,22 +112,32 @@ bool GLVideoPlane::deliverDecodedFrame(const coreplayer::YuvFrameData& planes, i
     frame->unlock();
     if (!delivered)
         return false;
-    setColorMatrix(planeProgramMatrix(colour.matrix), colour.lumaOffset);
-    showFrame(frame);
+    m_matrix = planeProgramMatrix(colour.matrix);
+    m_lumaOffset = colour.lumaOffset;
+    GLVideoRingPlane::showFrame(frame);
     return true;
 }
 
 bool GLVideoPlane::draw(PlaneProgramSet& programs, const PlaneProgramSet::Projection& projection)
 {
-    GLVideoFrame* frame = currentFrame();
-    if (!frame)
-        return false;
-    const render::SRECT& d = destination();
+    deleteRetired();
     PlaneProgramSet::Plane plane;
+    GLVideoFrame* frame = nullptr;
+    {
+        // A delivery after this may replace the frame in its slot; the
+        // frame then waits in the retired list until the next draw.
+        std::lock_guard hold(m_deliveryLock);
+        frame = currentFrame();
+        if (!frame)
+            return false;
+        if (m_drawFilter >= 0)
+            frame->setFilter(m_drawFilter);
+        plane.source = { 0, frame->frameWidth(), 0, frame->frameHeight() };
+        plane.matrix = m_matrix;
+        plane.lumaOffset = m_lumaOffset;
+    }
+    const render::SRECT& d = destination();
     plane.destination = { d.xmin, d.xmax, d.ymin, d.ymax };
-    plane.source = { 0, frame->frameWidth(), 0, frame->frameHeight() };
-    plane.matrix = m_matrix;
-    plane.lumaOffset = m_lumaOffset;
     plane.binding = frame;
     const bool drawn = programs.drawPlane(plane, projection);
     frame->unbind(0);

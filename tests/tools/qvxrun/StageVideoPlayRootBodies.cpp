@@ -1,13 +1,15 @@
 // StageVideoPlayRoot: NetConnection.connect(null), a NetStream on it whose
 // client is the root, attached to stage.stageVideos[0] with a viewport of
 // the parameters "width" x "height" at the top left, that plays the
-// parameter "url". Logs "status CODE" for every netStatus info,
+// parameter "url", or (without one) plays null with a buffer time of 0.1 s
+// and takes the bytes of the movie's StreamPlayBytes. Logs "status CODE" for every netStatus info,
 // "renderState STATUS" for the StageVideo's events, "metadata duration
 // WIDTH x HEIGHT" for onMetaData and "playStatus CODE" for onPlayStatus.
 
 #include "scriptblocks/cliptest/classes/StageVideoPlayRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
+#include "tests/tools/qvxrun/StreamPlayAppend.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -24,6 +26,7 @@ using namespace support;
 namespace {
 
 constinit script::Literal kAttachNetStream {"attachNetStream"};
+constinit script::Literal kBufferTime {"bufferTime"};
 constinit script::Literal kClient {"client"};
 constinit script::Literal kCode {"code"};
 constinit script::Literal kConnect {"connect"};
@@ -74,7 +77,13 @@ void StageVideoPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
     script::setProperty(env, stream, kClient, me);
     script::callProperty(env, stream, kAddEventListener, {str(env, "netStatus"), script::getProperty(env, me, kOnStatus)});
     script::callProperty(env, video, kAttachNetStream, {stream});
-    script::callProperty(env, stream, kPlay, {script::getProperty(env, parameters, kUrl)});
+    const Atom url = script::getProperty(env, parameters, kUrl);
+    if (url != kUndefinedAtom) {
+        script::callProperty(env, stream, kPlay, {url});
+        return;
+    }
+    script::setProperty(env, stream, kBufferTime, num(env, 0.1));
+    appendStreamPlayBytes(env, stream, -1);
 }
 
 void StageVideoPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)

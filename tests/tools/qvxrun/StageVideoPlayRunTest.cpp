@@ -7,7 +7,10 @@
 // end), onMetaData tells ffprobe's duration and size, and every frame
 // written shows, within 2 a channel, ffmpeg's decoded picture due at that
 // frame converted with the plane's matrix. A missing app-storage file is
-// not found and shows nothing.
+// not found and shows nothing. Under the GL screens ("direct" and "gpu";
+// the platform player's plane holds 32-bit pictures, which the display
+// list composites in every mode) the lines are the same and every frame
+// is within 2 of the software renderer's.
 
 #include "tests/media/video/platform/PictureCheck.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,16 +62,17 @@ struct Played {
     std::string text;
 };
 
-Played play(const std::vector<uint8_t>& movie, const fs::path& sandbox, const fs::path& dir, const std::string& url, int frames)
+// 'renderMode': the View's renderer ("cpu": the software renderer's).
+Played play(const std::vector<uint8_t>& movie, const fs::path& sandbox, const fs::path& dir, const std::string& url, int frames,
+            const char* renderMode = "cpu")
 {
     Played played;
     fs::create_directories(dir);
     const MovieRunOutput output = runClipBlockMovieToPngs(movie, dir.string(), frames, [&](MovieRunOptions& options) {
         options.hostVariables = "url=" + url + "&width=" + std::to_string(kWidth) + "&height=" + std::to_string(kHeight);
         options.sandbox = sandbox.string();
-        // The software renderer's headless View: the one that composites
-        // the stage's video plane.
-        options.renderMode = "cpu";
+        // A headless View: the one that composites the stage's video plane.
+        options.renderMode = renderMode;
     });
     played.status = output.status;
     played.text = output.text;
@@ -195,6 +200,38 @@ TEST_F(StageVideoPlayRun, AppMoviesPlayIntoTheStageVideoPlane)
         const auto [last, lastDifference] = closestPicture(played.frames.back(), reference);
         EXPECT_EQ(last, int(reference.size()) - 1) << "the last picture stays up";
         EXPECT_LE(lastDifference, 2);
+    }
+}
+
+// The same movie under the GL screens ("direct" and "gpu"): the same
+// lines, and every frame within 2 a channel of the software renderer's.
+TEST_F(StageVideoPlayRun, TheGlScreensShowTheStageVideoAsTheSoftwareRendererDoes)
+{
+    const std::vector<uint8_t> movie = stageVideoMovie(14, kFrames);
+    const Played cpu = play(movie, sandbox, root / "cpu", "app:/clip.mp4", kFrames);
+    ASSERT_EQ(cpu.status, 0) << cpu.text;
+    for (const char* mode : { "direct", "gpu" }) {
+        SCOPED_TRACE(mode);
+        const Played gl = play(movie, sandbox, root / mode, "app:/clip.mp4", kFrames, mode);
+        ASSERT_EQ(gl.status, 0) << gl.text;
+        EXPECT_EQ(gl.lines, cpu.lines) << gl.text;
+        ASSERT_EQ(gl.frames.size(), cpu.frames.size());
+        int withPicture = 0, largest = 0;
+        for (size_t f = 0; f < gl.frames.size(); ++f) {
+            const RgbPicture& a = gl.frames[f];
+            const RgbPicture& b = cpu.frames[f];
+            ASSERT_TRUE(a.error.empty() && b.error.empty()) << a.error << b.error;
+            ASSERT_EQ(a.width, b.width);
+            ASSERT_EQ(a.height, b.height);
+            int worst = 0;
+            for (size_t i = 0; i < a.rgb.size(); ++i)
+                worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+            EXPECT_LE(worst, 2) << "frame " << f;
+            largest = std::max(largest, worst);
+            withPicture += closestPicture(b, pictures).second <= 2;
+        }
+        EXPECT_GT(withPicture, kFrames / 2) << "most frames show a picture";
+        std::printf("%s: largest channel difference against cpu %d over %d frames\n", mode, largest, kFrames);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "scriptblocks/cliptest/classes/StreamPlayRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
+#include "tests/tools/qvxrun/StreamPlayAppend.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -35,8 +36,6 @@ using namespace support;
 
 namespace {
 
-constinit script::Literal kAppendBytes {"appendBytes"};
-constinit script::Literal kAppendBytesAction {"appendBytesAction"};
 constinit script::Literal kAttachNetStream {"attachNetStream"};
 constinit script::Literal kBufferTime {"bufferTime"};
 constinit script::Literal kClient {"client"};
@@ -59,13 +58,11 @@ constinit script::Literal kConnect {"connect"};
 constinit script::Literal kDescription {"description"};
 constinit script::Literal kHeight {"height"};
 constinit script::Literal kInfo {"info"};
-constinit script::Literal kLength {"length"};
 constinit script::Literal kLoaderInfo {"loaderInfo"};
 constinit script::Literal kOnStatus {"onStatus"};
 constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kPiece {"piece"};
 constinit script::Literal kPlay {"play"};
-constinit script::Literal kReadBytes {"readBytes"};
 constinit script::Literal kSoundTransform {"soundTransform"};
 constinit script::Literal kStream {"stream"};
 constinit script::Literal kUrl {"url"};
@@ -82,18 +79,7 @@ int parameter(script::Env env, Atom parameters, const script::Literal& name, int
 // Plays null and appends StreamPlayBytes in pieces, then ends the sequence.
 void appendAll(script::Env env, Atom parameters, Atom stream)
 {
-    script::callProperty(env, stream, kPlay, {kNullObjectAtom});
-    const Atom bytes = script::construct(env, script::global(env, classes::StreamPlayBytes::names::self), {});
-    const int total = int(script::toNumber(env, script::getProperty(env, bytes, kLength)));
-    const int piece = std::max(1, parameter(env, parameters, kPiece, total));
-    int appended = 0;
-    for (int at = 0; at < total; at += piece) {
-        const Atom part = newNamed(env, "zolvo.utils.ByteArray");
-        script::callProperty(env, bytes, kReadBytes, {part, num(env, 0), num(env, std::min(piece, total - at))});
-        script::callProperty(env, stream, kAppendBytes, {part});
-        ++appended;
-    }
-    script::callProperty(env, stream, kAppendBytesAction, {str(env, "endSequence")});
+    const int appended = appendStreamPlayBytes(env, stream, parameter(env, parameters, kPiece, -1));
     log(env, "appended " + std::to_string(appended));
 }
 

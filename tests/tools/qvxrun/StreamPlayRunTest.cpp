@@ -4,7 +4,9 @@
 // streamprobe decodes from the packet due at that frame's time, one picture
 // a frame from the first on; and the same file appended in pieces of 1, 7
 // and 4096 bytes, drawn with 0, 1 and 7 render workers, gives the same
-// status lines and the same frames. The same file played by its file: URL
+// status lines and the same frames; under the software renderer's View and
+// the direct and gpu screens' the frames are those pictures too. The same
+// file played by its file: URL
 // through the progressive source shows the same pictures with the status
 // lines of a progressive play, Play.Start to Play.Stop. A file that also
 // carries lame's MP3 tone is heard in qvxrun's WAV file sink as the sound
@@ -29,10 +31,10 @@
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/PngRgb.h"
+#include "tests/tools/qvxrun/StreamBytesMovie.h"
+#include "tests/tools/qvxrun/StreamprobePictures.h"
 
 #include "media/sound/Mp3WholeDecode.h"
-#include "scriptblocks/cliptest/CliptestBlockIds.h"
-#include "tools/qvx/QvxWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -63,21 +65,11 @@ constexpr int kWidth = 64, kHeight = 48;
 constexpr int kPictures = 12;
 constexpr int kFrames = kPictures + 4;
 
-// A movie of 'frames' frames at 25 a second (40 ms, the pictures' spacing)
-// on a stage the size of the pictures, whose StreamPlayBytes holds 'kmx'.
+// A movie of 'frames' frames on a stage the size of the pictures, whose
+// StreamPlayBytes holds 'kmx'.
 std::vector<uint8_t> streamPlayMovie(const std::vector<uint8_t>& kmx, int frames)
 {
-    qvx::CompiledBlockId block;
-    std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(13, qvx::Rect {0, kWidth * 20, 0, kHeight * 20}, 25 << 8);
-    w.fileAttributes(0x08);
-    w.defineBinaryData(1, kmx);
-    w.doTvxReference(block);
-    w.symbolClass({{1, "StreamPlayBytes"}, {0, "StreamPlayRoot"}});
-    for (int i = 0; i < frames; ++i)
-        w.showFrame();
-    w.end();
-    return w.finish();
+    return streamBytesMovie(kmx, "StreamPlayRoot", kWidth, kHeight, frames);
 }
 
 struct Played {
@@ -115,19 +107,6 @@ Played play(const std::vector<uint8_t>& movie, const fs::path& dir, int piece, i
     }
     fs::remove_all(dir);
     return played;
-}
-
-// streamprobe's pictures of the tags' packets (the tag's codec byte off).
-std::vector<std::vector<uint8_t>> streamprobePictures(const std::vector<FileTag>& tags, const fs::path& dir)
-{
-    std::vector<std::vector<uint8_t>> packets;
-    for (const FileTag& tag : tags)
-        packets.emplace_back(tag.payload.begin() + 1, tag.payload.end());
-    writePacketFile((dir / "clip.packets").string(), packets);
-    const qx::test::CommandRun decoded = qx::test::runCommand("STREAMPROBE",
-        "decode h263 " + (dir / "clip.packets").string() + " " + (dir / "clip.y4m").string() + " --rgb " + (dir / "clip.pam").string());
-    EXPECT_EQ(decoded.status, 0) << decoded.out;
-    return readPamImages((dir / "clip.pam").string());
 }
 
 // Which picture each frame shows: none before the first, then one more a
@@ -252,6 +231,19 @@ TEST(StreamPlayRun, AppendedPicturesShowAsStreamprobeDecodesThem)
         EXPECT_EQ(std::vector<std::string>(again.lines.begin() + 1, again.lines.end()),
                   std::vector<std::string>(whole.lines.begin() + 1, whole.lines.end()));
         EXPECT_TRUE(again.frames == whole.frames);
+    }
+
+    // The Video's pictures under each screen's View: the software
+    // renderer's and the two GL screens' show them byte for byte too.
+    for (const char* mode : {"cpu", "direct", "gpu"}) {
+        SCOPED_TRACE(mode);
+        const Played shown = play(movie, dir / mode, int(kmx.size()), 0, kFrames, std::string(),
+                                  [mode](MovieRunOptions& options) { options.renderMode = mode; });
+        ASSERT_EQ(shown.status, 0) << shown.text;
+        EXPECT_EQ(shown.lines, whole.lines);
+        const int from = firstPictureFrame(shown, pictures);
+        EXPECT_GE(from, 0) << shown.text;
+        EXPECT_LE(from, 1);
     }
     fs::remove_all(dir);
 }

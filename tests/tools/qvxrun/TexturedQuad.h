@@ -29,6 +29,9 @@ inline uint32_t quadPixel(int x, int y)
 // ---- The linear mesh ----
 
 inline constexpr int kLinearSide = 16;
+// The stream texture movie's pictures, drawn 1:1 at the stage's top left.
+inline constexpr int kStreamPictureWidth = 96;
+inline constexpr int kStreamPictureHeight = 64;
 
 inline uint32_t linearPixel(int x, int y)
 {

@@ -11,9 +11,11 @@
 #include "scriptblocks/cliptest/classes/Stage3DLinearRoot.h"
 #include "scriptblocks/cliptest/classes/Stage3DQuadRoot.h"
 #include "scriptblocks/cliptest/classes/Stage3DRenderTextureRoot.h"
+#include "scriptblocks/cliptest/classes/StreamTextureRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 #include "tests/tools/qvxrun/Stage3DBodySupport.h"
+#include "tests/tools/qvxrun/StreamPlayAppend.h"
 #include "tests/tools/qvxrun/FlatTriangles.h"
 #include "tests/tools/qvxrun/TexturedQuad.h"
 
@@ -71,6 +73,31 @@ constinit script::Literal kDrawTriangles {"drawTriangles"};
 constinit script::Literal kPresent {"present"};
 constinit script::Literal kBeginBitmapFill {"beginBitmapFill"};
 constinit script::Literal kGraphicsDrawTriangles {"drawTriangles"};
+constinit script::Literal kCreateVideoTexture {"createVideoTexture"};
+constinit script::Literal kAttachNetStream {"attachNetStream"};
+constinit script::Literal kConnect {"connect"};
+constinit script::Literal kStream {"stream"};
+constinit script::Literal kOnStatus {"onStatus"};
+constinit script::Literal kBufferTime {"bufferTime"};
+constinit script::Literal kFrames {"frames"};
+constinit script::Literal kLoaderInfo {"loaderInfo"};
+constinit script::Literal kParameters {"parameters"};
+constinit script::Literal kSameAt {"sameAt"};
+constinit script::Literal kDetachAt {"detachAt"};
+constinit script::Literal kAttachAt {"attachAt"};
+constinit script::Literal kDisposeAt {"disposeAt"};
+constinit script::Literal kDispose {"dispose"};
+constinit script::Literal kClient {"client"};
+constinit script::Literal kUrl {"url"};
+constinit script::Literal kDuration {"duration"};
+constinit script::Literal kWidth {"width"};
+constinit script::Literal kHeight {"height"};
+constinit script::Literal kOnTexture {"onTexture"};
+constinit script::Literal kInfo {"info"};
+constinit script::Literal kCode {"code"};
+constinit script::Literal kType {"type"};
+constinit script::Literal kStatus {"status"};
+constinit script::Literal kColorSpace {"colorSpace"};
 
 using PixelOf = uint32_t (*)(int, int);
 
@@ -295,6 +322,46 @@ void setUpRenderTexture(script::Env env, Atom me)
     script::setProperty(env, me, kContext3D, context);
 }
 
+// The stream texture movie: a VideoTexture drawn 1:1 at the top left,
+// then a NetStream playing the movie's bytes attached to it.
+void setUpStreamTexture(script::Env env, Atom me)
+{
+    using coreplayer::test::kStreamPictureHeight;
+    using coreplayer::test::kStreamPictureWidth;
+    const Atom context = configuredContext(env, me);
+    std::vector<double> corners;
+    std::vector<uint32_t> indices;
+    appendMesh(corners, indices, rectangle(0, 0, kStreamPictureWidth, kStreamPictureHeight), kRectangleOrder, 0, kFlatStageWidth,
+               kFlatStageHeight);
+    const Atom texture = script::callProperty(env, context, kCreateVideoTexture);
+    listen(env, texture, "renderState", script::getProperty(env, me, kOnTexture));
+    listen(env, texture, "textureReady", script::getProperty(env, me, kOnTexture));
+    script::setProperty(env, me, kTexture, texture);
+    script::setProperty(env, me, kProgram, texturedProgram(env, context, "2d,nearest,mipnone,clamp"));
+    script::setProperty(env, me, kVertices, vertexBufferOf(env, context, corners, 5));
+    script::setProperty(env, me, kIndices, indexBufferOf(env, context, indices));
+    script::setProperty(env, me, kContext3D, context);
+
+    const Atom connection = newNamed(env, "zolvo.net.NetConnection");
+    script::callProperty(env, connection, kConnect, { kNullObjectAtom });
+    const Atom stream = newNamed(env, "zolvo.net.NetStream", { connection });
+    script::setProperty(env, me, kStream, stream);
+    listen(env, stream, "netStatus", script::getProperty(env, me, kOnStatus));
+    script::setProperty(env, stream, kBufferTime, num(env, 0.1));
+    script::setProperty(env, stream, kClient, me);
+    // The stream is shown through the texture before a URL plays, so that
+    // the platform player's URLs go to the texture.
+    const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
+    const Atom url = script::getProperty(env, parameters, kUrl);
+    if (url != kUndefinedAtom) {
+        script::callProperty(env, texture, kAttachNetStream, { stream });
+        script::callProperty(env, stream, kPlayName, { url });
+        return;
+    }
+    appendStreamPlayBytes(env, stream, -1);
+    script::callProperty(env, texture, kAttachNetStream, { stream });
+}
+
 // ---- The Graphics twins ----
 
 Atom clearedGraphics(script::Env env, OxmObject* self)
@@ -393,6 +460,59 @@ void GraphicsRenderTextureRootBodies::instanceInit(script::Env env, OxmObject* s
     const Atom g = clearedGraphics(env, self);
     bitmapSquare(env, g, kQuadSide, renderedPixel, 0);
     bitmapSquare(env, g, kMipSide, renderedMipPixel, kMipLeft);
+}
+
+void StreamTextureRootBodies::instanceInit(script::Env env, OxmObject* self) { requestContext(env, self); }
+
+void StreamTextureRootBodies::created(script::Env env, OxmObject* self, OxmObject*)
+{
+    const Atom me = self->atom();
+    startDrawing(env, me, [&] { setUpStreamTexture(env, me); }, drawPictureMesh);
+}
+
+void StreamTextureRootBodies::failed(script::Env env, OxmObject*, OxmObject* event) { logFailure(env, event); }
+
+void StreamTextureRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const Atom me = self->atom();
+    const int frame = int(script::toNumber(env, script::getProperty(env, me, kFrames))) + 1;
+    script::setProperty(env, me, kFrames, num(env, frame));
+    const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
+    const Atom texture = script::getProperty(env, me, kTexture);
+    const Atom stream = script::getProperty(env, me, kStream);
+    const auto at = [&](const script::Literal& name) { return frame == int(numberParameter(env, parameters, name, -1)); };
+    const auto act = [&](const char* line, const std::function<void()>& f) {
+        const std::string raised = attempt(env, f);
+        log(env, std::string(line) + (raised.empty() ? "" : " raised " + raised));
+    };
+    if (at(kSameAt))
+        act("attached again", [&] { script::callProperty(env, texture, kAttachNetStream, { stream }); });
+    if (at(kDetachAt))
+        act("detached", [&] { script::callProperty(env, texture, kAttachNetStream, { kNullObjectAtom }); });
+    if (at(kAttachAt))
+        act("attached", [&] { script::callProperty(env, texture, kAttachNetStream, { stream }); });
+    if (at(kDisposeAt))
+        act("disposed", [&] { script::callProperty(env, texture, kDispose); });
+    drawPictureMesh(env, me);
+}
+
+void StreamTextureRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
+{
+    log(env, "status " + text(env, script::getProperty(env, script::getProperty(env, event, kInfo), kCode)));
+}
+
+void StreamTextureRootBodies::onMetaData(script::Env env, OxmObject*, Atom info)
+{
+    auto member = [&](const script::Literal& name) { return text(env, script::getProperty(env, info, name)); };
+    log(env, "metadata duration=" + member(kDuration) + " width=" + member(kWidth) + " height=" + member(kHeight));
+}
+
+void StreamTextureRootBodies::onTexture(script::Env env, OxmObject*, Atom event)
+{
+    std::string line = text(env, script::getProperty(env, event, kType));
+    if (line == "renderState")
+        line += " " + text(env, script::getProperty(env, event, kStatus)) + " " + text(env, script::getProperty(env, event, kColorSpace));
+    log(env, line);
 }
 
 } // namespace qorex::scriptblocks::cliptest

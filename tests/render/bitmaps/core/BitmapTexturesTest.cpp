@@ -121,14 +121,56 @@ TEST(BitmapTextures, ARefusedUploadFallsBackToTheFirstLevelThatUploads)
     EXPECT_FALSE(other.bindTexture(&renderer, 0, 0, render::kTextureFilterLinear));
 }
 
+// A 4 x 4 32-bit bitmap whose texture the recording renderer made and
+// uploaded (null when the bind failed).
+struct BoundBitmap {
+    BoundBitmap()
+    {
+        if (bitmap.setup(render::kBitmap32, 4, 4, nullptr, false, false) &&
+            bitmap.bindTexture(&renderer, 0, 0, render::kTextureFilterLinear))
+            texture = renderer.textures[&bitmap];
+    }
+    render::BitmapCache cache { 2 };
+    RecordingRenderer renderer { &cache };
+    render::SBitmapCore bitmap;
+    RecordingTexture* texture = nullptr;
+};
+
+// A write lock releases the texture; one taken while the bits are locked
+// already (a video node's bitmap stays locked while pictures are written
+// into it) still leaves it stale: marked changed while it has a name,
+// discarded otherwise. A read lock leaves it alone.
+TEST(BitmapTextures, AWriteLockOfLockedBitsStillLeavesTheTextureStale)
+{
+    BoundBitmap bound;
+    ASSERT_NE(bound.texture, nullptr);
+    render::SBitmapCore& b = bound.bitmap;
+    RecordingRenderer& renderer = bound.renderer;
+    RecordingTexture* t = bound.texture;
+    b.lockBits(true);
+    EXPECT_EQ(t->releases, 1) << "the first write lock";
+    b.unlockBits();
+    ASSERT_TRUE(b.bindTexture(&renderer, 0, 0, render::kTextureFilterLinear));
+    b.lockBits(false);
+    b.lockBits(false);
+    EXPECT_EQ(t->changes + t->discards + t->releases, 1) << "read locks";
+    b.lockBits(true);
+    EXPECT_EQ(t->changes, 1) << "a write lock of locked bits";
+    t->flagsValue = 0;
+    b.lockBits(true);
+    EXPECT_EQ(t->discards, 1) << "no name to upload into";
+    for (int i = 0; i < 4; ++i)
+        b.unlockBits();
+    EXPECT_EQ(b.lockCount(), 0);
+}
+
 TEST(BitmapTextures, ReleaseDuringADecodeWaitsForItsEnd)
 {
-    render::BitmapCache cache(2);
-    RecordingRenderer renderer(&cache);
-    render::SBitmapCore b;
-    ASSERT_TRUE(b.setup(render::kBitmap32, 4, 4, nullptr, false, false));
-    ASSERT_TRUE(b.bindTexture(&renderer, 0, 0, render::kTextureFilterLinear));
-    RecordingTexture* t = renderer.textures[&b];
+    BoundBitmap bound;
+    ASSERT_NE(bound.texture, nullptr);
+    render::SBitmapCore& b = bound.bitmap;
+    RecordingRenderer& renderer = bound.renderer;
+    RecordingTexture* t = bound.texture;
     b.beginBackgroundDecode();
     b.releaseTexture(&renderer, false);
     EXPECT_EQ(t->releases, 0);

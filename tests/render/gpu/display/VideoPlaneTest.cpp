@@ -452,12 +452,7 @@ TEST_F(VideoPlane, DeliveredFrameShownUnderTheStageMatchesTheSoftwarePlane)
     const Yuv420Picture picture(kW, kH);
     const coreplayer::YuvFrameData data = picture.data();
 
-    LockablePixelStore* screen = s.context->getScreenSurface();
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(screen->lock(nullptr, 0));
-    for (int32_t y = 0; y < screen->height(); ++y)
-        std::fill_n(screen->getPixels() + intptr_t(y) * screen->getRowBytes(), size_t(screen->width()) * 4, uint8_t(0));
-    screen->unlock(false);
+    ASSERT_TRUE(clearScreenSurface(*s.context));
 
     std::unique_ptr<coreplayer::VideoPlane> made = s.context->createVideoPlane();
     auto* plane = dynamic_cast<GLVideoPlane*>(made.get());
