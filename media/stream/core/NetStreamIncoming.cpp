@@ -160,9 +160,25 @@ void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)
         m_dispatchingStatus = false;
         return;
     }
+    const std::span<const ScriptAtom> values(decoded.values);
+    if (peerRouted()) {
+        // A peer's commands, and its calls of the client's handlers
+        // (answered unless their transaction is 0). Replies to calls of
+        // the stream are not kept here: they are dropped.
+        if (name == "_result" || name == "_error")
+            return;
+        if (decoded.values.size() >= 3 && onPeerCommand(name, values))
+            return;
+        if (isReservedName(name) || decoded.values.size() < 3)
+            return;
+        const ScriptAtom transaction = decoded.values[1];
+        const double number = transaction.isNumber() ? transaction.numberValue() : 0;
+        answerPeerCall(name, number >= 1 && number <= 4294967295.0 ? uint32_t(number) : 0, values);
+        return;
+    }
     if (isReservedName(name) || decoded.values.size() < 3)
         return;
-    callClientHandler(name, std::span<const ScriptAtom>(decoded.values).subspan(3));
+    callClientHandler(name, values.subspan(3));
 }
 
 bool NetStreamCore::deliverStatus(const ScriptAtom& info)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace legacy {
 class ScriptHeap;
@@ -72,6 +73,22 @@ public:
     virtual void sendConnectionCommand(std::span<const uint8_t> payload) = 0;
     // A User Control message (type 4) on the connection's control path.
     virtual void sendUserControl(std::span<const uint8_t> payload) = 0;
+    // Peer-to-peer streams, on a connection with a peer session: a
+    // message of a stream that plays from a peer or was made for one goes
+    // on that stream's own flows. False when it was not taken now (no
+    // peer session, or the stream's flows hold too much of its kind).
+    virtual bool sendPeerMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp)
+    {
+        (void)stream;
+        (void)kind;
+        (void)bytes;
+        (void)timestamp;
+        return false;
+    }
+    // A new id for a stream that plays from a peer (0: none to give).
+    virtual uint32_t newPeerStreamId() { return 0; }
+    // A copy of the connection's list of streams.
+    virtual std::vector<NetStreamCore*> linkedStreams() { return {}; }
     // The connection's list of streams (under its stream-list lock).
     virtual void linkStream(NetStreamCore& stream) = 0;
     virtual void unlinkStream(NetStreamCore& stream) = 0;

@@ -101,7 +101,8 @@ bool BoundNetConnectionSession::takeUpPeerFlow(int32_t pending)
             return false;
         }
     }
-    if (!isObjectAtom(stream) || !peer->attachPeer(pending))
+    media::stream::NetStreamCore* core = isObjectAtom(stream) ? atomPointer<NetStreamObject>(stream)->streamCore() : nullptr;
+    if (!core || !peer->attachPeer(pending, *core))
         return false;
     ArrayObject* waiting = object->unconnectedPeerStreams();
     waiting->setUintProperty(waiting->getLength(), stream);

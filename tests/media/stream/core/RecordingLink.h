@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace media::stream::test {
@@ -40,8 +41,27 @@ public:
     void sendConnectionCommand(std::span<const uint8_t> payload) override { sent.push_back({20, 0, {payload.begin(), payload.end()}}); }
     void sendUserControl(std::span<const uint8_t> payload) override { sent.push_back({4, 0, {payload.begin(), payload.end()}}); }
     StreamSoundOutput* soundOutput() override { return sound; }
-    void linkStream(NetStreamCore&) override { ++linked; }
-    void unlinkStream(NetStreamCore&) override { --linked; }
+    void linkStream(NetStreamCore& stream) override
+    {
+        ++linked;
+        streams.push_back(&stream);
+    }
+    void unlinkStream(NetStreamCore& stream) override
+    {
+        --linked;
+        std::erase(streams, &stream);
+    }
+    std::vector<NetStreamCore*> linkedStreams() override { return streams; }
+    // Peer streams: every message recorded with its stream; video refused
+    // while 'refuseVideo' is set.
+    bool sendPeerMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t) override
+    {
+        if (kind == 9 && refuseVideo)
+            return false;
+        peerSent.push_back({&stream, {kind, stream.streamId(), {bytes.begin(), bytes.end()}}});
+        return true;
+    }
+    uint32_t newPeerStreamId() override { return nextPeerStream++; }
 
     qnet::RtmpHandoff& handoff() override { return m_handoff; }
     void wakeWriter() override { }
@@ -56,6 +76,10 @@ public:
     // Where the streams' sound plays; null: nowhere.
     StreamSoundOutput* sound = nullptr;
     std::vector<Record> sent;
+    std::vector<NetStreamCore*> streams;
+    std::vector<std::pair<NetStreamCore*, Record>> peerSent;
+    bool refuseVideo = false;
+    uint32_t nextPeerStream = 65536;
 
 private:
     legacy::ScriptHeap& m_heap;
