@@ -9,9 +9,12 @@
 #include "media/stream/core/NetStreamCore.h"
 #include "net/script/connections/PeerSessionTransport.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
+#include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/realtime/peers/TestPeer.h"
+#include "tests/net/script/connections/PictureDisplay.h"
 
 #include <algorithm>
+#include <map>
 
 namespace coreplayer::test {
 namespace {
@@ -120,6 +123,14 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         EXPECT_EQ(run.call(publisher, "send", {run.text("onText"), run.text("again")}), "undefined");
         ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 2; }, "the sent data"));
         EXPECT_EQ(run.logged(), (ConnectRun::Lines {"hello", "again"}));
+        // lame's MP3 as the publisher's sound: every byte reaches the player.
+        uint64_t soundBytes = 0;
+        for (const media::stream::test::FileTag& tag : media::stream::test::encodedAudioTags("peer-tone", 400)) {
+            pair.core(publisher)->sendPublished(NetStreamCore::kAudioChannel, tag.kind, tag.payload, tag.time);
+            soundBytes += tag.payload.size();
+        }
+        ASSERT_GT(soundBytes, 0u);
+        EXPECT_TRUE(run.tickUntil([&] { return pair.core(player)->receivedBytes(0) == soundBytes; }, "the sound"));
 
         // The player closes its stream: the peer's stream leaves the publisher.
         EXPECT_EQ(run.call(player, "close"), "undefined");
@@ -130,6 +141,79 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
     });
     const std::vector<std::string> log = server.finish();
     EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("introduce ", 0) == 0; }), log.end());
+}
+
+// Pictures a publishing source hands the publisher's stream (ffmpeg's
+// H.263 pictures, as tags) reach the player's stream over the peers'
+// flows, and every picture its display is shown is ffmpeg's decode of
+// the same picture within the decoders' rounding.
+TEST(PeerStreams, PicturesAPublisherSendsDecodeAtThePeerAsFfmpegDecodesThem)
+{
+    using namespace media::stream::test;
+    constexpr int kFrames = 40, kWidth = 176, kHeight = 144;
+    constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
+    Bytes expected;
+    const std::vector<FileTag> video = encodedVideoTags("peer-clip", kFrames, "176x144", 0, "flv", &expected);
+    ASSERT_EQ(video.size(), size_t(kFrames));
+    ASSERT_EQ(expected.size(), kFrameBytes * kFrames);
+    // Pictures only: in this player nothing pulls the sound mix, so a
+    // stream with sound would wait for its sound clock.
+    const std::vector<FileTag>& tags = video;
+    std::map<uint32_t, int> indexOf;
+    for (const FileTag& tag : video)
+        indexOf.emplace(tag.time, int(indexOf.size()));
+
+    peertest::TestPeer server("rtmfp_server.py", "peer-pictures", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    connectiontest::PictureDisplay display;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        PeerPair pair(run);
+        ASSERT_TRUE(pair.connect(serverUrl(server)));
+        Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
+        run.call(publisher, "publish", {run.text("live")});
+        Atom player = pair.stream(pair.playerConnection, run.get(pair.publisherConnection, "nearID"));
+        EXPECT_EQ(run.put(player, "bufferTime", run.number(0.5)), "undefined");
+        NetStreamCore* played = pair.core(player);
+        played->playing().attachDisplay(&display);
+        run.call(player, "play", {run.text("live")});
+        ASSERT_TRUE(run.tickUntil([&] {
+            const ConnectRun::Lines lines = run.logged();
+            return std::count(lines.begin(), lines.end(), "NetStream.Play.Start status Started playing live") == 2;
+        }, "the play's start at the player"));
+
+        // The tags of the next 600 ms, as a source would hand them over;
+        // the player's clock moves on while pictures are buffered.
+        size_t next = 0;
+        uint32_t sent = 0;
+        EXPECT_TRUE(run.tickUntil([&] {
+            for (; next < tags.size() && tags[next].time < sent + 600; ++next) {
+                const FileTag& tag = tags[next];
+                pair.core(publisher)->sendPublished(tag.kind == 8 ? NetStreamCore::kAudioChannel : NetStreamCore::kVideoChannel, tag.kind,
+                    tag.payload, tag.time);
+            }
+            if (played->bufferLength() > 0) {
+                run.fixture.clock.advanceMillis(20);
+                sent += 20;
+            }
+            return display.shown.size() >= size_t(kFrames) || (next == tags.size() && played->bufferLength() == 0);
+        }, "the pictures"));
+        played->playing().detachDisplay(&display);
+        pair.close();
+        run.stop();
+    });
+    ASSERT_EQ(display.width, kWidth);
+    ASSERT_EQ(display.height, kHeight);
+    EXPECT_GE(display.shown.size(), size_t(kFrames) * 3 / 4) << "most pictures reached the display";
+    for (const auto& [time, planes] : display.shown) {
+        const auto found = indexOf.find(uint32_t(time));
+        ASSERT_NE(found, indexOf.end()) << "no picture was sent at " << time << " ms";
+        ASSERT_EQ(planes.size(), kFrameBytes);
+        const double db = connectiontest::psnr(planes.data(), expected.data() + size_t(found->second) * kFrameBytes, kFrameBytes);
+        EXPECT_GT(db, 40) << "picture at " << time << " ms";
+    }
+    server.finish();
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 // against ffmpeg's own decode of the same file.
 
 #include "tests/net/script/connections/LegacyStreamWorld.h"
+#include "tests/net/script/connections/PictureDisplay.h"
 
 #include "media/stream/core/NetStreamCore.h"
-#include "media/stream/decode/PlanarVideoFrame.h"
 #include "tests/support/FileText.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFolders.h"
@@ -26,6 +26,8 @@ using namespace coreplayer;
 using connectiontest::StreamWorld;
 using legacy::ScriptObject;
 using media::stream::NetStreamCore;
+using connectiontest::PictureDisplay;
+using connectiontest::psnr;
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
 constexpr const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
@@ -45,39 +47,6 @@ std::unique_ptr<qx::test::LoopbackServer> startNginx(const std::string& folder)
                               << "    application live {\n      live on;\n    }\n  }\n}\n";
         return qx::test::ChildOptions {.argv = {kNginx, "-p", folder, "-c", config}, .stopSignal = SIGTERM};
     });
-}
-
-// Each picture's planes by its time.
-class PictureDisplay final : public media::stream::StreamDisplay {
-public:
-    bool showFrame(const media::stream::DecodedFrame& frame) override
-    {
-        const media::stream::PlanarVideoFrame* p = frame.planar;
-        if (!p || p->planeSet() == 0)
-            return false;
-        // The three planes one after the other, as a raw 4:2:0 frame.
-        std::vector<uint8_t>& planes = shown[frame.timestamp];
-        planes.clear();
-        for (int plane = 0; plane < 3; ++plane) {
-            const int32_t w = plane ? (p->width() + 1) / 2 : p->width(), h = plane ? (p->height() + 1) / 2 : p->height();
-            for (int32_t y = 0; y < h; ++y)
-                planes.insert(planes.end(), p->plane(plane) + size_t(y) * size_t(p->stride(plane)),
-                              p->plane(plane) + size_t(y) * size_t(p->stride(plane)) + size_t(w));
-        }
-        width = p->width();
-        height = p->height();
-        return true;
-    }
-    std::map<int32_t, std::vector<uint8_t>> shown;
-    int32_t width = 0, height = 0;
-};
-
-double psnr(const uint8_t* a, const uint8_t* b, size_t n)
-{
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i)
-        sum += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
-    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(n) / sum);
 }
 
 TEST(RtmpServerPlay, ALiveStreamFromNginxDecodesAsFfmpegDecodesIt)
