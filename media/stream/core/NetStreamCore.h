@@ -238,6 +238,10 @@ public:
     // to a subscriber whose flow could not take it waits for a keyframe);
     // any other stream sends it on its channel.
     void sendPublished(int channel, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp);
+    // farID (kGetFarID), nearNonce or farNonce of a stream between peers:
+    // the peer's ID it was made with, else the peer session's facts; empty
+    // when there are none.
+    std::string peerText(int32_t method);
     // The peer streams a direct publisher serves now, oldest first.
     std::vector<NetStreamCore*> subscribers() const;
     // A peer's play of 'values' (name, transaction, null, name, start,

@@ -192,6 +192,13 @@ void NetStreamDispatch::run()
     case NetStreamCore::kGetBufferTime:
         result(c.m_bufferTime / 1000.0);
         break;
+    case NetStreamCore::kGetFarID:
+    case NetStreamCore::kGetNearNonce:
+    case NetStreamCore::kGetFarNonce: {
+        const std::string text = c.peerText(m_call.id);
+        m_call.result = text.empty() ? ScriptAtom::null() : m_heap.string(text);
+        break;
+    }
     case NetStreamCore::kGetBufferLength:
         result(c.bufferLength() / 1000.0);
         break;

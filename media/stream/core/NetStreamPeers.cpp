@@ -51,6 +51,17 @@ void NetStreamCore::takePeer(uint32_t streamId)
     assignStreamId(streamId);
 }
 
+std::string NetStreamCore::peerText(int32_t method)
+{
+    StreamConnectionLink::PeerStreamFacts facts;
+    const bool known = m_connection && peerRouted() && m_connection->peerStreamFacts(*this, facts);
+    if (method == kGetFarID)
+        return m_farPeerId.empty() ? facts.farPeerId : m_farPeerId;
+    if (!known)
+        return std::string();
+    return method == kGetNearNonce ? facts.nearNonce : method == kGetFarNonce ? facts.farNonce : std::string();
+}
+
 bool NetStreamCore::sendToPeer(uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp)
 {
     if (!m_connection || !m_connection->sendPeerMessage(*this, kind, bytes, timestamp))

@@ -85,6 +85,20 @@ public:
         (void)timestamp;
         return false;
     }
+    // What the peer session knows of a stream between peers: its far
+    // peer's ID and the nonces of the session it rides on (empty while
+    // unknown). False when the stream has no flows of a peer session.
+    struct PeerStreamFacts {
+        std::string farPeerId;
+        std::string nearNonce;
+        std::string farNonce;
+    };
+    virtual bool peerStreamFacts(NetStreamCore& stream, PeerStreamFacts& out)
+    {
+        (void)stream;
+        (void)out;
+        return false;
+    }
     // A new id for a stream that plays from a peer (0: none to give).
     virtual uint32_t newPeerStreamId() { return 0; }
     // A copy of the connection's list of streams.

@@ -202,6 +202,26 @@ bool PeerSessionTransport::sendStreamMessage(media::stream::NetStreamCore& strea
     return true;
 }
 
+bool PeerSessionTransport::streamFacts(media::stream::NetStreamCore& stream, media::stream::StreamConnectionLink::PeerStreamFacts& out)
+{
+    RtmfpStreamRecord* record = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto& entry : m_peerStreams)
+            if (entry->stream == &stream)
+                record = entry->record;
+    }
+    // The record stays while the player's thread is here (only it forgets
+    // streams); its facts are the adapter thread's.
+    if (!record)
+        return false;
+    return m_adapter->callOnRtmfpThread([&] {
+        out.farPeerId = record->farPeerId;
+        out.nearNonce = record->nearNonce;
+        out.farNonce = record->farNonce;
+    }) == RtmfpCallQueue::Result::Ran;
+}
+
 void PeerSessionTransport::forgetStream(media::stream::NetStreamCore& stream)
 {
     std::unique_ptr<PeerStream> gone;

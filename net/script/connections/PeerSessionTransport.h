@@ -19,6 +19,7 @@
 // Lock order: this object's lock, then the queue's. No marshalled call on
 // the adapter is ever made while this object's lock is held.
 
+#include "media/stream/core/StreamConnectionLink.h"
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 #include "net/script/connections/MulticastSettings.h"
 
@@ -98,6 +99,9 @@ public:
     // audio or video beyond kMediaQueueBytes waits on the record already.
     bool sendStreamMessage(media::stream::NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp);
     static constexpr size_t kMediaQueueBytes = 131072;
+    // The far peer's ID and the session's nonces of the stream's record
+    // (player thread; marshalled). False without a record.
+    bool streamFacts(media::stream::NetStreamCore& stream, media::stream::StreamConnectionLink::PeerStreamFacts& out);
     // The stream goes: its record's flows close (player thread).
     void forgetStream(media::stream::NetStreamCore& stream);
     size_t peerStreamCount();

@@ -64,6 +64,12 @@ bool SessionStreamLink::sendPeerMessage(NetStreamCore& stream, uint8_t kind, std
     return peer && peer->sendStreamMessage(stream, kind, bytes, timestamp);
 }
 
+bool SessionStreamLink::peerStreamFacts(NetStreamCore& stream, PeerStreamFacts& out)
+{
+    PeerSessionTransport* peer = m_session.peerSession();
+    return peer && peer->streamFacts(stream, out);
+}
+
 uint32_t SessionStreamLink::newPeerStreamId()
 {
     if (!m_session.peerSession())

@@ -42,6 +42,7 @@ public:
     void sendConnectionCommand(std::span<const uint8_t> payload) override;
     void sendUserControl(std::span<const uint8_t> payload) override;
     bool sendPeerMessage(media::stream::NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp) override;
+    bool peerStreamFacts(media::stream::NetStreamCore& stream, PeerStreamFacts& out) override;
     // Ids from 65536 up, below the server's (24-bit message stream ids).
     uint32_t newPeerStreamId() override;
     std::vector<media::stream::NetStreamCore*> linkedStreams() override;

@@ -116,6 +116,16 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         ASSERT_EQ(subscribers.size(), 1u);
         EXPECT_TRUE(subscribers[0]->madeForPeer());
         EXPECT_EQ(subscribers[0]->playedName(), "/live");
+        // Each side's stream names the other peer, and the session's
+        // nonces are the other side's the other way round.
+        Atom peerStream = ConnectRun::connectionOf(pair.publisherConnection)->unconnectedPeerStreams()->getUintProperty(0);
+        EXPECT_EQ(pair.core(peerStream), subscribers[0]);
+        EXPECT_EQ(run.get(player, "farID"), publisherId);
+        EXPECT_EQ(run.get(peerStream, "farID"), run.get(pair.playerConnection, "nearID"));
+        EXPECT_EQ(run.get(player, "nearNonce").size(), 64u);
+        EXPECT_EQ(run.get(player, "nearNonce"), run.get(peerStream, "farNonce"));
+        EXPECT_EQ(run.get(player, "farNonce"), run.get(peerStream, "nearNonce"));
+        EXPECT_EQ(run.get(publisher, "farID"), "null") << "a publisher has no one peer";
 
         // The publisher's data reaches the player's client.
         run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
@@ -137,6 +147,7 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         ASSERT_TRUE(run.tickUntil([&] { return pair.core(publisher)->subscribers().empty(); }, "the subscriber gone"));
         EXPECT_TRUE(subscribers[0]->waitingSubscriber());
         pair.close();
+        EXPECT_EQ(run.get(player, "farID"), "ArgumentError #2126") << "its connection closed";
         run.stop();
     });
     const std::vector<std::string> log = server.finish();
