@@ -7,6 +7,7 @@
 #include "net/script/amf/PlayerAmfClasses.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/PeerSessionTransport.h"
+#include "net/script/connections/ScriptBoundNetStreamCore.h"
 #include "player/system/script/ResponderNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
@@ -108,6 +109,16 @@ bool BoundNetConnectionSession::takeUpPeerFlow(int32_t pending)
     waiting->setUintProperty(waiting->getLength(), stream);
     object->dispatchNetStatus({.code = "NetStream.Connect.Success", .level = "status", .members = {{"stream", stream}}});
     return true;
+}
+
+void BoundNetConnectionSession::peerStreamClosed(media::stream::NetStreamCore& stream)
+{
+    NetConnectionObject* object = m_roots.object;
+    ScriptBoundNetStreamCore* bound = dynamic_cast<ScriptBoundNetStreamCore*>(&stream);
+    NetStreamObject* streamObject = bound ? bound->scriptVmObject() : nullptr;
+    if (!object || !streamObject)
+        return;
+    object->dispatchNetStatus({.code = "NetStream.Connect.Closed", .level = "status", .members = {{"stream", streamObject->atom()}}});
 }
 
 bool BoundNetConnectionSession::deliverStatus(ScriptObject* info)

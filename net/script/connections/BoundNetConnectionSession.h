@@ -52,6 +52,7 @@ protected:
     // unconnectedPeerStreams and "NetStream.Connect.Success" carries it.
     bool takesUpPeerFlows() const override { return m_roots.object != nullptr; }
     bool takeUpPeerFlow(int32_t pending) override;
+    void peerStreamClosed(media::stream::NetStreamCore& stream) override;
 
 private:
     struct Roots {

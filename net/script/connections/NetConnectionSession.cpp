@@ -249,6 +249,10 @@ bool NetConnectionSession::service()
             takeUp = [this](int32_t pending) { return takeUpPeerFlow(pending); };
         if (m_peer && m_peer->service(maxPeerConnections(), sendsAmf3Commands(), takeUp))
             m_peer->close();
+        if (m_peer) {
+            for (media::stream::NetStreamCore* stream : m_peer->takeClosedPeers())
+                peerStreamClosed(*stream);
+        }
         dispatchCommands();
         qorex::TelemetrySpan span(telemetry, kSharedObjectSpan);
         dispatchSharedObjectMessages();

@@ -55,7 +55,10 @@
 #include <vector>
 
 namespace base { class Clock; }
-namespace media::stream { class StreamSoundOutput; }
+namespace media::stream {
+class NetStreamCore;
+class StreamSoundOutput;
+}
 namespace legacy {
 class Amf0Writer;
 class ScriptHeap;
@@ -248,6 +251,9 @@ protected:
     // Makes the stream for the pending peer flow and attaches the flow to
     // it; false when none took it (the flow is refused).
     virtual bool takeUpPeerFlow(int32_t) { return false; }
+    // The peer of a stream between peers has gone (once a stream): a
+    // script-VM connection hears "NetStream.Connect.Closed" with it.
+    virtual void peerStreamClosed(media::stream::NetStreamCore&) { }
 
 private:
     class RemotingDispatch;

@@ -243,6 +243,35 @@ void PeerSessionTransport::releaseRecord(RtmfpStreamRecord* record)
         record->release();
 }
 
+std::vector<media::stream::NetStreamCore*> PeerSessionTransport::takeClosedPeers()
+{
+    std::vector<RtmfpStreamRecord*> records;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto& entry : m_peerStreams)
+            if (!entry->closedReported)
+                records.push_back(entry->record);
+    }
+    std::vector<media::stream::NetStreamCore*> closed;
+    if (records.empty())
+        return closed;
+    std::vector<RtmfpStreamRecord*> gone;
+    // The records stay while the player's thread is here.
+    m_adapter->callOnRtmfpThread([&] {
+        for (RtmfpStreamRecord* record : records)
+            if (record->closedByPeer)
+                gone.push_back(record);
+    });
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (RtmfpStreamRecord* record : gone) {
+        if (PeerStream* entry = peerStreamOf(record)) {
+            entry->closedReported = true;
+            closed.push_back(entry->stream);
+        }
+    }
+    return closed;
+}
+
 size_t PeerSessionTransport::peerStreamCount()
 {
     std::lock_guard<std::mutex> hold(m_lock);

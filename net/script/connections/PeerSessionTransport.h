@@ -105,6 +105,9 @@ public:
     // The stream goes: its record's flows close (player thread).
     void forgetStream(media::stream::NetStreamCore& stream);
     size_t peerStreamCount();
+    // The streams whose records their peers closed since the last look,
+    // each once (player thread; one marshalled call).
+    std::vector<media::stream::NetStreamCore*> takeClosedPeers();
     // Pending peer flows not taken yet (no stream takes them up), and the
     // peer flows refused so far.
     size_t pendingPeerCount();
@@ -136,6 +139,7 @@ private:
         std::deque<RtmfpStreamMessage> outgoing;
         size_t mediaBytes = 0;
         bool opened = false;
+        bool closedReported = false;
     };
     std::vector<std::unique_ptr<PeerStream>> m_peerStreams;
     PeerStream* peerStreamOf(const RtmfpStreamRecord* record);

@@ -61,11 +61,16 @@ struct PeerPair {
         const ConnectRun::Lines lines = run.logged();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
+    // Both closed; an adapter whose peer went first waits out its
+    // sessions' close (up to about 20 s) before it is reaped.
     void close()
     {
         run.call(publisherConnection, "close");
         run.call(playerConnection, "close");
-        run.tickUntil([&] { return run.list().size() == 0 && run.list().retiredCount() == 0; }, "both adapters reaped");
+        EXPECT_TRUE(qx::test::waitFor([&] {
+            run.list().serviceConnections();
+            return run.list().size() == 0 && run.list().retiredCount() == 0;
+        }, qx::test::Milliseconds(40000), "both adapters reaped"));
     }
 
     ConnectRun& run;
@@ -146,8 +151,19 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         EXPECT_EQ(run.call(player, "close"), "undefined");
         ASSERT_TRUE(run.tickUntil([&] { return pair.core(publisher)->subscribers().empty(); }, "the subscriber gone"));
         EXPECT_TRUE(subscribers[0]->waitingSubscriber());
-        pair.close();
+        // The player's connection goes: the publisher's connection hears
+        // that the peer's stream closed, once, naming that stream.
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(pair.playerConnection, "close"), "undefined");
         EXPECT_EQ(run.get(player, "farID"), "ArgumentError #2126") << "its connection closed";
+        ASSERT_TRUE(run.tickUntil([&] { return pair.heard("NetStream.Connect.Closed status"); }, "the peer's stream closed"));
+        for (int i = 0; i < 5; ++i)
+            run.list().serviceConnections();
+        const ConnectRun::Lines closing = run.logged();
+        EXPECT_EQ(std::count(closing.begin(), closing.end(), "NetStream.Connect.Closed status"), 1) << ::testing::PrintToString(closing);
+        const auto closedAt = std::find(closing.begin(), closing.end(), "NetStream.Connect.Closed status") - closing.begin();
+        EXPECT_EQ(run.bound.call("get", {run.bound.call("get", {run.event(int(closedAt)), run.text("info")}), run.text("stream")}), peerStream);
+        pair.close();
         run.stop();
     });
     const std::vector<std::string> log = server.finish();
