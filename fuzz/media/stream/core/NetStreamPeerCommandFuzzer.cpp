@@ -43,16 +43,7 @@ public:
     int count = 0;
 };
 
-class Host final : public media::stream::NetStreamHost, public legacy::NativeHandler {
-public:
-    explicit Host(media::stream::test::Link& link) : m_link(link) { }
-    media::stream::StreamConnectionLink* linkOf(ScriptObject*) override { return &m_link; }
-    legacy::NativeHandler& propertyHandler() override { return *this; }
-    void call(NativeCall& call) override { NetStreamCore::invoke(call, *this); }
-
-private:
-    media::stream::test::Link& m_link;
-};
+using Host = media::stream::test::RecordingHost<NetStreamCore>;
 
 struct World {
     World() : natives(path, random)

@@ -4,6 +4,7 @@
 // queues' gate so the channels' messages can be drained; and a core that
 // keeps the codes of the statuses it delivers.
 
+#include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "media/stream/core/NetStreamCore.h"
@@ -11,6 +12,7 @@
 #include "net/realtime/rtmp/RtmpHandoff.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -84,6 +86,24 @@ public:
 private:
     legacy::ScriptHeap& m_heap;
     qnet::RtmpHandoff m_handoff;
+};
+
+// The NetStream class's host over one recording connection: each core it
+// makes is a Core, and the prototype's native properties run the
+// dispatcher.
+template<class Core> class RecordingHost final : public NetStreamHost, public legacy::NativeHandler {
+public:
+    explicit RecordingHost(StreamConnectionLink& link) : m_link(link) { }
+    StreamConnectionLink* linkOf(legacy::ScriptObject*) override { return &m_link; }
+    std::unique_ptr<NetStreamCore> makeCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection, legacy::NativeCall&) override
+    {
+        return std::make_unique<Core>(heap, connection);
+    }
+    legacy::NativeHandler& propertyHandler() override { return *this; }
+    void call(legacy::NativeCall& call) override { NetStreamCore::invoke(call, *this); }
+
+private:
+    StreamConnectionLink& m_link;
 };
 
 // A core that keeps the code of every status it delivers.
