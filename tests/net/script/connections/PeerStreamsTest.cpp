@@ -243,5 +243,98 @@ TEST(PeerStreams, PicturesAPublisherSendsDecodeAtThePeerAsFfmpegDecodesThem)
     server.finish();
 }
 
+// A block of its own: PickyStream, a NetStream whose onPeerConnect refuses
+// every peer, made by makePicky(connection, peer).
+const std::string kPickyProgram = R"(
+.method pickyCinit
+.method pickyInit
+    .param *
+    .param *
+.method pickyConnect
+    .param qname(package("zolvo.net"), "NetStream")
+    .returns "Boolean"
+.method makePicky
+    .param *
+    .param *
+.method init
+
+.class PickyStream
+    .name "PickyStream"
+    .super qname(package("zolvo.net"), "NetStream")
+    .iinit pickyInit
+    .cinit pickyCinit
+    .trait method "onPeerConnect" pickyConnect override
+
+.body pickyCinit max_stack=1 local_count=1 init_scope_depth=4 max_scope_depth=5
+    returnvoid
+.body pickyInit max_stack=3 local_count=3 init_scope_depth=5 max_scope_depth=6
+    getlocal0
+    getlocal1
+    getlocal2
+    constructsuper 2
+    returnvoid
+.body pickyConnect max_stack=1 local_count=2 init_scope_depth=5 max_scope_depth=6
+    pushfalse
+    returnvalue
+.body makePicky max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=4
+    getlocal0
+    pushscope
+    getlex "Object"
+    pushscope
+    getlex qname(package("zolvo.events"), "EventDispatcher")
+    pushscope
+    getlex qname(package("zolvo.net"), "NetStream")
+    pushscope
+    getlex qname(package("zolvo.net"), "NetStream")
+    newclass PickyStream
+    popscope
+    popscope
+    popscope
+    setlocal3
+    getlocal3
+    getlocal1
+    getlocal2
+    construct 2
+    returnvalue
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+
+.script init
+    .trait method "makePicky" makePicky
+)";
+
+// A publisher whose onPeerConnect answers false: the peer that plays it
+// hears Play.Failed and never becomes its subscriber.
+TEST(PeerStreams, APublisherWhoseOnPeerConnectRefusesKeepsThePeerOut)
+{
+    peertest::TestPeer server("rtmfp_server.py", "peer-refused", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        // The class's block first: the helpers are the last block's.
+        run.nets.emplace(*run.bound.player(), run.bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
+        ASSERT_TRUE(run.bound.load(kPickyProgram, true));
+        Atom pickyBlock = run.bound.global()->atom();
+        ASSERT_TRUE(run.bound.load(kConnectProgram, true));
+        PeerPair pair(run);
+        ASSERT_TRUE(pair.connect(serverUrl(server)));
+        Atom publisher = run.bound.call("call2", {pickyBlock, run.text("makePicky"), pair.publisherConnection,
+            run.text(NetStreamCore::kDirectConnections.data())});
+        ASSERT_EQ(run.show(publisher), "[object PickyStream]");
+        run.bound.call("listen", {publisher, run.text("netStatus")});
+        run.call(publisher, "publish", {run.text("live")});
+        Atom player = pair.stream(pair.playerConnection, run.get(pair.publisherConnection, "nearID"));
+        run.call(player, "play", {run.text("live")});
+        ASSERT_TRUE(run.tickUntil([&] { return pair.heard("NetStream.Play.Failed error"); }, "the refusal"));
+        EXPECT_TRUE(pair.core(publisher)->subscribers().empty());
+        EXPECT_FALSE(pair.heard("NetStream.Play.Start status Started playing live"));
+        pair.close();
+        run.stop();
+    });
+    server.finish();
+}
+
 } // namespace
 } // namespace coreplayer::test
