@@ -377,7 +377,7 @@ void NetStreamCore::answerPeerCall(const std::string& name, uint32_t transaction
         ScriptObject* info = m_heap.makeObject();
         info->setMemberByName("code", m_heap.string("NetConnection.Call.Failed"));
         info->setMemberByName("level", m_heap.string("error"));
-        reply = {m_heap.string("_error"), m_heap.number(transaction), ScriptAtom::object(info)};
+        reply = {m_heap.string("_error"), m_heap.number(transaction), ScriptAtom::null(), ScriptAtom::object(info)};
     }
     uint8_t kind = 0;
     const std::vector<uint8_t> bytes = writeValues(reply, kind, kAmf0Command, kAmf3Command);

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace legacy {
+class ScriptAtom;
 class ScriptHeap;
 class ScriptObject;
 }
@@ -69,6 +70,15 @@ public:
     // A call whose reply goes to 'responder': its transaction id (the
     // connection's next call number), the call appended to the pending ones.
     virtual uint32_t addPendingCall(legacy::ScriptObject* responder) = 0;
+    // A reply to the pending call 'transaction' that came on a stream: 1
+    // when its responder ran, 0 when none ran, -1 when no call waits.
+    virtual int answerPendingCall(uint32_t transaction, bool isResult, const legacy::ScriptAtom& value)
+    {
+        (void)transaction;
+        (void)isResult;
+        (void)value;
+        return -1;
+    }
     // A command (kind 20, AMF0 bytes) on the connection's own stream 0.
     virtual void sendConnectionCommand(std::span<const uint8_t> payload) = 0;
     // A User Control message (type 4) on the connection's control path.

@@ -293,6 +293,18 @@ bool NetConnectionSession::service()
 
 namespace coreplayer {
 
+int NetConnectionSession::answerPendingCall(uint32_t id, bool isResult, const legacy::ScriptAtom& value)
+{
+    for (auto at = m_pending.begin(); at != m_pending.end(); ++at) {
+        if (at->id != id)
+            continue;
+        legacy::ScriptObjectRoot responder = at->responder;
+        m_pending.erase(at);
+        return responder && invokeResponder(responder, isResult, value) ? 1 : 0;
+    }
+    return -1;
+}
+
 uint32_t NetConnectionSession::addPendingCall(ScriptObject* responder)
 {
     const uint32_t id = m_nextTransactionId++;

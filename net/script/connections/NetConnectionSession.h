@@ -182,6 +182,9 @@ public:
     // A call whose reply goes to 'responder': the next transaction id,
     // waiting with the others.
     uint32_t addPendingCall(legacy::ScriptObject* responder);
+    // A reply to pending call 'id' (it leaves the list): 1 when its
+    // responder ran, 0 when it had none that ran, -1 when no call waits.
+    int answerPendingCall(uint32_t id, bool isResult, const legacy::ScriptAtom& value);
     // A command's AMF0 bytes on stream 0; a User Control message's payload.
     void sendCommandBytes(std::span<const uint8_t> bytes);
     void sendUserControl(std::span<const uint8_t> payload);

@@ -54,6 +54,11 @@ qnet::RtmpProtocolEngine* SessionStreamLink::writer()
 
 uint32_t SessionStreamLink::addPendingCall(legacy::ScriptObject* responder) { return m_session.addPendingCall(responder); }
 
+int SessionStreamLink::answerPendingCall(uint32_t transaction, bool isResult, const legacy::ScriptAtom& value)
+{
+    return m_session.answerPendingCall(transaction, isResult, value);
+}
+
 void SessionStreamLink::sendConnectionCommand(std::span<const uint8_t> payload) { m_session.sendCommandBytes(payload); }
 
 void SessionStreamLink::sendUserControl(std::span<const uint8_t> payload) { m_session.sendUserControl(payload); }

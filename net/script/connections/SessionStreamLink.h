@@ -39,6 +39,7 @@ public:
     qnet::RtmpQueueConnection* queueConnection() override;
     qnet::RtmpProtocolEngine* writer() override;
     uint32_t addPendingCall(legacy::ScriptObject* responder) override;
+    int answerPendingCall(uint32_t transaction, bool isResult, const legacy::ScriptAtom& value) override;
     void sendConnectionCommand(std::span<const uint8_t> payload) override;
     void sendUserControl(std::span<const uint8_t> payload) override;
     bool sendPeerMessage(media::stream::NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp) override;

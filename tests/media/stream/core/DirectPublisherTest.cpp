@@ -124,7 +124,7 @@ struct World {
         if (r.kind == 18)
             return "data " + name;
         std::string line = name == "onStatus" ? "status" : name + " " + text(decoded.values[1]);
-        const size_t infoAt = name == "_error" ? 2 : 3;
+        const size_t infoAt = 3;
         if (decoded.values.size() > infoAt && decoded.values[infoAt].isObject())
             line += " " + text(decoded.values[infoAt].objectValue()->getMember("code"));
         else if (decoded.values.size() > infoAt)
@@ -361,6 +361,18 @@ TEST(DirectPublisher, PeerCallsAreAnsweredUnlessTheirTransactionIsZero)
     EXPECT_EQ(reply.calls, 0);
     EXPECT_EQ(reserved.calls, 0);
     EXPECT_EQ(w.sentBy(peer), Lines {});
+    // Replies go to the connection's pending calls; an error no responder
+    // took becomes the stream's status.
+    EXPECT_EQ(w.link.replies, (std::vector<std::pair<uint32_t, bool>> {{9, true}}));
+    ScriptObject* failed = w.heap.makeObject();
+    failed->setMemberByName("code", w.heap.string("NetConnection.Call.Failed"));
+    w.link.replyRan = 0;
+    w.fromPeer(peer, "_error", 11, {ScriptAtom::object(failed)});
+    EXPECT_EQ(w.link.replies.back(), (std::pair<uint32_t, bool> {11, false}));
+    EXPECT_EQ(peer.codes, Lines {"NetConnection.Call.Failed"});
+    w.link.replyRan = 1;
+    w.fromPeer(peer, "_error", 12, {ScriptAtom::object(failed)});
+    EXPECT_EQ(peer.codes.size(), 1u) << "a responder took it";
     // Fewer than three values are no command at all.
     legacy::Amf0Writer out(w.heap);
     ScriptAtom name = w.heap.string("echo");

@@ -64,6 +64,12 @@ public:
         return true;
     }
     uint32_t newPeerStreamId() override { return nextPeerStream++; }
+    // Replies to pending calls: kept, answered 'replyRan'.
+    int answerPendingCall(uint32_t transaction, bool isResult, const legacy::ScriptAtom&) override
+    {
+        replies.emplace_back(transaction, isResult);
+        return replyRan;
+    }
 
     qnet::RtmpHandoff& handoff() override { return m_handoff; }
     void wakeWriter() override { }
@@ -81,6 +87,8 @@ public:
     std::vector<NetStreamCore*> streams;
     std::vector<std::pair<NetStreamCore*, Record>> peerSent;
     bool refuseVideo = false;
+    std::vector<std::pair<uint32_t, bool>> replies;
+    int replyRan = -1;
     uint32_t nextPeerStream = 65536;
 
 private:

@@ -7,6 +7,7 @@
 #include "tests/net/script/connections/ConnectRun.h"
 
 #include "media/stream/core/NetStreamCore.h"
+#include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/PeerSessionTransport.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
 #include "tests/media/stream/play/KmxFixtures.h"
@@ -47,12 +48,13 @@ struct PeerPair {
         run.bound.call("listen", {made, run.text("netStatus")});
         return made;
     }
-    // A client whose handlers 'names' log their first argument.
-    Atom client(std::initializer_list<const char*> names)
+    // A client whose handlers 'names' are the global function 'function'
+    // (by default "heard": they log their one argument).
+    Atom client(std::initializer_list<const char*> names, const char* function = "heard")
     {
         OxmObject* made = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
         for (const char* name : names)
-            made->setAtomProperty(run.core()->strings().internConstantString(name)->toAtom(), run.bound.globalProperty("heard"));
+            made->setAtomProperty(run.core()->strings().internConstantString(name)->toAtom(), run.bound.globalProperty(function));
         return made->atom();
     }
     static NetStreamCore* core(Atom stream) { return ConnectRun::streamOf(stream)->streamCore(); }
@@ -138,6 +140,19 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         EXPECT_EQ(run.call(publisher, "send", {run.text("onText"), run.text("again")}), "undefined");
         ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 2; }, "the sent data"));
         EXPECT_EQ(run.logged(), (ConnectRun::Lines {"hello", "again"}));
+        // The player's calls on its stream reach the peer's stream, whose
+        // client answers; a name it has no handler for is an error.
+        // (The handler takes no arguments and answers a new object.)
+        EXPECT_EQ(run.put(peerStream, "client", pair.client({"echo"}, "connection")), "undefined");
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(player, "call", {player, run.text("echo"), run.bound.call("responder")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the echo's reply"));
+        EXPECT_EQ(run.call(player, "call", {player, run.text("missing"), run.bound.call("responder")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 2; }, "the missing handler's reply"));
+        // The responder heard the handler's object as its result, then
+        // the error of the missing handler as its status.
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"[object Object]", "status [object Object]"}));
+        EXPECT_EQ(ConnectRun::connectionOf(pair.playerConnection)->session()->pendingCallCount(), 0u);
         // lame's MP3 as the publisher's sound: every byte reaches the player.
         uint64_t soundBytes = 0;
         for (const media::stream::test::FileTag& tag : media::stream::test::encodedAudioTags("peer-tone", 400)) {
