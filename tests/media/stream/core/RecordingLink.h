@@ -60,7 +60,9 @@ public:
     {
         if (kind == 9 && refuseVideo)
             return false;
-        peerSent.push_back({&stream, {kind, stream.streamId(), {bytes.begin(), bytes.end()}}});
+        peerBytes += bytes.size();
+        if (keepPeerMessages)
+            peerSent.push_back({&stream, {kind, stream.streamId(), {bytes.begin(), bytes.end()}}});
         return true;
     }
     uint32_t newPeerStreamId() override { return nextPeerStream++; }
@@ -87,6 +89,9 @@ public:
     std::vector<NetStreamCore*> streams;
     std::vector<std::pair<NetStreamCore*, Record>> peerSent;
     bool refuseVideo = false;
+    // Off: the peer messages are only counted (peerBytes).
+    bool keepPeerMessages = true;
+    uint64_t peerBytes = 0;
     std::vector<std::pair<uint32_t, bool>> replies;
     int replyRan = -1;
     uint32_t nextPeerStream = 65536;
