@@ -201,6 +201,11 @@ std::vector<uint8_t> NetStreamCore::writeValues(std::span<const ScriptAtom> valu
 
 void NetStreamCore::sendOnChannel(int channel, uint8_t kind, const std::vector<uint8_t>& bytes, uint32_t timestamp)
 {
+    // A stream between peers sends on its own flows.
+    if (peerRouted()) {
+        sendToPeer(kind, bytes, timestamp);
+        return;
+    }
     qnet::RtmpMessageQueue* queue = m_channels[size_t(channel)].get();
     if (!queue)
         return;
@@ -231,6 +236,9 @@ void NetStreamCore::close(bool deleteOnServer)
     // the connection's own stream (not for a direct publisher).
     m_rtmp.close(deleteOnServer);
     m_rtmp.reset(true);
+    // A direct publisher that closes stops publishing to its peers.
+    if (m_directPublisher && !m_publishedName.empty())
+        releaseSubscribers();
     resetDecoding(false, deleteOnServer);
     stopLocalPlayback();
     applyBufferTime(m_bufferTime, true);
@@ -281,7 +289,8 @@ void NetStreamCore::detach()
 {
     if (!m_connection)
         return;
-    // Out of the dispatch's reach first.
+    // Out of the peers' lists and the dispatch's reach first.
+    leavePeers();
     m_connection->unlinkStream(*this);
     m_flags |= kFlagsDetaching;
     m_cameraLink.reset();

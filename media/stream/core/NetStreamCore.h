@@ -263,6 +263,47 @@ public:
     // The microphone likewise.
     void setMicrophoneLink(std::unique_ptr<StreamDeviceLink> link);
     StreamDeviceLink* microphoneLink() const { return m_microphoneLink.get(); }
+    // ---- Direct connections and peer streams (NetStreamPeers.cpp) ----
+    // A stream made with a peer ID plays from that peer; a stream made for
+    // a peer's incoming flow (takePeer) stands for that peer on this side:
+    // both send on the peer session's flows instead of the RTMP channels.
+    const std::string& farPeerId() const { return m_farPeerId; }
+    bool madeForPeer() const { return m_madeForPeer; }
+    bool peerRouted() const { return m_madeForPeer || !m_farPeerId.empty(); }
+    // The stream now stands for a peer whose flow names 'streamId'.
+    void takePeer(uint32_t streamId);
+    // The name a direct publisher publishes, and the one a peer's stream
+    // plays ("/name"; empty: none).
+    const std::string& publishedName() const { return m_publishedName; }
+    const std::string& playedName() const { return m_playedName; }
+    // A message of the stream's own publishing: a direct publisher copies
+    // it to each subscriber that takes it (audio only with receiveAudio,
+    // video only with receiveVideo, nothing while the peer paused; video
+    // to a subscriber whose flow could not take it waits for a keyframe);
+    // any other stream sends it on its channel.
+    void sendPublished(int channel, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp);
+    // farID (kGetFarID), nearNonce or farNonce of a stream between peers:
+    // the peer's ID it was made with, else the peer session's facts; empty
+    // when there are none.
+    std::string peerText(int32_t method);
+    // The peer streams a direct publisher serves now, oldest first.
+    std::vector<NetStreamCore*> subscribers() const;
+    // A peer's play of 'values' (name, transaction, null, name, start,
+    // len, reset) on the stream made for it.
+    void onPeerPlay(std::span<const legacy::ScriptAtom> values);
+    // The publisher serving this stream lets it go: it waits again.
+    void onPeerCloseStream();
+    bool receiveAudio() const { return m_receiveAudio; }
+    bool receiveVideo() const { return m_receiveVideo; }
+    bool peerPaused() const { return m_peerPaused; }
+    bool waitingForKeyframe() const { return m_waitingForKeyframe; }
+    bool waitingSubscriber() const { return m_waitingSubscriber; }
+    // An onStatus message of (level, code, description) to the peer, on
+    // the data channel.
+    void statusLevelMessage(const char* level, const char* code, const std::string& description);
+    // The sample access message, then StreamBegin, on the data channel.
+    void sendStreamBegin();
+    void sendSampleAccess();
 
     // ---- Statistics (NetStreamStatistics.cpp) ----
     // The seven meters, in this order.
@@ -486,13 +527,16 @@ protected:
     // What a script-bound stream does differently: its client's handler
     // call and its data events (the legacy stream has no events). True when
     // the client had the handler.
-    virtual bool callClientHandler(std::string_view name, std::span<const legacy::ScriptAtom> args);
+    virtual bool callClientHandler(std::string_view name, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom* result = nullptr);
     virtual void dispatchDataEvent(uint32_t timestamp, std::string_view name, std::span<const legacy::ScriptAtom> values)
     {
         (void)timestamp;
         (void)name;
         (void)values;
     }
+    // A direct publisher asks whether 'subscriber' may play it: the
+    // legacy object's onPeerConnect, allowed unless it answers false.
+    virtual bool notifyPeerConnect(NetStreamCore& subscriber);
     // A new onMetaData or onXMPData was kept, or the kept ones released.
     virtual void infoChanged() { }
     // A status of the server for this stream: the legacy object's
@@ -503,6 +547,31 @@ private:
     friend class NetStreamDispatch;
     friend class NetStreamProgressive;
     friend class RtmpStreamController;
+
+    // The publish of a direct publisher or of a stream made for a peer
+    // (NetStreamPeers.cpp): true when handled here.
+    bool publishDirect(std::span<const legacy::ScriptAtom> args);
+    // Peer commands on the stream (receiveAudio, receiveVideo,
+    // closeStream, pause, pauseRaw, play): true when 'name' was one.
+    bool onPeerCommand(const std::string& name, std::span<const legacy::ScriptAtom> values);
+    // A call of a peer to the client's handler, answered when its
+    // transaction is not 0.
+    void answerPeerCall(const std::string& name, uint32_t transaction, std::span<const legacy::ScriptAtom> values);
+    void raiseStatus(const char* code, const char* level, const std::string& description);
+    // A direct publisher's subscribers are told it stopped publishing and
+    // wait again; the name is cleared.
+    void releaseSubscribers();
+    // Sends one message toward the peer: false when it was not taken.
+    bool sendToPeer(uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp);
+    void sendPeerStatus(const char* level, const char* code, const std::string& description);
+    // The other direct publishers of the connection.
+    std::vector<NetStreamCore*> directPublishers() const;
+    void addSubscriber(NetStreamCore& subscriber);
+    bool removeSubscriber(NetStreamCore& subscriber);
+    // The seconds of the stream clock a peer's times start from.
+    double clockSeconds() const;
+    // Leaves every publisher's subscribers and lets its own go (detach).
+    void leavePeers();
 
     // Seeking inside the buffered data is possible: a server stream with a
     // buffer time, a server that allows it and the script's switch on.
@@ -665,6 +734,20 @@ private:
     bool m_videoSampleAccess = false;
     std::vector<uint8_t> m_metadata;
     std::vector<uint8_t> m_xmpData;
+
+    // Direct connections: the subscribers under m_subscriberLock.
+    std::string m_farPeerId;
+    bool m_madeForPeer = false;
+    std::string m_publishedName;
+    std::string m_playedName;
+    mutable std::recursive_mutex m_subscriberLock;
+    std::vector<NetStreamCore*> m_subscribers;
+    bool m_receiveAudio = true;
+    bool m_receiveVideo = true;
+    bool m_peerPaused = false;
+    bool m_waitingForKeyframe = false;
+    bool m_waitingSubscriber = false;
+    double m_peerTimeOffset = 0;
 
     // Commands the server sent on the stream's id, under m_readerLock.
     TagList m_incomingCommands;

@@ -191,13 +191,14 @@ void NetStreamCore::dispatchDataMessage(const uint8_t* bytes, size_t length, uin
     dispatchDataEvent(timestamp, name, args);
 }
 
-bool NetStreamCore::callClientHandler(std::string_view name, std::span<const ScriptAtom> args)
+bool NetStreamCore::callClientHandler(std::string_view name, std::span<const ScriptAtom> args, ScriptAtom* result)
 {
     ScriptObject* target = client();
     if (!target)
         return false;
     legacy::ScriptObjectRoot hold(target);
-    return legacy::callListener(target, name, args);
+    ScriptAtom ignored;
+    return legacy::callMethod(target, name, args, result ? *result : ignored);
 }
 
 void NetStreamCore::readVideoMetadata(std::span<const ScriptAtom> values)

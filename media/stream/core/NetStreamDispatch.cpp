@@ -134,6 +134,14 @@ void NetStreamDispatch::construct(NativeCall& call, ScriptObject* object, NetStr
     if (peer.isString() && peer.stringValue() == NetStreamCore::kDirectConnections) {
         core->m_directPublisher = true;
         core->assignStreamId(1);
+    } else if (peer.isString() && !peer.stringValue().empty() && peer.stringValue() != NetStreamCore::kConnectToServer
+               && core->m_groupSpecifier.empty()) {
+        // A peer's ID: the stream plays from that peer, under an id of the
+        // connection's own.
+        if (const uint32_t id = link->newPeerStreamId()) {
+            core->m_farPeerId = std::string(peer.stringValue());
+            core->assignStreamId(id);
+        }
     }
     // The legacy prototype's native properties, once per prototype (a
     // script-VM stream's stand-in is a plain object: its prototype is
@@ -184,6 +192,13 @@ void NetStreamDispatch::run()
     case NetStreamCore::kGetBufferTime:
         result(c.m_bufferTime / 1000.0);
         break;
+    case NetStreamCore::kGetFarID:
+    case NetStreamCore::kGetNearNonce:
+    case NetStreamCore::kGetFarNonce: {
+        const std::string text = c.peerText(m_call.id);
+        m_call.result = text.empty() ? ScriptAtom::null() : m_heap.string(text);
+        break;
+    }
     case NetStreamCore::kGetBufferLength:
         result(c.bufferLength() / 1000.0);
         break;
@@ -301,6 +316,8 @@ void NetStreamDispatch::callCommand()
         outcome = controller.pause(m_call.args);
     else if (name == "seek")
         outcome = controller.seek(m_call.args);
+    else if (name == "publish" && m_core.publishDirect(m_call.args))
+        outcome = RtmpStreamController::Outcome::Handled;
     if (outcome == RtmpStreamController::Outcome::Handled)
         return;
     if (outcome == RtmpStreamController::Outcome::Rewritten) {
@@ -332,7 +349,8 @@ void NetStreamDispatch::sendData()
         return;
     uint8_t kind = 0;
     const std::vector<uint8_t> bytes = m_core.writeValues(m_call.args, kind, NetStreamCore::kAmf0Data, NetStreamCore::kAmf3Data);
-    m_core.sendOnChannel(NetStreamCore::kDataChannel, kind, bytes, m_core.publishWireTime(m_core.publishClock()));
+    m_core.sendPublished(NetStreamCore::kDataChannel, kind, bytes,
+        m_core.directPublisher() ? m_core.playerTime() : m_core.publishWireTime(m_core.publishClock()));
     m_core.updateTime(false);
 }
 

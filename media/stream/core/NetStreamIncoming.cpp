@@ -11,6 +11,7 @@
 #include "legacy/objects/ScriptObject.h"
 #include "media/stream/core/DecodedValues.h"
 #include "media/stream/core/LegacyStreamStatus.h"
+#include "media/stream/core/StreamConnectionLink.h"
 
 namespace media::stream {
 
@@ -169,9 +170,33 @@ void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)
         m_dispatchingStatus = false;
         return;
     }
+    const std::span<const ScriptAtom> values(decoded.values);
+    if (peerRouted() && decoded.values.size() >= 3) {
+        // A peer's replies to the calls made on the stream, its commands,
+        // and its calls of the client's handlers (answered unless their
+        // transaction is 0).
+        const ScriptAtom transaction = decoded.values[1];
+        const double number = transaction.isNumber() ? transaction.numberValue() : 0;
+        const uint32_t id = number >= 1 && number <= 4294967295.0 ? uint32_t(number) : 0;
+        if (name == "_result" || name == "_error") {
+            const ScriptAtom value = decoded.values.size() > 3 ? decoded.values[3] : ScriptAtom::undefined();
+            const bool isResult = name == "_result";
+            // An error no responder took is the stream's status.
+            if (m_connection && m_connection->answerPendingCall(id, isResult, value) == 0 && !isResult && value.isObject()) {
+                m_dispatchingStatus = true;
+                deliverStatus(value);
+                m_dispatchingStatus = false;
+            }
+            return;
+        }
+        if (onPeerCommand(name, values) || isReservedName(name))
+            return;
+        answerPeerCall(name, id, values);
+        return;
+    }
     if (isReservedName(name) || decoded.values.size() < 3)
         return;
-    callClientHandler(name, std::span<const ScriptAtom>(decoded.values).subspan(3));
+    callClientHandler(name, values.subspan(3));
 }
 
 bool NetStreamCore::deliverStatus(const ScriptAtom& info)

@@ -490,10 +490,11 @@ void RtmpStreamController::close(bool deleteOnServer)
     NetStreamCore& s = m_stream;
     if (!s.m_connection || s.m_connection->connectedToNull() || !s.m_streamIdBound)
         return;
-    if (s.m_directPublisher)
+    if (s.m_directPublisher || s.m_madeForPeer)
         return;
     sendCommand("closeStream", 0, {});
-    if (!deleteOnServer || groupStream())
+    // A stream that plays from a peer has nothing on the server to delete.
+    if (!deleteOnServer || groupStream() || !s.m_farPeerId.empty())
         return;
     const ScriptAtom values[] = {s.m_heap.string("deleteStream"), s.m_heap.number(0), ScriptAtom::null(), s.m_heap.number(s.m_streamId)};
     legacy::Amf0Writer out(s.m_heap);

@@ -14,8 +14,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace legacy {
+class ScriptAtom;
 class ScriptHeap;
 class ScriptObject;
 }
@@ -99,10 +101,49 @@ public:
     // A call whose reply goes to 'responder': its transaction id (the
     // connection's next call number), the call appended to the pending ones.
     virtual uint32_t addPendingCall(legacy::ScriptObject* responder) = 0;
+    // A reply to the pending call 'transaction' that came on a stream: 1
+    // when its responder ran, 0 when none ran, -1 when no call waits.
+    virtual int answerPendingCall(uint32_t transaction, bool isResult, const legacy::ScriptAtom& value)
+    {
+        (void)transaction;
+        (void)isResult;
+        (void)value;
+        return -1;
+    }
     // A command (kind 20, AMF0 bytes) on the connection's own stream 0.
     virtual void sendConnectionCommand(std::span<const uint8_t> payload) = 0;
     // A User Control message (type 4) on the connection's control path.
     virtual void sendUserControl(std::span<const uint8_t> payload) = 0;
+    // Peer-to-peer streams, on a connection with a peer session: a
+    // message of a stream that plays from a peer or was made for one goes
+    // on that stream's own flows. False when it was not taken now (no
+    // peer session, or the stream's flows hold too much of its kind).
+    virtual bool sendPeerMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp)
+    {
+        (void)stream;
+        (void)kind;
+        (void)bytes;
+        (void)timestamp;
+        return false;
+    }
+    // What the peer session knows of a stream between peers: its far
+    // peer's ID and the nonces of the session it rides on (empty while
+    // unknown). False when the stream has no flows of a peer session.
+    struct PeerStreamFacts {
+        std::string farPeerId;
+        std::string nearNonce;
+        std::string farNonce;
+    };
+    virtual bool peerStreamFacts(NetStreamCore& stream, PeerStreamFacts& out)
+    {
+        (void)stream;
+        (void)out;
+        return false;
+    }
+    // A new id for a stream that plays from a peer (0: none to give).
+    virtual uint32_t newPeerStreamId() { return 0; }
+    // A copy of the connection's list of streams.
+    virtual std::vector<NetStreamCore*> linkedStreams() { return {}; }
     // The connection's list of streams (under its stream-list lock).
     virtual void linkStream(NetStreamCore& stream) = 0;
     virtual void unlinkStream(NetStreamCore& stream) = 0;

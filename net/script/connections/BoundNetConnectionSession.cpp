@@ -8,6 +8,7 @@
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/PeerSessionTransport.h"
 #include "net/script/connections/RtmfpGroupSession.h"
+#include "net/script/connections/ScriptBoundNetStreamCore.h"
 #include "player/system/script/ResponderNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
@@ -133,12 +134,23 @@ bool BoundNetConnectionSession::takeUpPeerFlow(int32_t pending)
             return false;
         }
     }
-    if (!isObjectAtom(stream) || !peer->attachPeer(pending))
+    media::stream::NetStreamCore* core = isObjectAtom(stream) ? atomPointer<NetStreamObject>(stream)->streamCore() : nullptr;
+    if (!core || !peer->attachPeer(pending, *core))
         return false;
     ArrayObject* waiting = object->unconnectedPeerStreams();
     waiting->setUintProperty(waiting->getLength(), stream);
     object->dispatchNetStatus({.code = "NetStream.Connect.Success", .level = "status", .members = {{"stream", stream}}});
     return true;
+}
+
+void BoundNetConnectionSession::peerStreamClosed(media::stream::NetStreamCore& stream)
+{
+    NetConnectionObject* object = m_roots.object;
+    ScriptBoundNetStreamCore* bound = dynamic_cast<ScriptBoundNetStreamCore*>(&stream);
+    NetStreamObject* streamObject = bound ? bound->scriptVmObject() : nullptr;
+    if (!object || !streamObject)
+        return;
+    object->dispatchNetStatus({.code = "NetStream.Connect.Closed", .level = "status", .members = {{"stream", streamObject->atom()}}});
 }
 
 bool BoundNetConnectionSession::deliverStatus(ScriptObject* info)

@@ -55,6 +55,7 @@ protected:
     bool takeUpPeerFlow(int32_t pending) override;
     // The object's groups are served by the adapter's groups engine.
     void peerSessionStarted() override;
+    void peerStreamClosed(media::stream::NetStreamCore& stream) override;
 
 private:
     struct Roots {

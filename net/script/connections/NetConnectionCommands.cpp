@@ -301,16 +301,8 @@ bool NetConnectionSession::handleCommand(const uint8_t* bytes, size_t length, ui
         return dispatchConnectReply(nameIs(values[0], "_error"), values);
     const bool isResult = nameIs(values[0], "_result");
     if (isResult || nameIs(values[0], "_error")) {
-        for (auto at = m_pending.begin(); at != m_pending.end(); ++at) {
-            if (at->id != id)
-                continue;
-            legacy::ScriptObjectRoot responder = at->responder;
-            m_pending.erase(at);
-            const bool ran = responder && invokeResponder(responder, isResult, fourth);
-            if (!isResult && !ran && fourth.isObject())
-                dispatchStatusObject(fourth.objectValue());
-            break;
-        }
+        if (answerPendingCall(id, isResult, fourth) == 0 && !isResult && fourth.isObject())
+            dispatchStatusObject(fourth.objectValue());
         return true;
     }
     if (nameIs(values[0], "onStatus")) {

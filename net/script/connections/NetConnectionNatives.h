@@ -226,6 +226,12 @@ public:
     void set_audioSampleAccess(bool value) { sampleAccessCore()->setSampleAccess(value, sampleAccessCore()->videoSampleAccess()); }
     bool get_videoSampleAccess() { return sampleAccessCore()->videoSampleAccess(); }
     void set_videoSampleAccess(bool value) { sampleAccessCore()->setSampleAccess(sampleAccessCore()->audioSampleAccess(), value); }
+    // A stream between peers: the far peer's ID and the nonces of the
+    // session it rides on, null while unknown; ArgumentError 2126 when the
+    // connection is missing or not connected.
+    qorex::String* get_farID() { return peerText(media::stream::NetStreamCore::kGetFarID); }
+    qorex::String* get_nearNonce() { return peerText(media::stream::NetStreamCore::kGetNearNonce); }
+    qorex::String* get_farNonce() { return peerText(media::stream::NetStreamCore::kGetFarNonce); }
     // The core changed what it keeps: info decodes its metadata again.
     void resetInfoCaches();
 
@@ -263,6 +269,7 @@ private:
     // The core of a publisher over an established peer session, else
     // ArgumentError 2154.
     media::stream::NetStreamCore* sampleAccessCore();
+    qorex::String* peerText(int32_t method);
     // SecurityError 2157 for a "vavezizuru:" name when 'linkTargets' (play),
     // the player's security error when networking to 'name' is refused.
     void checkStreamUrl(qorex::String* name, bool linkTargets);

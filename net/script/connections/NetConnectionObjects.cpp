@@ -670,6 +670,16 @@ media::stream::NetStreamCore* NetStreamObject::sampleAccessCore()
     return stream;
 }
 
+String* NetStreamObject::peerText(int32_t method)
+{
+    NetConnectionObject* owner = connection();
+    if (!owner || !owner->get_connected())
+        toplevel()->throwArgumentError(kStreamConnectionNotConnected);
+    media::stream::NetStreamCore* stream = streamCore();
+    const std::string text = stream ? stream->peerText(method) : std::string();
+    return text.empty() ? nullptr : CoreStrings::of(core()).newStringUTF8(text.data(), int32_t(text.size()));
+}
+
 void NetStreamObject::appendBytesAction(String* action)
 {
     using Action = media::stream::NetStreamCore::AppendAction;

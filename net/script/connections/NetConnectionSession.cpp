@@ -250,6 +250,10 @@ bool NetConnectionSession::service()
             takeUp = [this](int32_t pending) { return takeUpPeerFlow(pending); };
         if (m_peer && m_peer->service(maxPeerConnections(), sendsAmf3Commands(), takeUp))
             m_peer->close();
+        if (m_peer) {
+            for (media::stream::NetStreamCore* stream : m_peer->takeClosedPeers())
+                peerStreamClosed(*stream);
+        }
         dispatchCommands();
         qorex::TelemetrySpan span(telemetry, kSharedObjectSpan);
         dispatchSharedObjectMessages();
@@ -289,6 +293,18 @@ bool NetConnectionSession::service()
 } // namespace coreplayer
 
 namespace coreplayer {
+
+int NetConnectionSession::answerPendingCall(uint32_t id, bool isResult, const legacy::ScriptAtom& value)
+{
+    for (auto at = m_pending.begin(); at != m_pending.end(); ++at) {
+        if (at->id != id)
+            continue;
+        legacy::ScriptObjectRoot responder = at->responder;
+        m_pending.erase(at);
+        return responder && invokeResponder(responder, isResult, value) ? 1 : 0;
+    }
+    return -1;
+}
 
 uint32_t NetConnectionSession::addPendingCall(ScriptObject* responder)
 {

@@ -57,6 +57,7 @@
 namespace base { class Clock; }
 namespace media::stream {
 class StreamDecoderSource;
+class NetStreamCore;
 class StreamSoundOutput;
 }
 namespace legacy {
@@ -182,6 +183,9 @@ public:
     // A call whose reply goes to 'responder': the next transaction id,
     // waiting with the others.
     uint32_t addPendingCall(legacy::ScriptObject* responder);
+    // A reply to pending call 'id' (it leaves the list): 1 when its
+    // responder ran, 0 when it had none that ran, -1 when no call waits.
+    int answerPendingCall(uint32_t id, bool isResult, const legacy::ScriptAtom& value);
     // A command's AMF0 bytes on stream 0; a User Control message's payload.
     void sendCommandBytes(std::span<const uint8_t> bytes);
     void sendUserControl(std::span<const uint8_t> payload);
@@ -256,6 +260,9 @@ protected:
     // Makes the stream for the pending peer flow and attaches the flow to
     // it; false when none took it (the flow is refused).
     virtual bool takeUpPeerFlow(int32_t) { return false; }
+    // The peer of a stream between peers has gone (once a stream): a
+    // script-VM connection hears "NetStream.Connect.Closed" with it.
+    virtual void peerStreamClosed(media::stream::NetStreamCore&) { }
 
 private:
     class RemotingDispatch;

@@ -1,7 +1,9 @@
 #include "net/script/connections/PeerSessionTransport.h"
 
+#include "media/stream/core/NetStreamCore.h"
 #include "media/stream/tags/KmxTag.h"
 #include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
+#include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/script/connections/NetConnectionSession.h"
 
@@ -14,6 +16,16 @@ namespace {
 // The owner tag the session's queue was registered with.
 constexpr uint32_t kQueueOwnerTag = 2;
 
+// A peer's stream carries no protocol control of the route (chunk size,
+// abort, acknowledgements, window, bandwidth): only User Control events
+// of their full size, and messages.
+bool peerMayDeliver(const RtmfpStreamMessage& message)
+{
+    if (message.type == 4)
+        return message.payload.size() >= 6;
+    return message.type > 6;
+}
+
 } // namespace
 
 PeerSessionTransport::PeerSessionTransport(NetConnectionSession& session, qnet::RtmpMessageQueue& queue, RtmfpConnectionSettings settings)
@@ -24,7 +36,12 @@ PeerSessionTransport::PeerSessionTransport(NetConnectionSession& session, qnet::
 }
 
 // The adapter goes first: its loop calls this object until it has ended.
-PeerSessionTransport::~PeerSessionTransport() { m_adapter.reset(); }
+PeerSessionTransport::~PeerSessionTransport()
+{
+    m_adapter.reset();
+    for (auto& entry : m_peerStreams)
+        entry->record->release();
+}
 
 bool PeerSessionTransport::start(const std::string& url, const std::string& host, uint16_t port)
 {
@@ -45,11 +62,17 @@ bool PeerSessionTransport::stopped() const
 
 void PeerSessionTransport::detach()
 {
+    std::vector<std::unique_ptr<PeerStream>> streams;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_session = nullptr;
         m_queue = nullptr;
         m_pendingPeers.clear();
+        streams.swap(m_peerStreams);
+    }
+    for (auto& entry : streams) {
+        m_adapter->closeStream(entry->record);
+        releaseRecord(entry->record);
     }
     close();
 }
@@ -102,12 +125,157 @@ bool PeerSessionTransport::service(int32_t maxPeers, bool amf3Commands, const st
     return m_failed.load();
 }
 
-bool PeerSessionTransport::attachPeer(int32_t pending)
+bool PeerSessionTransport::attachPeer(int32_t pending, media::stream::NetStreamCore& stream)
 {
     auto* record = new RtmfpStreamRecord;
+    PeerStream* entry = nullptr;
+    {
+        // Known before the flow attaches: what it holds arrives at once.
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_peerStreams.push_back(std::make_unique<PeerStream>(PeerStream {&stream, record, {}}));
+        entry = m_peerStreams.back().get();
+    }
     const bool attached = m_adapter->attachIncomingFlow(record, pending);
-    record->release();
-    return attached;
+    if (attached) {
+        // The record took the peer's stream id on the adapter's thread.
+        stream.takePeer(record->streamId);
+        entry->opened = m_adapter->openStreamFlows(record);
+        return true;
+    }
+    forgetStream(stream);
+    return false;
+}
+
+PeerSessionTransport::PeerStream* PeerSessionTransport::peerStreamOf(const RtmfpStreamRecord* record)
+{
+    for (auto& entry : m_peerStreams)
+        if (entry->record == record)
+            return entry.get();
+    return nullptr;
+}
+
+bool PeerSessionTransport::sendStreamMessage(media::stream::NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes,
+    uint32_t timestamp)
+{
+    RtmfpStreamRecord* made = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_session)
+            return false;
+        auto at = std::find_if(m_peerStreams.begin(), m_peerStreams.end(), [&](const auto& entry) { return entry->stream == &stream; });
+        if (at == m_peerStreams.end()) {
+            // A stream that plays from a peer gets its record now.
+            if (stream.farPeerId().empty())
+                return false;
+            made = new RtmfpStreamRecord;
+            made->streamId = stream.streamId();
+            made->farPeerId = stream.farPeerId();
+            m_peerStreams.push_back(std::make_unique<PeerStream>(PeerStream {&stream, made, {}}));
+            at = m_peerStreams.end() - 1;
+        }
+        PeerStream& entry = **at;
+        const bool media = kind == media::stream::KmxTag::kAudio || kind == media::stream::KmxTag::kVideo;
+        if (media && entry.mediaBytes + bytes.size() > kMediaQueueBytes)
+            return false;
+        RtmfpStreamMessage message;
+        message.type = kind;
+        message.timestamp = timestamp;
+        message.streamId = stream.streamId();
+        message.payload.assign(bytes.begin(), bytes.end());
+        message.record = entry.record;
+        entry.outgoing.push_back(std::move(message));
+        if (media)
+            entry.mediaBytes += bytes.size();
+        // Until its data flow is open the record is offered it again (the
+        // entry and its record stay while the player's thread is here).
+        if (!entry.opened)
+            made = entry.record;
+    }
+    // Outside the lock: the data flow toward the peer, and the writer's turns.
+    if (made) {
+        const bool opened = m_adapter->openStreamFlows(made);
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (PeerStream* entry = peerStreamOf(made))
+            entry->opened = opened;
+    }
+    m_adapter->wakeFlows();
+    return true;
+}
+
+bool PeerSessionTransport::streamFacts(media::stream::NetStreamCore& stream, media::stream::StreamConnectionLink::PeerStreamFacts& out)
+{
+    RtmfpStreamRecord* record = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto& entry : m_peerStreams)
+            if (entry->stream == &stream)
+                record = entry->record;
+    }
+    // The record stays while the player's thread is here (only it forgets
+    // streams); its facts are the adapter thread's.
+    if (!record)
+        return false;
+    return m_adapter->callOnRtmfpThread([&] {
+        out.farPeerId = record->farPeerId;
+        out.nearNonce = record->nearNonce;
+        out.farNonce = record->farNonce;
+    }) == RtmfpCallQueue::Result::Ran;
+}
+
+void PeerSessionTransport::forgetStream(media::stream::NetStreamCore& stream)
+{
+    std::unique_ptr<PeerStream> gone;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto at = std::find_if(m_peerStreams.begin(), m_peerStreams.end(), [&](const auto& entry) { return entry->stream == &stream; });
+        if (at == m_peerStreams.end())
+            return;
+        gone = std::move(*at);
+        m_peerStreams.erase(at);
+    }
+    m_adapter->closeStream(gone->record);
+    releaseRecord(gone->record);
+}
+
+void PeerSessionTransport::releaseRecord(RtmfpStreamRecord* record)
+{
+    if (m_adapter->callOnRtmfpThread([record] { record->release(); }) != RtmfpCallQueue::Result::Ran)
+        record->release();
+}
+
+std::vector<media::stream::NetStreamCore*> PeerSessionTransport::takeClosedPeers()
+{
+    std::vector<RtmfpStreamRecord*> records;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto& entry : m_peerStreams)
+            if (!entry->closedReported)
+                records.push_back(entry->record);
+    }
+    std::vector<media::stream::NetStreamCore*> closed;
+    if (records.empty())
+        return closed;
+    std::vector<RtmfpStreamRecord*> gone;
+    // The records stay while the player's thread is here.
+    m_adapter->callOnRtmfpThread([&] {
+        for (RtmfpStreamRecord* record : records)
+            if (record->closedByPeer)
+                gone.push_back(record);
+    });
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (RtmfpStreamRecord* record : gone) {
+        if (PeerStream* entry = peerStreamOf(record)) {
+            entry->closedReported = true;
+            closed.push_back(entry->stream);
+        }
+    }
+    return closed;
+}
+
+size_t PeerSessionTransport::peerStreamCount()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_peerStreams.size();
 }
 
 size_t PeerSessionTransport::pendingPeerCount()
@@ -135,11 +303,17 @@ void PeerSessionTransport::onSessionUpdate() { m_peerInfoDue = true; }
 
 bool PeerSessionTransport::takeOutgoing(RtmfpStreamRecord* record, RtmfpStreamMessage& out)
 {
-    // Streams do not ride on the peer session yet: only the connection's
-    // own queue has messages for it.
-    if (record)
-        return false;
     std::lock_guard<std::mutex> hold(m_lock);
+    if (record) {
+        PeerStream* entry = peerStreamOf(record);
+        if (!entry || entry->outgoing.empty())
+            return false;
+        out = std::move(entry->outgoing.front());
+        entry->outgoing.pop_front();
+        if (out.type == media::stream::KmxTag::kAudio || out.type == media::stream::KmxTag::kVideo)
+            entry->mediaBytes -= std::min(entry->mediaBytes, out.payload.size());
+        return true;
+    }
     if (!m_queue)
         return false;
     uint32_t streamId = 0;
@@ -158,9 +332,20 @@ bool PeerSessionTransport::takeOutgoing(RtmfpStreamRecord* record, RtmfpStreamMe
 
 void PeerSessionTransport::dispatchIncoming(const RtmfpStreamMessage& message)
 {
-    if (message.record)
-        return;
     std::lock_guard<std::mutex> hold(m_lock);
+    if (message.record) {
+        // A peer's message on a stream's record: into that stream, as if
+        // the connection's route had read it.
+        PeerStream* entry = peerStreamOf(message.record);
+        qnet::RtmpConnection* route = m_session ? m_session->transport() : nullptr;
+        if (!entry || !route || !m_queue || !peerMayDeliver(message))
+            return;
+        media::stream::KmxTag* tag = m_queue->makeRtmpMessage(message.type, message.payload.data(), uint32_t(message.payload.size()),
+            message.timestamp);
+        tag->setStreamId(entry->stream->streamId());
+        route->injectIncoming(tag, &entry->stream->endpoint());
+        return;
+    }
     if (m_queue)
         m_queue->pushIncoming(m_queue->makeRtmpMessage(message.type, message.payload.data(), uint32_t(message.payload.size()), message.timestamp));
 }

@@ -19,18 +19,22 @@
 // Lock order: this object's lock, then the queue's. No marshalled call on
 // the adapter is ever made while this object's lock is held.
 
+#include "media/stream/core/StreamConnectionLink.h"
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 #include "net/script/connections/MulticastSettings.h"
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace media::stream { class NetStreamCore; }
 namespace qnet { class RtmpMessageQueue; }
 
 namespace coreplayer {
@@ -84,8 +88,26 @@ public:
     bool service(int32_t maxPeers, bool amf3Commands, const std::function<bool(int32_t)>& takeUp = {});
     // The pending peer flow becomes the control flow of a stream record of
     // its own, which the adapter holds until the stream closes or the
-    // adapter ends. False when the flow had gone.
-    bool attachPeer(int32_t pending);
+    // adapter ends, and 'stream' stands for that peer: what the peer sends
+    // on the record reaches it, and what it sends goes back on the
+    // record's flows. False when the flow had gone.
+    bool attachPeer(int32_t pending, media::stream::NetStreamCore& stream);
+    // A message of a stream between peers (player thread): queued for the
+    // writer's turns on the stream's record, made (its data flow opened
+    // toward the stream's far peer) on the first message of a stream that
+    // plays from a peer. False when not taken: no record can be made, or
+    // audio or video beyond kMediaQueueBytes waits on the record already.
+    bool sendStreamMessage(media::stream::NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp);
+    static constexpr size_t kMediaQueueBytes = 131072;
+    // The far peer's ID and the session's nonces of the stream's record
+    // (player thread; marshalled). False without a record.
+    bool streamFacts(media::stream::NetStreamCore& stream, media::stream::StreamConnectionLink::PeerStreamFacts& out);
+    // The stream goes: its record's flows close (player thread).
+    void forgetStream(media::stream::NetStreamCore& stream);
+    size_t peerStreamCount();
+    // The streams whose records their peers closed since the last look,
+    // each once (player thread; one marshalled call).
+    std::vector<media::stream::NetStreamCore*> takeClosedPeers();
     // Pending peer flows not taken yet (no stream takes them up), and the
     // peer flows refused so far.
     size_t pendingPeerCount();
@@ -110,6 +132,19 @@ private:
     NetConnectionSession* m_session;     // under m_lock; null once detached
     qnet::RtmpMessageQueue* m_queue;     // under m_lock; null once detached
     std::vector<std::pair<int32_t, uint32_t>> m_pendingPeers;   // under m_lock
+    // The streams between peers and their records (held); under m_lock.
+    struct PeerStream {
+        media::stream::NetStreamCore* stream;
+        RtmfpStreamRecord* record;
+        std::deque<RtmfpStreamMessage> outgoing;
+        size_t mediaBytes = 0;
+        bool opened = false;
+        bool closedReported = false;
+    };
+    std::vector<std::unique_ptr<PeerStream>> m_peerStreams;
+    PeerStream* peerStreamOf(const RtmfpStreamRecord* record);
+    // Releases a record on the adapter's thread (at once when it has stopped).
+    void releaseRecord(RtmfpStreamRecord* record);
     std::atomic<bool> m_groupsReady {false};
     std::atomic<bool> m_peerInfoDue {false};
     std::atomic<bool> m_failed {false};

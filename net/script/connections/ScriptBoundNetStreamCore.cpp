@@ -11,10 +11,12 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/names/Multiname.h"
 
 namespace coreplayer {
 
@@ -38,13 +40,13 @@ ScriptBoundNetStreamCore* ScriptBoundNetStreamCore::boundOf(const legacy::Script
     return dynamic_cast<ScriptBoundNetStreamCore*>(NetStreamCore::of(standIn));
 }
 
-bool ScriptBoundNetStreamCore::callClientHandler(std::string_view name, std::span<const ScriptAtom> args)
+bool ScriptBoundNetStreamCore::callClientHandler(std::string_view name, std::span<const ScriptAtom> args, ScriptAtom* result)
 {
     NetStreamObject* object = m_object;
     if (!object)
         return false;
     String* text = CoreStrings::of(object->core()).newStringUTF8(name.data(), int32_t(name.size()));
-    return object->bridgeCallback(text, args);
+    return object->bridgeCallback(text, args, nullptr, result);
 }
 
 // {handler: name, args: [values]} with the stream time in seconds.
@@ -85,6 +87,32 @@ bool ScriptBoundNetStreamCore::deliverStatus(const ScriptAtom& info)
 {
     NetStreamObject* object = m_object;
     return object && object->dispatchNetStatus({.info = &info});
+}
+
+bool ScriptBoundNetStreamCore::notifyPeerConnect(media::stream::NetStreamCore& subscriber)
+{
+    NetStreamObject* object = m_object;
+    auto* bound = dynamic_cast<ScriptBoundNetStreamCore*>(&subscriber);
+    NetStreamObject* peer = bound ? bound->m_object : nullptr;
+    if (!object || !peer)
+        return false;
+    Toplevel* top = object->toplevel();
+    OxmCore* vm = object->core();
+    ExceptionFrame frame(vm);
+    try {
+        const Multiname name(top->newestPublicNamespace(), vm->strings().internStringLatin1("onPeerConnect"));
+        const Atom function = top->getProperty(object->atom(), name, top->vtableOf(object->atom()));
+        if (!isObjectAtom(function))
+            return true;
+        Atom argv[] = {object->atom(), peer->atom()};
+        return atomPointer<OxmObject>(function)->call(1, argv) != kFalseAtom;
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+    Exception* thrown = vm->errors().pendingException();
+    vm->errors().clearPendingException();
+    object->reportUncaught(thrown);
+    return false;
 }
 
 std::unique_ptr<media::stream::NetStreamCore> makeNetStreamCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection,

@@ -32,10 +32,15 @@ public:
     static ScriptBoundNetStreamCore* boundOf(const legacy::ScriptObject* standIn);
 
 protected:
-    bool callClientHandler(std::string_view name, std::span<const legacy::ScriptAtom> args) override;
+    bool callClientHandler(std::string_view name, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom* result) override;
     void dispatchDataEvent(uint32_t timestamp, std::string_view name, std::span<const legacy::ScriptAtom> values) override;
     void infoChanged() override;
     bool deliverStatus(const legacy::ScriptAtom& info) override;
+    // The object's onPeerConnect (a subclass's, or the class's own that
+    // allows every peer) with the subscriber's object: allowed unless it
+    // answers false. A subscriber without an object, or a call that
+    // throws (reported as uncaught), is refused.
+    bool notifyPeerConnect(media::stream::NetStreamCore& subscriber) override;
 
 private:
     NetStreamObject* m_object;   // not held: it holds this core

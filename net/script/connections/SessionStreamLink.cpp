@@ -8,6 +8,7 @@
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/NetConnectionSession.h"
 #include "player/core/globals/LogCategories.h"
+#include "net/script/connections/PeerSessionTransport.h"
 
 #include <algorithm>
 
@@ -79,9 +80,41 @@ qnet::RtmpProtocolEngine* SessionStreamLink::writer()
 
 uint32_t SessionStreamLink::addPendingCall(legacy::ScriptObject* responder) { return m_session.addPendingCall(responder); }
 
+int SessionStreamLink::answerPendingCall(uint32_t transaction, bool isResult, const legacy::ScriptAtom& value)
+{
+    return m_session.answerPendingCall(transaction, isResult, value);
+}
+
 void SessionStreamLink::sendConnectionCommand(std::span<const uint8_t> payload) { m_session.sendCommandBytes(payload); }
 
 void SessionStreamLink::sendUserControl(std::span<const uint8_t> payload) { m_session.sendUserControl(payload); }
+
+bool SessionStreamLink::sendPeerMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp)
+{
+    PeerSessionTransport* peer = m_session.peerSession();
+    return peer && peer->sendStreamMessage(stream, kind, bytes, timestamp);
+}
+
+bool SessionStreamLink::peerStreamFacts(NetStreamCore& stream, PeerStreamFacts& out)
+{
+    PeerSessionTransport* peer = m_session.peerSession();
+    return peer && peer->streamFacts(stream, out);
+}
+
+uint32_t SessionStreamLink::newPeerStreamId()
+{
+    if (!m_session.peerSession())
+        return 0;
+    const uint32_t id = m_nextPeerStreamId;
+    m_nextPeerStreamId = id == kLastPeerStreamId ? kFirstPeerStreamId : id + 1;
+    return id;
+}
+
+std::vector<NetStreamCore*> SessionStreamLink::linkedStreams()
+{
+    std::lock_guard hold(m_lock);
+    return m_streams;
+}
 
 void SessionStreamLink::linkStream(NetStreamCore& stream)
 {
@@ -92,8 +125,14 @@ void SessionStreamLink::linkStream(NetStreamCore& stream)
 
 void SessionStreamLink::unlinkStream(NetStreamCore& stream)
 {
-    std::lock_guard hold(m_lock);
-    m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), &stream), m_streams.end());
+    {
+        std::lock_guard hold(m_lock);
+        m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), &stream), m_streams.end());
+    }
+    // Outside the list's lock: the peer session's dispatch takes its own
+    // lock before this one.
+    if (PeerSessionTransport* peer = m_session.peerSession())
+        peer->forgetStream(stream);
 }
 
 bool SessionStreamLink::withStream(uint32_t streamId, const std::function<void(qnet::RtmpStreamEndpoint&)>& use)

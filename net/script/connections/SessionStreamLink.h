@@ -46,8 +46,14 @@ public:
     qnet::RtmpQueueConnection* queueConnection() override;
     qnet::RtmpProtocolEngine* writer() override;
     uint32_t addPendingCall(legacy::ScriptObject* responder) override;
+    int answerPendingCall(uint32_t transaction, bool isResult, const legacy::ScriptAtom& value) override;
     void sendConnectionCommand(std::span<const uint8_t> payload) override;
     void sendUserControl(std::span<const uint8_t> payload) override;
+    bool sendPeerMessage(media::stream::NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp) override;
+    bool peerStreamFacts(media::stream::NetStreamCore& stream, PeerStreamFacts& out) override;
+    // Ids from 65536 up, below the server's (24-bit message stream ids).
+    uint32_t newPeerStreamId() override;
+    std::vector<media::stream::NetStreamCore*> linkedStreams() override;
     void linkStream(media::stream::NetStreamCore& stream) override;
     void unlinkStream(media::stream::NetStreamCore& stream) override;
 
@@ -63,6 +69,9 @@ private:
     NetConnectionSession& m_session;
     mutable std::recursive_mutex m_lock;
     std::vector<media::stream::NetStreamCore*> m_streams;
+    uint32_t m_nextPeerStreamId = kFirstPeerStreamId;
+    static constexpr uint32_t kFirstPeerStreamId = 65536;
+    static constexpr uint32_t kLastPeerStreamId = 0xFFFFFF;
 };
 
 } // namespace coreplayer

@@ -102,20 +102,7 @@ protected:
     }
 };
 
-class Host final : public NetStreamHost, public legacy::NativeHandler {
-public:
-    explicit Host(Link& link) : m_link(link) { }
-    StreamConnectionLink* linkOf(ScriptObject*) override { return &m_link; }
-    std::unique_ptr<NetStreamCore> makeCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection, NativeCall&) override
-    {
-        return std::make_unique<EventStream>(heap, connection);
-    }
-    legacy::NativeHandler& propertyHandler() override { return *this; }
-    void call(NativeCall& call) override { NetStreamCore::invoke(call, *this); }
-
-private:
-    Link& m_link;
-};
+using Host = test::RecordingHost<EventStream>;
 
 struct World {
     World()

@@ -4,6 +4,7 @@
 // queues' gate so the channels' messages can be drained; and a core that
 // keeps the codes of the statuses it delivers.
 
+#include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "media/stream/core/NetStreamCore.h"
@@ -11,8 +12,10 @@
 #include "net/realtime/rtmp/RtmpHandoff.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace media::stream::test {
@@ -47,8 +50,35 @@ public:
         cpuSeconds = cpu;
         memoryBytes = memory;
     }
-    void linkStream(NetStreamCore&) override { ++linked; }
-    void unlinkStream(NetStreamCore&) override { --linked; }
+    void linkStream(NetStreamCore& stream) override
+    {
+        ++linked;
+        streams.push_back(&stream);
+    }
+    void unlinkStream(NetStreamCore& stream) override
+    {
+        --linked;
+        std::erase(streams, &stream);
+    }
+    std::vector<NetStreamCore*> linkedStreams() override { return streams; }
+    // Peer streams: every message recorded with its stream; video refused
+    // while 'refuseVideo' is set.
+    bool sendPeerMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t) override
+    {
+        if (kind == 9 && refuseVideo)
+            return false;
+        peerBytes += bytes.size();
+        if (keepPeerMessages)
+            peerSent.push_back({&stream, {kind, stream.streamId(), {bytes.begin(), bytes.end()}}});
+        return true;
+    }
+    uint32_t newPeerStreamId() override { return nextPeerStream++; }
+    // Replies to pending calls: kept, answered 'replyRan'.
+    int answerPendingCall(uint32_t transaction, bool isResult, const legacy::ScriptAtom&) override
+    {
+        replies.emplace_back(transaction, isResult);
+        return replyRan;
+    }
 
     qnet::RtmpHandoff& handoff() override { return m_handoff; }
     void wakeWriter() override { }
@@ -68,10 +98,37 @@ public:
     std::vector<std::string> statisticsLines;
     double cpu = 0;
     double memory = 0;
+    std::vector<NetStreamCore*> streams;
+    std::vector<std::pair<NetStreamCore*, Record>> peerSent;
+    bool refuseVideo = false;
+    // Off: the peer messages are only counted (peerBytes).
+    bool keepPeerMessages = true;
+    uint64_t peerBytes = 0;
+    std::vector<std::pair<uint32_t, bool>> replies;
+    int replyRan = -1;
+    uint32_t nextPeerStream = 65536;
 
 private:
     legacy::ScriptHeap& m_heap;
     qnet::RtmpHandoff m_handoff;
+};
+
+// The NetStream class's host over one recording connection: each core it
+// makes is a Core, and the prototype's native properties run the
+// dispatcher.
+template<class Core> class RecordingHost final : public NetStreamHost, public legacy::NativeHandler {
+public:
+    explicit RecordingHost(StreamConnectionLink& link) : m_link(link) { }
+    StreamConnectionLink* linkOf(legacy::ScriptObject*) override { return &m_link; }
+    std::unique_ptr<NetStreamCore> makeCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection, legacy::NativeCall&) override
+    {
+        return std::make_unique<Core>(heap, connection);
+    }
+    legacy::NativeHandler& propertyHandler() override { return *this; }
+    void call(legacy::NativeCall& call) override { NetStreamCore::invoke(call, *this); }
+
+private:
+    StreamConnectionLink& m_link;
 };
 
 // A core that keeps the code of every status it delivers.

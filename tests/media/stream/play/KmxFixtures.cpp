@@ -2,6 +2,7 @@
 
 #include "tests/player/video/decoder/VideoTestStreams.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +58,26 @@ Bytes writeKmxFile(const std::vector<FileTag>& tags, uint8_t flags, uint32_t hea
 std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size, uint32_t start,
                                       const std::string& encoder)
 {
+    return encodedVideoTags(name, frames, size, start, encoder, nullptr);
+}
+
+std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size, uint32_t start,
+                                      const std::string& encoder, Bytes* decoded)
+{
     const std::string clip = qx::test::temporaryPath(name + "." + encoder + ".mkv");
     const uint8_t codec = encoder == "flashsv" ? 3 : 2;
     const qx::test::ToolRun made = qx::test::runTool({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi",
         "-i", "testsrc=size=" + size + ":rate=25", "-frames:v", std::to_string(frames), "-c:v", encoder, "-g", "4", "-y", clip });
     EXPECT_TRUE(made.succeeded()) << made.output;
+    if (decoded) {
+        const std::string raw = qx::test::temporaryPath(name + ".yuv");
+        const qx::test::ToolRun decode = qx::test::runTool({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", clip,
+            "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-y", raw });
+        EXPECT_TRUE(decode.succeeded()) << decode.output;
+        const std::string bytes = qx::test::readFile(raw);
+        decoded->assign(bytes.begin(), bytes.end());
+        std::remove(raw.c_str());
+    }
     std::vector<FileTag> tags;
     for (const coreplayer::test::Packet& packet : probePackets(clip, "v")) {
         FileTag tag { 9, start + uint32_t(tags.size() * 40), 0, { uint8_t((packet.key ? 0x10 : 0x20) | codec) } };

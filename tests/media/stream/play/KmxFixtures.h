@@ -30,6 +30,10 @@ Bytes writeKmxFile(const std::vector<FileTag>& tags, uint8_t flags, uint32_t hea
 // (codec 3).
 std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size = "64x48", uint32_t start = 0,
                                       const std::string& encoder = "flv");
+// The same, with ffmpeg's own decode of the pictures into 'decoded': each
+// picture's 4:2:0 planes one after the other, in the tags' order.
+std::vector<FileTag> encodedVideoTags(const std::string& name, int frames, const std::string& size, uint32_t start,
+                                      const std::string& encoder, Bytes* decoded);
 // lame's MP3 of a 440 Hz tone lasting 'ms' (22050 Hz mono unless told), as
 // audio tags (format 2, the rate's code, 16-bit, mono or stereo), each
 // frame at its time.

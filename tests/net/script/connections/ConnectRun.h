@@ -131,9 +131,9 @@ public:
     std::optional<PlayerNetConnections> nets;
 };
 
-[[maybe_unused]] std::string rtmpUrl(int32_t port, const std::string& app) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/" + app; }
+inline std::string rtmpUrl(int32_t port, const std::string& app) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/" + app; }
 
-[[maybe_unused]] std::vector<std::string> clientCommands(const std::vector<std::string>& log)
+inline std::vector<std::string> clientCommands(const std::vector<std::string>& log)
 {
     std::vector<std::string> out;
     for (const std::string& line : log)

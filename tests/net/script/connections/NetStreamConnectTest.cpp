@@ -222,12 +222,17 @@ TEST(NetStreamConnect, PeerAndMulticastProperties)
         EXPECT_EQ(run.get(single, "multicastWindowDuration"), "0") << "a stream of no group";
         EXPECT_EQ(run.get(single, "multicastAvailabilitySendToAll"), "false");
         EXPECT_EQ(run.get(single, "audioSampleAccess"), "ArgumentError #2154") << "not publishing";
+        // A stream that plays from a peer cannot publish; a direct publisher can.
         EXPECT_EQ(run.call(single, "publish", {run.text("mine")}), "undefined");
-        EXPECT_EQ(run.get(single, "audioSampleAccess"), "false");
-        EXPECT_EQ(run.put(single, "audioSampleAccess", kTrueAtom), "undefined");
-        EXPECT_EQ(run.get(single, "audioSampleAccess"), "true");
-        EXPECT_EQ(run.get(single, "videoSampleAccess"), "false");
-        EXPECT_TRUE(run.streamOf(single)->streamCore()->audioSampleAccess());
+        EXPECT_EQ(run.get(single, "audioSampleAccess"), "ArgumentError #2154") << "its publish failed";
+        Atom publisher = streamOn(p2p, "directConnections");
+        EXPECT_EQ(run.get(publisher, "audioSampleAccess"), "ArgumentError #2154") << "not publishing yet";
+        EXPECT_EQ(run.call(publisher, "publish", {run.text("mine")}), "undefined");
+        EXPECT_EQ(run.get(publisher, "audioSampleAccess"), "false");
+        EXPECT_EQ(run.put(publisher, "audioSampleAccess", kTrueAtom), "undefined");
+        EXPECT_EQ(run.get(publisher, "audioSampleAccess"), "true");
+        EXPECT_EQ(run.get(publisher, "videoSampleAccess"), "false");
+        EXPECT_TRUE(run.streamOf(publisher)->streamCore()->audioSampleAccess());
         EXPECT_EQ(run.call(p2p, "close"), "undefined");
         run.stop();
     });

@@ -9,9 +9,9 @@
 #include "tests/net/script/connections/NginxRtmp.h"
 
 #include "net/script/connections/PlatformStreamDecoders.h"
+#include "tests/net/script/connections/PictureDisplay.h"
 
 #include "media/stream/core/NetStreamCore.h"
-#include "media/stream/decode/PlanarVideoFrame.h"
 #include "tests/support/FileText.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFolders.h"
@@ -31,6 +31,8 @@ using namespace coreplayer;
 using connectiontest::StreamWorld;
 using legacy::ScriptObject;
 using media::stream::NetStreamCore;
+using connectiontest::PictureDisplay;
+using connectiontest::psnr;
 
 using qx::test::kRtmpModule;
 
@@ -39,43 +41,6 @@ constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
 
 // Each picture's planes by its time. 'platform': the display takes the
 // platform's pictures (its hardware-plane flag), as a Video does.
-class PictureDisplay final : public media::stream::StreamDisplay {
-public:
-    explicit PictureDisplay(bool platform = false) : m_platform(platform) { }
-    bool hardwarePlane() const override { return m_platform; }
-    bool showFrame(const media::stream::DecodedFrame& frame) override
-    {
-        const media::stream::PlanarVideoFrame* p = frame.planar;
-        if (!p || p->planeSet() == 0)
-            return false;
-        // The three planes one after the other, as a raw 4:2:0 frame.
-        std::vector<uint8_t>& planes = shown[frame.timestamp];
-        planes.clear();
-        for (int plane = 0; plane < 3; ++plane) {
-            const int32_t w = plane ? (p->width() + 1) / 2 : p->width(), h = plane ? (p->height() + 1) / 2 : p->height();
-            for (int32_t y = 0; y < h; ++y)
-                planes.insert(planes.end(), p->plane(plane) + size_t(y) * size_t(p->stride(plane)),
-                              p->plane(plane) + size_t(y) * size_t(p->stride(plane)) + size_t(w));
-        }
-        width = p->width();
-        height = p->height();
-        return true;
-    }
-    std::map<int32_t, std::vector<uint8_t>> shown;
-    int32_t width = 0, height = 0;
-
-private:
-    const bool m_platform;
-};
-
-double psnr(const uint8_t* a, const uint8_t* b, size_t n)
-{
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i)
-        sum += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
-    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(n) / sum);
-}
-
 // The live stream "clip" of nginx's application 'app' played on 'display'
 // while ffmpeg publishes 'clip' to it in real time, until the pictures are
 // in (or the publisher ended and the buffer ran out); then the connection

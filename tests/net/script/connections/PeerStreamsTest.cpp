@@ -1,0 +1,355 @@
+// NetStreams between two peers, as movie code sees them: two script-VM
+// connections of one player reach the test peers' RTMFP server on
+// loopback, one publishes with direct connections, the other plays it by
+// the publisher's peer ID; the server introduces them and every message
+// after that goes between the two adapters.
+
+#include "tests/net/script/connections/ConnectRun.h"
+
+#include "media/stream/core/NetStreamCore.h"
+#include "net/script/connections/BoundNetConnectionSession.h"
+#include "net/script/connections/PeerSessionTransport.h"
+#include "scriptblocks/player/ids/NetStreamIds.h"
+#include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/net/realtime/peers/TestPeer.h"
+#include "tests/net/script/connections/PictureDisplay.h"
+
+#include <algorithm>
+#include <map>
+
+namespace coreplayer::test {
+namespace {
+
+using media::stream::NetStreamCore;
+
+// Two connections to one RTMFP server and what each side made.
+struct PeerPair {
+    explicit PeerPair(ConnectRun& run) : run(run) { }
+
+    // Both connections connected to the server at 'url', their peer
+    // sessions ready.
+    bool connect(const std::string& url)
+    {
+        publisherConnection = run.listened();
+        playerConnection = run.listened();
+        run.call(publisherConnection, "connect", {run.text(url.c_str())});
+        run.call(playerConnection, "connect", {run.text(url.c_str())});
+        return run.tickUntil([&] {
+            return ConnectRun::connectionOf(publisherConnection)->hasConnectedPeerSession()
+                && ConnectRun::connectionOf(playerConnection)->hasConnectedPeerSession();
+        }, "both peer sessions");
+    }
+    // new NetStream(connection, peer), its netStatus events logged.
+    Atom stream(Atom connection, const std::string& peer)
+    {
+        ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::NetStream::id);
+        Atom argv[] = {cls->atom(), connection, run.text(peer.c_str())};
+        Atom made = cls->construct(2, argv);
+        run.bound.call("listen", {made, run.text("netStatus")});
+        return made;
+    }
+    // A client whose handlers 'names' are the global function 'function'
+    // (by default "heard": they log their one argument).
+    Atom client(std::initializer_list<const char*> names, const char* function = "heard")
+    {
+        OxmObject* made = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        for (const char* name : names)
+            made->setAtomProperty(run.core()->strings().internConstantString(name)->toAtom(), run.bound.globalProperty(function));
+        return made->atom();
+    }
+    static NetStreamCore* core(Atom stream) { return ConnectRun::streamOf(stream)->streamCore(); }
+    bool heard(const std::string& line)
+    {
+        const ConnectRun::Lines lines = run.logged();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    // Both closed; an adapter whose peer went first waits out its
+    // sessions' close (up to about 20 s) before it is reaped.
+    void close()
+    {
+        run.call(publisherConnection, "close");
+        run.call(playerConnection, "close");
+        EXPECT_TRUE(qx::test::waitFor([&] {
+            run.list().serviceConnections();
+            return run.list().size() == 0 && run.list().retiredCount() == 0;
+        }, qx::test::Milliseconds(40000), "both adapters reaped"));
+    }
+
+    ConnectRun& run;
+    Atom publisherConnection = kUndefinedAtom;
+    Atom playerConnection = kUndefinedAtom;
+};
+
+std::string serverUrl(const peertest::TestPeer& server) { return "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live"; }
+
+// The publisher publishes "live"; the other connection's stream plays it
+// by the publisher's peer ID. The publisher's connection gets a stream
+// for the peer (NetStream.Connect.Success), the peer's play makes it a
+// subscriber (the publisher hears Play.Reset and Play.Start, and so does
+// the player), and what the publisher sends reaches the player's client.
+// Closing the player's stream lets the publisher's subscriber go.
+TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
+{
+    peertest::TestPeer server("rtmfp_server.py", "peer-streams", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        PeerPair pair(run);
+        ASSERT_TRUE(pair.connect(serverUrl(server)));
+        Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
+        EXPECT_EQ(run.call(publisher, "publish", {run.text("live")}), "undefined");
+        EXPECT_TRUE(pair.heard("NetStream.Publish.Start status live is now published."));
+        EXPECT_EQ(pair.core(publisher)->publishedName(), "/live");
+
+        const std::string publisherId = run.get(pair.publisherConnection, "nearID");
+        Atom player = pair.stream(pair.playerConnection, publisherId);
+        EXPECT_EQ(pair.core(player)->farPeerId(), publisherId);
+        EXPECT_EQ(run.put(player, "client", pair.client({"onText"})), "undefined");
+        EXPECT_EQ(run.call(player, "play", {run.text("live")}), "undefined");
+
+        ASSERT_TRUE(run.tickUntil([&] { return pair.heard("NetStream.Play.Start status Started playing live"); }, "the peer's play"));
+        ASSERT_TRUE(run.tickUntil([&] {
+            const ConnectRun::Lines lines = run.logged();
+            return std::count(lines.begin(), lines.end(), "NetStream.Play.Start status Started playing live") == 2;
+        }, "the play's start at the player"));
+        const ConnectRun::Lines heard = run.logged();
+        auto position = [&](const std::string& line) { return std::find(heard.begin(), heard.end(), line) - heard.begin(); };
+        // The publisher's connection was told of the peer's stream first.
+        EXPECT_LT(position("NetStream.Connect.Success status"), position("NetStream.Play.Reset status Playing and resetting live"));
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "NetStream.Play.Reset status Playing and resetting live"), 2)
+            << ::testing::PrintToString(heard);
+        const std::vector<NetStreamCore*> subscribers = pair.core(publisher)->subscribers();
+        ASSERT_EQ(subscribers.size(), 1u);
+        EXPECT_TRUE(subscribers[0]->madeForPeer());
+        EXPECT_EQ(subscribers[0]->playedName(), "/live");
+        // Each side's stream names the other peer, and the session's
+        // nonces are the other side's the other way round.
+        Atom peerStream = ConnectRun::connectionOf(pair.publisherConnection)->unconnectedPeerStreams()->getUintProperty(0);
+        EXPECT_EQ(pair.core(peerStream), subscribers[0]);
+        EXPECT_EQ(run.get(player, "farID"), publisherId);
+        EXPECT_EQ(run.get(peerStream, "farID"), run.get(pair.playerConnection, "nearID"));
+        EXPECT_EQ(run.get(player, "nearNonce").size(), 64u);
+        EXPECT_EQ(run.get(player, "nearNonce"), run.get(peerStream, "farNonce"));
+        EXPECT_EQ(run.get(player, "farNonce"), run.get(peerStream, "nearNonce"));
+        EXPECT_EQ(run.get(publisher, "farID"), "null") << "a publisher has no one peer";
+
+        // The publisher's data reaches the player's client.
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(publisher, "send", {run.text("onText"), run.text("hello")}), "undefined");
+        EXPECT_EQ(run.call(publisher, "send", {run.text("onText"), run.text("again")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 2; }, "the sent data"));
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"hello", "again"}));
+        // The player's calls on its stream reach the peer's stream, whose
+        // client answers; a name it has no handler for is an error.
+        // (The handler takes no arguments and answers a new object.)
+        EXPECT_EQ(run.put(peerStream, "client", pair.client({"echo"}, "connection")), "undefined");
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(player, "call", {player, run.text("echo"), run.bound.call("responder")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the echo's reply"));
+        EXPECT_EQ(run.call(player, "call", {player, run.text("missing"), run.bound.call("responder")}), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 2; }, "the missing handler's reply"));
+        // The responder heard the handler's object as its result, then
+        // the error of the missing handler as its status.
+        EXPECT_EQ(run.logged(), (ConnectRun::Lines {"[object Object]", "status [object Object]"}));
+        EXPECT_EQ(ConnectRun::connectionOf(pair.playerConnection)->session()->pendingCallCount(), 0u);
+        // lame's MP3 as the publisher's sound: every byte reaches the player.
+        uint64_t soundBytes = 0;
+        for (const media::stream::test::FileTag& tag : media::stream::test::encodedAudioTags("peer-tone", 400)) {
+            pair.core(publisher)->sendPublished(NetStreamCore::kAudioChannel, tag.kind, tag.payload, tag.time);
+            soundBytes += tag.payload.size();
+        }
+        ASSERT_GT(soundBytes, 0u);
+        EXPECT_TRUE(run.tickUntil([&] { return pair.core(player)->receivedBytes(0) == soundBytes; }, "the sound"));
+
+        // The player closes its stream: the peer's stream leaves the publisher.
+        EXPECT_EQ(run.call(player, "close"), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return pair.core(publisher)->subscribers().empty(); }, "the subscriber gone"));
+        EXPECT_TRUE(subscribers[0]->waitingSubscriber());
+        // The player's connection goes: the publisher's connection hears
+        // that the peer's stream closed, once, naming that stream.
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(run.call(pair.playerConnection, "close"), "undefined");
+        EXPECT_EQ(run.get(player, "farID"), "ArgumentError #2126") << "its connection closed";
+        ASSERT_TRUE(run.tickUntil([&] { return pair.heard("NetStream.Connect.Closed status"); }, "the peer's stream closed"));
+        for (int i = 0; i < 5; ++i)
+            run.list().serviceConnections();
+        const ConnectRun::Lines closing = run.logged();
+        EXPECT_EQ(std::count(closing.begin(), closing.end(), "NetStream.Connect.Closed status"), 1) << ::testing::PrintToString(closing);
+        const auto closedAt = std::find(closing.begin(), closing.end(), "NetStream.Connect.Closed status") - closing.begin();
+        EXPECT_EQ(run.bound.call("get", {run.bound.call("get", {run.event(int(closedAt)), run.text("info")}), run.text("stream")}), peerStream);
+        pair.close();
+        run.stop();
+    });
+    const std::vector<std::string> log = server.finish();
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("introduce ", 0) == 0; }), log.end());
+}
+
+// Pictures a publishing source hands the publisher's stream (ffmpeg's
+// H.263 pictures, as tags) reach the player's stream over the peers'
+// flows, and every picture its display is shown is ffmpeg's decode of
+// the same picture within the decoders' rounding.
+TEST(PeerStreams, PicturesAPublisherSendsDecodeAtThePeerAsFfmpegDecodesThem)
+{
+    using namespace media::stream::test;
+    constexpr int kFrames = 40, kWidth = 176, kHeight = 144;
+    constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
+    Bytes expected;
+    const std::vector<FileTag> video = encodedVideoTags("peer-clip", kFrames, "176x144", 0, "flv", &expected);
+    ASSERT_EQ(video.size(), size_t(kFrames));
+    ASSERT_EQ(expected.size(), kFrameBytes * kFrames);
+    // Pictures only: in this player nothing pulls the sound mix, so a
+    // stream with sound would wait for its sound clock.
+    const std::vector<FileTag>& tags = video;
+    std::map<uint32_t, int> indexOf;
+    for (const FileTag& tag : video)
+        indexOf.emplace(tag.time, int(indexOf.size()));
+
+    peertest::TestPeer server("rtmfp_server.py", "peer-pictures", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    connectiontest::PictureDisplay display;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        PeerPair pair(run);
+        ASSERT_TRUE(pair.connect(serverUrl(server)));
+        Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
+        run.call(publisher, "publish", {run.text("live")});
+        Atom player = pair.stream(pair.playerConnection, run.get(pair.publisherConnection, "nearID"));
+        EXPECT_EQ(run.put(player, "bufferTime", run.number(0.5)), "undefined");
+        NetStreamCore* played = pair.core(player);
+        played->playing().attachDisplay(&display);
+        run.call(player, "play", {run.text("live")});
+        ASSERT_TRUE(run.tickUntil([&] {
+            const ConnectRun::Lines lines = run.logged();
+            return std::count(lines.begin(), lines.end(), "NetStream.Play.Start status Started playing live") == 2;
+        }, "the play's start at the player"));
+
+        // The tags of the next 600 ms, as a source would hand them over;
+        // the player's clock moves on while pictures are buffered.
+        size_t next = 0;
+        uint32_t sent = 0;
+        EXPECT_TRUE(run.tickUntil([&] {
+            for (; next < tags.size() && tags[next].time < sent + 600; ++next) {
+                const FileTag& tag = tags[next];
+                pair.core(publisher)->sendPublished(tag.kind == 8 ? NetStreamCore::kAudioChannel : NetStreamCore::kVideoChannel, tag.kind,
+                    tag.payload, tag.time);
+            }
+            if (played->bufferLength() > 0) {
+                run.fixture.clock.advanceMillis(20);
+                sent += 20;
+            }
+            return display.shown.size() >= size_t(kFrames) || (next == tags.size() && played->bufferLength() == 0);
+        }, "the pictures"));
+        played->playing().detachDisplay(&display);
+        pair.close();
+        run.stop();
+    });
+    ASSERT_EQ(display.width, kWidth);
+    ASSERT_EQ(display.height, kHeight);
+    EXPECT_GE(display.shown.size(), size_t(kFrames) * 3 / 4) << "most pictures reached the display";
+    for (const auto& [time, planes] : display.shown) {
+        const auto found = indexOf.find(uint32_t(time));
+        ASSERT_NE(found, indexOf.end()) << "no picture was sent at " << time << " ms";
+        ASSERT_EQ(planes.size(), kFrameBytes);
+        const double db = connectiontest::psnr(planes.data(), expected.data() + size_t(found->second) * kFrameBytes, kFrameBytes);
+        EXPECT_GT(db, 40) << "picture at " << time << " ms";
+    }
+    server.finish();
+}
+
+// A block of its own: PickyStream, a NetStream whose onPeerConnect refuses
+// every peer, made by makePicky(connection, peer).
+const std::string kPickyProgram = R"(
+.method pickyCinit
+.method pickyInit
+    .param *
+    .param *
+.method pickyConnect
+    .param qname(package("zolvo.net"), "NetStream")
+    .returns "Boolean"
+.method makePicky
+    .param *
+    .param *
+.method init
+
+.class PickyStream
+    .name "PickyStream"
+    .super qname(package("zolvo.net"), "NetStream")
+    .iinit pickyInit
+    .cinit pickyCinit
+    .trait method "onPeerConnect" pickyConnect override
+
+.body pickyCinit max_stack=1 local_count=1 init_scope_depth=4 max_scope_depth=5
+    returnvoid
+.body pickyInit max_stack=3 local_count=3 init_scope_depth=5 max_scope_depth=6
+    getlocal0
+    getlocal1
+    getlocal2
+    constructsuper 2
+    returnvoid
+.body pickyConnect max_stack=1 local_count=2 init_scope_depth=5 max_scope_depth=6
+    pushfalse
+    returnvalue
+.body makePicky max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=4
+    getlocal0
+    pushscope
+    getlex "Object"
+    pushscope
+    getlex qname(package("zolvo.events"), "EventDispatcher")
+    pushscope
+    getlex qname(package("zolvo.net"), "NetStream")
+    pushscope
+    getlex qname(package("zolvo.net"), "NetStream")
+    newclass PickyStream
+    popscope
+    popscope
+    popscope
+    setlocal3
+    getlocal3
+    getlocal1
+    getlocal2
+    construct 2
+    returnvalue
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+
+.script init
+    .trait method "makePicky" makePicky
+)";
+
+// A publisher whose onPeerConnect answers false: the peer that plays it
+// hears Play.Failed and never becomes its subscriber.
+TEST(PeerStreams, APublisherWhoseOnPeerConnectRefusesKeepsThePeerOut)
+{
+    peertest::TestPeer server("rtmfp_server.py", "peer-refused", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        // The class's block first: the helpers are the last block's.
+        run.nets.emplace(*run.bound.player(), run.bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
+        ASSERT_TRUE(run.bound.load(kPickyProgram, true));
+        Atom pickyBlock = run.bound.global()->atom();
+        ASSERT_TRUE(run.bound.load(kConnectProgram, true));
+        PeerPair pair(run);
+        ASSERT_TRUE(pair.connect(serverUrl(server)));
+        Atom publisher = run.bound.call("call2", {pickyBlock, run.text("makePicky"), pair.publisherConnection,
+            run.text(NetStreamCore::kDirectConnections.data())});
+        ASSERT_EQ(run.show(publisher), "[object PickyStream]");
+        run.bound.call("listen", {publisher, run.text("netStatus")});
+        run.call(publisher, "publish", {run.text("live")});
+        Atom player = pair.stream(pair.playerConnection, run.get(pair.publisherConnection, "nearID"));
+        run.call(player, "play", {run.text("live")});
+        ASSERT_TRUE(run.tickUntil([&] { return pair.heard("NetStream.Play.Failed error"); }, "the refusal"));
+        EXPECT_TRUE(pair.core(publisher)->subscribers().empty());
+        EXPECT_FALSE(pair.heard("NetStream.Play.Start status Started playing live"));
+        pair.close();
+        run.stop();
+    });
+    server.finish();
+}
+
+} // namespace
+} // namespace coreplayer::test
