@@ -28,6 +28,19 @@ public:
     explicit Screen(DisplayWorld& w) : WorldScreen(w, kWidth, kHeight) { }
 };
 
+// The box of the pixels where two screens differ, for a failure message.
+std::string whereTheyDiffer(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int32_t x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
+    for (int32_t i = 0; i < kWidth * kHeight; ++i)
+        if (a[size_t(i)] != b[size_t(i)]) {
+            x0 = std::min(x0, i % kWidth), x1 = std::max(x1, i % kWidth);
+            y0 = std::min(y0, i / kWidth), y1 = std::max(y1, i / kWidth);
+        }
+    return "pixels differ in columns " + std::to_string(x0) + "-" + std::to_string(x1) + ", rows " + std::to_string(y0) +
+           "-" + std::to_string(y1);
+}
+
 void fill(DisplayWorld& w, Atom g, uint32_t colour, double alpha, double x, double y, double width, double height)
 {
     w.call(g, "beginFill", {w.num(colour), w.num(alpha)});
@@ -198,15 +211,7 @@ TEST(ScriptRenderingDraw, AChildChangedUnderABlurredParentRepaintsTheBlursSpread
             place(c.after);
             const std::vector<uint32_t> changes = screen.renderChanges();
             const std::vector<uint32_t> whole = screen.render();
-            // Where they differ, for the message.
-            int32_t x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
-            for (int32_t i = 0; i < kWidth * kHeight; ++i)
-                if (changes[size_t(i)] != whole[size_t(i)]) {
-                    x0 = std::min(x0, i % kWidth), x1 = std::max(x1, i % kWidth);
-                    y0 = std::min(y0, i / kWidth), y1 = std::max(y1, i / kWidth);
-                }
-            EXPECT_EQ(differing(changes, whole), size_t(0))
-                << c.name << ": pixels differ in columns " << x0 << "-" << x1 << ", rows " << y0 << "-" << y1;
+            EXPECT_EQ(differing(changes, whole), size_t(0)) << c.name << ": " << whereTheyDiffer(changes, whole);
         });
     }
 }
@@ -282,14 +287,7 @@ TEST(ScriptRenderingDraw, ABlurredSpriteInsideABlurredSpriteDrawsItsChangedConte
         const std::vector<uint32_t> fresh = picture(kFresh);
         const std::vector<uint32_t> changed = picture(kChanged);
         ASSERT_EQ(changed.size(), fresh.size());
-        int32_t x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
-        for (int32_t i = 0; i < kWidth * kHeight; ++i)
-            if (changed[size_t(i)] != fresh[size_t(i)]) {
-                x0 = std::min(x0, i % kWidth), x1 = std::max(x1, i % kWidth);
-                y0 = std::min(y0, i / kWidth), y1 = std::max(y1, i / kWidth);
-            }
-        EXPECT_EQ(differing(changed, fresh), size_t(0))
-            << c.name << ": pixels differ in columns " << x0 << "-" << x1 << ", rows " << y0 << "-" << y1;
+        EXPECT_EQ(differing(changed, fresh), size_t(0)) << c.name << ": " << whereTheyDiffer(changed, fresh);
 
         std::vector<uint32_t> expected = blurredPicture(picture(kPlain), kWidth, kHeight, 4, 4, 2);
         if (c.outerBlur > 0)
