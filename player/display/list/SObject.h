@@ -321,6 +321,10 @@ public:
     // drawing through a filtered surface onto the same surface, as a blur
     // spreads what changed beneath it.
     SubsampleRect reachOnSurface(const SubsampleRect& area) const;
+    // Where the node draws 'area' (sub-samples of 'aa' per pixel) when it
+    // has 2-D filters: out to whole pixels and grown by each filter's
+    // margins; 'area' itself without filters.
+    render::SRECT filteredArea(render::SRECT area, int32_t aa) const;
 
     // ---- Scroll rectangle (SObjectScroll.cpp) ----
     // The node's scroll rectangle in its content's twips (placed at the
@@ -351,11 +355,12 @@ public:
     void pushMaskClip(RenderPass& pass, SObject* mask, render::RColor*& clip, const TransformState* maskState);
     void drawMaskEdges(RenderPass& pass, const TransformState& state, render::RColor* clipSource);
     // False when the node is rendered in 3D. A 3D node below counts with
-    // its projected area (skip3DChildren leaves it out).
-    bool subtreeDeviceBounds(const TransformState& state, SubsampleRect& out);
+    // its projected area (skip3DChildren leaves it out), a 2-D node with
+    // filters with its filtered area at 'aa' sub-samples a pixel.
+    bool subtreeDeviceBounds(const TransformState& state, SubsampleRect& out, int32_t aa);
     // The same for the node's own content and children under 'own' (the
     // node's concatenated state), whether or not the node itself is 3D.
-    bool contentDeviceBounds(const TransformState& own, SubsampleRect& out, bool skip3DChildren = false);
+    bool contentDeviceBounds(const TransformState& own, SubsampleRect& out, int32_t aa, bool skip3DChildren = false);
     // A 3D node's projected area where its parent's content lands under
     // 'parentContent' (the projection itself lands on the stage); false
     // when that cannot be worked out.

@@ -229,7 +229,7 @@ SubsampleRect SObject::projectedArea(const render::Projection3D& p, int32_t aa)
     TransformState flat;
     render::MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
     SubsampleRect content = SubsampleRect::empty();
-    if (!contentDeviceBounds(flat, content, true) || content.isEmpty())
+    if (!contentDeviceBounds(flat, content, aa, true) || content.isEmpty())
         return SubsampleRect::empty();
     render::Matrix44 toTwips;
     M3::makeScale(toTwips, 20.0f / float(aa), 20.0f / float(aa), 1.0f, M3::kSet);

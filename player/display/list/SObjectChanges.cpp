@@ -73,32 +73,6 @@ private:
     std::optional<SubsampleRect> m_saved;
 };
 
-// Where a 2-D node with filters draws: its bounds out to whole pixels of
-// 'aa' sub-samples (the surface's pixels; two pixels more under a
-// cacheAsBitmapMatrix record, less than one more at the right and bottom
-// for old content), grown by each filter's margins.
-render::SRECT filteredArea(const SObjectAuxiliaryData& aux, render::SRECT r, int32_t aa)
-{
-    const RenderSurface* own = aux.cacheSurface;
-    if (!own || !(own->options() & RenderSurface::kFiltersOption) || own->filters().count() == 0 || r.isEmpty()
-        || aa < 1)
-        return r;
-    if (aux.cacheAsBitmap) {
-        render::SRECT::inflate(r, 2 * aa);
-    } else {
-        auto down = [aa](int32_t v) { return v >= 0 ? v / aa * aa : -((-(v + 1)) / aa + 1) * aa; };
-        r.xmin = down(r.xmin);
-        r.ymin = down(r.ymin);
-        r.xmax = down(r.xmax + aa - 1) + aa - 1;
-        r.ymax = down(r.ymax + aa - 1) + aa - 1;
-    }
-    for (render::FilterEffect* e = own->filters().head(); e; e = e->nextInList()) {
-        render::SRECT out;
-        e->computeBounds(r, r, out, aa, render::FilterScale());
-        r = out;
-    }
-    return r;
-}
 
 // The sub-samples a redraw changed: its area under the node's matrix, two
 // pixels more for the anti-aliasing's reach, across the
@@ -123,6 +97,33 @@ SubsampleRect redrawnArea(const DrawingList::Change& change, const render::MATRI
 
 }
 
+// Where a 2-D node with filters draws: its bounds out to whole pixels of
+// 'aa' sub-samples (the surface's pixels; two pixels more under a
+// cacheAsBitmapMatrix record, less than one more at the right and bottom
+// for old content), grown by each filter's margins.
+render::SRECT SObject::filteredArea(render::SRECT r, int32_t aa) const
+{
+    const RenderSurface* own = m_aux->cacheSurface;
+    if (!own || !(own->options() & RenderSurface::kFiltersOption) || own->filters().count() == 0 || r.isEmpty()
+        || aa < 1)
+        return r;
+    if (m_aux->cacheAsBitmap) {
+        render::SRECT::inflate(r, 2 * aa);
+    } else {
+        auto down = [aa](int32_t v) { return v >= 0 ? v / aa * aa : -((-(v + 1)) / aa + 1) * aa; };
+        r.xmin = down(r.xmin);
+        r.ymin = down(r.ymin);
+        r.xmax = down(r.xmax + aa - 1) + aa - 1;
+        r.ymax = down(r.ymax + aa - 1) + aa - 1;
+    }
+    for (render::FilterEffect* e = own->filters().head(); e; e = e->nextInList()) {
+        render::SRECT out;
+        e->computeBounds(r, r, out, aa, render::FilterScale());
+        r = out;
+    }
+    return r;
+}
+
 SubsampleRect SObject::reachOnSurface(const SubsampleRect& area) const
 {
     if (area.isEmpty() || !m_surface)
@@ -131,7 +132,7 @@ SubsampleRect SObject::reachOnSurface(const SubsampleRect& area) const
     const int32_t aa = m_surface->antialiasFactor();
     for (const SObject* a = m_parent; a && a->m_surface == m_surface; a = a->m_parent)
         if (a->m_aux->cacheSurface && !a->is3D())
-            r = filteredArea(*a->m_aux, r, aa);
+            r = a->filteredArea(r, aa);
     return SubsampleRect(r);
 }
 
@@ -231,7 +232,7 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
             setSurface(m_parent->childSurface());
         render::SRECT bounds = getBounds(state.matrix);
         if (!is3D())
-            bounds = filteredArea(*m_aux, bounds, m_surface ? m_surface->antialiasFactor() : 1);
+            bounds = filteredArea(bounds, m_surface ? m_surface->antialiasFactor() : 1);
         drawnBounds = SubsampleRect(bounds);
         if (list && list->drawnBoundsClip() && !(children & kInsideMask))
             drawnBounds = intersection(drawnBounds, *list->drawnBoundsClip());

@@ -380,14 +380,14 @@ void SObject::lendClipEdges(RenderPass& pass, const render::REdge* edges, render
         pass.raster.addClipEdges(first);
 }
 
-bool SObject::subtreeDeviceBounds(const TransformState& state, SubsampleRect& out)
+bool SObject::subtreeDeviceBounds(const TransformState& state, SubsampleRect& out, int32_t aa)
 {
     if (is3DRendered())
         return false;
-    return contentDeviceBounds(concatenated(state, *this), out);
+    return contentDeviceBounds(concatenated(state, *this), out, aa);
 }
 
-bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out, bool skip3DChildren)
+bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out, int32_t aa, bool skip3DChildren)
 {
     // Nothing shows outside a scroll rectangle.
     if (render::SRECT window; scrollWindow(window)) {
@@ -409,8 +409,12 @@ bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out,
                 return false;
             continue;
         }
-        if (!c->subtreeDeviceBounds(own, out))
+        // A child with filters of its own brings its filtered pixels.
+        SubsampleRect child = SubsampleRect::empty();
+        if (!c->subtreeDeviceBounds(own, child, aa))
             return false;
+        if (!child.isEmpty())
+            out.unite(SubsampleRect(c->filteredArea(child.r, aa)));
     }
     return true;
 }

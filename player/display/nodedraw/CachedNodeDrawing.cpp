@@ -190,7 +190,7 @@ CachedNodeSurface* CachedNodeDrawing::updateMask(SObject* mask, RenderPass& pass
     s.stores.params.reasons = CachedSurfaceParams::kCacheAsBitmap | (filtered ? CachedSurfaceParams::kFilters : 0);
     const TransformState placed = concatenated(mask->parentChainState(false), *mask);
     SubsampleRect content = SubsampleRect::empty();
-    if (!mask->contentDeviceBounds(placed, content) || content.isEmpty())
+    if (!mask->contentDeviceBounds(placed, content, target.antialiasFactor()) || content.isEmpty())
         return nullptr;
     layOutAndUpdate(s, mask, pass, record, target, {placed.matrix, placed.colorTransform}, content.r, false);
     return s.stores.active() && s.layout.width() > 0 && s.layout.height() > 0 ? &s : nullptr;
@@ -293,9 +293,9 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
         render::MATRIX::concat(recordMatrix, toSubsamples, cacheMatrix);
         TransformState cacheState = state;
         cacheState.matrix = cacheMatrix;
-        if (!node->contentDeviceBounds(cacheState, content) || content.isEmpty())
+        if (!node->contentDeviceBounds(cacheState, content, target->antialiasFactor()) || content.isEmpty())
             return false;
-    } else if (!node->subtreeDeviceBounds(parent, content) || content.isEmpty()) {
+    } else if (!node->subtreeDeviceBounds(parent, content, target->antialiasFactor()) || content.isEmpty()) {
         return false;
     }
 
@@ -396,7 +396,7 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
         render::MATRIX::concat(scroll, scale, flat.matrix);
     }
     SubsampleRect content = SubsampleRect::empty();
-    if (!node->contentDeviceBounds(flat, content, true))
+    if (!node->contentDeviceBounds(flat, content, aa, true))
         return false;
     Surface3D& record3D = *record.surface3D();
     if (content.isEmpty()) {

@@ -176,8 +176,14 @@ bool BlurEffect::applyToStores(FilterHost& host, LockablePixelStore* source, con
         }
     }
     if (inPlace) {
+        // Only the source's bounds are read: a store larger than them (a
+        // kept surface store) holds nothing of this source beyond them.
         clearOutside(*destination, region, sourceBounds, qCorner);
-        copyPixels(*source, region, *destination, qCorner);
+        SRECT inside;
+        SRECT::intersect(inside, region, sourceBounds);
+        if (!inside.isEmpty())
+            copyPixels(*source, inside, *destination,
+                       { qCorner.x + (inside.xmin - region.xmin), qCorner.y + (inside.ymin - region.ymin) });
         return blurRect(host, m_params, *destination, q, *destination, qCorner, scale);
     }
 

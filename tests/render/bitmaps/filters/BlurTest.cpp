@@ -142,35 +142,39 @@ TEST(BlurEffectApply, MarginsHoldTheZeroPaddedBlurInPlaceAndThroughATemporary)
 {
     // The source's blur over zero padding, cropped to the bounds grown by
     // the margins. Content before version 10 blurs in place; a banded-size
-    // area with workers goes through a temporary surface. Both give it.
+    // area with workers goes through a temporary surface. Both give it, also
+    // from a store larger than the source bounds (a kept surface store): what
+    // lies beyond the bounds counts as transparent.
     Stores stores;
-    for (bool temporary : { false, true }) {
-        ThreadBandWorkers workers(4);
-        TestFilterHost host(stores.lock(), temporary ? &workers : nullptr);
-        host.version = temporary ? 32 : 9;
-        auto src = stores.make(80, 60, render::kStoreArgb);
-        fillBlurPattern(*src, 9);
-        render::BlurEffect blur;
-        blur.params() = { 5, 3, 2 };
-        render::SRECT bounds = render::storeBounds(*src), out;
-        blur.computeBounds(bounds, bounds, out, 1, {});
-        int32_t mx = -out.xmin, my = -out.ymin;
-        ASSERT_EQ(mx, 5);   // lrint(5 * 2.1 + 1) >> 1
-        ASSERT_EQ(my, 3);
-        auto dst = stores.make(out.xmax - out.xmin, out.ymax - out.ymin, render::kStoreArgb);
-        fillPattern(*dst, 1);   // every pixel is written
-        ASSERT_TRUE(blur.applyToStores(host, src.get(), bounds, dst.get(), out, bounds, {}));
-        EXPECT_EQ(host.surfaces, temporary ? 1 : 0);
+    for (bool larger : { false, true })
+        for (bool temporary : { false, true }) {
+            ThreadBandWorkers workers(4);
+            TestFilterHost host(stores.lock(), temporary ? &workers : nullptr);
+            host.version = temporary ? 32 : 9;
+            auto src = stores.make(80, 60, render::kStoreArgb);
+            fillBlurPattern(*src, 9);
+            render::BlurEffect blur;
+            blur.params() = { 5, 3, 2 };
+            render::SRECT bounds = larger ? render::SRECT { 0, 72, 0, 57 } : render::storeBounds(*src), out;
+            blur.computeBounds(bounds, bounds, out, 1, {});
+            int32_t mx = -out.xmin, my = -out.ymin;
+            ASSERT_EQ(mx, 5);   // lrint(5 * 2.1 + 1) >> 1
+            ASSERT_EQ(my, 3);
+            auto dst = stores.make(out.xmax - out.xmin, out.ymax - out.ymin, render::kStoreArgb);
+            fillPattern(*dst, 1);   // every pixel is written
+            ASSERT_TRUE(blur.applyToStores(host, src.get(), bounds, dst.get(), out, bounds, {}));
+            EXPECT_EQ(host.surfaces, temporary ? 1 : 0);
 
-        int32_t w = dst->width(), h = dst->height();
-        std::vector<uint32_t> padded(size_t(w) * h, 0);
-        for (int32_t y = 0; y < 60; ++y)
-            for (int32_t x = 0; x < 80; ++x)
-                padded[size_t(y + my) * w + x + mx] = get32(*src, x, y);
-        auto expected = channelsOf(padded);
-        referenceBlur(expected, w, h, 2, 5, 3, 0);
-        EXPECT_EQ(pixels32(*dst), pixelsOf(expected)) << (temporary ? "temporary" : "in place");
-    }
+            int32_t w = dst->width(), h = dst->height();
+            std::vector<uint32_t> padded(size_t(w) * h, 0);
+            for (int32_t y = 0; y < bounds.ymax; ++y)
+                for (int32_t x = 0; x < bounds.xmax; ++x)
+                    padded[size_t(y + my) * w + x + mx] = get32(*src, x, y);
+            auto expected = channelsOf(padded);
+            referenceBlur(expected, w, h, 2, 5, 3, 0);
+            EXPECT_EQ(pixels32(*dst), pixelsOf(expected))
+                << (temporary ? "temporary" : "in place") << (larger ? ", store larger than the bounds" : "");
+        }
 }
 
 TEST(BlurAlphaRows, EqualTheReferenceOnBytes)

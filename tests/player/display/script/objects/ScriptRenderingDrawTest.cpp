@@ -28,6 +28,19 @@ public:
     explicit Screen(DisplayWorld& w) : WorldScreen(w, kWidth, kHeight) { }
 };
 
+// The box of the pixels where two screens differ, for a failure message.
+std::string whereTheyDiffer(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int32_t x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
+    for (int32_t i = 0; i < kWidth * kHeight; ++i)
+        if (a[size_t(i)] != b[size_t(i)]) {
+            x0 = std::min(x0, i % kWidth), x1 = std::max(x1, i % kWidth);
+            y0 = std::min(y0, i / kWidth), y1 = std::max(y1, i / kWidth);
+        }
+    return "pixels differ in columns " + std::to_string(x0) + "-" + std::to_string(x1) + ", rows " + std::to_string(y0) +
+           "-" + std::to_string(y1);
+}
+
 void fill(DisplayWorld& w, Atom g, uint32_t colour, double alpha, double x, double y, double width, double height)
 {
     w.call(g, "beginFill", {w.num(colour), w.num(alpha)});
@@ -198,16 +211,91 @@ TEST(ScriptRenderingDraw, AChildChangedUnderABlurredParentRepaintsTheBlursSpread
             place(c.after);
             const std::vector<uint32_t> changes = screen.renderChanges();
             const std::vector<uint32_t> whole = screen.render();
-            // Where they differ, for the message.
-            int32_t x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
-            for (int32_t i = 0; i < kWidth * kHeight; ++i)
-                if (changes[size_t(i)] != whole[size_t(i)]) {
-                    x0 = std::min(x0, i % kWidth), x1 = std::max(x1, i % kWidth);
-                    y0 = std::min(y0, i / kWidth), y1 = std::max(y1, i / kWidth);
-                }
-            EXPECT_EQ(differing(changes, whole), size_t(0))
-                << c.name << ": pixels differ in columns " << x0 << "-" << x1 << ", rows " << y0 << "-" << y1;
+            EXPECT_EQ(differing(changes, whole), size_t(0)) << c.name << ": " << whereTheyDiffer(changes, whole);
         });
+    }
+}
+
+// A blurred sprite inside a blurred sprite whose contents then change: the
+// whole picture drawn afterwards is the picture of a world built in the
+// changed state from the start (the outer surface holds no pixels of the
+// inner one's earlier contents), drawing only the changes gives it too, and
+// that picture is the inner blur's whole output blurred again (the outer
+// surface holds the inner blur's spread).
+TEST(ScriptRenderingDraw, ABlurredSpriteInsideABlurredSpriteDrawsItsChangedContents)
+{
+    struct Child {
+        double x, y;
+    };
+    const struct Case {
+        const char* name;
+        double outerBlur;   // 0: the outer sprite has no filter
+        bool anchored;      // the inner sprite's bounds held by a far corner
+        Child before, after;
+    } cases[] = {
+        {"moved, inner bounds move", 6, false, {0, 0}, {3, 2}},
+        {"moved, inner bounds still", 6, true, {0, 0}, {3, 2}},
+        {"moved back to the left", 6, false, {3, 2}, {0, 0}},
+        {"moved far", 6, false, {0, 0}, {20, 12}},
+        {"moved, outer sprite plain", 0, false, {0, 0}, {3, 2}},
+    };
+    for (const Case& c : cases) {
+        enum Build { kPlain, kFresh, kChanged };
+        auto picture = [&](Build build) {
+            const bool change = build == kChanged;
+            std::vector<uint32_t> out;
+            DisplayWorld::run([&](DisplayWorld& w) {
+                Screen screen(w);
+                Atom inner = w.make("Sprite");
+                Atom filters = w.make("Array");
+                w.call(filters, "push", {w.make("zolvo.filters.BlurFilter", {w.num(4), w.num(4), w.num(2)})});
+                if (build != kPlain)
+                    w.set(inner, "filters", filters);
+                w.set(inner, "x", w.num(30));
+                w.set(inner, "y", w.num(20));
+                Atom still = w.make("Shape");
+                fill(w, w.get(still, "graphics"), 0x0a28dc, 1, 50, 5, 10, 10);
+                if (c.anchored)
+                    fill(w, w.get(still, "graphics"), 0x0a28dc, 1, -3, -3, 2, 2);
+                w.call(inner, "addChild", {still});
+                Atom child = w.make("Shape");
+                fill(w, w.get(child, "graphics"), 0xc81e14, 1, 0, 0, 40, 30);
+                const Child& first = change ? c.before : c.after;
+                w.set(child, "x", w.num(first.x));
+                w.set(child, "y", w.num(first.y));
+                w.call(inner, "addChild", {child});
+                Atom outer = w.make("Sprite");
+                if (c.outerBlur > 0 && build != kPlain) {
+                    Atom outerFilters = w.make("Array");
+                    w.call(outerFilters, "push",
+                           {w.make("zolvo.filters.BlurFilter", {w.num(c.outerBlur), w.num(c.outerBlur), w.num(1)})});
+                    w.set(outer, "filters", outerFilters);
+                }
+                w.call(outer, "addChild", {inner});
+                w.call(w.stage, "addChild", {outer});
+                out = screen.render();
+                if (change) {
+                    w.set(child, "x", w.num(c.after.x));
+                    w.set(child, "y", w.num(c.after.y));
+                    const std::vector<uint32_t> changes = screen.renderChanges();
+                    out = screen.render();
+                    EXPECT_EQ(differing(changes, out), size_t(0)) << c.name << ": only the changes drawn";
+                }
+            });
+            return out;
+        };
+        const std::vector<uint32_t> fresh = picture(kFresh);
+        const std::vector<uint32_t> changed = picture(kChanged);
+        ASSERT_EQ(changed.size(), fresh.size());
+        EXPECT_EQ(differing(changed, fresh), size_t(0)) << c.name << ": " << whereTheyDiffer(changed, fresh);
+
+        std::vector<uint32_t> expected = blurredPicture(picture(kPlain), kWidth, kHeight, 4, 4, 2);
+        if (c.outerBlur > 0)
+            expected = blurredPicture(expected, kWidth, kHeight, c.outerBlur, c.outerBlur, 1);
+        ASSERT_FALSE(expected.empty());
+        const auto places = placesOf(fresh, expected, kWidth, kHeight, 4);
+        ASSERT_EQ(places.size(), 1u) << c.name << ": the blurs' output found once";
+        EXPECT_EQ(places[0], std::make_pair(0, 0)) << c.name << ": in place";
     }
 }
 
