@@ -4,9 +4,8 @@
 // service) and the flow signature codec, on one thread and one manual
 // clock; and a listener that logs what a handle hears.
 
-#include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/net/realtime/rtmfp/group/LoopbackInstance.h"
 #include "tests/net/realtime/rtmfp/group/MemberPump.h"
-#include "tests/net/realtime/rtmfp/session/InstanceHost.h"
 
 #include "net/realtime/rtmfp/engine/GroupAddressText.h"
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
@@ -67,17 +66,8 @@ struct LoggingListener : RtmfpGroupListener {
     std::vector<uint32_t> requests;
 };
 
-struct EngineMember {
-    explicit EngineMember(uint32_t seed)
-    {
-        crypto = new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, new SeededSource(seed));
-        codec = new FlowSignatureCodec;
-        codec->setGroupsEnabled(1);
-        bound = host.bindLoopback();
-        instance = RtmfpInstance::create(&host, &host, crypto, codec, seed);
-        slot = instance->addInterface(1);
-        engine = RtmfpEngine::create(instance);
-    }
+struct EngineMember : LoopbackInstance {
+    explicit EngineMember(uint32_t seed) : LoopbackInstance(seed) { engine = RtmfpEngine::create(instance); }
     ~EngineMember()
     {
         for (RtmfpGroupHandle* handle : handles)
@@ -85,9 +75,6 @@ struct EngineMember {
         if (engine)
             engine->close();
         rtmfpRelease(engine);
-        rtmfpRelease(instance);
-        codec->release();
-        crypto->release();
     }
     RtmfpGroupHandle* join(const std::string& specifier, LoggingListener* with = nullptr)
     {
@@ -96,28 +83,11 @@ struct EngineMember {
             handles.push_back(handle);
         return handle;
     }
-    rtmfpgroup::WireAddress address() const
-    {
-        uint8_t bytes[19];
-        RtmfpSocketAddress copy;
-        copy.assign(host.local);
-        copy.setOrigin(1);
-        const int n = copy.encode(bytes);
-        rtmfpgroup::WireAddress out;
-        out.read(bytes, bytes + n);
-        return out;
-    }
     const GroupBytes& identity() const { return engine->service()->ownIdentity(); }
 
-    InstanceHost host;
-    RtmfpCryptoAdapter* crypto;
-    FlowSignatureCodec* codec;
-    RtmfpInstance* instance;
     RtmfpEngine* engine;
     LoggingListener listener;
     std::vector<RtmfpGroupHandle*> handles;
-    int32_t slot;
-    bool bound;
 };
 
 struct EngineMembers {

@@ -4,9 +4,8 @@
 // manual clock; an overlay of them opens one group and joins along a
 // bootstrap chain (each member is told of the one before it).
 
-#include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/net/realtime/rtmfp/group/LoopbackInstance.h"
 #include "tests/net/realtime/rtmfp/group/MemberPump.h"
-#include "tests/net/realtime/rtmfp/session/InstanceHost.h"
 
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
@@ -152,46 +151,14 @@ inline bool Arrivals::objectRequested(GroupCore* group, void*, uint64_t index, u
     return group->replication()->writeRequestedObject(id, reinterpret_cast<const uint8_t*>(object.data()), object.size());
 }
 
-struct Member {
-    explicit Member(uint32_t seed)
-    {
-        crypto = new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, new SeededSource(seed));
-        codec = new FlowSignatureCodec;
-        codec->setGroupsEnabled(1);
-        bound = host.bindLoopback();
-        instance = RtmfpInstance::create(&host, &host, crypto, codec, seed);
-        slot = instance->addInterface(1);
-        service = RtmfpGroupService::create(instance);
-    }
-    ~Member()
-    {
-        // The service closes the group as it goes.
-        rtmfpRelease(service);
-        rtmfpRelease(instance);
-        codec->release();
-        crypto->release();
-    }
-    WireAddress address() const
-    {
-        uint8_t bytes[19];
-        RtmfpSocketAddress copy;
-        copy.assign(host.local);
-        copy.setOrigin(1);
-        const int n = copy.encode(bytes);
-        WireAddress out;
-        out.read(bytes, bytes + n);
-        return out;
-    }
+struct Member : LoopbackInstance {
+    explicit Member(uint32_t seed) : LoopbackInstance(seed) { service = RtmfpGroupService::create(instance); }
+    // The service closes the group as it goes.
+    ~Member() { rtmfpRelease(service); }
 
-    InstanceHost host;
-    RtmfpCryptoAdapter* crypto;
-    FlowSignatureCodec* codec;
-    RtmfpInstance* instance;
     RtmfpGroupService* service;
     GroupCore* group = nullptr;
     Arrivals arrivals;
-    int32_t slot;
-    bool bound;
 };
 
 struct Overlay {
