@@ -7,9 +7,10 @@ keyframes, composition offsets), the chapter track holds one sample per
 chapter, the messages follow the index, and the onMetaData message, read by
 the AMF0 reader of the peers, gives the duration, the picture size, the
 title and a seek point at each keyframe ffprobe lists. An XMP packet in its
-"uuid" box (written here from the published format: no XMP writer is
-installed) directly after the movie box of the moov-last file is found and
-sent as onXMPData after onMetaData. A file cut inside its movie box is
+"uuid" box directly after the movie box (written here from the published
+format behind the moov-last file's movie box, and by exiftool, which moves
+the movie box ahead of the media and puts the packet right after it) is
+found and sent as onXMPData after onMetaData. A file cut inside its movie box is
 refused as malformed, and one only partly arrived as not whole yet.
 Played through a progressive source (streamprobe play, by file: and app:/
 URLs), each file moves on exactly the messages streamprobe mp4 makes (type,
@@ -233,6 +234,21 @@ def check_xmp(binary, moov_last, work):
         handler, values = reader.read0(), reader.read0()
         check(handler == "onXMPData" and values.members.get("data") == PACKET, "xmp: onXMPData %r" % handler)
     check_play(binary, "xmp", path, probe, work)
+    # exiftool's own packet, behind the movie box it moved ahead of the media.
+    tagged = os.path.join(work, "xmp-exiftool.mp4")
+    shutil.copyfile(moov_last, tagged)
+    done = children.run(["exiftool", "-q", "-overwrite_original", "-XMP-dc:Title=Shelf of reagents", tagged],
+                        capture_output=True, text=True)
+    if check(done.returncode == 0, "exiftool: %s" % done.stderr.strip()):
+        probe = streamprobe(binary, tagged)
+        if probe and check(probe["xmp"], "xmp: exiftool's packet after the movie box is not found"):
+            messages = probe["messages"]
+            if check(len(messages) > 1 and messages[1]["type"] == 18, "xmp: no data message after exiftool's onMetaData"):
+                reader = amf.Reader(bytes.fromhex(messages[1]["payload"]))
+                handler, values = reader.read0(), reader.read0()
+                text = values.members.get("data", "")
+                check(handler == "onXMPData" and "<x:xmpmeta" in text and "Shelf of reagents" in text,
+                      "xmp: exiftool's onXMPData %r %r" % (handler, text[:80]))
     # Before the media (moov first, the packet at the end) it is not looked for.
     with open(os.path.join(work, "moov-first.mp4"), "rb") as f:
         first = f.read()
