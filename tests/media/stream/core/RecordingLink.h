@@ -24,6 +24,7 @@ struct Record {
     uint8_t kind;
     uint32_t streamId;
     std::vector<uint8_t> bytes;
+    uint32_t timestamp = 0;   // kept for peer messages
 };
 
 // A connection that records what goes to it; its queues' gate is open.
@@ -63,13 +64,13 @@ public:
     std::vector<NetStreamCore*> linkedStreams() override { return streams; }
     // Peer streams: every message recorded with its stream; video refused
     // while 'refuseVideo' is set.
-    bool sendPeerMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t) override
+    bool sendPeerMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp) override
     {
         if (kind == 9 && refuseVideo)
             return false;
         peerBytes += bytes.size();
         if (keepPeerMessages)
-            peerSent.push_back({&stream, {kind, stream.streamId(), {bytes.begin(), bytes.end()}}});
+            peerSent.push_back({&stream, {kind, stream.streamId(), {bytes.begin(), bytes.end()}, timestamp}});
         return true;
     }
     uint32_t newPeerStreamId() override { return nextPeerStream++; }
