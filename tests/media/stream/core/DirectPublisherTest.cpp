@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,14 +348,6 @@ TEST(DirectPublisher, DeviceMediaReachesTheSubscribersOnThePlayersClock)
     World w;
     StatusCore& publisher = w.publisher();
     StatusCore& peer = w.peerStream(70000);
-    const auto message = [](uint8_t kind, uint32_t time, std::vector<uint8_t> bytes) {
-        auto tag = std::make_unique<KmxTag>(uint32_t(bytes.size()));
-        tag->setKind(kind);
-        tag->setDataSize(uint32_t(bytes.size()));
-        std::copy(bytes.begin(), bytes.end(), tag->data());
-        tag->setTimestamp(time);
-        return tag;
-    };
     // What reached the peer: "KIND SIZE @TIME", with its first byte
     // checked (the sound's 0x2e, the key picture's 0x12).
     const std::vector<uint8_t> first {0x2e, 0x12};
@@ -392,11 +383,11 @@ TEST(DirectPublisher, DeviceMediaReachesTheSubscribersOnThePlayersClock)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + (c.queued ? " queued" : " at once"));
         if (c.queued) {
-            publisher.queueDeviceMedia(message(c.kind, c.time, c.bytes));
+            publisher.queueDeviceMedia(deviceMessage(c.kind, c.time, c.bytes));
             EXPECT_EQ(reached(), Lines {}) << "queued until the next service";
             publisher.service();
         } else {
-            publisher.publishMedia(message(c.kind, c.time, c.bytes));
+            publisher.publishMedia(deviceMessage(c.kind, c.time, c.bytes));
         }
         EXPECT_EQ(reached(), c.expected);
     }

@@ -1,8 +1,8 @@
 #pragma once
 // A stream's connection for the core tests: it records every control and
 // command sent to it, answers the player clock from 'now', and opens its
-// queues' gate so the channels' messages can be drained; and a core that
-// keeps the codes of the statuses it delivers.
+// queues' gate so the channels' messages can be drained; a core that
+// keeps the codes of the statuses it delivers; and a device's message.
 
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -11,6 +11,7 @@
 #include "media/stream/core/StreamConnectionLink.h"
 #include "net/realtime/rtmp/RtmpHandoff.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -146,5 +147,16 @@ protected:
         return true;
     }
 };
+
+// A message as a camera or microphone hands it to its stream.
+inline std::unique_ptr<KmxTag> deviceMessage(uint8_t kind, uint32_t time, const std::vector<uint8_t>& bytes)
+{
+    auto tag = std::make_unique<KmxTag>(uint32_t(bytes.size()));
+    tag->setKind(kind);
+    tag->setDataSize(uint32_t(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), tag->data());
+    tag->setTimestamp(time);
+    return tag;
+}
 
 } // namespace media::stream::test

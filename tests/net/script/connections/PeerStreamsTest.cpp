@@ -69,6 +69,16 @@ struct PeerPair {
         return made->atom();
     }
     static NetStreamCore* core(Atom stream) { return ConnectRun::streamOf(stream)->streamCore(); }
+    // A stream of the player's connection, 'bufferTime' set, that plays
+    // "live" by the publisher's peer ID and shows its pictures on 'display'.
+    Atom playShown(double bufferTime, media::stream::StreamDisplay& display)
+    {
+        Atom player = stream(playerConnection, run.get(publisherConnection, "nearID"));
+        EXPECT_EQ(run.put(player, "bufferTime", run.number(bufferTime)), "undefined");
+        core(player)->playing().attachDisplay(&display);
+        run.call(player, "play", {run.text("live")});
+        return player;
+    }
     bool heard(const std::string& line)
     {
         const ConnectRun::Lines lines = run.logged();
@@ -226,11 +236,7 @@ TEST(PeerStreams, PicturesAPublisherSendsDecodeAtThePeerAsFfmpegDecodesThem)
         ASSERT_TRUE(pair.connect(serverUrl(server)));
         Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
         run.call(publisher, "publish", {run.text("live")});
-        Atom player = pair.stream(pair.playerConnection, run.get(pair.publisherConnection, "nearID"));
-        EXPECT_EQ(run.put(player, "bufferTime", run.number(0.5)), "undefined");
-        NetStreamCore* played = pair.core(player);
-        played->playing().attachDisplay(&display);
-        run.call(player, "play", {run.text("live")});
+        NetStreamCore* played = pair.core(pair.playShown(0.5, display));
         ASSERT_TRUE(run.tickUntil([&] {
             const ConnectRun::Lines lines = run.logged();
             return std::count(lines.begin(), lines.end(), "NetStream.Play.Start status Started playing live") == 2;
@@ -310,11 +316,19 @@ TEST(PeerStreams, TheCameraAndMicrophoneOfADirectPublisherReachThePeer)
     constexpr size_t kPictures = 12;
     const std::string wav = qx::test::temporaryPath("peer-devices-tone.wav");
     ASSERT_EQ(qx::test::shell(("sox -R -n -r 44100 -c 1 -b 16 " + wav + " synth 3 sine 440 vol 0.5").c_str()), 0);
-    platform::MicrophoneSources::select({platform::MicrophoneSourceKind::WavFile, wav});
+    // The process's microphone is the WAV file, paced by the player's
+    // manual clock, until the player is gone.
+    struct WavMicrophone {
+        explicit WavMicrophone(const std::string& file) { platform::MicrophoneSources::select({platform::MicrophoneSourceKind::WavFile, file}); }
+        ~WavMicrophone()
+        {
+            platform::AudioBackEnd::setClock(nullptr);
+            platform::MicrophoneSources::select({platform::MicrophoneSourceKind::None, std::string()});
+        }
+    } microphoneSource(wav);
     peertest::TestPeer server("rtmfp_server.py", "peer-devices", {"--bound", "60"});
     ASSERT_TRUE(server.ready());
     ConnectRun run;
-    // The WAV source is paced by the player's manual clock.
     platform::AudioBackEnd::setClock(&run.fixture.clock);
     connectiontest::PictureDisplay display;
     uint32_t publishedAt = 0, lastTick = 0;
@@ -334,11 +348,7 @@ TEST(PeerStreams, TheCameraAndMicrophoneOfADirectPublisherReachThePeer)
         EXPECT_EQ(run.call(publisher, "attachCamera", {camera}), "undefined");
         publishedAt = streamClock();
         run.call(publisher, "publish", {run.text("live")});
-        Atom player = pair.stream(pair.playerConnection, run.get(pair.publisherConnection, "nearID"));
-        EXPECT_EQ(run.put(player, "bufferTime", run.number(0.2)), "undefined");
-        NetStreamCore* played = pair.core(player);
-        played->playing().attachDisplay(&display);
-        run.call(player, "play", {run.text("live")});
+        NetStreamCore* played = pair.core(pair.playShown(0.2, display));
         ASSERT_TRUE(run.tickUntil([&] { return pair.core(publisher)->subscribers().size() == 1; }, "the peer's subscriber"));
         NetStreamCore* subscriber = pair.core(publisher)->subscribers()[0];
 
@@ -371,15 +381,14 @@ TEST(PeerStreams, TheCameraAndMicrophoneOfADirectPublisherReachThePeer)
             return subscriber->byteMeterCount(media::stream::KmxTag::kAudio) >= 2000;
         }, "the microphone's sound sent"));
         EXPECT_EQ(run.call(publisher, "attachAudio", {kNullObjectAtom}), "undefined");
-        const double soundSent = subscriber->byteMeterCount(media::stream::KmxTag::kAudio);
-        EXPECT_TRUE(run.tickUntil([&] { return double(played->receivedBytes(0)) == soundSent; }, "the sound at the peer"))
-            << played->receivedBytes(0) << " of " << soundSent;
+        // Packets queued before the detach still go at the next service.
+        const auto soundSent = [&] { return uint64_t(subscriber->byteMeterCount(media::stream::KmxTag::kAudio)); };
+        EXPECT_TRUE(run.tickUntil([&] { return played->receivedBytes(0) == soundSent(); }, "the sound at the peer"))
+            << played->receivedBytes(0) << " of " << soundSent();
         EXPECT_EQ(run.call(publisher, "attachCamera", {kNullObjectAtom}), "undefined");
         pair.close();
         run.stop();
     });
-    platform::AudioBackEnd::setClock(nullptr);
-    platform::MicrophoneSources::select({platform::MicrophoneSourceKind::None, std::string()});
     std::remove(wav.c_str());
     server.finish();
 
