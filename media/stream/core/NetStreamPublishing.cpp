@@ -1,9 +1,10 @@
 // A stream that publishes to a server: the publish clock its media and
 // data messages are stamped with, the way out for the encoded messages of
 // its camera and microphone (the publish queue while a buffer time is set,
-// else the stream's own audio and video channels), and the device links it
-// holds. The microphone's packets come on its capture thread: they wait in
-// a locked list for the stream's next service.
+// else the stream's own audio and video channels; a direct publisher's go
+// to the peers that play it), and the device links it holds. The
+// microphone's packets come on its capture thread: they wait in a locked
+// list for the stream's next service.
 
 #include "media/stream/core/NetStreamCore.h"
 
@@ -50,9 +51,16 @@ void NetStreamCore::publishMedia(std::unique_ptr<KmxTag> message)
     const uint8_t kind = message->kind();
     if (kind != KmxTag::kAudio && kind != KmxTag::kVideo)
         return;
+    const int channel = kind == KmxTag::kAudio ? kAudioChannel : kVideoChannel;
+    if (m_directPublisher) {
+        // To the peers that play it, on the stream's clock: the player's,
+        // as its data messages are (a device stamps its messages with it).
+        sendPublished(channel, kind, std::span<const uint8_t>(message->data(), message->dataSize()), message->timestamp());
+        return;
+    }
     message->setTimestamp(publishWireTime(publishTimeAt(message->timestamp())));
     message->setStreamId(m_streamId);
-    sendCommandMessage(std::move(message), kind == KmxTag::kAudio ? kAudioChannel : kVideoChannel, true);
+    sendCommandMessage(std::move(message), channel, true);
 }
 
 void NetStreamCore::sendCommandMessage(std::unique_ptr<KmxTag> message, int channel, bool reliable)

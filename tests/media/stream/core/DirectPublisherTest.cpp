@@ -338,6 +338,63 @@ TEST(DirectPublisher, WhatAPublisherSendsReachesEachSubscriberAsItAsked)
     EXPECT_TRUE(all.playedName().empty());
 }
 
+// The messages of a direct publisher's camera (handed over at once) and
+// microphone (queued on its capture thread, taken at the next service)
+// reach its subscribers with the times the devices stamped them with, on
+// the player's clock as the stream's data messages are, and counted on
+// the subscriber's meters. Only audio and video are published.
+TEST(DirectPublisher, DeviceMediaReachesTheSubscribersOnThePlayersClock)
+{
+    World w;
+    StatusCore& publisher = w.publisher();
+    StatusCore& peer = w.peerStream(70000);
+    // What reached the peer: "KIND SIZE @TIME", with its first byte
+    // checked (the sound's 0x2e, the key picture's 0x12).
+    const std::vector<uint8_t> first {0x2e, 0x12};
+    const auto reached = [&] {
+        Lines out;
+        for (const auto& [stream, record] : w.link.peerSent)
+            if (stream == &peer && (record.kind == 8 || record.kind == 9)) {
+                out.push_back(std::to_string(record.kind) + " " + std::to_string(record.bytes.size()) + " @"
+                    + std::to_string(record.timestamp));
+                EXPECT_EQ(record.bytes[0], first[record.kind - 8]);
+            }
+        w.link.peerSent.clear();
+        return out;
+    };
+    w.command(publisher, "publish", {w.heap.string("show")});
+    w.fromPeer(peer, "play", 0, {w.heap.string("show")});
+    w.sentBy(peer);
+
+    struct Case {
+        bool queued;   // the microphone's way
+        uint8_t kind;
+        uint32_t time;
+        std::vector<uint8_t> bytes;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {false, 9, 5040, {0x12, 1, 2}, {"9 3 @5040"}},
+        {true, 8, 5060, {0x2e, 7}, {"8 2 @5060"}},
+        {false, 8, 5061, {0x2e, 7, 7}, {"8 3 @5061"}},
+        {true, 18, 5080, {2, 0, 1, 'x'}, {}},   // not media: dropped
+        {false, 4, 5080, {0, 0, 0, 0, 0, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.queued ? " queued" : " at once"));
+        if (c.queued) {
+            publisher.queueDeviceMedia(deviceMessage(c.kind, c.time, c.bytes));
+            EXPECT_EQ(reached(), Lines {}) << "queued until the next service";
+            publisher.service();
+        } else {
+            publisher.publishMedia(deviceMessage(c.kind, c.time, c.bytes));
+        }
+        EXPECT_EQ(reached(), c.expected);
+    }
+    EXPECT_EQ(peer.byteMeterCount(KmxTag::kAudio), 5);
+    EXPECT_EQ(peer.byteMeterCount(KmxTag::kVideo), 3);
+}
+
 // A peer's calls of the client's handlers: answered with the handler's
 // value, "_error" without one, nothing for transaction 0; replies to calls
 // and reserved names reach no handler.

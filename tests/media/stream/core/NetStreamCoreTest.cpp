@@ -369,14 +369,6 @@ TEST(NetStreamDispatcher, InfoMembers)
 // straight onto the stream's channels, its id on each.
 TEST(NetStreamDispatcher, PublishingInfoReadsThePublishQueue)
 {
-    const auto media = [](uint8_t kind, uint32_t time, std::vector<uint8_t> bytes) {
-        auto tag = std::make_unique<KmxTag>(uint32_t(bytes.size()));
-        tag->setKind(kind);
-        tag->setDataSize(uint32_t(bytes.size()));
-        std::copy(bytes.begin(), bytes.end(), tag->data());
-        tag->setTimestamp(time);
-        return tag;
-    };
     for (const double bufferTime : {1.0, 0.0}) {
         SCOPED_TRACE(bufferTime);
         World w;
@@ -387,10 +379,10 @@ TEST(NetStreamDispatcher, PublishingInfoReadsThePublishQueue)
         w.command("publish", ScriptAtom::null(), {w.heap.string("cam"), w.heap.string("live")});
         w.drain();
         const double commandBytes = read("dataByteCount");   // the publish command's
-        w.core().publishMedia(media(9, 5000, std::vector<uint8_t>(100, 0x12)));   // a key frame
-        w.core().publishMedia(media(8, 5100, std::vector<uint8_t>(20, 0x2e)));
-        w.core().publishMedia(media(9, 5400, std::vector<uint8_t>(30, 0x22)));
-        w.core().publishMedia(media(18, 5400, std::vector<uint8_t>(5, 0x02)));   // not media: dropped
+        w.core().publishMedia(test::deviceMessage(9, 5000, std::vector<uint8_t>(100, 0x12)));   // a key frame
+        w.core().publishMedia(test::deviceMessage(8, 5100, std::vector<uint8_t>(20, 0x2e)));
+        w.core().publishMedia(test::deviceMessage(9, 5400, std::vector<uint8_t>(30, 0x22)));
+        w.core().publishMedia(test::deviceMessage(18, 5400, std::vector<uint8_t>(5, 0x02)));   // not media: dropped
         EXPECT_EQ(read("videoByteCount"), 130);
         EXPECT_EQ(read("audioByteCount"), 20);
         EXPECT_EQ(read("dataByteCount"), commandBytes);
@@ -414,7 +406,7 @@ TEST(NetStreamDispatcher, PublishingInfoReadsThePublishQueue)
         EXPECT_EQ(w.core().publishQueue().span(), 0u);
         // Not publishing: a device's media goes nowhere.
         w.drain();
-        w.core().publishMedia(media(9, 6000, std::vector<uint8_t>(10, 0x12)));
+        w.core().publishMedia(test::deviceMessage(9, 6000, std::vector<uint8_t>(10, 0x12)));
         EXPECT_TRUE(w.drain().empty());
     }
 }

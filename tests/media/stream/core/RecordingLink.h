@@ -1,8 +1,8 @@
 #pragma once
 // A stream's connection for the core tests: it records every control and
 // command sent to it, answers the player clock from 'now', and opens its
-// queues' gate so the channels' messages can be drained; and a core that
-// keeps the codes of the statuses it delivers.
+// queues' gate so the channels' messages can be drained; a core that
+// keeps the codes of the statuses it delivers; and a device's message.
 
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -11,6 +11,7 @@
 #include "media/stream/core/StreamConnectionLink.h"
 #include "net/realtime/rtmp/RtmpHandoff.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -24,6 +25,7 @@ struct Record {
     uint8_t kind;
     uint32_t streamId;
     std::vector<uint8_t> bytes;
+    uint32_t timestamp = 0;   // kept for peer messages
 };
 
 // A connection that records what goes to it; its queues' gate is open.
@@ -63,13 +65,13 @@ public:
     std::vector<NetStreamCore*> linkedStreams() override { return streams; }
     // Peer streams: every message recorded with its stream; video refused
     // while 'refuseVideo' is set.
-    bool sendPeerMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t) override
+    bool sendPeerMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp) override
     {
         if (kind == 9 && refuseVideo)
             return false;
         peerBytes += bytes.size();
         if (keepPeerMessages)
-            peerSent.push_back({&stream, {kind, stream.streamId(), {bytes.begin(), bytes.end()}}});
+            peerSent.push_back({&stream, {kind, stream.streamId(), {bytes.begin(), bytes.end()}, timestamp}});
         return true;
     }
     uint32_t newPeerStreamId() override { return nextPeerStream++; }
@@ -145,5 +147,16 @@ protected:
         return true;
     }
 };
+
+// A message as a camera or microphone hands it to its stream.
+inline std::unique_ptr<KmxTag> deviceMessage(uint8_t kind, uint32_t time, const std::vector<uint8_t>& bytes)
+{
+    auto tag = std::make_unique<KmxTag>(uint32_t(bytes.size()));
+    tag->setKind(kind);
+    tag->setDataSize(uint32_t(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), tag->data());
+    tag->setTimestamp(time);
+    return tag;
+}
 
 } // namespace media::stream::test

@@ -6,15 +6,26 @@
 
 #include "tests/net/script/connections/ConnectRun.h"
 
+#include "media/capture/devices/PlatformCamera.h"
+#include "media/capture/devices/SyntheticCameraSource.h"
+#include "media/capture/script/camera/CameraInstance.h"
 #include "media/stream/core/NetStreamCore.h"
 #include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/PeerSessionTransport.h"
+#include "platform/audioqueue/AudioBackEnd.h"
+#include "platform/audioqueue/PlatformMicrophone.h"
+#include "scriptblocks/player/classes/Camera.h"
+#include "scriptblocks/player/classes/Microphone.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/realtime/peers/TestPeer.h"
 #include "tests/net/script/connections/PictureDisplay.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace coreplayer::test {
@@ -58,6 +69,16 @@ struct PeerPair {
         return made->atom();
     }
     static NetStreamCore* core(Atom stream) { return ConnectRun::streamOf(stream)->streamCore(); }
+    // A stream of the player's connection, 'bufferTime' set, that plays
+    // "live" by the publisher's peer ID and shows its pictures on 'display'.
+    Atom playShown(double bufferTime, media::stream::StreamDisplay& display)
+    {
+        Atom player = stream(playerConnection, run.get(publisherConnection, "nearID"));
+        EXPECT_EQ(run.put(player, "bufferTime", run.number(bufferTime)), "undefined");
+        core(player)->playing().attachDisplay(&display);
+        run.call(player, "play", {run.text("live")});
+        return player;
+    }
     bool heard(const std::string& line)
     {
         const ConnectRun::Lines lines = run.logged();
@@ -215,11 +236,7 @@ TEST(PeerStreams, PicturesAPublisherSendsDecodeAtThePeerAsFfmpegDecodesThem)
         ASSERT_TRUE(pair.connect(serverUrl(server)));
         Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
         run.call(publisher, "publish", {run.text("live")});
-        Atom player = pair.stream(pair.playerConnection, run.get(pair.publisherConnection, "nearID"));
-        EXPECT_EQ(run.put(player, "bufferTime", run.number(0.5)), "undefined");
-        NetStreamCore* played = pair.core(player);
-        played->playing().attachDisplay(&display);
-        run.call(player, "play", {run.text("live")});
+        NetStreamCore* played = pair.core(pair.playShown(0.5, display));
         ASSERT_TRUE(run.tickUntil([&] {
             const ConnectRun::Lines lines = run.logged();
             return std::count(lines.begin(), lines.end(), "NetStream.Play.Start status Started playing live") == 2;
@@ -256,6 +273,134 @@ TEST(PeerStreams, PicturesAPublisherSendsDecodeAtThePeerAsFfmpegDecodesThem)
         EXPECT_GT(db, 40) << "picture at " << time << " ms";
     }
     server.finish();
+}
+
+// The luma of a bar of the synthetic camera (a BGRA word), as the
+// studio-range 4:2:0 pictures of the codec hold it.
+int barLuma(uint32_t word)
+{
+    const double r = (word >> 16) & 0xff, g = (word >> 8) & 0xff, b = word & 0xff;
+    return int(16 + (65.738 * r + 129.057 * g + 25.064 * b) / 256 + 0.5);
+}
+
+// How many of a picture's columns are off the camera's bars: two rows
+// clear of the moving square and of the frame number (whichever way up
+// the picture is), each column more than 4 pixels from a bar's edge. The
+// picture is the middle of the 'captureWidth' the camera captures at.
+int columnsOffTheBars(const std::vector<uint8_t>& planes, int32_t width, int32_t height, int32_t captureWidth)
+{
+    using platform::SyntheticCameraSource;
+    const int32_t offset = (captureWidth - width) / 2;
+    int wrong = 0;
+    for (const int32_t row : {height / 4, height * 3 / 4})
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t bar = SyntheticCameraSource::barColour(x + offset, captureWidth);
+            if (x < 4 || x >= width - 4 || SyntheticCameraSource::barColour(x + offset - 4, captureWidth) != bar
+                || SyntheticCameraSource::barColour(x + offset + 4, captureWidth) != bar)
+                continue;
+            wrong += std::abs(int(planes[size_t(row) * size_t(width) + size_t(x)]) - barLuma(bar)) > 6;
+        }
+    return wrong;
+}
+
+// The synthetic camera and a WAV-fed microphone attached to a direct
+// publisher, as movie code attaches them: the camera's pictures reach the
+// peer that plays the publisher by its peer ID and decode there to the
+// camera's bars, stamped on the publisher's clock; then the microphone's
+// sound reaches the peer, every byte the publisher's side sent for it.
+// (Pictures first and alone: nothing pulls this player's sound mix, so
+// a stream with sound would hold its pictures for its sound clock.)
+TEST(PeerStreams, TheCameraAndMicrophoneOfADirectPublisherReachThePeer)
+{
+    constexpr int32_t kWidth = 160, kHeight = 120;   // the camera's default size
+    constexpr size_t kPictures = 12;
+    const std::string wav = qx::test::temporaryPath("peer-devices-tone.wav");
+    ASSERT_EQ(qx::test::shell(("sox -R -n -r 44100 -c 1 -b 16 " + wav + " synth 3 sine 440 vol 0.5").c_str()), 0);
+    // The process's microphone is the WAV file, paced by the player's
+    // manual clock, until the player is gone.
+    struct WavMicrophone {
+        explicit WavMicrophone(const std::string& file) { platform::MicrophoneSources::select({platform::MicrophoneSourceKind::WavFile, file}); }
+        ~WavMicrophone()
+        {
+            platform::AudioBackEnd::setClock(nullptr);
+            platform::MicrophoneSources::select({platform::MicrophoneSourceKind::None, std::string()});
+        }
+    } microphoneSource(wav);
+    peertest::TestPeer server("rtmfp_server.py", "peer-devices", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    platform::AudioBackEnd::setClock(&run.fixture.clock);
+    connectiontest::PictureDisplay display;
+    uint32_t publishedAt = 0, lastTick = 0;
+    int32_t captureWidth = 0;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        // The streams' clock (in ms), as the connections read it.
+        const auto streamClock = [&] { return uint32_t(run.list().playerClock().nowNanos() / 1000000); };
+        PeerPair pair(run);
+        ASSERT_TRUE(pair.connect(serverUrl(server)));
+        ClassClosure* cameraClass = run.bound.toplevel()->playerClass(scriptblocks::player::classes::Camera::id);
+        Atom camera = run.bound.call("call0", {cameraClass->atom(), run.text("getCamera")});
+        ASSERT_EQ(run.show(camera), "[object Camera]");
+        // Every picture and at the best quality, so the bars come through sharp.
+        EXPECT_EQ(run.call(camera, "setQuality", {run.number(0), run.number(100)}), "undefined");
+        Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
+        EXPECT_EQ(run.call(publisher, "attachCamera", {camera}), "undefined");
+        publishedAt = streamClock();
+        run.call(publisher, "publish", {run.text("live")});
+        NetStreamCore* played = pair.core(pair.playShown(0.2, display));
+        ASSERT_TRUE(run.tickUntil([&] { return pair.core(publisher)->subscribers().size() == 1; }, "the peer's subscriber"));
+        NetStreamCore* subscriber = pair.core(publisher)->subscribers()[0];
+
+        // The player's ticks: the clock moves on, the cameras are polled.
+        CameraInstanceManager& cameras = CameraInstanceManager::of(*run.bound.player());
+        const auto tick = [&] {
+            run.fixture.clock.advanceMillis(20);
+            lastTick = streamClock();
+            cameras.pollAll();
+        };
+        ASSERT_TRUE(run.tickUntil([&] {
+            tick();
+            return display.shown.size() >= kPictures;
+        }, "the camera's pictures at the peer"));
+        played->playing().detachDisplay(&display);
+        // The size the camera captures at, of which the pictures are the middle.
+        ASSERT_EQ(cameras.instances().size(), 1u);
+        captureWidth = cameras.instances().front()->device().captureSize().width;
+        EXPECT_GE(captureWidth, kWidth);
+        EXPECT_GT(subscriber->byteMeterCount(media::stream::KmxTag::kVideo), 0);
+        EXPECT_EQ(played->receivedBytes(0), 0u) << "no sound before the microphone";
+
+        // The microphone: what the publisher's side sends the peer all arrives.
+        ClassClosure* microphoneClass = run.bound.toplevel()->playerClass(scriptblocks::player::classes::Microphone::id);
+        Atom microphone = run.bound.call("call0", {microphoneClass->atom(), run.text("getMicrophone")});
+        ASSERT_EQ(run.show(microphone), "[object Microphone]");
+        EXPECT_EQ(run.call(publisher, "attachAudio", {microphone}), "undefined");
+        EXPECT_TRUE(run.tickUntil([&] {
+            tick();
+            return subscriber->byteMeterCount(media::stream::KmxTag::kAudio) >= 2000;
+        }, "the microphone's sound sent"));
+        EXPECT_EQ(run.call(publisher, "attachAudio", {kNullObjectAtom}), "undefined");
+        // Packets queued before the detach still go at the next service.
+        const auto soundSent = [&] { return uint64_t(subscriber->byteMeterCount(media::stream::KmxTag::kAudio)); };
+        EXPECT_TRUE(run.tickUntil([&] { return played->receivedBytes(0) == soundSent(); }, "the sound at the peer"))
+            << played->receivedBytes(0) << " of " << soundSent();
+        EXPECT_EQ(run.call(publisher, "attachCamera", {kNullObjectAtom}), "undefined");
+        pair.close();
+        run.stop();
+    });
+    std::remove(wav.c_str());
+    server.finish();
+
+    ASSERT_GE(display.shown.size(), kPictures);
+    ASSERT_EQ(display.width, kWidth);
+    ASSERT_EQ(display.height, kHeight);
+    for (const auto& [time, planes] : display.shown) {
+        // On the publisher's clock: from its publish to the last tick.
+        EXPECT_GE(uint32_t(time), publishedAt);
+        EXPECT_LE(uint32_t(time), lastTick);
+        EXPECT_EQ(columnsOffTheBars(planes, kWidth, kHeight, captureWidth), 0) << "picture at " << time << " ms";
+    }
 }
 
 // A block of its own: PickyStream, a NetStream whose onPeerConnect refuses
