@@ -1,9 +1,7 @@
 #include "media/stream/decode/SorensonMediaComponent.h"
 
-#include "gc/heap/GCHeap.h"
 #include "media/stream/decode/FrameOutput.h"
 #include "media/stream/decode/MediaSample.h"
-#include "media/video/codecs/sorenson/SorensonCodeTables.h"
 #include "media/video/codecs/sorenson/SorensonDequant.h"
 #include "media/video/codecs/sorenson/SorensonVideoDecoder.h"
 
@@ -24,31 +22,16 @@ std::mutex& SorensonMediaComponent::tableLock()
 SorensonMediaComponent::SorensonMediaComponent(void* owner)
     : VideoMediaComponent(owner)
 {
-    if (KKgc::GCHeap* heap = KKgc::GCHeap::instance()) {
-        heap->addMemoryStatusListener(this);
-        m_listening = true;
-    }
     std::lock_guard<std::mutex> guard(tableLock());
     sorensonAcquireDequantTable();
 }
 
 SorensonMediaComponent::~SorensonMediaComponent()
 {
-    if (m_listening)
-        if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
-            heap->removeMemoryStatusListener(this);
     std::lock_guard<std::mutex> guard(tableLock());
     if (m_decoder)
         sorensonDestroy(m_decoder);
     sorensonReleaseDequantTable();
-}
-
-void SorensonMediaComponent::memoryStatusChange(KKgc::MemoryStatus, KKgc::MemoryStatus newStatus)
-{
-    if (newStatus != KKgc::MemoryStatus::Aborting)
-        return;
-    while (sorensonReleaseCodeTables() > 0) {
-    }
 }
 
 bool SorensonMediaComponent::describeDecoder(std::string* out)

@@ -8,8 +8,8 @@
 // the collector's heap aborts for lack of memory, the codec's shared code
 // tables are let go.
 
+#include "media/stream/decode/SorensonTableListener.h"
 #include "media/stream/decode/VideoMediaComponent.h"
-#include "gc/heap/MemoryStatus.h"
 
 #include <mutex>
 
@@ -19,7 +19,7 @@ struct SorensonVideoDecoder;
 
 namespace media::stream {
 
-class SorensonMediaComponent final : public VideoMediaComponent, public KKgc::MemoryStatusListener {
+class SorensonMediaComponent final : public VideoMediaComponent {
 public:
     static constexpr int32_t kLargestSize = 32766;
     static constexpr int32_t kDefaultWidth = 320;
@@ -28,7 +28,6 @@ public:
     explicit SorensonMediaComponent(void* owner);
 
     bool describeDecoder(std::string* out) override;
-    void memoryStatusChange(KKgc::MemoryStatus oldStatus, KKgc::MemoryStatus newStatus) override;
 
     const video::SorensonVideoDecoder* decoder() const { return m_decoder; }
     int32_t decodedFrames() const { return m_decodedFrames; }
@@ -43,9 +42,9 @@ protected:
 private:
     ~SorensonMediaComponent() override;
 
+    SorensonTableListener m_tableListener;
     video::SorensonVideoDecoder* m_decoder = nullptr;
     int32_t m_decodedFrames = 0;
-    bool m_listening = false;
     bool m_retrying = false;   // decoding again at a picture's own size
 };
 

@@ -1,6 +1,6 @@
 #include "player/video/plane/SoftwareVideoPlane.h"
 
-#include "media/video/codecs/yuv/YuvMatrixWeights.h"
+#include "player/video/plane/DecodedFrameTarget.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <algorithm>
@@ -21,6 +21,18 @@ void SoftwareVideoPlane::setColour(float coefficient, bool videoRange)
 {
     m_coefficient = coefficient;
     m_videoRange = videoRange;
+    m_kind = render::yuvMatrixKindForCoefficient(coefficient, videoRange);
+}
+
+void SoftwareVideoPlane::colourChanged()
+{
+    int32_t code = 0;
+    bool fullRange = false;
+    getColorInfo(code, fullRange);
+    if (code < 0 || code > 3)
+        return;
+    m_kind = render::YuvMatrixKind(code);
+    m_videoRange = !fullRange;
 }
 
 void SoftwareVideoPlane::setRegions(const render::SRECT* sources, const render::SRECT* destinations, int32_t count)
@@ -105,17 +117,20 @@ void SoftwareVideoPlane::releaseBitmap(std::unique_ptr<render::SBitmapCore> bitm
 bool showDecodedPicture(SoftwareVideoPlane& plane, const YuvFrameData& picture, int32_t width, int32_t height,
                         int32_t matrixCode, bool fullRange, platform::BackgroundThreadManager* workers)
 {
-    const media::video::LumaWeights k = media::video::lumaWeightsFor(matrixCode);
-    const double chroma = fullRange ? 1.0 : media::video::kVideoRangeChromaScale;
+    // Matrix codes past 3 are BT.601, as the decoders' weights take them.
+    const int32_t space = matrixCode >= 1 && matrixCode <= 3 ? matrixCode : 0;
+    const DecodedFrameColour colour = DecodedFrameColour::forMatrix(space, fullRange);
     // The plane and its frames take the plane's mutex themselves.
-    plane.setColour(float(chroma * (2 - 2 * k.kb)), !fullRange);
-    const int32_t index = (plane.currentIndex() + 1) % SoftwareVideoPlane::kFrameSlots;
-    SoftwareVideoFrame* slot = plane.frame(index, width, height);
-    if (!slot)
+    plane.setFrameSource(colour.matrix, colour.lumaOffset, space + (fullRange ? VideoPlane::kFullRangeType : 0));
+    RingFrame* shown = plane.hasFrame() ? plane.ringFrame(plane.currentIndex()) : nullptr;
+    auto* frame = static_cast<SoftwareVideoFrame*>(plane.acquireFrame(width, height));
+    if (!frame)
         return false;
-    slot->setSource(picture);
-    slot->convertRows(0, height, workers);
-    plane.selectFrame(slot);
+    frame->setSource(picture);
+    frame->convertRows(0, height, workers);
+    plane.selectFrame(frame);
+    if (shown && shown != frame)
+        plane.releaseFrame(shown);
     return true;
 }
 

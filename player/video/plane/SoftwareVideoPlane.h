@@ -1,6 +1,6 @@
 #pragma once
 // The video plane that converts frames on the CPU when no hardware plane
-// exists: a ring of 24 frame slots, the frame shown now, the colour coefficient and
+// exists: a ring of up to 24 frame slots, the frame shown now, the colour coefficient and
 // range that choose the conversion matrix, up to four dirty regions, and
 // the bitmap last handed to the compositor (freed only once the compositor
 // has asked for the next one).
@@ -30,11 +30,12 @@ public:
     int32_t height() const override { return sourceHeight(); }
 
     // The coefficient of the blue term; with 'videoRange' it is scaled by
-    // 224/255 before the matrix is chosen.
+    // 224/255 before the matrix is chosen. A frame source's colour code
+    // (setFrameSource, setColorSpace) chooses it too: the later call wins.
     void setColour(float coefficient, bool videoRange);
     float coefficient() const { return m_coefficient; }
     bool videoRange() const { return m_videoRange; }
-    render::YuvMatrixKind matrixKind() const { return render::yuvMatrixKindForCoefficient(m_coefficient, m_videoRange); }
+    render::YuvMatrixKind matrixKind() const { return m_kind; }
 
     // At most kMaxRegions are kept.
     void setRegions(const render::SRECT* sources, const render::SRECT* destinations, int32_t count);
@@ -64,6 +65,8 @@ public:
 private:
     friend class SoftwareVideoFrame;
     std::unique_ptr<RingFrame> makeFrame(int32_t width, int32_t height) override;
+    // A colour code of 0-3 names the matrix; the black level the range.
+    void colourChanged() override;
     // Called by a frame resizing under the mutex: a shown bitmap is kept
     // until the next currentBitmap.
     void releaseBitmap(std::unique_ptr<render::SBitmapCore> bitmap);
@@ -71,6 +74,7 @@ private:
     std::mutex m_mutex;
     float m_coefficient = 1.772f;
     bool m_videoRange = true;
+    render::YuvMatrixKind m_kind = render::yuvMatrixKindForCoefficient(1.772f, true);
     bool m_dirty = false;
     Region m_regions[kMaxRegions];
     int32_t m_regionCount = 0;
@@ -79,9 +83,11 @@ private:
 };
 
 // A decoded 4:2:0 picture shown on 'plane' as a decoder shows it: the
-// plane's colour set for the stream's matrix code and range, the ring slot
-// after the current one filled at the picture's size and converted (on
-// 'workers' when given), then made current. False when no slot can be had.
+// plane's frame source set for the stream's matrix code and range, a free
+// frame of the ring acquired at the picture's size and converted (on
+// 'workers' when given), then presented; it stays acquired while it is
+// shown, and the frame it replaces is released. False when every frame of
+// the ring is in use: the frame shown stays.
 bool showDecodedPicture(SoftwareVideoPlane& plane, const YuvFrameData& picture, int32_t width, int32_t height,
                         int32_t matrixCode, bool fullRange, platform::BackgroundThreadManager* workers);
 

@@ -54,8 +54,9 @@ void VideoPlane::setFrameSource(const float* matrix, float blackLevel, int32_t t
     for (int i = 0; i < 9; ++i)
         m_matrix[i] = matrix ? matrix[i] : 0.0f;
     m_blackLevel = blackLevel;
-    const int32_t space = type & ~16;
+    const int32_t space = type & ~kFullRangeType;
     m_colourCode = (type >= 0 && type <= 19 && space <= 3) ? space : kUnknownColour;
+    colourChanged();
 }
 
 bool VideoPlane::setColorSpace(int32_t type, bool rangeFlag)
@@ -63,6 +64,7 @@ bool VideoPlane::setColorSpace(int32_t type, bool rangeFlag)
     m_colourCode = type;
     m_blackLevel = rangeFlag ? 0.0f : 16.0f;
     media::video::displayColourMatrix(type, m_blackLevel == 0, m_matrix);
+    colourChanged();
     return true;
 }
 
@@ -76,7 +78,7 @@ bool VideoPlane::pixelFormatFor(int32_t request, int32_t& format)
 {
     if (request < 0 || request > 7)
         return false;
-    format = request / 2 + (request & 1 ? 16 : 0);
+    format = request / 2 + (request & 1 ? kFullRangeType : 0);
     return true;
 }
 

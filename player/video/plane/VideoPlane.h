@@ -50,6 +50,8 @@ public:
     static constexpr uint32_t kFlipVertically = 1u << 2;
     static constexpr uint32_t kKeepViewport = 1u << 4;
     static constexpr int32_t kUnknownColour = 255;
+    // Added to a colour space in a frame-source type or pixel format: full range.
+    static constexpr int32_t kFullRangeType = 16;
 
     virtual ~VideoPlane() = default;
 
@@ -132,6 +134,8 @@ protected:
     virtual uint32_t placementFlags() const { return 0; }
     // The stored placement changed; the default counts it.
     virtual void geometryChanged() { ++m_geometryUpdates; }
+    // setFrameSource or setColorSpace set a new colour code or range.
+    virtual void colourChanged() { }
     // A new source size; the geometry is to be recomputed.
     void adoptSourceSize(int32_t width, int32_t height)
     {

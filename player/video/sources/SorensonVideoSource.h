@@ -4,8 +4,11 @@
 // caller's thread, converted straight into the node's bitmap, or, when the
 // picture is much larger than the stage and no GPU context draws it, left in
 // the decoder for the bitmap to pull scaled (the bitmap's external source).
-// A picture of a new size makes the decoder again at that size.
+// A picture of a new size makes the decoder again at that size. While the
+// collector's heap aborts for lack of memory the codec's shared code tables
+// are let go, as a stream's H.263-style component lets them go.
 
+#include "media/stream/decode/SorensonTableListener.h"
 #include "player/video/decoder/VideoDecoderBase.h"
 
 #include <cstddef>
@@ -52,6 +55,7 @@ public:
     int32_t decodedFrames() const { return m_decodedFrames; }
     bool hasDecoder() const { return m_decoder != nullptr; }
     const media::video::SorensonVideoDecoder* decoder() const { return m_decoder; }
+    media::stream::SorensonTableListener& tableListener() { return m_tableListener; }
 
 protected:
     ~SorensonVideoSource() override;
@@ -59,6 +63,7 @@ protected:
 private:
     void destroyDecoder();
 
+    media::stream::SorensonTableListener m_tableListener;
     media::video::SorensonVideoDecoder* m_decoder = nullptr;
     VideoYuvPlanes m_planes;
     int32_t m_decodedFrames = 0;

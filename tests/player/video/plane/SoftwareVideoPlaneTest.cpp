@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
 namespace coreplayer {
 namespace {
 
@@ -85,6 +90,92 @@ TEST(SoftwareVideoPlane, KeepsAtMostFourRegions)
     EXPECT_EQ(got[3].destination, destinations[3]);
     plane.clearRegions();
     EXPECT_EQ(plane.regions(got), 0);
+}
+
+// An 8 x 4 picture of one colour, planes of its own.
+struct FlatPicture {
+    uint8_t y[32], u[8], v[8];
+    explicit FlatPicture(uint8_t luma, uint8_t cb = 90, uint8_t cr = 200)
+    {
+        std::fill(std::begin(y), std::end(y), luma);
+        std::fill(std::begin(u), std::end(u), cb);
+        std::fill(std::begin(v), std::end(v), cr);
+    }
+    YuvFrameData data() const { return { { y, u, v, nullptr }, { 8, 4, 4, 0 }, false }; }
+};
+
+uint32_t firstPixel(SoftwareVideoFrame* frame)
+{
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, frame->bitmap()->getBits(), sizeof pixel);
+    return pixel;
+}
+
+TEST(SoftwareVideoPlane, DecodedPicturesCycleTwoFramesOfTheRingAndNeverOverwriteAHeldOne)
+{
+    SoftwareVideoPlane plane;
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(showDecodedPicture(plane, FlatPicture(uint8_t(40 + i)).data(), 8, 4, 1, false, nullptr)) << i;
+    EXPECT_EQ(plane.ringSize(), RingVideoPlane::kInitialRing) << "one frame shown, one being filled";
+    EXPECT_LE(plane.frameCount(), 2);
+    const int32_t shown = plane.currentIndex();
+    EXPECT_TRUE(plane.inUse(shown)) << "the shown frame stays acquired";
+    EXPECT_FALSE(plane.inUse(1 - shown)) << "the frame it replaced is released";
+
+    // Another holder takes every free frame: the next picture has none.
+    std::vector<RingFrame*> held;
+    while (RingFrame* frame = plane.acquireFrame(8, 4))
+        held.push_back(frame);
+    ASSERT_EQ(held.size(), size_t(RingVideoPlane::kFrameSlots - 1));
+    const uint32_t before = firstPixel(plane.frameAt(shown));
+    std::vector<uint32_t> heldPixels;
+    for (RingFrame* frame : held)
+        heldPixels.push_back(firstPixel(static_cast<SoftwareVideoFrame*>(frame)));
+    EXPECT_FALSE(showDecodedPicture(plane, FlatPicture(250).data(), 8, 4, 1, false, nullptr));
+    EXPECT_EQ(plane.currentIndex(), shown);
+    EXPECT_EQ(firstPixel(plane.frameAt(shown)), before);
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(firstPixel(static_cast<SoftwareVideoFrame*>(held[i])), heldPixels[i]) << "held frame " << i;
+
+    // One handed back: the next picture goes there and the old one is let go.
+    plane.releaseFrame(held[5]);
+    ASSERT_TRUE(showDecodedPicture(plane, FlatPicture(250).data(), 8, 4, 1, false, nullptr));
+    EXPECT_EQ(plane.frameAt(plane.currentIndex()), held[5]);
+    EXPECT_NE(firstPixel(plane.frameAt(plane.currentIndex())), before);
+    EXPECT_FALSE(plane.inUse(shown));
+}
+
+TEST(SoftwareVideoPlane, DecodedPicturesSetTheFrameSourceThatChoosesTheConversion)
+{
+    struct Case {
+        int32_t matrixCode;
+        bool fullRange;
+        int32_t colourCode;
+        render::YuvMatrixKind kind;
+    };
+    for (Case c : { Case { 1, false, 1, render::YuvMatrixKind::Bt709 }, Case { 2, true, 2, render::YuvMatrixKind::Smpte240M },
+                    Case { 3, false, 3, render::YuvMatrixKind::Fcc }, Case { 0, true, 0, render::YuvMatrixKind::Bt601 },
+                    Case { 6, false, 0, render::YuvMatrixKind::Bt601 } }) {
+        SoftwareVideoPlane plane;
+        ASSERT_TRUE(showDecodedPicture(plane, FlatPicture(120).data(), 8, 4, c.matrixCode, c.fullRange, nullptr));
+        int32_t code = -1;
+        bool fullRange = !c.fullRange;
+        plane.getColorInfo(code, fullRange);
+        EXPECT_EQ(code, c.colourCode) << c.matrixCode;
+        EXPECT_EQ(fullRange, c.fullRange) << c.matrixCode;
+        EXPECT_EQ(plane.matrixKind(), c.kind) << c.matrixCode;
+        const render::YuvConverter* converter = plane.frameAt(plane.currentIndex())->converter();
+        ASSERT_NE(converter, nullptr);
+        EXPECT_EQ(converter->kind(), c.kind) << c.matrixCode;
+        EXPECT_EQ(converter->fullRange(), c.fullRange) << c.matrixCode;
+    }
+    SoftwareVideoPlane plane;
+    ASSERT_TRUE(showDecodedPicture(plane, FlatPicture(120).data(), 8, 4, 1, false, nullptr));
+    plane.setColour(1.772f, false);
+    EXPECT_EQ(plane.matrixKind(), render::YuvMatrixKind::Bt601) << "the later setting wins";
+    EXPECT_TRUE(plane.setColorSpace(1, true));
+    EXPECT_EQ(plane.matrixKind(), render::YuvMatrixKind::Bt709);
+    EXPECT_FALSE(plane.videoRange());
 }
 
 } // namespace

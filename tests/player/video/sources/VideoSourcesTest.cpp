@@ -5,6 +5,8 @@
 // Screen video: clips painted as ffmpeg decodes them, short and refused
 // packets, the key-frame test and the codec ids, decodeOnly.
 
+#include "gc/heap/GCHeap.h"
+#include "media/video/codecs/sorenson/SorensonCodeTables.h"
 #include "media/video/codecs/sorenson/SorensonVideoDecoder.h"
 #include "media/video/codecs/yuv/YuvConversion.h"
 #include "player/video/sources/ScreenVideoSource.h"
@@ -211,6 +213,32 @@ TEST(SorensonVideoSource, ScaledPathStageLimitAndRefusals)
     const Bytes inter = picture(3, kInter);
     EXPECT_TRUE(source->isKeyFrame(inter.data(), inter.size()));
     EXPECT_FALSE(source->decodeFrameData(&node, picture176.data(), picture176.size()));
+}
+
+// Others holding the codec's shared code tables: one taken and given back.
+int32_t codeTableHolders()
+{
+    if (!media::video::sorensonAcquireCodeTables())
+        return -1;
+    return media::video::sorensonReleaseCodeTables();
+}
+
+TEST(SorensonVideoSource, AHeapAbortLetsTheSharedCodeTablesGoAndNoOtherStatusDoes)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    ASSERT_NE(KKgc::GCHeap::instance(), nullptr);
+    Released<SorensonVideoSource> source(new SorensonVideoSource(*player));
+    EXPECT_TRUE(source->tableListener().listening()) << "registered with the player's heap";
+    const int32_t held = codeTableHolders();
+    ASSERT_GE(held, 1) << "the source's decoder holds the tables";
+    using KKgc::MemoryStatus;
+    for (MemoryStatus status : { MemoryStatus::FreeMemoryRequest, MemoryStatus::Normal, MemoryStatus::SoftLimit }) {
+        source->tableListener().memoryStatusChange(MemoryStatus::Normal, status);
+        EXPECT_EQ(codeTableHolders(), held) << int(status);
+    }
+    source->tableListener().memoryStatusChange(MemoryStatus::SoftLimit, MemoryStatus::Aborting);
+    EXPECT_EQ(codeTableHolders(), 0) << "every reference let go";
 }
 
 TEST(ScreenVideoSource, PaintsEncodedClipsAsFfmpegDecodesThem)
