@@ -20,7 +20,9 @@
 // clip shown through the stage's first StageVideo (StageVideoPlayRoot):
 // under the software renderer's View every frame from the first picture
 // on shows the next picture within 2 of the equations, "renderState
-// software" once, and the direct and gpu screens' frames equal those.
+// software" once; the direct and gpu screens draw it through their own GL
+// plane ("renderState accelerated" once) and their frames equal those
+// within 2.
 
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/media/video/platform/PictureCheck.h"
@@ -421,8 +423,9 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
                                                         kStreamPictureWidth, kStreamPictureHeight, kFrames);
     const std::string variables = "width=" + std::to_string(kStreamPictureWidth) + "&height=" + std::to_string(kStreamPictureHeight);
     // The software renderer's first (the reference), then the GL screens,
-    // whose View gives StageVideos the software plane the display list
-    // composites.
+    // whose View gives StageVideos the screen's own GL planes: the screen
+    // draws them under the frame ("accelerated"), the display list leaving
+    // the plane's area clear.
     std::vector<RgbPicture> software;
     for (const char* mode : { "cpu", "direct", "gpu" }) {
         SCOPED_TRACE(mode);
@@ -436,7 +439,7 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
         int states = 0;
         for (const std::string& line : output.lines())
             if (line.rfind("vm: renderState", 0) == 0) {
-                EXPECT_EQ(line, "vm: renderState software");
+                EXPECT_EQ(line, std::string("vm: renderState ") + (std::string(mode) == "cpu" ? "software" : "accelerated"));
                 ++states;
             }
         EXPECT_EQ(states, 1) << output.text;
