@@ -281,7 +281,9 @@ public:
     // The window's StageVideos are kept by the display list's Stage; the
     // View places a node for each, orders their planes by depth and offers
     // them to the display context, or composites the first itself.
-    // The "DisableHWVideoPlanes" setting: on, as Linux has no hardware planes.
+    // Whether StageVideos may use the display context's own planes: on by
+    // default; an embedder with a GL screen (qvxrun) turns it off unless
+    // the "DisableHWVideoPlanes" setting is on.
     void setHardwareVideoPlanesDisabled(bool disabled) { m_hardwarePlanesDisabled = disabled; }
     bool hardwareVideoPlanesDisabled() const { return m_hardwarePlanesDisabled; }
     // Planes the window offers.
