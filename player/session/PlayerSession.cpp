@@ -371,6 +371,10 @@ void PlayerSession::start(const StageSetup& setup)
         p.cuts.note(ContentCut::StageSize, std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " pixels to "
                                                + std::to_string(width) + " x " + std::to_string(height));
     m_screen = makeScreen(width, height);
+    // One context: the View's stage videos are planes of the screen drawn
+    // and presented here.
+    if (m_screenIsViews)
+        m_view->shareScreen(m_screen.get());
     m_screenWidth = width;
     m_screenHeight = height;
     if (auto* software = dynamic_cast<SoftwareDisplayContext*>(m_screen.get()); software && m_presenter)
@@ -442,8 +446,10 @@ std::unique_ptr<DisplayContext> PlayerSession::makeScreen(int32_t width, int32_t
     if (m_screenFromView && m_view) {
         std::unique_ptr<DisplayContext> made = m_view->createDisplayContextForMode(render::SRECT {0, width, 0, height});
         const render::LockablePixelStore* store = made ? made->getScreenSurface() : nullptr;
-        if (store && store->isValid() && store->width() == width && store->height() == height)
+        if (store && store->isValid() && store->width() == width && store->height() == height) {
+            m_screenIsViews = true;
             return made;
+        }
     }
     return std::make_unique<SoftwareDisplayContext>(nullptr, m_player.globals().pixelStoreLock(), width, height);
 }
@@ -523,6 +529,8 @@ View& PlayerSession::openView(std::unique_ptr<ViewClient> client)
     m_view = std::make_unique<View>(&m_player, &*m_parts->list);
     m_view->setViewClient(std::move(client));
     m_parts->list->setView(m_view.get());
+    if (m_screen && m_screenIsViews)
+        m_view->shareScreen(m_screen.get());
     return *m_view;
 }
 

@@ -224,6 +224,8 @@ private:
     int32_t m_screenHeight = 0;
     SoftwareDisplayContext::Presenter m_presenter;
     bool m_screenFromView = false;
+    // The screen is the View client's kind and shared with the View.
+    bool m_screenIsViews = false;
     std::unique_ptr<View> m_view;
     std::string m_scriptError;
     // The frames the legacy lists were run for.

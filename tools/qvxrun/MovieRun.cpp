@@ -8,6 +8,8 @@
 #include "base/commandline/ToolOptions.h"
 
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/events/view/View.h"
 #include "net/policy/PolicyFileManager.h"
 #include "player/core/player/FileDialogAnswers.h"
 #include "player/core/requests/PlayerRequests.h"
@@ -270,6 +272,10 @@ bool MovieRunner::load(std::string& failure)
     });
     if (!opened)
         return false;
+    // On a GL screen a StageVideo's plane is one of the screen's own, drawn
+    // under the frame, unless the configuration disables such planes.
+    if (View* view = m_session->view(); view && (m_options.renderMode == "direct" || m_options.renderMode == "gpu"))
+        view->setHardwareVideoPlanesDisabled(m_session->player().globals().settings().disableHWVideoPlanes);
     m_session->enter([&] { m_session->start(StageSetup {}); });
     return true;
 }

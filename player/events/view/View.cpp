@@ -64,6 +64,9 @@ View::~View()
         m_player->removeEventListener(m_cursorTicker.get());
     if (m_fieldTicker && m_player)
         m_player->removeEventListener(m_fieldTicker.get());
+    // A shared screen outlives the View: it keeps none of its planes.
+    if (m_sharedScreen)
+        m_videoPlanes.clear(m_sharedScreen);
     releaseDisplayContext();
     if (m_player)
         m_player->viewClosed();

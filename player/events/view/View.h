@@ -199,7 +199,13 @@ public:
     // Render modes: 0 auto, 1 cpu, 2 gpu, 3 direct, 4 windowless, 5 transparent.
     // A change releases the context; the next frame makes one for the mode.
     void setRenderMode(uint32_t mode);
-    DisplayContext* displayContext() const { return m_displayContext.get(); }
+    // The screen shared with the View when one is, else the View's own.
+    DisplayContext* displayContext() const { return m_sharedScreen ? m_sharedScreen : m_displayContext.get(); }
+    // A screen someone else draws and presents (a session's), which the
+    // View uses from then on in place of a context of its own for its
+    // stage videos: their planes are that screen's and it takes them.
+    // Null stops sharing. The owner keeps it alive while shared.
+    void shareScreen(DisplayContext* screen);
     // A context from the client for a window of 'rect' (device pixels):
     // engines 1 (hardware) then 0 (software) for "gpu" and "direct" (and
     // "auto" in full screen), else 0 only, and 0 only when the settings disable
@@ -275,7 +281,9 @@ public:
     // The window's StageVideos are kept by the display list's Stage; the
     // View places a node for each, orders their planes by depth and offers
     // them to the display context, or composites the first itself.
-    // The "DisableHWVideoPlanes" setting: on, as Linux has no hardware planes.
+    // Whether StageVideos may use the display context's own planes: on by
+    // default; an embedder with a GL screen (qvxrun) turns it off unless
+    // the "DisableHWVideoPlanes" setting is on.
     void setHardwareVideoPlanesDisabled(bool disabled) { m_hardwarePlanesDisabled = disabled; }
     bool hardwareVideoPlanesDisabled() const { return m_hardwarePlanesDisabled; }
     // Planes the window offers.
@@ -345,6 +353,7 @@ private:
     bool m_mouseLocked = false;
     bool m_inFullScreenChange = false;
     std::unique_ptr<DisplayContext> m_displayContext;
+    DisplayContext* m_sharedScreen = nullptr;
     bool m_suppressNextKeyPress = false;
     int32_t m_keysDown = 0;
     render::SRECT m_panRect;

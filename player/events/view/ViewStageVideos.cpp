@@ -90,12 +90,12 @@ StageVideoSource* View::stageVideoSource() const
 int32_t View::stageVideoPlaneCount()
 {
     const int32_t version = m_player ? contentVersionOf(*m_player) : 0;
-    return coreplayer::stageVideoPlaneCount(true, m_displayContext.get(), m_hardwarePlanesDisabled, version);
+    return coreplayer::stageVideoPlaneCount(true, displayContext(), m_hardwarePlanesDisabled, version);
 }
 
 bool View::updateStageVideos()
 {
-    if (!m_displayContext) {
+    if (!displayContext()) {
         m_creatingContext = true;
         updateDisplaySize(false);
     }
@@ -121,9 +121,22 @@ bool View::updateStageVideos()
     return m_stageVideoCount != 0;
 }
 
+void View::shareScreen(DisplayContext* screen)
+{
+    if (screen == m_sharedScreen)
+        return;
+    // The planes made for the other context go with the list; the next
+    // update makes them anew for this one.
+    clearStageVideos();
+    m_sharedScreen = screen;
+    if (screen)
+        releaseDisplayContext();
+    m_stageVideosChanged = true;
+}
+
 void View::clearStageVideos()
 {
-    m_videoPlanes.clear(m_displayContext.get());
+    m_videoPlanes.clear(displayContext());
     if (StageVideoSource* source = stageVideoSource()) {
         std::vector<SObject*> nodes;
         for (int32_t i = 0; StageVideoEntry* entry = source->stageVideoEntry(i); ++i)
@@ -142,17 +155,17 @@ void View::updateStageVideoPlanes()
     if (!m_stageVideosChanged || !m_displayList || m_remakingStageVideos)
         return;
     m_displayList->invalidateAll();
-    if (!m_displayContext)
+    if (!displayContext())
         updateDisplaySize(false);
     StageVideoSource* source = stageVideoSource();
     if (source && updateStageVideos()) {
         std::vector<StageVideoEntry*> entries;
         for (int32_t i = 0; StageVideoEntry* entry = source->stageVideoEntry(i); ++i)
             entries.push_back(entry);
-        m_videoPlanes.update(entries, m_displayContext.get(), m_hardwarePlanesDisabled,
+        m_videoPlanes.update(entries, displayContext(), m_hardwarePlanesDisabled,
                              deviceMatrix(m_displayList->stageMatrix()));
     } else {
-        m_videoPlanes.clear(m_displayContext.get());
+        m_videoPlanes.clear(displayContext());
     }
     m_stageVideosChanged = false;
     if (source)
@@ -165,7 +178,7 @@ render::SRECT View::mapViewport(const double viewport[4], bool visible) const
     return mapStageVideoViewport(viewport, visible, device);
 }
 
-void View::detachPlane(int32_t position) { m_videoPlanes.detach(m_displayContext.get(), position); }
+void View::detachPlane(int32_t position) { m_videoPlanes.detach(displayContext(), position); }
 
 StageVideoEntry* View::stageVideoAt(int32_t n) const
 {
@@ -191,8 +204,8 @@ StageVideoEntry* View::findStageVideoForPlane(const VideoPlane* plane) const
 
 std::unique_ptr<VideoPlane> View::createSoftwareVideoPlane()
 {
-    if (!m_hardwarePlanesDisabled && m_displayContext) {
-        if (std::unique_ptr<VideoPlane> own = m_displayContext->createSoftwareVideoPlane())
+    if (!m_hardwarePlanesDisabled && displayContext()) {
+        if (std::unique_ptr<VideoPlane> own = displayContext()->createSoftwareVideoPlane())
             return own;
     }
     return std::make_unique<SoftwareVideoPlane>();
@@ -200,8 +213,8 @@ std::unique_ptr<VideoPlane> View::createSoftwareVideoPlane()
 
 std::unique_ptr<VideoPlane> View::createStageVideoPlane()
 {
-    if (!m_hardwarePlanesDisabled && m_displayContext) {
-        if (std::unique_ptr<VideoPlane> gpu = m_displayContext->createVideoPlane())
+    if (!m_hardwarePlanesDisabled && displayContext()) {
+        if (std::unique_ptr<VideoPlane> gpu = displayContext()->createVideoPlane())
             return gpu;
     }
     return createSoftwareVideoPlane();

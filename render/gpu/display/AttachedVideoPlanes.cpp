@@ -44,12 +44,13 @@ int32_t AttachedVideoPlanes::draw(PlaneProgramSet& programs, const PlaneProgramS
     for (GLVideoPlane* plane : m_planes) {
         if (!plane)
             continue;
-        const SRECT& d = plane->destination();
+        SRECT d = plane->destination();
+        SRECT::divideBySubsamples(d, m_subsamples);
         // Sampled nearest, as the display list composites a software plane,
         // so that the modes agree and a scaled frame's edge never takes in
         // the padding of its textures.
         plane->setDrawFilter(0);
-        if (d.xmax > d.xmin && d.ymax > d.ymin && plane->draw(programs, projection))
+        if (d.xmax > d.xmin && d.ymax > d.ymin && plane->draw(programs, projection, m_subsamples))
             ++drawn;
     }
     return drawn;

@@ -30,10 +30,14 @@ public:
     int32_t count() const;
     // Draws every attached plane that has a frame; the number drawn.
     int32_t draw(PlaneProgramSet& programs, const PlaneProgramSet::Projection& projection) const;
+    // The sub-samples per pixel of the planes' destinations: the antialias
+    // factor the display list began its frame with (1 until then).
+    void setSubsamples(int32_t subsamples) { m_subsamples = subsamples > 1 ? subsamples : 1; }
 
 private:
     GLDisplayContext& m_context;
     std::array<GLVideoPlane*, kMaxPlanes> m_planes {};
+    int32_t m_subsamples = 1;
 };
 
 } // namespace render

@@ -115,6 +115,12 @@ void DirectModeDisplayContext::composeScreen()
     m_stage3DDrawn = false;
 }
 
+bool DirectModeDisplayContext::begin(int32_t antialiasFactor)
+{
+    m_videoPlanes.setSubsamples(antialiasFactor);
+    return GLDisplayContext::begin(antialiasFactor);
+}
+
 void DirectModeDisplayContext::drawScreen()
 {
     m_quadsDrawn = 0;

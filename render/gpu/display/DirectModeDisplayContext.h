@@ -35,12 +35,13 @@ public:
     coreplayer::DisplayContextKind kind() const override { return coreplayer::DisplayContextKind::Direct; }
     bool resizeScreen(int32_t width, int32_t height) override;
     bool keepsFrame() override { return true; }
-    // While a Stage3D plane draws itself the shown frame exists only in the
-    // drawable (the 2-D frame over the 3D image): read back afresh at each
+    // While a Stage3D plane draws itself, or when the last present drew
+    // video planes, the shown frame exists only in the drawable (the 2-D
+    // frame over the 3D image or the planes): read back afresh at each
     // call, in store order. Otherwise the screen store is what was shown.
     LockablePixelStore* presentedFrame() override
     {
-        return stage3DDrawsItself() ? m_readBack.read(*this) : getScreenSurface();
+        return stage3DDrawsItself() || m_videoPlanesDrawn > 0 ? m_readBack.read(*this) : getScreenSurface();
     }
     // CPU stores only (flag 0x100); GPU-only frame surfaces come from
     // createGpuSurface.
@@ -60,6 +61,7 @@ public:
     void releaseGpu() override;
     void composeScreen() override;
     void drawScreen() override;
+    bool begin(int32_t antialiasFactor) override;
 
     // The rectangles (stage pixels) that drew 2-D content this frame; an
     // empty list draws the whole stage, a single empty rectangle nothing.

@@ -118,7 +118,7 @@ bool GLVideoPlane::deliverDecodedFrame(const coreplayer::YuvFrameData& planes, i
     return true;
 }
 
-bool GLVideoPlane::draw(PlaneProgramSet& programs, const PlaneProgramSet::Projection& projection)
+bool GLVideoPlane::draw(PlaneProgramSet& programs, const PlaneProgramSet::Projection& projection, int32_t subsamples)
 {
     deleteRetired();
     PlaneProgramSet::Plane plane;
@@ -136,7 +136,9 @@ bool GLVideoPlane::draw(PlaneProgramSet& programs, const PlaneProgramSet::Projec
         plane.matrix = m_matrix;
         plane.lumaOffset = m_lumaOffset;
     }
-    const render::SRECT& d = destination();
+    render::SRECT d = destination();
+    if (subsamples > 1)
+        render::SRECT::divideBySubsamples(d, subsamples);
     plane.destination = { d.xmin, d.xmax, d.ymin, d.ymax };
     plane.binding = frame;
     const bool drawn = programs.drawPlane(plane, projection);

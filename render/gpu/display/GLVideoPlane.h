@@ -46,9 +46,10 @@ public:
 
     // Player thread: deletes the frames deliveries replaced, then draws the
     // current frame's whole picture over the destination and the overlay
-    // at the destination's origin. False when there is no frame to draw or
-    // the programs fail.
-    bool draw(PlaneProgramSet& programs, const PlaneProgramSet::Projection& projection);
+    // at the destination's origin, the destination taken in 'subsamples'
+    // per pixel (a view sets it in the display list's sub-samples). False
+    // when there is no frame to draw or the programs fail.
+    bool draw(PlaneProgramSet& programs, const PlaneProgramSet::Projection& projection, int32_t subsamples = 1);
 
     // Any thread: the ring slot after the current one takes the frame
     // (made anew, without GL, when its size differs), filled under its

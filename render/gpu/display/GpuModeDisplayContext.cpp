@@ -88,8 +88,9 @@ bool GpuModeDisplayContext::resizeScreen(int32_t width, int32_t height)
     return true;
 }
 
-bool GpuModeDisplayContext::begin(int32_t)
+bool GpuModeDisplayContext::begin(int32_t antialiasFactor)
 {
+    m_videoPlanes.setSubsamples(antialiasFactor);
     makeCurrent();
     return true;
 }

@@ -20,7 +20,10 @@
 // clip shown through the stage's first StageVideo (StageVideoPlayRoot):
 // under the software renderer's View every frame from the first picture
 // on shows the next picture within 2 of the equations, "renderState
-// software" once, and the direct and gpu screens' frames equal those.
+// software" once; the direct and gpu screens draw it through their own GL
+// plane ("renderState accelerated" once) and their frames equal those
+// within 2; with "DisableHWVideoPlanes" set, direct composites the
+// software plane ("renderState software") and equals them too.
 
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/media/video/platform/PictureCheck.h"
@@ -421,22 +424,38 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
                                                         kStreamPictureWidth, kStreamPictureHeight, kFrames);
     const std::string variables = "width=" + std::to_string(kStreamPictureWidth) + "&height=" + std::to_string(kStreamPictureHeight);
     // The software renderer's first (the reference), then the GL screens,
-    // whose View gives StageVideos the software plane the display list
-    // composites.
+    // whose View gives StageVideos the screen's own GL planes: the screen
+    // draws them under the frame ("accelerated"), the display list leaving
+    // the plane's area clear.
     std::vector<RgbPicture> software;
-    for (const char* mode : { "cpu", "direct", "gpu" }) {
-        SCOPED_TRACE(mode);
-        const fs::path pngs = clip.dir / mode;
+    // Last, direct with "DisableHWVideoPlanes" set: the composited software
+    // plane again.
+    struct Screen {
+        const char* mode;
+        bool planesDisabled;
+    };
+    for (const Screen& screen : { Screen { "cpu", false }, Screen { "direct", false }, Screen { "gpu", false }, Screen { "direct", true } }) {
+        const char* mode = screen.mode;
+        const std::string name = std::string(mode) + (screen.planesDisabled ? "-planes-disabled" : "");
+        SCOPED_TRACE(name);
+        const fs::path pngs = clip.dir / name;
+        const fs::path sandbox = clip.dir / (name + "-sandbox");
+        fs::create_directories(sandbox / "bundle");
+        if (screen.planesDisabled)
+            std::ofstream(sandbox / "bundle" / "kks.cfg") << "DisableHWVideoPlanes = 1\n";
         const MovieRunOutput output = runClipBlockMovieToPngs(movie, pngs.string(), kFrames, [&](MovieRunOptions& options) {
             options.renderMode = mode;
             options.framesGiven = true;
             options.hostVariables = variables;
+            options.sandbox = sandbox.string();
         });
+        fs::remove_all(sandbox);
+        const bool softwarePlane = std::string(mode) == "cpu" || screen.planesDisabled;
         ASSERT_EQ(output.status, 0) << output.text;
         int states = 0;
         for (const std::string& line : output.lines())
             if (line.rfind("vm: renderState", 0) == 0) {
-                EXPECT_EQ(line, "vm: renderState software");
+                EXPECT_EQ(line, std::string("vm: renderState ") + (softwarePlane ? "software" : "accelerated"));
                 ++states;
             }
         EXPECT_EQ(states, 1) << output.text;
@@ -479,7 +498,7 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
             EXPECT_LE(worst, kTolerance) << "frame " << f;
             largest = std::max(largest, worst);
         }
-        std::printf("%s: largest channel difference against cpu %d over %d frames\n", mode, largest, kFrames);
+        std::printf("%s: largest channel difference against cpu %d over %d frames\n", name.c_str(), largest, kFrames);
     }
 }
 

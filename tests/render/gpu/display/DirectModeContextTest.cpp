@@ -274,10 +274,31 @@ TEST(DirectModeContext, AttachedVideoPlaneShowsUnderTheScreen)
     s.context->present();
     EXPECT_EQ(s.context->videoPlanesDrawn(), 1);
     const auto within = [](const SRECT& r, int32_t x, int32_t y) { return x >= r.xmin && x < r.xmax && y >= r.ymin && y < r.ymax; };
-    EXPECT_EQ(mismatches(presented(s), [&](int32_t x, int32_t y) {
-                  return within(opaque, x, y) ? kOpaque : within(video, x, y) ? kVideo : kCleared;
-              }),
-              std::vector<std::string>());
+    const auto expected = [&](int32_t x, int32_t y) { return within(opaque, x, y) ? kOpaque : within(video, x, y) ? kVideo : kCleared; };
+    EXPECT_EQ(mismatches(presented(s), expected), std::vector<std::string>());
+
+    // The presented frame is the drawable's, the video in it (the screen
+    // store is clear there); and a destination in the list's sub-samples
+    // (begun with antialias factor 4) lands on the same pixels.
+    for (int32_t factor : { 1, 4 }) {
+        SCOPED_TRACE(factor);
+        ASSERT_TRUE(s.context->begin(factor));
+        plane->setDestination({ video.xmin * factor, video.xmax * factor, video.ymin * factor, video.ymax * factor });
+        s.context->present();
+        EXPECT_EQ(s.context->videoPlanesDrawn(), 1);
+        LockablePixelStore* shown = s.context->presentedFrame();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown, screen);
+        ASSERT_TRUE(shown->lock(nullptr, 0));
+        std::vector<uint32_t> words;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(shown->getPixels() + intptr_t(y) * shown->getRowBytes());
+            words.insert(words.end(), row, row + kWidth);
+        }
+        shown->unlock(false);
+        s.context->markStateDirty();
+        EXPECT_EQ(mismatches(words, expected), std::vector<std::string>());
+    }
 
     s.context->detachPlane(1);
     EXPECT_EQ(s.context->attachedVideoPlanes().count(), 0);

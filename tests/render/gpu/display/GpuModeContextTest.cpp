@@ -28,11 +28,12 @@ constexpr int32_t kHeight = GpuStage::kHeight;
 uint32_t patternAt(int32_t x, int32_t y) { return 0xff000000u | uint32_t(x * 6) << 16 | uint32_t(y * 9) << 8 | uint32_t((x * y) & 0xff); }
 
 // Paints the frame layer as the display list's rasteriser does (lock,
-// write, unlock) and ends the frame, which draws it through the renderer.
-void paintFrame(GpuModeDisplayContext& context, uint32_t (*pixel)(int32_t, int32_t))
+// write, unlock) and ends the frame, which draws it through the renderer;
+// the frame begun with the list's antialias factor.
+void paintFrame(GpuModeDisplayContext& context, uint32_t (*pixel)(int32_t, int32_t), int32_t antialias = 1)
 {
     LockablePixelStore& layer = *context.getScreenSurface();
-    ASSERT_TRUE(context.begin(1));
+    ASSERT_TRUE(context.begin(antialias));
     ASSERT_TRUE(layer.lock(nullptr, 0));
     for (int32_t y = 0; y < layer.height(); ++y) {
         auto* row = reinterpret_cast<uint32_t*>(layer.getPixels() + intptr_t(y) * layer.getRowBytes());
@@ -225,6 +226,14 @@ TEST(GpuModeContext, AnAttachedVideoPlaneShowsUnderTheFrameLayer)
     EXPECT_EQ(s.context->videoPlanesDrawn(), 1);
     s.context->present();
     EXPECT_EQ(mismatches(presented(*s.context), expectedOverVideo), std::vector<std::string>());
+
+    // A destination in the list's sub-samples, the frame begun with
+    // antialias factor 4: the same pixels.
+    plane->setDestination({ kVideoRect.xmin * 4, kVideoRect.xmax * 4, kVideoRect.ymin * 4, kVideoRect.ymax * 4 });
+    paintFrame(*s.context, layerOverVideo, 4);
+    EXPECT_EQ(s.context->videoPlanesDrawn(), 1);
+    s.context->present();
+    EXPECT_EQ(mismatches(presented(*s.context), expectedOverVideo), std::vector<std::string>()) << "factor 4";
 
     s.context->detachPlane(0);
     paintFrame(*s.context, patternAt);

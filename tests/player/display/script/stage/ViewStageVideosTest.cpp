@@ -297,6 +297,45 @@ TEST(ViewStageVideos, StageVideosGetTheContextsOwnPlanesWhileHardwarePlanesAreAl
     }
 }
 
+// A screen drawn and presented elsewhere (a session's), shared with the
+// View: the StageVideos' planes are the screen's own and are offered to it,
+// the View makes no context of its own, and ending the share detaches every
+// plane from the screen, which keeps no pointer to them.
+TEST(ViewStageVideos, ASharedScreenMakesAndTakesThePlanesAndLetsThemGoWhenTheShareEnds)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        s.client->softwareContexts = true;
+        s.client->clientRect = { 0, 550, 0, 400 };
+        s.view.setRenderMode(1);
+        s.view.setHardwareVideoPlanesDisabled(false);
+        PlaneRefusingContext screen(&s.view, w.player->globals().pixelStoreLock(), 550, 400, 2);
+        screen.makesPlanes = true;
+        screen.takes = true;
+        s.view.shareScreen(&screen);
+        EXPECT_EQ(s.view.displayContext(), &screen);
+
+        Atom videos = w.get(s.stage, "stageVideos");
+        ASSERT_EQ(w.number(videos, "length"), 2) << "the shared screen's plane count";
+        s.view.updateStageVideoPlanes();
+        for (int32_t i = 0; i < 2; ++i) {
+            VideoPlane* plane = stageVideo(w.get(videos, std::to_string(i).c_str()))->plane();
+            EXPECT_NE(std::find(screen.made.begin(), screen.made.end(), plane), screen.made.end()) << i;
+            EXPECT_NE(std::find_if(screen.offers.begin(), screen.offers.end(), [&](const auto& o) { return o.second == plane; }),
+                      screen.offers.end()) << i;
+        }
+        EXPECT_EQ(s.view.takenVideoPlanes()->size(), size_t(2));
+        EXPECT_EQ(s.client->count("createDisplayContext"), size_t(0)) << "one context: the shared screen";
+
+        screen.detached.clear();
+        s.view.shareScreen(nullptr);
+        std::vector<int32_t> detached = screen.detached;
+        std::sort(detached.begin(), detached.end());
+        detached.erase(std::unique(detached.begin(), detached.end()), detached.end());
+        EXPECT_EQ(detached, (std::vector<int32_t> { 0, 1 }));
+        EXPECT_NE(s.view.displayContext(), &screen);
+    });
+}
+
 // Under a plane the context took, the display list leaves the background
 // clear while the plane has a frame, for the context draws it under the
 // stage; without a frame the stage colour stays.
