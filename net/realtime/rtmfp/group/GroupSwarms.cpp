@@ -74,6 +74,11 @@ bool GroupCore::swarmFlowOpened(GroupMemberLink* link, RtmfpRecvFlow* flow, cons
             receiver->release();
             return false;
         }
+        if (!m_delegate->swarmPublisherAuthorized(this, m_context, metadata.hasAuthorization ? &metadata.authorization : nullptr)) {
+            receiver->close();
+            receiver->release();
+            return false;
+        }
         m_swarms[metadata.swarmId] = receiver;
         // The registry holds the one reference.
         if (!m_delegate->swarmAnnounced(this, m_context, receiver) || receiver->closed()) {

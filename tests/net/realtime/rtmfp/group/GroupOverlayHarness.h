@@ -9,6 +9,7 @@
 #include "tests/net/realtime/rtmfp/session/InstanceHost.h"
 
 #include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupMediaPublisher.h"
 #include "net/realtime/rtmfp/group/GroupMediaReceiver.h"
@@ -113,6 +114,16 @@ struct Arrivals : GroupDelegate {
         uint32_t count;
         std::string bytes;
     };
+    // With 'rights' a swarm's publisher must show the group's publish
+    // password; refusals are counted.
+    bool swarmPublisherAuthorized(GroupCore*, void*, const GroupBytes* authorization) override
+    {
+        const bool ok = !rights || rights->publisherAuthorized(authorization);
+        refusedPublishers += !ok;
+        return ok;
+    }
+    const GroupSpecifier* rights = nullptr;
+    int refusedPublishers = 0;
     bool swarmAnnounced(GroupCore*, void*, RtmfpObject* swarm) override
     {
         if (!takeSwarms)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -280,6 +281,60 @@ TEST_F(GroupSwarmTest, ReceiversThatFirstHearOfOneToFiftyStartAtFortyNineAndSeeT
                 EXPECT_EQ(a.deliveries[0].first, 49u) << "member " << r;
             }
         }
+    }
+}
+
+// The group asks for a publish password (salt "NaCl", digest
+// python3's hashlib.sha256(b"NaCl" + b"secret")): receivers take the swarm
+// of a publisher that shows it, and neither the stream nor its fragments
+// of one that shows another or none.
+TEST_F(GroupSwarmTest, ReceiversTakeOnlyAnAuthorizedPublishersStream)
+{
+    GroupSpecifier rights;
+    ASSERT_TRUE(GroupSpecifier::parse("G:010125054e61436c1ae64ea46f1b1656b372cb1fc25e17402040909e093a7640a11f2039b073a3d500", rights));
+    ASSERT_TRUE(rights.hasPublishDigest);
+    SwarmGroup g(2779);
+    ASSERT_TRUE(g.ready());
+    for (auto& m : g.members)
+        m->arrivals.rights = &rights;
+    struct Case {
+        const char* password;
+        bool taken;
+    };
+    const Case cases[] = { { "secreT", false }, { nullptr, false }, { "secret", true } };
+    for (const Case& c : cases) {
+        GroupMediaPublisher* publisher = g.members[0]->group->createPublisherSwarm({});
+        ASSERT_TRUE(publisher);
+        if (c.password)
+            publisher->addAuthorization(GroupBytes(c.password, c.password + strlen(c.password)));
+        publisher->setPushNeighborLimit(7);
+        for (int i = 1; i <= 5; ++i) {
+            const std::string m = "m" + std::to_string(i);
+            ASSERT_EQ(publisher->publish(u8(m), m.size()), 1);
+        }
+        g.advance(10000, 50);
+        const char* label = c.password ? c.password : "(none)";
+        size_t delivered = 0, swarms = 0;
+        for (size_t r = 1; r < 8; ++r) {
+            MulticastSwarm* swarm = g.members[r]->group->findSwarm(publisher->swarmId());
+            swarms += swarm != nullptr;
+            if (swarm) {
+                EXPECT_GT(swarm->receivedCount(), 0u) << label << " member " << r;
+            }
+            delivered += g.members[r]->arrivals.deliveries.size();
+            g.members[r]->arrivals.deliveries.clear();
+        }
+        EXPECT_EQ(swarms, c.taken ? 7u : 0u) << label;
+        EXPECT_EQ(delivered > 0, c.taken) << label;
+        if (!c.taken) {
+            for (size_t r = 1; r < 8; ++r)
+                EXPECT_GT(g.members[r]->arrivals.refusedPublishers, 0) << label << " member " << r;
+            // Nothing was pushed: no receiver opened a data flow back.
+            EXPECT_EQ(publisher->counters().fragmentsPushedToPeers, 0u) << label;
+        }
+        publisher->finish();
+        g.advance(1000, 50);
+        publisher->release();
     }
 }
 
