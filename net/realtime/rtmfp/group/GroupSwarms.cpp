@@ -53,6 +53,12 @@ MulticastSwarm* GroupCore::findSwarm(const GroupBytes& swarmId) const
     return it == m_swarms.end() ? nullptr : it->second;
 }
 
+void* GroupCore::findStream(const GroupBytes& swarmId) const
+{
+    MulticastSwarm* swarm = findSwarm(swarmId);
+    return swarm ? swarm->streamContext() : nullptr;
+}
+
 void GroupCore::forgetSwarm(MulticastSwarm* swarm, const GroupBytes& swarmId)
 {
     auto it = m_swarms.find(swarmId);

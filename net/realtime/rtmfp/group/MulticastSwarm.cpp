@@ -276,6 +276,8 @@ bool MulticastSwarm::fragmentArrived(SwarmLink* from, uint8_t flags, uint64_t in
     activate();
     push(f);
     f->retain();
+    if (m_notify)
+        m_group->delegate()->swarmFragmentArrived(this, m_streamContext, index);
     fragmentStored(f);
     f->release();
     release();

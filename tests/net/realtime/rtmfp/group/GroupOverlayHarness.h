@@ -129,6 +129,8 @@ struct Arrivals : GroupDelegate {
         if (!takeSwarms)
             return false;
         auto* receiver = static_cast<GroupMediaReceiver*>(swarm);
+        receiver->setStreamContext(this);
+        receiver->setNotify(notifyArrivals);
         receiver->start(deliveryMode);
         receivers.push_back(receiver);
         return true;
@@ -138,6 +140,15 @@ struct Arrivals : GroupDelegate {
         deliveries.push_back({ first, count, std::string(reinterpret_cast<const char*>(bytes), length) });
     }
     void swarmStreamEnded(RtmfpObject*, void*, int reason) override { ends.push_back(reason); }
+    // With 'notifyArrivals' kept swarms report each fragment they take.
+    void swarmFragmentArrived(RtmfpObject*, void* context, uint64_t index) override
+    {
+        arrived.push_back(index);
+        arrivedContexts += context == this;
+    }
+    bool notifyArrivals = false;
+    std::vector<uint64_t> arrived;
+    size_t arrivedContexts = 0;
     bool takeSwarms = false;
     int deliveryMode = 0;
     std::vector<GroupMediaReceiver*> receivers;

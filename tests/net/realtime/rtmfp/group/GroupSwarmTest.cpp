@@ -338,6 +338,46 @@ TEST_F(GroupSwarmTest, ReceiversTakeOnlyAnAuthorizedPublishersStream)
     }
 }
 
+// Receivers 1-3 ask to hear of each fragment they take, the others not;
+// the group finds each swarm's stream context by the swarm id.
+TEST_F(GroupSwarmTest, ReceiversWithNotifyOnReportEachFragmentTheyTakeOnce)
+{
+    SwarmGroup g(2780);
+    ASSERT_TRUE(g.ready());
+    for (size_t r = 1; r <= 3; ++r)
+        g.members[r]->arrivals.notifyArrivals = true;
+    GroupMediaPublisher* publisher = g.publish(2);
+    ASSERT_TRUE(publisher);
+    publisher->setStreamContext(&g);
+    std::string big(2500, 'b');
+    for (int i = 1; i <= 20; ++i) {
+        const std::string m = i % 5 ? "m" + std::to_string(i) : big;
+        ASSERT_EQ(publisher->publish(u8(m), m.size()), 1);
+        g.advance(200, 50);
+    }
+    g.advance(5000, 50);
+    for (size_t r = 1; r < 8; ++r) {
+        const Arrivals& a = g.members[r]->arrivals;
+        MulticastSwarm* swarm = g.members[r]->group->findSwarm(publisher->swarmId());
+        ASSERT_TRUE(swarm) << "member " << r;
+        ASSERT_GT(swarm->receivedCount(), 0u) << "member " << r;
+        EXPECT_EQ(g.members[r]->group->findStream(publisher->swarmId()), &a) << "member " << r;
+        if (r > 3) {
+            EXPECT_TRUE(a.arrived.empty()) << "member " << r;
+            continue;
+        }
+        std::vector<uint64_t> sorted = a.arrived;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "member " << r;
+        EXPECT_EQ(a.arrived.size(), swarm->receivedCount()) << "member " << r;
+        EXPECT_EQ(a.arrivedContexts, a.arrived.size()) << "member " << r;
+        for (uint64_t index : a.arrived)
+            EXPECT_TRUE(swarm->have().contains(index) || index < swarm->lowestKept()) << "member " << r << " index " << index;
+    }
+    EXPECT_EQ(g.members[0]->group->findStream(publisher->swarmId()), &g);
+    EXPECT_EQ(g.members[1]->group->findStream(GroupBytes(32, 0)), nullptr);
+}
+
 TEST_F(GroupSwarmTest, AFragmentIsPushedToAtMostLimitPlusOneLinksInTheOrderTheyWereMade)
 {
     struct Case {
