@@ -354,6 +354,19 @@ void MulticastSwarm::sendAvailability(SwarmLink* link)
         link->setLastAnnouncedCount(m_receivedCount);
 }
 
+void MulticastSwarm::sendLowWater(SwarmLink* link)
+{
+    // The peer leaves out of its availability everything at or below the
+    // value, so it is one below the first index still wanted.
+    const uint64_t value = m_nextToDeliver - 1;
+    if (m_publisher || !value || value <= link->lowWaterSent() || link->closed() || !link->incomingControlFlow())
+        return;
+    GroupBytes message { kSwarmLowWater };
+    appendVlu(value, message);
+    if (link->writeControl(message, RtmfpMessageLimits::kNoLimit, RtmfpMessageLimits::kNoLimit))
+        link->setLowWaterSent(value);
+}
+
 void MulticastSwarm::fetchRequested(SwarmLink* from, uint64_t index)
 {
     SwarmFragment* f = fragment(index);

@@ -120,6 +120,9 @@ public:
     virtual void availabilityReceived(SwarmLink* from, const RtmfpRangeSet& indexes);
     void fetchRequested(SwarmLink* from, uint64_t index);
     void sendAvailability(SwarmLink* link);
+    // A receiver tells a link when the head of its delivery has moved on
+    // since it last did (0x2A), with the availability timer.
+    void sendLowWater(SwarmLink* link);
     void startRecruiting();
     // Idle after the idle timeout without a fragment.
     void startIdleTimer();

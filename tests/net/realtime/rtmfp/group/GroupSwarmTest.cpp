@@ -378,6 +378,37 @@ TEST_F(GroupSwarmTest, ReceiversWithNotifyOnReportEachFragmentTheyTakeOnce)
     EXPECT_EQ(g.members[1]->group->findStream(GroupBytes(32, 0)), nullptr);
 }
 
+// Receivers tell their neighbours how far their delivery has got: each
+// of the publisher's links ends up with the low water one below the
+// receiver's next fragment to deliver, and it rises with the stream.
+TEST_F(GroupSwarmTest, ReceiversSendTheirLowWaterAsDeliveryMovesOn)
+{
+    SwarmGroup g(2781);
+    ASSERT_TRUE(g.ready());
+    GroupMediaPublisher* publisher = g.publish(2);
+    ASSERT_TRUE(publisher);
+    uint64_t before = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 20; ++i) {
+            const std::string m = "r" + std::to_string(round) + "m" + std::to_string(i);
+            ASSERT_EQ(publisher->publish(u8(m), m.size()), 1);
+            g.advance(100, 50);
+        }
+        // Past the fetch period, so that the last fetches have landed.
+        g.advance(6000, 50);
+        ASSERT_GE(publisher->pushOrder().size(), 7u);
+        uint64_t lowest = UINT64_MAX;
+        for (const SwarmLink* link : publisher->pushOrder()) {
+            MulticastSwarm* swarm = g.swarmOf(link);
+            ASSERT_TRUE(swarm);
+            EXPECT_EQ(link->lowWater(), swarm->nextToDeliver() - 1) << "round " << round;
+            lowest = std::min(lowest, link->lowWater());
+        }
+        EXPECT_GT(lowest, before) << "round " << round;
+        before = lowest;
+    }
+}
+
 TEST_F(GroupSwarmTest, AFragmentIsPushedToAtMostLimitPlusOneLinksInTheOrderTheyWereMade)
 {
     struct Case {
