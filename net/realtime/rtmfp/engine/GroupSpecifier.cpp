@@ -18,14 +18,13 @@ void appendHex(const uint8_t* bytes, size_t n, GroupSpecifier::Bytes& out)
 bool startsWithPrefix(std::string_view text) { return text.size() >= 2 && text[0] == 'G' && text[1] == ':'; }
 
 // The salted digest check of a password right.
-bool authorized(const GroupSpecifier::Bytes& salt, const GroupSpecifier::Bytes& digest, bool hasAuthorization,
-                const GroupSpecifier::Bytes& authorization)
+bool authorized(const GroupSpecifier::Bytes& salt, const GroupSpecifier::Bytes& digest, const GroupSpecifier::Bytes* authorization)
 {
-    if (!hasAuthorization || digest.size() != GroupSpecifier::kDigestBytes)
+    if (!authorization || digest.size() != GroupSpecifier::kDigestBytes)
         return false;
     RtmfpSha256 sha;
     uint8_t computed[kSha256DigestBytes];
-    const bool ok = sha.input(salt.data(), salt.size()) && sha.input(authorization.data(), authorization.size()) && sha.result(computed);
+    const bool ok = sha.input(salt.data(), salt.size()) && sha.input(authorization->data(), authorization->size()) && sha.result(computed);
     return ok && std::memcmp(computed, digest.data(), kSha256DigestBytes) == 0;
 }
 
@@ -154,14 +153,18 @@ bool GroupSpecifier::readOption(uint64_t code, const uint8_t* value, size_t leng
     }
 }
 
-bool GroupSpecifier::mayPublish() const
+bool GroupSpecifier::mayPublish() const { return publisherAuthorized(hasPublishAuthorization ? &publishAuthorization : nullptr); }
+
+bool GroupSpecifier::mayPost() const { return posterAuthorized(hasPostingAuthorization ? &postingAuthorization : nullptr); }
+
+bool GroupSpecifier::publisherAuthorized(const Bytes* authorization) const
 {
-    return multicastEnabled && (!hasPublishDigest || authorized(publishSalt, publishDigest, hasPublishAuthorization, publishAuthorization));
+    return multicastEnabled && (!hasPublishDigest || authorized(publishSalt, publishDigest, authorization));
 }
 
-bool GroupSpecifier::mayPost() const
+bool GroupSpecifier::posterAuthorized(const Bytes* authorization) const
 {
-    return postingEnabled && (!hasPostingDigest || authorized(postingSalt, postingDigest, hasPostingAuthorization, postingAuthorization));
+    return postingEnabled && (!hasPostingDigest || authorized(postingSalt, postingDigest, authorization));
 }
 
 bool GroupSpecifier::identityDigest(uint8_t out[kDigestBytes]) const

@@ -77,6 +77,11 @@ public:
     // salted SHA-256 equals it; mayPost likewise for posting.
     bool mayPublish() const;
     bool mayPost() const;
+    // Whether a member that shows these bytes (null: none) may publish or
+    // post in this group, by the same rule; what a receiver checks of a
+    // stream's publisher.
+    bool publisherAuthorized(const Bytes* authorization) const;
+    bool posterAuthorized(const Bytes* authorization) const;
 
     // SHA-256 of the identity characters.
     bool identityDigest(uint8_t out[kDigestBytes]) const;

@@ -18,6 +18,10 @@ RtmfpGroup::RtmfpGroup(RtmfpEngine* engine, const GroupBytes& name, const GroupS
 {
     m_engine->retain();
     specifier.cipherKey(m_cipherKey);
+    m_rights = specifier;
+    m_rights.hasPublishAuthorization = m_rights.hasPostingAuthorization = false;
+    m_rights.publishAuthorization.clear();
+    m_rights.postingAuthorization.clear();
     m_flags = uint8_t((specifier.routingEnabled ? kRouting : 0) | (specifier.multicastEnabled ? kMulticast : 0) |
                       (specifier.objectReplicationEnabled ? kObjectReplication : 0) | (specifier.postingEnabled ? kPosting : 0) |
                       (specifier.ipMulticastMemberUpdatesEnabled ? kIPMulticastMemberUpdates : 0));

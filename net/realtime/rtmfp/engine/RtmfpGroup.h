@@ -6,6 +6,7 @@
 // closes when its last handle goes or its engine is torn down.
 
 #include "net/realtime/rtmfp/base/RtmfpObject.h"
+#include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 #include "net/realtime/rtmfp/engine/MulticastAddressSpec.h"
 #include "net/realtime/rtmfp/group/GroupMessages.h"
 
@@ -17,7 +18,6 @@
 #include <vector>
 
 class GroupCore;
-class GroupSpecifier;
 class RtmfpEngine;
 class RtmfpGroupHandle;
 class RtmfpGroupListener;
@@ -52,6 +52,8 @@ public:
     int version() const { return m_version; }
     const std::string& identityText() const { return m_identityText; }
     const uint8_t* cipherKey() const { return m_cipherKey; }
+    // The group's rights: its specifier without a member's passwords.
+    const GroupSpecifier& rights() const { return m_rights; }
 
     bool addHandle(RtmfpGroupHandle* handle);
     void removeHandle(RtmfpGroupHandle* handle);
@@ -117,6 +119,7 @@ private:
     int m_version;
     std::string m_identityText;
     uint8_t m_cipherKey[16] {};
+    GroupSpecifier m_rights;
     // Each held, in the order they came.
     std::vector<RtmfpGroupHandle*> m_handles;
     std::map<std::string, std::string> m_neighbours;

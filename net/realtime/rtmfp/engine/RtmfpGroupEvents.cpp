@@ -68,3 +68,8 @@ int RtmfpGroupEventDispatcher::postingArrived(GroupCore*, void* group, const uin
 {
     return group && owner(group)->postingArrived(bytes, length) ? 1 : 0;
 }
+
+bool RtmfpGroupEventDispatcher::swarmPublisherAuthorized(GroupCore*, void* group, const GroupBytes* authorization)
+{
+    return group && owner(group)->rights().publisherAuthorized(authorization);
+}

@@ -17,4 +17,6 @@ public:
     bool objectRequested(GroupCore*, void* group, uint64_t index, uint32_t requestId) override;
     int objectReceived(GroupCore*, void* group, uint64_t index, const uint8_t* bytes, size_t length) override;
     int postingArrived(GroupCore*, void* group, const uint8_t* bytes, size_t length) override;
+    // By the group's publish digest.
+    bool swarmPublisherAuthorized(GroupCore*, void* group, const GroupBytes* authorization) override;
 };

@@ -142,11 +142,14 @@ public:
     // 32 random bytes not yet used as an id; null when closing.
     GroupMediaPublisher* createPublisherSwarm(const GroupBytes& streamName);
     MulticastSwarm* findSwarm(const GroupBytes& swarmId) const;
+    // The stream context of the swarm registered under the id, or null.
+    void* findStream(const GroupBytes& swarmId) const;
     void forgetSwarm(MulticastSwarm* swarm, const GroupBytes& swarmId);
     const std::map<GroupBytes, MulticastSwarm*>& swarms() const { return m_swarms; }
     // The first message of a neighbour's swarm control flow: the flow joins
     // the swarm it announces (a new receiving swarm, when the delegate
-    // keeps it); false when it belongs to none.
+    // keeps it and its publisher is authorized); false when it belongs to
+    // none.
     bool swarmFlowOpened(GroupMemberLink* link, RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length);
 
     // A routed message from a neighbour.

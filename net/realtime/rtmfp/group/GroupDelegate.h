@@ -2,8 +2,9 @@
 // What a joined group tells the application, each call with the group and
 // the context the application gave it. The defaults: an object fetch goes
 // ahead (1), a peer's object request is refused (false), a received object
-// is taken (1), an announced swarm is not kept (false), a posting is taken
-// while it is under 16385 bytes; every other event is let pass.
+// is taken (1), an announced swarm is not kept (false), any publisher of a
+// swarm is authorized, a posting is taken while it is under 16385 bytes;
+// every other event is let pass.
 
 #include "net/realtime/rtmfp/base/RtmfpUInt256.h"
 #include "net/realtime/rtmfp/group/GroupMessages.h"
@@ -32,6 +33,9 @@ public:
     virtual void objectFetchFailed(GroupCore*, void*, uint64_t) {}
     virtual bool objectRequested(GroupCore*, void*, uint64_t, uint32_t) { return false; }
     virtual int objectReceived(GroupCore*, void*, uint64_t, const uint8_t*, size_t) { return 1; }
+    // The authorization bytes of a swarm's announcement (null without
+    // them); false refuses the stream and its fragments.
+    virtual bool swarmPublisherAuthorized(GroupCore*, void*, const GroupBytes*) { return true; }
     virtual bool swarmAnnounced(GroupCore*, void*, RtmfpObject*) { return false; }
     virtual void swarmMessageDelivered(RtmfpObject*, void*, const uint8_t*, size_t, uint64_t, uint32_t) {}
     virtual void swarmStreamEnded(RtmfpObject*, void*, int) {}

@@ -53,6 +53,12 @@ MulticastSwarm* GroupCore::findSwarm(const GroupBytes& swarmId) const
     return it == m_swarms.end() ? nullptr : it->second;
 }
 
+void* GroupCore::findStream(const GroupBytes& swarmId) const
+{
+    MulticastSwarm* swarm = findSwarm(swarmId);
+    return swarm ? swarm->streamContext() : nullptr;
+}
+
 void GroupCore::forgetSwarm(MulticastSwarm* swarm, const GroupBytes& swarmId)
 {
     auto it = m_swarms.find(swarmId);
@@ -71,6 +77,11 @@ bool GroupCore::swarmFlowOpened(GroupMemberLink* link, RtmfpRecvFlow* flow, cons
     if (!swarm) {
         auto* receiver = new GroupMediaReceiver(this);
         if (!receiver->readMetadata(bytes, length)) {
+            receiver->release();
+            return false;
+        }
+        if (!m_delegate->swarmPublisherAuthorized(this, m_context, metadata.hasAuthorization ? &metadata.authorization : nullptr)) {
+            receiver->close();
             receiver->release();
             return false;
         }

@@ -276,6 +276,8 @@ bool MulticastSwarm::fragmentArrived(SwarmLink* from, uint8_t flags, uint64_t in
     activate();
     push(f);
     f->retain();
+    if (m_notify)
+        m_group->delegate()->swarmFragmentArrived(this, m_streamContext, index);
     fragmentStored(f);
     f->release();
     release();
@@ -350,6 +352,19 @@ void MulticastSwarm::sendAvailability(SwarmLink* link)
         return;
     if (link->writeControl(message, RtmfpMessageLimits::kNoLimit, RtmfpMessageLimits::kNoLimit))
         link->setLastAnnouncedCount(m_receivedCount);
+}
+
+void MulticastSwarm::sendLowWater(SwarmLink* link)
+{
+    // The peer leaves out of its availability everything at or below the
+    // value, so it is one below the first index still wanted.
+    const uint64_t value = m_nextToDeliver - 1;
+    if (m_publisher || !value || value <= link->lowWaterSent() || link->closed() || !link->incomingControlFlow())
+        return;
+    GroupBytes message { kSwarmLowWater };
+    appendVlu(value, message);
+    if (link->writeControl(message, RtmfpMessageLimits::kNoLimit, RtmfpMessageLimits::kNoLimit))
+        link->setLowWaterSent(value);
 }
 
 void MulticastSwarm::fetchRequested(SwarmLink* from, uint64_t index)

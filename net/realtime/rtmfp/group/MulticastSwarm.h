@@ -85,6 +85,10 @@ public:
     bool closed() const { return m_closed; }
     void* streamContext() const { return m_streamContext; }
     void setStreamContext(void* context) { m_streamContext = context; }
+    // With notify on, every fragment taken is reported to the delegate
+    // (swarmFragmentArrived) before it is passed on to the subclass.
+    bool notify() const { return m_notify; }
+    void setNotify(bool on) { m_notify = on; }
 
     // Each setter stores the value and fires the timer that uses it.
     const Settings& settings() const { return m_settings; }
@@ -116,6 +120,9 @@ public:
     virtual void availabilityReceived(SwarmLink* from, const RtmfpRangeSet& indexes);
     void fetchRequested(SwarmLink* from, uint64_t index);
     void sendAvailability(SwarmLink* link);
+    // A receiver tells a link when the head of its delivery has moved on
+    // since it last did (0x2A), with the availability timer.
+    void sendLowWater(SwarmLink* link);
     void startRecruiting();
     // Idle after the idle timeout without a fragment.
     void startIdleTimer();
@@ -183,6 +190,7 @@ private:
     bool m_closed = false;
     bool m_linked = false;
     bool m_recruit = false;
+    bool m_notify = false;
     void* m_streamContext = nullptr;
     GroupBytes m_swarmId;
     // By the member link's creation serial; each swarm link held.

@@ -173,6 +173,8 @@ void MulticastSwarm::availabilityDue()
     if (m_have.isEmpty() || m_closed)
         return;
     const std::vector<SwarmLink*> order = m_announceOrder;
+    for (SwarmLink* link : order)
+        sendLowWater(link);
     if (m_settings.sendToAll) {
         for (SwarmLink* link : order)
             sendAvailability(link);

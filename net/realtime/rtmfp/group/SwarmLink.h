@@ -54,6 +54,9 @@ public:
     uint8_t pushAsked() const { return m_pushAsked; }
     void setPushAsked(uint8_t bits) { m_pushAsked = bits; }
     uint64_t lowWater() const { return m_lowWater; }
+    // The last low water this member sent the peer.
+    uint64_t lowWaterSent() const { return m_lowWaterSent; }
+    void setLowWaterSent(uint64_t value) { m_lowWaterSent = value; }
     RtmfpRangeSet& peerHas() { return m_peerHas; }
     uint64_t lastAnnouncedCount() const { return m_lastAnnounced; }
     void setLastAnnouncedCount(uint64_t n) { m_lastAnnounced = n; }
@@ -71,6 +74,7 @@ private:
     GroupBytes m_pushWanted;
     uint8_t m_pushAsked = 0;
     uint64_t m_lowWater = 0;
+    uint64_t m_lowWaterSent = 0;
     RtmfpRangeSet m_peerHas;
     uint64_t m_lastAnnounced = 0;
     bool m_heardAvailability = false;

@@ -7,6 +7,7 @@
 #include "tests/net/realtime/rtmfp/engine/EngineMembers.h"
 #include "tests/support/ChildProcess.h"
 
+#include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/GroupPeerRecord.h"
 #include "net/realtime/rtmfp/group/GroupReplication.h"
@@ -259,6 +260,37 @@ TEST_F(RtmfpGroupJoinTest, RightsAndFlagsOfTheSpecifierGateTheOperations)
     EXPECT_EQ(pair.a->sendToNeighbor(m, 1, RtmfpGroupHandle::kAllNeighbors), RtmfpGroupHandle::kRefused);
     EXPECT_EQ(pair.a->sendToNearest(m, 1, own.c_str(), nullptr, nullptr), RtmfpGroupHandle::kRefused);
     EXPECT_FALSE(pair.a->post(m, 1));
+}
+
+// A publish password (salt "NaCl", digest python3's
+// hashlib.sha256(b"NaCl" + b"secret")): the joined group answers its
+// core's question about a swarm publisher by the bytes the publisher shows,
+// never by the member's own password.
+TEST_F(RtmfpGroupJoinTest, TheGroupChecksASwarmPublisherByItsPublishDigest)
+{
+    const std::string identity = "G:010125054e61436c1ae64ea46f1b1656b372cb1fc25e17402040909e093a7640a11f2039b073a3d500";
+    JoinedPair pair(identity + "0715736563726574");
+    ASSERT_TRUE(pair.joined());
+    EXPECT_TRUE(pair.a->flags() & RtmfpGroupHandle::kMayPublish);
+    const GroupBytes secret = { 's', 'e', 'c', 'r', 'e', 't' };
+    const GroupBytes wrong = { 's', 'e', 'c', 'r', 'e', 'T' };
+    struct Row {
+        const char* name;
+        const GroupBytes* shown;
+        bool authorized;
+    };
+    const Row rows[] = { { "secret", &secret, true }, { "wrong", &wrong, false }, { "none", nullptr, false } };
+    for (RtmfpGroupHandle* handle : { pair.a, pair.b }) {
+        GroupCore* core = handle->core();
+        for (const Row& row : rows)
+            EXPECT_EQ(core->delegate()->swarmPublisherAuthorized(core, core->context(), row.shown), row.authorized) << row.name;
+    }
+    // Without a digest any publisher may; without multicast none.
+    RtmfpGroupHandle* open = pair[0].join("G:010100");
+    RtmfpGroupHandle* closed = pair[0].join("G:010000");
+    ASSERT_TRUE(open && closed);
+    EXPECT_TRUE(open->core()->delegate()->swarmPublisherAuthorized(open->core(), open->core()->context(), nullptr));
+    EXPECT_FALSE(closed->core()->delegate()->swarmPublisherAuthorized(closed->core(), closed->core()->context(), &secret));
 }
 
 TEST_F(RtmfpGroupJoinTest, PeersAskedForByIdAreMarkedAndKeptDesired)

@@ -260,6 +260,23 @@ TEST_F(RtmfpGroupSpecifierTest, PasswordRightsNeedTheSaltedDigest)
         EXPECT_EQ(spec.mayPublish(), row.publish) << row.text;
         EXPECT_EQ(spec.mayPost(), row.post) << row.text;
     }
+    // What a receiver checks of another member: the bytes it shows, not
+    // this member's own passwords.
+    GroupSpecifier both;
+    ASSERT_TRUE(GroupSpecifier::parse("G:" + option(1, {}) + option(3, {}) + option(5, value) + option(7, value) + "00" + option(21, secret), both));
+    struct Shown {
+        const GroupSpecifier::Bytes* bytes;
+        bool authorized;
+    };
+    const GroupSpecifier::Bytes empty;
+    for (const Shown& shown : { Shown { &secret, true }, Shown { &wrong, false }, Shown { nullptr, false }, Shown { &empty, false } }) {
+        EXPECT_EQ(both.publisherAuthorized(shown.bytes), shown.authorized);
+        EXPECT_EQ(both.posterAuthorized(shown.bytes), shown.authorized);
+    }
+    GroupSpecifier open;
+    ASSERT_TRUE(GroupSpecifier::parse("G:" + option(1, {}) + "00", open));
+    EXPECT_TRUE(open.publisherAuthorized(nullptr));
+    EXPECT_FALSE(open.posterAuthorized(&secret));
 }
 
 TEST_F(RtmfpGroupSpecifierTest, ClassifyReadsOnlyUpToTheMarker)

@@ -8,6 +8,7 @@
 #include "tests/net/realtime/rtmfp/group/MemberPump.h"
 
 #include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupMediaPublisher.h"
 #include "net/realtime/rtmfp/group/GroupMediaReceiver.h"
@@ -112,11 +113,23 @@ struct Arrivals : GroupDelegate {
         uint32_t count;
         std::string bytes;
     };
+    // With 'rights' a swarm's publisher must show the group's publish
+    // password; refusals are counted.
+    bool swarmPublisherAuthorized(GroupCore*, void*, const GroupBytes* authorization) override
+    {
+        const bool ok = !rights || rights->publisherAuthorized(authorization);
+        refusedPublishers += !ok;
+        return ok;
+    }
+    const GroupSpecifier* rights = nullptr;
+    int refusedPublishers = 0;
     bool swarmAnnounced(GroupCore*, void*, RtmfpObject* swarm) override
     {
         if (!takeSwarms)
             return false;
         auto* receiver = static_cast<GroupMediaReceiver*>(swarm);
+        receiver->setStreamContext(this);
+        receiver->setNotify(notifyArrivals);
         receiver->start(deliveryMode);
         receivers.push_back(receiver);
         return true;
@@ -126,6 +139,15 @@ struct Arrivals : GroupDelegate {
         deliveries.push_back({ first, count, std::string(reinterpret_cast<const char*>(bytes), length) });
     }
     void swarmStreamEnded(RtmfpObject*, void*, int reason) override { ends.push_back(reason); }
+    // With 'notifyArrivals' kept swarms report each fragment they take.
+    void swarmFragmentArrived(RtmfpObject*, void* context, uint64_t index) override
+    {
+        arrived.push_back(index);
+        arrivedContexts += context == this;
+    }
+    bool notifyArrivals = false;
+    std::vector<uint64_t> arrived;
+    size_t arrivedContexts = 0;
     bool takeSwarms = false;
     int deliveryMode = 0;
     std::vector<GroupMediaReceiver*> receivers;

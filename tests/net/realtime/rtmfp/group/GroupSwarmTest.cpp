@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -280,6 +281,131 @@ TEST_F(GroupSwarmTest, ReceiversThatFirstHearOfOneToFiftyStartAtFortyNineAndSeeT
                 EXPECT_EQ(a.deliveries[0].first, 49u) << "member " << r;
             }
         }
+    }
+}
+
+// The group asks for a publish password (salt "NaCl", digest
+// python3's hashlib.sha256(b"NaCl" + b"secret")): receivers take the swarm
+// of a publisher that shows it, and neither the stream nor its fragments
+// of one that shows another or none.
+TEST_F(GroupSwarmTest, ReceiversTakeOnlyAnAuthorizedPublishersStream)
+{
+    GroupSpecifier rights;
+    ASSERT_TRUE(GroupSpecifier::parse("G:010125054e61436c1ae64ea46f1b1656b372cb1fc25e17402040909e093a7640a11f2039b073a3d500", rights));
+    ASSERT_TRUE(rights.hasPublishDigest);
+    SwarmGroup g(2779);
+    ASSERT_TRUE(g.ready());
+    for (auto& m : g.members)
+        m->arrivals.rights = &rights;
+    struct Case {
+        const char* password;
+        bool taken;
+    };
+    const Case cases[] = { { "secreT", false }, { nullptr, false }, { "secret", true } };
+    for (const Case& c : cases) {
+        GroupMediaPublisher* publisher = g.members[0]->group->createPublisherSwarm({});
+        ASSERT_TRUE(publisher);
+        if (c.password)
+            publisher->addAuthorization(GroupBytes(c.password, c.password + strlen(c.password)));
+        publisher->setPushNeighborLimit(7);
+        for (int i = 1; i <= 5; ++i) {
+            const std::string m = "m" + std::to_string(i);
+            ASSERT_EQ(publisher->publish(u8(m), m.size()), 1);
+        }
+        g.advance(10000, 50);
+        const char* label = c.password ? c.password : "(none)";
+        size_t delivered = 0, swarms = 0;
+        for (size_t r = 1; r < 8; ++r) {
+            MulticastSwarm* swarm = g.members[r]->group->findSwarm(publisher->swarmId());
+            swarms += swarm != nullptr;
+            if (swarm) {
+                EXPECT_GT(swarm->receivedCount(), 0u) << label << " member " << r;
+            }
+            delivered += g.members[r]->arrivals.deliveries.size();
+            g.members[r]->arrivals.deliveries.clear();
+        }
+        EXPECT_EQ(swarms, c.taken ? 7u : 0u) << label;
+        EXPECT_EQ(delivered > 0, c.taken) << label;
+        if (!c.taken) {
+            for (size_t r = 1; r < 8; ++r)
+                EXPECT_GT(g.members[r]->arrivals.refusedPublishers, 0) << label << " member " << r;
+            // Nothing was pushed: no receiver opened a data flow back.
+            EXPECT_EQ(publisher->counters().fragmentsPushedToPeers, 0u) << label;
+        }
+        publisher->finish();
+        g.advance(1000, 50);
+        publisher->release();
+    }
+}
+
+// Receivers 1-3 ask to hear of each fragment they take, the others not;
+// the group finds each swarm's stream context by the swarm id.
+TEST_F(GroupSwarmTest, ReceiversWithNotifyOnReportEachFragmentTheyTakeOnce)
+{
+    SwarmGroup g(2780);
+    ASSERT_TRUE(g.ready());
+    for (size_t r = 1; r <= 3; ++r)
+        g.members[r]->arrivals.notifyArrivals = true;
+    GroupMediaPublisher* publisher = g.publish(2);
+    ASSERT_TRUE(publisher);
+    publisher->setStreamContext(&g);
+    std::string big(2500, 'b');
+    for (int i = 1; i <= 20; ++i) {
+        const std::string m = i % 5 ? "m" + std::to_string(i) : big;
+        ASSERT_EQ(publisher->publish(u8(m), m.size()), 1);
+        g.advance(200, 50);
+    }
+    g.advance(5000, 50);
+    for (size_t r = 1; r < 8; ++r) {
+        const Arrivals& a = g.members[r]->arrivals;
+        MulticastSwarm* swarm = g.members[r]->group->findSwarm(publisher->swarmId());
+        ASSERT_TRUE(swarm) << "member " << r;
+        ASSERT_GT(swarm->receivedCount(), 0u) << "member " << r;
+        EXPECT_EQ(g.members[r]->group->findStream(publisher->swarmId()), &a) << "member " << r;
+        if (r > 3) {
+            EXPECT_TRUE(a.arrived.empty()) << "member " << r;
+            continue;
+        }
+        std::vector<uint64_t> sorted = a.arrived;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "member " << r;
+        EXPECT_EQ(a.arrived.size(), swarm->receivedCount()) << "member " << r;
+        EXPECT_EQ(a.arrivedContexts, a.arrived.size()) << "member " << r;
+        for (uint64_t index : a.arrived)
+            EXPECT_TRUE(swarm->have().contains(index) || index < swarm->lowestKept()) << "member " << r << " index " << index;
+    }
+    EXPECT_EQ(g.members[0]->group->findStream(publisher->swarmId()), &g);
+    EXPECT_EQ(g.members[1]->group->findStream(GroupBytes(32, 0)), nullptr);
+}
+
+// Receivers tell their neighbours how far their delivery has got: each
+// of the publisher's links ends up with the low water one below the
+// receiver's next fragment to deliver, and it rises with the stream.
+TEST_F(GroupSwarmTest, ReceiversSendTheirLowWaterAsDeliveryMovesOn)
+{
+    SwarmGroup g(2781);
+    ASSERT_TRUE(g.ready());
+    GroupMediaPublisher* publisher = g.publish(2);
+    ASSERT_TRUE(publisher);
+    uint64_t before = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 20; ++i) {
+            const std::string m = "r" + std::to_string(round) + "m" + std::to_string(i);
+            ASSERT_EQ(publisher->publish(u8(m), m.size()), 1);
+            g.advance(100, 50);
+        }
+        // Past the fetch period, so that the last fetches have landed.
+        g.advance(6000, 50);
+        ASSERT_GE(publisher->pushOrder().size(), 7u);
+        uint64_t lowest = UINT64_MAX;
+        for (const SwarmLink* link : publisher->pushOrder()) {
+            MulticastSwarm* swarm = g.swarmOf(link);
+            ASSERT_TRUE(swarm);
+            EXPECT_EQ(link->lowWater(), swarm->nextToDeliver() - 1) << "round " << round;
+            lowest = std::min(lowest, link->lowWater());
+        }
+        EXPECT_GT(lowest, before) << "round " << round;
+        before = lowest;
     }
 }
 
