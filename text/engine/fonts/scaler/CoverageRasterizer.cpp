@@ -347,7 +347,11 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
     int64_t* cover = m_cover.data();
     int64_t* run = m_run.data();
     const int64_t origin = int64_t(m_bounds.x0) * 2 * kOne;
-    int32_t sign = 0;
+    // Every winding seen lies in {0, 1} or in {0, -1} exactly when the
+    // lowest is at least 0 and the highest at most 1, or the lowest at
+    // least -1 and the highest at most 0: one minimum and one maximum
+    // check the whole row without a branch per band.
+    int32_t lowest = 0, highest = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t index = uint32_t(order[i]);
         const Segment& s = segments[first + index];
@@ -359,16 +363,18 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
         const int64_t c = mean >> 17;
         cover[c] += height * ((c + 1) * kPixel2 - mean);
         run[c + 1] += height * kPixel2;
-        for (uint32_t k = firstBand[index]; breaks[k] < s.y1; ++k) {
+        const int32_t bottom = s.y1;
+        for (uint32_t k = firstBand[index]; breaks[k] < bottom; ++k) {
             const int32_t w = winding[k] += direction;
-            if (w != 0 && w != sign) {
-                if (sign != 0 || (w != 1 && w != -1))
-                    return 2;
-                sign = w;
-            }
+            lowest = std::min(lowest, w);
+            highest = std::max(highest, w);
         }
     }
-    return sign;
+    if (lowest >= 0 && highest <= 1)
+        return highest;
+    if (lowest >= -1 && highest <= 0)
+        return lowest;
+    return 2;
 }
 
 bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
@@ -401,11 +407,16 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
         if (!bandRow(first, end))
             return false;
     }
-    // Coverage in 16.16 (a whole pixel is 1.0), then the byte.
+    // Coverage in 16.16 (a whole pixel is 1.0), then the byte. The arrays
+    // and width are read into locals once: the byte stores could alias the
+    // members, which made the compiler reload them every pixel.
+    const int64_t* cover = m_cover.data();
+    const int64_t* runs = m_run.data();
+    const int32_t width = m_rowWidth;
     int64_t run = 0;
-    for (int32_t c = 0; c < m_rowWidth; ++c) {
-        run += m_run.data()[c];
-        int64_t area = sign * (m_cover.data()[c] + run);  // 16.16 height times doubled 16.16 length
+    for (int32_t c = 0; c < width; ++c) {
+        run += runs[c];
+        int64_t area = sign * (cover[c] + run);  // 16.16 height times doubled 16.16 length
         const uint32_t v = uint32_t(std::clamp<int64_t>((area + (int64_t(1) << 16)) >> 17, 0, kOne));
         out[c] = uint8_t((v - (v >> 8) + 128) >> 8);  // 1.0 is 255
     }
@@ -513,7 +524,8 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
         return false;
     uint32_t* starts = m_rowStarts.data();
     Segment* segments = m_segments.data();
-    auto rowOf = [&](const Segment& s) { return int64_t(s.y0 >> 16) - m_bounds.y0; };
+    const int64_t top = m_bounds.y0;  // a local: segment stores could alias the member
+    auto rowOf = [top](const Segment& s) { return int64_t(s.y0 >> 16) - top; };
     for (uint32_t k = 0; k < count; ++k) {
         const int64_t row = rowOf(segments[k]);
         if (row >= 0 && row < int64_t(rows))
