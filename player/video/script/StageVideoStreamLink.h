@@ -13,6 +13,7 @@
 #include "media/stream/core/PlatformVideoSurface.h"
 #include "media/video/platform/CTStageVideoView.h"
 #include "media/video/platform/PlatformMediaInputs.h"
+#include "player/video/script/NetworkMediaInputs.h"
 #include "media/video/platform/StageVideoHost.h"
 
 #include <atomic>
@@ -55,7 +56,9 @@ private:
     void invalidateView() override;
 
     StageVideoObject& m_owner;
-    media::video::platform::PlatformMediaInputs m_inputs;
+    // http and https, asked for the stream that plays.
+    NetworkMediaInputs m_network;
+    media::video::platform::PlatformMediaInputs m_inputs { &m_network };
     std::unique_ptr<media::video::platform::CTStageVideoView> m_made;
     media::video::platform::CTStageVideoView* m_plane = nullptr;
     media::stream::PlatformVideoStream* m_stream = nullptr;
