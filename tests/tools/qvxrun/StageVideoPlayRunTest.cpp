@@ -257,13 +257,15 @@ TEST_F(StageVideoPlayRun, MissingAppStorageFileIsNotFoundAndShowsNothing)
 // The same movies from nginx on loopback play as they do from app:/:
 // the same lines and, from the first picture on, the same frames. A
 // missing file, a movie of another origin without a policy file and a
-// server that never answers each end in Play.Failed with nothing shown.
+// server that never answers each end in Play.Failed with nothing shown;
+// a run that ends mid-download closes.
 TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
 {
     if (!qnet::testing::NginxServer::available())
         GTEST_SKIP() << "nginx is not installed";
     // 127.0.0.2 is another origin of the same server.
-    qnet::testing::NginxServer server(root / "nginx", "", {"127.0.0.2"});
+    qnet::testing::NginxServer server(root / "nginx",
+        "location /slow/ { alias " + (root / "nginx" / "www").string() + "/; limit_rate 1k; }\n", {"127.0.0.2"});
     ASSERT_NE(server.port(), 0u);
     fs::copy(sandbox / "bundle", server.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy_file(clip, server.root() / "refused.mp4");
@@ -325,6 +327,12 @@ TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
     }
     ::close(listener);
     EXPECT_NE(server.accessLog().find("GET /none.mp4 404 "), std::string::npos) << server.accessLog();
+
+    // The run ends while a slow download is still coming in: the player
+    // closes without waiting for the download or a read's bound.
+    const Played cut = play(movie, sandbox, root / "cut", server.url("/slow/clip.mp4"), 6);
+    EXPECT_EQ(cut.status, 0) << cut.text;
+    EXPECT_NE(server.accessLog().find("GET /slow/clip.mp4 "), std::string::npos) << server.accessLog();
     EXPECT_EQ(server.accessLog().find("/refused.mp4"), std::string::npos) << server.accessLog();
 }
 
