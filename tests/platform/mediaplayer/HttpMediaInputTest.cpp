@@ -5,16 +5,12 @@
 
 #include "platform/mediaplayer/HttpMediaInput.h"
 #include "platform/mediaplayer/PlatformMediaPlayer.h"
+#include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -115,17 +111,10 @@ TEST(HttpMediaInput, RefusalsAndStallsReadAsErrors)
     ASSERT_NE(server->port(), 0);
     writeFile(server->root() / "blob.bin", "abc");
 
-    // A server that accepts the connection and never answers.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string stalled = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/never";
+    // A server that takes connections and never answers.
+    const qnet::testing::Listener listener("127.0.0.1", false);
+    ASSERT_GE(listener.descriptor(), 0);
+    const std::string stalled = "http://127.0.0.1:" + std::to_string(listener.port()) + "/never";
 
     HttpInputLimits limits;
     limits.waitMs = 700;
@@ -150,7 +139,6 @@ TEST(HttpMediaInput, RefusalsAndStallsReadAsErrors)
         EXPECT_FALSE(input->seekable());
         EXPECT_EQ(input->size(), -1);
     }
-    ::close(listener);
 }
 
 // Closing ends a read that waits on a stalled transfer, though its bound

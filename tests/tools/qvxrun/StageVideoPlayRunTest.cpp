@@ -14,6 +14,7 @@
 
 #include "tests/media/video/platform/PictureCheck.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
+#include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/ClipBlockRun.h"
@@ -23,11 +24,6 @@
 #include "tools/qvx/QvxWriter.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -295,16 +291,9 @@ TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
     }
     EXPECT_NE(server.accessLog().find("GET /hls/live1.ts 200 "), std::string::npos) << server.accessLog();
 
-    // A server that accepts connections and never answers.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // A server that takes connections and never answers.
+    const qnet::testing::Listener listener("127.0.0.1", false);
+    ASSERT_GE(listener.descriptor(), 0);
 
     const struct {
         const char* name;
@@ -314,7 +303,7 @@ TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
         { "missing", server.url("/none.mp4"), {} },
         { "other origin", server.url("/refused.mp4"),
           [&](MovieRunOptions& options) { options.url = server.url("/main.qvx", "127.0.0.2"); } },
-        { "stalled", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/never.mp4", {} },
+        { "stalled", "http://127.0.0.1:" + std::to_string(listener.port()) + "/never.mp4", {} },
     };
     const std::vector<std::string> failed = {"renderState unavailable", "status NetStream.Play.Failed"};
     for (const auto& c : failures) {
@@ -325,7 +314,6 @@ TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
         for (const RgbPicture& frame : played.frames)
             EXPECT_GT(closestPicture(frame, pictures).second, 2);
     }
-    ::close(listener);
     EXPECT_NE(server.accessLog().find("GET /none.mp4 404 "), std::string::npos) << server.accessLog();
 
     // The run ends while a slow download is still coming in: the player
