@@ -122,10 +122,21 @@ public:
                 m_owner.m_loader->taken(transfer, taken);
                 return true;
             }
-            if (!waitFor(hold, [&] { return s.responded || s.failed || s.closed; }) || !s.ranges
-                || (s.size >= 0 && position > s.size))
+            if (!waitFor(hold, [&] { return s.responded || s.failed || s.closed; }) || !s.ranges || position > s.size)
                 return false;
             old = s.transfer;
+            // At the end: nothing to ask for.
+            if (position == s.size) {
+                hold.unlock();
+                m_owner.forget(old);
+                hold.lock();
+                s.bytes.clear();
+                s.head = 0;
+                s.position = position;
+                s.ended = true;
+                s.failed = false;
+                return true;
+            }
         }
         m_owner.forget(old);
         return m_owner.start(m_state, position) != 0;

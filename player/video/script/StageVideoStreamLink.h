@@ -35,6 +35,8 @@ public:
     // platform objects could not be made.
     std::unique_ptr<media::video::platform::CTStageVideoView> takePlane();
     media::video::platform::CTStageVideoView* plane() const { return m_plane; }
+    // Ends the network inputs' waits (before the plane goes).
+    void closeInputs() { m_network.closeAll(); }
 
     // ---- PlatformVideoSurface ----
     void playURL(media::stream::PlatformVideoStream& stream, const std::string& url) override;

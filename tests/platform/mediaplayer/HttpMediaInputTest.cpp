@@ -94,6 +94,14 @@ TEST(HttpMediaInput, ReadsAndSeeksThroughRangedRequests)
         EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 5), bytes.substr(size_t(at), 5));
     }
     EXPECT_NE(server->accessLog().find("range=\"bytes=1234567-\""), std::string::npos) << server->accessLog();
+    // At the end reads nothing more; past it is refused; back again reads.
+    uint8_t byte = 0;
+    ASSERT_TRUE(input->seek(int64_t(bytes.size())));
+    EXPECT_EQ(input->read(&byte, 1), 0);
+    EXPECT_FALSE(input->seek(int64_t(bytes.size()) + 1));
+    ASSERT_TRUE(input->seek(3));
+    ASSERT_EQ(input->read(&byte, 1), 1);
+    EXPECT_EQ(char(byte), bytes[3]);
 
     // Without ranges the input reads, but only forward within what came.
     std::unique_ptr<MediaInput> plain = inputs.open(server->url("/norange/blob.bin"));
