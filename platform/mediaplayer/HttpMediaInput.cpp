@@ -56,6 +56,14 @@ int64_t decimal(const std::string& text)
 
 } // namespace
 
+HttpInputResponse readInputResponse(const std::string& headers)
+{
+    HttpInputResponse response;
+    response.size = decimal(headerValue(headers, "Content-Length"));
+    response.ranges = response.size >= 0 && headerValue(headers, "Accept-Ranges") == "bytes";
+    return response;
+}
+
 struct HttpMediaInputs::State {
     std::mutex lock;
     std::condition_variable changed;
@@ -270,8 +278,9 @@ void HttpMediaInputs::deliver(uint64_t transfer, UrlLoadEvent event)
                 break;
             }
             if (!state->responded) {
-                state->size = decimal(headerValue(event.headers, "Content-Length"));
-                state->ranges = state->size >= 0 && headerValue(event.headers, "Accept-Ranges") == "bytes";
+                const HttpInputResponse response = readInputResponse(event.headers);
+                state->size = response.size;
+                state->ranges = response.ranges;
             }
             state->responded = true;
             break;

@@ -36,6 +36,16 @@ struct HttpInputLimits {
     int64_t idleTimeoutMs = 15000;
 };
 
+// What an input takes from its first response's "Name: value\r\n" lines:
+// the length (Content-Length; -1 when absent or not a plain decimal
+// number) and whether ranged requests may seek it (a length and
+// "Accept-Ranges: bytes").
+struct HttpInputResponse {
+    int64_t size = -1;
+    bool ranges = false;
+};
+HttpInputResponse readInputResponse(const std::string& headers);
+
 class HttpMediaInputs {
 public:
     explicit HttpMediaInputs(HttpInputLimits limits = {});
