@@ -140,6 +140,14 @@ uint32_t NetStreamProgressive::platformClockMs() { return m_stream.playerTime();
 
 bool NetStreamProgressive::platformDeterministic() { return !m_stream.decodingThreads(); }
 
+void NetStreamProgressive::platformRequestPermission(const std::string& url, std::function<void(bool allowed)> answer)
+{
+    if (StreamConnectionLink* connection = m_stream.connection())
+        connection->requestPermission(m_stream, url, std::move(answer));
+    else
+        answer(false);
+}
+
 int NetStreamProgressive::contentVersion() { return m_stream.contentVersion(); }
 
 uint32_t NetStreamProgressive::bufferTime() { return m_stream.bufferTime(); }

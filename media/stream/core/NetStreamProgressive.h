@@ -92,6 +92,7 @@ private:
     int32_t platformContentVersion() override { return contentVersion(); }
     uint32_t platformClockMs() override;
     bool platformDeterministic() override;
+    void platformRequestPermission(const std::string& url, std::function<void(bool allowed)> answer) override;
     // The play on the platform surface ends.
     void stopPlatformPlay(bool quietly);
 

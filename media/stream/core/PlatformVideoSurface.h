@@ -6,6 +6,7 @@
 // player's thread; step() runs once a frame with the stream's step.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace media::stream {
@@ -25,6 +26,14 @@ public:
     // A deterministic run (the stream decodes inline): each step waits,
     // bounded, for what the player's thread is due to have ready.
     virtual bool platformDeterministic() = 0;
+    // Whether the stream's creator may read network URL 'url' (the
+    // player's URL security check): 'answer' runs once, on the player's
+    // thread, at once or with a later frame. Refused where nothing asks.
+    virtual void platformRequestPermission(const std::string& url, std::function<void(bool allowed)> answer)
+    {
+        (void)url;
+        answer(false);
+    }
 };
 
 class PlatformVideoSurface {

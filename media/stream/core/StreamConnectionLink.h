@@ -11,6 +11,7 @@
 #include "media/stream/progressive/FeedTransfer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -69,6 +70,15 @@ public:
         (void)url;
         (void)feed;
         return nullptr;
+    }
+    // Whether 'stream''s creator may read network URL 'url' (the
+    // download's question, for readers of their own): 'answer' runs once
+    // on the main thread. Refused at once when the connection cannot ask.
+    virtual void requestPermission(NetStreamCore& stream, const std::string& url, std::function<void(bool allowed)> answer)
+    {
+        (void)stream;
+        (void)url;
+        answer(false);
     }
     // Where the streams' sound plays (the player's sound mix); null: the
     // streams play without their audio.

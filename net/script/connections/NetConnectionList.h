@@ -91,6 +91,9 @@ public:
         std::function<std::unique_ptr<media::stream::FeedTransfer>(media::stream::NetStreamCore& stream, const std::string& url,
             media::stream::LoaderFeed& feed)>
             startDownload;
+        // The same question without the transfer ('answer' once, main thread).
+        std::function<void(media::stream::NetStreamCore& stream, const std::string& url, std::function<void(bool)> answer)>
+            requestPermission;
     };
     void setProgressiveServices(ProgressiveServices services) { m_progressive = std::move(services); }
     const ProgressiveServices& progressiveServices() const { return m_progressive; }

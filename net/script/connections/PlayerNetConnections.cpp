@@ -72,6 +72,25 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
         download->begin();
         return std::unique_ptr<media::stream::FeedTransfer>(std::move(download));
     };
+    progressive.requestPermission = [this, creatorContext](media::stream::NetStreamCore& stream, const std::string& url,
+                                        std::function<void(bool)> answer) {
+        // The broker keeps the question until its answer; a reader gone
+        // by then finds it through its own shared state.
+        class Answer final : public PermissionCallback {
+        public:
+            explicit Answer(std::function<void(bool)> answer) : m_answer(std::move(answer)) { }
+            void decide(bool allowed) override
+            {
+                if (auto answer = std::exchange(m_answer, nullptr))
+                    answer(allowed);
+            }
+
+        private:
+            std::function<void(bool)> m_answer;
+        };
+        m_broker.setRequestingContext(creatorContext(stream));
+        m_broker.requestPermission(url, std::make_shared<Answer>(std::move(answer)));
+    };
     m_list.setProgressiveServices(std::move(progressive));
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, &m_class);
     m_globals.serve(legacy::SystemObjects::kNetStreamClass, &m_streamClass);

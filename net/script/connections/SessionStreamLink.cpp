@@ -45,6 +45,15 @@ std::unique_ptr<media::stream::FeedTransfer> SessionStreamLink::startDownload(Ne
     return services.startDownload ? services.startDownload(stream, url, feed) : nullptr;
 }
 
+void SessionStreamLink::requestPermission(NetStreamCore& stream, const std::string& url, std::function<void(bool allowed)> answer)
+{
+    const auto& services = m_session.list().progressiveServices();
+    if (services.requestPermission)
+        services.requestPermission(stream, url, std::move(answer));
+    else
+        answer(false);
+}
+
 uint32_t SessionStreamLink::playerTime() const { return m_session.clockTime(); }
 
 bool SessionStreamLink::statisticsLogOn() const { return logCategoryEnabled(kLogExtVideo); }

@@ -34,6 +34,8 @@ public:
     bool navigationRefused(media::stream::NetStreamCore& stream, const std::string& url) const override;
     std::unique_ptr<media::stream::FeedTransfer> startDownload(media::stream::NetStreamCore& stream, const std::string& url,
         media::stream::LoaderFeed& feed) override;
+    void requestPermission(media::stream::NetStreamCore& stream, const std::string& url,
+        std::function<void(bool allowed)> answer) override;
     uint32_t playerTime() const override;
     // The player's log category 1 ("extvideo.txt").
     bool statisticsLogOn() const override;

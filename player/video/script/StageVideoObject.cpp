@@ -277,6 +277,8 @@ void StageVideoObject::dropPlatformPlane(bool replacePlane)
     std::shared_ptr<StageVideoStreamLink> link = std::move(m_streamLink);
     if (!link)
         return;
+    // The plane may go first: its player must not wait on a network read.
+    link->closeInputs();
     auto* stream = dynamic_cast<NetStreamObject*>(m_attached.get());
     if (media::stream::NetStreamCore* core = stream ? stream->streamCore() : nullptr)
         if (core->platformVideoSurface() == link)

@@ -28,7 +28,8 @@ StageVideoStreamLink::StageVideoStreamLink(StageVideoObject& owner)
     m_plane = m_made.get();
 }
 
-StageVideoStreamLink::~StageVideoStreamLink() = default;
+// The plane's player stops without waiting on a network read.
+StageVideoStreamLink::~StageVideoStreamLink() { m_network.closeAll(); }
 
 std::unique_ptr<CTStageVideoView> StageVideoStreamLink::takePlane() { return std::move(m_made); }
 
@@ -39,6 +40,8 @@ void StageVideoStreamLink::playURL(media::stream::PlatformVideoStream& stream, c
     m_stream = &stream;
     m_nowMs = double(stream.platformClockMs());
     m_plane->setWaitForItems(stream.platformDeterministic());
+    // A play in progress ends without waiting on its reads.
+    m_network.closeAll();
     m_plane->play(url);
 }
 
@@ -48,6 +51,7 @@ void StageVideoStreamLink::stopPlaying(media::stream::PlatformVideoStream& strea
         return;
     if (quietly)
         m_stream = nullptr;
+    m_network.closeAll();
     if (m_plane)
         m_plane->stop();
     m_stream = nullptr;
@@ -70,6 +74,7 @@ void StageVideoStreamLink::step()
     if (!m_plane || !m_stream)
         return;
     m_nowMs = double(m_stream->platformClockMs());
+    m_network.service(m_stream);
     m_plane->refresh();
 }
 

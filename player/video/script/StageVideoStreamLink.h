@@ -13,6 +13,7 @@
 #include "media/stream/core/PlatformVideoSurface.h"
 #include "media/video/platform/CTStageVideoView.h"
 #include "media/video/platform/PlatformMediaInputs.h"
+#include "player/video/script/NetworkMediaInputs.h"
 #include "media/video/platform/StageVideoHost.h"
 
 #include <atomic>
@@ -34,6 +35,8 @@ public:
     // platform objects could not be made.
     std::unique_ptr<media::video::platform::CTStageVideoView> takePlane();
     media::video::platform::CTStageVideoView* plane() const { return m_plane; }
+    // Ends the network inputs' waits (before the plane goes).
+    void closeInputs() { m_network.closeAll(); }
 
     // ---- PlatformVideoSurface ----
     void playURL(media::stream::PlatformVideoStream& stream, const std::string& url) override;
@@ -55,7 +58,9 @@ private:
     void invalidateView() override;
 
     StageVideoObject& m_owner;
-    media::video::platform::PlatformMediaInputs m_inputs;
+    // http and https, asked for the stream that plays.
+    NetworkMediaInputs m_network;
+    media::video::platform::PlatformMediaInputs m_inputs { &m_network };
     std::unique_ptr<media::video::platform::CTStageVideoView> m_made;
     media::video::platform::CTStageVideoView* m_plane = nullptr;
     media::stream::PlatformVideoStream* m_stream = nullptr;

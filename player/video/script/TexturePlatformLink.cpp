@@ -25,10 +25,16 @@ TexturePlatformLink::TexturePlatformLink(const VideoFeed& feed)
 {
 }
 
-TexturePlatformLink::~TexturePlatformLink() = default;
+// The platform player stops without waiting on a network read.
+TexturePlatformLink::~TexturePlatformLink()
+{
+    m_network.closeAll();
+    m_controller.reset();
+}
 
 void TexturePlatformLink::playURL(media::stream::PlatformVideoStream& stream, const std::string& url)
 {
+    m_network.closeAll();
     m_controller.reset();
     m_stream = &stream;
     m_nowMs = double(stream.platformClockMs());
@@ -53,6 +59,7 @@ void TexturePlatformLink::stopPlaying(media::stream::PlatformVideoStream& stream
     if (&stream != m_stream)
         return;
     const bool playing = m_controller && m_controller->haveItem();
+    m_network.closeAll();
     if (m_controller)
         m_controller->stop();
     // The end of the item told it already.
@@ -78,6 +85,7 @@ void TexturePlatformLink::step()
     if (!m_controller || !m_stream)
         return;
     m_nowMs = double(m_stream->platformClockMs());
+    m_network.service(m_stream);
     // Deterministic runs: a new item settles before its frame is judged.
     if (m_deterministic && m_controller->haveItem())
         m_controller->player().waitUntilSettled(media::video::platform::CTStageVideoView::kPictureWaitMs);

@@ -18,6 +18,7 @@
 #include "media/stream/core/PlatformVideoSurface.h"
 #include "media/video/platform/CTVideoTextureController.h"
 #include "media/video/platform/PlatformMediaInputs.h"
+#include "player/video/script/NetworkMediaInputs.h"
 
 #include <atomic>
 #include <memory>
@@ -60,7 +61,9 @@ private:
     void flushTextureEvents();
 
     const VideoFeed& m_feed;
-    media::video::platform::PlatformMediaInputs m_inputs;
+    // http and https, asked for the stream that plays.
+    NetworkMediaInputs m_network;
+    media::video::platform::PlatformMediaInputs m_inputs { &m_network };
     std::unique_ptr<media::video::platform::CTVideoTextureController> m_controller;
     media::stream::PlatformVideoStream* m_stream = nullptr;
     std::atomic<double> m_nowMs {0};

@@ -14,6 +14,8 @@
 
 #include "tests/media/video/platform/PictureCheck.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
+#include "tests/net/sockets/LoopbackPeers.h"
+#include "tests/net/urlloading/NginxServer.h"
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/PngRgb.h"
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,8 +66,9 @@ struct Played {
 };
 
 // 'renderMode': the View's renderer ("cpu": the software renderer's).
+// 'more': further options of the run (none: the defaults).
 Played play(const std::vector<uint8_t>& movie, const fs::path& sandbox, const fs::path& dir, const std::string& url, int frames,
-            const char* renderMode = "cpu")
+            const char* renderMode = "cpu", const std::function<void(MovieRunOptions&)>& more = {})
 {
     Played played;
     fs::create_directories(dir);
@@ -73,6 +77,8 @@ Played play(const std::vector<uint8_t>& movie, const fs::path& sandbox, const fs
         options.sandbox = sandbox.string();
         // A headless View: the one that composites the stage's video plane.
         options.renderMode = renderMode;
+        if (more)
+            more(options);
     });
     played.status = output.status;
     played.text = output.text;
@@ -242,6 +248,80 @@ TEST_F(StageVideoPlayRun, MissingAppStorageFileIsNotFoundAndShowsNothing)
     EXPECT_EQ(played.lines, std::vector<std::string>({"status NetStream.Play.StreamNotFound"})) << played.text;
     for (const RgbPicture& frame : played.frames)
         EXPECT_GT(closestPicture(frame, pictures).second, 2);
+}
+
+// The same movies from nginx on loopback play as they do from app:/:
+// the same lines and, from the first picture on, the same frames. A
+// missing file, a movie of another origin without a policy file and a
+// server that never answers each end in Play.Failed with nothing shown;
+// a run that ends mid-download closes.
+TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    // 127.0.0.2 is another origin of the same server.
+    qnet::testing::NginxServer server(root / "nginx",
+        "location /slow/ { alias " + (root / "nginx" / "www").string() + "/; limit_rate 1k; }\n", {"127.0.0.2"});
+    ASSERT_NE(server.port(), 0u);
+    fs::copy(sandbox / "bundle", server.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy_file(clip, server.root() / "refused.mp4");
+
+    const std::vector<uint8_t> movie = stageVideoMovie(14, kFrames);
+    for (const char* path : { "clip.mp4", "hls/live.m3u8" }) {
+        SCOPED_TRACE(path);
+        const std::string file = (sandbox / "bundle" / path).string();
+        const std::vector<::platform::test::ReferencePicture> reference = ::platform::test::referencePictures(file, kWidth, kHeight);
+        const Played app = play(movie, sandbox, root / "app", std::string("app:/") + path, kFrames);
+        ASSERT_EQ(app.status, 0) << app.text;
+        const Played http = play(movie, sandbox, root / "http", server.url(std::string("/") + path), kFrames);
+        ASSERT_EQ(http.status, 0) << http.text;
+        EXPECT_EQ(http.lines, app.lines) << http.text;
+        auto firstPicture = [&](const Played& played) {
+            for (size_t f = 0; f < played.frames.size(); ++f)
+                if (closestPicture(played.frames[f], reference).second <= 2)
+                    return int(f);
+            return -1;
+        };
+        const int appFirst = firstPicture(app), httpFirst = firstPicture(http);
+        ASSERT_GE(appFirst, 0) << app.text;
+        ASSERT_GE(httpFirst, 0) << http.text;
+        for (int k = 0; httpFirst + k < kFrames && appFirst + k < kFrames; ++k)
+            EXPECT_TRUE(http.frames[size_t(httpFirst + k)].rgb == app.frames[size_t(appFirst + k)].rgb) << "frame " << httpFirst + k;
+        EXPECT_EQ(closestPicture(http.frames.back(), reference).first, int(reference.size()) - 1);
+    }
+    EXPECT_NE(server.accessLog().find("GET /hls/live1.ts 200 "), std::string::npos) << server.accessLog();
+
+    // A server that takes connections and never answers.
+    const qnet::testing::Listener listener("127.0.0.1", false);
+    ASSERT_GE(listener.descriptor(), 0);
+
+    const struct {
+        const char* name;
+        std::string url;
+        std::function<void(MovieRunOptions&)> options;
+    } failures[] = {
+        { "missing", server.url("/none.mp4"), {} },
+        { "other origin", server.url("/refused.mp4"),
+          [&](MovieRunOptions& options) { options.url = server.url("/main.qvx", "127.0.0.2"); } },
+        { "stalled", "http://127.0.0.1:" + std::to_string(listener.port()) + "/never.mp4", {} },
+    };
+    const std::vector<std::string> failed = {"renderState unavailable", "status NetStream.Play.Failed"};
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.name);
+        const Played played = play(movie, sandbox, root / "failed", c.url, 12, "cpu", c.options);
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(played.lines, failed) << played.text;
+        for (const RgbPicture& frame : played.frames)
+            EXPECT_GT(closestPicture(frame, pictures).second, 2);
+    }
+    EXPECT_NE(server.accessLog().find("GET /none.mp4 404 "), std::string::npos) << server.accessLog();
+
+    // The run ends while a slow download is still coming in: the player
+    // closes without waiting for the download or a read's bound.
+    const Played cut = play(movie, sandbox, root / "cut", server.url("/slow/clip.mp4"), 6);
+    EXPECT_EQ(cut.status, 0) << cut.text;
+    EXPECT_NE(server.accessLog().find("GET /slow/clip.mp4 "), std::string::npos) << server.accessLog();
+    EXPECT_EQ(server.accessLog().find("/refused.mp4"), std::string::npos) << server.accessLog();
 }
 
 } // namespace

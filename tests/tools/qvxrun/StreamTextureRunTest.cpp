@@ -28,6 +28,7 @@
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/media/video/platform/PictureCheck.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
+#include "tests/net/urlloading/NginxServer.h"
 #include "tests/support/TestFolders.h"
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/FlatTriangles.h"
@@ -332,7 +333,8 @@ TEST(StreamTextureRun, AttachingAgainDetachingReattachingAndDisposingFollowTheSc
     EXPECT_GT(shown[size_t(kDispose - 1)], held) << "pictures again after the new attachment";
 }
 
-// The platform player's MP4 from app:/ into the texture.
+// The platform player's MP4 from app:/ into the texture, and the same
+// file from nginx on loopback (when there is one).
 TEST(StreamTextureRun, AnAppMp4PlaysThroughThePlatformPlayerIntoTheTexture)
 {
     constexpr int kMovieFrames = 44;   // the 1.2 s clip ends inside the run
@@ -346,72 +348,87 @@ TEST(StreamTextureRun, AnAppMp4PlaysThroughThePlatformPlayerIntoTheTexture)
         ::platform::test::referencePictures(clip, kStreamPictureWidth, kStreamPictureHeight);
     ASSERT_GE(reference.size(), size_t(25));
 
-    const TextureRun run = runTextureMovie(streamBytesMovie({}, "StreamTextureRoot", kFlatStageWidth, kFlatStageHeight, kMovieFrames),
-                                           root, kMovieFrames, "url=app:/clip.mp4", sandbox.string());
-    ASSERT_EQ(run.output.status, 0) << run.output.text;
-
-    // What the movie heard, the draws refused before the first picture left out.
-    std::vector<std::string> heard;
-    int ready = 0, refusedAfterPicture = 0;
-    for (const std::vector<std::string>& lines : run.lines)
-        for (const std::string& line : lines) {
-            if (line == "draw raised Error #3605") {
-                refusedAfterPicture += ready > 0;
-                continue;
-            }
-            if (line == "request made" || line == "context3DCreate")
-                continue;
-            if (line == "textureReady" && ready++)
-                continue;
-            heard.push_back(line);
-        }
-    char metadata[96];
-    std::snprintf(metadata, sizeof metadata, "metadata duration=%g width=%d height=%d", facts.durationMs / 1000.0, facts.width,
-                  facts.height);
-    // The metadata step, the start, Buffer.Full (content of version 13
-    // hears it as the buffer fills), then the flushed texture events of
-    // that step: the render state and the first picture; the end.
-    const std::vector<std::string> expected = { metadata, "status NetStream.Play.Start", "status NetStream.Buffer.Full",
-                                                "renderState accelerated RGB", "textureReady", "status NetStream.Play.Stop" };
-    EXPECT_EQ(heard, expected) << run.output.text;
-    EXPECT_EQ(refusedAfterPicture, 0);
-    EXPECT_GE(ready, 25) << "a picture a frame while the clip plays";
-    EXPECT_LE(ready, int(reference.size()));
-
-    // Each frame from the first picture on: ffmpeg's picture, never an
-    // earlier one than the frame before.
-    int first = -1, last = -1;
-    for (int f = 0; f < kMovieFrames; ++f) {
-        const RgbPicture& frame = run.frames[size_t(f)];
-        ASSERT_TRUE(frame.error.empty()) << frame.error;
-        std::vector<uint32_t> words(static_cast<size_t>(kPixels));
-        for (int y = 0; y < kStreamPictureHeight; ++y)
-            for (int x = 0; x < kStreamPictureWidth; ++x)
-                words[size_t(y) * kStreamPictureWidth + size_t(x)] = 0xFF000000u | rgbAt(frame, x, y);
-        int nearest = -1;
-        int32_t nearestDifference = 999;
-        for (size_t p = 0; p < reference.size(); ++p) {
-            const int32_t d = media::video::platform::test::largestBt601Difference(
-                reinterpret_cast<const uint8_t*>(words.data()), kStreamPictureWidth * 4, kStreamPictureWidth, kStreamPictureHeight,
-                reference[p]);
-            if (d < nearestDifference) {
-                nearest = int(p);
-                nearestDifference = d;
-            }
-        }
-        if (nearestDifference > kTolerance) {
-            EXPECT_LT(first, 0) << "frame " << f << " shows no picture after the first (off by " << nearestDifference << ")";
-            continue;
-        }
-        if (first < 0)
-            first = f;
-        EXPECT_GE(nearest, last) << "frame " << f;
-        last = nearest;
+    std::vector<std::string> urls = { "app:/clip.mp4" };
+    std::unique_ptr<qnet::testing::NginxServer> server;
+    if (qnet::testing::NginxServer::available()) {
+        server = std::make_unique<qnet::testing::NginxServer>(root / "nginx", "");
+        ASSERT_NE(server->port(), 0u);
+        fs::copy_file(clip, server->root() / "clip.mp4");
+        urls.push_back(server->url("/clip.mp4"));
     }
-    ASSERT_GE(first, 0) << run.output.text;
-    EXPECT_LE(first, 4);
-    EXPECT_EQ(last, int(reference.size()) - 1) << "the last picture stays up";
-    std::printf("%d pictures uploaded of %zu, the first shown on frame %d\n", ready, reference.size(), first);
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        const TextureRun run = runTextureMovie(streamBytesMovie({}, "StreamTextureRoot", kFlatStageWidth, kFlatStageHeight, kMovieFrames),
+                                               root, kMovieFrames, "url=" + url, sandbox.string());
+        ASSERT_EQ(run.output.status, 0) << run.output.text;
+
+        // What the movie heard, the draws refused before the first picture left out.
+        std::vector<std::string> heard;
+        int ready = 0, refusedAfterPicture = 0;
+        for (const std::vector<std::string>& lines : run.lines)
+            for (const std::string& line : lines) {
+                if (line == "draw raised Error #3605") {
+                    refusedAfterPicture += ready > 0;
+                    continue;
+                }
+                if (line == "request made" || line == "context3DCreate")
+                    continue;
+                if (line == "textureReady" && ready++)
+                    continue;
+                heard.push_back(line);
+            }
+        char metadata[96];
+        std::snprintf(metadata, sizeof metadata, "metadata duration=%g width=%d height=%d", facts.durationMs / 1000.0, facts.width,
+                      facts.height);
+        // The metadata step, the start, Buffer.Full (content of version 13
+        // hears it as the buffer fills), then the flushed texture events of
+        // that step: the render state and the first picture; the end.
+        const std::vector<std::string> expected = { metadata, "status NetStream.Play.Start", "status NetStream.Buffer.Full",
+                                                    "renderState accelerated RGB", "textureReady", "status NetStream.Play.Stop" };
+        EXPECT_EQ(heard, expected) << run.output.text;
+        EXPECT_EQ(refusedAfterPicture, 0);
+        EXPECT_GE(ready, 25) << "a picture a frame while the clip plays";
+        EXPECT_LE(ready, int(reference.size()));
+
+        // Each frame from the first picture on: ffmpeg's picture, never an
+        // earlier one than the frame before.
+        int first = -1, last = -1;
+        for (int f = 0; f < kMovieFrames; ++f) {
+            const RgbPicture& frame = run.frames[size_t(f)];
+            ASSERT_TRUE(frame.error.empty()) << frame.error;
+            std::vector<uint32_t> words(static_cast<size_t>(kPixels));
+            for (int y = 0; y < kStreamPictureHeight; ++y)
+                for (int x = 0; x < kStreamPictureWidth; ++x)
+                    words[size_t(y) * kStreamPictureWidth + size_t(x)] = 0xFF000000u | rgbAt(frame, x, y);
+            int nearest = -1;
+            int32_t nearestDifference = 999;
+            for (size_t p = 0; p < reference.size(); ++p) {
+                const int32_t d = media::video::platform::test::largestBt601Difference(
+                    reinterpret_cast<const uint8_t*>(words.data()), kStreamPictureWidth * 4, kStreamPictureWidth, kStreamPictureHeight,
+                    reference[p]);
+                if (d < nearestDifference) {
+                    nearest = int(p);
+                    nearestDifference = d;
+                }
+            }
+            if (nearestDifference > kTolerance) {
+                EXPECT_LT(first, 0) << "frame " << f << " shows no picture after the first (off by " << nearestDifference << ")";
+                continue;
+            }
+            if (first < 0)
+                first = f;
+            EXPECT_GE(nearest, last) << "frame " << f;
+            last = nearest;
+        }
+        ASSERT_GE(first, 0) << run.output.text;
+        EXPECT_LE(first, 4);
+        EXPECT_EQ(last, int(reference.size()) - 1) << "the last picture stays up";
+        std::printf("%s: %d pictures uploaded of %zu, the first shown on frame %d\n", url.c_str(), ready, reference.size(), first);
+    }
+    if (server) {
+        EXPECT_NE(server->accessLog().find("GET /clip.mp4 200 "), std::string::npos) << server->accessLog();
+    }
+    server.reset();
     fs::remove_all(root);
 }
 
