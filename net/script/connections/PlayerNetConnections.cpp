@@ -57,8 +57,10 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
     };
     progressive.resolveURL = [&player](media::stream::NetStreamCore& stream, const std::string& url) {
         const UrlResolution& root = player.requests().rootResolution();
+        if (!root.url().empty())
+            return UrlResolution(url, &root).url();
         const UrlResolution creator(stream.creatorUrl());
-        return UrlResolution(url, root.url().empty() ? &creator : &root).url();
+        return UrlResolution(url, &creator).url();
     };
     progressive.navigationRefused = [&player, creatorContext](media::stream::NetStreamCore& stream, const std::string& url) {
         constexpr unsigned kDataRequest = 1;

@@ -32,7 +32,7 @@ void ImportSourceLoad::bind(URLStream& stream) { m_stream->bind(stream); }
 void ImportSourceLoad::start()
 {
     ScriptPlayer& movie = *m_movie;
-    if (m_started || !movie.headerParsed() || (movie.framesLoaded() < 1 && !movie.fullyLoaded()))
+    if (m_started || !firstFrameArrived(movie))
         return;
     m_started = true;
     movie.seekFrame(0, false);

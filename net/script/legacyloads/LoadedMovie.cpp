@@ -86,7 +86,7 @@ void LoadedMovie::onComplete() { takePlace(); }
 void LoadedMovie::takePlace()
 {
     ScriptPlayer& movie = *m_movie;
-    if (m_placeTaken || !movie.headerParsed() || (movie.framesLoaded() < 1 && !movie.fullyLoaded()))
+    if (m_placeTaken || !firstFrameArrived(movie))
         return;
     m_placeTaken = true;
     if (!isLevel())

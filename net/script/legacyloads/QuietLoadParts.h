@@ -2,10 +2,12 @@
 // Defaults for the loads of this folder that no script object watches: a
 // request target that is not counted and calls nothing, and the loader side
 // of a movie that no Loader drives (every report dropped, every question of
-// the attributes stage answered no). Each load overrides what it uses.
+// the attributes stage answered no). Each load overrides what it uses. And
+// the moment a loaded movie can start: its first frame has arrived.
 
 #include "player/core/streams/URLRequestParties.h"
 #include "player/display/runner/LoaderCallbacks.h"
+#include "player/display/runner/ScriptPlayer.h"
 
 #include <cstdint>
 #include <string_view>
@@ -35,5 +37,11 @@ public:
     bool hasUnboundDomain() const override { return false; }
     void bindApplicationDomain(ScriptPlayer&) override { }
 };
+
+// The header is read and the first frame is whole (or the movie is).
+inline bool firstFrameArrived(const ScriptPlayer& movie)
+{
+    return movie.headerParsed() && (movie.framesLoaded() >= 1 || movie.fullyLoaded());
+}
 
 } // namespace coreplayer
