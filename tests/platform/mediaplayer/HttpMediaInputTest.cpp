@@ -7,6 +7,7 @@
 #include "platform/mediaplayer/PlatformMediaPlayer.h"
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/urlloading/NginxServer.h"
+#include "tests/net/script/sockets/TlsTestServer.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
 #include "tests/support/TestFolders.h"
 
@@ -147,6 +148,52 @@ TEST(HttpMediaInput, RefusalsAndStallsReadAsErrors)
         EXPECT_FALSE(input->seekable());
         EXPECT_EQ(input->size(), -1);
     }
+}
+
+// https through nginx with certificates made for the run: a server the
+// trust file does not vouch for (another CA, an expired certificate, one
+// naming another host) reads as an error before any byte; the trusted
+// one reads the body whole and seeks with ranged requests, as over http.
+TEST(HttpMediaInput, ReadsOverTlsOnlyFromATrustedServer)
+{
+    NEED_NGINX();
+    coreplayer::test::TestCertificates certificates(folder() / "certificates");
+    ASSERT_TRUE(certificates.made()) << "the test certificates could not be made";
+    const std::string bytes = randomBytes(1 << 20);
+    HttpInputLimits limits;
+    limits.window = 64 << 10;
+    limits.waitMs = 5000;
+    HttpMediaInputs inputs(limits);
+
+    for (const char* untrusted : { "unknownca", "expired", "otherhost" }) {
+        SCOPED_TRACE(untrusted);
+        const std::string stem = (certificates.folder() / untrusted).string();
+        NginxServer server(folder() / (std::string("nginx-") + untrusted), "", stem + ".pem", stem + ".key");
+        ASSERT_NE(server.port(), 0);
+        writeFile(server.root() / "blob.bin", bytes);
+        std::unique_ptr<MediaInput> input = inputs.open(server.url("/blob.bin"));
+        ASSERT_NE(input, nullptr);
+        uint8_t byte = 0;
+        EXPECT_LT(input->read(&byte, 1), 0);
+        EXPECT_EQ(input->size(), -1);
+        EXPECT_EQ(server.accessLog(), "") << "the request went past the handshake";
+    }
+
+    const std::string stem = (certificates.folder() / "good").string();
+    NginxServer server(folder() / "nginx-good", "", stem + ".pem", stem + ".key");
+    ASSERT_NE(server.port(), 0);
+    writeFile(server.root() / "blob.bin", bytes);
+    ASSERT_EQ(server.url("/blob.bin").rfind("https://", 0), 0u);
+    std::unique_ptr<MediaInput> input = inputs.open(server.url("/blob.bin"));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->size(), int64_t(bytes.size()));
+    EXPECT_TRUE(input->seekable());
+    EXPECT_TRUE(readAll(*input, 5000) == bytes);
+    ASSERT_TRUE(input->seek(777777));
+    uint8_t got[4] = {};
+    ASSERT_EQ(input->read(got, 4), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 4), bytes.substr(777777, 4));
+    EXPECT_NE(server.accessLog().find("range=\"bytes=777777-\""), std::string::npos) << server.accessLog();
 }
 
 // Closing ends a read that waits on a stalled transfer, though its bound

@@ -5,6 +5,8 @@
 // and takes the bytes of the movie's StreamPlayBytes. Logs "status CODE" for every netStatus info,
 // "renderState STATUS" for the StageVideo's events, "metadata duration
 // WIDTH x HEIGHT" for onMetaData and "playStatus CODE" for onPlayStatus.
+// "seekAt"/"seekTo", "pauseAt" and "resumeAt" act on the stream at frames
+// (controlStreamAtFrame).
 
 #include "scriptblocks/cliptest/classes/StageVideoPlayRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
@@ -35,6 +37,7 @@ constinit script::Literal kHeight {"height"};
 constinit script::Literal kInfo {"info"};
 constinit script::Literal kLoaderInfo {"loaderInfo"};
 constinit script::Literal kOnRenderState {"onRenderState"};
+constinit script::Literal kOnFrame {"onFrame"};
 constinit script::Literal kOnStatus {"onStatus"};
 constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kPlay {"play"};
@@ -70,6 +73,7 @@ void StageVideoPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
                         newNamed(env, "zolvo.geom.Rectangle", {num(env, 0), num(env, 0), num(env, numberParameter(env, parameters, kWidth, 64)),
                                                            num(env, numberParameter(env, parameters, kHeight, 48))}));
 
+    listen(env, me, "enterFrame", script::getProperty(env, me, kOnFrame));
     const Atom connection = newNamed(env, "zolvo.net.NetConnection");
     script::callProperty(env, connection, kConnect, {kNullObjectAtom});
     const Atom stream = newNamed(env, "zolvo.net.NetStream", {connection});
@@ -94,6 +98,11 @@ void StageVideoPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
 void StageVideoPlayRootBodies::onRenderState(script::Env env, OxmObject*, Atom event)
 {
     log(env, "renderState " + text(env, script::getProperty(env, event, kStatus)));
+}
+
+void StageVideoPlayRootBodies::onFrame(script::Env env, OxmObject* self, Atom)
+{
+    controlStreamAtFrame(env, self->atom(), script::getProperty(env, self->atom(), kStream));
 }
 
 void StageVideoPlayRootBodies::onMetaData(script::Env env, OxmObject*, Atom info)

@@ -255,6 +255,61 @@ TEST_F(StageVideoPlayRun, MissingAppStorageFileIsNotFoundAndShowsNothing)
 // missing file, a movie of another origin without a policy file and a
 // server that never answers each end in Play.Failed with nothing shown;
 // a run that ends mid-download closes.
+// A seek, a pause and a resume from script on a movie played over http act
+// as on its app:/ file: the same lines, the picture due at the seek's
+// target next, the picture held while paused, and playing on to the end.
+TEST_F(StageVideoPlayRun, SeekAndPauseOverHttpActAsOnTheAppFile)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    qnet::testing::NginxServer server(root / "nginx", "");
+    ASSERT_NE(server.port(), 0u);
+    fs::copy(sandbox / "bundle", server.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    constexpr int kRunFrames = 60;
+    const std::vector<uint8_t> movie = stageVideoMovie(14, kRunFrames);
+    auto controls = [](MovieRunOptions& options) { options.hostVariables += "&seekAt=16&seekTo=0.2&pauseAt=26&resumeAt=32"; };
+    // The reference picture each frame shows (-1: none).
+    auto shown = [&](const Played& played) {
+        std::vector<int> indices;
+        for (const RgbPicture& frame : played.frames) {
+            const auto [index, difference] = closestPicture(frame, pictures);
+            indices.push_back(difference <= 2 ? index : -1);
+        }
+        return indices;
+    };
+    const Played app = play(movie, sandbox, root / "app", "app:/clip.mp4", kRunFrames, "cpu", controls);
+    ASSERT_EQ(app.status, 0) << app.text;
+    const Played http = play(movie, sandbox, root / "http", server.url("/clip.mp4"), kRunFrames, "cpu", controls);
+    ASSERT_EQ(http.status, 0) << http.text;
+    const std::vector<std::string> expected {"seek 0.2", "status NetStream.Seek.Notify", "status NetStream.Buffer.Full", "pause",
+                                             "status NetStream.Pause.Notify", "resume", "status NetStream.Unpause.Notify",
+                                             "status NetStream.Play.Stop", "playStatus NetStream.Play.Complete"};
+    ASSERT_GE(app.lines.size(), expected.size()) << app.text;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), app.lines.end() - std::ptrdiff_t(expected.size()))) << app.text;
+    EXPECT_EQ(http.lines, app.lines) << http.text;
+
+    const std::vector<int> appShown = shown(app), httpShown = shown(http);
+    // The seek (on the 16th frame) goes back to the picture due at 0.2 s
+    // (the fifth) or the one after it.
+    int back = -1;
+    for (size_t f = 1; f < appShown.size() && back < 0; ++f)
+        if (appShown[f] >= 0 && appShown[f] < appShown[f - 1])
+            back = int(f);
+    ASSERT_GE(back, 15) << testing::PrintToString(appShown);
+    ASSERT_LE(back, 17) << testing::PrintToString(appShown);
+    EXPECT_TRUE(appShown[size_t(back)] == 5 || appShown[size_t(back)] == 6) << testing::PrintToString(appShown);
+    // Paused on the 26th frame, resumed on the 32nd: the picture held.
+    for (int f = 27; f <= 31; ++f)
+        EXPECT_EQ(appShown[size_t(f)], appShown[26]) << "frame " << f << " " << testing::PrintToString(appShown);
+    EXPECT_GT(appShown[34], appShown[31]) << testing::PrintToString(appShown);
+    EXPECT_EQ(appShown.back(), int(pictures.size()) - 1);
+    // Over http the same frames from the seek on.
+    EXPECT_EQ(std::vector<int>(httpShown.begin() + back, httpShown.end()), std::vector<int>(appShown.begin() + back, appShown.end()))
+        << testing::PrintToString(httpShown);
+    for (size_t f = size_t(back); f < app.frames.size(); ++f)
+        EXPECT_TRUE(http.frames[f].rgb == app.frames[f].rgb) << "frame " << f;
+}
+
 TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
 {
     if (!qnet::testing::NginxServer::available())

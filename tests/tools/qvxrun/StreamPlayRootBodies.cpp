@@ -40,15 +40,7 @@ constinit script::Literal kAttachNetStream {"attachNetStream"};
 constinit script::Literal kBufferTime {"bufferTime"};
 constinit script::Literal kClient {"client"};
 constinit script::Literal kDuration {"duration"};
-constinit script::Literal kFrames {"frames"};
 constinit script::Literal kOnFrame {"onFrame"};
-constinit script::Literal kPause {"pause"};
-constinit script::Literal kPauseAt {"pauseAt"};
-constinit script::Literal kResume {"resume"};
-constinit script::Literal kResumeAt {"resumeAt"};
-constinit script::Literal kSeek {"seek"};
-constinit script::Literal kSeekAt {"seekAt"};
-constinit script::Literal kSeekTo {"seekTo"};
 constinit script::Literal kServer {"server"};
 constinit script::Literal kTarget {"target"};
 constinit script::Literal kVideo {"video"};
@@ -148,24 +140,7 @@ void StreamPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
 
 void StreamPlayRootBodies::onFrame(script::Env env, OxmObject* self, Atom)
 {
-    const Atom me = self->atom();
-    const int frame = int(script::toNumber(env, script::getProperty(env, me, kFrames))) + 1;
-    script::setProperty(env, me, kFrames, num(env, frame));
-    const Atom parameters = script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters);
-    const Atom stream = script::getProperty(env, me, kStream);
-    if (frame == parameter(env, parameters, kSeekAt, -1)) {
-        const Atom to = script::getProperty(env, parameters, kSeekTo);
-        log(env, "seek " + text(env, to));
-        script::callProperty(env, stream, kSeek, {num(env, script::toNumber(env, to))});
-    }
-    if (frame == parameter(env, parameters, kPauseAt, -1)) {
-        log(env, "pause");
-        script::callProperty(env, stream, kPause, {});
-    }
-    if (frame == parameter(env, parameters, kResumeAt, -1)) {
-        log(env, "resume");
-        script::callProperty(env, stream, kResume, {});
-    }
+    controlStreamAtFrame(env, self->atom(), script::getProperty(env, self->atom(), kStream));
 }
 
 void StreamPlayRootBodies::onMetaData(script::Env env, OxmObject*, Atom info)
