@@ -54,6 +54,11 @@ int64_t decimal(const std::string& text)
     return value;
 }
 
+bool isRedirectStatus(int32_t status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace
 
 HttpInputResponse readInputResponse(const std::string& headers)
@@ -80,6 +85,8 @@ struct HttpMediaInputs::State {
     int64_t size = -1;
     bool ranges = false;
     bool ranged = false;
+    // The Location of a redirect answering the first request.
+    std::string location;
 };
 
 class HttpMediaInputs::Input final : public MediaInput {
@@ -150,6 +157,13 @@ public:
         return m_owner.start(m_state, position) != 0;
     }
 
+    std::string redirection()
+    {
+        std::unique_lock<std::mutex> hold(m_state->lock);
+        waitFor(hold, [&] { return m_state->responded || m_state->failed || m_state->closed; });
+        return m_state->location;
+    }
+
     int64_t size() override
     {
         std::unique_lock<std::mutex> hold(m_state->lock);
@@ -204,6 +218,8 @@ std::unique_ptr<MediaInput> HttpMediaInputs::open(const std::string& url)
         return nullptr;
     return std::make_unique<Input>(*this, std::move(state));
 }
+
+std::string HttpMediaInputs::redirection(MediaInput& input) { return static_cast<Input&>(input).redirection(); }
 
 uint64_t HttpMediaInputs::start(const std::shared_ptr<State>& state, int64_t from)
 {
@@ -275,6 +291,8 @@ void HttpMediaInputs::deliver(uint64_t transfer, UrlLoadEvent event)
             const bool ok = state->ranged ? event.status == 206 : event.status == 200;
             if (!ok) {
                 state->failed = true;
+                if (!state->ranged && isRedirectStatus(event.status))
+                    state->location = headerValue(event.headers, "Location");
                 break;
             }
             if (!state->responded) {

@@ -8,7 +8,8 @@
 //
 // A read waits, at most 'waitMs', for bytes, the end or a failure; a wait
 // that runs out, an error response (400 and up), a redirect (the loader
-// follows none) and a failed transfer all read as an error. A seek beyond
+// follows none: the caller may, after its own checks, from redirection())
+// and a failed transfer all read as an error. A seek beyond
 // what is buffered starts a new ranged request when the first response
 // announced a length and "Accept-Ranges: bytes"; without both the input
 // is not seekable. close() ends every open input at once: waiting reads
@@ -57,6 +58,10 @@ public:
     // Any thread: an input whose transfer of 'url' has started. Null once
     // closed. The input must not outlive this set.
     std::unique_ptr<MediaInput> open(const std::string& url);
+    // The Location, as sent, of the redirect (301, 302, 303, 307 or 308)
+    // that answered 'input', one this set opened; "" for any other answer.
+    // Waits for the answer as a read does.
+    std::string redirection(MediaInput& input);
     // Any thread: ends every input open now (their reads answer errors
     // without waiting); inputs opened later read normally.
     void closeAll();

@@ -1,6 +1,8 @@
 #include "player/video/script/NetworkMediaInputs.h"
 
 #include "media/stream/core/PlatformVideoSurface.h"
+#include "player/core/streams/RedirectChain.h"
+#include "player/core/url/UrlResolution.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +32,7 @@ struct NetworkMediaInputs::Question {
     }
 };
 
-std::unique_ptr<platform::MediaInput> NetworkMediaInputs::open(const std::string& url)
+bool NetworkMediaInputs::permitted(const std::string& url)
 {
     auto question = std::make_shared<Question>();
     question->url = url;
@@ -50,7 +52,29 @@ std::unique_ptr<platform::MediaInput> NetworkMediaInputs::open(const std::string
         std::lock_guard<std::mutex> hold(m_lock);
         std::erase(m_pending, question);
     }
-    return allowed ? m_http.open(url) : nullptr;
+    return allowed;
+}
+
+std::unique_ptr<platform::MediaInput> NetworkMediaInputs::open(const std::string& url)
+{
+    const UrlResolution first(url);
+    RedirectChain chain(first, first);
+    UrlResolution current = first;
+    for (;;) {
+        if (!permitted(current.url()))
+            return nullptr;
+        std::unique_ptr<platform::MediaInput> input = m_http.open(current.url());
+        if (!input)
+            return nullptr;
+        const std::string location = m_http.redirection(*input);
+        if (location.empty())
+            return input;
+        UrlResolution next;
+        next.set(location, &current);
+        if (chain.admit(next, true) != RedirectVerdict::Follow)
+            return nullptr;
+        current = next;
+    }
 }
 
 void NetworkMediaInputs::service(media::stream::PlatformVideoStream* stream)

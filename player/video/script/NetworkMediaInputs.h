@@ -6,7 +6,10 @@
 // it read (HttpMediaInputs). open() runs on the platform player's own
 // thread: it leaves its question for service(), run on the player's
 // thread each frame, and waits, at most kDecisionWaitMs, for the answer. A
-// refusal, or no answer in time, opens nothing.
+// refusal, or no answer in time, opens nothing. A redirect is followed
+// when the player's redirect rules admit its target (RedirectChain: a web
+// URL, no loop, at most 20, not into this machine's network from outside
+// it), and the target is put to the check in turn.
 //
 // closeAll() refuses the waiting questions and ends every open input, so
 // the platform player stops without waiting for a read's bound.
@@ -46,6 +49,9 @@ public:
     struct Question;
 
 private:
+    // The platform player's thread: the check's answer on 'url'.
+    bool permitted(const std::string& url);
+
     std::mutex m_lock;
     // Every question not yet answered to its open().
     std::vector<std::shared_ptr<Question>> m_pending;

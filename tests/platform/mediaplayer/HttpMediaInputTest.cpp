@@ -147,6 +147,8 @@ TEST(HttpMediaInput, RefusalsAndStallsReadAsErrors)
         EXPECT_LT(input->read(&byte, 1), 0);
         EXPECT_FALSE(input->seekable());
         EXPECT_EQ(input->size(), -1);
+        // Only the redirect tells where it leads (nginx writes it whole).
+        EXPECT_EQ(inputs.redirection(*input), c.url == server->url("/moved") ? server->url("/blob.bin") : "");
     }
 }
 

@@ -316,19 +316,26 @@ TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
         GTEST_SKIP() << "nginx is not installed";
     // 127.0.0.2 is another origin of the same server.
     qnet::testing::NginxServer server(root / "nginx",
-        "location /slow/ { alias " + (root / "nginx" / "www").string() + "/; limit_rate 1k; }\n", {"127.0.0.2"});
+        "location /slow/ { alias " + (root / "nginx" / "www").string() + "/; limit_rate 1k; }\n"
+        "location = /moved/clip.mp4 { return 302 /clip.mp4; }\n"
+        "location = /away.mp4 { return 302 http://127.0.0.1:$server_port/refused.mp4; }\n", {"127.0.0.2"});
     ASSERT_NE(server.port(), 0u);
     fs::copy(sandbox / "bundle", server.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy_file(clip, server.root() / "refused.mp4");
 
     const std::vector<uint8_t> movie = stageVideoMovie(14, kFrames);
-    for (const char* path : { "clip.mp4", "hls/live.m3u8" }) {
-        SCOPED_TRACE(path);
+    // The same movie by a redirect, followed, as the third.
+    const struct {
+        const char* path;
+        const char* httpPath;
+    } played[] = { { "clip.mp4", "clip.mp4" }, { "hls/live.m3u8", "hls/live.m3u8" }, { "clip.mp4", "moved/clip.mp4" } };
+    for (const auto [path, httpPath] : played) {
+        SCOPED_TRACE(httpPath);
         const std::string file = (sandbox / "bundle" / path).string();
         const std::vector<::platform::test::ReferencePicture> reference = ::platform::test::referencePictures(file, kWidth, kHeight);
         const Played app = play(movie, sandbox, root / "app", std::string("app:/") + path, kFrames);
         ASSERT_EQ(app.status, 0) << app.text;
-        const Played http = play(movie, sandbox, root / "http", server.url(std::string("/") + path), kFrames);
+        const Played http = play(movie, sandbox, root / "http", server.url(std::string("/") + httpPath), kFrames);
         ASSERT_EQ(http.status, 0) << http.text;
         EXPECT_EQ(http.lines, app.lines) << http.text;
         auto firstPicture = [&](const Played& played) {
@@ -358,6 +365,9 @@ TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
         { "missing", server.url("/none.mp4"), {} },
         { "other origin", server.url("/refused.mp4"),
           [&](MovieRunOptions& options) { options.url = server.url("/main.qvx", "127.0.0.2"); } },
+        // The movie's own origin redirects to one that has not allowed it.
+        { "redirect to another origin", server.url("/away.mp4", "127.0.0.2"),
+          [&](MovieRunOptions& options) { options.url = server.url("/main.qvx", "127.0.0.2"); } },
         { "stalled", "http://127.0.0.1:" + std::to_string(listener.port()) + "/never.mp4", {} },
     };
     const std::vector<std::string> failed = {"renderState unavailable", "status NetStream.Play.Failed"};
@@ -370,6 +380,7 @@ TEST_F(StageVideoPlayRun, HttpMoviesPlayAsTheirAppFilesDo)
             EXPECT_GT(closestPicture(frame, pictures).second, 2);
     }
     EXPECT_NE(server.accessLog().find("GET /none.mp4 404 "), std::string::npos) << server.accessLog();
+    EXPECT_NE(server.accessLog().find("GET /away.mp4 302 "), std::string::npos) << server.accessLog();
 
     // The run ends while a slow download is still coming in: the player
     // closes without waiting for the download or a read's bound.
