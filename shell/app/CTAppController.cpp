@@ -893,8 +893,22 @@ void CTAppController::openStage()
     auto client = std::make_unique<StandaloneViewClient>();
     StandaloneViewClient& viewClient = *client;
     client->setScreenScale(m_screenScale);
-    client->setRenderingEngineType(CTPlayerConfiguration(m_descriptor, UserDefaults::load(m_sandbox->root())).renderingEngineType());
+    const int32_t engine = CTPlayerConfiguration(m_descriptor, UserDefaults::load(m_sandbox->root())).renderingEngineType();
+    client->setRenderingEngineType(engine);
     client->setGlContextsAllowed(m_options.headless);
+    // Under the GL engines a window is the stage itself, opened before the
+    // content runs: the view's GL context presents into it, and a Stage3D
+    // asked for at the start finds that context. Where no GL window can be
+    // had (no X11 display) openWindow shows the stage in software, as
+    // under the other engines.
+    if (!m_options.headless && (engine == CTPlayerConfiguration::kGPUEngine || engine == CTPlayerConfiguration::kDirectEngine)) {
+        std::string noGlWindow;
+        m_window = ShellWindow::openGl("qrishell", width, height, noGlWindow);
+        if (m_window) {
+            client->setGlWindow(m_window->glWindow());
+            client->setGlContextsAllowed(true);
+        }
+    }
     client->setContentSize(float(width) / m_screenScale, float(height) / m_screenScale);
     client->setBoundsSize(float(width) / m_screenScale, float(height) / m_screenScale);
     m_session->enter([&] { m_stage = std::make_unique<coreplayer::MovieStage>(*m_session, std::move(client)); });
@@ -1090,8 +1104,9 @@ bool CTAppController::openWindow()
     m_session->screenSize(screen, width, height);
     std::string error;
     // The window is the device's screen, its points × scale; the stage is
-    // scaled into it and centred.
-    m_window = ShellWindow::open("qrishell", screen.width, screen.height, width, height, error);
+    // scaled into it and centred. (A GL window is open already.)
+    if (!m_window)
+        m_window = ShellWindow::open("qrishell", screen.width, screen.height, width, height, error);
     if (!m_window) {
         std::fprintf(m_err, "%s: %s\n", m_options.tool.c_str(), error.c_str());
         m_status = 1;

@@ -92,7 +92,7 @@ void CTViewClient::maskPasswordText(uint16_t* characters, int32_t count)
 coreplayer::DisplayContext* CTViewClient::createDisplayContext(int32_t, int32_t, const render::SRECT& size,
     const render::SRECT&)
 {
-    return displayContextForEngine(view(), m_renderingEngineType, size, m_screenUploads, m_glContexts);
+    return displayContextForEngine(view(), m_renderingEngineType, size, m_screenUploads, m_glContexts, m_glWindow ? &*m_glWindow : nullptr);
 }
 
 const char* const* CTViewClient::supportedOrientations()

@@ -14,12 +14,14 @@
 // the view (a touch screen has no hover). The window side (cursors,
 // rectangles of the window) is SdlStageView's.
 
+#include "platform/eagl/EaglContext.h"
 #include "player/events/view/ViewClient.h"
 #include "shell/view/CTViewClientAnswers.h"
 #include "shell/view/ViewDisplayContext.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace textinput {
 class TextEditController;
@@ -111,18 +113,22 @@ public:
         m_fullScreenInteraction = interactive;
     }
     bool isFullScreenInteractive() override { return m_fullScreen && m_fullScreenInteraction; }
-    // By the rendering engine (ViewDisplayContext.h): none for 3; for 4
-    // the direct GL context when GL contexts are allowed, else, as for the
-    // others, a software context of the asked size, whose screen stores
-    // upload their drawn rows through the screen upload.
+    // By the rendering engine (ViewDisplayContext.h): for 3 and 4 the GL
+    // context of the mode when GL contexts are allowed (on the GL window
+    // when one is set), else, as for the others, a software context of the
+    // asked size, whose screen stores upload their drawn rows through the
+    // screen upload.
     coreplayer::DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const render::SRECT& size,
         const render::SRECT& pixelSize) override;
     // Where the screen stores of this client's contexts send their rows
     // (the window's texture); empty: nowhere. Also for contexts made before.
     void setScreenUpload(IOSTextureStore::Upload upload) { *m_screenUploads = std::move(upload); }
-    // GL contexts draw headless only: a window shows the rows the software
-    // screen uploads (off by default).
+    // GL contexts draw headless, or into the GL window when one is set; a
+    // window without one shows the rows the software screen uploads (off
+    // by default).
     void setGlContextsAllowed(bool on) { m_glContexts = on; }
+    // The window GL contexts present into (none: headless).
+    void setGlWindow(std::optional<eagl::EaglWindow> window) { m_glWindow = window; }
 
     int32_t stageOrientation() const { return m_stageOrientation; }
 
@@ -138,6 +144,7 @@ private:
     bool m_fullScreenInteraction = true;
     int32_t m_renderingEngineType = 1;
     bool m_glContexts = false;
+    std::optional<eagl::EaglWindow> m_glWindow;
     ScreenUploads m_screenUploads = std::make_shared<IOSTextureStore::Upload>();
     textinput::TextEditController* m_textEdit = nullptr;
     std::function<void()> m_endEditing;

@@ -4,6 +4,7 @@
 #include "shell/view/SdlScreenTexture.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,30 @@ std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t
     return window;
 }
 
+std::unique_ptr<ShellWindow> ShellWindow::openGl(const std::string& title, int32_t stageWidth, int32_t stageHeight, std::string& error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("no window: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<ShellWindow> window(new ShellWindow());
+    window->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, std::max(1, stageWidth),
+                                        std::max(1, stageHeight), 0);
+    if (!window->m_window) {
+        error = std::string("no window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->m_window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        error = "no GL window: not an X11 window";
+        return nullptr;
+    }
+    window->m_glWindow = eagl::EaglWindow { info.info.x11.display, info.info.x11.window };
+    SDL_StopTextInput();
+    return window;
+}
+
 ShellWindow::~ShellWindow()
 {
     m_texture.reset();
@@ -66,6 +91,8 @@ ShellWindow::~ShellWindow()
 
 bool ShellWindow::fitTexture(const render::LockablePixelStore& store)
 {
+    if (!m_texture)
+        return false;
     if (store.width() == m_texture->width() && store.height() == m_texture->height())
         return true;
     // The stage turned: the window turns with it; any other new size is
@@ -97,7 +124,7 @@ void ShellWindow::show(const render::LockablePixelStore& store, const uint8_t* p
 
 void ShellWindow::uploadScreenRows(const render::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1)
 {
-    if (m_mirroredScreen != screen.serial() || screen.width() != m_texture->width() ||
+    if (!m_texture || m_mirroredScreen != screen.serial() || screen.width() != m_texture->width() ||
         screen.height() != m_texture->height())
         return;
     if (!m_texture->upload(firstRow, screen.getRowBytes(), y0, y1))
@@ -117,11 +144,13 @@ void ShellWindow::showScreen(const render::LockablePixelStore& screen, const uin
     (void)m_texture->present();
 }
 
-int64_t ShellWindow::rowsUploaded() const { return m_rowsOfOldTextures + m_texture->rowsUploaded(); }
+int64_t ShellWindow::rowsUploaded() const { return m_rowsOfOldTextures + (m_texture ? m_texture->rowsUploaded() : 0); }
 
 std::vector<uint32_t> ShellWindow::readFrame(int32_t& width, int32_t& height) const
 {
     width = height = 0;
+    if (m_glWindow)
+        return {};
     SDL_Surface* const surface = SDL_GetWindowSurface(m_window);
     SDL_Surface* const argb = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     if (!argb)
@@ -147,7 +176,8 @@ bool ShellWindow::setFullScreen(bool on)
     // Not every window system gives the window its size back.
     if (!on)
         SDL_SetWindowSize(m_window, m_windowedWidth, m_windowedHeight);
-    (void)m_texture->present();
+    if (m_texture)
+        (void)m_texture->present();
     return true;
 }
 

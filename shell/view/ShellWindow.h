@@ -13,8 +13,15 @@
 // quit request (closing the window, SIGINT or SIGTERM) is termination.
 // Memory warnings never come from here. A touchscreen's fingers are handed
 // on as SDL gives them, for the stage view's touch source (SdlTouchSource.h).
+//
+// A GL window (openGl) has neither renderer nor texture: a GL display
+// context on its X11 display presents the stage into it, at the stage's
+// size (the window is the stage, not scaled), and the pictures handed to
+// show and showScreen are not shown.
 
 #include "player/session/replay/AppInputLines.h"
+
+#include "platform/eagl/EaglContext.h"
 
 #include <SDL_events.h>
 
@@ -80,6 +87,9 @@ public:
     // cannot open the window.
     static std::unique_ptr<ShellWindow> open(const std::string& title, int32_t windowWidth, int32_t windowHeight,
                                              int32_t stageWidth, int32_t stageHeight, std::string& error);
+    // A GL window of the stage's size; null, with a message in 'error',
+    // when SDL2 cannot open it or it is no X11 window GL can present into.
+    static std::unique_ptr<ShellWindow> openGl(const std::string& title, int32_t stageWidth, int32_t stageHeight, std::string& error);
     ~ShellWindow();
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
@@ -101,7 +111,7 @@ public:
     int64_t rowsUploaded() const;
     // The window's pixels as last presented, 0xAARRGGBB, row by row; empty
     // when they cannot be read (a renderer that draws elsewhere than the
-    // window's surface).
+    // window's surface, a GL window).
     std::vector<uint32_t> readFrame(int32_t& width, int32_t& height) const;
     // Everything SDL queued since the last call, through translate(): the
     // lifecycle events returned, the other kinds into the lists given (a
@@ -127,6 +137,8 @@ public:
     void setTitle(const std::string& utf8);
     // The window's id in SDL's window events.
     uint32_t id() const;
+    // A GL window's X11 display and window (none for the others).
+    const std::optional<eagl::EaglWindow>& glWindow() const { return m_glWindow; }
 
 private:
     ShellWindow() = default;
@@ -143,6 +155,7 @@ private:
     std::optional<int32_t> m_mirroredScreen;
     // The window's size before it went full screen (turned with the stage meanwhile).
     int32_t m_windowedWidth = 0, m_windowedHeight = 0;
+    std::optional<eagl::EaglWindow> m_glWindow;
 };
 
 } // namespace shell

@@ -30,18 +30,18 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 }
 
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
-    const render::SRECT& size, const ScreenUploads& uploads, bool gl)
+    const render::SRECT& size, const ScreenUploads& uploads, bool gl, const eagl::EaglWindow* window)
 {
     if (!view || !view->player() || size.isEmpty())
         return nullptr;
     // Without GL the GL engines fall back to software.
     const int32_t width = size.xmax - size.xmin, height = size.ymax - size.ymin;
     if (renderingEngineType == kDirectEngine && gl) {
-        if (coreplayer::DisplayContext* direct = makeDirectDisplayContext(*view, width, height))
+        if (coreplayer::DisplayContext* direct = makeDirectDisplayContext(*view, width, height, window))
             return direct;
     }
     if (renderingEngineType == kGPUEngine && gl) {
-        if (coreplayer::DisplayContext* made = makeGpuDisplayContext(*view, width, height))
+        if (coreplayer::DisplayContext* made = makeGpuDisplayContext(*view, width, height, window))
             return made;
     }
     auto context = std::make_unique<coreplayer::SoftwareDisplayContext>(view, coreplayer::globalsOf(*view->player()).pixelStoreLock(),

@@ -1,10 +1,10 @@
 #pragma once
 // The display context a view's client makes under the application's
-// rendering engine (CTPlayerConfiguration): none with the GPU engine (3),
-// whose context this shell does not make yet; with the direct engine (4)
-// the GL context of that mode, or, when GL cannot be had, as otherwise: a
-// software context of the asked size whose screen store is an
-// IOSTextureStore: each drawing's last unlock hands its rows to the
+// rendering engine (CTPlayerConfiguration): with the GPU engine (3) and
+// the direct engine (4) the GL context of that mode (headless, or on a
+// window's display presenting into it), or, when GL cannot be had, as
+// otherwise: a software context of the asked size whose screen store is
+// an IOSTextureStore: each drawing's last unlock hands its rows to the
 // screen uploads. The stage's client and the workers' clients both answer
 // through it.
 
@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+
+namespace eagl { struct EaglWindow; }
 
 namespace coreplayer {
 class DisplayContext;
@@ -38,8 +40,9 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 // Null also without a view or player, for an empty size, or when the
 // screen store of the size cannot be made. The caller owns the result.
 // 'gl' false (a worker's view, whose code runs off the player thread that
-// GL keeps to; a window's stage): software with the direct engine too.
+// GL keeps to; a window's stage shown in software): software with the GL
+// engines too. 'window' (with 'gl'): the GL context presents into it.
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
-    const render::SRECT& size, const ScreenUploads& uploads = nullptr, bool gl = true);
+    const render::SRECT& size, const ScreenUploads& uploads = nullptr, bool gl = true, const eagl::EaglWindow* window = nullptr);
 
 } // namespace shell

@@ -13,11 +13,14 @@
 #include "shell/app/CTAppController.h"
 #include "tests/shell/app/ControllerRuns.h"
 #include "tests/shell/app/MovieBundle.h"
+#include "tests/support/FileText.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +81,64 @@ TEST(QrishellStage3D, OnlyTheDirectModeStageMakesAContext)
         }
         EXPECT_EQ(cleared > 1000, c.answer == std::string("context3DCreate")) << c.mode << ": " << cleared << " pixels of the clear colour";
         EXPECT_GT(stage, 1000) << c.mode;
+    }
+}
+
+// Run under Xvfb by tests/render/gpu/window/window-present.sh; skipped
+// without a display. In a window the GL modes' stage is a GL context
+// presenting into the window: under "direct" the movie's request gets its
+// context, under "gpu" its 3702 as headless, and the frame written is the
+// headless one, pixel for pixel.
+TEST(QrishellStage3D, InAWindowTheGlStageIsTheHeadlessOne)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server: window-present.sh runs this under Xvfb";
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+    const fs::path bundle = fs::path(testing::TempDir()) / "stage3d-window.bundle";
+    test::writeMovieBundle(bundle, "stage3d", coreplayer::test::clipBlockMovie("Stage3DCompositeRoot", {}, 3));
+    auto run = [&](const char* mode, bool headless) {
+        const fs::path sandbox = fs::path(testing::TempDir()) / (std::string(mode) + (headless ? "-headless" : "-window"));
+        fs::create_directories(sandbox);
+        ShellOptions options;
+        options.bundle = bundle.string();
+        options.sandbox = sandbox.string();
+        options.renderMode = mode;
+        options.headless = headless;
+        options.frames = 4;
+        options.framesGiven = true;
+        options.arguments = { "qrishell" };
+        options.pngDir = (sandbox / "frames").string();
+        fs::create_directories(options.pngDir);
+        const test::ControllerRun done = test::runController(options);
+        EXPECT_EQ(done.status, 0) << (headless ? "headless" : "window");
+        // A window's run writes its trace into the sandbox's log only.
+        std::string trace = done.trace;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sandbox))
+            if (!headless && entry.path().filename() == "trace.txt")
+                trace = qx::test::readFile(entry.path());
+        std::istringstream in(trace);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("request ", 0) == 0 || line.rfind("context3DCreate", 0) == 0 || line.rfind("error ", 0) == 0)
+                lines.push_back(line);
+        return std::pair { lines, coreplayer::test::readPngRgb(options.pngDir + "/frame-0003.png") };
+    };
+    for (const auto& [mode, answer] : { std::pair { "direct", "context3DCreate" }, std::pair { "gpu", "error 3702" } }) {
+        SCOPED_TRACE(mode);
+        const auto [headlessLines, headless] = run(mode, true);
+        const auto [windowLines, windowed] = run(mode, false);
+        EXPECT_EQ(windowLines, (std::vector<std::string> { "request made", answer }));
+        EXPECT_EQ(windowLines, headlessLines);
+        ASSERT_TRUE(windowed.error.empty() && !windowed.rgb.empty()) << windowed.error;
+        ASSERT_TRUE(headless.error.empty() && !headless.rgb.empty()) << headless.error;
+        EXPECT_EQ(windowed.width, headless.width);
+        EXPECT_EQ(windowed.height, headless.height);
+        EXPECT_TRUE(windowed.rgb == headless.rgb) << "the window's frame differs from the headless one";
+        int cleared = 0;
+        for (size_t i = 0; i + 2 < windowed.rgb.size(); i += 3)
+            cleared += (uint32_t(windowed.rgb[i]) << 16 | uint32_t(windowed.rgb[i + 1]) << 8 | windowed.rgb[i + 2])
+                       == coreplayer::test::kCompositeClearColour;
+        EXPECT_EQ(cleared > 1000, answer == std::string("context3DCreate")) << cleared << " pixels of the 3D image's colour";
     }
 }
 

@@ -5,15 +5,22 @@
 # screen, as large as the window; every pixel exact), then asks it to quit (SIGTERM, which the window system
 # turns into a quit request): the application hears "exiting" and the run
 # ends with status 0. Exit 77 (skipped) without Xvfb, xwd, xwininfo or
-# ImageMagick.
-# Usage: window-run.sh QRISHELL BUNDLE
+# ImageMagick. With RENDER (direct or gpu) both runs take that render mode:
+# the window is then the stage, presented through GL (Mesa's software
+# rasteriser).
+# Usage: window-run.sh QRISHELL BUNDLE [RENDER]
 set -uo pipefail
 qrishell="$1" bundle="$2"
+render=()
+if [[ $# -gt 2 ]]; then
+  render=(--render "$3")
+  export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=2 LP_NATIVE_VECTOR_WIDTH=128
+fi
 for tool in Xvfb xwd xwininfo convert compare identify; do command -v "$tool" >/dev/null || exit 77; done
 source "$(dirname "$0")/xvfb-start.sh"
 start_xvfb 800x1200x24
-"$qrishell" "$bundle" --headless --frames 2 --seed 5 --png "$work/headless" --snapshots 1 >/dev/null 2>&1 || exit 1
-DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace --seed 5 >"$work/window.log" 2>&1 &
+"$qrishell" "$bundle" ${render[@]+"${render[@]}"} --headless --frames 2 --seed 5 --png "$work/headless" --snapshots 1 >/dev/null 2>&1 || exit 1
+DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" ${render[@]+"${render[@]}"} --trace --seed 5 >"$work/window.log" 2>&1 &
 run=$!
 shown=""
 window_shows qrishell "$work/headless/frame-0001.png" && shown=1
