@@ -13,12 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
-
-namespace qnet {
-class UDPSocket;
-}
 
 class RtmfpMulticastSocketSet final : public RtmfpMulticastSockets {
 public:
@@ -41,7 +36,7 @@ public:
 
 private:
     struct Entry {
-        std::unique_ptr<qnet::UDPSocket> socket;
+        int fd = -1;
         int32_t index = -1;
     };
     Sender m_sender;
