@@ -10,12 +10,17 @@
 #include "tests/net/realtime/rtmfp/engine/EngineMembers.h"
 #include "tests/support/ChildProcess.h"
 
+#include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 #include "net/realtime/rtmfp/connection/RtmfpMulticastSocketSet.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -52,7 +57,7 @@ struct SocketMember : EngineMember {
 bool privateNamespace()
 {
     return std::getenv("QX_IN_PRIVATE_NETNS") && qx::test::shell("ip link set lo up") == 0 &&
-           qx::test::shell("ip link set lo multicast on") == 0 && qx::test::shell("ip route add 224.0.0.0/4 dev lo") == 0;
+           qx::test::shell("ip link set lo multicast on") == 0 && qx::test::shell("ip route replace 224.0.0.0/4 dev lo") == 0;
 }
 
 TEST_F(RtmfpGroupLanTest, TwoMembersFindEachOtherOverMulticastWithNoServer)
@@ -119,6 +124,71 @@ TEST_F(RtmfpGroupLanTest, TwoMembersFindEachOtherOverMulticastWithNoServer)
     EXPECT_GE(members[0]->group()->multicastCounters().badTag, 1u);
     EXPECT_GE(stranger.group()->multicastCounters().badTag, 1u);
     EXPECT_TRUE(stranger.listener.lines('+').empty());
+}
+
+struct QuietOwner : RtmfpConnectionOwner {
+    void onStatus(const char*, const char*) override {}
+    void onConnectionEvent(int) override {}
+    void onSessionUpdate() override {}
+};
+
+// Neighbours heard on the RTMFP thread, read on the test's.
+struct NeighbourListener : RtmfpGroupListener {
+    void onNeighborConnect(RtmfpGroupHandle*, void*, const char*, const char* peerId) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        peers.push_back(peerId);
+    }
+    std::vector<std::string> heard()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return peers;
+    }
+    std::mutex lock;
+    std::vector<std::string> peers;
+};
+
+// The adapter's own road: two serverless connections on their own
+// threads and clocks, each joining the group on its RTMFP thread, link
+// through the adapter's multicast sockets.
+TEST_F(RtmfpGroupLanTest, TwoServerlessConnectionsLinkThroughTheAdaptersSockets)
+{
+    if (!std::getenv("QX_IN_PRIVATE_NETNS"))
+        GTEST_SKIP() << "sends IP multicast: runs only in a network namespace of its own (private-netns.sh)";
+    ASSERT_TRUE(privateNamespace()) << "could not set up lo for multicast in the namespace";
+    QuietOwner owners[2];
+    NeighbourListener listeners[2];
+    std::unique_ptr<RtmfpConnection> connections[2];
+    RtmfpGroupHandle* handles[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        connections[i] = std::make_unique<RtmfpConnection>(&owners[i], new SeededSource(2810 + uint32_t(i)));
+        ASSERT_EQ(connections[i]->connect("rtmfp:"), 1);
+        size_t sockets = 0;
+        ASSERT_EQ(connections[i]->callOnRtmfpThread([&] {
+            handles[i] = connections[i]->engine()->joinGroup(kLan, nullptr, &listeners[i]);
+            sockets = connections[i]->multicastSockets()->openCount();
+        }), RtmfpCallQueue::Result::Ran);
+        ASSERT_NE(handles[i], nullptr);
+        EXPECT_EQ(sockets, 1u);
+    }
+    // Bounded wait (10 s) for both to hear the other as a neighbour.
+    for (int tries = 0; tries < 1000 && (listeners[0].heard().empty() || listeners[1].heard().empty()); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<std::string> heard = listeners[i].heard();
+        ASSERT_EQ(heard.size(), 1u) << "connection " << i;
+        EXPECT_EQ(heard[0], connections[1 - i]->nearID());
+    }
+    for (int i = 0; i < 2; ++i)
+        connections[i]->callOnRtmfpThread([&] {
+            handles[i]->close();
+            handles[i]->release();
+        });
+    // Both stop together; a session the two share may wait out its close
+    // time-out beyond close()'s bound, so the threads are reaped by the
+    // destructors.
+    for (auto& connection : connections)
+        connection->requestStop();
 }
 
 } // namespace
