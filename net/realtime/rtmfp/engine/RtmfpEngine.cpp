@@ -196,6 +196,11 @@ void RtmfpEngine::close()
         forgetGroup(group);
         group->release();
     }
+    // The groups gave their addresses back; the sockets are the
+    // connection's and may go once it has closed the engine.
+    m_multicastAddresses.clear();
+    m_multicastSockets = nullptr;
+    m_multicastCookie = nullptr;
     setServerLink(nullptr);
     rtmfpRelease(m_serverReturnFlow);
     m_serverReturnFlow = nullptr;

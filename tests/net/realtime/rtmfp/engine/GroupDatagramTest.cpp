@@ -407,6 +407,10 @@ TEST_F(RtmfpGroupDatagramTest, WithoutMemberUpdatesNothingIsAnnouncedOrOffered)
     EXPECT_EQ(m.group()->multicastCounters().offersLinked, 0u);
     EXPECT_TRUE(m.group()->core()->links().empty());
     EXPECT_FALSE(m.runUntilSent(1, 31000));
+    // The engine's close closes the sockets of the groups it closes.
+    m.engine->close();
+    EXPECT_EQ(m.sockets.closed, (std::vector<int32_t> { 0 }));
+    EXPECT_EQ(m.engine->multicastSockets(), nullptr);
 }
 
 } // namespace
