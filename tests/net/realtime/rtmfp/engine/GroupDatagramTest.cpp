@@ -62,7 +62,7 @@ std::vector<std::string> python(const std::vector<std::string>& requests)
             out << r << "\n";
     }
     const qx::test::ToolRun run =
-        qx::test::runShell(std::string("/usr/bin/python3 " QX_SOURCE_DIR "/tests/net/realtime/rtmfp/engine/group_datagram.py ") + path);
+        qx::test::runShell(std::string("/usr/bin/python3 " QX_SOURCE_DIR "/tests/net/realtime/peers/group_datagram.py ") + path);
     EXPECT_TRUE(run.succeeded()) << run.output;
     std::vector<std::string> lines;
     std::istringstream in(run.output);

@@ -14,34 +14,19 @@ Reads the file named by the first argument, one request a line:
 and writes one line for each."""
 import hashlib
 import hmac
+import os
 import sys
 
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes  # noqa: E402
 
-def vlu(data, at):
-    value = 0
-    while at < len(data):
-        b = data[at]
-        at += 1
-        value = (value << 7) | (b & 0x7F)
-        if not b & 0x80:
-            return value, at
-    return None, at
-
-
-def enc_vlu(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.append(0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(reversed(out))
+from rtmfp_packets import read_vlu, vlu  # noqa: E402
 
 
 def option(kind, value=b""):
-    body = enc_vlu(kind) + value
-    return enc_vlu(len(body)) + body
+    body = vlu(kind) + value
+    return vlu(len(body)) + body
 
 
 def identity(text):
@@ -49,7 +34,7 @@ def identity(text):
     at = 0
     while at < len(data):
         start = at
-        length, at = vlu(data, at)
+        length, at = read_vlu(data, at, len(data))
         if length == 0:
             return text[: 2 + 2 * start]
         at += length
@@ -81,13 +66,14 @@ def open_(text, datagram):
     words = ["options"]
     at = 0
     while at < len(plain):
-        length, at = vlu(plain, at)
-        if length is None:
+        try:
+            length, at = read_vlu(plain, at, len(plain))
+            if length == 0:
+                continue
+            end = at + length
+            kind, at = read_vlu(plain, at, end)
+        except ValueError:
             break
-        if length == 0:
-            continue
-        end = at + length
-        kind, at = vlu(plain, at)
         words.append("%d:%s" % (kind, plain[at:end].hex()))
         at = end
     return " ".join(words)
