@@ -2,6 +2,7 @@
 
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
+#include "net/realtime/rtmfp/connection/RtmfpMulticastSocketSet.h"
 #include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,12 @@ int RtmfpConnection::connect(const std::string& url, const std::string& host, ui
         m_sockets[kIPv4].slot = m_instance->addInterface(1);
     if (m_sockets[kIPv6].fd >= 0)
         m_sockets[kIPv6].slot = m_instance->addInterface(2);
+    // Group datagrams leave from the socket of their family, so that
+    // members answer at the address the sessions use.
+    m_multicast = std::make_unique<RtmfpMulticastSocketSet>([this](const RtmfpSocketAddress& to, const uint8_t* bytes, size_t length) {
+        return sendDatagram(to.family() == kRtmfpFamilyIPv6 ? 2 : 1, to, bytes, length);
+    });
+    m_engine->setMulticastSockets(m_multicast.get(), this);
     // A relay that cannot be reached is no failure of the connect.
     if (!m_settings.relayHost.empty() && !startRelay())
         dropRelay();
@@ -245,10 +253,14 @@ int RtmfpConnection::run()
         for (bool wants : m_wantsTurn)
             turn = turn || wants;
         const int timeout = turn || !m_jobs.empty() ? 0 : m_instance->sleepTime(true);
-        pollfd fds[7] = { { m_thread.stopFd(), POLLIN, 0 }, { m_calls.postedFd(), POLLIN, 0 }, { m_calls.marshalledFd(), POLLIN, 0 },
-                          { m_sockets[kIPv4].fd, POLLIN, 0 }, { m_sockets[kIPv6].fd, POLLIN, 0 }, { m_relaySocket.fd, POLLIN, 0 },
-                          { m_flowsWake.readFd(), POLLIN, 0 } };
-        const int ready = ::poll(fds, 7, timeout);
+        std::vector<pollfd> fds = { { m_thread.stopFd(), POLLIN, 0 }, { m_calls.postedFd(), POLLIN, 0 }, { m_calls.marshalledFd(), POLLIN, 0 },
+                                    { m_sockets[kIPv4].fd, POLLIN, 0 }, { m_sockets[kIPv6].fd, POLLIN, 0 }, { m_relaySocket.fd, POLLIN, 0 },
+                                    { m_flowsWake.readFd(), POLLIN, 0 } };
+        // The groups' multicast sockets come after the fixed seven.
+        if (m_multicast)
+            for (int fd : m_multicast->descriptors())
+                fds.push_back({ fd, POLLIN, 0 });
+        const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeout);
         m_clock = now();
         if (ready < 0 && errno != EINTR) {
             pollFailed = true;
@@ -273,6 +285,11 @@ int RtmfpConnection::run()
                 if (m_state == kRunning)
                     checkConnectedFlows();
             }
+            bool multicastReady = false;
+            for (size_t i = 7; i < fds.size(); ++i)
+                multicastReady = multicastReady || (fds[i].revents & POLLIN);
+            if (multicastReady && m_state == kRunning)
+                m_multicast->receiveAll(m_engine);
         }
         m_instance->runTimers();
         completeJobs();
@@ -318,6 +335,8 @@ void RtmfpConnection::teardown()
         m_engine->close();
     rtmfpRelease(m_engine);
     m_engine = nullptr;
+    // The engine's groups closed their sockets through it.
+    m_multicast.reset();
     rtmfpRelease(m_instance);
     m_instance = nullptr;
     for (Socket& s : m_sockets) {

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 class FlowSignatureCodec;
 class RtmfpFlow;
 class RtmfpList;
+class RtmfpMulticastSocketSet;
 class RtmfpRecvFlow;
 class RtmfpStreamRecord;
 class RtmfpStreamSubRecord;
@@ -188,6 +190,8 @@ public:
     RtmfpInstance* instance() const { return m_instance; }
     RtmfpCryptoAdapter* crypto() const { return m_crypto; }
     RtmfpEngine* engine() const { return m_engine; }
+    // The groups' IP multicast sockets (null before connect).
+    RtmfpMulticastSocketSet* multicastSockets() const { return m_multicast.get(); }
     // On the RTMFP thread: the relay's allocated address; false without one.
     bool relayedAddress(RtmfpSocketAddress& out) const { return m_relay && m_relay->relayedAddress(out); }
     bool relayReady() const { return m_relayReady; }
@@ -302,6 +306,7 @@ private:
     FlowSignatureCodec* m_codec;
     RtmfpInstance* m_instance = nullptr;
     RtmfpEngine* m_engine = nullptr;
+    std::unique_ptr<RtmfpMulticastSocketSet> m_multicast;
     RtmfpCallQueue m_calls;
     RtmfpLoopThread m_thread;
     // The connected-flows check's wake pipe.

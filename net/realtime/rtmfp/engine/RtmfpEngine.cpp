@@ -1,6 +1,7 @@
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
+#include "net/realtime/rtmfp/engine/GroupAddressText.h"
 #include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupHandle.h"
@@ -133,6 +134,57 @@ RtmfpGroupHandle* RtmfpEngine::joinGroup(std::string_view text, void* cookie, Rt
     return handle;
 }
 
+void RtmfpEngine::setMulticastSockets(RtmfpMulticastSockets* sockets, void* cookie)
+{
+    m_multicastSockets = sockets;
+    m_multicastCookie = cookie;
+}
+
+int32_t RtmfpEngine::addMulticastAddress(RtmfpGroup* group, const MulticastAddressSpec& spec)
+{
+    if (m_closed || !group || m_multicastAddresses.size() >= size_t(INT32_MAX))
+        return -1;
+    m_multicastAddresses.emplace_back(group, spec);
+    return int32_t(m_multicastAddresses.size() - 1);
+}
+
+RtmfpGroup* RtmfpEngine::multicastGroup(int32_t index) const
+{
+    return index >= 0 && size_t(index) < m_multicastAddresses.size() ? m_multicastAddresses[size_t(index)].first : nullptr;
+}
+
+void RtmfpEngine::removeMulticastAddress(int32_t index, const RtmfpGroup* group)
+{
+    if (multicastGroup(index) == group)
+        m_multicastAddresses[size_t(index)] = { nullptr, MulticastAddressSpec() };
+}
+
+void RtmfpEngine::onMulticastDatagram(const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source, int32_t index)
+{
+    RtmfpGroup* group = multicastGroup(index);
+    if (m_closed || !group)
+        return;
+    group->retain();
+    group->onDatagram(bytes, length, source);
+    group->release();
+}
+
+bool RtmfpEngine::ownFingerprint(uint8_t out[32]) const
+{
+    GroupBytes bytes;
+    if (!decodePeerId(m_ownPeerId, bytes) || bytes.size() != 32)
+        return false;
+    std::copy(bytes.begin(), bytes.end(), out);
+    return true;
+}
+
+uint32_t RtmfpEngine::randomNumber() const
+{
+    uint8_t bytes[4] {};
+    m_instance->crypto()->randomBytes(bytes, sizeof bytes);
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
 void RtmfpEngine::close()
 {
     m_closed = true;
@@ -144,6 +196,11 @@ void RtmfpEngine::close()
         forgetGroup(group);
         group->release();
     }
+    // The groups gave their addresses back; the sockets are the
+    // connection's and may go once it has closed the engine.
+    m_multicastAddresses.clear();
+    m_multicastSockets = nullptr;
+    m_multicastCookie = nullptr;
     setServerLink(nullptr);
     rtmfpRelease(m_serverReturnFlow);
     m_serverReturnFlow = nullptr;

@@ -7,18 +7,23 @@
 // whose specifier names a group already joined shares it.
 
 #include "net/realtime/rtmfp/base/RtmfpObject.h"
+#include "net/realtime/rtmfp/engine/MulticastAddressSpec.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupEvents.h"
 #include "net/realtime/rtmfp/group/GroupMessages.h"
 
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class RtmfpGroup;
 class RtmfpGroupHandle;
 class RtmfpGroupListener;
 class RtmfpGroupService;
 class RtmfpInstance;
+class RtmfpMulticastSockets;
+class RtmfpSocketAddress;
 class RtmfpRecvFlow;
 class RtmfpSendFlow;
 
@@ -57,6 +62,26 @@ public:
     // A closing group leaves the table (only when the entry is this group).
     void forgetGroup(RtmfpGroup* group);
 
+    // The connection's IP multicast sockets and the cookie they are called
+    // with (not held: the connection closes the engine before they go).
+    // Without them groups keep their addresses and announce nowhere.
+    void setMulticastSockets(RtmfpMulticastSockets* sockets, void* cookie);
+    RtmfpMulticastSockets* multicastSockets() const { return m_multicastSockets; }
+    void* multicastCookie() const { return m_multicastCookie; }
+    // The addresses groups use, by index (each added one takes the next);
+    // an index given back stays empty.
+    int32_t addMulticastAddress(RtmfpGroup* group, const MulticastAddressSpec& spec);
+    // The group using the index, or null.
+    RtmfpGroup* multicastGroup(int32_t index) const;
+    void removeMulticastAddress(int32_t index, const RtmfpGroup* group);
+    // A datagram a multicast socket opened with 'index' received; it goes
+    // to the group using that index (dropped when none does).
+    void onMulticastDatagram(const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source, int32_t index);
+    // The own peer ID's 32 bytes; false when it has none.
+    bool ownFingerprint(uint8_t out[32]) const;
+    // 4 bytes of the instance's random source, as one number.
+    uint32_t randomNumber() const;
+
     // Closes every group and lets the server flows go; the engine takes
     // nothing from then on.
     void close();
@@ -75,6 +100,10 @@ private:
     // Each held.
     std::map<GroupBytes, RtmfpGroup*> m_groups;
     std::string m_ownPeerId;
+    RtmfpMulticastSockets* m_multicastSockets = nullptr;
+    void* m_multicastCookie = nullptr;
+    // By index: the group (null once given back) and its address.
+    std::vector<std::pair<RtmfpGroup*, MulticastAddressSpec>> m_multicastAddresses;
     bool m_started = false;
     bool m_closed = false;
 };

@@ -22,6 +22,7 @@ RtmfpGroup::RtmfpGroup(RtmfpEngine* engine, const GroupBytes& name, const GroupS
     m_rights.hasPublishAuthorization = m_rights.hasPostingAuthorization = false;
     m_rights.publishAuthorization.clear();
     m_rights.postingAuthorization.clear();
+    m_datagrams.setKeys(m_cipherKey, reinterpret_cast<const uint8_t*>(m_identityText.data()), m_identityText.size());
     m_flags = uint8_t((specifier.routingEnabled ? kRouting : 0) | (specifier.multicastEnabled ? kMulticast : 0) |
                       (specifier.objectReplicationEnabled ? kObjectReplication : 0) | (specifier.postingEnabled ? kPosting : 0) |
                       (specifier.ipMulticastMemberUpdatesEnabled ? kIPMulticastMemberUpdates : 0));
@@ -30,6 +31,7 @@ RtmfpGroup::RtmfpGroup(RtmfpEngine* engine, const GroupBytes& name, const GroupS
 RtmfpGroup::~RtmfpGroup()
 {
     std::fill(std::begin(m_cipherKey), std::end(m_cipherKey), 0);
+    closeMulticastAddresses();
     releaseAll(m_handles);
     rtmfpRelease(m_core);
     m_engine->release();
@@ -85,29 +87,26 @@ void RtmfpGroup::close()
         }
         handle->release();
     }
-    m_multicastAddresses.clear();
+    closeMulticastAddresses();
     m_neighbours.clear();
     m_engine->forgetGroup(this);
     release();
 }
 
-void RtmfpGroup::addMulticastAddresses(const std::vector<MulticastAddressSpec>& addresses)
-{
-    if (closed())
-        return;
-    for (const MulticastAddressSpec& address : addresses)
-        m_multicastAddresses.insert(address);
-}
-
 bool RtmfpGroup::addMemberByPeerId(const GroupBytes& fingerprint, int mode)
 {
     WireAddress server;
+    return !closed() && m_engine->serverAddress(server) && offerMember(fingerprint, server, mode);
+}
+
+bool RtmfpGroup::offerMember(const GroupBytes& fingerprint, const WireAddress& address, int mode)
+{
     GroupBytes identity;
-    if (closed() || !m_core || !m_engine->serverAddress(server) || !identityOfFingerprint(fingerprint, identity))
+    if (closed() || !m_core || !identityOfFingerprint(fingerprint, identity))
         return false;
     if (mode == kRecordOnly)
-        return m_core->addMemberHint(identity, &server) == 1;
-    if (m_core->addNeighbor(identity, &server) != 1)
+        return m_core->addMemberHint(identity, &address) == 1;
+    if (m_core->addNeighbor(identity, &address) != 1)
         return false;
     // A plain link carries neither of the application's marks.
     if (mode == kLink)

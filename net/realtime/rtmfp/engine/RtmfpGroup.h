@@ -6,6 +6,7 @@
 // closes when its last handle goes or its engine is torn down.
 
 #include "net/realtime/rtmfp/base/RtmfpObject.h"
+#include "net/realtime/rtmfp/engine/GroupDatagram.h"
 #include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 #include "net/realtime/rtmfp/engine/MulticastAddressSpec.h"
 #include "net/realtime/rtmfp/group/GroupMessages.h"
@@ -22,6 +23,11 @@ class RtmfpEngine;
 class RtmfpGroupHandle;
 class RtmfpGroupListener;
 class RtmfpSendFlow;
+class RtmfpSocketAddress;
+class RtmfpTimer;
+namespace rtmfpgroup {
+struct WireAddress;
+}
 
 class RtmfpGroup : public RtmfpObject {
 public:
@@ -60,8 +66,38 @@ public:
     const std::vector<RtmfpGroupHandle*>& handles() const { return m_handles; }
     void close();
 
+    // New addresses join the group's set, each with its index in the
+    // engine's table (first) and its socket's handle (second; -1 without
+    // one), and start a burst of announcements when member updates are on.
     void addMulticastAddresses(const std::vector<MulticastAddressSpec>& addresses);
     const std::set<MulticastAddressSpec>& multicastAddresses() const { return m_multicastAddresses; }
+    void closeMulticastAddress(const MulticastAddressSpec& spec);
+    // A datagram from one of the group's multicast sockets.
+    void onDatagram(const uint8_t* bytes, size_t length, const RtmfpSocketAddress& source);
+    // The announcement timer's work: one announcement out, the next due.
+    void sendAnnouncement();
+    static constexpr uint32_t kLanConnectLimit = 10;
+    struct MulticastCounters {
+        uint64_t received = 0;
+        uint64_t badSize = 0;
+        uint64_t badTag = 0;
+        uint64_t opened = 0;
+        uint64_t own = 0;
+        uint64_t announcementsHeard = 0;
+        uint64_t offersLinked = 0;
+        uint64_t offersRecorded = 0;
+        uint64_t postponements = 0;
+        uint64_t solicitsAnswered = 0;
+        uint64_t memberHints = 0;
+        uint64_t sent = 0;
+        uint64_t sendFailures = 0;
+    };
+    const MulticastCounters& multicastCounters() const { return m_multicastCounters; }
+    int32_t soliciting() const { return m_soliciting; }
+    int32_t unpostponed() const { return m_unpostponed; }
+    uint32_t lanConnects() const { return m_lanConnects; }
+    // When the next announcement is due; false with none scheduled.
+    bool nextAnnouncement(int32_t& at) const;
     // The server channel (serverChannelEnabled): false without a server
     // session, when open already or when the flow could not be made (the
     // group goes on without one).
@@ -93,6 +129,12 @@ public:
     void objectReceived(uint64_t index, const uint8_t* bytes, size_t length);
 
 private:
+    static void announceFired(RtmfpTimer* timer, int32_t now, RtmfpObject* group);
+    void scheduleAnnouncement(int32_t delay);
+    void closeMulticastAddresses();
+    // A member by fingerprint at one address: linked (modes 0 and 1) or
+    // only recorded (2).
+    bool offerMember(const GroupBytes& fingerprint, const rtmfpgroup::WireAddress& address, int mode);
     // The open handles, each held for the walk; a handle closed on the
     // way hears nothing more.
     std::vector<RtmfpGroupHandle*> heldOpenHandles() const;
@@ -124,6 +166,12 @@ private:
     std::vector<RtmfpGroupHandle*> m_handles;
     std::map<std::string, std::string> m_neighbours;
     std::set<MulticastAddressSpec> m_multicastAddresses;
+    GroupDatagramCipher m_datagrams;
+    RtmfpTimer* m_announceTimer = nullptr;
+    int32_t m_soliciting = 0;
+    int32_t m_unpostponed = 0;
+    uint32_t m_lanConnects = 0;
+    MulticastCounters m_multicastCounters;
     std::string m_coverageFrom;
     std::string m_coverageTo;
     uint8_t m_flags;
