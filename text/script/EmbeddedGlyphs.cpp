@@ -7,7 +7,6 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "text/compact/CompactFontFace.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/glyphs/FontScaler.h"
 #include "text/script/EngineLine.h"
 #include "text/script/GlyphShapeRecords.h"
 
@@ -27,18 +26,20 @@ int32_t unitsToTwips(int64_t units) { return int32_t((units * 20 + 1024) >> 11);
 
 bool isEmbeddedFace(const fontengine::FontFace* face) { return text::CompactFontFace::embeddedFontOf(face) != nullptr; }
 
-bool EmbeddedGlyphs::shape(const EngineGlyph& g, fontengine::FontScaler& scaler, fontengine::GlyphOutline& outline)
+fontengine::ScalerMatrix EmbeddedGlyphs::matrixOf(const EngineGlyph& g)
 {
-    // Pixels per em in 16.16, y downwards; a synthetic italic leans right.
     const int32_t size = int32_t(int64_t(g.size) * kFixedPerUnit);
     fontengine::ScalerMatrix matrix { size, 0, 0, -size, 0, 0 };
     if (g.face->syntheticItalic())
         matrix.c = int32_t(int64_t(size) * kSlantFifths / 5);
-    uint32_t error = 0;
-    scaler.setOptions(&error, 0);
-    if (!scaler.getGlyphOutline(&error, g.glyphId, matrix, outline) || error || outline.wordCount == 0)
+    return matrix;
+}
+
+bool EmbeddedGlyphs::shape(const EngineGlyph& g, const uint32_t* words, uint32_t count)
+{
+    if (count == 0)
         return false;
-    return glyphShapeRecords(outline.words, outline.wordCount, g.rotation, m_records);
+    return glyphShapeRecords(words, count, g.rotation, m_records);
 }
 
 bool EmbeddedGlyphs::draw(const EngineGlyph& g, render::RColor* source)

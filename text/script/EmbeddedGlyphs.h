@@ -6,15 +6,12 @@
 // glyph's place in twips (x / 2048 * 20 + 0.5, -y / 2048 * 20 + 0.5)
 // through the node's matrix: the same edges as a shape of those points.
 
-#include "text/engine/fonts/scaler/GlyphOutline.h"
+#include "text/engine/fonts/scaler/ScalerTypes.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace fontengine {
-class FontFace;
-class FontScaler;
-}
+namespace fontengine { class FontFace; }
 
 namespace render { class RColor; }
 
@@ -35,9 +32,13 @@ class EmbeddedGlyphs {
 public:
     EmbeddedGlyphs(const NodeDrawRequest& request, NodeEdges& out) : m_request(request), m_out(out) { }
 
-    // Makes the glyph's shape records; false when the glyph has no outline
-    // (a space) or the scaler fails.
-    bool shape(const EngineGlyph& glyph, fontengine::FontScaler& scaler, fontengine::GlyphOutline& outline);
+    // The scaler's matrix for the glyph: its size in 16.16 pixels per em,
+    // y downwards, leaning right for a face with synthetic italic.
+    static fontengine::ScalerMatrix matrixOf(const EngineGlyph& glyph);
+    // Makes the glyph's shape records from its outline words under
+    // matrixOf; false when the glyph has no outline (a space) or the
+    // records cannot be made.
+    bool shape(const EngineGlyph& glyph, const uint32_t* words, uint32_t count);
     // Adds the edges of the shape just made, filled by 'source', to the
     // node's; false when the records do not read back.
     bool draw(const EngineGlyph& glyph, render::RColor* source);

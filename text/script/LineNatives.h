@@ -291,6 +291,8 @@ public:
 
     // The node's drawing (TextLineRenderNode.h).
     TextLineRenderNode& renderNode() { return m_renderNode; }
+    // How many times the line has been set up (its faces may change each time).
+    uint32_t setupCount() const { return m_setupCount; }
 
     // ---- For the line's dump, drawing and mirror regions ----
     const textengine::EngineLine& engineLine() const { return m_engineLine; }
@@ -344,6 +346,7 @@ private:
     int32_t m_lineRotation = 0;
     int32_t m_graphicsAscent = 0;
     int32_t m_graphicsDescent = 0;
+    uint32_t m_setupCount = 0;
     qorex::Atom m_userData = qorex::kUndefinedAtom;   // traced
     // The movie fonts of the line's glyphs, held while the line lives;
     // declared before the engine line and the node, which read their faces.

@@ -231,6 +231,7 @@ void TextLineObject::setUp(const Setup& s)
     // glyphs are recorded.
     text::RetainedFonts earlier;
     earlier.swap(m_fonts);
+    ++m_setupCount;
     TextBlockObject* block = s.block;
     setBlock(block);
     m_textBlockBeginIndex = s.begin;

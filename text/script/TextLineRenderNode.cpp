@@ -27,8 +27,8 @@
 #include "text/script/EmbeddedGlyphs.h"
 #include "text/script/LineGlyphRuns.h"
 #include "text/script/LineNatives.h"
+#include "text/script/LineOutlineCache.h"
 #include "text/script/host/ResultCodes.h"
-#include "text/script/host/TextEngineContext.h"
 #include "text/script/host/TextEngineLock.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -36,7 +36,6 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace coreplayer {
 
@@ -50,42 +49,6 @@ constexpr double kTwipsPerPixel = 20;
 constexpr double kItalicSlant = 0.2;
 constexpr double kFixedOne = 65536;
 constexpr const char* kTelemetryLabel = ".rend.update.object.text";
-
-// The scalers of the faces one draw meets, made on first use.
-class Scalers {
-public:
-    ~Scalers()
-    {
-        for (auto& entry : m_scalers)
-            fontengine::FontScaler::destroy(entry.second);
-        if (m_outline.words)
-            m_host->free(m_host, m_outline.words);
-    }
-    // Null when the face has no scaler.
-    fontengine::FontScaler* of(fontengine::FontFace* face)
-    {
-        auto it = m_scalers.find(face);
-        if (it != m_scalers.end())
-            return it->second;
-        uint32_t error = 0;
-        fontengine::FontScaler* scaler =
-            fontengine::FontScaler::create(m_host, &error, face, m_host, uint32_t(fontengine::RenderMode::Gray), 0);
-        if (scaler && !error)
-            scaler->setOutlineMode(&error, uint32_t(fontengine::OutlineMode::Quadratics));
-        if (error && scaler) {
-            fontengine::FontScaler::destroy(scaler);
-            scaler = nullptr;
-        }
-        m_scalers.emplace(face, scaler);
-        return scaler;
-    }
-    fontengine::GlyphOutline& outline() { return m_outline; }
-
-private:
-    fontengine::FontEngineContext* m_host = textengine::TextEngineContext::get().host();
-    std::unordered_map<fontengine::FontFace*, fontengine::FontScaler*> m_scalers;
-    fontengine::GlyphOutline m_outline;
-};
 
 // One glyph's outline points (16.16 pixels of the em, y up) to the device:
 // scaled to the glyph's size and slanted, turned about the pen as the
@@ -111,10 +74,10 @@ struct GlyphPlacement {
 };
 
 // Adds the outline's records to the builder; false when they are malformed.
-bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& place, render::EdgeBuilder& builder)
+bool addOutline(const LineOutlineCache::Words& outline, const GlyphPlacement& place, render::EdgeBuilder& builder)
 {
     const uint32_t* w = outline.words;
-    const uint32_t count = outline.wordCount;
+    const uint32_t count = outline.count;
     render::FloatPoint start {}, current {};
     bool open = false;
     auto close = [&] {
@@ -158,23 +121,21 @@ bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& p
 // glyph's outline added to the run's edges, one colour source per run.
 class OutlineRuns {
 public:
-    OutlineRuns(const NodeDrawRequest& request, NodeEdges& out, render::RColor* mask, Scalers& scalers)
-        : m_request(request), m_out(out), m_mask(mask), m_scalers(scalers)
+    OutlineRuns(const NodeDrawRequest& request, NodeEdges& out, render::RColor* mask, LineOutlineCache& outlines)
+        : m_request(request), m_out(out), m_mask(mask), m_outlines(outlines)
     {
     }
 
     void draw(const LineGlyphRun& run)
     {
-        fontengine::FontScaler* scaler = m_scalers.of(run.face);
-        if (!scaler)
+        if (!m_outlines.scalerOf(run.face))
             return;
         std::optional<render::EdgeBuilder> builder;
         const int32_t em = int32_t(kEmPixels * kFixedOne);
         const fontengine::ScalerMatrix matrix { em, 0, 0, em, 0, 0 };
-        fontengine::GlyphOutline& outline = m_scalers.outline();
         for (int32_t i = 0; i < run.count; ++i) {
-            uint32_t error = 0;
-            if (!scaler->getGlyphOutline(&error, run.glyphs[i].glyph, matrix, outline) || error || outline.wordCount == 0)
+            LineOutlineCache::Words outline;
+            if (!m_outlines.outline(run.face, run.glyphs[i].glyph, matrix, outline) || outline.count == 0)
                 continue;
             // The run's colour source, made with its first outline.
             if (!builder && !makeSource(run, builder))
@@ -213,7 +174,7 @@ private:
     const NodeDrawRequest& m_request;
     NodeEdges& m_out;
     render::RColor* m_mask;
-    Scalers& m_scalers;
+    LineOutlineCache& m_outlines;
     int32_t m_runs = 0;
 };
 
@@ -224,9 +185,9 @@ private:
 // layer's when there is one.
 class EmbeddedRuns {
 public:
-    EmbeddedRuns(const NodeDrawRequest& request, NodeEdges& out, render::RColor* mask, Scalers& scalers,
+    EmbeddedRuns(const NodeDrawRequest& request, NodeEdges& out, render::RColor* mask, LineOutlineCache& outlines,
                  textengine::EmbeddedGlyphImages* images)
-        : m_request(request), m_out(out), m_mask(mask), m_glyphs(request, out), m_scalers(scalers), m_images(images)
+        : m_request(request), m_out(out), m_mask(mask), m_glyphs(request, out), m_outlines(outlines), m_images(images)
     {
     }
 
@@ -234,8 +195,7 @@ public:
     {
         if (m_images && m_images->takes(run) && m_images->draw(run))
             return;
-        fontengine::FontScaler* scaler = m_scalers.of(run.face);
-        if (!scaler)
+        if (!m_outlines.scalerOf(run.face))
             return;
         render::RColor* source = nullptr;
         for (int32_t i = 0; i < run.count; ++i) {
@@ -245,7 +205,9 @@ public:
             g.size = run.size;
             g.position = textengine::EnginePoint { run.glyphs[i].x, run.glyphs[i].y };
             g.rotation = run.rotation;
-            if (!m_glyphs.shape(g, *scaler, m_scalers.outline()))
+            LineOutlineCache::Words outline;
+            if (!m_outlines.outline(run.face, g.glyphId, textengine::EmbeddedGlyphs::matrixOf(g), outline)
+                || !m_glyphs.shape(g, outline.words, outline.count))
                 continue;
             // The run's colour source, made with its first shape.
             if (!source) {
@@ -265,7 +227,7 @@ private:
     NodeEdges& m_out;
     render::RColor* m_mask;
     textengine::EmbeddedGlyphs m_glyphs;
-    Scalers& m_scalers;
+    LineOutlineCache& m_outlines;
     textengine::EmbeddedGlyphImages* m_images;
     int32_t m_runs = 0;
 };
@@ -444,16 +406,20 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
     const uint64_t start = regions ? regions->now() : 0;
     textengine::TextEngineLockHolder held;
     DevicePass device(request, ink, m_store);
-    // One scaler a face for the draw (a face's runs all go one way).
-    Scalers scalers;
-    OutlineRuns outlines(request, out, mask, scalers);
+    // The outlines kept are of the faces the line held when they were
+    // asked: a line set up since may hold others.
+    if (m_outlineSetup != m_line.setupCount()) {
+        m_outlines.forget();
+        m_outlineSetup = m_line.setupCount();
+    }
+    OutlineRuns outlines(request, out, mask, m_outlines);
     // A clip layer or a script mask covers with its edges: the glyphs' own,
     // never the text bitmap's rectangle or glyph images.
     const bool coverageOnly = mask || (request.node->flags() & SObject::kIsMask);
     std::optional<textengine::EmbeddedGlyphImages> images;
     if (!coverageOnly)
         images.emplace(request, out, ink, this);
-    EmbeddedRuns embedded(request, out, mask, scalers, images ? &*images : nullptr);
+    EmbeddedRuns embedded(request, out, mask, m_outlines, images ? &*images : nullptr);
     RunDispatch dispatch(embedded, device, outlines, coverageOnly);
     walkGlyphRuns(m_line.engineLine(), m_line.lineRotationCode(), dispatch);
     device.addRectangle(out);
@@ -478,7 +444,7 @@ uint32_t TextLineRenderNode::memorySize() const
         size += uint32_t(store->width()) * uint32_t(store->height()) * 4;
     if (m_store.hasBitmapView())
         size += kBitmapCoreBytes + kColorSourceBytes + kEdgeBufferBytes;
-    return size;
+    return size + uint32_t(m_outlines.wordsKept() * 4);
 }
 
 } // namespace coreplayer

@@ -20,13 +20,17 @@
 //   and turned by the glyph's rotation code, one colour source per run.
 // The edges are the drawer's cache of the node: built once per state,
 // dropped when the node's cache is freed (a line set up again marks its
-// node changed).
+// node changed). The outlines the last two ways ask for are the node's
+// own cache (LineOutlineCache.h), kept across draws and states until the
+// line is set up again, so a line drawn again (moved, scaled, its edges
+// freed) decodes no glyph twice.
 //
 // A line whose ink bounds are empty, or whose glyphs have no outlines (a
 // line of spaces), draws nothing. Faces are read under the text engine
 // lock.
 
 #include "text/script/LineGlyphStore.h"
+#include "text/script/LineOutlineCache.h"
 
 #include <cstdint>
 
@@ -58,14 +62,18 @@ public:
 
     // The node's bytes: 204, the cached pixels (width x height x 4), and
     // once the store has been shown 248 for its bitmap view, 84 for the
-    // fill's colour source and 192 for its edges.
+    // fill's colour source and 192 for its edges, and 4 a word of the
+    // outlines kept.
     static constexpr uint32_t kNodeBytes = 204, kBitmapCoreBytes = 248, kColorSourceBytes = 84, kEdgeBufferBytes = 192;
     uint32_t memorySize() const;
     const LineGlyphStore& cachedStore() const { return m_store; }
+    const LineOutlineCache& outlineCache() const { return m_outlines; }
 
 private:
     TextLineObject& m_line;
     LineGlyphStore m_store;
+    LineOutlineCache m_outlines;
+    uint32_t m_outlineSetup = 0;   // the line's set-up count the outlines belong to
     int32_t m_lastRuns = 0;
     int32_t m_lastDeviceRuns = 0;
     int32_t m_lastGlyphImageRuns = 0;

@@ -5,7 +5,10 @@
 // stage drawn again from the kept edges, and drawn after every node's
 // edges were dropped (the glyph walk and outline requests included). The
 // lines' device glyphs are drawn by FreeType into each node's cached text
-// bitmap, which the kept frame only composites.
+// bitmap, which the kept frame only composites. The same 200 lines as the
+// masks of 200 bands, drawn after every line's edges were dropped, cover
+// with the glyph scaler's outlines (the anchor is the shapes' rebuilt
+// frame: the same outlines as edges).
 //
 // Embedded lines: a movie of 200 lines of 一二三十口日田目 in its embedded
 // compact font (12 px, the same grid) against the anchor of a movie
@@ -66,17 +69,46 @@ Atom property(DisplayWorld& w, Atom object, const char* name)
 double placeX(int32_t i) { return 5 + (i % kColumns) * 195.0; }
 double placeY(int32_t i) { return 12 + (i / kColumns) * 11.5; }
 
-void addTextLines(DisplayWorld& w, std::vector<SObject*>& nodes)
+// The i-th line of the stage, shown; 'format' is the lines' ElementFormat.
+Atom addLine(DisplayWorld& w, Atom format, int32_t i)
+{
+    Atom element = construct(w, "zolvo.text.engine.TextElement", {w.str(kText), format});
+    Atom block = construct(w, "zolvo.text.engine.TextBlock", {element});
+    Atom line = invoke(w, block, "createTextLine", {qorex::kNullObjectAtom, w.num(1000)});
+    w.set(line, "x", w.num(placeX(i)));
+    w.set(line, "y", w.num(placeY(i)));
+    invoke(w, w.stage, "addChild", {line});
+    return line;
+}
+
+Atom lineFormat(DisplayWorld& w)
 {
     Atom description = w.make("zolvo.text.engine.FontDescription", {w.str("LiberationSans")});
-    Atom format = w.make("zolvo.text.engine.ElementFormat", {description, w.num(kSize)});
+    return w.make("zolvo.text.engine.ElementFormat", {description, w.num(kSize)});
+}
+
+void addTextLines(DisplayWorld& w, std::vector<SObject*>& nodes)
+{
+    Atom format = lineFormat(w);
+    for (int32_t i = 0; i < kLines; ++i)
+        nodes.push_back(w.node(addLine(w, format, i)));
+}
+
+// The same lines, each the mask of a red band of its own: a mask covers
+// with the glyph scaler's outlines (the line's node keeps them between
+// draws), never the text bitmap.
+void addMaskingLines(DisplayWorld& w, std::vector<SObject*>& nodes)
+{
+    Atom format = lineFormat(w);
     for (int32_t i = 0; i < kLines; ++i) {
-        Atom element = construct(w, "zolvo.text.engine.TextElement", {w.str(kText), format});
-        Atom block = construct(w, "zolvo.text.engine.TextBlock", {element});
-        Atom line = invoke(w, block, "createTextLine", {qorex::kNullObjectAtom, w.num(1000)});
-        w.set(line, "x", w.num(placeX(i)));
-        w.set(line, "y", w.num(placeY(i)));
-        invoke(w, w.stage, "addChild", {line});
+        Atom band = construct(w, "zolvo.display.Shape", {});
+        Atom g = property(w, band, "graphics");
+        invoke(w, g, "beginFill", {w.num(0xff0000), w.num(1)});
+        invoke(w, g, "drawRect", {w.num(placeX(i)), w.num(placeY(i) - 12), w.num(190), w.num(16)});
+        invoke(w, g, "endFill", {});
+        invoke(w, w.stage, "addChild", {band});
+        Atom line = addLine(w, format, i);
+        w.set(band, "mask", line);
         nodes.push_back(w.node(line));
     }
 }
@@ -159,6 +191,7 @@ void frames(benchmark::State& state, void (*build)(DisplayWorld&, std::vector<SO
 
 void TextLinesKeptEdges(benchmark::State& state) { frames(state, addTextLines, false); }
 void TextLinesRebuilt(benchmark::State& state) { frames(state, addTextLines, true); }
+void MaskingTextLinesRebuilt(benchmark::State& state) { frames(state, addMaskingLines, true); }
 void Anchor_ShapesKeptEdges(benchmark::State& state) { frames(state, addShapes, false); }
 void Anchor_ShapesRebuilt(benchmark::State& state) { frames(state, addShapes, true); }
 
@@ -196,6 +229,7 @@ BENCHMARK(Anchor_ShapesKeptEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextLinesKeptEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anchor_ShapesRebuilt)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextLinesRebuilt)->Unit(benchmark::kMillisecond);
+BENCHMARK(MaskingTextLinesRebuilt)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anchor_EmbeddedGlyphShapesMovie)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(EmbeddedLinesMovie)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
