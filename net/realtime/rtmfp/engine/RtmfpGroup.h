@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class GroupCore;
 class RtmfpEngine;
 class RtmfpGroupHandle;
 class RtmfpGroupListener;
+class RtmfpGroupStreams;
 class RtmfpSendFlow;
 
 class RtmfpGroup : public RtmfpObject {
@@ -91,6 +93,11 @@ public:
     // False when no open handle heard of it (the request is refused).
     bool objectRequested(uint64_t index, uint32_t requestId);
     void objectReceived(uint64_t index, const uint8_t* bytes, size_t length);
+    // The multicast streams other members publish, and the handles that
+    // wait for them.
+    RtmfpGroupStreams& streams() const { return *m_streams; }
+    // A name's first stream (true) or its last one gone, to every open handle.
+    void streamNameNotice(const GroupBytes& name, bool published);
 
 private:
     // The open handles, each held for the walk; a handle closed on the
@@ -124,6 +131,7 @@ private:
     std::vector<RtmfpGroupHandle*> m_handles;
     std::map<std::string, std::string> m_neighbours;
     std::set<MulticastAddressSpec> m_multicastAddresses;
+    std::unique_ptr<RtmfpGroupStreams> m_streams;
     std::string m_coverageFrom;
     std::string m_coverageTo;
     uint8_t m_flags;

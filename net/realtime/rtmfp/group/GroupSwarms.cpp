@@ -32,6 +32,7 @@ GroupMediaPublisher* GroupCore::createPublisherSwarm(const GroupBytes& streamNam
             publisher->addAuthorization(GroupBytes(metadata, metadata + length));
         m_codec->freeMetadata(metadata);
     }
+    publisher->setStreamName(streamName);
     GroupBytes id(kSwarmIdBytes);
     bool drawn = false;
     for (int i = 0; i < kIdAttempts && !drawn; ++i)

@@ -81,6 +81,9 @@ public:
 
     GroupCore* group() const { return m_group; }
     const GroupBytes& swarmId() const { return m_swarmId; }
+    // The name the group knows the stream by (announced with it; empty
+    // when it has none).
+    const GroupBytes& streamName() const { return m_streamName; }
     bool publisher() const { return m_publisher; }
     bool closed() const { return m_closed; }
     void* streamContext() const { return m_streamContext; }
@@ -156,6 +159,7 @@ protected:
     double sumRates(double (*rate)(const SwarmLink*)) const;
 
     Settings m_settings;
+    GroupBytes m_streamName;
     GroupBytes m_announcement;
     bool m_announcementBuilt = false;
 
