@@ -8,6 +8,7 @@
 #include "net/realtime/rtmfp/engine/RtmfpGroupHandle.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupListener.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupStreams.h"
+#include "net/realtime/rtmfp/engine/StreamServerBinding.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupMediaPublisher.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -218,6 +219,14 @@ bool RtmfpGroupHandle::multicastInfo(NetStreamMulticastInfo& out) const
     out.fragmentsPushedFromPeers = c.fragmentsPushedFromPeers;
     out.bytesRequestedFromPeers = c.bytesRequestedFromPeers;
     out.fragmentsRequestedFromPeers = c.fragmentsRequestedFromPeers;
+    if (const StreamServerBinding* binding = m_group->streams().binding(stream)) {
+        out.sendControlBytesPerSecondToServer = binding->replies()->replySendBytesPerSecond();
+        out.receiveDataBytesPerSecondFromServer = binding->replies()->relayReceiveBytesPerSecond();
+        out.bytesReceivedFromServer = binding->serverBytes;
+        out.fragmentsReceivedFromServer = binding->serverFragments;
+        out.sendControlBytesPerSecond += out.sendControlBytesPerSecondToServer;
+        out.receiveDataBytesPerSecond += out.receiveDataBytesPerSecondFromServer;
+    }
     if (const StreamIpMulticastStats* stats = m_group->streams().ipMulticastStats(stream)) {
         out.receiveDataBytesPerSecondFromIPMulticast = stats->rate.bytesPerSecond(engine()->instance()->now());
         out.bytesReceivedFromIPMulticast = stats->bytes;

@@ -2,6 +2,7 @@
 
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupHandle.h"
+#include "net/realtime/rtmfp/engine/StreamServerBinding.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/MulticastSwarm.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
@@ -54,8 +55,11 @@ bool RtmfpGroupStreams::streamPublished(MulticastSwarm* stream)
 
 void RtmfpGroupStreams::streamMessage(MulticastSwarm* stream, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count)
 {
-    if (!find(stream) || m_group->closed())
+    Tracked* tracked = find(stream);
+    if (!tracked || m_group->closed())
         return;
+    if (tracked->binding)
+        tracked->binding->delivered(length, first, count);
     stream->retain();
     // Waiting handles that take this stream move into its set.
     std::vector<RtmfpGroupHandle*> waiting = m_waiting;
@@ -83,6 +87,7 @@ void RtmfpGroupStreams::streamGone(MulticastSwarm* stream)
     auto it = m_streams.find(stream);
     if (it == m_streams.end())
         return;
+    unbind(stream);
     const GroupBytes name = stream->streamName();
     auto named = m_byName.find(name);
     if (named != m_byName.end())
@@ -127,7 +132,42 @@ void RtmfpGroupStreams::clear()
     std::map<MulticastSwarm*, Tracked> streams;
     streams.swap(m_streams);
     for (auto& [stream, tracked] : streams) {
+        if (tracked.binding)
+            tracked.binding->release();
         stream->setStreamContext(nullptr);
         stream->release();
     }
+}
+
+StreamServerBinding* RtmfpGroupStreams::bind(MulticastSwarm* stream, StreamRelayReplies* replies)
+{
+    Tracked* t = find(stream);
+    if (!t || t->binding || !replies || m_group->closed())
+        return nullptr;
+    t->binding = new StreamServerBinding(stream, replies);
+    stream->setServerFallback(StreamServerBinding::kServerFallback);
+    return t->binding;
+}
+
+StreamServerBinding* RtmfpGroupStreams::binding(const MulticastSwarm* stream) const
+{
+    Tracked* t = find(stream);
+    return t ? t->binding : nullptr;
+}
+
+void RtmfpGroupStreams::unbind(const MulticastSwarm* stream)
+{
+    Tracked* t = find(stream);
+    if (!t || !t->binding)
+        return;
+    StreamServerBinding* binding = t->binding;
+    t->binding = nullptr;
+    binding->close(t->stats.get());
+    binding->release();
+}
+
+bool RtmfpGroupStreams::streamControlValue(const MulticastSwarm* stream, uint64_t index)
+{
+    StreamServerBinding* b = binding(stream);
+    return b && b->requestFragment(index);
 }

@@ -19,6 +19,8 @@
 class MulticastSwarm;
 class RtmfpGroup;
 class RtmfpGroupHandle;
+class StreamRelayReplies;
+class StreamServerBinding;
 
 // What a stream received over IP multicast: a 5 s receive-rate meter
 // started when the stream was first tracked, fragments and bytes.
@@ -56,6 +58,16 @@ public:
     const std::vector<RtmfpGroupHandle*>& waitingHandles() const { return m_waiting; }
     size_t namesKnown() const { return m_byName.size(); }
 
+    // The server relays a tracked stream: null when untracked or relayed
+    // already. The stream then asks the server for what it misses 2 s
+    // before a fragment's deadline.
+    StreamServerBinding* bind(MulticastSwarm* stream, StreamRelayReplies* replies);
+    StreamServerBinding* binding(const MulticastSwarm* stream) const;
+    // The relay went: closed, with a last report.
+    void unbind(const MulticastSwarm* stream);
+    // The stream misses a fragment: asked of the server; false unrelayed.
+    bool streamControlValue(const MulticastSwarm* stream, uint64_t index);
+
     void addWaiting(RtmfpGroupHandle* handle);
     void removeWaiting(RtmfpGroupHandle* handle);
     void removeFromHandleSet(RtmfpGroupHandle* handle, const MulticastSwarm* stream);
@@ -66,6 +78,8 @@ private:
     struct Tracked {
         std::set<RtmfpGroupHandle*> handles;
         std::unique_ptr<StreamIpMulticastStats> stats;
+        // Held.
+        StreamServerBinding* binding = nullptr;
     };
     Tracked* find(const MulticastSwarm* stream) const;
 

@@ -122,6 +122,17 @@ public:
     // A link's availability (the peer's holdings, replaced).
     virtual void availabilityReceived(SwarmLink* from, const RtmfpRangeSet& indexes);
     void fetchRequested(SwarmLink* from, uint64_t index);
+    // The server's relay (SwarmServerRelay.cpp). A fragment it relays (a
+    // data message's bytes): 0 taken; 1 refused, with its index in
+    // 'number' to be reported back; -1 when closed; 2 unreadable.
+    int receiveFragment(const uint8_t* bytes, size_t length, uint64_t* number);
+    // Fragments the server holds, added to what it was known to hold.
+    void serverHas(const RtmfpRangeSet& indexes);
+    const RtmfpRangeSet& serverHoldings() const { return m_serverHas; }
+    // How long before a fragment's window deadline it is asked of the
+    // server (0: never).
+    void setServerFallback(uint32_t ms) { m_serverFallback = ms; }
+    uint32_t serverFallback() const { return m_serverFallback; }
     void sendAvailability(SwarmLink* link);
     // A receiver tells a link when the head of its delivery has moved on
     // since it last did (0x2A), with the availability timer.
@@ -217,4 +228,6 @@ private:
     RtmfpTimer* m_availabilityTimer = nullptr;
     RtmfpTimer* m_recruitTimer = nullptr;
     Counters m_counters;
+    RtmfpRangeSet m_serverHas;
+    uint32_t m_serverFallback = 0;
 };
