@@ -108,6 +108,13 @@ public:
     GroupMediaPublisher* publishedStream() const { return m_publishedStream; }
     MulticastSwarm* attachedStream() const { return m_attachedStream; }
     bool wantsStream() const { return m_wantsStream; }
+    // The publish password the member joined with, shown with each stream
+    // it publishes (receivers check it against the group's digest).
+    void setPublishAuthorization(const GroupBytes& password)
+    {
+        m_publishAuthorization = password;
+        m_hasPublishAuthorization = true;
+    }
     const GroupBytes& wantedStreamName() const { return m_wantedName; }
 
 private:
@@ -124,6 +131,8 @@ private:
     bool m_wantsStream = false;
     GroupBytes m_wantedName;
     RtmfpTimer* m_streamTimer = nullptr;
+    GroupBytes m_publishAuthorization;
+    bool m_hasPublishAuthorization = false;
 
     static void startFired(RtmfpTimer* timer, int32_t now, RtmfpObject* handle);
     bool replicating() const { return isOpen() && (m_flags & kObjectReplication); }

@@ -31,6 +31,8 @@ bool RtmfpGroupHandle::publish(const std::string& name)
         return false;
     // The core's reference is the handle's.
     m_publishedStream = stream;
+    if (m_hasPublishAuthorization)
+        stream->addAuthorization(m_publishAuthorization);
     stream->setIdleTimeout(kPublishedIdleTimeout);
     stream->setHeartbeat(kPublishedKeepalive, true);
     applyParameters(stream);

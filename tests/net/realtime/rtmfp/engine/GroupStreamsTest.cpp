@@ -176,6 +176,23 @@ TEST_F(RtmfpGroupStreamsTest, TheStreamOperationsFollowTheGroupAndTheHandle)
     EXPECT_EQ(waiting, (std::vector<RtmfpGroupHandle*> { trio.handle[1] }));
 }
 
+TEST_F(RtmfpGroupStreamsTest, InAGroupWithAPublishPasswordTheStreamShowsTheMembersPassword)
+{
+    // Multicast with a publish digest; the password "secret" after the marker.
+    const std::string identity = "G:010125054e61436c1ae64ea46f1b1656b372cb1fc25e17402040909e093a7640a11f2039b073a3d500";
+    StreamTrio trio(identity + "0715736563726574", 2783);
+    ASSERT_TRUE(trio.joined());
+    ASSERT_TRUE(trio.handle[1]->play("live"));
+    ASSERT_TRUE(trio.handle[0]->publish("live"));
+    trio.advance(1000);
+    trio.sendEach(0, numbered("p", 1, 3));
+    EXPECT_EQ(lastMessage(trio.log(1)), "p3");
+    // A member without the password may not publish.
+    RtmfpGroupHandle* guest = trio[2].join(identity);
+    ASSERT_NE(guest, nullptr);
+    EXPECT_FALSE(guest->publish("live"));
+}
+
 TEST_F(RtmfpGroupStreamsTest, TheMulticastInfoOfBothEndsMovesAndSumsTheIpMulticastShare)
 {
     StreamTrio trio;
