@@ -104,3 +104,9 @@ void RtmfpGroupEventDispatcher::swarmStreamEnded(RtmfpObject* swarm, void*, int)
     if (RtmfpGroup* group = ownerOfSwarm(swarm))
         group->streams().streamGone(static_cast<MulticastSwarm*>(swarm));
 }
+
+void RtmfpGroupEventDispatcher::swarmFragmentMissing(RtmfpObject* swarm, void*, uint64_t index)
+{
+    if (RtmfpGroup* group = ownerOfSwarm(swarm))
+        group->streams().streamControlValue(static_cast<MulticastSwarm*>(swarm), index);
+}

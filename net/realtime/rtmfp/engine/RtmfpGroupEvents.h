@@ -24,4 +24,6 @@ public:
     bool swarmAnnounced(GroupCore*, void* group, RtmfpObject* swarm) override;
     void swarmMessageDelivered(RtmfpObject* swarm, void*, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count) override;
     void swarmStreamEnded(RtmfpObject* swarm, void*, int reason) override;
+    // Past its peers' time: asked of the server that relays the stream.
+    void swarmFragmentMissing(RtmfpObject* swarm, void*, uint64_t index) override;
 };

@@ -129,10 +129,11 @@ public:
     // Fragments the server holds, added to what it was known to hold.
     void serverHas(const RtmfpRangeSet& indexes);
     const RtmfpRangeSet& serverHoldings() const { return m_serverHas; }
-    // How long before a fragment's window deadline it is asked of the
-    // server (0: never).
-    void setServerFallback(uint32_t ms) { m_serverFallback = ms; }
-    uint32_t serverFallback() const { return m_serverFallback; }
+    // How long before a fragment's window deadline it is no longer asked
+    // of peers but reported missing (swarmFragmentMissing), for the
+    // server to be asked (0: never): the fetch margin.
+    void setServerFallback(uint32_t ms) { setFetchMargin(ms); }
+    uint32_t serverFallback() const { return m_settings.fetchMargin; }
     void sendAvailability(SwarmLink* link);
     // A receiver tells a link when the head of its delivery has moved on
     // since it last did (0x2A), with the availability timer.
@@ -229,5 +230,4 @@ private:
     RtmfpTimer* m_recruitTimer = nullptr;
     Counters m_counters;
     RtmfpRangeSet m_serverHas;
-    uint32_t m_serverFallback = 0;
 };

@@ -248,4 +248,39 @@ TEST_F(RtmfpGroupRelayTest, ABindingFeedsTheStreamAndReportsToTheServer)
     EXPECT_FALSE(streams.streamControlValue(stream, 101));
 }
 
+TEST_F(RtmfpGroupRelayTest, FragmentsPastTheirPeersTimeAreAskedOfTheServerAndComeFromIt)
+{
+    StreamTrio trio;
+    ASSERT_TRUE(trio.joined());
+    ASSERT_TRUE(trio.handle[1]->play("live"));
+    ASSERT_TRUE(trio.handle[0]->publish("live"));
+    trio.advance(1000);
+    trio.sendEach(0, { "m1" });
+    MulticastSwarm* stream = trio.handle[1]->attachedStream();
+    ASSERT_NE(stream, nullptr);
+    RtmfpGroupStreams& streams = trio.handle[1]->group()->streams();
+    RecordedReplies replies;
+    ASSERT_NE(streams.bind(stream, &replies), nullptr);
+    // A window no longer than the fallback: every fragment B misses is
+    // past its peers' time as soon as it is asked for, so it goes to the
+    // server.
+    trio.handle[1]->setMulticastWindowDuration(StreamServerBinding::kServerFallback);
+    trio.log(1).log.clear();
+    const uint64_t first = trio.handle[0]->publishedStream()->nextSequence();
+    trio.sendEach(0, { "m2", "m3" });
+    std::vector<std::string> asked;
+    for (const GroupBytes& m : replies.sent)
+        asked.push_back(pythonReads(m));
+    EXPECT_EQ(asked, (std::vector<std::string> { "0x2b " + std::to_string(first), "0x2b " + std::to_string(first + 1) }));
+    EXPECT_TRUE(messagesOf(trio.log(1).streamLines()).empty());
+    // The server answers with the fragments: they are delivered in order.
+    StreamServerBinding* binding = streams.binding(stream);
+    for (uint64_t i = 0; i < 2; ++i) {
+        const GroupBytes f = relayedFragment(kFragmentFirst, first + i, "m" + std::to_string(2 + i));
+        ASSERT_TRUE(binding->onRelayMessage(f.data(), f.size(), nullptr));
+    }
+    EXPECT_EQ(messagesOf(trio.log(1).streamLines()), (std::vector<std::string> { "m2", "m3" }));
+    EXPECT_EQ(binding->serverFragments, 2u);
+}
+
 } // namespace
