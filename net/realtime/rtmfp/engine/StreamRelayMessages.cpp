@@ -47,10 +47,12 @@ void writeRelayReport(const RelayReport& r, GroupBytes& out)
         appendNumberOption(13, r.ipMulticastFragments, out);
         appendNumberOption(14, r.ipMulticastBytes, out);
     }
-    const uint64_t values[] = { r.deliveredHighest,          r.deliveredFragments,     r.deliveredBytes,           r.serverFragments,
-                                r.serverBytes,               r.fragmentsPushedToPeers, r.bytesPushedToPeers,       r.fragmentsRequestedByPeers,
-                                r.bytesRequestedByPeers,     r.fragmentsPushedFromPeers, r.bytesPushedFromPeers,   r.fragmentsRequestedFromPeers,
-                                r.bytesRequestedFromPeers };
+    const MulticastSwarm::Counters& c = r.peers;
+    const uint64_t values[] = { r.deliveredHighest,          r.deliveredFragments,       r.deliveredBytes,
+                                r.serverFragments,           r.serverBytes,              c.fragmentsPushedToPeers,
+                                c.bytesPushedToPeers,        c.fragmentsRequestedByPeers, c.bytesRequestedByPeers,
+                                c.fragmentsPushedFromPeers,  c.bytesPushedFromPeers,     c.fragmentsRequestedFromPeers,
+                                c.bytesRequestedFromPeers };
     for (uint64_t type = 0; type < sizeof values / sizeof values[0]; ++type)
         appendNumberOption(type, values[type], out);
 }

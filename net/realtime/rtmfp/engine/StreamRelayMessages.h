@@ -15,6 +15,7 @@
 // requested from peers).
 
 #include "net/realtime/rtmfp/group/GroupMessages.h"
+#include "net/realtime/rtmfp/group/MulticastSwarm.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,10 +50,8 @@ struct RelayReport {
     uint64_t ipMulticastFragments = 0, ipMulticastBytes = 0;
     uint64_t deliveredHighest = 0, deliveredFragments = 0, deliveredBytes = 0;
     uint64_t serverFragments = 0, serverBytes = 0;
-    uint64_t fragmentsPushedToPeers = 0, bytesPushedToPeers = 0;
-    uint64_t fragmentsRequestedByPeers = 0, bytesRequestedByPeers = 0;
-    uint64_t fragmentsPushedFromPeers = 0, bytesPushedFromPeers = 0;
-    uint64_t fragmentsRequestedFromPeers = 0, bytesRequestedFromPeers = 0;
+    // The stream's own: its eight peer counters are reported.
+    MulticastSwarm::Counters peers;
 };
 void writeRelayReport(const RelayReport& report, GroupBytes& out);
 

@@ -22,8 +22,10 @@ bool StreamServerBinding::onRelayMessage(const uint8_t* bytes, size_t length, co
     switch (message.type) {
     case kRelayFragment: {
         uint64_t number = 0;
+        // Taking it may end the stream and close this binding.
+        retain();
         const int taken = m_stream->receiveFragment(message.bytes, message.length, &number);
-        if (taken == 1) {
+        if (taken == 1 && !m_closed) {
             GroupBytes refused;
             writeRelayNumber(kRelayRefused, number, refused);
             m_replies->sendToServer(refused);
@@ -31,6 +33,7 @@ bool StreamServerBinding::onRelayMessage(const uint8_t* bytes, size_t length, co
             ++serverFragments;
             serverBytes += message.length;
         }
+        release();
         return true;
     }
     case kRelayHas: {
@@ -81,15 +84,7 @@ RelayReport StreamServerBinding::report(const StreamIpMulticastStats* stats) con
     r.deliveredBytes = deliveredBytes;
     r.serverFragments = serverFragments;
     r.serverBytes = serverBytes;
-    const MulticastSwarm::Counters& c = m_stream->counters();
-    r.fragmentsPushedToPeers = c.fragmentsPushedToPeers;
-    r.bytesPushedToPeers = c.bytesPushedToPeers;
-    r.fragmentsRequestedByPeers = c.fragmentsRequestedByPeers;
-    r.bytesRequestedByPeers = c.bytesRequestedByPeers;
-    r.fragmentsPushedFromPeers = c.fragmentsPushedFromPeers;
-    r.bytesPushedFromPeers = c.bytesPushedFromPeers;
-    r.fragmentsRequestedFromPeers = c.fragmentsRequestedFromPeers;
-    r.bytesRequestedFromPeers = c.bytesRequestedFromPeers;
+    r.peers = m_stream->counters();
     return r;
 }
 

@@ -5,6 +5,7 @@
 // fragments asked of it, and the server's share of the multicast info.
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
 #include "tests/net/realtime/rtmfp/engine/StreamTrio.h"
 #include "tests/support/ChildProcess.h"
 
@@ -22,17 +23,6 @@ namespace {
 using RtmfpGroupRelayTest = RtmfpHeapTest;
 using namespace rtmfpgroup;
 using namespace rtmfprelay;
-
-std::string hexOf(const GroupBytes& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 // Python's reading of a message to the server: its type, then for a
 // report each option as type=value, else the number.
@@ -56,7 +46,7 @@ std::string pythonReads(const GroupBytes& message)
                                "else:\n"
                                "    v, i = vlu(i); assert i == len(b); out.append(str(v))\n"
                                "print(' '.join(out))\n";
-    const qx::test::ToolRun run = qx::test::runShell("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " + hexOf(message));
+    const qx::test::ToolRun run = qx::test::runShell("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " + hexOf(message.data(), message.size()));
     EXPECT_TRUE(run.succeeded()) << run.output;
     std::string out = run.output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
@@ -72,14 +62,16 @@ TEST_F(RtmfpGroupRelayTest, TheRelayMessagesAndTheReportInTheirOrder)
     r.deliveredBytes = 3;
     r.serverFragments = 4;
     r.serverBytes = 5;
-    r.fragmentsPushedToPeers = 6;
-    r.bytesPushedToPeers = 7;
-    r.fragmentsRequestedByPeers = 8;
-    r.bytesRequestedByPeers = 9;
-    r.fragmentsPushedFromPeers = 10;
-    r.bytesPushedFromPeers = 11;
-    r.fragmentsRequestedFromPeers = 12;
-    r.bytesRequestedFromPeers = 1ull << 40;
+    r.peers.fragmentsPushedToPeers = 6;
+    r.peers.bytesPushedToPeers = 7;
+    r.peers.fragmentsRequestedByPeers = 8;
+    r.peers.bytesRequestedByPeers = 9;
+    r.peers.fragmentsPushedFromPeers = 10;
+    r.peers.bytesPushedFromPeers = 11;
+    r.peers.fragmentsRequestedFromPeers = 12;
+    r.peers.bytesRequestedFromPeers = 1ull << 40;
+    // What the stream counts besides is not reported.
+    r.peers.duplicates = 99;
     GroupBytes plain;
     writeRelayReport(r, plain);
     const std::string tail = "0=300 1=2 2=3 3=4 4=5 5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=1099511627776";
@@ -116,12 +108,12 @@ TEST_F(RtmfpGroupRelayTest, TheRelayMessagesAndTheReportInTheirOrder)
     for (const Case& c : cases) {
         ServerRelayMessage m;
         const bool ok = readServerRelayMessage(c.bytes.data(), c.bytes.size(), &m);
-        EXPECT_EQ(ok, c.ok) << hexOf(c.bytes);
+        EXPECT_EQ(ok, c.ok) << hexOf(c.bytes.data(), c.bytes.size());
         if (!ok || !c.ok)
             continue;
-        EXPECT_EQ(m.type, c.type) << hexOf(c.bytes);
-        EXPECT_EQ(m.number, c.number) << hexOf(c.bytes);
-        EXPECT_EQ(m.length, c.rest) << hexOf(c.bytes);
+        EXPECT_EQ(m.type, c.type) << hexOf(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(m.number, c.number) << hexOf(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(m.length, c.rest) << hexOf(c.bytes.data(), c.bytes.size());
     }
 }
 
@@ -281,6 +273,53 @@ TEST_F(RtmfpGroupRelayTest, FragmentsPastTheirPeersTimeAreAskedOfTheServerAndCom
     }
     EXPECT_EQ(messagesOf(trio.log(1).streamLines()), (std::vector<std::string> { "m2", "m3" }));
     EXPECT_EQ(binding->serverFragments, 2u);
+}
+
+TEST_F(RtmfpGroupRelayTest, AStreamKnownOnlyFromTheServerIsTrackedAndPlayed)
+{
+    // Two members of one group that are not linked: B hears of A's stream
+    // only from the relay's description (A's announcement).
+    EngineMembers pair(2, 2784);
+    ASSERT_TRUE(pair.ready());
+    RtmfpGroupHandle* a = pair[0].join(kMulticast);
+    RtmfpGroupHandle* b = pair[1].join(kMulticast);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(b->play("live"));
+    ASSERT_TRUE(a->publish("live"));
+    const GroupBytes description = a->publishedStream()->announcement();
+    const GroupBytes garbage { 0x21, 0x05 };
+    EXPECT_EQ(b->core()->streamFor(garbage.data(), garbage.size()), nullptr);
+    MulticastSwarm* stream = b->core()->streamFor(description.data(), description.size());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->swarmId(), a->publishedStream()->swarmId());
+    EXPECT_EQ(pair[1].listener.streamLines(), (std::vector<std::string> { "N live" }));
+    // Described again: the same stream, no second notice.
+    EXPECT_EQ(b->core()->streamFor(description.data(), description.size()), stream);
+    EXPECT_EQ(pair[1].listener.streamLines().size(), 1u);
+
+    RtmfpGroupStreams& streams = b->group()->streams();
+    RecordedReplies replies;
+    StreamServerBinding* binding = streams.bind(stream, &replies);
+    ASSERT_NE(binding, nullptr);
+    for (uint64_t i = 1; i <= 3; ++i) {
+        const GroupBytes f = relayedFragment(kFragmentFirst, i, "s" + std::to_string(i));
+        ASSERT_TRUE(binding->onRelayMessage(f.data(), f.size(), nullptr));
+        pair.advance(100);
+    }
+    const std::vector<std::string> lines = pair[1].listener.streamLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "A");
+    EXPECT_EQ(messagesOf(lines).back(), "s3");
+    EXPECT_EQ(binding->serverFragments, 3u);
+    // The relay's end of the stream (its end fragment) ends it for B.
+    GroupBytes end;
+    appendVlu(kRelayFragment, end);
+    writeSwarmData(uint8_t(kFragmentFirst | kFragmentEnd), 4, 0, nullptr, 0, end);
+    ASSERT_TRUE(binding->onRelayMessage(end.data(), end.size(), nullptr));
+    pair.advance(100);
+    EXPECT_EQ(pair[1].listener.streamLines().back(), "U live");
+    EXPECT_EQ(streams.binding(stream), nullptr);
+    EXPECT_EQ(replies.closes, 1);
 }
 
 } // namespace
