@@ -122,6 +122,8 @@ RtmfpGroupHandle* RtmfpEngine::joinGroup(std::string_view text, void* cookie, Rt
             group->addMemberByPeerId(peer, group->core()->neighborCount() < kBootstrapLinkBelow ? RtmfpGroup::kLink : RtmfpGroup::kRecordOnly);
     auto* handle = new RtmfpGroupHandle(group, cookie, listener, specifier.mayPublish(), specifier.mayPost(), specifier.routingEnabled,
                                         specifier.objectReplicationEnabled);
+    if (specifier.hasPublishAuthorization)
+        handle->setPublishAuthorization(specifier.publishAuthorization);
     if (!group->addHandle(handle)) {
         handle->release();
         if (group->handles().empty())

@@ -5,6 +5,7 @@
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupHandle.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupListener.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupStreams.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupPeerRecord.h"
@@ -14,7 +15,8 @@
 using namespace rtmfpgroup;
 
 RtmfpGroup::RtmfpGroup(RtmfpEngine* engine, const GroupBytes& name, const GroupSpecifier& specifier)
-    : m_name(name), m_engine(engine), m_version(int(specifier.version())), m_identityText(specifier.identityText()), m_flags(0)
+    : m_name(name), m_engine(engine), m_version(int(specifier.version())), m_identityText(specifier.identityText()),
+      m_streams(std::make_unique<RtmfpGroupStreams>(this)), m_flags(0)
 {
     m_engine->retain();
     specifier.cipherKey(m_cipherKey);
@@ -33,6 +35,8 @@ RtmfpGroup::~RtmfpGroup()
     std::fill(std::begin(m_cipherKey), std::end(m_cipherKey), 0);
     closeMulticastAddresses();
     releaseAll(m_handles);
+    // The streams before the core they belong to.
+    m_streams.reset();
     rtmfpRelease(m_core);
     m_engine->release();
 }
@@ -87,6 +91,7 @@ void RtmfpGroup::close()
         }
         handle->release();
     }
+    m_streams->clear();
     closeMulticastAddresses();
     m_neighbours.clear();
     m_engine->forgetGroup(this);
@@ -213,4 +218,15 @@ bool RtmfpGroup::objectRequested(uint64_t index, uint32_t requestId)
 void RtmfpGroup::objectReceived(uint64_t index, const uint8_t* bytes, size_t length)
 {
     forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) { listener.onFetchResult(handle, handle->cookie(), index, bytes, length); });
+}
+
+void RtmfpGroup::streamNameNotice(const GroupBytes& name, bool published)
+{
+    const std::string text(name.begin(), name.end());
+    forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) {
+        if (published)
+            listener.onStreamPublishNotify(handle, handle->cookie(), text.c_str());
+        else
+            listener.onStreamUnpublishNotify(handle, handle->cookie(), text.c_str());
+    });
 }

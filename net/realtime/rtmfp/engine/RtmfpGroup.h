@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class GroupCore;
 class RtmfpEngine;
 class RtmfpGroupHandle;
 class RtmfpGroupListener;
+class RtmfpGroupStreams;
 class RtmfpSendFlow;
 class RtmfpSocketAddress;
 class RtmfpTimer;
@@ -127,6 +129,11 @@ public:
     // False when no open handle heard of it (the request is refused).
     bool objectRequested(uint64_t index, uint32_t requestId);
     void objectReceived(uint64_t index, const uint8_t* bytes, size_t length);
+    // The multicast streams other members publish, and the handles that
+    // wait for them.
+    RtmfpGroupStreams& streams() const { return *m_streams; }
+    // A name's first stream (true) or its last one gone, to every open handle.
+    void streamNameNotice(const GroupBytes& name, bool published);
 
 private:
     static void announceFired(RtmfpTimer* timer, int32_t now, RtmfpObject* group);
@@ -172,6 +179,7 @@ private:
     int32_t m_unpostponed = 0;
     uint32_t m_lanConnects = 0;
     MulticastCounters m_multicastCounters;
+    std::unique_ptr<RtmfpGroupStreams> m_streams;
     std::string m_coverageFrom;
     std::string m_coverageTo;
     uint8_t m_flags;

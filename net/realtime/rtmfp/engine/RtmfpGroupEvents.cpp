@@ -2,12 +2,21 @@
 
 #include "net/realtime/rtmfp/engine/GroupAddressText.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupStreams.h"
+#include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/GroupMediaReceiver.h"
 
 using namespace rtmfpgroup;
 
 namespace {
 
 RtmfpGroup* owner(void* context) { return static_cast<RtmfpGroup*>(context); }
+
+RtmfpGroup* ownerOfSwarm(RtmfpObject* swarm)
+{
+    auto* s = static_cast<MulticastSwarm*>(swarm);
+    return s && s->group() ? owner(s->group()->context()) : nullptr;
+}
 
 } // namespace
 
@@ -72,4 +81,32 @@ int RtmfpGroupEventDispatcher::postingArrived(GroupCore*, void* group, const uin
 bool RtmfpGroupEventDispatcher::swarmPublisherAuthorized(GroupCore*, void* group, const GroupBytes* authorization)
 {
     return group && owner(group)->rights().publisherAuthorized(authorization);
+}
+
+bool RtmfpGroupEventDispatcher::swarmAnnounced(GroupCore*, void* group, RtmfpObject* swarm)
+{
+    auto* receiver = static_cast<GroupMediaReceiver*>(swarm);
+    if (!group || !owner(group)->streams().streamPublished(receiver))
+        return false;
+    receiver->start(0);
+    return true;
+}
+
+void RtmfpGroupEventDispatcher::swarmMessageDelivered(RtmfpObject* swarm, void*, const uint8_t* bytes, size_t length, uint64_t first,
+                                                      uint32_t count)
+{
+    if (RtmfpGroup* group = ownerOfSwarm(swarm))
+        group->streams().streamMessage(static_cast<MulticastSwarm*>(swarm), bytes, length, first, count);
+}
+
+void RtmfpGroupEventDispatcher::swarmStreamEnded(RtmfpObject* swarm, void*, int)
+{
+    if (RtmfpGroup* group = ownerOfSwarm(swarm))
+        group->streams().streamGone(static_cast<MulticastSwarm*>(swarm));
+}
+
+void RtmfpGroupEventDispatcher::swarmFragmentMissing(RtmfpObject* swarm, void*, uint64_t index)
+{
+    if (RtmfpGroup* group = ownerOfSwarm(swarm))
+        group->streams().streamControlValue(static_cast<MulticastSwarm*>(swarm), index);
 }

@@ -19,4 +19,11 @@ public:
     int postingArrived(GroupCore*, void* group, const uint8_t* bytes, size_t length) override;
     // By the group's publish digest.
     bool swarmPublisherAuthorized(GroupCore*, void* group, const GroupBytes* authorization) override;
+    // Streams other members publish: tracked by the group, which starts
+    // them delivering in order.
+    bool swarmAnnounced(GroupCore*, void* group, RtmfpObject* swarm) override;
+    void swarmMessageDelivered(RtmfpObject* swarm, void*, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count) override;
+    void swarmStreamEnded(RtmfpObject* swarm, void*, int reason) override;
+    // Past its peers' time: asked of the server that relays the stream.
+    void swarmFragmentMissing(RtmfpObject* swarm, void*, uint64_t index) override;
 };

@@ -5,7 +5,9 @@
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupListener.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupStreams.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/GroupMediaPublisher.h"
 #include "net/realtime/rtmfp/group/GroupReplication.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 
@@ -23,6 +25,9 @@ RtmfpGroupHandle::RtmfpGroupHandle(RtmfpGroup* group, void* cookie, RtmfpGroupLi
 RtmfpGroupHandle::~RtmfpGroupHandle()
 {
     rtmfpStopTimer(m_startTimer);
+    rtmfpStopTimer(m_streamTimer);
+    rtmfpRelease(m_publishedStream);
+    rtmfpRelease(m_attachedStream);
     m_group->release();
 }
 
@@ -35,6 +40,10 @@ void RtmfpGroupHandle::close()
     if (!isOpen())
         return;
     retain();
+    unpublish();
+    detachStream();
+    m_group->streams().removeWaiting(this);
+    m_wantsStream = false;
     m_flags &= uint8_t(~kOpen);
     rtmfpStopTimer(m_startTimer);
     m_group->removeHandle(this);

@@ -6,11 +6,16 @@
 
 #include "net/realtime/rtmfp/base/RtmfpObject.h"
 
+#include "net/realtime/rtmfp/group/GroupMessages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 class GroupCore;
+class GroupMediaPublisher;
+class MulticastSwarm;
+struct NetStreamMulticastInfo;
 class RtmfpEngine;
 class RtmfpGroup;
 class RtmfpGroupListener;
@@ -67,7 +72,8 @@ public:
     void* cookie() const { return m_cookie; }
     RtmfpGroupListener* listener() const { return m_listener; }
 
-    // Multicast stream parameters (net streams in the group).
+    // Multicast stream parameters (net streams in the group); set them
+    // through the setters below, which apply them to the stream in use.
     uint32_t multicastPushNeighborLimit = 4;
     uint32_t multicastWindowDuration = 8000;
     uint32_t multicastRelayMarginDuration = 2000;
@@ -75,7 +81,59 @@ public:
     uint32_t multicastFetchPeriod = 2500;
     bool multicastAvailabilitySendToAll = false;
 
+    // Multicast streams (RtmfpGroupHandleStreams.cpp). A handle publishes
+    // one stream by name, or plays a name: it waits for a stream of that
+    // name, attaches to one when its messages come and is told
+    // onStreamAttached before the first of them; after the window + 5 s
+    // without a message it waits again, so that another stream of the
+    // name can take it.
+    static constexpr int32_t kStreamQuietMargin = 5000;
+    static constexpr uint32_t kPublishedIdleTimeout = 300000;
+    static constexpr uint32_t kPublishedKeepalive = 60000;
+    bool publish(const std::string& name);
+    // Null stops playing; true when the handle now waits for the name.
+    bool play(const char* name);
+    void unpublish();
+    bool sendStreamData(const uint8_t* bytes, size_t length);
+    void setMulticastPushNeighborLimit(uint32_t n);
+    void setMulticastWindowDuration(uint32_t ms);
+    void setMulticastRelayMarginDuration(uint32_t ms);
+    void setMulticastAvailabilityUpdatePeriod(uint32_t ms);
+    void setMulticastFetchPeriod(uint32_t ms);
+    void setMulticastAvailabilitySendToAll(bool on);
+    // False when no stream is in use.
+    bool multicastInfo(NetStreamMulticastInfo& out) const;
+    // The published stream, else the attached one.
+    MulticastSwarm* streamInUse() const;
+    GroupMediaPublisher* publishedStream() const { return m_publishedStream; }
+    MulticastSwarm* attachedStream() const { return m_attachedStream; }
+    bool wantsStream() const { return m_wantsStream; }
+    // The publish password the member joined with, shown with each stream
+    // it publishes (receivers check it against the group's digest).
+    void setPublishAuthorization(const GroupBytes& password)
+    {
+        m_publishAuthorization = password;
+        m_hasPublishAuthorization = true;
+    }
+    const GroupBytes& wantedStreamName() const { return m_wantedName; }
+
 private:
+    friend class RtmfpGroupStreams;
+    // A stream of the wanted name: attached (true) or not.
+    bool attach(MulticastSwarm* stream);
+    void detachStream();
+    void deliverStream(MulticastSwarm* stream, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count);
+    void armStreamTimer();
+    void applyParameters(MulticastSwarm* stream) const;
+    static void streamTimerFired(RtmfpTimer* timer, int32_t now, RtmfpObject* handle);
+    GroupMediaPublisher* m_publishedStream = nullptr;
+    MulticastSwarm* m_attachedStream = nullptr;
+    bool m_wantsStream = false;
+    GroupBytes m_wantedName;
+    RtmfpTimer* m_streamTimer = nullptr;
+    GroupBytes m_publishAuthorization;
+    bool m_hasPublishAuthorization = false;
+
     static void startFired(RtmfpTimer* timer, int32_t now, RtmfpObject* handle);
     bool replicating() const { return isOpen() && (m_flags & kObjectReplication); }
 

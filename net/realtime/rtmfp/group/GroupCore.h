@@ -26,6 +26,9 @@ class GroupPostings;
 class GroupReplication;
 class GroupMediaPublisher;
 class MulticastSwarm;
+namespace rtmfpgroup {
+struct StreamMetadata;
+}
 class RtmfpFlowMetadataCodec;
 class RtmfpGroupService;
 class RtmfpInstance;
@@ -151,11 +154,17 @@ public:
     // keeps it and its publisher is authorized); false when it belongs to
     // none.
     bool swarmFlowOpened(GroupMemberLink* link, RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length);
+    // A stream's description (its announcement) from elsewhere, such as
+    // the server's relay: the swarm known under its id, or a new receiving
+    // one taken as a neighbour's would be; null when it does not read or
+    // is refused.
+    MulticastSwarm* streamFor(const uint8_t* bytes, size_t length);
 
     // A routed message from a neighbour.
     void routedMessage(GroupMemberLink* from, const uint8_t* bytes, size_t length);
 
 private:
+    MulticastSwarm* announcedSwarm(const uint8_t* bytes, size_t length, const rtmfpgroup::StreamMetadata& metadata);
     // The swarms, each held for the caller.
     std::vector<MulticastSwarm*> heldSwarms() const;
     void closeSwarms();

@@ -53,6 +53,12 @@ void GroupMediaPublisher::addAuthorization(const GroupBytes& bytes)
     m_announcementBuilt = false;
 }
 
+void GroupMediaPublisher::setStreamName(const GroupBytes& name)
+{
+    m_streamName = name;
+    m_announcementBuilt = false;
+}
+
 void GroupMediaPublisher::writeHeader(GroupBytes& out) const
 {
     out.push_back(kSwarmAnnouncement);

@@ -23,6 +23,8 @@ public:
     // Only once; false after.
     bool setSwarmId(const GroupBytes& id);
     void addAuthorization(const GroupBytes& bytes);
+    // The name announced with the stream.
+    void setStreamName(const GroupBytes& name);
     // 1 when queued; 0 when finished, or with a length but no bytes.
     int publish(const uint8_t* bytes, size_t length);
     void setHeartbeat(uint32_t period, bool kind);

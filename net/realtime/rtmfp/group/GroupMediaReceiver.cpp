@@ -15,6 +15,7 @@ bool GroupMediaReceiver::readMetadata(const uint8_t* bytes, size_t length)
         return false;
     m_metadata.assign(bytes, bytes + length);
     setSwarmId(metadata.swarmId);
+    m_streamName = metadata.name;
     if (metadata.push)
         setPushNeighborLimit(4);
     if (metadata.sendToAll)

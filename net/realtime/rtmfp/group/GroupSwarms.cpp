@@ -32,6 +32,7 @@ GroupMediaPublisher* GroupCore::createPublisherSwarm(const GroupBytes& streamNam
             publisher->addAuthorization(GroupBytes(metadata, metadata + length));
         m_codec->freeMetadata(metadata);
     }
+    publisher->setStreamName(streamName);
     GroupBytes id(kSwarmIdBytes);
     bool drawn = false;
     for (int i = 0; i < kIdAttempts && !drawn; ++i)
@@ -68,35 +69,49 @@ void GroupCore::forgetSwarm(MulticastSwarm* swarm, const GroupBytes& swarmId)
     }
 }
 
+MulticastSwarm* GroupCore::announcedSwarm(const uint8_t* bytes, size_t length, const StreamMetadata& metadata)
+{
+    if (MulticastSwarm* known = findSwarm(metadata.swarmId))
+        return known;
+    auto* receiver = new GroupMediaReceiver(this);
+    if (!receiver->readMetadata(bytes, length)) {
+        receiver->release();
+        return nullptr;
+    }
+    if (!m_delegate->swarmPublisherAuthorized(this, m_context, metadata.hasAuthorization ? &metadata.authorization : nullptr)) {
+        receiver->close();
+        receiver->release();
+        return nullptr;
+    }
+    m_swarms[metadata.swarmId] = receiver;
+    // The registry holds the one reference.
+    if (!m_delegate->swarmAnnounced(this, m_context, receiver) || receiver->closed()) {
+        receiver->retain();
+        receiver->close();
+        receiver->release();
+        return nullptr;
+    }
+    receiver->startIdleTimer();
+    receiver->startRecruiting();
+    return receiver;
+}
+
+MulticastSwarm* GroupCore::streamFor(const uint8_t* bytes, size_t length)
+{
+    StreamMetadata metadata;
+    if (m_closing || !readStreamMetadata(bytes, length, &metadata) || !metadata.hasSwarmId)
+        return nullptr;
+    return announcedSwarm(bytes, length, metadata);
+}
+
 bool GroupCore::swarmFlowOpened(GroupMemberLink* link, RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length)
 {
     StreamMetadata metadata;
     if (m_closing || !readStreamMetadata(bytes, length, &metadata) || !metadata.hasSwarmId)
         return false;
-    MulticastSwarm* swarm = findSwarm(metadata.swarmId);
-    if (!swarm) {
-        auto* receiver = new GroupMediaReceiver(this);
-        if (!receiver->readMetadata(bytes, length)) {
-            receiver->release();
-            return false;
-        }
-        if (!m_delegate->swarmPublisherAuthorized(this, m_context, metadata.hasAuthorization ? &metadata.authorization : nullptr)) {
-            receiver->close();
-            receiver->release();
-            return false;
-        }
-        m_swarms[metadata.swarmId] = receiver;
-        // The registry holds the one reference.
-        if (!m_delegate->swarmAnnounced(this, m_context, receiver) || receiver->closed()) {
-            receiver->retain();
-            receiver->close();
-            receiver->release();
-            return false;
-        }
-        receiver->startIdleTimer();
-        receiver->startRecruiting();
-        swarm = receiver;
-    }
+    MulticastSwarm* swarm = announcedSwarm(bytes, length, metadata);
+    if (!swarm)
+        return false;
     swarm->retain();
     SwarmLink* swarmLink = swarm->ensureLink(link);
     const bool ok = swarmLink && swarmLink->adoptControl(flow);

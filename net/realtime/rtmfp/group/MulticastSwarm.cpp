@@ -90,6 +90,8 @@ const GroupBytes& MulticastSwarm::announcement()
     options.idle = m_settings.idleTimeout;
     options.availabilityPeriod = m_settings.availabilityPeriod;
     options.fetchPeriod = m_settings.fetchPeriod;
+    options.hasName = !m_streamName.empty();
+    options.name = m_streamName;
     GroupBytes body;
     writeStreamMetadata(options, body);
     // The options follow the header's own (its 0x21 byte is the body's).

@@ -81,6 +81,9 @@ public:
 
     GroupCore* group() const { return m_group; }
     const GroupBytes& swarmId() const { return m_swarmId; }
+    // The name the group knows the stream by (announced with it; empty
+    // when it has none).
+    const GroupBytes& streamName() const { return m_streamName; }
     bool publisher() const { return m_publisher; }
     bool closed() const { return m_closed; }
     void* streamContext() const { return m_streamContext; }
@@ -119,6 +122,18 @@ public:
     // A link's availability (the peer's holdings, replaced).
     virtual void availabilityReceived(SwarmLink* from, const RtmfpRangeSet& indexes);
     void fetchRequested(SwarmLink* from, uint64_t index);
+    // The server's relay (SwarmServerRelay.cpp). A fragment it relays (a
+    // data message's bytes): 0 taken; 1 refused, with its index in
+    // 'number' to be reported back; -1 when closed; 2 unreadable.
+    int receiveFragment(const uint8_t* bytes, size_t length, uint64_t* number);
+    // Fragments the server holds, added to what it was known to hold.
+    void serverHas(const RtmfpRangeSet& indexes);
+    const RtmfpRangeSet& serverHoldings() const { return m_serverHas; }
+    // How long before a fragment's window deadline it is no longer asked
+    // of peers but reported missing (swarmFragmentMissing), for the
+    // server to be asked (0: never): the fetch margin.
+    void setServerFallback(uint32_t ms) { setFetchMargin(ms); }
+    uint32_t serverFallback() const { return m_settings.fetchMargin; }
     void sendAvailability(SwarmLink* link);
     // A receiver tells a link when the head of its delivery has moved on
     // since it last did (0x2A), with the availability timer.
@@ -156,6 +171,7 @@ protected:
     double sumRates(double (*rate)(const SwarmLink*)) const;
 
     Settings m_settings;
+    GroupBytes m_streamName;
     GroupBytes m_announcement;
     bool m_announcementBuilt = false;
 
@@ -213,4 +229,5 @@ private:
     RtmfpTimer* m_availabilityTimer = nullptr;
     RtmfpTimer* m_recruitTimer = nullptr;
     Counters m_counters;
+    RtmfpRangeSet m_serverHas;
 };

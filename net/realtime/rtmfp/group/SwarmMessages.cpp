@@ -17,6 +17,7 @@ enum MetadataOption : uint64_t {
     kOptionAvailabilityPeriod = 5,
     kOptionSendToAll = 6,
     kOptionFetchPeriod = 7,
+    kOptionStreamName = 8,
 };
 
 bool readNumber(const RtmfpOption& option, uint32_t* out)
@@ -158,6 +159,12 @@ bool readStreamMetadata(const uint8_t* bytes, size_t length, StreamMetadata* out
         case kOptionFetchPeriod:
             out->hasFetchPeriod = true;
             return readNumber(option, &out->fetchPeriod);
+        case kOptionStreamName:
+            if (out->hasName)
+                return false;
+            out->hasName = true;
+            out->name.assign(option.value, option.value + option.length);
+            return true;
         default:
             return true;
         }
@@ -183,6 +190,8 @@ void writeStreamMetadata(const StreamMetadata& m, GroupBytes& out)
         appendNumber(kOptionAvailabilityPeriod, m.availabilityPeriod, out);
     if (m.hasFetchPeriod)
         appendNumber(kOptionFetchPeriod, m.fetchPeriod, out);
+    if (m.hasName)
+        appendOption(kOptionStreamName, m.name.data(), m.name.size(), out);
     appendMarker(out);
 }
 

@@ -54,9 +54,10 @@ void writeSwarmData(uint8_t flags, uint64_t index, uint64_t following, const uin
 // The stream metadata of an announcement: option 0 the publisher's
 // authorization, 1 the swarm id (only once), 2 push enabled, 3 the window
 // (at least 40 ms), 4 the idle timeout (at most 450000 ms), 5 the
-// availability period, 6 availability to all, 7 the fetch period. Types 8
-// and above, and types past 32 bits, are skipped; a bad VLU refuses the
-// message.
+// availability period, 6 availability to all, 7 the fetch period, 8 the
+// stream's name (only once; the name the group tracks the stream by).
+// Types 9 and above, and types past 32 bits, are skipped; a bad VLU
+// refuses the message.
 struct StreamMetadata {
     static constexpr uint32_t kLeastWindow = 40;
     static constexpr uint32_t kMostIdle = 450000;
@@ -68,6 +69,8 @@ struct StreamMetadata {
     bool sendToAll = false;
     bool hasWindow = false, hasIdle = false, hasAvailabilityPeriod = false, hasFetchPeriod = false;
     uint32_t window = 0, idle = 0, availabilityPeriod = 0, fetchPeriod = 0;
+    bool hasName = false;
+    GroupBytes name;
 };
 bool readStreamMetadata(const uint8_t* bytes, size_t length, StreamMetadata* out);
 void writeStreamMetadata(const StreamMetadata& metadata, GroupBytes& out);

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
               again.hasSwarmId == m.hasSwarmId && again.swarmId == m.swarmId && again.push == m.push && again.sendToAll == m.sendToAll &&
               again.hasWindow == m.hasWindow && again.window == m.window && again.hasIdle == m.hasIdle && again.idle == m.idle &&
               again.hasAvailabilityPeriod == m.hasAvailabilityPeriod && again.availabilityPeriod == m.availabilityPeriod &&
-              again.hasFetchPeriod == m.hasFetchPeriod && again.fetchPeriod == m.fetchPeriod);
+              again.hasFetchPeriod == m.hasFetchPeriod && again.fetchPeriod == m.fetchPeriod && again.hasName == m.hasName &&
+              again.name == m.name);
     return 0;
 }
