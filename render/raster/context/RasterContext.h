@@ -334,10 +334,12 @@ private:
     // The record of the stack the anti-aliased walk shows now (null: not
     // known), followed across each change of the active colours through
     // the table of changes learnt in the band (see followShownStacks).
-    // Active masks and masked colours stop the following.
+    // A mask's change stops the following until the next span.
     const StackRecord* shownRecord = nullptr;
     const StackRecord* emptyStack = nullptr;
-    int32_t maskedColorsActive = 0;
+    // The active masked colours that hide what lies below them inside their
+    // masks (opaque, not layered).
+    int32_t maskedHidersActive = 0;
     std::unique_ptr<StackChange[]> stackChanges;
     uint32_t stackChangeBand = 0;
 

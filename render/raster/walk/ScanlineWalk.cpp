@@ -36,6 +36,9 @@ bool hidesBelow(const RColor& c) { return c.seeThrough == 0 && !c.layerStack && 
 
 bool isMasked(const RColor& c) { return c.clipValue != 0 || c.kind == ColorKind::ClipMask; }
 
+// A masked colour that hides what lies below it where its mask is inside.
+bool hidesInsideMask(const RColor& c) { return c.kind != ColorKind::ClipMask && c.seeThrough == 0 && !c.layerStack; }
+
 // A colour that hides what lies below it whatever the masks do: not masked
 // itself, so isClippedOut is false for it.
 bool alwaysHidesBelow(const RColor& c) { return !isMasked(c) && c.seeThrough == 0 && !c.layerStack; }
@@ -189,11 +192,19 @@ void RasterContext::sortActiveEdges()
     const StackRecord* from = shownRecord;
     shownRecord = nullptr;
     if (isMasked(c)) {
-        maskedColorsActive += leaving ? -1 : 1;
-        return;
+        if (hidesInsideMask(c))
+            maskedHidersActive += leaving ? -1 : 1;
+        // A mask shows or hides the colours it gates: the next span reads.
+        if (c.kind == ColorKind::ClipMask)
+            return;
+        // A gated colour outside its mask is not in any shown stack.
+        if (isClippedOut(c)) {
+            shownRecord = from;
+            return;
+        }
     }
     // Otherwise the next span reads the active colours.
-    if (!from || from->count >= stackLimit || maskedColorsActive > 0 || m_settings.antialias == 1)
+    if (!from || from->count >= stackLimit || m_settings.antialias == 1)
         return;
     if (leaving ? c.seeThrough == 0 : sharesLayerOrder(c))
         return;
@@ -235,25 +246,24 @@ void RasterContext::clearActiveColors()
     }
     forgetActiveColors();
     shownRecord = m_settings.followShownStacks ? emptyStack : nullptr;
-    maskedColorsActive = 0;
+    maskedHidersActive = 0;
 }
 
 // Inline in enterColor and leaveColor.
 [[gnu::always_inline]] inline bool RasterContext::showsThrough(const RColor* stop) const
 {
-    // Without masks the colours that hide are the unmasked opaque ones, and
-    // the list runs by falling layer order: what shows through at 'stop'
-    // follows from where the topmost of them lies (equal orders are read).
-    // The reading walk (followShownStacks off) reads every colour.
-    if (maskedColorsActive == 0 && m_settings.followShownStacks) {
-        if (!topHider)
-            return true;
-        if (!stop)
+    // The list runs by falling layer order, and the top hider (unmasked,
+    // opaque) hides whatever the masks do: below it nothing shows through.
+    // Without masked colours that hide inside their masks (masks and masked
+    // see-through colours never hide), nothing else hides either, so what
+    // shows through at 'stop' follows from where the top hider lies (equal
+    // orders are read). The reading walk (followShownStacks off) reads
+    // every colour.
+    if (m_settings.followShownStacks) {
+        if (topHider && (!stop || topHider->layerOrder > stop->layerOrder))
             return false;
-        if (topHider == stop)
+        if (maskedHidersActive == 0 && (!topHider || topHider == stop || topHider->layerOrder != stop->layerOrder))
             return true;
-        if (topHider->layerOrder != stop->layerOrder)
-            return topHider->layerOrder < stop->layerOrder;
     }
     for (const RColor* c = firstActiveColor; c && c != stop; c = c->activeNext)
         if (hidesBelow(*c))

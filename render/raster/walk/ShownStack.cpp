@@ -7,11 +7,14 @@
 // span).
 //
 // The change follows from the shown stack (topmost first, cut after its
-// first opaque colour) when no mask or masked colour is active or changing,
-// the stack is shorter than the stack limit, an entering colour has no
-// neighbour of the same layer order (whose place would depend on colours
-// below the cut), and a leaving colour is see-through (an opaque one may
-// uncover colours below the cut).
+// first opaque colour) when the changing colour is not a mask, the stack is
+// shorter than the stack limit, an entering colour has no neighbour of the
+// same layer order (whose place would depend on colours below the cut), and
+// a leaving colour is see-through (an opaque one may uncover colours below
+// the cut). Masked colours outside their masks are in no shown stack, so
+// one of them entering or leaving leaves the stack as it is; inside their
+// masks they change it as any other colour does. A mask's change shows or
+// hides what it gates, so the next span reads the active colours.
 //
 // The walk follows the changes it knows (followShownStack, beside
 // enterColor and leaveColor); here the stack after a change not seen

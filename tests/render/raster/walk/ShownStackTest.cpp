@@ -92,13 +92,18 @@ struct Scene {
         return head;
     }
 
-    void paint(Target& t, int32_t size, int32_t shapes)
+    // Shapes of kind 1 after the first mask lie under the last mask; with
+    // 'moreMasked', each other shape of kind 4 and above does too 'moreMasked'
+    // times in 10, under the last mask or (one time in three) the one before.
+    void paint(Target& t, int32_t size, int32_t shapes, int32_t moreMasked = 0)
     {
         render::RColor* lastMask = nullptr;
+        render::RColor* earlierMask = nullptr;
         for (int32_t i = 0; i < shapes; ++i) {
             int32_t kind = below(10);
             if (kind == 0) {
                 // A mask, and the shapes after it may lie under it.
+                earlierMask = lastMask;
                 lastMask = mask(t);
                 if (render::REdge* e = polygon(size, lastMask, nullptr, render::REdge::kRuleNonZero))
                     t.context.addShape(e, lastMask, 1, nullptr);
@@ -106,6 +111,8 @@ struct Scene {
             }
             render::RColor* c = solid(t, below(4) == 0);
             uintptr_t clip = lastMask && kind == 1 ? reinterpret_cast<uintptr_t>(lastMask) : 0;
+            if (lastMask && kind >= 4 && moreMasked > 0 && below(10) < moreMasked)
+                clip = reinterpret_cast<uintptr_t>(earlierMask && below(3) == 0 ? earlierMask : lastMask);
             if (kind == 2) {
                 // Two colours of one shape, toggled together, of the same
                 // layer order or the second above the first.
@@ -131,12 +138,12 @@ struct Scene {
     }
 };
 
-std::vector<uint8_t> painted(uint32_t seed, int32_t size, bool follow)
+std::vector<uint8_t> painted(uint32_t seed, int32_t size, bool follow, int32_t moreMasked = 0)
 {
     Target t(kWidth, kHeight, render::kStoreArgb, size);
     t.context.settings().followShownStacks = follow;
     Scene scene(seed);
-    scene.paint(t, size, 60);
+    scene.paint(t, size, 60, moreMasked);
     const uint8_t* p = t.store.getPixels();
     return std::vector<uint8_t>(p, p + size_t(t.store.getRowBytes()) * kHeight);
 }
@@ -161,6 +168,22 @@ TEST(ShownStack, FollowingTheStackPaintsWhatReadingTheColoursPaints)
             for (size_t i = 3; i < read.size(); i += 4)
                 inked += read[i] != 0;
             EXPECT_GT(inked, kWidth * kHeight / 4) << "size " << size << " seed " << seed;
+        }
+    }
+}
+
+TEST(ShownStack, FollowingTheStackAcrossMaskedColoursPaintsWhatReadingPaints)
+{
+    // Most shapes under masks: masked colours, opaque and see-through, enter
+    // and leave inside and outside their masks, between and across the
+    // masks' own changes, with unmasked colours over and under them.
+    for (int32_t moreMasked : { 5, 9 }) {
+        for (int32_t size : { 2, 4, 16 }) {
+            for (uint32_t seed = 1; seed <= 16; ++seed) {
+                std::vector<uint8_t> followed = painted(seed, size, true, moreMasked);
+                std::vector<uint8_t> read = painted(seed, size, false, moreMasked);
+                ASSERT_EQ(followed, read) << "masked " << moreMasked << " size " << size << " seed " << seed;
+            }
         }
     }
 }
