@@ -634,7 +634,11 @@ int PlayerSession::renderViews()
     }
     list.render();
     presentScreen();
-    return list.drawnRectCount();
+    const int drawn = list.drawnRectCount();
+    // What the draw walk found for script waits until the picture is out.
+    if (!m_player.contentAborted())
+        sendQueuedPaintEvents(m_player);
+    return drawn;
 }
 
 int PlayerSession::mainDisplayContextKind() const { return m_screen ? int(m_screen->kind()) : -1; }
