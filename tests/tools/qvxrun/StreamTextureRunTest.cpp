@@ -161,6 +161,18 @@ struct TextureRun {
     std::vector<std::vector<std::string>> lines;
 };
 
+// The first 'count' frames a run wrote into 'pngs'.
+std::vector<RgbPicture> readRunFrames(const fs::path& pngs, int count = kFrames)
+{
+    std::vector<RgbPicture> frames;
+    for (int f = 0; f < count; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", f);
+        frames.push_back(readPngRgb((pngs / name).string()));
+    }
+    return frames;
+}
+
 // 'movie' played for 'frames' frames under --render direct with the host
 // variables 'variables' (and the player's folder 'sandbox' when given),
 // its PNG frames in 'dir'. qvxrun writes "frame=N" after frame N.
@@ -184,11 +196,7 @@ TextureRun runTextureMovie(const std::vector<uint8_t>& movie, const fs::path& di
         else if (line.rfind("vm: ", 0) == 0 && frame < run.lines.size())
             run.lines[frame].push_back(line.substr(4));
     }
-    for (int f = 0; f < frames; ++f) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04d.png", f);
-        run.frames.push_back(readPngRgb((pngs / name).string()));
-    }
+    run.frames = readRunFrames(pngs, frames);
     fs::remove_all(pngs);
     return run;
 }
@@ -476,13 +484,9 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
                 ++states;
             }
         EXPECT_EQ(states, 1) << output.text;
-        std::vector<RgbPicture> frames;
-        for (int f = 0; f < kFrames; ++f) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%04d.png", f);
-            frames.push_back(readPngRgb((pngs / name).string()));
-            ASSERT_TRUE(frames.back().error.empty()) << frames.back().error;
-        }
+        std::vector<RgbPicture> frames = readRunFrames(pngs);
+        for (const RgbPicture& frame : frames)
+            ASSERT_TRUE(frame.error.empty()) << frame.error;
         fs::remove_all(pngs);
         if (software.empty()) {
             // The software renderer's: one more picture a frame, the last staying up.
@@ -541,13 +545,9 @@ TEST(StageVideoStreamRun, ZoomAndPanShowTheirPartOfThePicture)
         });
         fs::remove_all(sandbox);
         EXPECT_EQ(output.status, 0) << output.text;
-        std::vector<RgbPicture> frames;
-        for (int f = 0; f < kFrames; ++f) {
-            char file[32];
-            std::snprintf(file, sizeof file, "frame-%04d.png", f);
-            frames.push_back(readPngRgb((pngs / file).string()));
-            EXPECT_TRUE(frames.back().error.empty()) << frames.back().error;
-        }
+        std::vector<RgbPicture> frames = readRunFrames(pngs);
+        for (const RgbPicture& frame : frames)
+            EXPECT_TRUE(frame.error.empty()) << frame.error;
         fs::remove_all(pngs);
         return frames;
     };
