@@ -608,8 +608,12 @@ void PlayerSession::retestButtons()
 
 int PlayerSession::renderViews()
 {
-    if (!m_screen)
+    if (!m_screen) {
+        // No paint, but a bitmap's draw may have queued events meanwhile.
+        if (!m_player.contentAborted())
+            sendQueuedPaintEvents(m_player);
         return 0;
+    }
     DisplayList& list = *m_parts->list;
     // A GL screen that let go of its GPU resources (0 x 0 since) is built
     // again at its size, and the whole list drawn into it.
@@ -634,7 +638,11 @@ int PlayerSession::renderViews()
     }
     list.render();
     presentScreen();
-    return list.drawnRectCount();
+    const int drawn = list.drawnRectCount();
+    // What the draw walk found for script waits until the picture is out.
+    if (!m_player.contentAborted())
+        sendQueuedPaintEvents(m_player);
+    return drawn;
 }
 
 int PlayerSession::mainDisplayContextKind() const { return m_screen ? int(m_screen->kind()) : -1; }

@@ -45,6 +45,9 @@ void ScaledComposite(benchmark::State& state)
     plane.selectFrame(frame);
     DisplayList list(nullptr);
     const int32_t aa = DisplayList::antialiasFactorOf(&list);
+    // As the View places it: the viewport in stage pixels, the destination
+    // in sub-samples.
+    plane.setViewport({ 0, kWidth, 0, kHeight });
     plane.setDestination({ 0, kWidth * aa, 0, kHeight * aa });
     PlaneView view(plane);
     list.setView(&view);

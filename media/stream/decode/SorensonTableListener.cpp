@@ -24,8 +24,7 @@ void SorensonTableListener::memoryStatusChange(KKgc::MemoryStatus, KKgc::MemoryS
 {
     if (newStatus != KKgc::MemoryStatus::Aborting)
         return;
-    while (video::sorensonReleaseCodeTables() > 0) {
-    }
+    video::sorensonAbortCodeTables();
 }
 
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Registered with the collector's heap while it lives (when there is a
 // heap): once the heap aborts for lack of memory, the H.263-style codec's
-// shared code tables are let go, whoever still holds them. Other statuses
+// shared code tables are let go, whoever still holds them (the decoders
+// that held them refuse every picture after). Other statuses
 // and the heap's requests to free memory change nothing. The tables are not
 // locked here: the abort may come from an allocation made under the
 // codecs' table lock.

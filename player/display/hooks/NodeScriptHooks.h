@@ -14,6 +14,7 @@
 #include "player/display/hooks/NodePointerAnswers.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace coreplayer {
@@ -97,6 +98,12 @@ public:
     // The stage size of 'list' changed: "resize" to its stage object and
     // "onResize" to the legacy "Stage" listeners of the list.
     virtual void stageResized(DisplayList& list) { }
+
+    // A video node's "renderState" (status, codec text or null) found
+    // while the tree is drawn, where no script may run: it waits for
+    // sendQueuedRenderStates, which the owner of the paint calls after it.
+    virtual void queueRenderState(SObject* node, const char* status, const std::string* codecInfo) { }
+    virtual void sendQueuedRenderStates() { }
 
     // A Boolean clip member the node's script object keeps (ClipMemberPeer):
     // 1 or 0, -1 when it keeps none.

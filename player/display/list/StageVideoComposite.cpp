@@ -1,6 +1,7 @@
 #include "player/display/list/StageVideoComposite.h"
 
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/StageViewPort.h"
 #include "player/video/plane/VideoPlane.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/core/PixelFormat.h"
@@ -34,6 +35,54 @@ void clearUnderTakenPlanes(const DisplayList& list, render::LockablePixelStore& 
     }
 }
 
+// The view facts a plane's placement asks for, from the list's stage port:
+// the view's client area (from 0, 0) as its clip, and the stage's size in
+// pixels (the movie frame's while no view has sized the stage).
+class PortPlaneClient final : public VideoPlaneViewClient {
+public:
+    PortPlaneClient(StageViewPort& port, const DisplayList& list) : m_port(port), m_list(list) { }
+
+    void viewBounds(int32_t& offsetX, int32_t& offsetY, render::SRECT& clip) override
+    {
+        offsetX = offsetY = 0;
+        contentBounds(clip);
+    }
+    bool isFullScreen() override { return m_port.isFullScreen(); }
+    void contentBounds(render::SRECT& clip) override
+    {
+        render::SRECT client;
+        m_port.getClientRect(client);
+        clip = client.isEmpty() ? render::SRECT { 0, 0, 0, 0 } : render::SRECT { 0, client.xmax - client.xmin, 0, client.ymax - client.ymin };
+    }
+    render::SRECT stageRect() override
+    {
+        if (m_list.stageWidth() > 0 && m_list.stageHeight() > 0)
+            return { 0, m_list.stageWidth(), 0, m_list.stageHeight() };
+        const render::SRECT& frame = m_list.movieFrame();
+        if (frame.isEmpty())
+            return { 0, 0, 0, 0 };
+        return { 0, (frame.xmax - frame.xmin) / 20, 0, (frame.ymax - frame.ymin) / 20 };
+    }
+    bool hasGpuContext() override { return m_port.hasGpuRenderer(); }
+
+private:
+    StageViewPort& m_port;
+    const DisplayList& m_list;
+};
+
+// The plane placed against the view as it is now: which part of its frame
+// shows (pan, zoom, crop). The client is lent for the call only: the plane
+// may outlive the view.
+bool placePlane(VideoPlane& plane, StageViewPort& port, const DisplayList& list)
+{
+    PortPlaneClient client(port, list);
+    VideoPlaneViewClient* before = plane.viewClient();
+    plane.setViewClient(&client);
+    plane.updateGeometry(false);
+    plane.setViewClient(before);
+    return plane.placed();
+}
+
 } // namespace
 
 void compositeStageVideo(const DisplayList& list, render::LockablePixelStore& store, const render::SRECT& bounds)
@@ -41,7 +90,7 @@ void compositeStageVideo(const DisplayList& list, render::LockablePixelStore& st
     clearUnderTakenPlanes(list, store, bounds);
     VideoPlane* plane = list.view() ? list.view()->compositedVideoPlane() : nullptr;
     uint8_t* pixels = store.getPixels();
-    if (!plane || !pixels || render::bitDepthOfPixelFormat(store.format()) != 32)
+    if (!plane || !pixels || render::bitDepthOfPixelFormat(store.format()) != 32 || !placePlane(*plane, *list.view(), list))
         return;
     render::SRECT dest = plane->destination();
     if (dest.isEmpty() || dest.xmax <= dest.xmin || dest.ymax <= dest.ymin)
@@ -58,14 +107,18 @@ void compositeStageVideo(const DisplayList& list, render::LockablePixelStore& st
     bitmap->lockBits(false);
     const uint8_t* source = bitmap->getBits();
     const int32_t width = bitmap->width(), height = bitmap->height();
-    if (source && width > 0 && height > 0) {
-        // Nearest sample of the frame for each destination pixel; the
+    // The part of the frame the placement shows, inside the frame.
+    const render::SRECT& window = plane->sourceWindow();
+    const int32_t wx0 = std::clamp(window.xmin, 0, width), wx1 = std::clamp(window.xmax, 0, width);
+    const int32_t wy0 = std::clamp(window.ymin, 0, height), wy1 = std::clamp(window.ymax, 0, height);
+    if (source && wx1 > wx0 && wy1 > wy0) {
+        // Nearest sample of the window for each destination pixel; the
         // column of each is worked out once.
         std::vector<int32_t> columns(size_t(x1 - x0));
         for (int32_t x = x0; x < x1; ++x)
-            columns[size_t(x - x0)] = int32_t(int64_t(x - dest.xmin) * width / destWidth);
+            columns[size_t(x - x0)] = wx0 + int32_t(int64_t(x - dest.xmin) * (wx1 - wx0) / destWidth);
         for (int32_t y = y0; y < y1; ++y) {
-            const int32_t sy = int32_t(int64_t(y - dest.ymin) * height / destHeight);
+            const int32_t sy = wy0 + int32_t(int64_t(y - dest.ymin) * (wy1 - wy0) / destHeight);
             const auto* from = reinterpret_cast<const uint32_t*>(source + size_t(sy) * size_t(bitmap->rowBytes()));
             uint32_t* to = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(store.getRowBytes())) + x0;
             for (size_t i = 0; i < columns.size(); ++i)

@@ -1,7 +1,9 @@
 #pragma once
 // The stage-video plane a display list draws itself: when the display
-// context took no plane at position 0, that plane's current frame is
-// scaled into its destination, over the background and under the tree.
+// context took no plane at position 0, the part of that plane's current
+// frame its placement shows (pan, zoom and crop, through the plane's own
+// geometry against the view) is scaled into its destination, over the
+// background and under the tree; an unplaced plane shows nothing.
 // Where the context took a plane that has a frame, the background is
 // cleared instead, for the context draws the plane under the stage.
 

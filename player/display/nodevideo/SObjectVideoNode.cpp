@@ -1,6 +1,9 @@
 #include "player/display/nodevideo/SObjectVideoNode.h"
 
+#include "player/core/player/DisplayTreeState.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -41,6 +44,15 @@ int64_t SObjectVideoNode::stageArea() const
 void SObjectVideoNode::markChanged() { m_node.modify(SObject::kChanged | SObject::kBitmapChanged); }
 
 void SObjectVideoNode::freeCache() { m_node.freeCache(); }
+
+bool SObjectVideoNode::rootMovieTrusted() const { return m_node.player() && isRootFromVendorHost(*m_node.player()); }
+
+void SObjectVideoNode::dispatchRenderState(const char* status, const std::string* codecInfo)
+{
+    CorePlayer* player = m_node.player();
+    if (NodeScriptHooks* hooks = player ? displayTreeOf(*player).scriptHooks : nullptr)
+        hooks->queueRenderState(&m_node, status, codecInfo);
+}
 
 int32_t SObjectVideoNode::deblocking() const
 {

@@ -1,8 +1,10 @@
 #pragma once
 // A display node of a video character as a frame source sees it: its pixel
 // store (made empty when the node has none), its change marking and the
-// facts of its placing. A view of the node for the length of one call; the
-// "renderState" event is for owners that reach the node's script object.
+// facts of its placing. A view of the node for the length of one call. Its
+// "renderState" is found while the tree is drawn (timeline video), so it is
+// queued with the player's script hooks and sent after the paint; owners
+// that decode outside the paint send it at once.
 
 #include "player/video/decoder/VideoDecoderBase.h"
 
@@ -22,8 +24,9 @@ public:
     int64_t stageArea() const override;
     void markChanged() override;
     void freeCache() override;
-    bool rootMovieTrusted() const override { return false; }
-    void dispatchRenderState(const char*, const std::string*) override { }
+    // The root movie comes from the runtime maker's own site.
+    bool rootMovieTrusted() const override;
+    void dispatchRenderState(const char* status, const std::string* codecInfo) override;
     // The deblocking value of the character's display byte.
     int32_t deblocking() const override;
 

@@ -3,9 +3,11 @@
 #include "base/ScopedCount.h"
 #include "gc/containers/RCList.h"
 #include "player/core/broadcast/PlayerBroadcasts.h"
+#include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/movie/RootMovie.h"
 #include "player/display/list/DisplayEventLists.h"
+#include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
@@ -130,6 +132,12 @@ void broadcastFrameLabel(PlayerOxmCore* core, DisplayList& list, int32_t frame,
         if (names(listeners.get(i), frame))
             dispatchEventAtTarget(listeners.get(i), type);
     }
+}
+
+void sendQueuedPaintEvents(CorePlayer& player)
+{
+    if (NodeScriptHooks* hooks = displayTreeOf(player).scriptHooks)
+        hooks->sendQueuedRenderStates();
 }
 
 void broadcastRender(PlayerOxmCore* core, DisplayList& list)

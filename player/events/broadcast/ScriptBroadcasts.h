@@ -20,6 +20,7 @@ class String;
 
 namespace coreplayer {
 
+class CorePlayer;
 class DisplayList;
 class EventDispatcherObject;
 class EventObject;
@@ -38,6 +39,9 @@ void broadcastFrameLabel(PlayerOxmCore* core, DisplayList& list, int32_t frame,
 // context that invalidated the stage shares access with (both ways); the
 // invalidations are used up. Nothing while a render broadcast runs.
 void broadcastRender(PlayerOxmCore* core, DisplayList& list);
+// After a paint: the events its draw walk queued with the player's script
+// hooks (a timeline video's "renderState"), in order.
+void sendQueuedPaintEvents(CorePlayer& player);
 
 // ---- Stage events ----
 // 'event' dispatched at 'target' (along its path).

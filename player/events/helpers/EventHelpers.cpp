@@ -597,6 +597,16 @@ bool dispatchVideoEvent(EventDispatcherObject* self, String* type, bool bubbles,
     });
 }
 
+bool dispatchRenderStateEvent(EventDispatcherObject* self, const char* status, const std::string* codecInfo)
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!core)
+        return false;
+    CoreStrings& strings = CoreStrings::of(self->core());
+    return dispatchVideoEvent(self, core->constantString(eventtype::kRenderState), false, false, strings.newStringUTF8(status),
+                              codecInfo ? strings.newStringUTF8(codecInfo->c_str()) : nullptr);
+}
+
 bool dispatchStageVideoAvailabilityEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable,
                                          String* availability, String* reason, String* driver)
 {

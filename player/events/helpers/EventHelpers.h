@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qorex {
 class OxmObject;
@@ -123,6 +124,8 @@ bool dispatchVideoTextureEvent(EventDispatcherObject* self, qorex::String* type,
                                qorex::String* status, qorex::String* colorSpace, qorex::String* codecInfo = nullptr);
 bool dispatchVideoEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                         qorex::String* status, qorex::String* codecInfo = nullptr);
+// A video node's "renderState" VideoEvent from UTF-8 texts ('codecInfo' null for none).
+bool dispatchRenderStateEvent(EventDispatcherObject* self, const char* status, const std::string* codecInfo);
 // 'reason' is set above root version 19, 'driver' above 25 (either may be null).
 bool dispatchStageVideoAvailabilityEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                                          qorex::String* availability, qorex::String* reason = nullptr,

@@ -43,6 +43,7 @@ NodeEventHooks::NodeEventHooks(CorePlayer& player)
     , m_root(gcOf(player), &m_lists, sizeof m_lists)
 {
     m_lists.waiting.emplace(gcOf(player), 0);
+    m_lists.renderTargets.emplace(gcOf(player), 0);
     displayTreeOf(m_player).scriptHooks = this;
 }
 
@@ -51,6 +52,7 @@ NodeEventHooks::~NodeEventHooks()
     if (displayTreeOf(m_player).scriptHooks == this)
         displayTreeOf(m_player).scriptHooks = nullptr;
     m_lists.waiting.reset();
+    m_lists.renderTargets.reset();
 }
 
 // ---- Script display objects ----
@@ -154,6 +156,33 @@ void NodeEventHooks::dispatch(SObject* target, NodeEvent event, bool bubbles)
     PlayerOxmCore* core = object ? object->playerCore() : nullptr;
     if (core)
         dispatchSimpleEvent(object, core->constantString(typeIndexOf(event)), bubbles, false);
+}
+
+void NodeEventHooks::queueRenderState(SObject* node, const char* status, const std::string* codecInfo)
+{
+    EventDispatcherObject* object = EventDispatcherObject::ofNode(node);
+    if (!object)
+        return;
+    m_lists.renderTargets->add(object);
+    m_renderStates.push_back({ status, codecInfo != nullptr, codecInfo ? *codecInfo : std::string() });
+}
+
+void NodeEventHooks::sendQueuedRenderStates()
+{
+    // Taken from the front one at a time: a listener may draw a video into
+    // a bitmap, which queues more behind.
+    KKgc::GCList<EventDispatcherObject>& targets = *m_lists.renderTargets;
+    while (targets.length() > 0 && !isContentAborted(m_player)) {
+        EventDispatcherObject* object = targets.get(0);
+        const RenderState state = std::move(m_renderStates.front());
+        targets.removeAt(0);
+        m_renderStates.erase(m_renderStates.begin());
+        dispatchRenderStateEvent(object, state.status.c_str(), state.hasCodecInfo ? &state.codecInfo : nullptr);
+    }
+    if (isContentAborted(m_player)) {
+        targets.clear();
+        m_renderStates.clear();
+    }
 }
 
 void NodeEventHooks::attachSubtreeListeners(SObject* node) { EventDispatcherObject::attachSubtreeListeners(node); }

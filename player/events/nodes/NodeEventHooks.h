@@ -3,7 +3,8 @@
 // node's script object is its display object (SObject::displayObject), the
 // tree events go to it as plain Events through dispatchSimpleEvent, and the
 // subtree's pending listener registrations join the node's display list.
-// It keeps the list of nodes waiting for their script construction.
+// It keeps the list of nodes waiting for their script construction, and
+// the "renderState" events of video nodes found while the tree is drawn.
 //
 // Installs itself as the player's hooks on construction and removes itself
 // on destruction (when still installed). Lives no longer than the player's
@@ -21,10 +22,13 @@
 #include "player/events/nodes/NodeObjectAnswers.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace coreplayer {
 
 class CorePlayer;
+class EventDispatcherObject;
 
 class NodeEventHooks final : public NodeScriptHooks {
 public:
@@ -66,6 +70,10 @@ public:
     void focusNotice(FocusNotice notice, DisplayList* list, SObject* target, SObject* other, int32_t argument) override;
     bool focusChangeRequest(SObject* current, SObject* next, int32_t reason, int32_t keyCode) override;
     void focusClick(SObject* node) override;
+    // Kept for the node's display object (nothing without one), sent in
+    // the order they came.
+    void queueRenderState(SObject* node, const char* status, const std::string* codecInfo) override;
+    void sendQueuedRenderStates() override;
     void attachSubtreeListeners(SObject* node) override;
     void subtreeLeaving(SObject* node) override;
 
@@ -80,10 +88,19 @@ public:
 private:
     struct Lists {
         std::optional<KKgc::GCList<SObject>> waiting;
+        // The targets of the queued "renderState" events.
+        std::optional<KKgc::GCList<EventDispatcherObject>> renderTargets;
+    };
+    struct RenderState {
+        std::string status;
+        bool hasCodecInfo = false;
+        std::string codecInfo;
     };
     CorePlayer& m_player;
     NodeObjectAnswers* m_answers = nullptr;
     Lists m_lists;
+    // Parallel to renderTargets.
+    std::vector<RenderState> m_renderStates;
     KKgc::GCRoot m_root;
 };
 

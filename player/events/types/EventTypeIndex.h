@@ -51,6 +51,7 @@ enum : int32_t {
     kAsyncError = 297,
     kAllComplete = 347,
     kHttpResponseStatus = 381,
+    kRenderState = 396,
     kThrottle = 500,
     kWorkerState = 531,
     kChannelMessage = 532,

@@ -138,6 +138,9 @@ void View::renderFrame()
     if (updateDisplaySize(true))
         present();
     m_displayList->clearUpdateRects();
+    // What the draw walk found for script waits until the picture is out.
+    if (m_player)
+        sendQueuedPaintEvents(*m_player);
 }
 
 void View::present()

@@ -8,7 +8,7 @@ RingFrame* RingVideoPlane::acquireFrame(int32_t width, int32_t height)
 {
     const int32_t start = m_current + 1 < m_ringSize ? m_current + 1 : 0;
     int32_t slot = start;
-    while (m_inUse[slot]) {
+    while (m_inUse[slot] || slot == m_handed) {
         slot = (slot + 1) % m_ringSize;
         if (slot != start)
             continue;
@@ -22,6 +22,8 @@ RingFrame* RingVideoPlane::acquireFrame(int32_t width, int32_t height)
         m_inUse[slot] = true;
     return frame;
 }
+
+void RingVideoPlane::setHandedFrame(const RingFrame* frame) { m_handed = slotOf(frame); }
 
 void RingVideoPlane::releaseFrame(RingFrame* frame)
 {
@@ -54,7 +56,7 @@ RingFrame* RingVideoPlane::ringFrame(int32_t index) const
 void RingVideoPlane::purgeFreeFrames()
 {
     for (int32_t i = 0; i < kFrameSlots; ++i) {
-        if (!m_inUse[i])
+        if (!m_inUse[i] && i != m_handed)
             destroyFrame(i);
     }
 }
@@ -96,6 +98,8 @@ void RingVideoPlane::destroyFrame(int32_t index)
     m_inUse[index] = false;
     if (m_current == index)
         m_current = -1;
+    if (m_handed == index)
+        m_handed = -1;
 }
 
 int32_t RingVideoPlane::slotOf(const RingFrame* frame) const

@@ -29,7 +29,8 @@ public:
 
     ~RingVideoPlane() override;
 
-    // A free frame of that size, marked in use; null when all 24 are.
+    // A free frame of that size, marked in use; null when all 24 are. The
+    // frame last handed to the compositor is not free.
     RingFrame* acquireFrame(int32_t width, int32_t height);
     void releaseFrame(RingFrame* frame);
     // Makes one of the ring's frames current; a size unlike the plane's
@@ -46,6 +47,10 @@ public:
     int32_t ringSize() const { return m_ringSize; }
     int32_t currentIndex() const { return m_current; }
     bool inUse(int32_t index) const { return index >= 0 && index < kFrameSlots && m_inUse[index]; }
+    // The frame whose pixels the compositor was last handed (null: none):
+    // kept from decoders until the compositor asks again.
+    void setHandedFrame(const RingFrame* frame);
+    int32_t handedIndex() const { return m_handed; }
     bool hasFrame() const { return m_hasFrame; }
 
 protected:
@@ -65,6 +70,7 @@ private:
     bool m_inUse[kFrameSlots] = {};
     int32_t m_ringSize = kInitialRing;
     int32_t m_current = -1;
+    int32_t m_handed = -1;
     bool m_hasFrame = false;
 };
 

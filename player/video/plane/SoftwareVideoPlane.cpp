@@ -100,6 +100,9 @@ render::SBitmapCore* SoftwareVideoPlane::currentBitmap()
     }
     SoftwareVideoFrame* current = frameAt(currentIndex());
     render::SBitmapCore* bitmap = current ? current->takeBitmap() : nullptr;
+    // Until the next request no decoder writes into the frame whose pixels
+    // the compositor now reads.
+    setHandedFrame(bitmap ? current : nullptr);
     std::lock_guard<std::mutex> hold(m_mutex);
     m_shown = bitmap;
     m_dirty = false;

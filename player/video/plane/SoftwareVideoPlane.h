@@ -56,7 +56,8 @@ public:
     bool dirty() const override { return m_dirty; }
 
     // Frees a bitmap still waiting for release, then hands out the current
-    // frame's bitmap (null without one) and remembers it as shown.
+    // frame's bitmap (null without one) and remembers it as shown; its
+    // frame is the ring's handed frame until the next request.
     render::SBitmapCore* currentBitmap() override;
     render::SBitmapCore* shownBitmap() const { return m_shown; }
 

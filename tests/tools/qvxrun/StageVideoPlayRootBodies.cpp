@@ -1,6 +1,7 @@
 // StageVideoPlayRoot: NetConnection.connect(null), a NetStream on it whose
 // client is the root, attached to stage.stageVideos[0] with a viewport of
-// the parameters "width" x "height" at the top left, that plays the
+// the parameters "width" x "height" at the top left (zoomed by the
+// parameter "zoom" on both axes and panned by "panX", "panY"), that plays the
 // parameter "url", or (without one) plays null with a buffer time of 0.1 s
 // and takes the bytes of the movie's StreamPlayBytes. Logs "status CODE" for every netStatus info,
 // "renderState STATUS" for the StageVideo's events, "metadata duration
@@ -39,6 +40,9 @@ constinit script::Literal kLoaderInfo {"loaderInfo"};
 constinit script::Literal kOnRenderState {"onRenderState"};
 constinit script::Literal kOnFrame {"onFrame"};
 constinit script::Literal kOnStatus {"onStatus"};
+constinit script::Literal kPan {"pan"};
+constinit script::Literal kPanX {"panX"};
+constinit script::Literal kPanY {"panY"};
 constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kPlay {"play"};
 constinit script::Literal kStage {"stage"};
@@ -48,6 +52,7 @@ constinit script::Literal kStream {"stream"};
 constinit script::Literal kUrl {"url"};
 constinit script::Literal kViewPort {"viewPort"};
 constinit script::Literal kWidth {"width"};
+constinit script::Literal kZoom {"zoom"};
 
 
 } // namespace
@@ -72,6 +77,10 @@ void StageVideoPlayRootBodies::instanceInit(script::Env env, OxmObject* self)
     script::setProperty(env, video, kViewPort,
                         newNamed(env, "zolvo.geom.Rectangle", {num(env, 0), num(env, 0), num(env, numberParameter(env, parameters, kWidth, 64)),
                                                            num(env, numberParameter(env, parameters, kHeight, 48))}));
+    const double zoom = numberParameter(env, parameters, kZoom, 1);
+    script::setProperty(env, video, kZoom, newNamed(env, "zolvo.geom.Point", {num(env, zoom), num(env, zoom)}));
+    script::setProperty(env, video, kPan, newNamed(env, "zolvo.geom.Point", {num(env, numberParameter(env, parameters, kPanX, 0)),
+                                                                          num(env, numberParameter(env, parameters, kPanY, 0))}));
 
     listen(env, me, "enterFrame", script::getProperty(env, me, kOnFrame));
     const Atom connection = newNamed(env, "zolvo.net.NetConnection");

@@ -161,6 +161,18 @@ struct TextureRun {
     std::vector<std::vector<std::string>> lines;
 };
 
+// The first 'count' frames a run wrote into 'pngs'.
+std::vector<RgbPicture> readRunFrames(const fs::path& pngs, int count = kFrames)
+{
+    std::vector<RgbPicture> frames;
+    for (int f = 0; f < count; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", f);
+        frames.push_back(readPngRgb((pngs / name).string()));
+    }
+    return frames;
+}
+
 // 'movie' played for 'frames' frames under --render direct with the host
 // variables 'variables' (and the player's folder 'sandbox' when given),
 // its PNG frames in 'dir'. qvxrun writes "frame=N" after frame N.
@@ -184,11 +196,7 @@ TextureRun runTextureMovie(const std::vector<uint8_t>& movie, const fs::path& di
         else if (line.rfind("vm: ", 0) == 0 && frame < run.lines.size())
             run.lines[frame].push_back(line.substr(4));
     }
-    for (int f = 0; f < frames; ++f) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04d.png", f);
-        run.frames.push_back(readPngRgb((pngs / name).string()));
-    }
+    run.frames = readRunFrames(pngs, frames);
     fs::remove_all(pngs);
     return run;
 }
@@ -476,13 +484,9 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
                 ++states;
             }
         EXPECT_EQ(states, 1) << output.text;
-        std::vector<RgbPicture> frames;
-        for (int f = 0; f < kFrames; ++f) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%04d.png", f);
-            frames.push_back(readPngRgb((pngs / name).string()));
-            ASSERT_TRUE(frames.back().error.empty()) << frames.back().error;
-        }
+        std::vector<RgbPicture> frames = readRunFrames(pngs);
+        for (const RgbPicture& frame : frames)
+            ASSERT_TRUE(frame.error.empty()) << frame.error;
         fs::remove_all(pngs);
         if (software.empty()) {
             // The software renderer's: one more picture a frame, the last staying up.
@@ -516,6 +520,75 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
             largest = std::max(largest, worst);
         }
         std::printf("%s: largest channel difference against cpu %d over %d frames\n", name.c_str(), largest, kFrames);
+    }
+}
+
+// The software plane composited with a zoom and a pan: each frame shows the
+// part of the picture they name, scaled over the whole viewport, as a
+// nearest-sample scaling of the frame the same clip shows unzoomed; zoom
+// is capped at 8 and pan does nothing at zoom 1.
+TEST(StageVideoStreamRun, ZoomAndPanShowTheirPartOfThePicture)
+{
+    const StreamTextureClip clip;
+    ASSERT_TRUE(clip.ready());
+    const std::vector<uint8_t> movie = streamBytesMovie(media::stream::test::writeKmxFile(clip.tags, 1), "StageVideoPlayRoot",
+                                                        kStreamPictureWidth, kStreamPictureHeight, kFrames);
+    auto play = [&](const std::string& name, const std::string& extra) {
+        const fs::path pngs = clip.dir / name;
+        const fs::path sandbox = clip.dir / (name + "-sandbox");
+        fs::create_directories(sandbox / "bundle");
+        const MovieRunOutput output = runClipBlockMovieToPngs(movie, pngs.string(), kFrames, [&](MovieRunOptions& options) {
+            options.renderMode = "cpu";
+            options.framesGiven = true;
+            options.hostVariables = "width=" + std::to_string(kStreamPictureWidth) + "&height=" + std::to_string(kStreamPictureHeight) + extra;
+            options.sandbox = sandbox.string();
+        });
+        fs::remove_all(sandbox);
+        EXPECT_EQ(output.status, 0) << output.text;
+        std::vector<RgbPicture> frames = readRunFrames(pngs);
+        for (const RgbPicture& frame : frames)
+            EXPECT_TRUE(frame.error.empty()) << frame.error;
+        fs::remove_all(pngs);
+        return frames;
+    };
+    const std::vector<RgbPicture> whole = play("unzoomed", "");
+    ASSERT_FALSE(HasFailure());
+    int shown = 0;
+    for (const RgbPicture& frame : whole) {
+        Comparison c;
+        shown += shownPicture(clip, frame, c) >= 0;
+    }
+    ASSERT_GE(shown, kPictures) << "the unzoomed run shows the clip";
+
+    constexpr int W = kStreamPictureWidth, H = kStreamPictureHeight;
+    struct Case {
+        const char* variables;
+        int x0, x1, y0, y1;   // the part of the picture shown
+    } cases[] = {
+        { "&zoom=2&panX=1&panY=1", W / 2, W, H / 2, H },             // the bottom-right quarter
+        { "&zoom=2&panX=-1&panY=0", 0, W / 2, H / 4, H * 3 / 4 },    // the left half's middle
+        { "&zoom=16", W / 2 - W / 16, W / 2 + W / 16, H / 2 - H / 16, H / 2 + H / 16 },   // as zoom 8
+        { "&zoom=1&panX=1&panY=1", 0, W, 0, H },                     // no pan without zoom
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.variables);
+        const std::vector<RgbPicture> frames = play("zoomed", k.variables);
+        ASSERT_FALSE(HasFailure());
+        for (int f = 0; f < kFrames; ++f) {
+            const RgbPicture& got = frames[size_t(f)];
+            const RgbPicture& from = whole[size_t(f)];
+            ASSERT_EQ(got.width, uint32_t(W));
+            ASSERT_EQ(got.height, uint32_t(H));
+            ASSERT_EQ(from.rgb.size(), got.rgb.size());
+            size_t differing = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const int sx = k.x0 + x * (k.x1 - k.x0) / W, sy = k.y0 + y * (k.y1 - k.y0) / H;
+                    for (int c = 0; c < 3; ++c)
+                        differing += got.rgb[(size_t(y) * W + size_t(x)) * 3 + size_t(c)] != from.rgb[(size_t(sy) * W + size_t(sx)) * 3 + size_t(c)];
+                }
+            EXPECT_EQ(differing, 0u) << "frame " << f;
+        }
     }
 }
 

@@ -68,6 +68,7 @@ constexpr SorensonCode kTcoef[103] = {
 
 SorensonCodeTrees gTrees;
 int32_t gTreeReferences = 0;
+uint32_t gTreeGeneration = 0;
 
 // The first 'bits' bits of a code.
 uint32_t prefixOf(const SorensonCode& c, int bits) { return uint32_t(c.code) >> (c.length - bits); }
@@ -179,6 +180,17 @@ int32_t sorensonReleaseCodeTables()
         for (SorensonCodeTree* t : { &gTrees.mcbpcIntra, &gTrees.mcbpcInter, &gTrees.cbpy, &gTrees.mvd, &gTrees.tcoef })
             freeCodeTree(*t);
     return gTreeReferences;
+}
+
+uint32_t sorensonCodeTablesGeneration() { return gTreeGeneration; }
+
+void sorensonAbortCodeTables()
+{
+    if (gTreeReferences > 0)
+        for (SorensonCodeTree* t : { &gTrees.mcbpcIntra, &gTrees.mcbpcInter, &gTrees.cbpy, &gTrees.mvd, &gTrees.tcoef })
+            freeCodeTree(*t);
+    gTreeReferences = 0;
+    ++gTreeGeneration;
 }
 
 }

@@ -71,5 +71,11 @@ void freeCodeTree(SorensonCodeTree& tree);
 const SorensonCodeTrees* sorensonAcquireCodeTables();
 // Drops one reference and returns what is left (0 or less: freed).
 int32_t sorensonReleaseCodeTables();
+// The trees' generation: a new one begins when an abort takes them away.
+uint32_t sorensonCodeTablesGeneration();
+// Frees the trees whoever holds them (the heap aborts for lack of memory)
+// and begins a new generation: the cores of the old one decode no more,
+// and their release no longer counts against trees built since.
+void sorensonAbortCodeTables();
 
 }

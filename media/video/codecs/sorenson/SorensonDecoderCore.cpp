@@ -52,6 +52,7 @@ int32_t createDecoderCore(int32_t width, int32_t height, SorensonDecoderCore*& o
         return kSorensonOutOfMemory;
     new (core) SorensonDecoderCore;
     core->trees = sorensonAcquireCodeTables();
+    core->treesGeneration = sorensonCodeTablesGeneration();
     core->width = width;
     core->height = height;
     core->alignedWidth = int32_t(alignedWidth);
@@ -79,7 +80,7 @@ void destroyDecoderCore(SorensonDecoderCore* core)
 {
     if (!core)
         return;
-    if (core->trees)
+    if (core->trees && core->treesGeneration == sorensonCodeTablesGeneration())
         sorensonReleaseCodeTables();
     for (SorensonFrame& frame : core->frames)
         for (uint8_t* block : frame.blocks)

@@ -34,6 +34,7 @@ struct SorensonDecoderCore {
     int32_t deblockingChoice = 0;
     int16_t* residual = nullptr;   // 384 values: 16x16 luma (pitch 16), then U and V (pitch 8)
     const SorensonCodeTrees* trees = nullptr;
+    uint32_t treesGeneration = 0;   // sorensonCodeTablesGeneration() when they were taken
 };
 
 // What a picture header says.

@@ -63,6 +63,7 @@ int32_t createEncoderCore(int32_t width, int32_t height, SorensonEncoderCore*& o
     core->lumaPlaneBytes = size_t(lumaPlane);
     base::seedFastRandom(core->random, 0);
     core->trees = sorensonAcquireCodeTables();
+    core->treesGeneration = sorensonCodeTablesGeneration();
     const size_t count = size_t(p.mbCount);
     core->refreshCounters = static_cast<int32_t*>(codecAlloc(count * sizeof(int32_t)));
     core->mbVectors = static_cast<int32_t*>(codecAlloc(count * 8 * sizeof(int32_t)));
@@ -81,7 +82,7 @@ void destroyEncoderCore(SorensonEncoderCore* core)
 {
     if (!core)
         return;
-    if (core->trees)
+    if (core->trees && core->treesGeneration == sorensonCodeTablesGeneration())
         sorensonReleaseCodeTables();
     for (SorensonEncoderFrame& frame : core->frames)
         for (uint8_t* block : frame.blocks)

@@ -68,6 +68,7 @@ struct SorensonEncoderCore {
     base::FastRandomState random;   // this encoder's own sequence for the refresh counters
     SorensonEncoderOptions options;
     const SorensonCodeTrees* trees = nullptr;   // held only for the tables' reference count
+    uint32_t treesGeneration = 0;               // sorensonCodeTablesGeneration() when they were taken
 };
 
 // Creates the core for a size, or reports why not (1: memory, a size that is

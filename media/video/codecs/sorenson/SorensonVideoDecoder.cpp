@@ -2,6 +2,7 @@
 
 #include "media/video/codecs/CodecMemory.h"
 #include "media/video/codecs/PixelImage.h"
+#include "media/video/codecs/sorenson/SorensonCodeTables.h"
 #include "media/video/codecs/sorenson/SorensonDecoderCore.h"
 #include "media/video/codecs/yuv/YuvConversion.h"
 #include "media/video/codecs/yuv/YuvToRgbConverter.h"
@@ -44,6 +45,9 @@ int32_t sorensonDecodeFrame(SorensonVideoDecoder* decoder, const uint8_t* data, 
 {
     if (!decoder || !decoder->core)
         return kSorensonNoCore;
+    // Its code trees went with a heap abort.
+    if (decoder->core->treesGeneration != sorensonCodeTablesGeneration())
+        return kSorensonOutOfMemory;
     uint8_t* planes[3];
     int32_t yStride = 0, uvStride = 0;
     const int32_t result = decodePicture(*decoder->core, data, length, planes, yStride, uvStride);

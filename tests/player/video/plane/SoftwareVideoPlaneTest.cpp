@@ -145,6 +145,38 @@ TEST(SoftwareVideoPlane, DecodedPicturesCycleTwoFramesOfTheRingAndNeverOverwrite
     EXPECT_FALSE(plane.inUse(shown));
 }
 
+// Pictures shown between two compositor requests never go into the frame
+// whose bitmap the compositor was handed: the ring grows by one instead,
+// and the next request lets that frame go again.
+TEST(SoftwareVideoPlane, PicturesShownBetweenRequestsLeaveTheHandedFrameAlone)
+{
+    SoftwareVideoPlane plane;
+    ASSERT_TRUE(showDecodedPicture(plane, FlatPicture(60).data(), 8, 4, 1, false, nullptr));
+    render::SBitmapCore* handed = plane.currentBitmap();
+    ASSERT_NE(handed, nullptr);
+    uint32_t handedPixel = 0;
+    std::memcpy(&handedPixel, handed->getBits(), sizeof handedPixel);
+    const int32_t handedSlot = plane.currentIndex();
+
+    for (uint8_t luma : { 120, 180, 235 }) {
+        ASSERT_TRUE(showDecodedPicture(plane, FlatPicture(luma).data(), 8, 4, 1, false, nullptr));
+        EXPECT_NE(plane.currentIndex(), handedSlot);
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, handed->getBits(), sizeof pixel);
+        EXPECT_EQ(pixel, handedPixel) << "luma " << int(luma);
+    }
+    EXPECT_EQ(plane.ringSize(), RingVideoPlane::kInitialRing + 1);
+    EXPECT_EQ(plane.handedIndex(), handedSlot);
+
+    // The next request hands the newest picture and frees the old frame.
+    render::SBitmapCore* next = plane.currentBitmap();
+    EXPECT_EQ(next, plane.frameAt(plane.currentIndex())->bitmap());
+    EXPECT_EQ(plane.handedIndex(), plane.currentIndex());
+    ASSERT_TRUE(showDecodedPicture(plane, FlatPicture(90).data(), 8, 4, 1, false, nullptr));
+    ASSERT_TRUE(showDecodedPicture(plane, FlatPicture(95).data(), 8, 4, 1, false, nullptr));
+    EXPECT_EQ(plane.ringSize(), RingVideoPlane::kInitialRing + 1) << "no more frames than the three";
+}
+
 TEST(SoftwareVideoPlane, DecodedPicturesSetTheFrameSourceThatChoosesTheConversion)
 {
     struct Case {

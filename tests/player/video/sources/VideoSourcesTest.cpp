@@ -241,6 +241,34 @@ TEST(SorensonVideoSource, AHeapAbortLetsTheSharedCodeTablesGoAndNoOtherStatusDoe
     EXPECT_EQ(codeTableHolders(), 0) << "every reference let go";
 }
 
+// After the abort the decoder that held the tables refuses pictures, one
+// made later builds them anew and decodes, and the old decoder's end does
+// not take them from the new one.
+TEST(SorensonVideoSource, AfterAHeapAbortTheOldDecoderRefusesAndANewOneKeepsItsTables)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    const Clip clip = encodeClip("h263_abort", "testsrc=size=176x144:rate=25", "flv", 2, {}, "yuv420p");
+    ASSERT_EQ(clip.packets.size(), 2u);
+    const Bytes& key = clip.packets[0].bytes;
+    const Bytes& next = clip.packets[1].bytes;
+    Node node;
+    auto* old = new SorensonVideoSource(*player);
+    ASSERT_TRUE(old->decodeFrameData(&node, key.data(), key.size()));
+    old->tableListener().memoryStatusChange(KKgc::MemoryStatus::SoftLimit, KKgc::MemoryStatus::Aborting);
+    EXPECT_FALSE(old->decodeFrameData(&node, next.data(), next.size())) << "its tables are gone";
+    EXPECT_EQ(old->decodedFrames(), 1);
+
+    Released<SorensonVideoSource> later(new SorensonVideoSource(*player));
+    EXPECT_TRUE(later->decodeFrameData(&node, key.data(), key.size()));
+    const int32_t held = codeTableHolders();
+    EXPECT_GE(held, 1);
+    old->release();
+    EXPECT_EQ(codeTableHolders(), held) << "the old decoder held none of the new tables";
+    EXPECT_TRUE(later->decodeFrameData(&node, next.data(), next.size()));
+    EXPECT_EQ(later->decodedFrames(), 2);
+}
+
 TEST(ScreenVideoSource, PaintsEncodedClipsAsFfmpegDecodesThem)
 {
     PlayerFixture fixture;
