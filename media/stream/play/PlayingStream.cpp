@@ -44,9 +44,18 @@ void PlayingStream::dropComponent()
     m_endOfStreamSent = false;
 }
 
+void PlayingStream::restartDecoding()
+{
+    m_host.stopDelivery();
+    dropComponent();
+    m_queue.trimVideoToKeyframe(m_setUp.audioFormat() != kNoAudio);
+}
+
 void PlayingStream::restart()
 {
     dropComponent();
+    m_savedAvcConfig.reset();
+    m_savedAacConfig.reset();
     m_firstFramePending = true;
     m_seekComplete = false;
     m_videoWidth = m_videoHeight = 0;
@@ -63,6 +72,10 @@ void PlayingStream::attachDisplay(StreamDisplay* display)
         m_displays.push_back(display);
     m_videoWidth = m_videoHeight = 0;
     displaysChanged();
+    if (m_setUp.component() && m_setUp.hardwareChoice() != m_setUp.componentHardwareChoice()) {
+        restartDecoding();
+        ++m_restarts;
+    }
 }
 
 void PlayingStream::detachDisplay(StreamDisplay* display)
@@ -130,6 +143,8 @@ int PlayingStream::deliverTags()
     if (m_deliveredCodec == kNoVideo)
         m_deliveredCodec = m_setUp.videoCodec();
     int delivered = 0;
+    if (MediaComponent* component = m_setUp.component(); !component || !m_setUp.submitPending(*component))
+        return delivered;
     for (;;) {
         MediaComponent* component = m_setUp.component();
         if (!component)
@@ -168,6 +183,7 @@ int PlayingStream::deliverTags()
                     return delivered;
                 }
                 m_host.recordDecodeInput(*head);
+                saveConfiguration(*head);
                 m_queue.takeForDecoder();
             }
         }
@@ -175,6 +191,32 @@ int PlayingStream::deliverTags()
             m_host.dispatchDataTag(std::move(data));
         ++delivered;
     }
+}
+
+void PlayingStream::saveConfiguration(const KmxTag& tag)
+{
+    const TagConfiguration kind = configurationOf(tag);
+    if (kind == TagConfiguration::kAvc)
+        m_savedAvcConfig = tag.clone();
+    else if (kind == TagConfiguration::kAac)
+        m_savedAacConfig = tag.clone();
+}
+
+void PlayingStream::replayConfigs()
+{
+    std::lock_guard hold(m_queue.lock());
+    const auto replay = [&](const std::unique_ptr<KmxTag>& saved, int track, TagConfiguration kind) {
+        const KmxTag* head = m_queue.head(track);
+        if (!saved || (head && configurationOf(*head) == kind))
+            return;
+        std::unique_ptr<KmxTag> copy = saved->clone();
+        copy->setTimestamp(head ? head->timestamp() : m_state.streamTimeMs());
+        m_setUp.addPending(sampleOfTag(*copy));
+    };
+    if (m_setUp.videoCodec() == kCodecAvc)
+        replay(m_savedAvcConfig, KmxTag::kVideoTrack, TagConfiguration::kAvc);
+    if (m_setUp.audioFormat() == kAacSoundWord)
+        replay(m_savedAacConfig, KmxTag::kAudioTrack, TagConfiguration::kAac);
 }
 
 bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& head)
@@ -229,6 +271,8 @@ bool PlayingStream::frameStep(uint32_t now)
         {
             std::lock_guard delivery(m_deliveryLock);
             m_setUp.setUpDecoding();
+            if (m_setUp.component())
+                replayConfigs();
         }
         if (m_setUp.setupPending() || !m_setUp.component())
             return false;
