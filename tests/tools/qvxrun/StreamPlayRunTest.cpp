@@ -893,19 +893,22 @@ ProbedPackets probePackets(const fs::path& file, char stream)
 // A KMX file of an H.264 and AAC MP4's packets as ffprobe reads them: the
 // AVC and AAC configurations first, then the pictures (frame type over
 // codec 7, packet type 1, the composition offset) and the AAC frames
-// (sound format 10, packet type 1).
-std::vector<uint8_t> kmxOfPackets(const fs::path& mp4)
+// (sound format 10, packet type 1). The video, configuration included,
+// 'videoDelay' ms later than the file has it; 'split', when given, is told
+// the file offset of the first video tag.
+std::vector<uint8_t> kmxOfPackets(const fs::path& mp4, uint32_t videoDelay = 0, size_t* split = nullptr)
 {
     const ProbedPackets video = probePackets(mp4, 'v'), audio = probePackets(mp4, 'a');
     EXPECT_FALSE(video.packets.empty() || audio.packets.empty() || video.configuration.empty() || audio.configuration.empty());
     constexpr uint8_t kAacFlags = 0xAF;   // format 10, 44 kHz, 16-bit, stereo
     std::vector<FileTag> pictures, sounds;
-    FileTag avcConfiguration {9, 0, 0, {0x17, 0, 0, 0, 0}};
+    FileTag avcConfiguration {9, videoDelay, 0, {0x17, 0, 0, 0, 0}};
     avcConfiguration.payload.insert(avcConfiguration.payload.end(), video.configuration.begin(), video.configuration.end());
     pictures.push_back(avcConfiguration);
     for (const ProbedPackets::Packet& packet : video.packets) {
         const int64_t offset = packet.pts - packet.dts;
-        FileTag tag {9, uint32_t(packet.dts), 0, {uint8_t(packet.key ? 0x17 : 0x27), 1, uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)}};
+        FileTag tag {9, uint32_t(packet.dts) + videoDelay, 0,
+                     {uint8_t(packet.key ? 0x17 : 0x27), 1, uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)}};
         tag.payload.insert(tag.payload.end(), packet.data.begin(), packet.data.end());
         pictures.push_back(std::move(tag));
     }
@@ -917,7 +920,15 @@ std::vector<uint8_t> kmxOfPackets(const fs::path& mp4)
         tag.payload.insert(tag.payload.end(), packet.data.begin(), packet.data.end());
         sounds.push_back(std::move(tag));
     }
-    return media::stream::test::writeKmxFile(media::stream::test::interleave(sounds, pictures), 1 | 4);
+    const std::vector<FileTag> tags = media::stream::test::interleave(sounds, pictures);
+    if (split) {
+        // The file's header and first tag size, then 11 header bytes and
+        // the size word around each tag's payload.
+        *split = 9 + 4;
+        for (size_t i = 0; i < tags.size() && tags[i].kind != 9; ++i)
+            *split += 11 + tags[i].payload.size() + 4;
+    }
+    return media::stream::test::writeKmxFile(tags, 1 | 4);
 }
 
 // H.264 (4:2:0, B-frames, a keyframe each 10) with AAC (a mono tone)
@@ -1001,6 +1012,62 @@ TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
     std::vector<long> rest(pictures.size() - size_t(landing));
     std::iota(rest.begin(), rest.end(), landing);
     EXPECT_EQ(shownOrder(seeked, pictures, landed), rest) << seeked.text;
+    fs::remove_all(dir);
+}
+
+// A stream whose AAC plays alone for its first 2.5 s (no Video shows it),
+// and whose H.264 is appended, the Video attached, on the 40th frame: the
+// stream's decoding starts again on the platform path (the Video takes its
+// pictures), every picture of ffmpeg's decode shows in order, and the sound
+// goes on to the end of ffmpeg's decode of the AAC, its configuration given
+// again to the new decoder (raw AAC without it decodes to nothing).
+TEST(StreamPlayRun, AVideoAttachedWhenTheH264OfAnAudioLedStreamJoinsShowsItAndTheSoundGoesOn)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-late-video");
+    fs::create_directories(dir);
+    const fs::path clip = dir / "h264.mp4";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -t 2 -i testsrc=size=64x48:rate=25 "
+                              "-f lavfi -t 5 -i sine=frequency=440:sample_rate=44100 -c:v libx264 -pix_fmt yuv420p -g 10 "
+                              "-c:a aac -movflags +faststart '" + clip.string() + "' -y"), 0);
+    const DecodedPictures decodedPictures = decodePictures(clip, dir / "h264.rgb");
+    ASSERT_EQ(decodedPictures.decoded, 50u);
+    const std::vector<int16_t> decoded = ffmpegStereoPcm(clip, dir / "h264.pcm", 1);
+    ASSERT_GT(decoded.size(), size_t(2 * 44100 * 49 / 10));
+    size_t split = 0;
+    const std::vector<uint8_t> kmx = kmxOfPackets(clip, 2500, &split);
+    ASSERT_GT(split, 13u);
+    ASSERT_LT(split, kmx.size());
+    ASSERT_EQ(kmx[split], 9) << "the split is at the first video tag";
+
+    constexpr int kRunFrames = 140;
+    const std::string wav = (dir / "late.wav").string();
+    const Played played = play(streamPlayMovie(kmx, kRunFrames), dir / "run", 0, 0, kRunFrames,
+                               "piece=4096&splitAt=" + std::to_string(split) + "&attachAt=40",
+                               [&](MovieRunOptions& options) { options.audio = wav; });
+    ASSERT_EQ(played.status, 0) << played.text;
+    const auto attach = std::find(played.lines.begin(), played.lines.end(), "vm: attach");
+    ASSERT_NE(attach, played.lines.end()) << played.text;
+    EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+    const std::vector<std::vector<uint8_t>>& pictures = decodedPictures.pictures;
+    std::vector<long> every(pictures.size());
+    std::iota(every.begin(), every.end(), 0L);
+    EXPECT_EQ(shownOrder(played, pictures), every) << played.text;
+    // The tone up to the attach is ffmpeg's decode exactly. The new decoder
+    // starts over at the queued audio (what the old one held is not heard)
+    // and its output differs by a unit at most: the last 4096 samples of the
+    // tone lie somewhere in what was heard within 1.
+    const std::vector<int16_t> heard = media::test::wavSamples(wav);
+    const long start = media::stream::test::alignment(heard, decoded, 2 * 2048);
+    ASSERT_GE(start, 0) << "the start is not heard\n" << played.text;
+    EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(start), 2 * 2048, 44100), 0u);
+    const size_t end = (decoded.size() - 4096 - 2 * 4410) & ~size_t(1);
+    bool heardEnd = false;
+    for (size_t at = 0; !heardEnd && at + 4096 <= heard.size(); at += 2) {
+        heardEnd = true;
+        for (size_t i = 0; i < 4096 && heardEnd; ++i)
+            heardEnd = std::abs(int(heard[at + i]) - int(decoded[end + i])) <= 1;
+    }
+    EXPECT_TRUE(heardEnd) << "the tone's end is not among the " << heard.size() << " samples heard\n" << played.text;
     fs::remove_all(dir);
 }
 
