@@ -41,6 +41,7 @@ void PlayingStream::dropComponent()
     m_setUp.requestSetUp();
     m_deliveredCodec = kNoVideo;
     m_rebuildRequested = false;
+    m_rebuildForAudio = false;
     m_endOfStreamSent = false;
 }
 
@@ -175,6 +176,16 @@ int PlayingStream::deliverTags()
                 if (track == KmxTag::kVideoTrack && head->dataSize() >= 1 && !isCommand(*head)
                     && head->codecId() != m_deliveredCodec && !adoptCodecChange(*component, *head))
                     return delivered;
+                if (track == KmxTag::kAudioTrack && isAudioFormatChange(*head)) {
+                    if (!m_rebuildRequested) {
+                        // What the decoders hold back comes out, and once
+                        // the channel played it all the rebuild may run.
+                        m_starvedAtChange = m_sound.attached() ? m_sound.state().starvedPulls : 0;
+                        component->endOfStream();
+                    }
+                    requestRebuild(head->timestamp(), true);
+                    return delivered;
+                }
                 // A copy goes; the tag itself stays at the head until the
                 // component took it, so a refused one is not lost.
                 MediaSample* sample = sampleOfTag(*head);
@@ -219,6 +230,21 @@ void PlayingStream::replayConfigs()
         replay(m_savedAacConfig, KmxTag::kAudioTrack, TagConfiguration::kAac);
 }
 
+bool PlayingStream::isAudioFormatChange(const KmxTag& head) const
+{
+    const int32_t flags = m_setUp.audioFlags();
+    return head.dataSize() >= 1 && flags != kNoAudio && head.data()[0] != flags;
+}
+
+void PlayingStream::requestRebuild(uint32_t at, bool forAudio)
+{
+    if (m_rebuildRequested)
+        return;
+    m_rebuildAt = at;
+    m_rebuildForAudio = forAudio;
+    m_rebuildRequested = true;
+}
+
 bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& head)
 {
     const int32_t codec = head.codecId();
@@ -228,8 +254,7 @@ bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& he
     MediaFormat format = m_setUp.videoFormat();
     format.codecId = codec;
     if (!listed || m_deliveredCodec == kNoVideo || !component.outputFormat(format, nullptr)) {
-        m_rebuildAt = head.timestamp();
-        m_rebuildRequested = true;
+        requestRebuild(head.timestamp(), false);
         return false;
     }
     MediaSample* change = MediaSample::marker(MediaSample::kVideoFormatChange, head.timestamp());
@@ -247,9 +272,16 @@ bool PlayingStream::frameStep(uint32_t now)
     // A codec the component cannot adopt: once the pictures before it are
     // due, it goes, and set-up starts again from the tag that carried the
     // change.
-    if (m_rebuildRequested && m_state.streamTimeMs() >= m_rebuildAt) {
-        m_host.stopDelivery();
-        dropComponent();
+    const bool playedOut = m_rebuildForAudio && m_sound.attached() && m_sound.state().starvedPulls != m_starvedAtChange;
+    if (m_rebuildRequested && (m_state.streamTimeMs() >= m_rebuildAt || playedOut)) {
+        // An audio change starts the video again at a keyframe: the new
+        // component cannot go on from the old one's pictures.
+        if (m_rebuildForAudio)
+            restartDecoding();
+        else {
+            m_host.stopDelivery();
+            dropComponent();
+        }
         ++m_rebuilds;
     }
     // 2. Notices before pictures.

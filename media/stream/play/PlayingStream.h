@@ -130,6 +130,9 @@ private:
     // was adopted in place. False when it waits (a refused format change,
     // or a rebuild asked for).
     bool adoptCodecChange(MediaComponent& component, const KmxTag& head);
+    bool isAudioFormatChange(const KmxTag& head) const;
+    // The first request holds until the rebuild runs.
+    void requestRebuild(uint32_t at, bool forAudio);
     // The stream's channel into the mix after set-up; the audio made
     // unavailable when it cannot join.
     void attachAudio();
@@ -154,6 +157,10 @@ private:
     int32_t m_deliveredCodec = kNoVideo;
     std::atomic<bool> m_rebuildRequested {false};
     std::atomic<uint32_t> m_rebuildAt {0};
+    std::atomic<bool> m_rebuildForAudio {false};
+    // The channel's empty pulls when an audio change was met: one more and
+    // the audio before the change has all been played.
+    std::atomic<int32_t> m_starvedAtChange {0};
     int m_rebuilds = 0;
     int m_restarts = 0;
     std::unique_ptr<KmxTag> m_savedAvcConfig;

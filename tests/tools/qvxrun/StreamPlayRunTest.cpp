@@ -585,6 +585,90 @@ TEST(StreamPlayRun, AppendedAudioIsHeardAsTheSoundDecodersDecodeIt)
     fs::remove_all(dir);
 }
 
+// Audio that changes its format mid-stream: lame's 44.1 kHz stereo MP3 for
+// a second, then either PCM (44.1 kHz stereo, a 330 Hz tone) or lame's
+// 22.05 kHz mono MP3 of a 440 Hz tone. The MP3 is heard to its end as the
+// sound decoders decode it, then the new format: the PCM exactly as it is,
+// the 22.05 kHz tone for its whole second at its own pitch (played at the
+// first format's rate it would last half a second an octave higher).
+TEST(StreamPlayRun, AudioThatChangesFormatMidStreamIsHeardInItsNewFormat)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-format-change");
+    fs::create_directories(dir);
+    const std::vector<FileTag> first = media::stream::test::encodedAudioTags("format-change-first", 1000, 44100, 2);
+    const media::stream::test::Bytes firstMp3 = media::stream::test::packetBytes(first);
+    const std::vector<int16_t> firstDecoded = media::decodeWholeMp3(firstMp3.data(), firstMp3.size()).pcm;
+    ASSERT_GT(firstDecoded.size(), size_t(2 * 44100 * 9 / 10));
+    const uint32_t change = first.back().time + 27;
+    const auto after = [&](std::vector<FileTag> tags) {
+        for (FileTag& tag : tags)
+            tag.time += change;
+        std::vector<FileTag> all = first;
+        all.insert(all.end(), tags.begin(), tags.end());
+        return media::stream::test::writeKmxFile(all, 4);
+    };
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 44100; ++i) {
+        const int16_t left = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 330.0 * i / 44100.0)));
+        pcm.push_back(left);
+        pcm.push_back(int16_t(-left / 2));
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> kmx;
+    } cases[] = {
+        { "MP3 to PCM", after(media::stream::test::pcmAudioTags(pcm, 1024)) },
+        { "44.1 kHz stereo MP3 to 22.05 kHz mono", after(media::stream::test::encodedAudioTags("format-change-second", 1000, 22050, 1)) },
+    };
+    // Each case on its own: a failed assertion ends only its case.
+    const auto check = [&](const Case& c) {
+        constexpr int kRunFrames = 75;
+        const std::string wav = (dir / (std::string(c.name) + ".wav")).string();
+        const Played played = play(streamPlayMovie(c.kmx, kRunFrames), dir / "run", 0, 0, kRunFrames, "piece=4096",
+                                   [&](MovieRunOptions& options) { options.audio = wav; });
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+        const std::vector<int16_t> heard = media::test::wavSamples(wav);
+        const long at = media::stream::test::alignment(heard, firstDecoded, 2 * 2048);
+        ASSERT_GE(at, 0) << "the first MP3 is not heard\n" << played.text;
+        EXPECT_EQ(media::stream::test::differing(heard, firstDecoded, size_t(at), 2 * 2048, firstDecoded.size()), 0u);
+        const size_t rest = size_t(at) + firstDecoded.size();
+        ASSERT_LT(rest, heard.size()) << played.text;
+        if (c.name == std::string("MP3 to PCM")) {
+            const long pcmAt = media::stream::test::alignment(heard, pcm, 2 * 2048);
+            ASSERT_GE(pcmAt, long(rest)) << "the PCM is not heard after the MP3\n" << played.text;
+            EXPECT_EQ(media::stream::test::differing(heard, pcm, size_t(pcmAt), 2 * 2048, pcm.size()), 0u);
+            return;
+        }
+        // The left channel after the first MP3: how long the tone sounds
+        // and how often it rises through zero (from below -1000 to above
+        // 1000: noise between tones counts nothing).
+        size_t from = 0, to = 0, upward = 0;
+        bool low = false;
+        for (size_t i = rest; i < heard.size(); i += 2) {
+            if (std::abs(heard[i]) > 200) {
+                from = from ? from : i;
+                to = i;
+            }
+            if (heard[i] < -1000)
+                low = true;
+            else if (heard[i] > 1000 && low) {
+                low = false;
+                ++upward;
+            }
+        }
+        ASSERT_GT(to, from) << "nothing is heard after the first MP3\n" << played.text;
+        const double seconds = double(to - from) / 2 / 44100;
+        EXPECT_NEAR(seconds, 1.0, 0.1) << played.text;
+        EXPECT_NEAR(double(upward) / seconds, 440.0, 440.0 * 0.02) << played.text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+    fs::remove_all(dir);
+}
+
 // ffprobe's longest stream duration and its picture size (0 x 0 without
 // video).
 struct Probed {
