@@ -1015,6 +1015,32 @@ std::vector<uint8_t> kmxOfPackets(const fs::path& mp4, uint32_t videoDelay = 0, 
     return media::stream::test::writeKmxFile(tags, 1 | 4);
 }
 
+// Screen video (ffmpeg's "flashsv" encoder, lossless) appended to a stream
+// a Video shows: the core composes each picture into a bitmap of its own,
+// and every frame from the first picture on shows ffmpeg's decode of the
+// same encoding byte for byte, one picture a frame, the last staying up.
+TEST(StreamPlayRun, ScreenVideoShowsAsFfmpegDecodesIt)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-screen");
+    fs::create_directories(dir);
+    const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-screen", kPictures, "64x48", 0, "flashsv");
+    ASSERT_EQ(tags.size(), size_t(kPictures));
+    ASSERT_EQ(tags.front().payload.front(), 0x13) << "a screen-video keyframe";
+    const fs::path clip = dir / "screen.mkv";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=25 -frames:v "
+                              + std::to_string(kPictures) + " -c:v flashsv -g 4 '" + clip.string() + "' -y"), 0);
+    const DecodedPictures decoded = decodePictures(clip, dir / "screen.rgb");
+    ASSERT_EQ(decoded.decoded, size_t(kPictures));
+    ASSERT_EQ(decoded.pictures.size(), size_t(kPictures)) << "every picture differs from the one before";
+    const Played played = play(streamPlayMovie(media::stream::test::writeKmxFile(tags, 1), kFrames), dir / "run", 4096, 0);
+    ASSERT_EQ(played.status, 0) << played.text;
+    EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Video.DimensionChange"), 1) << played.text;
+    const int first = firstPictureFrame(played, decoded.pictures);
+    ASSERT_GE(first, 0) << "no picture shows\n" << played.text;
+    EXPECT_EQ(played.frames.back(), decoded.pictures.back()) << played.text;
+    fs::remove_all(dir);
+}
+
 // H.264 (4:2:0, B-frames, a keyframe each 10) with AAC (a mono tone)
 // ffmpeg makes, played by the MP4's URL and appended as a KMX file of its
 // packets: every frame from the first picture on shows one of ffmpeg's
