@@ -4,11 +4,14 @@
 // the description, a size change posted once, the first display alone
 // showing pictures, a tag the component refuses staying queued, and a first
 // display of the other hardware choice restarting decoding at the next
-// keyframe.
+// keyframe, and a failure the decoder host's threads report failing the
+// decoding once (also run under the thread sanitizer).
 
 #include "media/stream/play/PlayingStream.h"
 
 #include "media/stream/decode/VideoDecoderHost.h"
+#include "platform/mediadecode/AvcDecoderComponent.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/media/stream/decode/MemorySurfaces.h"
 #include "tests/media/stream/play/InlineStreamHost.h"
 #include "tests/media/stream/play/KmxFixtures.h"
@@ -230,6 +233,35 @@ TEST(PlayingStream, AFirstDisplayOfTheOtherHardwareChoiceRestartsDecodingAtTheNe
     optioned.playing.attachDisplay(&other);
     EXPECT_EQ(optioned.playing.restarts(), 0);
     EXPECT_NE(optioned.playing.setUp().component(), nullptr);
+}
+
+// H.264 pictures without their configuration, on the platform path with
+// the decoder host on its threads: libavcodec's decoder refuses them on the
+// host's video thread, no other entry takes the stream, and the step fails
+// the decoding: Play.Failed then Play.Stop once, no picture, no component.
+TEST(PlayingStream, AFailureReportedOnTheHostsThreadsFailsTheDecodingOnce)
+{
+    std::vector<FileTag> pictures;
+    for (uint32_t i = 0; i < 10; ++i)
+        pictures.push_back({ KmxTag::kVideo, i * 40, 0, { uint8_t(i ? 0x27 : 0x17), 1, 0, 0, 0, 0, 0, 0, 2, 0x65, 0x88 } });
+    Stream s(pictures);
+    platform::AvcDecoderProvider provider;
+    s.host.threads = true;
+    s.host.provider = &provider;
+    s.host.sink = s.playing.eventSink();
+    s.playing.setUp().setStreamOptions(DecoderSetUp::kPlatformDecoding);
+    const bool failed = qx::test::waitFor([&] {
+        s.playing.frameStep(s.host.clock);
+        s.host.clock += 40;
+        s.state.streamTime += 0.04;
+        return !s.lines("NetStream.Play.Failed").empty();
+    }, qx::test::Milliseconds(10000), "the failure");
+    ASSERT_TRUE(failed) << ::testing::PrintToString(s.host.lines);
+    s.run(10, 40, [] { return false; });
+    const std::vector<std::string> play = s.lines("NetStream.Play.");
+    EXPECT_EQ(play, (std::vector<std::string> { "NetStream.Play.Failed", "NetStream.Play.Stop" }));
+    EXPECT_EQ(s.playing.setUp().component(), nullptr);
+    EXPECT_TRUE(s.display.shown.empty());
 }
 
 }
