@@ -139,6 +139,21 @@ std::unique_ptr<KmxTag> KmxTagQueue::popNextLocked(int track)
     return popNext(track);
 }
 
+int KmxTagQueue::trimVideoToKeyframe(bool toAudio)
+{
+    Guard guard(m_lock);
+    TagList& video = m_forward[KmxTag::kVideoTrack];
+    int deleted = 0;
+    while (video.head() && !isKeyframe(*video.head())) {
+        video.popFront();
+        ++deleted;
+    }
+    const KmxTag* audio = m_forward[KmxTag::kAudioTrack].head();
+    if (toAudio && audio && video.head())
+        video.head()->setTimestamp(audio->timestamp());
+    return deleted;
+}
+
 int KmxTagQueue::earliestTrack() const
 {
     Guard guard(m_lock);

@@ -169,6 +169,10 @@ public:
     void flush(bool mark, bool keep) { reset(mark, keep); }
     uint32_t length() const { return bufferLength(false); }
     const KmxTag* head(int track) const { return m_forward[track].head(); }
+    // Decoding starts again: the video before the next keyframe goes, and
+    // with 'toAudio' that keyframe takes the audio head's time when audio
+    // is queued. Returns the video tags deleted.
+    int trimVideoToKeyframe(bool toAudio);
     std::unique_ptr<KmxTag> take(int track) { return popNextLocked(track); }
     void keepForReplay(const KmxTag& data) { keepPlayed(data); }
     bool canSeekTo(uint32_t time) const { return isBuffered(time); }

@@ -33,6 +33,7 @@
 #include "media/stream/core/ByteRateMeter.h"
 #include "media/stream/core/RtmpStreamController.h"
 #include "media/stream/core/PlatformVideoSurface.h"
+#include "media/stream/decode/HeapFrameSurfaces.h"
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/play/AppendedBytesReader.h"
 #include "media/stream/play/PlayingStream.h"
@@ -657,7 +658,9 @@ private:
     // The decoded frames' store and the playing stream over the playback
     // buffer (declared after the buffer: it goes first).
     std::recursive_mutex m_framesLock;
-    StreamFrameAllocator m_frames {m_framesLock, this, nullptr, false};
+    // Screen video's pictures are composed into these bitmaps.
+    HeapFrameSurfaces m_surfaces;
+    StreamFrameAllocator m_frames {m_framesLock, this, &m_surfaces, false};
     PlayingStream m_playing {m_playback, m_playState, *this, *this};
     StreamAudioClock m_clock;
     bool m_localPlayback = false;

@@ -177,6 +177,7 @@ void DecoderSetUp::setUpDecoding()
     // software path, unless the platform's decoding is asked for and the
     // formats are ones it plays.
     const bool hardware = hardwareChoice();
+    m_componentHardware = hardware;
     const bool platformFormats = (m_videoCodec == kCodecAvc || m_videoCodec == kNoVideo)
         && (m_audioFormat == kAacSoundWord || m_audioFormat == kPlatformSoundFormat || m_audioFormat == kNoAudio);
     m_decodeMode = kHostDecoding;
@@ -245,6 +246,23 @@ void DecoderSetUp::failDecoding()
     m_host.stopPlaying();
     m_host.postStatus("NetStream.Play.Failed");
     m_host.postStatus("NetStream.Play.Stop");
+}
+
+bool DecoderSetUp::submitPending(MediaComponent& component)
+{
+    for (const bool video : { false, true }) {
+        for (auto at = m_pending.begin(); at != m_pending.end();) {
+            MediaSample* sample = *at;
+            if ((sample->kind == MediaSample::kVideo) != video) {
+                ++at;
+                continue;
+            }
+            if (!component.submit(sample, false))
+                break;
+            at = m_pending.erase(at);
+        }
+    }
+    return m_pending.empty();
 }
 
 void DecoderSetUp::stopDecoding()

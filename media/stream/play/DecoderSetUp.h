@@ -93,6 +93,8 @@ public:
     // The platform path is chosen: the platform-decoding option, or a
     // display that takes the platform's pictures.
     bool hardwareChoice() const { return (m_options & kPlatformDecoding) || m_displayHardware; }
+    // The hardware choice the installed component was set up with.
+    bool componentHardwareChoice() const { return m_componentHardware; }
 
     // Enough is queued to choose the formats (no display, no direct queue).
     bool readyToDecode() const;
@@ -130,6 +132,12 @@ public:
     // What must reach the component before any further tag; each sample
     // holds one reference, the list's.
     const std::vector<MediaSample*>& pendingSamples() const { return m_pending; }
+    // Queues 'sample' (its reference moves to the list).
+    void addPending(MediaSample* sample) { m_pending.push_back(sample); }
+    // The pending samples to 'component': those that are not video first,
+    // then the video ones, each round in list order until one is refused.
+    // True when none is left.
+    bool submitPending(MediaComponent& component);
 
 private:
     bool formatsListed(const FormatLists& lists);
@@ -143,6 +151,7 @@ private:
     uint32_t m_options = 0;
     bool m_displayAttached = false;
     bool m_displayHardware = false;
+    bool m_componentHardware = false;
     MediaComponent* m_component = nullptr;
     int m_decodeMode = kNotDecoding;
     MediaFormat m_videoRecord;

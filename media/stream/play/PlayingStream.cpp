@@ -41,12 +41,22 @@ void PlayingStream::dropComponent()
     m_setUp.requestSetUp();
     m_deliveredCodec = kNoVideo;
     m_rebuildRequested = false;
+    m_rebuildForAudio = false;
     m_endOfStreamSent = false;
+}
+
+void PlayingStream::restartDecoding()
+{
+    m_host.stopDelivery();
+    dropComponent();
+    m_queue.trimVideoToKeyframe(m_setUp.audioFormat() != kNoAudio);
 }
 
 void PlayingStream::restart()
 {
     dropComponent();
+    m_savedAvcConfig.reset();
+    m_savedAacConfig.reset();
     m_firstFramePending = true;
     m_seekComplete = false;
     m_videoWidth = m_videoHeight = 0;
@@ -63,6 +73,10 @@ void PlayingStream::attachDisplay(StreamDisplay* display)
         m_displays.push_back(display);
     m_videoWidth = m_videoHeight = 0;
     displaysChanged();
+    if (m_setUp.component() && m_setUp.hardwareChoice() != m_setUp.componentHardwareChoice()) {
+        restartDecoding();
+        ++m_restarts;
+    }
 }
 
 void PlayingStream::detachDisplay(StreamDisplay* display)
@@ -130,6 +144,8 @@ int PlayingStream::deliverTags()
     if (m_deliveredCodec == kNoVideo)
         m_deliveredCodec = m_setUp.videoCodec();
     int delivered = 0;
+    if (MediaComponent* component = m_setUp.component(); !component || !m_setUp.submitPending(*component))
+        return delivered;
     for (;;) {
         MediaComponent* component = m_setUp.component();
         if (!component)
@@ -160,6 +176,16 @@ int PlayingStream::deliverTags()
                 if (track == KmxTag::kVideoTrack && head->dataSize() >= 1 && !isCommand(*head)
                     && head->codecId() != m_deliveredCodec && !adoptCodecChange(*component, *head))
                     return delivered;
+                if (track == KmxTag::kAudioTrack && isAudioFormatChange(*head)) {
+                    if (!m_rebuildRequested) {
+                        // What the decoders hold back comes out, and once
+                        // the channel played it all the rebuild may run.
+                        m_starvedAtChange = m_sound.attached() ? m_sound.state().starvedPulls : 0;
+                        component->endOfStream();
+                    }
+                    requestRebuild(head->timestamp(), true);
+                    return delivered;
+                }
                 // A copy goes; the tag itself stays at the head until the
                 // component took it, so a refused one is not lost.
                 MediaSample* sample = sampleOfTag(*head);
@@ -168,6 +194,7 @@ int PlayingStream::deliverTags()
                     return delivered;
                 }
                 m_host.recordDecodeInput(*head);
+                saveConfiguration(*head);
                 m_queue.takeForDecoder();
             }
         }
@@ -175,6 +202,47 @@ int PlayingStream::deliverTags()
             m_host.dispatchDataTag(std::move(data));
         ++delivered;
     }
+}
+
+void PlayingStream::saveConfiguration(const KmxTag& tag)
+{
+    const TagConfiguration kind = configurationOf(tag);
+    if (kind == TagConfiguration::kAvc)
+        m_savedAvcConfig = tag.clone();
+    else if (kind == TagConfiguration::kAac)
+        m_savedAacConfig = tag.clone();
+}
+
+void PlayingStream::replayConfigs()
+{
+    std::lock_guard hold(m_queue.lock());
+    const auto replay = [&](const std::unique_ptr<KmxTag>& saved, int track, TagConfiguration kind) {
+        const KmxTag* head = m_queue.head(track);
+        if (!saved || (head && configurationOf(*head) == kind))
+            return;
+        std::unique_ptr<KmxTag> copy = saved->clone();
+        copy->setTimestamp(head ? head->timestamp() : m_state.streamTimeMs());
+        m_setUp.addPending(sampleOfTag(*copy));
+    };
+    if (m_setUp.videoCodec() == kCodecAvc)
+        replay(m_savedAvcConfig, KmxTag::kVideoTrack, TagConfiguration::kAvc);
+    if (m_setUp.audioFormat() == kAacSoundWord)
+        replay(m_savedAacConfig, KmxTag::kAudioTrack, TagConfiguration::kAac);
+}
+
+bool PlayingStream::isAudioFormatChange(const KmxTag& head) const
+{
+    const int32_t flags = m_setUp.audioFlags();
+    return head.dataSize() >= 1 && flags != kNoAudio && head.data()[0] != flags;
+}
+
+void PlayingStream::requestRebuild(uint32_t at, bool forAudio)
+{
+    if (m_rebuildRequested)
+        return;
+    m_rebuildAt = at;
+    m_rebuildForAudio = forAudio;
+    m_rebuildRequested = true;
 }
 
 bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& head)
@@ -186,8 +254,7 @@ bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& he
     MediaFormat format = m_setUp.videoFormat();
     format.codecId = codec;
     if (!listed || m_deliveredCodec == kNoVideo || !component.outputFormat(format, nullptr)) {
-        m_rebuildAt = head.timestamp();
-        m_rebuildRequested = true;
+        requestRebuild(head.timestamp(), false);
         return false;
     }
     MediaSample* change = MediaSample::marker(MediaSample::kVideoFormatChange, head.timestamp());
@@ -205,9 +272,16 @@ bool PlayingStream::frameStep(uint32_t now)
     // A codec the component cannot adopt: once the pictures before it are
     // due, it goes, and set-up starts again from the tag that carried the
     // change.
-    if (m_rebuildRequested && m_state.streamTimeMs() >= m_rebuildAt) {
-        m_host.stopDelivery();
-        dropComponent();
+    const bool playedOut = m_rebuildForAudio && m_sound.attached() && m_sound.state().starvedPulls != m_starvedAtChange;
+    if (m_rebuildRequested && (m_state.streamTimeMs() >= m_rebuildAt || playedOut)) {
+        // An audio change starts the video again at a keyframe: the new
+        // component cannot go on from the old one's pictures.
+        if (m_rebuildForAudio)
+            restartDecoding();
+        else {
+            m_host.stopDelivery();
+            dropComponent();
+        }
         ++m_rebuilds;
     }
     // 2. Notices before pictures.
@@ -229,6 +303,8 @@ bool PlayingStream::frameStep(uint32_t now)
         {
             std::lock_guard delivery(m_deliveryLock);
             m_setUp.setUpDecoding();
+            if (m_setUp.component())
+                replayConfigs();
         }
         if (m_setUp.setupPending() || !m_setUp.component())
             return false;

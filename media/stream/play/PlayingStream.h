@@ -26,6 +26,7 @@
 #include "media/stream/play/StreamSoundChannel.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -67,7 +68,15 @@ public:
     // first picture shows even while buffering.
     void restart();
 
-    // Attaches a display once; only the first shows pictures.
+    // Decoding starts again from the next video keyframe (timed at the
+    // audio head when the stream has audio): the component goes and set-up
+    // runs at the next step, the saved codec configurations replayed ahead
+    // of the queued tags.
+    void restartDecoding();
+
+    // Attaches a display once; only the first shows pictures. When the
+    // hardware choice this makes differs from the one the component was
+    // set up with, decoding restarts (on the other path).
     void attachDisplay(StreamDisplay* display);
     void detachDisplay(StreamDisplay* display);
     bool hasDisplay(const StreamDisplay* display) const;
@@ -88,6 +97,8 @@ public:
     // The video codec the component is being fed.
     int32_t deliveredCodec() const { return m_deliveredCodec; }
     int rebuilds() const { return m_rebuilds; }
+    // Restarts for a new hardware choice.
+    int restarts() const { return m_restarts; }
 
     // Where the stream's sound goes (null: nowhere, its audio is dropped),
     // the clock its audio drives and the version of the content that plays
@@ -110,10 +121,18 @@ private:
     bool takeAndShowFrame(uint32_t time);
     // The component goes (its picture first) and set-up is pending again.
     void dropComponent();
+    // After set-up: the saved AVC and AAC configurations go ahead of the
+    // queued tags unless the heads are configurations themselves.
+    void replayConfigs();
+    // The configurations the component took, for the next one.
+    void saveConfiguration(const KmxTag& tag);
     // True when the head, a tag of another codec, may go on: the change
     // was adopted in place. False when it waits (a refused format change,
     // or a rebuild asked for).
     bool adoptCodecChange(MediaComponent& component, const KmxTag& head);
+    bool isAudioFormatChange(const KmxTag& head) const;
+    // The first request holds until the rebuild runs.
+    void requestRebuild(uint32_t at, bool forAudio);
     // The stream's channel into the mix after set-up; the audio made
     // unavailable when it cannot join.
     void attachAudio();
@@ -138,7 +157,14 @@ private:
     int32_t m_deliveredCodec = kNoVideo;
     std::atomic<bool> m_rebuildRequested {false};
     std::atomic<uint32_t> m_rebuildAt {0};
+    std::atomic<bool> m_rebuildForAudio {false};
+    // The channel's empty pulls when an audio change was met: one more and
+    // the audio before the change has all been played.
+    std::atomic<int32_t> m_starvedAtChange {0};
     int m_rebuilds = 0;
+    int m_restarts = 0;
+    std::unique_ptr<KmxTag> m_savedAvcConfig;
+    std::unique_ptr<KmxTag> m_savedAacConfig;
     bool m_firstFramePending = true;
     // The component was told the stream ended (until a tag comes again).
     bool m_endOfStreamSent = false;

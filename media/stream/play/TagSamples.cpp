@@ -33,4 +33,13 @@ MediaSample* sampleOfTag(const KmxTag& tag)
     return MediaSample::fromTag(tag.clone(), sampleClass, headerBytes);
 }
 
+TagConfiguration configurationOf(const KmxTag& tag)
+{
+    if (isAvcSequenceHeader(tag))
+        return TagConfiguration::kAvc;
+    if (isAacSequenceHeader(tag))
+        return TagConfiguration::kAac;
+    return TagConfiguration::kNone;
+}
+
 }

@@ -12,4 +12,9 @@ namespace media::stream {
 // for AAC and sound format 13). One reference, the caller's.
 MediaSample* sampleOfTag(const KmxTag& tag);
 
+// The codec configuration a tag carries: an AVC sequence header, an AAC
+// one, or none.
+enum class TagConfiguration { kNone, kAvc, kAac };
+TagConfiguration configurationOf(const KmxTag& tag);
+
 }

@@ -1,6 +1,7 @@
 #include "player/video/script/StreamVideoDisplay.h"
 
 #include "media/capture/script/camera/NodeVideoTarget.h"
+#include "media/stream/decode/FrameSurfaces.h"
 #include "media/stream/decode/PlanarVideoFrame.h"
 #include "media/video/codecs/DecoderHead.h"
 #include "media/video/codecs/PixelImage.h"
@@ -8,6 +9,9 @@
 #include "player/display/list/SObject.h"
 #include "player/video/script/VideoNatives.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace coreplayer {
 
@@ -34,8 +38,41 @@ void StreamVideoDisplay::detach()
     m_stream = nullptr;
 }
 
+bool StreamVideoDisplay::showBitmap(media::stream::FrameBitmap& picture, int32_t width, int32_t height)
+{
+    SObject* n = m_owner.node();
+    if (!n || width <= 0 || height <= 0 || picture.width() < width || picture.height() < height)
+        return false;
+    NodeVideoTarget node(*n);
+    updateDisplay(node, width, height, false, false, render::kBitmap32);
+    render::SBitmapCore& bitmap = node.bitmap();
+    if (bitmap.format() != render::kBitmap32 || bitmap.width() != width || bitmap.height() != height || !bitmap.hasBits()
+        || !picture.lock())
+        return false;
+    bitmap.lockBits(true);
+    bool copied = false;
+    if (uint8_t* bits = bitmap.getBits()) {
+        const size_t rowBytes = size_t(width) * 4;
+        for (int32_t y = 0; y < height; ++y) {
+            const int32_t from = picture.bottomUp() ? picture.height() - 1 - y : y;
+            std::memcpy(bits + size_t(y) * size_t(bitmap.rowBytes()), picture.pixels() + size_t(from) * size_t(picture.rowBytes()), rowBytes);
+        }
+        bitmap.invalidateMips(0, width, 0, height);
+        copied = true;
+    }
+    bitmap.unlockBits();
+    picture.unlock();
+    node.markChanged();
+    node.freeCache();
+    return copied;
+}
+
 bool StreamVideoDisplay::showFrame(const media::stream::DecodedFrame& frame)
 {
+    // A screen-video picture is a composed bitmap: its words are the
+    // Video's own.
+    if (frame.bitmap && !frame.planar)
+        return showBitmap(*frame.bitmap, frame.width, frame.height);
     media::stream::PlanarVideoFrame* planar = frame.planar;
     SObject* n = m_owner.node();
     if (!planar || planar->planeSet() == 0 || !n)

@@ -1,7 +1,8 @@
 #pragma once
 // What a Video shows of the NetStream attached to it: each picture the
 // playing stream hands over is converted, with the decoder's own colour
-// conversion, into the video node's 32-bit bitmap (sized to the picture by
+// conversion (a screen-video bitmap is copied as it is), into the video
+// node's 32-bit bitmap (sized to the picture by
 // the frame source's display update, which also sends "renderState").
 //
 // Owned by its Video object (one reference, released when the Video goes or
@@ -37,6 +38,10 @@ protected:
     ~StreamVideoDisplay() override;
 
 private:
+    // The 32-bit picture 'picture' holds, width x height of it, into the
+    // Video's bitmap.
+    bool showBitmap(media::stream::FrameBitmap& picture, int32_t width, int32_t height);
+
     VideoObject& m_owner;
     media::stream::PlayingStream* m_stream = nullptr;
 };

@@ -15,6 +15,7 @@ inline constinit script::Literal kAppendBytesName {"appendBytes"};
 inline constinit script::Literal kAppendBytesActionName {"appendBytesAction"};
 inline constinit script::Literal kLengthName {"length"};
 inline constinit script::Literal kPlayName {"play"};
+inline constinit script::Literal kPositionName {"position"};
 inline constinit script::Literal kReadBytesName {"readBytes"};
 inline constinit script::Literal kFramesName {"frames"};
 inline constinit script::Literal kLoaderInfoName {"loaderInfo"};
@@ -27,22 +28,33 @@ inline constinit script::Literal kSeekName {"seek"};
 inline constinit script::Literal kSeekAtName {"seekAt"};
 inline constinit script::Literal kSeekToName {"seekTo"};
 
+// Appends bytes [from, to) of StreamPlayBytes (to below 0: its end) to
+// 'stream' in pieces of 'piece' bytes (at least 1; below 0: at once);
+// returns the appends made.
+inline int appendStreamPlayRange(script::Env env, Atom stream, int from, int to, int piece)
+{
+    const Atom bytes = script::construct(env, script::global(env, classes::StreamPlayBytes::names::self), {});
+    const int length = int(script::toNumber(env, script::getProperty(env, bytes, kLengthName)));
+    const int end = to < 0 ? length : std::min(to, length);
+    const int size = std::max(1, piece < 0 ? end - from : piece);
+    script::setProperty(env, bytes, kPositionName, num(env, from));
+    int appended = 0;
+    for (int at = from; at < end; at += size) {
+        const Atom part = newNamed(env, "zolvo.utils.ByteArray");
+        script::callProperty(env, bytes, kReadBytesName, {part, num(env, 0), num(env, std::min(size, end - at))});
+        script::callProperty(env, stream, kAppendBytesName, {part});
+        ++appended;
+    }
+    return appended;
+}
+
 // Plays null on 'stream' and appends StreamPlayBytes in pieces of 'piece'
 // bytes (at least 1; below 0: at once), then ends the sequence; returns the
 // appends made.
 inline int appendStreamPlayBytes(script::Env env, Atom stream, int piece)
 {
     script::callProperty(env, stream, kPlayName, {kNullObjectAtom});
-    const Atom bytes = script::construct(env, script::global(env, classes::StreamPlayBytes::names::self), {});
-    const int total = int(script::toNumber(env, script::getProperty(env, bytes, kLengthName)));
-    const int size = std::max(1, piece < 0 ? total : piece);
-    int appended = 0;
-    for (int at = 0; at < total; at += size) {
-        const Atom part = newNamed(env, "zolvo.utils.ByteArray");
-        script::callProperty(env, bytes, kReadBytesName, {part, num(env, 0), num(env, std::min(size, total - at))});
-        script::callProperty(env, stream, kAppendBytesName, {part});
-        ++appended;
-    }
+    const int appended = appendStreamPlayRange(env, stream, 0, -1, piece);
     script::callProperty(env, stream, kAppendBytesActionName, {str(env, "endSequence")});
     return appended;
 }

@@ -14,6 +14,10 @@
 // Given the parameter "server", the connection connects there instead of
 // to null, logging "connection CODE" for its netStatus infos; the stream is
 // made (and plays "url", a stream name there) once it is connected.
+// Given the parameter "attachAt", the Video shows the stream only from that
+// frame on (logging "attach"); with "splitAt" too, the bytes from that
+// offset on are appended (and the sequence ended) on that frame, just
+// before the Video attaches.
 
 #include "scriptblocks/cliptest/classes/StreamPlayBytes.h"
 #include "scriptblocks/cliptest/classes/StreamPlayRoot.h"
@@ -36,6 +40,7 @@ using namespace support;
 
 namespace {
 
+constinit script::Literal kAttachAt {"attachAt"};
 constinit script::Literal kAttachNetStream {"attachNetStream"};
 constinit script::Literal kBufferTime {"bufferTime"};
 constinit script::Literal kClient {"client"};
@@ -56,6 +61,7 @@ constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kPiece {"piece"};
 constinit script::Literal kPlay {"play"};
 constinit script::Literal kSoundTransform {"soundTransform"};
+constinit script::Literal kSplitAt {"splitAt"};
 constinit script::Literal kStream {"stream"};
 constinit script::Literal kUrl {"url"};
 constinit script::Literal kVolume {"volume"};
@@ -68,11 +74,31 @@ int parameter(script::Env env, Atom parameters, const script::Literal& name, int
     return int(numberParameter(env, parameters, name, fallback));
 }
 
-// Plays null and appends StreamPlayBytes in pieces, then ends the sequence.
+// Plays null and appends StreamPlayBytes in pieces, then ends the
+// sequence; given "splitAt" and "attachAt", only the bytes before the split.
 void appendAll(script::Env env, Atom parameters, Atom stream)
 {
-    const int appended = appendStreamPlayBytes(env, stream, parameter(env, parameters, kPiece, -1));
+    const int piece = parameter(env, parameters, kPiece, -1);
+    const int split = parameter(env, parameters, kSplitAt, -1);
+    if (split >= 0 && parameter(env, parameters, kAttachAt, -1) >= 0) {
+        script::callProperty(env, stream, kPlayName, {kNullObjectAtom});
+        log(env, "appended " + std::to_string(appendStreamPlayRange(env, stream, 0, split, piece)));
+        return;
+    }
+    const int appended = appendStreamPlayBytes(env, stream, piece);
     log(env, "appended " + std::to_string(appended));
+}
+
+// The frame "attachAt": the bytes held back, then the Video.
+void attachLate(script::Env env, Atom me, Atom parameters, Atom stream)
+{
+    const int split = parameter(env, parameters, kSplitAt, -1);
+    if (split >= 0 && script::getProperty(env, parameters, kUrl) == kUndefinedAtom) {
+        log(env, "appended " + std::to_string(appendStreamPlayRange(env, stream, split, -1, parameter(env, parameters, kPiece, -1))));
+        script::callProperty(env, stream, kAppendBytesActionName, {str(env, "endSequence")});
+    }
+    log(env, "attach");
+    script::callProperty(env, script::getProperty(env, me, kVideo), kAttachNetStream, {stream});
 }
 
 // The stream on 'connection': it plays the parameter "url" (or appends
@@ -93,7 +119,8 @@ void startStream(script::Env env, Atom me, Atom parameters, Atom connection)
         script::callProperty(env, stream, kPlay, {url});
     else
         appendAll(env, parameters, stream);
-    script::callProperty(env, script::getProperty(env, me, kVideo), kAttachNetStream, {stream});
+    if (parameter(env, parameters, kAttachAt, -1) < 0)
+        script::callProperty(env, script::getProperty(env, me, kVideo), kAttachNetStream, {stream});
 }
 
 Atom parametersOf(script::Env env, Atom me) { return script::getProperty(env, script::getProperty(env, me, kLoaderInfo), kParameters); }
@@ -140,7 +167,12 @@ void StreamPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
 
 void StreamPlayRootBodies::onFrame(script::Env env, OxmObject* self, Atom)
 {
-    controlStreamAtFrame(env, self->atom(), script::getProperty(env, self->atom(), kStream));
+    const Atom me = self->atom();
+    const Atom stream = script::getProperty(env, me, kStream);
+    controlStreamAtFrame(env, me, stream);
+    const int frame = int(script::toNumber(env, script::getProperty(env, me, kFramesName)));
+    if (frame == parameter(env, parametersOf(env, me), kAttachAt, -1))
+        attachLate(env, me, parametersOf(env, me), stream);
 }
 
 void StreamPlayRootBodies::onMetaData(script::Env env, OxmObject*, Atom info)

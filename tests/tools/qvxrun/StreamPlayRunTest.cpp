@@ -585,6 +585,90 @@ TEST(StreamPlayRun, AppendedAudioIsHeardAsTheSoundDecodersDecodeIt)
     fs::remove_all(dir);
 }
 
+// Audio that changes its format mid-stream: lame's 44.1 kHz stereo MP3 for
+// a second, then either PCM (44.1 kHz stereo, a 330 Hz tone) or lame's
+// 22.05 kHz mono MP3 of a 440 Hz tone. The MP3 is heard to its end as the
+// sound decoders decode it, then the new format: the PCM exactly as it is,
+// the 22.05 kHz tone for its whole second at its own pitch (played at the
+// first format's rate it would last half a second an octave higher).
+TEST(StreamPlayRun, AudioThatChangesFormatMidStreamIsHeardInItsNewFormat)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-format-change");
+    fs::create_directories(dir);
+    const std::vector<FileTag> first = media::stream::test::encodedAudioTags("format-change-first", 1000, 44100, 2);
+    const media::stream::test::Bytes firstMp3 = media::stream::test::packetBytes(first);
+    const std::vector<int16_t> firstDecoded = media::decodeWholeMp3(firstMp3.data(), firstMp3.size()).pcm;
+    ASSERT_GT(firstDecoded.size(), size_t(2 * 44100 * 9 / 10));
+    const uint32_t change = first.back().time + 27;
+    const auto after = [&](std::vector<FileTag> tags) {
+        for (FileTag& tag : tags)
+            tag.time += change;
+        std::vector<FileTag> all = first;
+        all.insert(all.end(), tags.begin(), tags.end());
+        return media::stream::test::writeKmxFile(all, 4);
+    };
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 44100; ++i) {
+        const int16_t left = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 330.0 * i / 44100.0)));
+        pcm.push_back(left);
+        pcm.push_back(int16_t(-left / 2));
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> kmx;
+    } cases[] = {
+        { "MP3 to PCM", after(media::stream::test::pcmAudioTags(pcm, 1024)) },
+        { "44.1 kHz stereo MP3 to 22.05 kHz mono", after(media::stream::test::encodedAudioTags("format-change-second", 1000, 22050, 1)) },
+    };
+    // Each case on its own: a failed assertion ends only its case.
+    const auto check = [&](const Case& c) {
+        constexpr int kRunFrames = 75;
+        const std::string wav = (dir / (std::string(c.name) + ".wav")).string();
+        const Played played = play(streamPlayMovie(c.kmx, kRunFrames), dir / "run", 0, 0, kRunFrames, "piece=4096",
+                                   [&](MovieRunOptions& options) { options.audio = wav; });
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+        const std::vector<int16_t> heard = media::test::wavSamples(wav);
+        const long at = media::stream::test::alignment(heard, firstDecoded, 2 * 2048);
+        ASSERT_GE(at, 0) << "the first MP3 is not heard\n" << played.text;
+        EXPECT_EQ(media::stream::test::differing(heard, firstDecoded, size_t(at), 2 * 2048, firstDecoded.size()), 0u);
+        const size_t rest = size_t(at) + firstDecoded.size();
+        ASSERT_LT(rest, heard.size()) << played.text;
+        if (c.name == std::string("MP3 to PCM")) {
+            const long pcmAt = media::stream::test::alignment(heard, pcm, 2 * 2048);
+            ASSERT_GE(pcmAt, long(rest)) << "the PCM is not heard after the MP3\n" << played.text;
+            EXPECT_EQ(media::stream::test::differing(heard, pcm, size_t(pcmAt), 2 * 2048, pcm.size()), 0u);
+            return;
+        }
+        // The left channel after the first MP3: how long the tone sounds
+        // and how often it rises through zero (from below -1000 to above
+        // 1000: noise between tones counts nothing).
+        size_t from = 0, to = 0, upward = 0;
+        bool low = false;
+        for (size_t i = rest; i < heard.size(); i += 2) {
+            if (std::abs(heard[i]) > 200) {
+                from = from ? from : i;
+                to = i;
+            }
+            if (heard[i] < -1000)
+                low = true;
+            else if (heard[i] > 1000 && low) {
+                low = false;
+                ++upward;
+            }
+        }
+        ASSERT_GT(to, from) << "nothing is heard after the first MP3\n" << played.text;
+        const double seconds = double(to - from) / 2 / 44100;
+        EXPECT_NEAR(seconds, 1.0, 0.1) << played.text;
+        EXPECT_NEAR(double(upward) / seconds, 440.0, 440.0 * 0.02) << played.text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+    fs::remove_all(dir);
+}
+
 // ffprobe's longest stream duration and its picture size (0 x 0 without
 // video).
 struct Probed {
@@ -893,19 +977,22 @@ ProbedPackets probePackets(const fs::path& file, char stream)
 // A KMX file of an H.264 and AAC MP4's packets as ffprobe reads them: the
 // AVC and AAC configurations first, then the pictures (frame type over
 // codec 7, packet type 1, the composition offset) and the AAC frames
-// (sound format 10, packet type 1).
-std::vector<uint8_t> kmxOfPackets(const fs::path& mp4)
+// (sound format 10, packet type 1). The video, configuration included,
+// 'videoDelay' ms later than the file has it; 'split', when given, is told
+// the file offset of the first video tag.
+std::vector<uint8_t> kmxOfPackets(const fs::path& mp4, uint32_t videoDelay = 0, size_t* split = nullptr)
 {
     const ProbedPackets video = probePackets(mp4, 'v'), audio = probePackets(mp4, 'a');
     EXPECT_FALSE(video.packets.empty() || audio.packets.empty() || video.configuration.empty() || audio.configuration.empty());
     constexpr uint8_t kAacFlags = 0xAF;   // format 10, 44 kHz, 16-bit, stereo
     std::vector<FileTag> pictures, sounds;
-    FileTag avcConfiguration {9, 0, 0, {0x17, 0, 0, 0, 0}};
+    FileTag avcConfiguration {9, videoDelay, 0, {0x17, 0, 0, 0, 0}};
     avcConfiguration.payload.insert(avcConfiguration.payload.end(), video.configuration.begin(), video.configuration.end());
     pictures.push_back(avcConfiguration);
     for (const ProbedPackets::Packet& packet : video.packets) {
         const int64_t offset = packet.pts - packet.dts;
-        FileTag tag {9, uint32_t(packet.dts), 0, {uint8_t(packet.key ? 0x17 : 0x27), 1, uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)}};
+        FileTag tag {9, uint32_t(packet.dts) + videoDelay, 0,
+                     {uint8_t(packet.key ? 0x17 : 0x27), 1, uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)}};
         tag.payload.insert(tag.payload.end(), packet.data.begin(), packet.data.end());
         pictures.push_back(std::move(tag));
     }
@@ -917,7 +1004,41 @@ std::vector<uint8_t> kmxOfPackets(const fs::path& mp4)
         tag.payload.insert(tag.payload.end(), packet.data.begin(), packet.data.end());
         sounds.push_back(std::move(tag));
     }
-    return media::stream::test::writeKmxFile(media::stream::test::interleave(sounds, pictures), 1 | 4);
+    const std::vector<FileTag> tags = media::stream::test::interleave(sounds, pictures);
+    if (split) {
+        // The file's header and first tag size, then 11 header bytes and
+        // the size word around each tag's payload.
+        *split = 9 + 4;
+        for (size_t i = 0; i < tags.size() && tags[i].kind != 9; ++i)
+            *split += 11 + tags[i].payload.size() + 4;
+    }
+    return media::stream::test::writeKmxFile(tags, 1 | 4);
+}
+
+// Screen video (ffmpeg's "flashsv" encoder, lossless) appended to a stream
+// a Video shows: the core composes each picture into a bitmap of its own,
+// and every frame from the first picture on shows ffmpeg's decode of the
+// same encoding byte for byte, one picture a frame, the last staying up.
+TEST(StreamPlayRun, ScreenVideoShowsAsFfmpegDecodesIt)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-screen");
+    fs::create_directories(dir);
+    const std::vector<FileTag> tags = media::stream::test::encodedVideoTags("stream-play-screen", kPictures, "64x48", 0, "flashsv");
+    ASSERT_EQ(tags.size(), size_t(kPictures));
+    ASSERT_EQ(tags.front().payload.front(), 0x13) << "a screen-video keyframe";
+    const fs::path clip = dir / "screen.mkv";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=25 -frames:v "
+                              + std::to_string(kPictures) + " -c:v flashsv -g 4 '" + clip.string() + "' -y"), 0);
+    const DecodedPictures decoded = decodePictures(clip, dir / "screen.rgb");
+    ASSERT_EQ(decoded.decoded, size_t(kPictures));
+    ASSERT_EQ(decoded.pictures.size(), size_t(kPictures)) << "every picture differs from the one before";
+    const Played played = play(streamPlayMovie(media::stream::test::writeKmxFile(tags, 1), kFrames), dir / "run", 4096, 0);
+    ASSERT_EQ(played.status, 0) << played.text;
+    EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Video.DimensionChange"), 1) << played.text;
+    const int first = firstPictureFrame(played, decoded.pictures);
+    ASSERT_GE(first, 0) << "no picture shows\n" << played.text;
+    EXPECT_EQ(played.frames.back(), decoded.pictures.back()) << played.text;
+    fs::remove_all(dir);
 }
 
 // H.264 (4:2:0, B-frames, a keyframe each 10) with AAC (a mono tone)
@@ -1001,6 +1122,62 @@ TEST(StreamPlayRun, H264AndAacShowAndSoundAsFfmpegDecodesThem)
     std::vector<long> rest(pictures.size() - size_t(landing));
     std::iota(rest.begin(), rest.end(), landing);
     EXPECT_EQ(shownOrder(seeked, pictures, landed), rest) << seeked.text;
+    fs::remove_all(dir);
+}
+
+// A stream whose AAC plays alone for its first 2.5 s (no Video shows it),
+// and whose H.264 is appended, the Video attached, on the 40th frame: the
+// stream's decoding starts again on the platform path (the Video takes its
+// pictures), every picture of ffmpeg's decode shows in order, and the sound
+// goes on to the end of ffmpeg's decode of the AAC, its configuration given
+// again to the new decoder (raw AAC without it decodes to nothing).
+TEST(StreamPlayRun, AVideoAttachedWhenTheH264OfAnAudioLedStreamJoinsShowsItAndTheSoundGoesOn)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-late-video");
+    fs::create_directories(dir);
+    const fs::path clip = dir / "h264.mp4";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -t 2 -i testsrc=size=64x48:rate=25 "
+                              "-f lavfi -t 5 -i sine=frequency=440:sample_rate=44100 -c:v libx264 -pix_fmt yuv420p -g 10 "
+                              "-c:a aac -movflags +faststart '" + clip.string() + "' -y"), 0);
+    const DecodedPictures decodedPictures = decodePictures(clip, dir / "h264.rgb");
+    ASSERT_EQ(decodedPictures.decoded, 50u);
+    const std::vector<int16_t> decoded = ffmpegStereoPcm(clip, dir / "h264.pcm", 1);
+    ASSERT_GT(decoded.size(), size_t(2 * 44100 * 49 / 10));
+    size_t split = 0;
+    const std::vector<uint8_t> kmx = kmxOfPackets(clip, 2500, &split);
+    ASSERT_GT(split, 13u);
+    ASSERT_LT(split, kmx.size());
+    ASSERT_EQ(kmx[split], 9) << "the split is at the first video tag";
+
+    constexpr int kRunFrames = 140;
+    const std::string wav = (dir / "late.wav").string();
+    const Played played = play(streamPlayMovie(kmx, kRunFrames), dir / "run", 0, 0, kRunFrames,
+                               "piece=4096&splitAt=" + std::to_string(split) + "&attachAt=40",
+                               [&](MovieRunOptions& options) { options.audio = wav; });
+    ASSERT_EQ(played.status, 0) << played.text;
+    const auto attach = std::find(played.lines.begin(), played.lines.end(), "vm: attach");
+    ASSERT_NE(attach, played.lines.end()) << played.text;
+    EXPECT_EQ(std::count(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Failed"), 0) << played.text;
+    const std::vector<std::vector<uint8_t>>& pictures = decodedPictures.pictures;
+    std::vector<long> every(pictures.size());
+    std::iota(every.begin(), every.end(), 0L);
+    EXPECT_EQ(shownOrder(played, pictures), every) << played.text;
+    // The tone up to the attach is ffmpeg's decode exactly. The new decoder
+    // starts over at the queued audio (what the old one held is not heard)
+    // and its output differs by a unit at most: the last 4096 samples of the
+    // tone lie somewhere in what was heard within 1.
+    const std::vector<int16_t> heard = media::test::wavSamples(wav);
+    const long start = media::stream::test::alignment(heard, decoded, 2 * 2048);
+    ASSERT_GE(start, 0) << "the start is not heard\n" << played.text;
+    EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(start), 2 * 2048, 44100), 0u);
+    const size_t end = (decoded.size() - 4096 - 2 * 4410) & ~size_t(1);
+    bool heardEnd = false;
+    for (size_t at = 0; !heardEnd && at + 4096 <= heard.size(); at += 2) {
+        heardEnd = true;
+        for (size_t i = 0; i < 4096 && heardEnd; ++i)
+            heardEnd = std::abs(int(heard[at + i]) - int(decoded[end + i])) <= 1;
+    }
+    EXPECT_TRUE(heardEnd) << "the tone's end is not among the " << heard.size() << " samples heard\n" << played.text;
     fs::remove_all(dir);
 }
 

@@ -12,6 +12,7 @@
 #include "net/realtime/rtmp/RtmpHandoff.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -87,7 +88,8 @@ public:
     KmxTag* takeOrphans(uint32_t) override { return nullptr; }
 
     bool toNull = false;
-    uint32_t now = 0;
+    // Read by the feeder thread too (the decode-input meters' time).
+    std::atomic<uint32_t> now {0};
     uint32_t caps = 0;
     uint32_t encoding = 0;
     uint32_t nextCall = 2;

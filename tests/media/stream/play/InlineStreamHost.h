@@ -1,8 +1,10 @@
 #pragma once
 // What the playing-stream tests and benchmark run a stream with: the
 // player clock, decoder hosts whose loops run inline at the step's fixed
-// point, planar frames from a stream frame allocator (over 'factory', when
-// given), and every notice kept as a line "CODE[ DESCRIPTION]".
+// point (or on their own threads, with 'threads'), planar frames from a
+// stream frame allocator (over 'factory', when given), the platform's
+// decoders and the component's event sink when set, and every notice kept
+// as a line "CODE[ DESCRIPTION]".
 
 #include "media/stream/buffer/KmxTagQueue.h"
 #include "media/stream/buffer/StreamStatus.h"
@@ -26,12 +28,17 @@ public:
     void dispatchDataTag(std::unique_ptr<KmxTag>) override { }
     MediaComponent* makeDecoderHost() override
     {
-        return new VideoDecoderHost(nullptr, AudioMediaComponent::make, VideoDecoderHost::Threading::Inline);
+        return new VideoDecoderHost(nullptr, AudioMediaComponent::make,
+                                    threads ? VideoDecoderHost::Threading::Threads : VideoDecoderHost::Threading::Inline);
     }
     void postStatus(const std::string& code) override { lines.push_back(code); }
     FrameAllocator* frameAllocator() override { return &allocator; }
+    PlatformDecoderProvider* decoderProvider() override { return provider; }
+    MediaEventSink* eventSink() override { return sink; }
     void runPasses(MediaComponent* component) override
     {
+        if (threads)
+            return;
         auto* host = static_cast<VideoDecoderHost*>(component);
         host->runAudioPass();
         host->runVideoPass();
@@ -43,6 +50,9 @@ public:
     }
 
     uint32_t clock = 0;
+    bool threads = false;
+    PlatformDecoderProvider* provider = nullptr;
+    MediaEventSink* sink = nullptr;
     std::vector<std::string> lines;
     std::recursive_mutex lock;
     StreamFrameAllocator allocator;

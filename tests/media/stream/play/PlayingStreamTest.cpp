@@ -2,11 +2,16 @@
 // real tag queue, decoded by the real decoder host driven inline: notices
 // before pictures, the completion of a seek or a step with its target in
 // the description, a size change posted once, the first display alone
-// showing pictures, and a tag the component refuses staying queued.
+// showing pictures, a tag the component refuses staying queued, and a first
+// display of the other hardware choice restarting decoding at the next
+// keyframe, and a failure the decoder host's threads report failing the
+// decoding once (also run under the thread sanitizer).
 
 #include "media/stream/play/PlayingStream.h"
 
 #include "media/stream/decode/VideoDecoderHost.h"
+#include "platform/mediadecode/AvcDecoderComponent.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/media/stream/decode/MemorySurfaces.h"
 #include "tests/media/stream/play/InlineStreamHost.h"
 #include "tests/media/stream/play/KmxFixtures.h"
@@ -23,11 +28,14 @@ namespace {
 
 class Display final : public StreamDisplay {
 public:
+    explicit Display(bool platform = false) : platform(platform) { }
     bool showFrame(const DecodedFrame& frame) override
     {
         shown.push_back(frame.timestamp);
         return true;
     }
+    bool hardwarePlane() const override { return platform; }
+    bool platform;
     std::vector<int32_t> shown;
 };
 
@@ -159,6 +167,101 @@ TEST(PlayingStream, OnlyTheFirstDisplayShowsAndARefusedTagStaysQueued)
     EXPECT_EQ(held.queue.head(KmxTag::kVideoTrack)->timestamp(), clip[clip.size() - left].time) << "the refused tag is still the head";
     EXPECT_EQ(held.playing.deliverTags(), 0) << "refused again while the host is full";
     EXPECT_EQ(held.queue.trackCount(KmxTag::kVideoTrack), left);
+}
+
+// A first display whose hardware choice differs from the one the component
+// was set up with restarts decoding: the component goes, the queue starts
+// again at its next keyframe and set-up makes a component for the new
+// choice, whose first picture is that keyframe's. Displays that change
+// nothing, or a stream whose platform-decoding option decides, restart
+// nothing.
+TEST(PlayingStream, AFirstDisplayOfTheOtherHardwareChoiceRestartsDecodingAtTheNextKeyframe)
+{
+    const std::vector<FileTag> clip = encodedVideoTags("restart", 60);
+    ASSERT_EQ(clip.size(), 60u);
+    Stream s(clip);
+    const auto playUntilShown = [&](const Display& display, size_t count) {
+        s.run(60, 40, [&] { return display.shown.size() >= count; });
+        ASSERT_GE(display.shown.size(), count) << ::testing::PrintToString(s.host.lines);
+    };
+    playUntilShown(s.display, 3);
+    const MediaComponent* software = s.playing.setUp().component();
+    ASSERT_NE(software, nullptr);
+    EXPECT_FALSE(s.playing.setUp().componentHardwareChoice());
+
+    // Behind the first display, or the first display again: no restart.
+    Display behind(true);
+    s.playing.attachDisplay(&behind);
+    s.playing.attachDisplay(&s.display);
+    EXPECT_EQ(s.playing.restarts(), 0);
+    EXPECT_EQ(s.playing.setUp().component(), software);
+
+    // A display of platform pictures in its place.
+    s.playing.detachDisplay(&behind);
+    s.playing.detachDisplay(&s.display);
+    EXPECT_EQ(s.playing.restarts(), 0) << "a detach restarts nothing";
+    Display platform(true);
+    s.playing.attachDisplay(&platform);
+    EXPECT_EQ(s.playing.restarts(), 1);
+    EXPECT_EQ(s.playing.setUp().component(), nullptr);
+    const KmxTag* head = s.queue.head(KmxTag::kVideoTrack);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->data()[0] >> 4, 1) << "the queue starts at a keyframe";
+    const int32_t keyframe = int32_t(head->timestamp());
+    EXPECT_GT(keyframe, s.display.shown.back());
+    playUntilShown(platform, 2);
+    EXPECT_TRUE(s.playing.setUp().componentHardwareChoice());
+    EXPECT_EQ(platform.shown.front(), keyframe);
+    EXPECT_EQ(platform.shown[1], keyframe + 40);
+
+    // And back to the software path.
+    Display plain;
+    s.playing.detachDisplay(&platform);
+    s.playing.attachDisplay(&plain);
+    EXPECT_EQ(s.playing.restarts(), 2);
+    playUntilShown(plain, 1);
+    EXPECT_FALSE(s.playing.setUp().componentHardwareChoice());
+
+    // With the platform-decoding option the option decides: no display
+    // changes the choice.
+    Stream optioned(clip);
+    optioned.playing.setUp().setStreamOptions(DecoderSetUp::kPlatformDecoding);
+    optioned.run(60, 40, [&] { return !optioned.display.shown.empty(); });
+    ASSERT_NE(optioned.playing.setUp().component(), nullptr);
+    Display other(true);
+    optioned.playing.detachDisplay(&optioned.display);
+    optioned.playing.attachDisplay(&other);
+    EXPECT_EQ(optioned.playing.restarts(), 0);
+    EXPECT_NE(optioned.playing.setUp().component(), nullptr);
+}
+
+// H.264 pictures without their configuration, on the platform path with
+// the decoder host on its threads: libavcodec's decoder refuses them on the
+// host's video thread, no other entry takes the stream, and the step fails
+// the decoding: Play.Failed then Play.Stop once, no picture, no component.
+TEST(PlayingStream, AFailureReportedOnTheHostsThreadsFailsTheDecodingOnce)
+{
+    std::vector<FileTag> pictures;
+    for (uint32_t i = 0; i < 10; ++i)
+        pictures.push_back({ KmxTag::kVideo, i * 40, 0, { uint8_t(i ? 0x27 : 0x17), 1, 0, 0, 0, 0, 0, 0, 2, 0x65, 0x88 } });
+    Stream s(pictures);
+    platform::AvcDecoderProvider provider;
+    s.host.threads = true;
+    s.host.provider = &provider;
+    s.host.sink = s.playing.eventSink();
+    s.playing.setUp().setStreamOptions(DecoderSetUp::kPlatformDecoding);
+    const bool failed = qx::test::waitFor([&] {
+        s.playing.frameStep(s.host.clock);
+        s.host.clock += 40;
+        s.state.streamTime += 0.04;
+        return !s.lines("NetStream.Play.Failed").empty();
+    }, qx::test::Milliseconds(10000), "the failure");
+    ASSERT_TRUE(failed) << ::testing::PrintToString(s.host.lines);
+    s.run(10, 40, [] { return false; });
+    const std::vector<std::string> play = s.lines("NetStream.Play.");
+    EXPECT_EQ(play, (std::vector<std::string> { "NetStream.Play.Failed", "NetStream.Play.Stop" }));
+    EXPECT_EQ(s.playing.setUp().component(), nullptr);
+    EXPECT_TRUE(s.display.shown.empty());
 }
 
 }
