@@ -63,6 +63,12 @@ constinit script::Literal kOnStatus {"onStatus"};
 constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kPiece {"piece"};
 constinit script::Literal kPlay {"play"};
+constinit script::Literal kPlay2 {"play2"};
+constinit script::Literal kPlay2At {"play2At"};
+constinit script::Literal kPlay2Name {"play2Name"};
+constinit script::Literal kStreamName {"streamName"};
+constinit script::Literal kTransition {"transition"};
+constinit script::Literal kOffset {"offset"};
 constinit script::Literal kSoundTransform {"soundTransform"};
 constinit script::Literal kStream {"stream"};
 constinit script::Literal kUrl {"url"};
@@ -165,6 +171,18 @@ void StreamPlayRootBodies::onFrame(script::Env env, OxmObject* self, Atom)
     if (frame == parameter(env, parameters, kResumeAt, -1)) {
         log(env, "resume");
         script::callProperty(env, stream, kResume, {});
+    }
+    if (frame == parameter(env, parameters, kPlay2At, -1)) {
+        const Atom options = newNamed(env, "zolvo.net.NetStreamPlayOptions");
+        const Atom name = script::getProperty(env, parameters, kPlay2Name);
+        const Atom transition = script::getProperty(env, parameters, kTransition);
+        script::setProperty(env, options, kStreamName, name);
+        script::setProperty(env, options, kTransition, transition);
+        const Atom offset = script::getProperty(env, parameters, kOffset);
+        if (offset != kUndefinedAtom)
+            script::setProperty(env, options, kOffset, num(env, std::stod(text(env, offset))));
+        log(env, "play2 " + text(env, name) + " " + text(env, transition));
+        script::callProperty(env, stream, kPlay2, {options});
     }
 }
 

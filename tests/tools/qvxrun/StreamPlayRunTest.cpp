@@ -46,6 +46,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -1058,6 +1059,98 @@ TEST(StreamPlayRun, H264AndAacFromAnRtmpServerShowAndSound)
     const std::vector<int16_t> heard = media::test::wavSamples(wav);
     EXPECT_GE(media::stream::test::alignment(heard, decoded, 2 * 2048), 0) << "ffmpeg's decode is not in the " << heard.size()
                                                                            << " samples heard\n" << played.text;
+    fs::remove_all(dir);
+}
+
+// Two live Sorenson H.263 streams that ffmpeg publishes to nginx's RTMP
+// module in real time; the movie plays "a" and then play2 switches it to
+// "b". Every frame shows one of ffmpeg's pictures above 40 dB: a's in
+// order up to the switch, then b's in order, the first of them a keyframe.
+TEST(StreamPlayRun, Play2SwitchesBetweenTwoLiveStreamsOfAnRtmpServer)
+{
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play2-rtmp");
+    fs::create_directories(dir / "nginx");
+    // Keyframes every 10 pictures; b's pictures are unlike a's.
+    struct Clip {
+        const char* name;
+        const char* source;
+        DecodedPictures decoded;
+        std::vector<bool> key;   // by decode order
+    } clips[] = {{"a", "testsrc", {}, {}}, {"b", "testsrc2", {}, {}}};
+    for (Clip& clip : clips) {
+        const fs::path file = dir / (std::string(clip.name) + ".flv");
+        ASSERT_EQ(qx::test::shell(std::string("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i ") + clip.source
+                                  + "=size=64x48:rate=25 -t 8 -c:v flv -g 10 -an '" + file.string() + "' -y"), 0);
+        clip.decoded = decodePictures(file, dir / (std::string(clip.name) + ".rgb"));
+        ASSERT_EQ(clip.decoded.decoded, 200u);
+        const qx::test::ToolRun flags = qx::test::runShell("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 '"
+                                                           + file.string() + "'");
+        std::istringstream lines(flags.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                clip.key.push_back(line[0] == 'K');
+        ASSERT_EQ(clip.key.size(), 200u) << flags.output;
+    }
+    const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp((dir / "nginx").string());
+    ASSERT_NE(nginx->port(), 0) << nginx->failure();
+    const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
+
+    constexpr int kRunFrames = 130;
+    constexpr int kPublishFrame = 5;
+    constexpr int kSwitchFrame = 60;
+    std::vector<std::unique_ptr<qx::test::ChildProcess>> publishers;
+    const Played played = play(streamPlayMovie({}, kRunFrames), dir / "run", 0, 0, kRunFrames,
+                               "server=" + app + "&url=a&play2At=" + std::to_string(kSwitchFrame) + "&play2Name=b&transition=switch",
+                               [&](MovieRunOptions& options) {
+                                   options.afterFrame = [&](CorePlayer&, int frame) {
+                                       if (frame == kPublishFrame)
+                                           for (const Clip& clip : clips)
+                                               publishers.push_back(std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
+                                                   .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i",
+                                                            (dir / (std::string(clip.name) + ".flv")).string(), "-c", "copy", "-f", "flv",
+                                                            app + "/" + clip.name}}));
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                                   };
+                               });
+    ASSERT_EQ(publishers.size(), 2u);
+    for (const auto& publisher : publishers)
+        EXPECT_TRUE(publisher->waitForExit(qx::test::Milliseconds(20000)));
+    ASSERT_EQ(played.status, 0) << played.text;
+    const std::vector<std::string> expected = {
+        "vm: connection NetConnection.Connect.Success",
+        "vm: status NetStream.Play.Start Start live",
+        "vm: status NetStream.Video.DimensionChange",
+        "vm: status NetStream.Buffer.Full",
+        "vm: play2 b switch",
+        // The server answers the switch as a new play of b.
+        "vm: status NetStream.Play.Start Start live",
+    };
+    ASSERT_GE(played.lines.size(), expected.size()) << played.text;
+    EXPECT_EQ(std::vector<std::string>(played.lines.begin(), played.lines.begin() + long(expected.size())), expected) << played.text;
+    EXPECT_EQ(std::count_if(played.lines.begin(), played.lines.end(), [](const std::string& line) { return line.find("Failed") != std::string::npos; }), 0)
+        << played.text;
+
+    // Each frame's picture: (clip, index) once a picture showed.
+    std::vector<std::pair<int, long>> shown;
+    for (size_t f = 0; f < played.frames.size(); ++f) {
+        const auto [inA, dbA] = closest(played.frames[f], clips[0].decoded.pictures);
+        const auto [inB, dbB] = closest(played.frames[f], clips[1].decoded.pictures);
+        if (shown.empty() && dbA <= 40 && dbB <= 40)
+            continue;
+        ASSERT_GT(std::max(dbA, dbB), 40.0) << "frame " << f << " shows neither stream\n" << played.text;
+        shown.emplace_back(dbA > dbB ? 0 : 1, dbA > dbB ? inA : inB);
+    }
+    const auto firstB = std::find_if(shown.begin(), shown.end(), [](const auto& p) { return p.first == 1; });
+    ASSERT_NE(firstB, shown.end()) << "b never shows\n" << played.text;
+    EXPECT_GE(firstB - shown.begin(), 20) << "a shows until the switch";
+    EXPECT_GE(shown.end() - firstB, 20) << "b shows after it";
+    EXPECT_TRUE(std::all_of(firstB, shown.end(), [](const auto& p) { return p.first == 1; })) << "a shows again after b";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), firstB)) << "a's pictures go back";
+    EXPECT_TRUE(std::is_sorted(firstB, shown.end())) << "b's pictures go back";
+    // b's first picture decodes from its own keyframe: nothing of a is
+    // under it.
+    EXPECT_TRUE(clips[1].key[clips[1].decoded.firstOf[size_t(firstB->second)]]) << "b starts at picture " << firstB->second;
     fs::remove_all(dir);
 }
 
