@@ -347,6 +347,9 @@ public:
     // What play, pause, seek and close do on a server connection.
     RtmpStreamController& rtmp() { return m_rtmp; }
     const std::string& connectionUri() const { return m_connectionUri; }
+    // The name last played, or the one the server's Play.Start or
+    // Play.Transition named.
+    const std::string& streamName() const { return m_streamName; }
     qnet::RtmpMessageQueue& channel(int index) { return *m_channels[size_t(index)]; }
 
     // ---- Settings ----
