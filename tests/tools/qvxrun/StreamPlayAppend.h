@@ -14,6 +14,7 @@ inline constinit script::Literal kAppendBytesName {"appendBytes"};
 inline constinit script::Literal kAppendBytesActionName {"appendBytesAction"};
 inline constinit script::Literal kLengthName {"length"};
 inline constinit script::Literal kPlayName {"play"};
+inline constinit script::Literal kPositionName {"position"};
 inline constinit script::Literal kReadBytesName {"readBytes"};
 
 // Plays null on 'stream' and appends StreamPlayBytes in pieces of 'piece'
@@ -34,6 +35,16 @@ inline int appendStreamPlayBytes(script::Env env, Atom stream, int piece)
     }
     script::callProperty(env, stream, kAppendBytesActionName, {str(env, "endSequence")});
     return appended;
+}
+
+// Appends StreamPlayBytes from byte 'from' to the end at once.
+inline void appendStreamPlayBytesFrom(script::Env env, Atom stream, int from)
+{
+    const Atom bytes = script::construct(env, script::global(env, classes::StreamPlayBytes::names::self), {});
+    const Atom part = newNamed(env, "zolvo.utils.ByteArray");
+    script::setProperty(env, bytes, kPositionName, num(env, from));
+    script::callProperty(env, bytes, kReadBytesName, {part});
+    script::callProperty(env, stream, kAppendBytesName, {part});
 }
 
 } // namespace qorex::scriptblocks::cliptest::support

@@ -11,6 +11,12 @@
 // for each onMetaData. On the frame "seekAt" (counted from 1, the first
 // enterFrame) it seeks to "seekTo" seconds, on "pauseAt" it pauses and on
 // "resumeAt" it resumes, logging "seek S", "pause" and "resume".
+// As the client of an appending stream it keeps each onSeekPoint; on a
+// Seek.Notify with a "seekPoint" (logged as "seekPoint=S") it appends
+// again from the first kept point at or after it: with the parameter
+// "staleAppend" first every tag from the first on (the stream must
+// ignore them), then appendBytesAction("resetSeek"), the bytes from the
+// point's position, and "endSequence", logging "appended from T P".
 // Given the parameter "server", the connection connects there instead of
 // to null, logging "connection CODE" for its netStatus infos; the stream is
 // made (and plays "url", a stream name there) once it is connected.
@@ -28,6 +34,7 @@
 #include "vm/exec/script/ScriptOps.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 namespace qorex::scriptblocks::cliptest {
@@ -48,6 +55,9 @@ constinit script::Literal kResume {"resume"};
 constinit script::Literal kResumeAt {"resumeAt"};
 constinit script::Literal kSeek {"seek"};
 constinit script::Literal kSeekAt {"seekAt"};
+constinit script::Literal kSeekPoint {"seekPoint"};
+constinit script::Literal kSeekPoints {"seekPoints"};
+constinit script::Literal kStaleAppend {"staleAppend"};
 constinit script::Literal kSeekTo {"seekTo"};
 constinit script::Literal kServer {"server"};
 constinit script::Literal kTarget {"target"};
@@ -75,6 +85,10 @@ constinit script::Literal kUrl {"url"};
 constinit script::Literal kVolume {"volume"};
 constinit script::Literal kWidth {"width"};
 
+
+// Where a KMX file's first tag starts: its 9-byte header and the first
+// previous-tag-size.
+constexpr int kFirstTag = 13;
 
 // The parameter 'name' as a whole number, or 'fallback' when it is not given.
 int parameter(script::Env env, Atom parameters, const script::Literal& name, int fallback)
@@ -144,12 +158,46 @@ void StreamPlayRootBodies::onConnectionStatus(script::Env env, OxmObject* self, 
         startStream(env, self->atom(), parametersOf(env, self->atom()), script::getProperty(env, event, kTarget));
 }
 
-void StreamPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
+void StreamPlayRootBodies::onStatus(script::Env env, OxmObject* self, Atom event)
 {
     const Atom info = script::getProperty(env, event, kInfo);
     const Atom description = script::getProperty(env, info, kDescription);
+    const Atom seekPoint = script::getProperty(env, info, kSeekPoint);
     log(env, "status " + text(env, script::getProperty(env, info, kCode))
-                 + ((description == kUndefinedAtom) ? std::string() : " " + text(env, description)));
+                 + ((description == kUndefinedAtom) ? std::string() : " " + text(env, description))
+                 + ((seekPoint == kUndefinedAtom) ? std::string() : " seekPoint=" + text(env, seekPoint)));
+    const Atom me = self->atom();
+    const Atom kept = script::getProperty(env, me, kSeekPoints);
+    if (seekPoint == kUndefinedAtom || isNullOrUndefinedAtom(kept))
+        return;
+    // The kept points, "T P;" each, in the data's order.
+    const double wanted = script::toNumber(env, seekPoint);
+    std::istringstream points(text(env, kept));
+    double time = 0, position = -1;
+    for (std::string point; std::getline(points, point, ';');) {
+        std::istringstream(point) >> time >> position;
+        if (time >= wanted - 1e-6)
+            break;
+        position = -1;
+    }
+    if (position < 0)
+        return;
+    const Atom parameters = parametersOf(env, me);
+    const Atom stream = script::getProperty(env, me, kStream);
+    if (script::getProperty(env, parameters, kStaleAppend) != kUndefinedAtom)
+        appendStreamPlayBytesFrom(env, stream, kFirstTag);
+    script::callProperty(env, stream, kAppendBytesActionName, {str(env, "resetSeek")});
+    appendStreamPlayBytesFrom(env, stream, int(position));
+    script::callProperty(env, stream, kAppendBytesActionName, {str(env, "endSequence")});
+    log(env, "appended from " + text(env, num(env, time)) + " " + text(env, num(env, position)));
+}
+
+void StreamPlayRootBodies::onSeekPoint(script::Env env, OxmObject* self, Atom time, Atom position)
+{
+    const Atom me = self->atom();
+    const Atom kept = script::getProperty(env, me, kSeekPoints);
+    const std::string before = isNullOrUndefinedAtom(kept) ? std::string() : text(env, kept);
+    script::setProperty(env, me, kSeekPoints, str(env, (before + text(env, time) + " " + text(env, position) + ";").c_str()));
 }
 
 void StreamPlayRootBodies::onFrame(script::Env env, OxmObject* self, Atom)

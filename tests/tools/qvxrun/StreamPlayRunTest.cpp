@@ -414,6 +414,51 @@ TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
     fs::remove_all(dir);
 }
 
+// Appended data seeks as the script has it: the stream's seek to 1.6 s
+// tells the client SeekStart.Notify at once and Seek.Notify with that
+// seekPoint at the next frame
+// step, the client resets the sequence and appends again from the first
+// seek point it was told at or after it (the keyframe's byte position in
+// the file), and the pictures go on from that keyframe to the last.
+// Bytes appended after the seek and before the reset are ignored.
+TEST(StreamPlayRun, AppendedDataSeeksFromTheScriptsSeekPoint)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-append-seek");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    // The keyframe at 1.6 s and where its tag starts in the file: after the
+    // header, the first previous-tag-size, and each earlier tag with its own.
+    size_t keyframe = 0;
+    size_t position = 9 + 4;
+    while (keyframe < fixture.tags.size() && !(fixture.tags[keyframe].time >= 1600 && (fixture.tags[keyframe].payload[0] >> 4) == 1))
+        position += 11 + fixture.tags[keyframe++].payload.size() + 4;
+    ASSERT_EQ(fixture.tags[keyframe].time, 1600u);
+    constexpr int kSeekFrames = SandboxClip::kPictures + 30;
+    const std::vector<uint8_t> movie = streamPlayMovie(fixture.kmx, kSeekFrames);
+    std::vector<std::vector<std::vector<uint8_t>>> runs;
+    for (const char* more : {"", "&staleAppend=1"}) {
+        SCOPED_TRACE(more);
+        const Played seeked = play(movie, dir / "seek", 0, 0, kSeekFrames, std::string("client=1&seekAt=10&seekTo=1.6") + more);
+        ASSERT_EQ(seeked.status, 0) << seeked.text;
+        const auto seekLine = std::find(seeked.lines.begin(), seeked.lines.end(), "vm: seek 1.6");
+        ASSERT_NE(seekLine, seeked.lines.end()) << seeked.text;
+        const std::vector<std::string> after(seekLine, std::min(seekLine + 4, seeked.lines.end()));
+        EXPECT_EQ(after, (std::vector<std::string> {"vm: seek 1.6", "vm: status NetStream.SeekStart.Notify Start Seeking 1600",
+                                                    "vm: status NetStream.Seek.Notify seekPoint=1.6",
+                                                    "vm: appended from 1.6 " + std::to_string(position)}))
+            << seeked.text;
+        EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Complete Seek Complete 1600"), seeked.lines.end())
+            << seeked.text;
+        EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Buffer.Flush"), seeked.lines.end()) << seeked.text;
+        ASSERT_GE(shownPicture(seeked, fixture.pictures, 9), 0) << seeked.text;
+        expectSeekLanding(seeked, fixture, 1600, 10);
+        runs.push_back(seeked.frames);
+    }
+    EXPECT_TRUE(runs.size() == 2 && runs[0] == runs[1]) << "the stale bytes showed";
+    fs::remove_all(dir);
+}
+
 // The same clip played from nginx by an http URL and from the player's
 // application folder by an app:/ URL shows what its file: URL shows, with
 // the same status lines; only the frame the first picture shows on may be
