@@ -374,6 +374,7 @@ public:
     uint32_t bufferTimeMax() const { return m_bufferTimeMax; }
     void setBufferTimeMax(uint32_t ms) { m_bufferTimeMax = ms; }
     bool checkPolicyFile() const { return m_checkPolicyFile; }
+    void setCheckPolicyFile(bool value) { m_checkPolicyFile = value; }
     bool useHardwareDecoder() const { return m_useHardwareDecoder; }
     // False once playback started: the preference can no longer change.
     bool decoderChoiceOpen() const { return m_decoderChoiceOpen; }

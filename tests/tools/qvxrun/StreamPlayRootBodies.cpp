@@ -3,6 +3,8 @@
 // "piece" (all at once without it), then endSequence; or, given the
 // parameter "url", that plays the URL instead; a Video of the
 // parameters "width" x "height" (64 x 48 without them) shows the stream;
+// the parameter "checkPolicyFile" sets the stream's checkPolicyFile and
+// logs "checkPolicyFile V" as read back;
 // the parameter "volume" sets the stream's soundTransform to a
 // SoundTransform of that volume before it plays.
 // Logs "status CODE[ DESCRIPTION]" for every netStatus info, and
@@ -45,6 +47,7 @@ namespace {
 
 constinit script::Literal kAttachNetStream {"attachNetStream"};
 constinit script::Literal kBufferTime {"bufferTime"};
+constinit script::Literal kCheckPolicyFile {"checkPolicyFile"};
 constinit script::Literal kClient {"client"};
 constinit script::Literal kDuration {"duration"};
 constinit script::Literal kFrames {"frames"};
@@ -113,6 +116,10 @@ void startStream(script::Env env, Atom me, Atom parameters, Atom connection)
     script::setProperty(env, stream, kBufferTime, num(env, 0.1));
     if (script::getProperty(env, parameters, kClient) != kUndefinedAtom)
         script::setProperty(env, stream, kClient, me);
+    if (script::getProperty(env, parameters, kCheckPolicyFile) != kUndefinedAtom) {
+        script::setProperty(env, stream, kCheckPolicyFile, kTrueAtom);
+        log(env, "checkPolicyFile " + text(env, script::getProperty(env, stream, kCheckPolicyFile)));
+    }
     const Atom volume = script::getProperty(env, parameters, kVolume);
     if (volume != kUndefinedAtom)
         script::setProperty(env, stream, kSoundTransform, newNamed(env, "zolvo.media.SoundTransform", {num(env, std::stod(text(env, volume)))}));

@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -562,6 +563,89 @@ TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
     EXPECT_EQ(refused.lines, notFound) << refused.text;
     EXPECT_EQ(firstPictureFrame(refused, pictures), -1);
     EXPECT_EQ(server.accessLog().find("/refused.kmx"), std::string::npos) << server.accessLog();
+    fs::remove_all(dir);
+}
+
+// A movie from another origin (127.0.0.2) plays the clip from 127.0.0.1
+// once that server's policy file allows it: the play waits for the policy
+// file, then downloads and shows what the file: URL shows, with its
+// status lines, with or without checkPolicyFile (which the stream keeps).
+// A policy file that names
+// only another domain refuses it: StreamNotFound, and the clip is never
+// asked for.
+TEST(StreamPlayRun, AnotherOriginsPlayWaitsForThePolicyFile)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play-policy");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kUrlFrames = SandboxClip::kPictures + 40;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kUrlFrames);
+    const Played file = play(movie, dir / "file", 0, 0, kUrlFrames, "url=file://" + fixture.clip.string(), fixture.inSandbox());
+    ASSERT_EQ(file.status, 0) << file.text;
+    const int fileFirst = firstPictureFrame(file, fixture.pictures);
+    ASSERT_GE(fileFirst, 0) << file.text;
+
+    struct Case {
+        const char* name;
+        const char* allowed;   // the policy file's domain
+        const char* variables;
+        bool plays;
+    } cases[] = {
+        {"allowed", "127.0.0.2", "", true},
+        {"allowed, checkPolicyFile", "127.0.0.2", "&checkPolicyFile=1", true},
+        {"another domain", "other.example", "&checkPolicyFile=1", false},
+        {"another domain, no checkPolicyFile", "other.example", "", false},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A server of its own: the player asks for the policy file once,
+        // served as one.
+        qnet::testing::NginxServer server(dir / ("nginx-" + std::to_string(++run)), "location = /crossdomain.xml { default_type text/x-cross-domain-policy; }\n",
+                                          {"127.0.0.2"});
+        ASSERT_NE(server.port(), 0u);
+        fs::copy_file(fixture.clip, server.root() / "clip.kmx");
+        std::ofstream(server.root() / "crossdomain.xml") << "<?xml version=\"1.0\"?>\n<cross-domain-policy>\n"
+                                                          << "<allow-access-from domain=\"" << c.allowed << "\"/>\n</cross-domain-policy>\n";
+        const std::string served = c.plays ? "GET /clip.kmx " : "GET /crossdomain.xml ";
+        const Played played = play(movie, dir / "run", 0, 0, c.plays ? kUrlFrames : 12,
+            "url=" + server.url("/clip.kmx") + c.variables, [&](MovieRunOptions& options) {
+                options.url = server.url("/main.qvx", "127.0.0.2");
+                // Each frame waits a little (bounded) until nginx served it.
+                auto seen = std::make_shared<bool>(false);
+                options.afterFrame = [&server, served, seen](CorePlayer&, int) {
+                    for (int i = 0; i < 5 && !*seen; ++i)
+                        *seen = server.accessLog().find(served) != std::string::npos;
+                };
+            });
+        ASSERT_EQ(played.status, 0) << played.text;
+        std::vector<std::string> lines = played.lines;
+        if (*c.variables) {
+            ASSERT_FALSE(lines.empty()) << played.text;
+            EXPECT_EQ(lines.front(), "vm: checkPolicyFile true");
+            lines.erase(lines.begin());
+        }
+        const std::string log = server.accessLog();
+        const size_t policy = log.find("GET /crossdomain.xml 200 ");
+        const size_t clip = log.find("GET /clip.kmx ");
+        ASSERT_NE(policy, std::string::npos) << log << played.text;
+        if (!c.plays) {
+            EXPECT_EQ(lines, std::vector<std::string> {"vm: status NetStream.Play.StreamNotFound"}) << played.text;
+            EXPECT_EQ(firstPictureFrame(played, fixture.pictures), -1);
+            EXPECT_EQ(clip, std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(lines, file.lines) << played.text;
+        ASSERT_NE(clip, std::string::npos) << log;
+        EXPECT_LT(policy, clip) << "the policy file comes first\n" << log;
+        const int first = firstPictureFrame(played, fixture.pictures);
+        ASSERT_GE(first, fileFirst) << played.text;
+        for (int k = 0; first + k < kUrlFrames; ++k)
+            ASSERT_TRUE(played.frames[size_t(first + k)] == file.frames[size_t(fileFirst + k)]) << "frame " << first + k;
+    }
     fs::remove_all(dir);
 }
 
