@@ -359,6 +359,19 @@ void expectSeekLanding(const Played& seeked, const SandboxClip& fixture, uint32_
             << "frame " << f << "\n" << seeked.text;
 }
 
+// Until nginx has sent 'path', each frame waits a little for it
+// (bounded), so a slow machine's run still sees the whole clip.
+std::function<void(MovieRunOptions&)> waitingForPath(const qnet::testing::NginxServer& server, const std::string& path)
+{
+    return [&server, path](MovieRunOptions& options) {
+        auto seen = std::make_shared<bool>(false);
+        options.afterFrame = [&server, path, seen](CorePlayer&, int) {
+            for (int i = 0; i < 5 && !*seen; ++i)
+                *seen = server.accessLog().find("GET " + path + " ") != std::string::npos;
+        };
+    };
+}
+
 // A seek of a played file goes on from the first keyframe at or after its
 // target, with Seek.Notify and then Seek.Complete; a pause holds the picture, with Pause.Notify,
 // and the resume goes on from the next picture, with Unpause.Notify.
@@ -488,17 +501,7 @@ TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
     // Room for the download to come in before the pictures run out.
     constexpr int kUrlFrames = kUrlPictures + 40;
     const std::vector<uint8_t> movie = streamPlayMovie({}, kUrlFrames);
-    // Until nginx has sent 'path', each frame waits a little for it
-    // (bounded), so a slow machine's run still sees the whole clip.
-    auto waitingFor = [&server](const std::string& path) {
-        return [&server, path](MovieRunOptions& options) {
-            auto seen = std::make_shared<bool>(false);
-            options.afterFrame = [&server, path, seen](CorePlayer&, int) {
-                for (int i = 0; i < 5 && !*seen; ++i)
-                    *seen = server.accessLog().find("GET " + path + " ") != std::string::npos;
-            };
-        };
-    };
+    auto waitingFor = [&server](const std::string& path) { return waitingForPath(server, path); };
     const Played file = play(movie, dir / "file", 0, 0, kUrlFrames, "url=file://" + clip.string(), inSandbox);
     ASSERT_EQ(file.status, 0) << file.text;
     const int fileFirst = firstPictureFrame(file, pictures);
@@ -610,16 +613,10 @@ TEST(StreamPlayRun, AnotherOriginsPlayWaitsForThePolicyFile)
         fs::copy_file(fixture.clip, server.root() / "clip.kmx");
         std::ofstream(server.root() / "crossdomain.xml") << "<?xml version=\"1.0\"?>\n<cross-domain-policy>\n"
                                                           << "<allow-access-from domain=\"" << c.allowed << "\"/>\n</cross-domain-policy>\n";
-        const std::string served = c.plays ? "GET /clip.kmx " : "GET /crossdomain.xml ";
         const Played played = play(movie, dir / "run", 0, 0, c.plays ? kUrlFrames : 12,
             "url=" + server.url("/clip.kmx") + c.variables, [&](MovieRunOptions& options) {
                 options.url = server.url("/main.qvx", "127.0.0.2");
-                // Each frame waits a little (bounded) until nginx served it.
-                auto seen = std::make_shared<bool>(false);
-                options.afterFrame = [&server, served, seen](CorePlayer&, int) {
-                    for (int i = 0; i < 5 && !*seen; ++i)
-                        *seen = server.accessLog().find(served) != std::string::npos;
-                };
+                waitingForPath(server, c.plays ? "/clip.kmx" : "/crossdomain.xml")(options);
             });
         ASSERT_EQ(played.status, 0) << played.text;
         std::vector<std::string> lines = played.lines;

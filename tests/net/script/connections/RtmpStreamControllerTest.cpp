@@ -107,6 +107,22 @@ struct ServedStreams {
         command(stream, name + std::to_string(core->streamId()));
         return w.tickUntil([&] { return core->bufferLength() >= span; }, "the feed " + name);
     }
+    // A stream with a buffer time of 20 s that plays 'name', with the
+    // feed's 10 s buffered.
+    ScriptObject* playingFed(const char* name)
+    {
+        ScriptObject* made = stream();
+        w.call(made, "setBufferTime", {w.heap.number(20)});
+        w.call(made, "play", {w.text(name)});
+        EXPECT_TRUE(fed(made, "feed", 10000));
+        return made;
+    }
+    // play2 switching to 'name' at the default offset.
+    void switchTo(ScriptObject* stream, const char* name)
+    {
+        command(stream, "play2", {ScriptAtom::object(options({{"streamName", w.text(name)}, {"transition", w.text("switch")},
+                                                              {"offset", w.heap.number(-1)}}))});
+    }
     ScriptObject* options(std::vector<std::pair<const char*, ScriptAtom>> members)
     {
         ScriptObject* made = w.heap.makeObject();
@@ -158,13 +174,10 @@ TEST(RtmpStreamController, Play2TransitionsAndRewrites)
     ServedStreams s({{"feed", feed(false, {0, 10000})}});
     ASSERT_TRUE(s.server.ready());
     StreamWorld& w = s.w;
-    ScriptObject* a = s.stream();
+    ScriptObject* a = s.playingFed("a");
     ScriptObject* fresh = s.stream();
     NetStreamCore* core = NetStreamCore::of(a);
-    w.call(a, "setBufferTime", {w.heap.number(20)});
-    w.call(a, "play", {w.text("a")});
-    ASSERT_TRUE(s.fed(a, "feed", 10000));
-    s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("b")}, {"transition", w.text("switch")}, {"offset", w.heap.number(-1)}}))});
+    s.switchTo(a, "b");
     EXPECT_TRUE(core->rtmp().switching());
     EXPECT_EQ(core->rtmp().switchTarget(), 13000) << "the server may take the target (capability 0x80)";
     s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("c")}, {"transition", w.text("swap")}}))});
@@ -207,12 +220,9 @@ TEST(RtmpStreamController, TheServersTransitionEndsASwitch)
         ", \"play2\": " + status + R"(Transition", "level": "status", "details": "b"}}]]])");
     ASSERT_TRUE(s.server.ready());
     StreamWorld& w = s.w;
-    ScriptObject* a = s.stream();
+    ScriptObject* a = s.playingFed("a");
     NetStreamCore* core = NetStreamCore::of(a);
-    w.call(a, "setBufferTime", {w.heap.number(20)});
-    w.call(a, "play", {w.text("a")});
-    ASSERT_TRUE(s.fed(a, "feed", 10000));
-    s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("b")}, {"transition", w.text("switch")}, {"offset", w.heap.number(-1)}}))});
+    s.switchTo(a, "b");
     EXPECT_TRUE(core->rtmp().switching());
     EXPECT_EQ(core->streamName(), "a");
     const size_t heard = w.recorder.lines.size();
