@@ -348,6 +348,9 @@ public:
     // What play, pause, seek and close do on a server connection.
     RtmpStreamController& rtmp() { return m_rtmp; }
     const std::string& connectionUri() const { return m_connectionUri; }
+    // The name last played, or the one the server's Play.Start or
+    // Play.Transition named.
+    const std::string& streamName() const { return m_streamName; }
     qnet::RtmpMessageQueue& channel(int index) { return *m_channels[size_t(index)]; }
 
     // ---- Settings ----
@@ -372,6 +375,7 @@ public:
     uint32_t bufferTimeMax() const { return m_bufferTimeMax; }
     void setBufferTimeMax(uint32_t ms) { m_bufferTimeMax = ms; }
     bool checkPolicyFile() const { return m_checkPolicyFile; }
+    void setCheckPolicyFile(bool value) { m_checkPolicyFile = value; }
     bool useHardwareDecoder() const { return m_useHardwareDecoder; }
     // False once playback started: the preference can no longer change.
     bool decoderChoiceOpen() const { return m_decoderChoiceOpen; }
@@ -403,6 +407,13 @@ public:
     // data ends.
     void appendBytesAction(AppendAction action);
     const AppendedBytesReader& appendedReader() const { return m_appended; }
+    // A seek of such a stream (its controller's): at a target of 0 or more
+    // what is buffered and decoded goes and the stream's time becomes the
+    // target; either way appends are ignored until the script's next
+    // reset, and Seek.Notify with the target as "seekPoint" (seconds)
+    // comes at the next frame step, for the script to append from there.
+    void seekAppended(double ms);
+    bool appendsAwaitReset() const { return m_appendsAwaitReset; }
 
     // ---- Local playback (NetStreamPlaying.cpp) ----
     // Tags that come from the player itself rather than a server: the
@@ -421,6 +432,9 @@ public:
     // local file (NetStreamProgressive); its source steps with the stream.
     void playProgressive(const std::string& url);
     NetStreamProgressive* progressive() const { return m_progressive.get(); }
+    // The progressive side, made on first use (a seek of appended data
+    // goes through its controller too).
+    NetStreamProgressive& progressiveSide();
     // The platform player's surface the stream's video is shown on (a
     // StageVideo it is attached to), or none. Its owner keeps it; the stream
     // holds it weakly. Set on the player's thread; whether there is one is
@@ -603,6 +617,8 @@ private:
     void receiveAppendedTag(std::unique_ptr<KmxTag> tag) override;
     void seekPoint(double seconds, uint64_t position) override;
     void endOfAppendedInput() override;
+    // The appended data's Seek.Notify infos that wait for this step.
+    void postSeekNotices();
     uint32_t appendedStreamId() const override { return m_streamId; }
     // DecodingHost and StreamStatusTarget: the playing stream's decoder
     // host (its loops run inline at the step's fixed point), its frames,
@@ -694,6 +710,10 @@ private:
     bool m_useHardwareDecoder = true;
     bool m_decoderChoiceOpen = true;
     bool m_dataGeneration = false;
+    // Appended data after a seek: ignored until a reset; the seek points
+    // (seconds) whose Seek.Notify waits for the next step.
+    bool m_appendsAwaitReset = false;
+    std::vector<double> m_pendingSeekNotices;
     bool m_endOfStreamDataPending = false;
     bool m_endOfPlayback = false;
     media::SoundXform m_soundTransform;

@@ -165,6 +165,10 @@ void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)
             return;
         if (code.isString() && LegacyStreamStatus::stopsDecoding(code.stringValue()))
             releaseBufferedMetadata();
+        // The server names what plays now (a switch's new stream).
+        if (code.isString() && (code.stringValue() == "NetStream.Play.Start" || code.stringValue() == "NetStream.Play.Transition"))
+            if (const ScriptAtom details = decoded.values[3].objectValue()->getMember("details"); details.isString())
+                m_streamName = std::string(details.stringValue());
         m_dispatchingStatus = true;
         deliverStatus(decoded.values[3]);
         m_dispatchingStatus = false;

@@ -45,12 +45,14 @@ void NetStreamCore::startLocalPlayback(bool progressive)
     m_playing.setSoundOutput(m_connection ? m_connection->soundOutput() : nullptr, &m_clock, contentVersion());
 }
 
-void NetStreamCore::playProgressive(const std::string& url)
+NetStreamProgressive& NetStreamCore::progressiveSide()
 {
     if (!m_progressive)
         m_progressive = std::make_unique<NetStreamProgressive>(*this);
-    m_progressive->play(url);
+    return *m_progressive;
 }
+
+void NetStreamCore::playProgressive(const std::string& url) { progressiveSide().play(url); }
 
 void NetStreamCore::stopLocalPlayback()
 {
@@ -144,6 +146,7 @@ void NetStreamCore::stepPlaying()
 {
     if (!m_localPlayback)
         return;
+    postSeekNotices();
     if (m_progressive)
         m_progressive->step();
     if (!m_localPlayback)

@@ -160,6 +160,10 @@ void NetStreamProgressive::enterDataGeneration() { m_stream.setDataGeneration(tr
 
 bool NetStreamProgressive::dataGeneration() { return m_stream.dataGeneration(); }
 
+void NetStreamProgressive::dataGenerationSeek(double offsetMs) { m_stream.seekAppended(offsetMs); }
+
+void NetStreamProgressive::notifySeekStart(uint32_t ms) { m_stream.notifySeekStart(ms); }
+
 // The download's end reaches the source however it ends: a connection
 // that starts none, a refused request and a failed transfer all leave it
 // without data, which it reports as a stream not found.

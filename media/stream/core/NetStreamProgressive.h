@@ -61,8 +61,8 @@ private:
     void dispatchControllerStatus(const std::string& code, const std::string& level, const std::string& description) override;
     void dispatchStatus(const std::string& code, const std::string& level, const std::string& details) override;
     void resetForSeek(uint32_t ms) override;
-    void dataGenerationSeek(double) override { }
-    void notifySeekStart(uint32_t) override { }
+    void dataGenerationSeek(double offsetMs) override;
+    void notifySeekStart(uint32_t ms) override;
     void setPaused(bool paused) override;
     bool platformPlay(const std::string& url) override;
     void platformSeek(uint32_t ms) override;

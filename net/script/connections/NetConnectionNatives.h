@@ -196,6 +196,10 @@ public:
     // once playback started raises Error 2037.
     bool get_useHardwareDecoder();
     void set_useHardwareDecoder(bool value);
+    // Error 2154 for an invalid stream; false without a core. A play of
+    // another domain's URL waits for its policy file either way.
+    bool get_checkPolicyFile();
+    void set_checkPolicyFile(bool value);
     // TypeError 2004 unless the stream plays a null name on a progressive
     // connection and the action is "resetBegin", "resetSeek" or
     // "endSequence" exactly.

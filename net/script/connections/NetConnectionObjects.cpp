@@ -631,6 +631,18 @@ void NetStreamObject::set_useHardwareDecoder(bool value)
         toplevel()->throwError(kIllegalOperation);
 }
 
+bool NetStreamObject::get_checkPolicyFile()
+{
+    media::stream::NetStreamCore* stream = validCore();
+    return stream && stream->checkPolicyFile();
+}
+
+void NetStreamObject::set_checkPolicyFile(bool value)
+{
+    if (media::stream::NetStreamCore* stream = validCore())
+        stream->setCheckPolicyFile(value);
+}
+
 PeerSessionTransport* NetStreamObject::peerPropertySession()
 {
     NetConnectionObject* owner = connection();

@@ -3,6 +3,8 @@
 // "piece" (all at once without it), then endSequence; or, given the
 // parameter "url", that plays the URL instead; a Video of the
 // parameters "width" x "height" (64 x 48 without them) shows the stream;
+// the parameter "checkPolicyFile" sets the stream's checkPolicyFile and
+// logs "checkPolicyFile V" as read back;
 // the parameter "volume" sets the stream's soundTransform to a
 // SoundTransform of that volume before it plays.
 // Logs "status CODE[ DESCRIPTION]" for every netStatus info, and
@@ -11,6 +13,12 @@
 // for each onMetaData. On the frame "seekAt" (counted from 1, the first
 // enterFrame) it seeks to "seekTo" seconds, on "pauseAt" it pauses and on
 // "resumeAt" it resumes, logging "seek S", "pause" and "resume".
+// As the client of an appending stream it keeps each onSeekPoint; on a
+// Seek.Notify with a "seekPoint" (logged as "seekPoint=S") it appends
+// again from the first kept point at or after it: with the parameter
+// "staleAppend" first every tag from the first on (the stream must
+// ignore them), then appendBytesAction("resetSeek"), the bytes from the
+// point's position, and "endSequence", logging "appended from T P".
 // Given the parameter "server", the connection connects there instead of
 // to null, logging "connection CODE" for its netStatus infos; the stream is
 // made (and plays "url", a stream name there) once it is connected.
@@ -32,6 +40,7 @@
 #include "vm/exec/script/ScriptOps.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 namespace qorex::scriptblocks::cliptest {
@@ -43,9 +52,13 @@ namespace {
 constinit script::Literal kAttachAt {"attachAt"};
 constinit script::Literal kAttachNetStream {"attachNetStream"};
 constinit script::Literal kBufferTime {"bufferTime"};
+constinit script::Literal kCheckPolicyFile {"checkPolicyFile"};
 constinit script::Literal kClient {"client"};
 constinit script::Literal kDuration {"duration"};
 constinit script::Literal kOnFrame {"onFrame"};
+constinit script::Literal kSeekPoint {"seekPoint"};
+constinit script::Literal kSeekPoints {"seekPoints"};
+constinit script::Literal kStaleAppend {"staleAppend"};
 constinit script::Literal kServer {"server"};
 constinit script::Literal kTarget {"target"};
 constinit script::Literal kVideo {"video"};
@@ -60,6 +73,12 @@ constinit script::Literal kOnStatus {"onStatus"};
 constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kPiece {"piece"};
 constinit script::Literal kPlay {"play"};
+constinit script::Literal kPlay2 {"play2"};
+constinit script::Literal kPlay2At {"play2At"};
+constinit script::Literal kPlay2Name {"play2Name"};
+constinit script::Literal kStreamName {"streamName"};
+constinit script::Literal kTransition {"transition"};
+constinit script::Literal kOffset {"offset"};
 constinit script::Literal kSoundTransform {"soundTransform"};
 constinit script::Literal kSplitAt {"splitAt"};
 constinit script::Literal kStream {"stream"};
@@ -67,6 +86,10 @@ constinit script::Literal kUrl {"url"};
 constinit script::Literal kVolume {"volume"};
 constinit script::Literal kWidth {"width"};
 
+
+// Where a KMX file's first tag starts: its 9-byte header and the first
+// previous-tag-size.
+constexpr int kFirstTag = 13;
 
 // The parameter 'name' as a whole number, or 'fallback' when it is not given.
 int parameter(script::Env env, Atom parameters, const script::Literal& name, int fallback)
@@ -111,6 +134,10 @@ void startStream(script::Env env, Atom me, Atom parameters, Atom connection)
     script::setProperty(env, stream, kBufferTime, num(env, 0.1));
     if (script::getProperty(env, parameters, kClient) != kUndefinedAtom)
         script::setProperty(env, stream, kClient, me);
+    if (script::getProperty(env, parameters, kCheckPolicyFile) != kUndefinedAtom) {
+        script::setProperty(env, stream, kCheckPolicyFile, kTrueAtom);
+        log(env, "checkPolicyFile " + text(env, script::getProperty(env, stream, kCheckPolicyFile)));
+    }
     const Atom volume = script::getProperty(env, parameters, kVolume);
     if (volume != kUndefinedAtom)
         script::setProperty(env, stream, kSoundTransform, newNamed(env, "zolvo.media.SoundTransform", {num(env, std::stod(text(env, volume)))}));
@@ -157,12 +184,46 @@ void StreamPlayRootBodies::onConnectionStatus(script::Env env, OxmObject* self, 
         startStream(env, self->atom(), parametersOf(env, self->atom()), script::getProperty(env, event, kTarget));
 }
 
-void StreamPlayRootBodies::onStatus(script::Env env, OxmObject*, Atom event)
+void StreamPlayRootBodies::onStatus(script::Env env, OxmObject* self, Atom event)
 {
     const Atom info = script::getProperty(env, event, kInfo);
     const Atom description = script::getProperty(env, info, kDescription);
+    const Atom seekPoint = script::getProperty(env, info, kSeekPoint);
     log(env, "status " + text(env, script::getProperty(env, info, kCode))
-                 + ((description == kUndefinedAtom) ? std::string() : " " + text(env, description)));
+                 + ((description == kUndefinedAtom) ? std::string() : " " + text(env, description))
+                 + ((seekPoint == kUndefinedAtom) ? std::string() : " seekPoint=" + text(env, seekPoint)));
+    const Atom me = self->atom();
+    const Atom kept = script::getProperty(env, me, kSeekPoints);
+    if (seekPoint == kUndefinedAtom || isNullOrUndefinedAtom(kept))
+        return;
+    // The kept points, "T P;" each, in the data's order.
+    const double wanted = script::toNumber(env, seekPoint);
+    std::istringstream points(text(env, kept));
+    double time = 0, position = -1;
+    for (std::string point; std::getline(points, point, ';');) {
+        std::istringstream(point) >> time >> position;
+        if (time >= wanted - 1e-6)
+            break;
+        position = -1;
+    }
+    if (position < 0)
+        return;
+    const Atom parameters = parametersOf(env, me);
+    const Atom stream = script::getProperty(env, me, kStream);
+    if (script::getProperty(env, parameters, kStaleAppend) != kUndefinedAtom)
+        (void)appendStreamPlayRange(env, stream, kFirstTag, -1, -1);
+    script::callProperty(env, stream, kAppendBytesActionName, {str(env, "resetSeek")});
+    (void)appendStreamPlayRange(env, stream, int(position), -1, -1);
+    script::callProperty(env, stream, kAppendBytesActionName, {str(env, "endSequence")});
+    log(env, "appended from " + text(env, num(env, time)) + " " + text(env, num(env, position)));
+}
+
+void StreamPlayRootBodies::onSeekPoint(script::Env env, OxmObject* self, Atom time, Atom position)
+{
+    const Atom me = self->atom();
+    const Atom kept = script::getProperty(env, me, kSeekPoints);
+    const std::string before = isNullOrUndefinedAtom(kept) ? std::string() : text(env, kept);
+    script::setProperty(env, me, kSeekPoints, str(env, (before + text(env, time) + " " + text(env, position) + ";").c_str()));
 }
 
 void StreamPlayRootBodies::onFrame(script::Env env, OxmObject* self, Atom)
@@ -170,9 +231,22 @@ void StreamPlayRootBodies::onFrame(script::Env env, OxmObject* self, Atom)
     const Atom me = self->atom();
     const Atom stream = script::getProperty(env, me, kStream);
     controlStreamAtFrame(env, me, stream);
+    const Atom parameters = parametersOf(env, me);
     const int frame = int(script::toNumber(env, script::getProperty(env, me, kFramesName)));
-    if (frame == parameter(env, parametersOf(env, me), kAttachAt, -1))
-        attachLate(env, me, parametersOf(env, me), stream);
+    if (frame == parameter(env, parameters, kAttachAt, -1))
+        attachLate(env, me, parameters, stream);
+    if (frame == parameter(env, parameters, kPlay2At, -1)) {
+        const Atom options = newNamed(env, "zolvo.net.NetStreamPlayOptions");
+        const Atom name = script::getProperty(env, parameters, kPlay2Name);
+        const Atom transition = script::getProperty(env, parameters, kTransition);
+        script::setProperty(env, options, kStreamName, name);
+        script::setProperty(env, options, kTransition, transition);
+        const Atom offset = script::getProperty(env, parameters, kOffset);
+        if (offset != kUndefinedAtom)
+            script::setProperty(env, options, kOffset, num(env, std::stod(text(env, offset))));
+        log(env, "play2 " + text(env, name) + " " + text(env, transition));
+        script::callProperty(env, stream, kPlay2, {options});
+    }
 }
 
 void StreamPlayRootBodies::onMetaData(script::Env env, OxmObject*, Atom info)

@@ -45,7 +45,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -357,6 +359,19 @@ void expectSeekLanding(const Played& seeked, const SandboxClip& fixture, uint32_
             << "frame " << f << "\n" << seeked.text;
 }
 
+// Until nginx has sent 'path', each frame waits a little for it
+// (bounded), so a slow machine's run still sees the whole clip.
+std::function<void(MovieRunOptions&)> waitingForPath(const qnet::testing::NginxServer& server, const std::string& path)
+{
+    return [&server, path](MovieRunOptions& options) {
+        auto seen = std::make_shared<bool>(false);
+        options.afterFrame = [&server, path, seen](CorePlayer&, int) {
+            for (int i = 0; i < 5 && !*seen; ++i)
+                *seen = server.accessLog().find("GET " + path + " ") != std::string::npos;
+        };
+    };
+}
+
 // A seek of a played file goes on from the first keyframe at or after its
 // target, with Seek.Notify and then Seek.Complete; a pause holds the picture, with Pause.Notify,
 // and the resume goes on from the next picture, with Unpause.Notify.
@@ -413,6 +428,51 @@ TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
     fs::remove_all(dir);
 }
 
+// Appended data seeks as the script has it: the stream's seek to 1.6 s
+// tells the client SeekStart.Notify at once and Seek.Notify with that
+// seekPoint at the next frame
+// step, the client resets the sequence and appends again from the first
+// seek point it was told at or after it (the keyframe's byte position in
+// the file), and the pictures go on from that keyframe to the last.
+// Bytes appended after the seek and before the reset are ignored.
+TEST(StreamPlayRun, AppendedDataSeeksFromTheScriptsSeekPoint)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-append-seek");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    // The keyframe at 1.6 s and where its tag starts in the file: after the
+    // header, the first previous-tag-size, and each earlier tag with its own.
+    size_t keyframe = 0;
+    size_t position = 9 + 4;
+    while (keyframe < fixture.tags.size() && !(fixture.tags[keyframe].time >= 1600 && (fixture.tags[keyframe].payload[0] >> 4) == 1))
+        position += 11 + fixture.tags[keyframe++].payload.size() + 4;
+    ASSERT_EQ(fixture.tags[keyframe].time, 1600u);
+    constexpr int kSeekFrames = SandboxClip::kPictures + 30;
+    const std::vector<uint8_t> movie = streamPlayMovie(fixture.kmx, kSeekFrames);
+    std::vector<std::vector<std::vector<uint8_t>>> runs;
+    for (const char* more : {"", "&staleAppend=1"}) {
+        SCOPED_TRACE(more);
+        const Played seeked = play(movie, dir / "seek", 0, 0, kSeekFrames, std::string("client=1&seekAt=10&seekTo=1.6") + more);
+        ASSERT_EQ(seeked.status, 0) << seeked.text;
+        const auto seekLine = std::find(seeked.lines.begin(), seeked.lines.end(), "vm: seek 1.6");
+        ASSERT_NE(seekLine, seeked.lines.end()) << seeked.text;
+        const std::vector<std::string> after(seekLine, std::min(seekLine + 4, seeked.lines.end()));
+        EXPECT_EQ(after, (std::vector<std::string> {"vm: seek 1.6", "vm: status NetStream.SeekStart.Notify Start Seeking 1600",
+                                                    "vm: status NetStream.Seek.Notify seekPoint=1.6",
+                                                    "vm: appended from 1.6 " + std::to_string(position)}))
+            << seeked.text;
+        EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Seek.Complete Seek Complete 1600"), seeked.lines.end())
+            << seeked.text;
+        EXPECT_NE(std::find(seekLine, seeked.lines.end(), "vm: status NetStream.Buffer.Flush"), seeked.lines.end()) << seeked.text;
+        ASSERT_GE(shownPicture(seeked, fixture.pictures, 9), 0) << seeked.text;
+        expectSeekLanding(seeked, fixture, 1600, 10);
+        runs.push_back(seeked.frames);
+    }
+    EXPECT_TRUE(runs.size() == 2 && runs[0] == runs[1]) << "the stale bytes showed";
+    fs::remove_all(dir);
+}
+
 // The same clip played from nginx by an http URL and from the player's
 // application folder by an app:/ URL shows what its file: URL shows, with
 // the same status lines; only the frame the first picture shows on may be
@@ -441,17 +501,7 @@ TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
     // Room for the download to come in before the pictures run out.
     constexpr int kUrlFrames = kUrlPictures + 40;
     const std::vector<uint8_t> movie = streamPlayMovie({}, kUrlFrames);
-    // Until nginx has sent 'path', each frame waits a little for it
-    // (bounded), so a slow machine's run still sees the whole clip.
-    auto waitingFor = [&server](const std::string& path) {
-        return [&server, path](MovieRunOptions& options) {
-            auto seen = std::make_shared<bool>(false);
-            options.afterFrame = [&server, path, seen](CorePlayer&, int) {
-                for (int i = 0; i < 5 && !*seen; ++i)
-                    *seen = server.accessLog().find("GET " + path + " ") != std::string::npos;
-            };
-        };
-    };
+    auto waitingFor = [&server](const std::string& path) { return waitingForPath(server, path); };
     const Played file = play(movie, dir / "file", 0, 0, kUrlFrames, "url=file://" + clip.string(), inSandbox);
     ASSERT_EQ(file.status, 0) << file.text;
     const int fileFirst = firstPictureFrame(file, pictures);
@@ -516,6 +566,83 @@ TEST(StreamPlayRun, HttpAndAppUrlsPlayAsTheFileUrlDoes)
     EXPECT_EQ(refused.lines, notFound) << refused.text;
     EXPECT_EQ(firstPictureFrame(refused, pictures), -1);
     EXPECT_EQ(server.accessLog().find("/refused.kmx"), std::string::npos) << server.accessLog();
+    fs::remove_all(dir);
+}
+
+// A movie from another origin (127.0.0.2) plays the clip from 127.0.0.1
+// once that server's policy file allows it: the play waits for the policy
+// file, then downloads and shows what the file: URL shows, with its
+// status lines, with or without checkPolicyFile (which the stream keeps).
+// A policy file that names
+// only another domain refuses it: StreamNotFound, and the clip is never
+// asked for.
+TEST(StreamPlayRun, AnotherOriginsPlayWaitsForThePolicyFile)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play-policy");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    constexpr int kUrlFrames = SandboxClip::kPictures + 40;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kUrlFrames);
+    const Played file = play(movie, dir / "file", 0, 0, kUrlFrames, "url=file://" + fixture.clip.string(), fixture.inSandbox());
+    ASSERT_EQ(file.status, 0) << file.text;
+    const int fileFirst = firstPictureFrame(file, fixture.pictures);
+    ASSERT_GE(fileFirst, 0) << file.text;
+
+    struct Case {
+        const char* name;
+        const char* allowed;   // the policy file's domain
+        const char* variables;
+        bool plays;
+    } cases[] = {
+        {"allowed", "127.0.0.2", "", true},
+        {"allowed, checkPolicyFile", "127.0.0.2", "&checkPolicyFile=1", true},
+        {"another domain", "other.example", "&checkPolicyFile=1", false},
+        {"another domain, no checkPolicyFile", "other.example", "", false},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A server of its own: the player asks for the policy file once,
+        // served as one.
+        qnet::testing::NginxServer server(dir / ("nginx-" + std::to_string(++run)), "location = /crossdomain.xml { default_type text/x-cross-domain-policy; }\n",
+                                          {"127.0.0.2"});
+        ASSERT_NE(server.port(), 0u);
+        fs::copy_file(fixture.clip, server.root() / "clip.kmx");
+        std::ofstream(server.root() / "crossdomain.xml") << "<?xml version=\"1.0\"?>\n<cross-domain-policy>\n"
+                                                          << "<allow-access-from domain=\"" << c.allowed << "\"/>\n</cross-domain-policy>\n";
+        const Played played = play(movie, dir / "run", 0, 0, c.plays ? kUrlFrames : 12,
+            "url=" + server.url("/clip.kmx") + c.variables, [&](MovieRunOptions& options) {
+                options.url = server.url("/main.qvx", "127.0.0.2");
+                waitingForPath(server, c.plays ? "/clip.kmx" : "/crossdomain.xml")(options);
+            });
+        ASSERT_EQ(played.status, 0) << played.text;
+        std::vector<std::string> lines = played.lines;
+        if (*c.variables) {
+            ASSERT_FALSE(lines.empty()) << played.text;
+            EXPECT_EQ(lines.front(), "vm: checkPolicyFile true");
+            lines.erase(lines.begin());
+        }
+        const std::string log = server.accessLog();
+        const size_t policy = log.find("GET /crossdomain.xml 200 ");
+        const size_t clip = log.find("GET /clip.kmx ");
+        ASSERT_NE(policy, std::string::npos) << log << played.text;
+        if (!c.plays) {
+            EXPECT_EQ(lines, std::vector<std::string> {"vm: status NetStream.Play.StreamNotFound"}) << played.text;
+            EXPECT_EQ(firstPictureFrame(played, fixture.pictures), -1);
+            EXPECT_EQ(clip, std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(lines, file.lines) << played.text;
+        ASSERT_NE(clip, std::string::npos) << log;
+        EXPECT_LT(policy, clip) << "the policy file comes first\n" << log;
+        const int first = firstPictureFrame(played, fixture.pictures);
+        ASSERT_GE(first, fileFirst) << played.text;
+        for (int k = 0; first + k < kUrlFrames; ++k)
+            ASSERT_TRUE(played.frames[size_t(first + k)] == file.frames[size_t(fileFirst + k)]) << "frame " << first + k;
+    }
     fs::remove_all(dir);
 }
 
@@ -1235,6 +1362,98 @@ TEST(StreamPlayRun, H264AndAacFromAnRtmpServerShowAndSound)
     const std::vector<int16_t> heard = media::test::wavSamples(wav);
     EXPECT_GE(media::stream::test::alignment(heard, decoded, 2 * 2048), 0) << "ffmpeg's decode is not in the " << heard.size()
                                                                            << " samples heard\n" << played.text;
+    fs::remove_all(dir);
+}
+
+// Two live Sorenson H.263 streams that ffmpeg publishes to nginx's RTMP
+// module in real time; the movie plays "a" and then play2 switches it to
+// "b". Every frame shows one of ffmpeg's pictures above 40 dB: a's in
+// order up to the switch, then b's in order, the first of them a keyframe.
+TEST(StreamPlayRun, Play2SwitchesBetweenTwoLiveStreamsOfAnRtmpServer)
+{
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play2-rtmp");
+    fs::create_directories(dir / "nginx");
+    // Keyframes every 10 pictures; b's pictures are unlike a's.
+    struct Clip {
+        const char* name;
+        const char* source;
+        DecodedPictures decoded;
+        std::vector<bool> key;   // by decode order
+    } clips[] = {{"a", "testsrc", {}, {}}, {"b", "testsrc2", {}, {}}};
+    for (Clip& clip : clips) {
+        const fs::path file = dir / (std::string(clip.name) + ".flv");
+        ASSERT_EQ(qx::test::shell(std::string("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i ") + clip.source
+                                  + "=size=64x48:rate=25 -t 8 -c:v flv -g 10 -an '" + file.string() + "' -y"), 0);
+        clip.decoded = decodePictures(file, dir / (std::string(clip.name) + ".rgb"));
+        ASSERT_EQ(clip.decoded.decoded, 200u);
+        const qx::test::ToolRun flags = qx::test::runShell("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 '"
+                                                           + file.string() + "'");
+        std::istringstream lines(flags.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                clip.key.push_back(line[0] == 'K');
+        ASSERT_EQ(clip.key.size(), 200u) << flags.output;
+    }
+    const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp((dir / "nginx").string());
+    ASSERT_NE(nginx->port(), 0) << nginx->failure();
+    const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
+
+    constexpr int kRunFrames = 130;
+    constexpr int kPublishFrame = 5;
+    constexpr int kSwitchFrame = 60;
+    std::vector<std::unique_ptr<qx::test::ChildProcess>> publishers;
+    const Played played = play(streamPlayMovie({}, kRunFrames), dir / "run", 0, 0, kRunFrames,
+                               "server=" + app + "&url=a&play2At=" + std::to_string(kSwitchFrame) + "&play2Name=b&transition=switch",
+                               [&](MovieRunOptions& options) {
+                                   options.afterFrame = [&](CorePlayer&, int frame) {
+                                       if (frame == kPublishFrame)
+                                           for (const Clip& clip : clips)
+                                               publishers.push_back(std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
+                                                   .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i",
+                                                            (dir / (std::string(clip.name) + ".flv")).string(), "-c", "copy", "-f", "flv",
+                                                            app + "/" + clip.name}}));
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                                   };
+                               });
+    ASSERT_EQ(publishers.size(), 2u);
+    for (const auto& publisher : publishers)
+        EXPECT_TRUE(publisher->waitForExit(qx::test::Milliseconds(20000)));
+    ASSERT_EQ(played.status, 0) << played.text;
+    const std::vector<std::string> expected = {
+        "vm: connection NetConnection.Connect.Success",
+        "vm: status NetStream.Play.Start Start live",
+        "vm: status NetStream.Video.DimensionChange",
+        "vm: status NetStream.Buffer.Full",
+        "vm: play2 b switch",
+        // The server answers the switch as a new play of b.
+        "vm: status NetStream.Play.Start Start live",
+    };
+    ASSERT_GE(played.lines.size(), expected.size()) << played.text;
+    EXPECT_EQ(std::vector<std::string>(played.lines.begin(), played.lines.begin() + long(expected.size())), expected) << played.text;
+    EXPECT_EQ(std::count_if(played.lines.begin(), played.lines.end(), [](const std::string& line) { return line.find("Failed") != std::string::npos; }), 0)
+        << played.text;
+
+    // Each frame's picture: (clip, index) once a picture showed.
+    std::vector<std::pair<int, long>> shown;
+    for (size_t f = 0; f < played.frames.size(); ++f) {
+        const auto [inA, dbA] = closest(played.frames[f], clips[0].decoded.pictures);
+        const auto [inB, dbB] = closest(played.frames[f], clips[1].decoded.pictures);
+        if (shown.empty() && dbA <= 40 && dbB <= 40)
+            continue;
+        ASSERT_GT(std::max(dbA, dbB), 40.0) << "frame " << f << " shows neither stream\n" << played.text;
+        shown.emplace_back(dbA > dbB ? 0 : 1, dbA > dbB ? inA : inB);
+    }
+    const auto firstB = std::find_if(shown.begin(), shown.end(), [](const auto& p) { return p.first == 1; });
+    ASSERT_NE(firstB, shown.end()) << "b never shows\n" << played.text;
+    EXPECT_GE(firstB - shown.begin(), 20) << "a shows until the switch";
+    EXPECT_GE(shown.end() - firstB, 20) << "b shows after it";
+    EXPECT_TRUE(std::all_of(firstB, shown.end(), [](const auto& p) { return p.first == 1; })) << "a shows again after b";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), firstB)) << "a's pictures go back";
+    EXPECT_TRUE(std::is_sorted(firstB, shown.end())) << "b's pictures go back";
+    // b's first picture decodes from its own keyframe: nothing of a is
+    // under it.
+    EXPECT_TRUE(clips[1].key[clips[1].decoded.firstOf[size_t(firstB->second)]]) << "b starts at picture " << firstB->second;
     fs::remove_all(dir);
 }
 

@@ -47,8 +47,9 @@ std::string feed(bool recorded, const std::vector<uint32_t>& times)
 }
 
 // The replies: createStream answered with its transaction as the id; each
-// feed once per stream id (ids 2 to 9).
-std::string replies(const std::map<std::string, std::string>& feeds)
+// feed once per stream id (ids 2 to 9); 'more' adds replies of its own
+// (",\"name\": [...]").
+std::string replies(const std::map<std::string, std::string>& feeds, const std::string& more = std::string())
 {
     std::string out = R"({"createStream": [[20, 0, ["_result", "$tx", null, "$tx"]]])";
     for (const auto& [name, entries] : feeds) {
@@ -60,12 +61,12 @@ std::string replies(const std::map<std::string, std::string>& feeds)
         }
     }
     out += R"(, "sync": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "Sync", "level": "status"}}]]])";
-    return out + ", \"pause\": [[20, [\"onStatus\", 0, null, {\"t\": \"object\", \"m\": {\"code\": \"NetStream.Pause.Notify\", \"level\": \"status\"}}]]]}";
+    return out + more + ", \"pause\": [[20, [\"onStatus\", 0, null, {\"t\": \"object\", \"m\": {\"code\": \"NetStream.Pause.Notify\", \"level\": \"status\"}}]]]}";
 }
 
 struct ServedStreams {
-    explicit ServedStreams(const std::map<std::string, std::string>& feeds)
-        : server("server", {"--describe", "--commands", kConnected, "--replies", replies(feeds)})
+    explicit ServedStreams(const std::map<std::string, std::string>& feeds, const std::string& more = std::string())
+        : server("server", {"--describe", "--commands", kConnected, "--replies", replies(feeds, more)})
     {
     }
     // A connected connection's new stream, with its id.
@@ -105,6 +106,22 @@ struct ServedStreams {
         NetStreamCore* core = NetStreamCore::of(stream);
         command(stream, name + std::to_string(core->streamId()));
         return w.tickUntil([&] { return core->bufferLength() >= span; }, "the feed " + name);
+    }
+    // A stream with a buffer time of 20 s that plays 'name', with the
+    // feed's 10 s buffered.
+    ScriptObject* playingFed(const char* name)
+    {
+        ScriptObject* made = stream();
+        w.call(made, "setBufferTime", {w.heap.number(20)});
+        w.call(made, "play", {w.text(name)});
+        EXPECT_TRUE(fed(made, "feed", 10000));
+        return made;
+    }
+    // play2 switching to 'name' at the default offset.
+    void switchTo(ScriptObject* stream, const char* name)
+    {
+        command(stream, "play2", {ScriptAtom::object(options({{"streamName", w.text(name)}, {"transition", w.text("switch")},
+                                                              {"offset", w.heap.number(-1)}}))});
     }
     ScriptObject* options(std::vector<std::pair<const char*, ScriptAtom>> members)
     {
@@ -157,13 +174,10 @@ TEST(RtmpStreamController, Play2TransitionsAndRewrites)
     ServedStreams s({{"feed", feed(false, {0, 10000})}});
     ASSERT_TRUE(s.server.ready());
     StreamWorld& w = s.w;
-    ScriptObject* a = s.stream();
+    ScriptObject* a = s.playingFed("a");
     ScriptObject* fresh = s.stream();
     NetStreamCore* core = NetStreamCore::of(a);
-    w.call(a, "setBufferTime", {w.heap.number(20)});
-    w.call(a, "play", {w.text("a")});
-    ASSERT_TRUE(s.fed(a, "feed", 10000));
-    s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("b")}, {"transition", w.text("switch")}, {"offset", w.heap.number(-1)}}))});
+    s.switchTo(a, "b");
     EXPECT_TRUE(core->rtmp().switching());
     EXPECT_EQ(core->rtmp().switchTarget(), 13000) << "the server may take the target (capability 0x80)";
     s.command(a, "play2", {ScriptAtom::object(s.options({{"streamName", w.text("c")}, {"transition", w.text("swap")}}))});
@@ -194,6 +208,30 @@ TEST(RtmpStreamController, Play2TransitionsAndRewrites)
         "\"play\" 0 null \"d\" -2 2000 false",
         "\"play\" 0 null false"
     })) << ::testing::PrintToString(s.log);
+}
+
+// The server's answer to a switch: its Play.Transition reaches the
+// stream's onStatus, ends the switch (target too) and names the stream
+// that plays now.
+TEST(RtmpStreamController, TheServersTransitionEndsASwitch)
+{
+    const std::string status = R"([[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Play.)";
+    ServedStreams s({{"feed", feed(false, {0, 10000})}},
+        ", \"play2\": " + status + R"(Transition", "level": "status", "details": "b"}}]]])");
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    ScriptObject* a = s.playingFed("a");
+    NetStreamCore* core = NetStreamCore::of(a);
+    s.switchTo(a, "b");
+    EXPECT_TRUE(core->rtmp().switching());
+    EXPECT_EQ(core->streamName(), "a");
+    const size_t heard = w.recorder.lines.size();
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() > heard; }, "the transition"));
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Play.Transition");
+    EXPECT_FALSE(core->rtmp().switching());
+    EXPECT_EQ(core->rtmp().switchTarget(), -1);
+    EXPECT_EQ(core->streamName(), "b");
+    s.finish();
 }
 
 // The reset decision of a live stream without a buffer time: a second play
