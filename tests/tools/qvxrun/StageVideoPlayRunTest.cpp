@@ -281,7 +281,8 @@ TEST_F(StageVideoPlayRun, SeekAndPauseOverHttpActAsOnTheAppFile)
     ASSERT_EQ(app.status, 0) << app.text;
     const Played http = play(movie, sandbox, root / "http", server.url("/clip.mp4"), kRunFrames, "cpu", controls);
     ASSERT_EQ(http.status, 0) << http.text;
-    const std::vector<std::string> expected {"seek 0.2", "status NetStream.Seek.Notify", "status NetStream.Buffer.Full", "pause",
+    const std::vector<std::string> expected {"seek 0.2", "status NetStream.Seek.Notify", "status NetStream.SeekStart.Notify",
+                                             "status NetStream.Buffer.Full", "pause",
                                              "status NetStream.Pause.Notify", "resume", "status NetStream.Unpause.Notify",
                                              "status NetStream.Play.Stop", "playStatus NetStream.Play.Complete"};
     ASSERT_GE(app.lines.size(), expected.size()) << app.text;
