@@ -680,6 +680,18 @@ String* NetStreamObject::peerText(int32_t method)
     return text.empty() ? nullptr : CoreStrings::of(core()).newStringUTF8(text.data(), int32_t(text.size()));
 }
 
+bool NetStreamObject::reliable(media::stream::NetStreamCore::ReliableKind kind)
+{
+    media::stream::NetStreamCore* stream = validCore();
+    return stream && stream->reliable(kind);
+}
+
+void NetStreamObject::setReliable(media::stream::NetStreamCore::ReliableKind kind, bool value)
+{
+    if (media::stream::NetStreamCore* stream = validCore())
+        stream->setReliable(kind, value);
+}
+
 void NetStreamObject::appendBytesAction(String* action)
 {
     using Action = media::stream::NetStreamCore::AppendAction;

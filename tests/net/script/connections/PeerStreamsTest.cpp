@@ -155,12 +155,30 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         EXPECT_EQ(run.get(player, "farNonce"), run.get(peerStream, "nearNonce"));
         EXPECT_EQ(run.get(publisher, "farID"), "null") << "a publisher has no one peer";
 
+        // The publisher's script lets its pictures go partially reliably:
+        // the peer's stream takes that, and its record sends so once it
+        // has a message to send.
+        for (const char* kind : {"audioReliable", "videoReliable", "dataReliable"}) {
+            EXPECT_EQ(run.get(publisher, kind), "true") << kind;
+            EXPECT_EQ(run.get(peerStream, kind), "true") << kind;
+        }
+        EXPECT_EQ(run.put(publisher, "videoReliable", kFalseAtom), "undefined");
+        EXPECT_EQ(run.get(publisher, "videoReliable"), "false");
+        EXPECT_EQ(run.get(peerStream, "videoReliable"), "false");
+        EXPECT_EQ(run.get(peerStream, "dataReliable"), "true");
         // The publisher's data reaches the player's client.
         run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
         EXPECT_EQ(run.call(publisher, "send", {run.text("onText"), run.text("hello")}), "undefined");
         EXPECT_EQ(run.call(publisher, "send", {run.text("onText"), run.text("again")}), "undefined");
         ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 2; }, "the sent data"));
         EXPECT_EQ(run.logged(), (ConnectRun::Lines {"hello", "again"}));
+        PeerSessionTransport* publisherSession = ConnectRun::connectionOf(pair.publisherConnection)->session()->peerSession();
+        ASSERT_NE(publisherSession, nullptr);
+        rtmfpstream::Reliability sentWith;
+        ASSERT_TRUE(publisherSession->recordReliability(*subscribers[0], sentWith));
+        EXPECT_TRUE(sentWith.audio);
+        EXPECT_FALSE(sentWith.video);
+        EXPECT_TRUE(sentWith.data);
         // The player's calls on its stream reach the peer's stream, whose
         // client answers; a name it has no handler for is an error.
         // (The handler takes no arguments and answers a new object.)
@@ -174,6 +192,15 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         // the error of the missing handler as its status.
         EXPECT_EQ(run.logged(), (ConnectRun::Lines {"[object Object]", "status [object Object]"}));
         EXPECT_EQ(ConnectRun::connectionOf(pair.playerConnection)->session()->pendingCallCount(), 0u);
+        // The player's script sends its own data partially reliably.
+        EXPECT_EQ(run.put(player, "dataReliable", kFalseAtom), "undefined");
+        EXPECT_EQ(run.call(player, "call", {player, run.text("echo"), kNullObjectAtom}), "undefined");
+        PeerSessionTransport* playerSession = ConnectRun::connectionOf(pair.playerConnection)->session()->peerSession();
+        ASSERT_NE(playerSession, nullptr);
+        EXPECT_TRUE(run.tickUntil([&] {
+            rtmfpstream::Reliability now;
+            return playerSession->recordReliability(*pair.core(player), now) && !now.data && now.audio && now.video;
+        }, "the player's record sending its data partially reliably"));
         // lame's MP3 as the publisher's sound: every byte reaches the player.
         uint64_t soundBytes = 0;
         for (const media::stream::test::FileTag& tag : media::stream::test::encodedAudioTags("peer-tone", 400)) {
