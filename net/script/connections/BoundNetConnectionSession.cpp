@@ -153,6 +153,15 @@ void BoundNetConnectionSession::peerStreamClosed(media::stream::NetStreamCore& s
     object->dispatchNetStatus({.code = "NetStream.Connect.Closed", .level = "status", .members = {{"stream", streamObject->atom()}}});
 }
 
+void BoundNetConnectionSession::peerStreamEnded(media::stream::NetStreamCore& stream)
+{
+    NetConnectionObject* object = m_roots.object;
+    ScriptBoundNetStreamCore* bound = dynamic_cast<ScriptBoundNetStreamCore*>(&stream);
+    NetStreamObject* streamObject = bound ? bound->scriptVmObject() : nullptr;
+    if (object && streamObject)
+        object->forgetUnconnectedPeerStream(streamObject->atom());
+}
+
 bool BoundNetConnectionSession::deliverStatus(ScriptObject* info)
 {
     NetConnectionObject* object = m_roots.object;

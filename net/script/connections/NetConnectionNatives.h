@@ -124,6 +124,8 @@ public:
     // The streams of subscribing peers not taken up yet (null entries are
     // skipped when read).
     qorex::ArrayObject* unconnectedPeerStreams() const;
+    // The stream leaves unconnectedPeerStreams (the others keep their order).
+    void forgetUnconnectedPeerStream(qorex::Atom stream);
 
 protected:
     // A call's responder and values, and a header's value, keep their

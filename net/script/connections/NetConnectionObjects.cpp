@@ -298,6 +298,14 @@ ArrayObject* NetConnectionObject::unconnectedPeerStreams() const
     return static_cast<ArrayObject*>(m_unconnectedPeerStreams.get());
 }
 
+void NetConnectionObject::forgetUnconnectedPeerStream(Atom stream)
+{
+    ArrayObject* streams = unconnectedPeerStreams();
+    for (uint32_t i = streams->getLengthProperty(); i-- > 0;)
+        if (streams->getUintProperty(i) == stream)
+            streams->removeAt(int32_t(i));
+}
+
 void NetConnectionObject::set_objectEncoding(uint32_t value)
 {
     if (value != 0 && value != 3)

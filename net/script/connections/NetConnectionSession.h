@@ -163,6 +163,9 @@ public:
     qnet::RtmpConnection* transport() const { return m_transport.get(); }
     // The peer-to-peer side of an "rtmfp:" connection, or null.
     PeerSessionTransport* peerSession() const { return m_peer.get(); }
+    // A stream between peers closed or left the connection: a script-VM
+    // connection no longer lists it in unconnectedPeerStreams.
+    virtual void peerStreamEnded(media::stream::NetStreamCore&) { }
     // Connected over the peer-to-peer adapter with its groups ready.
     bool hasConnectedPeerSession() const;
     // The script object's "maxPeerConnections" as an integer, 8 without one.

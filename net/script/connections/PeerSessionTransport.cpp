@@ -237,6 +237,10 @@ bool PeerSessionTransport::recordReliability(media::stream::NetStreamCore& strea
 
 void PeerSessionTransport::forgetStream(media::stream::NetStreamCore& stream)
 {
+    // What the stream queued last (its closeStream command among them)
+    // goes before its flows close.
+    if (RtmfpStreamRecord* record = recordOf(stream))
+        m_adapter->flushStream(record);
     std::unique_ptr<PeerStream> gone;
     {
         std::lock_guard<std::mutex> hold(m_lock);

@@ -107,7 +107,8 @@ public:
     // adapter's thread last took them from the stream (with its last
     // message; player thread, marshalled). False without a record.
     bool recordReliability(media::stream::NetStreamCore& stream, rtmfpstream::Reliability& out);
-    // The stream goes: its record's flows close (player thread).
+    // The stream goes (closed or unlinked): what it queued is written to
+    // its record's flows, which then close (player thread).
     void forgetStream(media::stream::NetStreamCore& stream);
     size_t peerStreamCount();
     // The streams whose records their peers closed since the last look,

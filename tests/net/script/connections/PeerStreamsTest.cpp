@@ -210,15 +210,16 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         ASSERT_GT(soundBytes, 0u);
         EXPECT_TRUE(run.tickUntil([&] { return pair.core(player)->receivedBytes(0) == soundBytes; }, "the sound"));
 
-        // The player closes its stream: the peer's stream leaves the publisher.
+        // The player closes its stream: its flows close with it (not when
+        // the stream leaves the connection), after its closeStream went:
+        // the peer's stream leaves the publisher, and the publisher's
+        // connection hears that the peer's stream closed, once, naming it.
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(playerSession->peerStreamCount(), 1u);
         EXPECT_EQ(run.call(player, "close"), "undefined");
+        EXPECT_EQ(playerSession->peerStreamCount(), 0u) << "the player's record closed at once";
         ASSERT_TRUE(run.tickUntil([&] { return pair.core(publisher)->subscribers().empty(); }, "the subscriber gone"));
         EXPECT_TRUE(subscribers[0]->waitingSubscriber());
-        // The player's connection goes: the publisher's connection hears
-        // that the peer's stream closed, once, naming that stream.
-        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
-        EXPECT_EQ(run.call(pair.playerConnection, "close"), "undefined");
-        EXPECT_EQ(run.get(player, "farID"), "ArgumentError #2126") << "its connection closed";
         ASSERT_TRUE(run.tickUntil([&] { return pair.heard("NetStream.Connect.Closed status"); }, "the peer's stream closed"));
         for (int i = 0; i < 5; ++i)
             run.list().serviceConnections();
@@ -226,6 +227,19 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         EXPECT_EQ(std::count(closing.begin(), closing.end(), "NetStream.Connect.Closed status"), 1) << ::testing::PrintToString(closing);
         const auto closedAt = std::find(closing.begin(), closing.end(), "NetStream.Connect.Closed status") - closing.begin();
         EXPECT_EQ(run.bound.call("get", {run.bound.call("get", {run.event(int(closedAt)), run.text("info")}), run.text("stream")}), peerStream);
+        // Still listed until the publisher's script closes it; then the
+        // list is empty and the publisher's record of that peer is gone.
+        EXPECT_EQ(run.get(pair.publisherConnection, "unconnectedPeerStreams"), "[object NetStream]");
+        EXPECT_EQ(run.call(peerStream, "close"), "undefined");
+        EXPECT_EQ(run.get(pair.publisherConnection, "unconnectedPeerStreams"), "");
+        EXPECT_EQ(publisherSession->peerStreamCount(), 0u);
+        // The player's connection goes: no second report.
+        EXPECT_EQ(run.call(pair.playerConnection, "close"), "undefined");
+        EXPECT_EQ(run.get(player, "farID"), "ArgumentError #2126") << "its connection closed";
+        for (int i = 0; i < 5; ++i)
+            run.list().serviceConnections();
+        const ConnectRun::Lines after = run.logged();
+        EXPECT_EQ(std::count(after.begin(), after.end(), "NetStream.Connect.Closed status"), 1) << ::testing::PrintToString(after);
         pair.close();
         run.stop();
     });
