@@ -126,7 +126,7 @@ bool BoundNetConnectionSession::takeUpPeerFlow(int32_t pending)
         // constructor throws: the flow is refused instead.
         ExceptionFrame frame(vm);
         try {
-            Atom argv[] = {cls->atom(), object->atom(), CoreStrings::of(vm).newStringUTF8("LocalPublisher")->toAtom()};
+            Atom argv[] = {cls->atom(), object->atom(), CoreStrings::of(vm).newStringUTF8(kPeerStreamName)->toAtom()};
             stream = cls->construct(2, argv);
         } catch (const ScriptException&) {
             frame.beginCatch();

@@ -15,13 +15,6 @@
 
 namespace coreplayer {
 
-namespace {
-
-// The peer name of the stream a connection makes for a peer's flow.
-constexpr const char* kLocalPublisher = "LocalPublisher";
-
-} // namespace
-
 bool NetConnectionSession::startPeerSession(const std::string& text, const UrlResolution& resolved, const ConnectFacts& facts,
     std::span<const legacy::ScriptAtom> extra)
 {
@@ -59,7 +52,7 @@ bool NetConnectionSession::takeUpPeerFlow(int32_t pending)
         return false;
     legacy::ScriptObject* made = m_heap.makeObject();
     auto hold = std::make_unique<legacy::ScriptObjectRoot>(made);
-    const legacy::ScriptAtom args[] = {legacy::ScriptAtom::object(m_scriptObject), m_heap.string(kLocalPublisher)};
+    const legacy::ScriptAtom args[] = {legacy::ScriptAtom::object(m_scriptObject), m_heap.string(kPeerStreamName)};
     legacy::ScriptObject* stream = legacy::constructGlobalByName(m_heap, "NetStream", made, args);
     media::stream::NetStreamCore* core = stream == made ? media::stream::NetStreamCore::of(stream) : nullptr;
     if (!core || !m_peer->attachPeer(pending, *core))

@@ -163,6 +163,8 @@ public:
     qnet::RtmpConnection* transport() const { return m_transport.get(); }
     // The peer-to-peer side of an "rtmfp:" connection, or null.
     PeerSessionTransport* peerSession() const { return m_peer.get(); }
+    // The peer name of the stream a connection makes for a peer's flow.
+    static constexpr const char* kPeerStreamName = "LocalPublisher";
     // A stream between peers closed or left the connection: a legacy
     // connection lets go of a stream it made for a peer; a script-VM one
     // no longer lists it in unconnectedPeerStreams.

@@ -360,7 +360,9 @@ void PeerSessionTransport::dispatchIncoming(const RtmfpStreamMessage& message)
             return;
         media::stream::KmxTag* tag = m_queue->makeRtmpMessage(message.type, message.payload.data(), uint32_t(message.payload.size()),
             message.timestamp);
-        tag->setStreamId(entry->stream->streamId());
+        // The record's id, not the core's: the core takes it on the
+        // player's thread while the attached flow may already deliver.
+        tag->setStreamId(message.streamId);
         route->injectIncoming(tag, &entry->stream->endpoint());
         return;
     }
