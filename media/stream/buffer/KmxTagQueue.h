@@ -167,7 +167,13 @@ public:
     // ---- The names the playing stream's other callers use ----
     // flush(mark, keep): reset(mark, keep).
     void flush(bool mark, bool keep) { reset(mark, keep); }
-    uint32_t length() const { return bufferLength(false); }
+    // Under the queue's lock: the connection's threads queue while the
+    // player's thread reads it.
+    uint32_t length() const
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        return bufferLength(false);
+    }
     const KmxTag* head(int track) const { return m_forward[track].head(); }
     // Decoding starts again: the video before the next keyframe goes, and
     // with 'toAudio' that keyframe takes the audio head's time when audio

@@ -255,6 +255,8 @@ void NetStreamCore::close(bool deleteOnServer)
     m_sentBytes.fill(0);
     m_connectionUri.clear();
     releaseBufferedMetadata();
+    if (peerRouted() && m_connection)
+        m_connection->closePeerStream(*this);
 }
 
 void NetStreamCore::resetDecoding(bool forget, bool full)

@@ -299,6 +299,19 @@ public:
     bool peerPaused() const { return m_peerPaused; }
     bool waitingForKeyframe() const { return m_waitingForKeyframe; }
     bool waitingSubscriber() const { return m_waitingSubscriber; }
+    // Which of the stream's messages go fully reliably to its peer: sound
+    // (reliable unless the script turned it off), pictures and data.
+    // Turning one off lets the flow abandon a late message of that kind
+    // (audio only in the codecs that bear loss, video only in codecs 2
+    // and 7). A flag the script set is kept against its publisher's.
+    enum ReliableKind : int { kAudioReliable = 1, kVideoReliable = 2, kDataReliable = 4 };
+    bool reliable(ReliableKind kind) const;
+    // The script's setter: stored, handed to the subscribers, then marked
+    // as the script's own.
+    void setReliable(ReliableKind kind, bool on);
+    // The subscribers whose flag of a kind in 'kinds' their script never
+    // set take this stream's (under the subscriber lock).
+    void propagateReliability(int kinds);
     // An onStatus message of (level, code, description) to the peer, on
     // the data channel.
     void statusLevelMessage(const char* level, const char* code, const std::string& description);
@@ -771,6 +784,12 @@ private:
     bool m_waitingForKeyframe = false;
     bool m_waitingSubscriber = false;
     double m_peerTimeOffset = 0;
+    // audioReliable reads 2 until a script stores 0 or 1; the kinds the
+    // script set (ReliableKind bits).
+    int32_t m_audioReliable = 2;
+    bool m_videoReliable = true;
+    bool m_dataReliable = true;
+    int m_reliableSetByScript = 0;
 
     // Commands the server sent on the stream's id, under m_readerLock.
     TagList m_incomingCommands;

@@ -257,6 +257,7 @@ bool NetStreamCore::publishDirect(std::span<const ScriptAtom> args)
         if (stream->m_waitingSubscriber) {
             stream->m_startOffset += clockSeconds() - stream->m_peerTimeOffset;
             addSubscriber(*stream);
+            propagateReliability(kAudioReliable | kVideoReliable | kDataReliable);
         }
         stream->sendStreamBegin();
         stream->sendPeerStatus("status", "NetStream.Play.PublishNotify", nowPublished);
@@ -304,6 +305,7 @@ void NetStreamCore::onPeerPlay(std::span<const ScriptAtom> values)
             if (other != publisher)
                 other->removeSubscriber(*this);
         publisher->addSubscriber(*this);
+        publisher->propagateReliability(kAudioReliable | kVideoReliable | kDataReliable);
         sendStreamBegin();
         const std::string resetting = "Playing and resetting " + bare(played);
         const std::string started = "Started playing " + bare(played);
@@ -382,6 +384,47 @@ void NetStreamCore::answerPeerCall(const std::string& name, uint32_t transaction
     uint8_t kind = 0;
     const std::vector<uint8_t> bytes = writeValues(reply, kind, kAmf0Command, kAmf3Command);
     sendOnChannel(kDataChannel, kind, bytes, playerTime());
+}
+
+bool NetStreamCore::reliable(ReliableKind kind) const
+{
+    switch (kind) {
+    case kAudioReliable:
+        return m_audioReliable != 0;
+    case kVideoReliable:
+        return m_videoReliable;
+    case kDataReliable:
+        return m_dataReliable;
+    }
+    return true;
+}
+
+void NetStreamCore::setReliable(ReliableKind kind, bool on)
+{
+    if (kind == kAudioReliable)
+        m_audioReliable = on ? 1 : 0;
+    else if (kind == kVideoReliable)
+        m_videoReliable = on;
+    else if (kind == kDataReliable)
+        m_dataReliable = on;
+    else
+        return;
+    propagateReliability(kind);
+    m_reliableSetByScript |= kind;
+}
+
+void NetStreamCore::propagateReliability(int kinds)
+{
+    std::lock_guard hold(m_subscriberLock);
+    for (NetStreamCore* subscriber : m_subscribers) {
+        const int open = kinds & ~subscriber->m_reliableSetByScript;
+        if (open & kAudioReliable)
+            subscriber->m_audioReliable = m_audioReliable;
+        if (open & kVideoReliable)
+            subscriber->m_videoReliable = m_videoReliable;
+        if (open & kDataReliable)
+            subscriber->m_dataReliable = m_dataReliable;
+    }
 }
 
 void NetStreamCore::leavePeers()

@@ -150,6 +150,10 @@ public:
         (void)out;
         return false;
     }
+    // A stream between peers closed: its flows close now (what it queued
+    // still goes), and the connection lists it no more among the peers
+    // not yet taken up. It may play again on new flows.
+    virtual void closePeerStream(NetStreamCore& stream) { (void)stream; }
     // A new id for a stream that plays from a peer (0: none to give).
     virtual uint32_t newPeerStreamId() { return 0; }
     // A copy of the connection's list of streams.

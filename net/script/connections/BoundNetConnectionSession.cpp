@@ -126,7 +126,7 @@ bool BoundNetConnectionSession::takeUpPeerFlow(int32_t pending)
         // constructor throws: the flow is refused instead.
         ExceptionFrame frame(vm);
         try {
-            Atom argv[] = {cls->atom(), object->atom(), CoreStrings::of(vm).newStringUTF8("LocalPublisher")->toAtom()};
+            Atom argv[] = {cls->atom(), object->atom(), CoreStrings::of(vm).newStringUTF8(kPeerStreamName)->toAtom()};
             stream = cls->construct(2, argv);
         } catch (const ScriptException&) {
             frame.beginCatch();
@@ -151,6 +151,15 @@ void BoundNetConnectionSession::peerStreamClosed(media::stream::NetStreamCore& s
     if (!object || !streamObject)
         return;
     object->dispatchNetStatus({.code = "NetStream.Connect.Closed", .level = "status", .members = {{"stream", streamObject->atom()}}});
+}
+
+void BoundNetConnectionSession::peerStreamEnded(media::stream::NetStreamCore& stream)
+{
+    NetConnectionObject* object = m_roots.object;
+    ScriptBoundNetStreamCore* bound = dynamic_cast<ScriptBoundNetStreamCore*>(&stream);
+    NetStreamObject* streamObject = bound ? bound->scriptVmObject() : nullptr;
+    if (object && streamObject)
+        object->forgetUnconnectedPeerStream(streamObject->atom());
 }
 
 bool BoundNetConnectionSession::deliverStatus(ScriptObject* info)

@@ -34,6 +34,8 @@ public:
     // The object is going (its destructor): forgotten, nothing called on it.
     void forgetScriptVmObject();
     bool isBound() const override { return true; }
+    // The stream leaves the object's unconnectedPeerStreams.
+    void peerStreamEnded(media::stream::NetStreamCore& stream) override;
     const void* creatorMovie() const override;
     // The object's encoding, or the one it had when the session let go.
     uint32_t objectEncoding() const override;

@@ -124,6 +124,8 @@ public:
     // The streams of subscribing peers not taken up yet (null entries are
     // skipped when read).
     qorex::ArrayObject* unconnectedPeerStreams() const;
+    // The stream leaves unconnectedPeerStreams (the others keep their order).
+    void forgetUnconnectedPeerStream(qorex::Atom stream);
 
 protected:
     // A call's responder and values, and a header's value, keep their
@@ -236,6 +238,14 @@ public:
     qorex::String* get_farID() { return peerText(media::stream::NetStreamCore::kGetFarID); }
     qorex::String* get_nearNonce() { return peerText(media::stream::NetStreamCore::kGetNearNonce); }
     qorex::String* get_farNonce() { return peerText(media::stream::NetStreamCore::kGetFarNonce); }
+    // Which of its kinds a stream sends its peers fully reliably: Error
+    // 2154 for an invalid stream; false (and nothing stored) without a core.
+    bool get_audioReliable() { return reliable(media::stream::NetStreamCore::kAudioReliable); }
+    void set_audioReliable(bool value) { setReliable(media::stream::NetStreamCore::kAudioReliable, value); }
+    bool get_videoReliable() { return reliable(media::stream::NetStreamCore::kVideoReliable); }
+    void set_videoReliable(bool value) { setReliable(media::stream::NetStreamCore::kVideoReliable, value); }
+    bool get_dataReliable() { return reliable(media::stream::NetStreamCore::kDataReliable); }
+    void set_dataReliable(bool value) { setReliable(media::stream::NetStreamCore::kDataReliable, value); }
     // The core changed what it keeps: info decodes its metadata again.
     void resetInfoCaches();
 
@@ -274,6 +284,8 @@ private:
     // ArgumentError 2154.
     media::stream::NetStreamCore* sampleAccessCore();
     qorex::String* peerText(int32_t method);
+    bool reliable(media::stream::NetStreamCore::ReliableKind kind);
+    void setReliable(media::stream::NetStreamCore::ReliableKind kind, bool value);
     // SecurityError 2157 for a "vavezizuru:" name when 'linkTargets' (play),
     // the player's security error when networking to 'name' is refused.
     void checkStreamUrl(qorex::String* name, bool linkTargets);

@@ -298,6 +298,14 @@ ArrayObject* NetConnectionObject::unconnectedPeerStreams() const
     return static_cast<ArrayObject*>(m_unconnectedPeerStreams.get());
 }
 
+void NetConnectionObject::forgetUnconnectedPeerStream(Atom stream)
+{
+    ArrayObject* streams = unconnectedPeerStreams();
+    for (uint32_t i = streams->getLengthProperty(); i-- > 0;)
+        if (streams->getUintProperty(i) == stream)
+            streams->removeAt(int32_t(i));
+}
+
 void NetConnectionObject::set_objectEncoding(uint32_t value)
 {
     if (value != 0 && value != 3)
@@ -690,6 +698,18 @@ String* NetStreamObject::peerText(int32_t method)
     media::stream::NetStreamCore* stream = streamCore();
     const std::string text = stream ? stream->peerText(method) : std::string();
     return text.empty() ? nullptr : CoreStrings::of(core()).newStringUTF8(text.data(), int32_t(text.size()));
+}
+
+bool NetStreamObject::reliable(media::stream::NetStreamCore::ReliableKind kind)
+{
+    media::stream::NetStreamCore* stream = validCore();
+    return stream && stream->reliable(kind);
+}
+
+void NetStreamObject::setReliable(media::stream::NetStreamCore::ReliableKind kind, bool value)
+{
+    if (media::stream::NetStreamCore* stream = validCore())
+        stream->setReliable(kind, value);
 }
 
 void NetStreamObject::appendBytesAction(String* action)

@@ -4,9 +4,11 @@
 
 #include "net/script/connections/NetConnectionSession.h"
 
+#include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "media/stream/core/NetStreamCore.h"
 #include "media/stream/tags/KmxTag.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/PeerSessionTransport.h"
@@ -43,6 +45,46 @@ bool NetConnectionSession::startPeerSession(const std::string& text, const UrlRe
 bool NetConnectionSession::transportOpen() const { return m_peer ? m_peer->isOpen() : m_transport->isOpen(); }
 
 bool NetConnectionSession::hasConnectedPeerSession() const { return m_peer && m_peer->groupsReady() && m_peer->isOpen() && isConnected(); }
+
+bool NetConnectionSession::takeUpPeerFlow(int32_t pending)
+{
+    if (!m_scriptObject || !m_peer)
+        return false;
+    legacy::ScriptObject* made = m_heap.makeObject();
+    auto hold = std::make_unique<legacy::ScriptObjectRoot>(made);
+    const legacy::ScriptAtom args[] = {legacy::ScriptAtom::object(m_scriptObject), m_heap.string(kPeerStreamName)};
+    legacy::ScriptObject* stream = legacy::constructGlobalByName(m_heap, "NetStream", made, args);
+    media::stream::NetStreamCore* core = stream == made ? media::stream::NetStreamCore::of(stream) : nullptr;
+    if (!core || !m_peer->attachPeer(pending, *core))
+        return false;
+    m_peerStreamObjects.push_back(std::move(hold));
+    dispatchStreamStatus("NetStream.Connect.Success", stream);
+    return true;
+}
+
+void NetConnectionSession::peerStreamClosed(media::stream::NetStreamCore& stream)
+{
+    if (legacy::ScriptObject* object = stream.legacyObject())
+        dispatchStreamStatus("NetStream.Connect.Closed", object);
+}
+
+void NetConnectionSession::peerStreamEnded(media::stream::NetStreamCore& stream)
+{
+    legacy::ScriptObject* object = stream.legacyObject();
+    std::erase_if(m_peerStreamObjects, [&](const auto& root) { return root->get() == object; });
+}
+
+bool NetConnectionSession::dispatchStreamStatus(const char* code, legacy::ScriptObject* stream)
+{
+    if (!m_scriptObject)
+        return false;
+    legacy::ScriptObject* info = m_heap.makeObject();
+    legacy::ScriptObjectRoot hold(info);
+    info->setMemberByName("code", m_heap.string(code));
+    info->setMemberByName("level", m_heap.string("status"));
+    info->setMemberByName("stream", legacy::ScriptAtom::object(stream));
+    return dispatchStatusObject(info);
+}
 
 int32_t NetConnectionSession::maxPeerConnections() const
 {

@@ -163,6 +163,12 @@ public:
     qnet::RtmpConnection* transport() const { return m_transport.get(); }
     // The peer-to-peer side of an "rtmfp:" connection, or null.
     PeerSessionTransport* peerSession() const { return m_peer.get(); }
+    // The peer name of the stream a connection makes for a peer's flow.
+    static constexpr const char* kPeerStreamName = "LocalPublisher";
+    // A stream between peers closed or left the connection: a legacy
+    // connection lets go of a stream it made for a peer; a script-VM one
+    // no longer lists it in unconnectedPeerStreams.
+    virtual void peerStreamEnded(media::stream::NetStreamCore& stream);
     // Connected over the peer-to-peer adapter with its groups ready.
     bool hasConnectedPeerSession() const;
     // The script object's "maxPeerConnections" as an integer, 8 without one.
@@ -253,16 +259,21 @@ protected:
     // One shared-object message the server sent (kind 16 or 19); a legacy
     // connection has no remote shared objects and drops it.
     virtual void receiveSharedObjectMessage(uint8_t, const uint8_t*, size_t) { }
-    // True when the session takes up peers' incoming stream flows: a
-    // script-VM connection gives each a stream of its own (takeUpPeerFlow).
-    // A legacy connection's peers wait.
-    virtual bool takesUpPeerFlows() const { return false; }
+    // True when the session takes up peers' incoming stream flows: while
+    // it has a script object, each gets a stream of its own
+    // (takeUpPeerFlow).
+    virtual bool takesUpPeerFlows() const { return m_scriptObject != nullptr; }
     // Makes the stream for the pending peer flow and attaches the flow to
-    // it; false when none took it (the flow is refused).
-    virtual bool takeUpPeerFlow(int32_t) { return false; }
-    // The peer of a stream between peers has gone (once a stream): a
-    // script-VM connection hears "NetStream.Connect.Closed" with it.
-    virtual void peerStreamClosed(media::stream::NetStreamCore&) { }
+    // it; false when none took it (the flow is refused). A legacy
+    // connection's is `new NetStream(connection, "LocalPublisher")` of the
+    // heap's global class, kept by the session until it closes or goes,
+    // announced by "NetStream.Connect.Success" with it as `stream`.
+    virtual bool takeUpPeerFlow(int32_t pending);
+    // The peer of a stream between peers has gone (once a stream): the
+    // connection hears "NetStream.Connect.Closed" with it as `stream`.
+    virtual void peerStreamClosed(media::stream::NetStreamCore& stream);
+    // A status of 'code' (level "status") whose info also names 'stream'.
+    bool dispatchStreamStatus(const char* code, legacy::ScriptObject* stream);
 
 private:
     class RemotingDispatch;
@@ -307,6 +318,9 @@ private:
     // Made first and gone before the transport: the dispatch may look in it.
     std::unique_ptr<SessionStreamLink> m_streams;
     std::vector<PendingCall> m_pending;   // oldest first
+    // The legacy streams made for peers (takeUpPeerFlow), held until they
+    // close or leave the connection.
+    std::vector<std::unique_ptr<legacy::ScriptObjectRoot>> m_peerStreamObjects;
     uint32_t m_nextTransactionId = 1;
     std::atomic<uint32_t> m_capabilities {0};   // read by the transport's threads
     bool m_inStatus = false;

@@ -184,6 +184,8 @@ bool PeerSessionTransport::sendStreamMessage(media::stream::NetStreamCore& strea
         message.payload.assign(bytes.begin(), bytes.end());
         message.record = entry.record;
         entry.outgoing.push_back(std::move(message));
+        using Kind = media::stream::NetStreamCore::ReliableKind;
+        entry.reliable = {stream.reliable(Kind::kAudioReliable), stream.reliable(Kind::kVideoReliable), stream.reliable(Kind::kDataReliable)};
         if (media)
             entry.mediaBytes += bytes.size();
         // Until its data flow is open the record is offered it again (the
@@ -202,15 +204,18 @@ bool PeerSessionTransport::sendStreamMessage(media::stream::NetStreamCore& strea
     return true;
 }
 
+RtmfpStreamRecord* PeerSessionTransport::recordOf(const media::stream::NetStreamCore& stream)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (auto& entry : m_peerStreams)
+        if (entry->stream == &stream)
+            return entry->record;
+    return nullptr;
+}
+
 bool PeerSessionTransport::streamFacts(media::stream::NetStreamCore& stream, media::stream::StreamConnectionLink::PeerStreamFacts& out)
 {
-    RtmfpStreamRecord* record = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        for (auto& entry : m_peerStreams)
-            if (entry->stream == &stream)
-                record = entry->record;
-    }
+    RtmfpStreamRecord* record = recordOf(stream);
     // The record stays while the player's thread is here (only it forgets
     // streams); its facts are the adapter thread's.
     if (!record)
@@ -222,8 +227,20 @@ bool PeerSessionTransport::streamFacts(media::stream::NetStreamCore& stream, med
     }) == RtmfpCallQueue::Result::Ran;
 }
 
+bool PeerSessionTransport::recordReliability(media::stream::NetStreamCore& stream, rtmfpstream::Reliability& out)
+{
+    RtmfpStreamRecord* record = recordOf(stream);
+    if (!record)
+        return false;
+    return m_adapter->callOnRtmfpThread([&] { out = record->reliable; }) == RtmfpCallQueue::Result::Ran;
+}
+
 void PeerSessionTransport::forgetStream(media::stream::NetStreamCore& stream)
 {
+    // What the stream queued last (its closeStream command among them)
+    // goes before its flows close.
+    if (RtmfpStreamRecord* record = recordOf(stream))
+        m_adapter->flushStream(record);
     std::unique_ptr<PeerStream> gone;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -310,6 +327,7 @@ bool PeerSessionTransport::takeOutgoing(RtmfpStreamRecord* record, RtmfpStreamMe
             return false;
         out = std::move(entry->outgoing.front());
         entry->outgoing.pop_front();
+        record->reliable = entry->reliable;
         if (out.type == media::stream::KmxTag::kAudio || out.type == media::stream::KmxTag::kVideo)
             entry->mediaBytes -= std::min(entry->mediaBytes, out.payload.size());
         return true;
@@ -342,7 +360,9 @@ void PeerSessionTransport::dispatchIncoming(const RtmfpStreamMessage& message)
             return;
         media::stream::KmxTag* tag = m_queue->makeRtmpMessage(message.type, message.payload.data(), uint32_t(message.payload.size()),
             message.timestamp);
-        tag->setStreamId(entry->stream->streamId());
+        // The record's id, not the core's: the core takes it on the
+        // player's thread while the attached flow may already deliver.
+        tag->setStreamId(message.streamId);
         route->injectIncoming(tag, &entry->stream->endpoint());
         return;
     }

@@ -21,6 +21,7 @@
 
 #include "media/stream/core/StreamConnectionLink.h"
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
+#include "net/realtime/rtmfp/streamflows/RtmfpStreamFlowRules.h"
 #include "net/script/connections/MulticastSettings.h"
 
 #include <atomic>
@@ -102,7 +103,12 @@ public:
     // The far peer's ID and the session's nonces of the stream's record
     // (player thread; marshalled). False without a record.
     bool streamFacts(media::stream::NetStreamCore& stream, media::stream::StreamConnectionLink::PeerStreamFacts& out);
-    // The stream goes: its record's flows close (player thread).
+    // Which kinds the stream's record sends fully reliably, as the
+    // adapter's thread last took them from the stream (with its last
+    // message; player thread, marshalled). False without a record.
+    bool recordReliability(media::stream::NetStreamCore& stream, rtmfpstream::Reliability& out);
+    // The stream goes (closed or unlinked): what it queued is written to
+    // its record's flows, which then close (player thread).
     void forgetStream(media::stream::NetStreamCore& stream);
     size_t peerStreamCount();
     // The streams whose records their peers closed since the last look,
@@ -138,11 +144,17 @@ private:
         RtmfpStreamRecord* record;
         std::deque<RtmfpStreamMessage> outgoing;
         size_t mediaBytes = 0;
+        // The stream's reliability flags when it queued its last message,
+        // given to the record as the writer takes a message.
+        rtmfpstream::Reliability reliable {true, true, true};
         bool opened = false;
         bool closedReported = false;
     };
     std::vector<std::unique_ptr<PeerStream>> m_peerStreams;
     PeerStream* peerStreamOf(const RtmfpStreamRecord* record);
+    // The stream's record, or null (takes m_lock). It stays while the
+    // player's thread is here: only that thread forgets streams.
+    RtmfpStreamRecord* recordOf(const media::stream::NetStreamCore& stream);
     // Releases a record on the adapter's thread (at once when it has stopped).
     void releaseRecord(RtmfpStreamRecord* record);
     std::atomic<bool> m_groupsReady {false};

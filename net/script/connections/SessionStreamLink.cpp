@@ -142,6 +142,14 @@ void SessionStreamLink::unlinkStream(NetStreamCore& stream)
     // lock before this one.
     if (PeerSessionTransport* peer = m_session.peerSession())
         peer->forgetStream(stream);
+    m_session.peerStreamEnded(stream);
+}
+
+void SessionStreamLink::closePeerStream(NetStreamCore& stream)
+{
+    if (PeerSessionTransport* peer = m_session.peerSession())
+        peer->forgetStream(stream);
+    m_session.peerStreamEnded(stream);
 }
 
 bool SessionStreamLink::withStream(uint32_t streamId, const std::function<void(qnet::RtmpStreamEndpoint&)>& use)

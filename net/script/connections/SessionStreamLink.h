@@ -58,6 +58,7 @@ public:
     std::vector<media::stream::NetStreamCore*> linkedStreams() override;
     void linkStream(media::stream::NetStreamCore& stream) override;
     void unlinkStream(media::stream::NetStreamCore& stream) override;
+    void closePeerStream(media::stream::NetStreamCore& stream) override;
 
     // The stream whose server id is 'streamId' (reader thread), under the list's lock.
     bool withStream(uint32_t streamId, const std::function<void(qnet::RtmpStreamEndpoint&)>& use);

@@ -138,6 +138,11 @@ public:
     // Marshalled, while running: closes the record's incoming and sending
     // flows and lets it go.
     bool closeStream(RtmfpStreamRecord* record);
+    // Marshalled, while running: every message the owner still queues for
+    // the record (takeOutgoing) is written to its flows now, as a close
+    // about to follow would otherwise lose them (a closing flow still
+    // delivers what it was given). False when the loop did not run it.
+    bool flushStream(RtmfpStreamRecord* record);
     // Marshalled, while running: the sub-record's sending flow (null: the
     // connection's own, the server flow) leaves the list, is closed and let
     // go; a closed server flow is no failure of the transport. False when

@@ -181,6 +181,17 @@ bool RtmfpConnection::sendMessage(RtmfpStreamRecord* record, RtmfpStreamMessage 
     return sent;
 }
 
+bool RtmfpConnection::flushStream(RtmfpStreamRecord* record)
+{
+    if (!record)
+        return false;
+    return callOnRtmfpThread([this, record] {
+        RtmfpStreamMessage message;
+        while (m_owner->takeOutgoing(record, message))
+            send(record, message);
+    }) == RtmfpCallQueue::Result::Ran;
+}
+
 bool RtmfpConnection::openStreamFlows(RtmfpStreamRecord* record)
 {
     bool opened = false;

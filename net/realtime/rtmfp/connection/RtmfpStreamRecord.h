@@ -42,7 +42,8 @@ public:
     uint32_t baseTimeSeconds = 0;
     // A peer stream's far peer ID (hexadecimal), empty for a server stream.
     std::string farPeerId;
-    rtmfpstream::Reliability reliable;
+    // Which kinds go fully reliably; a stream's are all, until it says.
+    rtmfpstream::Reliability reliable {true, true, true};
 
     RtmfpStreamSubRecord* sub(int kind) const { return m_sub[kind]; }
     // How many of the four kinds hold a flow.

@@ -212,6 +212,54 @@ TEST(DirectPublisher, PeersSubscribeByNameAndAReplacedPublisherLetsThemGo)
     EXPECT_EQ(third.codes.back(), "NetStream.Publish.BadName");
 }
 
+// Every stream starts reliable in all three kinds. A publisher's flags
+// reach the peers it serves: each subscriber takes them when the peer's
+// play makes it one (or the publish takes a waiting one), and again when
+// the publisher's script changes one; a kind a subscriber's own script
+// set stays its own, the other kinds still follow.
+TEST(DirectPublisher, SubscribersFollowThePublishersReliabilityUnlessTheirScriptSetIt)
+{
+    using Kind = NetStreamCore::ReliableKind;
+    const Kind kinds[] = {Kind::kAudioReliable, Kind::kVideoReliable, Kind::kDataReliable};
+    const auto flags = [&](const NetStreamCore& s) {
+        std::string out;
+        for (Kind kind : kinds)
+            out += s.reliable(kind) ? '1' : '0';
+        return out;
+    };
+    World w;
+    StatusCore& publisher = w.publisher();
+    EXPECT_EQ(flags(publisher), "111");
+    publisher.setReliable(Kind::kVideoReliable, false);
+    w.command(publisher, "publish", {w.heap.string("a")});
+    StatusCore& early = w.peerStream(70000);
+    EXPECT_EQ(flags(early), "111") << "not a subscriber yet";
+    w.fromPeer(early, "play", 0, {w.heap.string("a")});
+    EXPECT_EQ(flags(early), "101") << "taken on its play";
+
+    // A peer waiting for a name gets the flags when it is published.
+    StatusCore& waiting = w.peerStream(70001);
+    w.fromPeer(waiting, "play", 0, {w.heap.string("b")});
+    StatusCore& other = w.publisher();
+    other.setReliable(Kind::kAudioReliable, false);
+    other.setReliable(Kind::kDataReliable, false);
+    w.command(other, "publish", {w.heap.string("b")});
+    ASSERT_EQ(other.subscribers().size(), 1u);
+    EXPECT_EQ(flags(waiting), "010");
+
+    // The subscriber's own script turns data back on; the publisher's
+    // later changes leave that kind alone and still reach the others.
+    waiting.setReliable(Kind::kDataReliable, true);
+    other.setReliable(Kind::kDataReliable, false);
+    other.setReliable(Kind::kAudioReliable, true);
+    other.setReliable(Kind::kVideoReliable, false);
+    EXPECT_EQ(flags(waiting), "101");
+    EXPECT_EQ(flags(early), "101") << "another publisher's subscriber";
+    publisher.setReliable(Kind::kDataReliable, false);
+    EXPECT_EQ(flags(early), "100");
+    EXPECT_EQ(flags(waiting), "101");
+}
+
 // A peer's play: its values' checks, the publisher's onPeerConnect
 // refusing, and a stop.
 TEST(DirectPublisher, APeersPlayIsCheckedAndMayBeRefused)

@@ -7,7 +7,8 @@ each line of standard input with "ok":
   loss P       drops each datagram with probability P (seeded)
   reorder P    holds a datagram back, with probability P, until the next
                one in the same direction has gone
-  drop-next    drops the next datagram from A, whatever the odds
+  drop-next [N] drops the next datagram from A (longer than N bytes, when
+               N is given), whatever the odds
   mute-b       drops what B sends (A hears nothing; B still hears A)
   pass         neither drops nor reorders any more
   rebind       replaces the B-side socket: B sees a new source port, and
@@ -43,7 +44,7 @@ def bound_socket():
 side_a, side_b = bound_socket(), bound_socket()
 loss = reorder = 0.0
 mute_b = False
-drop_next = False
+drop_next = None
 held = {}
 forwarded = dropped = 0
 print("ports %d %d" % (side_a.getsockname()[1], side_b.getsockname()[1]), flush=True)
@@ -51,8 +52,8 @@ print("ports %d %d" % (side_a.getsockname()[1], side_b.getsockname()[1]), flush=
 
 def forward(datagram, out, to, direction, muted):
     global forwarded, dropped, drop_next
-    if direction == "ab" and drop_next:
-        drop_next = False
+    if direction == "ab" and drop_next is not None and len(datagram) > drop_next:
+        drop_next = None
         muted = True
     if muted or rng.random() < loss:
         dropped += 1
@@ -81,7 +82,7 @@ while time.monotonic() < end:
             elif words[:1] == ["reorder"]:
                 reorder = float(words[1])
             elif words[:1] == ["drop-next"]:
-                drop_next = True
+                drop_next = int(words[1]) if len(words) > 1 else -1
             elif words[:1] == ["mute-b"]:
                 mute_b = True
             elif words[:1] == ["pass"]:

@@ -8,11 +8,14 @@
 #include "net/script/connections/PeerSessionTransport.h"
 
 #include "gc/heap/GCHeap.h"
+#include "media/stream/core/NetStreamCore.h"
+#include "net/script/connections/SessionStreamLink.h"
 #include "net/realtime/rtmfp/connection/RtmfpStreamRecord.h"
 #include "tests/net/realtime/peers/TestPeer.h"
 #include "tests/net/realtime/rtmfp/streamflows/Iproute2Addresses.h"
 #include "tests/net/realtime/rtmfp/turn/RelayServer.h"
 #include "tests/net/script/connections/LegacyConnectionWorld.h"
+#include "tests/net/script/connections/LegacyStreamWorld.h"
 #include "tests/net/script/connections/RtmfpPeerOwner.h"
 #include "tools/netprobe/RtmfpCommandBytes.h"
 
@@ -218,15 +221,31 @@ TEST_F(NetConnectionPeer, TheRelaySettingReachesTheAdapter)
 // Beyond "maxPeerConnections" (here 0) a peer's stream flow is handed to
 // no stream: refused, the peer's stream loses its flow. Within the limit
 // (8 when unset) it waits for a stream to take it up.
-TEST_F(NetConnectionPeer, PeersBeyondTheLimitAreRefused)
+// A peer's owner that also counts what reaches its stream.
+struct StreamPeerOwner : PeerOwner {
+    void dispatchIncoming(const RtmfpStreamMessage& message) override
+    {
+        PeerOwner::dispatchIncoming(message);
+        if (message.record)
+            ++onStream;
+    }
+    size_t streamMessages() const { return onStream.load(); }
+    std::atomic<size_t> onStream {0};
+};
+
+// Beyond the limit a peer's flow is refused. Under it the legacy
+// connection takes the peer up with a NetStream of its own: it hears
+// Connect.Success, the peer's data reaches the stream's handler, the
+// peer's play of a name makes that stream a subscriber of the movie's
+// direct publisher (whose data then reaches the peer), and when the peer
+// closes its stream the connection hears Connect.Closed, once.
+TEST_F(NetConnectionPeer, PeersBeyondTheLimitAreRefusedAndOthersTakenUp)
 {
-    World w;
+    connectiontest::StreamWorld w;
     struct Case {
         bool limited;
-        size_t pendingAfter;
-        bool flowKept;
     };
-    for (const Case& c : {Case {true, 0, false}, Case {false, 1, true}}) {
+    for (const Case& c : {Case {true}, Case {false}}) {
         SCOPED_TRACE(c.limited ? "maxPeerConnections 0" : "maxPeerConnections unset");
         // A server of its own each time: one ends once its sessions closed.
         peertest::TestPeer server("rtmfp_server.py", c.limited ? "peer-limited" : "peer-unlimited", {"--bound", "30"});
@@ -239,7 +258,7 @@ TEST_F(NetConnectionPeer, PeersBeyondTheLimitAreRefused)
         ASSERT_TRUE(w.tickUntil([&] { return session->hasConnectedPeerSession(); }, "the connection"));
         const std::string target = text(w.heap, w.call(connection, "nearID", {}));
 
-        PeerOwner owner;
+        StreamPeerOwner owner;
         owner.connect = rtmfpcommand::command("connect", 1, {{"app", "live"}, {"tcUrl", urlOf(server)}});
         RtmfpConnection peer(&owner);
         ASSERT_EQ(peer.connect(urlOf(server), "127.0.0.1", uint16_t(server.port())), 1);
@@ -258,14 +277,58 @@ TEST_F(NetConnectionPeer, PeersBeyondTheLimitAreRefused)
         if (c.limited) {
             EXPECT_TRUE(w.tickUntil([&] { return transport.refusedPeerCount() == 1; }, "the peer's flow refused"));
             EXPECT_TRUE(w.tickUntil([&] { return !flowOpen(); }, "the refused flow failing at the peer"));
+            EXPECT_EQ(transport.adapter().peerStreams(), 0);
         } else {
-            EXPECT_TRUE(w.tickUntil([&] { return transport.pendingPeerCount() == 1; }, "the peer's flow waiting"));
-            w.list.serviceConnections();
+            EXPECT_TRUE(w.tickUntil([&] { return transport.peerStreamCount() == 1; }, "the peer taken up"));
             EXPECT_TRUE(flowOpen());
+            EXPECT_EQ(transport.adapter().peerStreams(), 1);
+            EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Connect.Success");
+            media::stream::NetStreamCore* taken = nullptr;
+            for (media::stream::NetStreamCore* stream : session->streamLink().linkedStreams())
+                if (stream->madeForPeer())
+                    taken = stream;
+            ASSERT_NE(taken, nullptr);
+            EXPECT_EQ(taken->streamId(), 5u);
+            ScriptObject* streamObject = taken->legacyObject();
+            ASSERT_NE(streamObject, nullptr);
+            EXPECT_TRUE(streamObject->getMember("play").isObject()) << "a NetStream of the heap's class";
+            // The peer's data calls the stream's handler.
+            w.recorder.install(streamObject, "onText");
+            const std::vector<uint8_t> data = {2, 0, 6, 'o', 'n', 'T', 'e', 'x', 't', 2, 0, 5, 'h', 'e', 'l', 'l', 'o'};
+            RtmfpStreamMessage sent;
+            sent.type = 18;
+            sent.payload = data;
+            ASSERT_TRUE(peer.sendMessage(record, sent));
+            EXPECT_TRUE(w.tickUntil([&] { return w.recorder.lines.back() == "onText hello"; }, "the peer's data at the stream"));
+            // A direct publisher of the legacy movie serves the peer's play
+            // of its name: it raises Play.Start, and the peer hears its
+            // stream's statuses and then what it sends.
+            ScriptObject* publisher = w.newStream(connection, {w.text("directConnections")});
+            ASSERT_NE(publisher, nullptr);
+            w.recorder.install(publisher, "onStatus");
+            w.call(publisher, "publish", {w.text("live")});
+            EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Publish.Start");
+            RtmfpStreamMessage play;
+            play.type = 20;
+            play.payload = {2, 0, 4, 'p', 'l', 'a', 'y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 2, 0, 4, 'l', 'i', 'v', 'e'};
+            ASSERT_TRUE(peer.sendMessage(record, play));
+            EXPECT_TRUE(w.tickUntil([&] { return w.recorder.lines.back() == "onStatus NetStream.Play.Start"; }, "the peer's play at the publisher"));
+            ASSERT_EQ(taken->playedName(), "/live");
+            EXPECT_EQ(taken->waitingSubscriber(), false);
+            EXPECT_TRUE(w.tickUntil([&] { return owner.streamMessages() >= 3; }, "the stream's statuses at the peer"));
+            const size_t before = owner.streamMessages();
+            w.call(publisher, "send", {w.text("onText"), w.text("hi")});
+            EXPECT_TRUE(w.tickUntil([&] { return owner.streamMessages() == before + 1; }, "the publisher's data at the peer"));
+            // The peer closes its stream: the connection hears it once.
+            peer.closeStream(record);
+            EXPECT_TRUE(w.tickUntil([&] { return w.recorder.lines.back() == "onStatus NetStream.Connect.Closed"; }, "the peer's close"));
+            for (int i = 0; i < 5; ++i)
+                w.list.serviceConnections();
+            EXPECT_EQ(std::count(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Connect.Closed"), 1);
+            EXPECT_EQ(transport.adapter().peerStreams(), 0);
         }
-        EXPECT_EQ(transport.pendingPeerCount(), c.pendingAfter);
+        EXPECT_EQ(transport.pendingPeerCount(), 0u);
         EXPECT_EQ(transport.refusedPeerCount(), c.limited ? 1 : 0);
-        EXPECT_EQ(transport.adapter().peerStreams(), 0);
         // Both close at once, each answering the other's session close.
         // (When the connection's adapter has gone before the peer's close
         // reaches it, the peer's own adapter takes its close timeout to

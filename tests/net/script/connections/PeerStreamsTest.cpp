@@ -155,12 +155,30 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         EXPECT_EQ(run.get(player, "farNonce"), run.get(peerStream, "nearNonce"));
         EXPECT_EQ(run.get(publisher, "farID"), "null") << "a publisher has no one peer";
 
+        // The publisher's script lets its pictures go partially reliably:
+        // the peer's stream takes that, and its record sends so once it
+        // has a message to send.
+        for (const char* kind : {"audioReliable", "videoReliable", "dataReliable"}) {
+            EXPECT_EQ(run.get(publisher, kind), "true") << kind;
+            EXPECT_EQ(run.get(peerStream, kind), "true") << kind;
+        }
+        EXPECT_EQ(run.put(publisher, "videoReliable", kFalseAtom), "undefined");
+        EXPECT_EQ(run.get(publisher, "videoReliable"), "false");
+        EXPECT_EQ(run.get(peerStream, "videoReliable"), "false");
+        EXPECT_EQ(run.get(peerStream, "dataReliable"), "true");
         // The publisher's data reaches the player's client.
         run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
         EXPECT_EQ(run.call(publisher, "send", {run.text("onText"), run.text("hello")}), "undefined");
         EXPECT_EQ(run.call(publisher, "send", {run.text("onText"), run.text("again")}), "undefined");
         ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 2; }, "the sent data"));
         EXPECT_EQ(run.logged(), (ConnectRun::Lines {"hello", "again"}));
+        PeerSessionTransport* publisherSession = ConnectRun::connectionOf(pair.publisherConnection)->session()->peerSession();
+        ASSERT_NE(publisherSession, nullptr);
+        rtmfpstream::Reliability sentWith;
+        ASSERT_TRUE(publisherSession->recordReliability(*subscribers[0], sentWith));
+        EXPECT_TRUE(sentWith.audio);
+        EXPECT_FALSE(sentWith.video);
+        EXPECT_TRUE(sentWith.data);
         // The player's calls on its stream reach the peer's stream, whose
         // client answers; a name it has no handler for is an error.
         // (The handler takes no arguments and answers a new object.)
@@ -174,6 +192,15 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         // the error of the missing handler as its status.
         EXPECT_EQ(run.logged(), (ConnectRun::Lines {"[object Object]", "status [object Object]"}));
         EXPECT_EQ(ConnectRun::connectionOf(pair.playerConnection)->session()->pendingCallCount(), 0u);
+        // The player's script sends its own data partially reliably.
+        EXPECT_EQ(run.put(player, "dataReliable", kFalseAtom), "undefined");
+        EXPECT_EQ(run.call(player, "call", {player, run.text("echo"), kNullObjectAtom}), "undefined");
+        PeerSessionTransport* playerSession = ConnectRun::connectionOf(pair.playerConnection)->session()->peerSession();
+        ASSERT_NE(playerSession, nullptr);
+        EXPECT_TRUE(run.tickUntil([&] {
+            rtmfpstream::Reliability now;
+            return playerSession->recordReliability(*pair.core(player), now) && !now.data && now.audio && now.video;
+        }, "the player's record sending its data partially reliably"));
         // lame's MP3 as the publisher's sound: every byte reaches the player.
         uint64_t soundBytes = 0;
         for (const media::stream::test::FileTag& tag : media::stream::test::encodedAudioTags("peer-tone", 400)) {
@@ -183,15 +210,16 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         ASSERT_GT(soundBytes, 0u);
         EXPECT_TRUE(run.tickUntil([&] { return pair.core(player)->receivedBytes(0) == soundBytes; }, "the sound"));
 
-        // The player closes its stream: the peer's stream leaves the publisher.
+        // The player closes its stream: its flows close with it (not when
+        // the stream leaves the connection), after its closeStream went:
+        // the peer's stream leaves the publisher, and the publisher's
+        // connection hears that the peer's stream closed, once, naming it.
+        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+        EXPECT_EQ(playerSession->peerStreamCount(), 1u);
         EXPECT_EQ(run.call(player, "close"), "undefined");
+        EXPECT_EQ(playerSession->peerStreamCount(), 0u) << "the player's record closed at once";
         ASSERT_TRUE(run.tickUntil([&] { return pair.core(publisher)->subscribers().empty(); }, "the subscriber gone"));
         EXPECT_TRUE(subscribers[0]->waitingSubscriber());
-        // The player's connection goes: the publisher's connection hears
-        // that the peer's stream closed, once, naming that stream.
-        run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
-        EXPECT_EQ(run.call(pair.playerConnection, "close"), "undefined");
-        EXPECT_EQ(run.get(player, "farID"), "ArgumentError #2126") << "its connection closed";
         ASSERT_TRUE(run.tickUntil([&] { return pair.heard("NetStream.Connect.Closed status"); }, "the peer's stream closed"));
         for (int i = 0; i < 5; ++i)
             run.list().serviceConnections();
@@ -199,6 +227,19 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         EXPECT_EQ(std::count(closing.begin(), closing.end(), "NetStream.Connect.Closed status"), 1) << ::testing::PrintToString(closing);
         const auto closedAt = std::find(closing.begin(), closing.end(), "NetStream.Connect.Closed status") - closing.begin();
         EXPECT_EQ(run.bound.call("get", {run.bound.call("get", {run.event(int(closedAt)), run.text("info")}), run.text("stream")}), peerStream);
+        // Still listed until the publisher's script closes it; then the
+        // list is empty and the publisher's record of that peer is gone.
+        EXPECT_EQ(run.get(pair.publisherConnection, "unconnectedPeerStreams"), "[object NetStream]");
+        EXPECT_EQ(run.call(peerStream, "close"), "undefined");
+        EXPECT_EQ(run.get(pair.publisherConnection, "unconnectedPeerStreams"), "");
+        EXPECT_EQ(publisherSession->peerStreamCount(), 0u);
+        // The player's connection goes: no second report.
+        EXPECT_EQ(run.call(pair.playerConnection, "close"), "undefined");
+        EXPECT_EQ(run.get(player, "farID"), "ArgumentError #2126") << "its connection closed";
+        for (int i = 0; i < 5; ++i)
+            run.list().serviceConnections();
+        const ConnectRun::Lines after = run.logged();
+        EXPECT_EQ(std::count(after.begin(), after.end(), "NetStream.Connect.Closed status"), 1) << ::testing::PrintToString(after);
         pair.close();
         run.stop();
     });

@@ -6,6 +6,7 @@
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/net/realtime/rtmfp/session/UdpRelay.h"
 #include "tests/net/realtime/rtmfp/turn/TurnEndpoint.h"
 #include "tests/support/ChildProcess.h"
 
@@ -66,6 +67,34 @@ RtmfpStreamMessage message(uint8_t type, uint32_t timestamp, const std::string& 
 
 std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// Opens a session from 'from' to the peer of ID 'peerId' at 127.0.0.1:'port'
+// (the peer's socket, or a relay in front of it), as a stream toward that
+// peer asks; true once it is open.
+bool openSession(RtmfpConnection& from, const std::string& peerId, uint16_t port)
+{
+    RtmfpBuffer fingerprint, wanted;
+    if (!fingerprint.appendHexDecoded(peerId.c_str()))
+        return false;
+    auto* discriminator = new RtmfpEndpointDiscriminator;
+    const bool encoded = discriminator->setFingerprint(fingerprint.data(), fingerprint.length()) && discriminator->encode(&wanted);
+    discriminator->release();
+    if (!encoded)
+        return false;
+    RtmfpSocketAddress* to = turntest::address("127.0.0.1", port);
+    RtmfpSession* session = nullptr;
+    from.callOnRtmfpThread([&] {
+        session = from.instance()->createSession();
+        if (session && !session->openTo(wanted, *to))
+            session = nullptr;
+    });
+    to->release();
+    return session && qx::test::waitFor([&] {
+        int state = 0;
+        from.callOnRtmfpThread([&] { state = session->state(); });
+        return state == RtmfpSession::kOpen;
+    }, qx::test::Milliseconds(10000), "the session open");
+}
+
 using RtmfpStreamFlowsTest = RtmfpHeapTest;
 
 TEST_F(RtmfpStreamFlowsTest, TwoAdaptersCarryAStreamBothWaysAndItsCloseCascades)
@@ -79,25 +108,7 @@ TEST_F(RtmfpStreamFlowsTest, TwoAdaptersCarryAStreamBothWaysAndItsCloseCascades)
     ASSERT_EQ(idB.size(), 64u);
 
     // A session from A to B by B's peer ID, as a stream toward B asks.
-    RtmfpBuffer fingerprint, wanted;
-    ASSERT_TRUE(fingerprint.appendHexDecoded(idB.c_str()));
-    auto* discriminator = new RtmfpEndpointDiscriminator;
-    ASSERT_TRUE(discriminator->setFingerprint(fingerprint.data(), fingerprint.length()) && discriminator->encode(&wanted));
-    discriminator->release();
-    RtmfpSocketAddress* to = turntest::address("127.0.0.1", b.localPort(1));
-    RtmfpSession* session = nullptr;
-    ASSERT_EQ(a.callOnRtmfpThread([&] {
-        session = a.instance()->createSession();
-        if (session && !session->openTo(wanted, *to))
-            session = nullptr;
-    }), RtmfpCallQueue::Result::Ran);
-    to->release();
-    ASSERT_NE(session, nullptr);
-    EXPECT_TRUE(qx::test::waitFor([&] {
-        int state = 0;
-        a.callOnRtmfpThread([&] { state = session->state(); });
-        return state == RtmfpSession::kOpen;
-    }, qx::test::Milliseconds(10000), "A's session to B open"));
+    ASSERT_TRUE(openSession(a, idB, b.localPort(1)));
 
     auto* recordA = new RtmfpStreamRecord;
     recordA->streamId = 5;
@@ -186,6 +197,92 @@ TEST_F(RtmfpStreamFlowsTest, TwoAdaptersCarryAStreamBothWaysAndItsCloseCascades)
     b.close();
     recordA->release();
     recordB->release();
+}
+
+// A's streams reach B through the test peers' UDP relay, which drops the
+// first datagram of one large message. A kind its record sends partially
+// reliably loses that message for good: the small message after it
+// arrives alone. A kind it sends fully reliably gets it again, in order.
+// (Sound in AAC goes reliably whatever the flag; Nellymoser and AVC
+// pictures follow theirs.)
+TEST_F(RtmfpStreamFlowsTest, AMessageLostOnTheWayIsAbandonedOnlyWhereItsKindIsNotReliable)
+{
+    StreamOwner ownerA, ownerB;
+    RtmfpConnection a(&ownerA, new SeededSource(51));
+    RtmfpConnection b(&ownerB, new SeededSource(52));
+    ASSERT_EQ(a.connect("rtmfp:"), 1);
+    ASSERT_EQ(b.connect("rtmfp:"), 1);
+    Relay relay(a.localPort(1), b.localPort(1));
+    ASSERT_NE(relay.sideA, 0);
+    ASSERT_TRUE(openSession(a, b.nearID(), relay.sideA));
+
+    struct Row {
+        const char* name;
+        uint8_t type;
+        char codecByte;
+        rtmfpstream::Reliability reliable;
+        bool lostMessageArrives;
+    };
+    const Row rows[] = {
+        {"Nellymoser sound, reliable", 8, '\x62', {true, true, true}, true},
+        {"data, not reliable", 18, 'd', {true, true, false}, false},
+        {"data, reliable", 18, 'd', {false, false, true}, true},
+        {"Nellymoser sound, not reliable", 8, '\x62', {false, true, true}, false},
+        {"AAC sound, not reliable", 8, '\xa2', {false, false, false}, true},
+        {"AVC pictures, not reliable", 9, '\x17', {true, false, true}, false},
+        {"AVC pictures, reliable", 9, '\x17', {true, true, true}, true},
+    };
+    uint32_t streamId = 10;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            // A record made now may sit where an earlier row's was.
+            std::lock_guard<std::mutex> hold(ownerB.lock);
+            ownerB.messages.clear();
+        }
+        auto* recordA = new RtmfpStreamRecord;
+        recordA->streamId = ++streamId;
+        recordA->farPeerId = b.nearID();
+        recordA->reliable = row.reliable;
+        const auto payload = [&](const std::string& rest) { return std::string(1, row.codecByte) + rest; };
+        // The stream's flow of this kind opens with a first message; B
+        // takes the flow up.
+        const size_t pendingBefore = ownerB.pendingCount();
+        ASSERT_TRUE(a.sendMessage(recordA, message(row.type, 0, payload("first"))));
+        ASSERT_TRUE(qx::test::waitFor([&] { return ownerB.pendingCount() == pendingBefore + 1; }, qx::test::Milliseconds(10000), "the flow at B"));
+        auto* recordB = new RtmfpStreamRecord;
+        int32_t pending = 0;
+        {
+            std::lock_guard<std::mutex> hold(ownerB.lock);
+            pending = ownerB.pending.back().first;
+        }
+        ASSERT_TRUE(b.attachIncomingFlow(recordB, pending));
+        const auto arrived = [&] {
+            std::vector<std::string> texts;
+            std::lock_guard<std::mutex> hold(ownerB.lock);
+            for (const RtmfpStreamMessage& m : ownerB.messages)
+                if (m.record == recordB)
+                    texts.push_back(text(m.payload).substr(1, 5));
+            return texts;
+        };
+        ASSERT_TRUE(qx::test::waitFor([&] { return arrived().size() == 1; }, qx::test::Milliseconds(10000), "the first message"));
+        // Only the large message's first datagram is over 400 bytes.
+        ASSERT_EQ(relay.ask("drop-next 400"), "ok");
+        ASSERT_TRUE(a.sendMessage(recordA, message(row.type, 40, payload("large" + std::string(600, 'x')))));
+        ASSERT_TRUE(a.sendMessage(recordA, message(row.type, 80, payload("after"))));
+        ASSERT_TRUE(qx::test::waitFor([&] { const auto got = arrived(); return !got.empty() && got.back() == "after"; },
+            qx::test::Milliseconds(10000), "the message after"));
+        const std::vector<std::string> expected = row.lostMessageArrives ? std::vector<std::string> {"first", "large", "after"}
+                                                                         : std::vector<std::string> {"first", "after"};
+        EXPECT_EQ(arrived(), expected);
+        ASSERT_EQ(a.closeStream(recordA), true);
+        ASSERT_EQ(b.closeStream(recordB), true);
+        recordA->release();
+        recordB->release();
+    }
+    EXPECT_NE(relay.ask("count").find("dropped=7"), std::string::npos);
+    a.close();
+    b.close();
 }
 
 TEST(RtmfpFlowMessage, BodiesReadAsMessagesOrTheEventsTheAdapterTakes)
