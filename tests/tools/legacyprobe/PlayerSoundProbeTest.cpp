@@ -1,0 +1,227 @@
+// Sound objects playing what they load, in call scripts on the headless
+// player with its sound going to the file sink, against nginx on a
+// loopback port serving a tone sox made and lame encoded. A streamed load
+// plays as it arrives: what the sink holds correlates with mpg123's decode
+// of the same file, the whole tone is heard, and on a slow link the sound
+// is already playing when the load ends. The end of a Sound's channel is
+// heard as onSoundComplete (a stopped one is not), and its position then
+// stands at its duration.
+
+#include "tests/net/urlloading/NginxServer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
+#include "tests/support/WavSamples.h"
+#include "tools/legacyprobe/PlayerProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace legacyprobe {
+namespace {
+
+// A root movie to run in: the player's frames run once it is shown.
+constexpr const char* kRootMovie = "movie version=8 frame=0,2000,0,2000 rate=24\n"
+                                   "ShowFrame\n"
+                                   "End\n";
+
+class PlayerSoundProbe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qnet::testing::NginxServer::available())
+            GTEST_SKIP() << "nginx is not installed";
+        folder = qx::test::temporaryPath("sound");
+        std::filesystem::create_directories(folder);
+        // The slow location sends 16 kB a second: a second of the tone.
+        server = std::make_unique<qnet::testing::NginxServer>(std::filesystem::path(folder) / "nginx",
+                                                              "location /slow/ { alias " + folder + "/nginx/www/; limit_rate 16k; }\n");
+        ASSERT_NE(server->port(), 0u);
+        mp3 = (server->root() / "tone.mp3").string();
+        const std::string wav = folder + "/tone.wav";
+        ASSERT_TRUE(qx::test::runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1.5", "sine", "440"}).succeeded());
+        const qx::test::ToolRun lame = qx::test::runTool({"lame", "--quiet", "-t", "--cbr", "-b", "128", wav, mp3});
+        ASSERT_TRUE(lame.succeeded()) << lame.output;
+        const std::string decoded = folder + "/decoded.wav";
+        const qx::test::ToolRun mpg123 = qx::test::runTool({"mpg123", "-q", "--no-gapless", "--stereo", "-r", "44100", "-w", decoded, mp3});
+        ASSERT_TRUE(mpg123.succeeded()) << mpg123.output;
+        reference = qx::test::wavLeftChannel(decoded);
+        ASSERT_GT(reference.size(), 60000u);
+    }
+    void TearDown() override
+    {
+        server.reset();
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+    // Runs 'script' with the sound going to a new file; its left channel in 'left'.
+    ProbeResult run(const std::string& script, std::vector<int16_t>& left)
+    {
+        ProbeOptions options;
+        options.contentVersion = 8;
+        options.movieText = kRootMovie;
+        static int runs = 0;
+        options.audio = folder + "/sink-" + std::to_string(++runs) + ".wav";
+        ProbeResult r = runPlayerProbeScript(script, options);
+        left = qx::test::wavLeftChannel(options.audio);
+        return r;
+    }
+
+    std::string folder;
+    std::unique_ptr<qnet::testing::NginxServer> server;
+    std::string mp3;
+    std::vector<int16_t> reference;
+};
+
+size_t firstSound(const std::vector<int16_t>& s, size_t from = 0)
+{
+    while (from < s.size() && std::abs(int(s[from])) < 64)
+        ++from;
+    return from;
+}
+
+// The samples from the first sound to the last, silent stretches inside included.
+size_t soundingLength(const std::vector<int16_t>& s)
+{
+    const size_t first = firstSound(s);
+    size_t last = s.size();
+    while (last > first && std::abs(int(s[last - 1])) < 64)
+        --last;
+    return last - first;
+}
+
+double correlation(const std::vector<int16_t>& a, size_t aStart, const std::vector<int16_t>& b, size_t bStart, size_t n)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = a[aStart + i], y = b[bStart + i];
+        ab += x * y;
+        aa += x * x;
+        bb += y * y;
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// The best correlation of 'n' samples of ours (past the mixer's fade-in)
+// with the reference at a lag within 3000 samples either way.
+double bestCorrelation(const std::vector<int16_t>& ours, const std::vector<int16_t>& reference, size_t n)
+{
+    constexpr size_t kPastFadeIn = 12000;
+    const size_t at = firstSound(ours) + kPastFadeIn;
+    const size_t centre = firstSound(reference) + kPastFadeIn;
+    if (ours.size() < at + n)
+        return 0;
+    double best = 0;
+    for (size_t theirs = centre - 3000; theirs <= centre + 3000 && theirs + n <= reference.size(); ++theirs)
+        best = std::max(best, correlation(ours, at, reference, theirs, n));
+    return best;
+}
+
+size_t count(const std::string& text, const std::string& line)
+{
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
+        ++n;
+    return n;
+}
+
+// The number a "print" line shows, from the line after 'after'.
+double printedAfter(const std::string& text, const std::string& after)
+{
+    const size_t at = text.find(after);
+    if (at == std::string::npos)
+        return -1;
+    std::istringstream in(text.substr(at + after.size()));
+    int type = 0;
+    double value = -1;
+    in >> type >> value;
+    return type == 0 ? value : -1;
+}
+
+TEST_F(PlayerSoundProbe, AStreamedLoadPlaysTheToneAsMpg123DecodesIt)
+{
+    std::vector<int16_t> left;
+    const ProbeResult r = run("s = new Sound\n"
+                              "on s.onLoad\n"
+                              "on s.onSoundComplete\n"
+                              "none = call s.loadSound \"" + server->url("/tone.mp3") + "\" true\n"
+                              "wait s.onSoundComplete 10000\n"
+                              "print \"position\"\n"
+                              "p = get s.position\n"
+                              "print p\n"
+                              "print \"duration\"\n"
+                              "d = get s.duration\n"
+                              "print d\n",
+                              left);
+    EXPECT_EQ(r.error, "") << r.output;
+    EXPECT_EQ(count(r.output, "heard s.onLoad 18 true\n"), 1u) << r.output;
+    EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
+    // The tone whole, once, with no gap longer than a mixer buffer.
+    EXPECT_NEAR(double(soundingLength(left)), double(soundingLength(reference)), 4410.0);
+    EXPECT_GT(bestCorrelation(left, reference, 40000), 0.99);
+    const double duration = printedAfter(r.output, "\"position\"\n");
+    const double total = printedAfter(r.output, "\"duration\"\n");
+    EXPECT_NEAR(total, 1500, 60) << r.output;
+    // At its end the position stands at the duration.
+    EXPECT_EQ(duration, total) << r.output;
+}
+
+TEST_F(PlayerSoundProbe, OnASlowLinkTheStreamPlaysBeforeTheLoadEnds)
+{
+    std::vector<int16_t> left;
+    const ProbeResult r = run("s = new Sound\n"
+                              "on s.onLoad\n"
+                              "on s.onSoundComplete\n"
+                              "none = call s.loadSound \"" + server->url("/slow/tone.mp3") + "\" true\n"
+                              "wait s.onLoad 10000\n"
+                              "print \"at the end of the load\"\n"
+                              "p = get s.position\n"
+                              "print p\n"
+                              "wait s.onSoundComplete 15000\n",
+                              left);
+    EXPECT_EQ(r.error, "") << r.output;
+    EXPECT_GT(printedAfter(r.output, "\"at the end of the load\"\n"), 0) << r.output;
+    EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
+    // Every part of the tone is heard, late parts after a wait for data.
+    EXPECT_GE(double(soundingLength(left)), double(soundingLength(reference)) - 4410.0);
+}
+
+TEST_F(PlayerSoundProbe, AnEventSoundsEndIsHeardOnceAndAStoppedOneIsNot)
+{
+    std::vector<int16_t> left;
+    const ProbeResult r = run("s = new Sound\n"
+                              "on s.onLoad\n"
+                              "on s.onSoundComplete\n"
+                              "none = call s.loadSound \"" + server->url("/tone.mp3") + "\" false\n"
+                              "wait s.onLoad 10000\n"
+                              "p = get s.position\n"
+                              "print p\n"
+                              // Stopped at once: no end to report.
+                              "none = call s.start\n"
+                              "none = call s.stop\n"
+                              "none = call s.start\n"
+                              "wait s.onSoundComplete 10000\n"
+                              "print \"position\"\n"
+                              "p = get s.position\n"
+                              "print p\n"
+                              "print \"duration\"\n"
+                              "d = get s.duration\n"
+                              "print d\n",
+                              left);
+    EXPECT_EQ(r.error, "") << r.output;
+    EXPECT_EQ(r.output.rfind("heard s.onLoad 18 true\n0 0\n", 0), 0u) << "nothing heard before the start: " << r.output;
+    EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
+    const double position = printedAfter(r.output, "\"position\"\n");
+    EXPECT_EQ(position, printedAfter(r.output, "\"duration\"\n")) << r.output;
+    EXPECT_GT(position, 1400) << r.output;
+    EXPECT_GT(bestCorrelation(left, reference, 40000), 0.99);
+}
+
+} // namespace
+} // namespace legacyprobe
