@@ -39,20 +39,29 @@ protected:
             GTEST_SKIP() << "nginx is not installed";
         folder = qx::test::temporaryPath("sound");
         std::filesystem::create_directories(folder);
-        // The slow location sends 16 kB a second: a second of the tone.
+        // The slow location sends 16 kB a second: a second of the tone. The
+        // chunked one sends no length (its body goes through a filter).
+        const std::string www = folder + "/nginx/www/";
         server = std::make_unique<qnet::testing::NginxServer>(std::filesystem::path(folder) / "nginx",
-                                                              "location /slow/ { alias " + folder + "/nginx/www/; limit_rate 16k; }\n");
+                                                              "location /slow/ { alias " + www + "; limit_rate 16k; }\n"
+                                                              "location /chunked/ { alias " + www + "; ssi on; ssi_types *; }\n");
         ASSERT_NE(server->port(), 0u);
-        mp3 = (server->root() / "tone.mp3").string();
-        const std::string wav = folder + "/tone.wav";
-        ASSERT_TRUE(qx::test::runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1.5", "sine", "440"}).succeeded());
-        const qx::test::ToolRun lame = qx::test::runTool({"lame", "--quiet", "-t", "--cbr", "-b", "128", wav, mp3});
-        ASSERT_TRUE(lame.succeeded()) << lame.output;
-        const std::string decoded = folder + "/decoded.wav";
-        const qx::test::ToolRun mpg123 = qx::test::runTool({"mpg123", "-q", "--no-gapless", "--stereo", "-r", "44100", "-w", decoded, mp3});
-        ASSERT_TRUE(mpg123.succeeded()) << mpg123.output;
-        reference = qx::test::wavLeftChannel(decoded);
+        reference = encode("tone", 1.5, 128);
         ASSERT_GT(reference.size(), 60000u);
+    }
+    // A 440 Hz tone of 'seconds' at 'kbps' served as NAME.mp3; mpg123's
+    // decode of it, its left channel.
+    std::vector<int16_t> encode(const std::string& name, double seconds, int kbps)
+    {
+        const std::string wav = folder + "/" + name + ".wav", mp3 = (server->root() / (name + ".mp3")).string();
+        const std::string decoded = folder + "/" + name + "-decoded.wav";
+        EXPECT_TRUE(qx::test::runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", std::to_string(seconds), "sine", "440"})
+                        .succeeded());
+        const qx::test::ToolRun lame = qx::test::runTool({"lame", "--quiet", "-t", "--cbr", "-b", std::to_string(kbps), wav, mp3});
+        EXPECT_TRUE(lame.succeeded()) << lame.output;
+        const qx::test::ToolRun mpg123 = qx::test::runTool({"mpg123", "-q", "--no-gapless", "--stereo", "-r", "44100", "-w", decoded, mp3});
+        EXPECT_TRUE(mpg123.succeeded()) << mpg123.output;
+        return qx::test::wavLeftChannel(decoded);
     }
     void TearDown() override
     {
@@ -75,7 +84,6 @@ protected:
 
     std::string folder;
     std::unique_ptr<qnet::testing::NginxServer> server;
-    std::string mp3;
     std::vector<int16_t> reference;
 };
 
@@ -108,19 +116,30 @@ double correlation(const std::vector<int16_t>& a, size_t aStart, const std::vect
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
-// The best correlation of 'n' samples of ours (past the mixer's fade-in)
-// with the reference at a lag within 3000 samples either way.
-double bestCorrelation(const std::vector<int16_t>& ours, const std::vector<int16_t>& reference, size_t n)
+// The best correlation of 'n' samples of ours (from 'from' past the
+// mixer's fade-in) with the reference at a lag within 3000 samples either way.
+double bestCorrelation(const std::vector<int16_t>& ours, const std::vector<int16_t>& reference, size_t n, size_t from = 0)
 {
     constexpr size_t kPastFadeIn = 12000;
-    const size_t at = firstSound(ours) + kPastFadeIn;
-    const size_t centre = firstSound(reference) + kPastFadeIn;
+    const size_t at = firstSound(ours) + kPastFadeIn + from;
+    const size_t centre = firstSound(reference) + kPastFadeIn + from;
     if (ours.size() < at + n)
         return 0;
     double best = 0;
     for (size_t theirs = centre - 3000; theirs <= centre + 3000 && theirs + n <= reference.size(); ++theirs)
         best = std::max(best, correlation(ours, at, reference, theirs, n));
     return best;
+}
+
+// Whether the sink sounded for as long as the reference (the whole tone,
+// once): up to a mixer buffer longer, and up to a quarter second shorter,
+// as the run ends at onSoundComplete, which comes once the last block is
+// mixed, with the output's queued buffers not yet played into the file.
+void expectWholeTone(const std::vector<int16_t>& ours, const std::vector<int16_t>& reference)
+{
+    const double heard = double(soundingLength(ours)), whole = double(soundingLength(reference));
+    EXPECT_LE(heard, whole + 4410);
+    EXPECT_GE(heard, whole - 11025);
 }
 
 size_t count(const std::string& text, const std::string& line)
@@ -162,14 +181,34 @@ TEST_F(PlayerSoundProbe, AStreamedLoadPlaysTheToneAsMpg123DecodesIt)
     EXPECT_EQ(r.error, "") << r.output;
     EXPECT_EQ(count(r.output, "heard s.onLoad 18 true\n"), 1u) << r.output;
     EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
-    // The tone whole, once, with no gap longer than a mixer buffer.
-    EXPECT_NEAR(double(soundingLength(left)), double(soundingLength(reference)), 4410.0);
+    expectWholeTone(left, reference);
     EXPECT_GT(bestCorrelation(left, reference, 40000), 0.99);
     const double duration = printedAfter(r.output, "\"position\"\n");
     const double total = printedAfter(r.output, "\"duration\"\n");
     EXPECT_NEAR(total, 1500, 60) << r.output;
     // At its end the position stands at the duration.
     EXPECT_EQ(duration, total) << r.output;
+}
+
+// Without a length the movie's buffer starts at the first piece and 128 kB
+// more: this tone (200 kB at 40 kB a second) moves it while the stream
+// plays, and what is played after the move (3.3 s in) is still the tone.
+TEST_F(PlayerSoundProbe, AStreamWithoutALengthPlaysOnWhenItsBufferMoves)
+{
+    const std::vector<int16_t> longer = encode("long", 5.0, 320);
+    ASSERT_GT(std::filesystem::file_size(server->root() / "long.mp3"), 190000u);
+    std::vector<int16_t> left;
+    const ProbeResult r = run("s = new Sound\n"
+                              "on s.onLoad\n"
+                              "on s.onSoundComplete\n"
+                              "none = call s.loadSound \"" + server->url("/chunked/long.mp3") + "\" true\n"
+                              "wait s.onSoundComplete 15000\n",
+                              left);
+    EXPECT_EQ(r.error, "") << r.output;
+    EXPECT_EQ(count(r.output, "heard s.onLoad 18 true\n"), 1u) << r.output;
+    expectWholeTone(left, longer);
+    // From 3.6 s on, past the first 128 kB.
+    EXPECT_GT(bestCorrelation(left, longer, 40000, 148000), 0.99);
 }
 
 TEST_F(PlayerSoundProbe, OnASlowLinkTheStreamPlaysBeforeTheLoadEnds)
@@ -189,7 +228,7 @@ TEST_F(PlayerSoundProbe, OnASlowLinkTheStreamPlaysBeforeTheLoadEnds)
     EXPECT_GT(printedAfter(r.output, "\"at the end of the load\"\n"), 0) << r.output;
     EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
     // Every part of the tone is heard, late parts after a wait for data.
-    EXPECT_GE(double(soundingLength(left)), double(soundingLength(reference)) - 4410.0);
+    EXPECT_GE(double(soundingLength(left)), double(soundingLength(reference)) - 11025.0);
 }
 
 TEST_F(PlayerSoundProbe, AnEventSoundsEndIsHeardOnceAndAStoppedOneIsNot)
