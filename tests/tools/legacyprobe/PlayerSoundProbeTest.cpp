@@ -40,11 +40,12 @@ protected:
         folder = qx::test::temporaryPath("sound");
         std::filesystem::create_directories(folder);
         // The slow location sends 16 kB a second: a second of the tone. The
-        // chunked one sends no length (its body goes through a filter).
+        // chunked one sends no length (its body goes through a filter), at
+        // 80 kB a second, so that the stream plays while it loads.
         const std::string www = folder + "/nginx/www/";
         server = std::make_unique<qnet::testing::NginxServer>(std::filesystem::path(folder) / "nginx",
                                                               "location /slow/ { alias " + www + "; limit_rate 16k; }\n"
-                                                              "location /chunked/ { alias " + www + "; ssi on; ssi_types *; }\n");
+                                                              "location /chunked/ { alias " + www + "; ssi on; ssi_types *; limit_rate 80k; }\n");
         ASSERT_NE(server->port(), 0u);
         reference = encode("tone", 1.5, 128);
         ASSERT_GT(reference.size(), 60000u);
