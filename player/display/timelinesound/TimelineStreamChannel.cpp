@@ -43,7 +43,7 @@ TimelineStreamChannel::TimelineStreamChannel(media::SoundChannelHost* host, int3
     // Heard from the frame it starts at: frame × samples a frame, in 44k frames.
     playedFrames = start.frame > 0 ? int32_t(media::SoundFormat::to44kFrames(m_def.format, int64_t(start.frame) * m_def.samplesPerBlock)) : 0;
     m_reader.attach(start.bytes, 0, start.end);
-    position = start.frame > 0 ? int32_t(int64_t(start.frame) * m_def.samplesPerBlock) : 0;
+    position = start.position >= 0 ? start.position : start.frame > 0 ? int32_t(int64_t(start.frame) * m_def.samplesPerBlock) : 0;
 }
 
 void TimelineStreamChannel::publish(int32_t bytesLoaded, int32_t framesLoaded, bool complete, int64_t nowMs)

@@ -52,6 +52,9 @@ public:
         // and how long a streamed MP3 waits for data (ms).
         int32_t waitFrames = 100;
         int32_t waitMs = 5000;
+        // The stream's position at its start (frames at its own rate); -1:
+        // the frames before the first block's, at samples a block.
+        int32_t position = -1;
     };
 
     TimelineStreamChannel(media::SoundChannelHost* host, int32_t securityContext, const Start& start);

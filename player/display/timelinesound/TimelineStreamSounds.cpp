@@ -15,9 +15,17 @@
 #include "player/display/timelinesound/TimelineSounds.h"
 #include "player/loading/sniff/ContentSignatures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace coreplayer {
+
+namespace {
+
+constexpr double kOutputRate = 44100;
+
+} // namespace
 
 TimelineSounds::StreamState* TimelineSounds::streamStateOf(ScriptThread& timeline, bool make)
 {
@@ -83,6 +91,10 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     const double interval = movie->header().frameInterval();
     start.waitFrames = interval > 0 ? int32_t(std::lround(seconds * 1000 / interval)) : 100;
     start.waitMs = int32_t(seconds * 1000);
+    // A streamed MP3's blocks follow no frame count: its frames before this
+    // one are taken at the frame rate.
+    if (state->head.streamedMp3)
+        start.position = int32_t(std::min(interval * start.frame * kOutputRate / 1000, double(INT32_MAX)));
     auto* context = static_cast<SecurityContext*>(const_cast<void*>(timeline.securityContext()));
     auto* channel = new TimelineStreamChannel(&soundHostOf(m_player), securityContextTag(context), start);
     channel->ownerTag = channel->securityContext;

@@ -184,11 +184,11 @@ TEST_F(PlayerSoundProbe, AStreamedLoadPlaysTheToneAsMpg123DecodesIt)
     EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
     expectWholeTone(left, reference);
     EXPECT_GT(bestCorrelation(left, reference, 40000), 0.99);
-    const double duration = printedAfter(r.output, "\"position\"\n");
-    const double total = printedAfter(r.output, "\"duration\"\n");
-    EXPECT_NEAR(total, 1500, 60) << r.output;
+    const double position = printedAfter(r.output, "\"position\"\n");
+    const double duration = printedAfter(r.output, "\"duration\"\n");
+    EXPECT_NEAR(duration, 1500, 60) << r.output;
     // At its end the position stands at the duration.
-    EXPECT_EQ(duration, total) << r.output;
+    EXPECT_EQ(position, duration) << r.output;
 }
 
 // Without a length the movie's buffer starts at the first piece and 128 kB
@@ -210,6 +210,45 @@ TEST_F(PlayerSoundProbe, AStreamWithoutALengthPlaysOnWhenItsBufferMoves)
     expectWholeTone(left, longer);
     // From 3.6 s on, past the first 128 kB.
     EXPECT_GT(bestCorrelation(left, longer, 40000, 148000), 0.99);
+}
+
+// start(0.5) on a streamed load that has played: its timeline goes to the
+// frame before the one half a second falls in and plays again from there,
+// the position starting at that frame's; its end is heard again.
+TEST_F(PlayerSoundProbe, StartingAStreamedLoadPlaysItAgainFromTheOffset)
+{
+    std::vector<int16_t> left;
+    const ProbeResult r = run("s = new Sound\n"
+                              "on s.onLoad\n"
+                              "on s.onSoundComplete\n"
+                              "none = call s.loadSound \"" + server->url("/tone.mp3") + "\" true\n"
+                              "wait s.onSoundComplete 10000\n"
+                              "none = call s.start 0.5\n"
+                              "print \"started\"\n"
+                              "p = get s.position\n"
+                              "print p\n"
+                              "wait s.onSoundComplete 10000\n"
+                              "print \"again\"\n"
+                              "p = get s.position\n"
+                              "print p\n"
+                              "d = get s.duration\n"
+                              "print d\n",
+                              left);
+    EXPECT_EQ(r.error, "") << r.output;
+    EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 2u) << r.output;
+    // The frames are 26 ms (1152 samples at 44.1 kHz, the rate whole).
+    EXPECT_NEAR(printedAfter(r.output, "\"started\"\n"), 500, 27) << r.output;
+    const size_t again = r.output.find("\"again\"\n");
+    ASSERT_NE(again, std::string::npos) << r.output;
+    const std::string tail = r.output.substr(again);
+    std::istringstream in(tail.substr(tail.find('\n') + 1));
+    int type = 0;
+    double position = 0, duration = 0;
+    in >> type >> position >> type >> duration;
+    EXPECT_NEAR(duration, 1500, 60) << r.output;
+    EXPECT_EQ(position, duration) << r.output;
+    // Heard a second time: the tone's last second after the first whole.
+    EXPECT_GT(soundingLength(left), soundingLength(reference) + 40000) << r.output;
 }
 
 TEST_F(PlayerSoundProbe, OnASlowLinkTheStreamPlaysBeforeTheLoadEnds)
