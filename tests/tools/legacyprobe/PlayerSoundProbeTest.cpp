@@ -9,6 +9,7 @@
 
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SampleCorrelation.h"
 #include "tests/support/TestFolders.h"
 #include "tests/support/WavSamples.h"
 #include "tools/legacyprobe/PlayerProbe.h"
@@ -105,18 +106,6 @@ size_t soundingLength(const std::vector<int16_t>& s)
     return last - first;
 }
 
-double correlation(const std::vector<int16_t>& a, size_t aStart, const std::vector<int16_t>& b, size_t bStart, size_t n)
-{
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double x = a[aStart + i], y = b[bStart + i];
-        ab += x * y;
-        aa += x * x;
-        bb += y * y;
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-}
-
 // The best correlation of 'n' samples of ours (from 'from' past the
 // mixer's fade-in) with the reference at a lag within 3000 samples either way.
 double bestCorrelation(const std::vector<int16_t>& ours, const std::vector<int16_t>& reference, size_t n, size_t from = 0)
@@ -128,7 +117,7 @@ double bestCorrelation(const std::vector<int16_t>& ours, const std::vector<int16
         return 0;
     double best = 0;
     for (size_t theirs = centre - 3000; theirs <= centre + 3000 && theirs + n <= reference.size(); ++theirs)
-        best = std::max(best, correlation(ours, at, reference, theirs, n));
+        best = std::max(best, qx::test::sampleCorrelation(ours, at, reference, theirs, n));
     return best;
 }
 
@@ -164,31 +153,45 @@ double printedAfter(const std::string& text, const std::string& after)
     return type == 0 ? value : -1;
 }
 
+// A Sound listened to, loading 'url'.
+std::string loadLine(const std::string& url, bool streaming)
+{
+    return "s = new Sound\n"
+           "on s.onLoad\n"
+           "on s.onSoundComplete\n"
+           "none = call s.loadSound \"" + url + "\" " + (streaming ? "true" : "false") + "\n";
+}
+
+// Waits for the sound's end, then prints its position and duration.
+constexpr const char* kAtTheEnd = "wait s.onSoundComplete 10000\n"
+                                  "print \"position\"\n"
+                                  "p = get s.position\n"
+                                  "print p\n"
+                                  "print \"duration\"\n"
+                                  "d = get s.duration\n"
+                                  "print d\n";
+
+// What kAtTheEnd printed: the 1.5 s tone's duration, and the position
+// standing at it.
+void expectPositionAtDuration(const std::string& output)
+{
+    const double position = printedAfter(output, "\"position\"\n");
+    const double duration = printedAfter(output, "\"duration\"\n");
+    EXPECT_NEAR(duration, 1500, 60) << output;
+    EXPECT_EQ(position, duration) << output;
+}
+
 TEST_F(PlayerSoundProbe, AStreamedLoadPlaysTheToneAsMpg123DecodesIt)
 {
     std::vector<int16_t> left;
-    const ProbeResult r = run("s = new Sound\n"
-                              "on s.onLoad\n"
-                              "on s.onSoundComplete\n"
-                              "none = call s.loadSound \"" + server->url("/tone.mp3") + "\" true\n"
-                              "wait s.onSoundComplete 10000\n"
-                              "print \"position\"\n"
-                              "p = get s.position\n"
-                              "print p\n"
-                              "print \"duration\"\n"
-                              "d = get s.duration\n"
-                              "print d\n",
+    const ProbeResult r = run(loadLine(server->url("/tone.mp3"), true) + kAtTheEnd,
                               left);
     EXPECT_EQ(r.error, "") << r.output;
     EXPECT_EQ(count(r.output, "heard s.onLoad 18 true\n"), 1u) << r.output;
     EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
     expectWholeTone(left, reference);
     EXPECT_GT(bestCorrelation(left, reference, 40000), 0.99);
-    const double position = printedAfter(r.output, "\"position\"\n");
-    const double duration = printedAfter(r.output, "\"duration\"\n");
-    EXPECT_NEAR(duration, 1500, 60) << r.output;
-    // At its end the position stands at the duration.
-    EXPECT_EQ(position, duration) << r.output;
+    expectPositionAtDuration(r.output);
 }
 
 // Without a length the movie's buffer starts at the first piece and 128 kB
@@ -199,11 +202,7 @@ TEST_F(PlayerSoundProbe, AStreamWithoutALengthPlaysOnWhenItsBufferMoves)
     const std::vector<int16_t> longer = encode("long", 5.0, 320);
     ASSERT_GT(std::filesystem::file_size(server->root() / "long.mp3"), 190000u);
     std::vector<int16_t> left;
-    const ProbeResult r = run("s = new Sound\n"
-                              "on s.onLoad\n"
-                              "on s.onSoundComplete\n"
-                              "none = call s.loadSound \"" + server->url("/chunked/long.mp3") + "\" true\n"
-                              "wait s.onSoundComplete 15000\n",
+    const ProbeResult r = run(loadLine(server->url("/chunked/long.mp3"), true) + "wait s.onSoundComplete 15000\n",
                               left);
     EXPECT_EQ(r.error, "") << r.output;
     EXPECT_EQ(count(r.output, "heard s.onLoad 18 true\n"), 1u) << r.output;
@@ -218,35 +217,18 @@ TEST_F(PlayerSoundProbe, AStreamWithoutALengthPlaysOnWhenItsBufferMoves)
 TEST_F(PlayerSoundProbe, StartingAStreamedLoadPlaysItAgainFromTheOffset)
 {
     std::vector<int16_t> left;
-    const ProbeResult r = run("s = new Sound\n"
-                              "on s.onLoad\n"
-                              "on s.onSoundComplete\n"
-                              "none = call s.loadSound \"" + server->url("/tone.mp3") + "\" true\n"
-                              "wait s.onSoundComplete 10000\n"
+    const ProbeResult r = run(loadLine(server->url("/tone.mp3"), true) + "wait s.onSoundComplete 10000\n"
                               "none = call s.start 0.5\n"
                               "print \"started\"\n"
                               "p = get s.position\n"
                               "print p\n"
-                              "wait s.onSoundComplete 10000\n"
-                              "print \"again\"\n"
-                              "p = get s.position\n"
-                              "print p\n"
-                              "d = get s.duration\n"
-                              "print d\n",
+                              + kAtTheEnd,
                               left);
     EXPECT_EQ(r.error, "") << r.output;
     EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 2u) << r.output;
     // The frames are 26 ms (1152 samples at 44.1 kHz, the rate whole).
     EXPECT_NEAR(printedAfter(r.output, "\"started\"\n"), 500, 27) << r.output;
-    const size_t again = r.output.find("\"again\"\n");
-    ASSERT_NE(again, std::string::npos) << r.output;
-    const std::string tail = r.output.substr(again);
-    std::istringstream in(tail.substr(tail.find('\n') + 1));
-    int type = 0;
-    double position = 0, duration = 0;
-    in >> type >> position >> type >> duration;
-    EXPECT_NEAR(duration, 1500, 60) << r.output;
-    EXPECT_EQ(position, duration) << r.output;
+    expectPositionAtDuration(r.output);
     // Heard a second time: the tone's last second after the first whole.
     EXPECT_GT(soundingLength(left), soundingLength(reference) + 40000) << r.output;
 }
@@ -254,11 +236,7 @@ TEST_F(PlayerSoundProbe, StartingAStreamedLoadPlaysItAgainFromTheOffset)
 TEST_F(PlayerSoundProbe, OnASlowLinkTheStreamPlaysBeforeTheLoadEnds)
 {
     std::vector<int16_t> left;
-    const ProbeResult r = run("s = new Sound\n"
-                              "on s.onLoad\n"
-                              "on s.onSoundComplete\n"
-                              "none = call s.loadSound \"" + server->url("/slow/tone.mp3") + "\" true\n"
-                              "wait s.onLoad 10000\n"
+    const ProbeResult r = run(loadLine(server->url("/slow/tone.mp3"), true) + "wait s.onLoad 10000\n"
                               "print \"at the end of the load\"\n"
                               "p = get s.position\n"
                               "print p\n"
@@ -274,31 +252,19 @@ TEST_F(PlayerSoundProbe, OnASlowLinkTheStreamPlaysBeforeTheLoadEnds)
 TEST_F(PlayerSoundProbe, AnEventSoundsEndIsHeardOnceAndAStoppedOneIsNot)
 {
     std::vector<int16_t> left;
-    const ProbeResult r = run("s = new Sound\n"
-                              "on s.onLoad\n"
-                              "on s.onSoundComplete\n"
-                              "none = call s.loadSound \"" + server->url("/tone.mp3") + "\" false\n"
-                              "wait s.onLoad 10000\n"
+    const ProbeResult r = run(loadLine(server->url("/tone.mp3"), false) + "wait s.onLoad 10000\n"
                               "p = get s.position\n"
                               "print p\n"
                               // Stopped at once: no end to report.
                               "none = call s.start\n"
                               "none = call s.stop\n"
-                              "none = call s.start\n"
-                              "wait s.onSoundComplete 10000\n"
-                              "print \"position\"\n"
-                              "p = get s.position\n"
-                              "print p\n"
-                              "print \"duration\"\n"
-                              "d = get s.duration\n"
-                              "print d\n",
+                              "none = call s.start\n" +
+                                  std::string(kAtTheEnd),
                               left);
     EXPECT_EQ(r.error, "") << r.output;
     EXPECT_EQ(r.output.rfind("heard s.onLoad 18 true\n0 0\n", 0), 0u) << "nothing heard before the start: " << r.output;
     EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
-    const double position = printedAfter(r.output, "\"position\"\n");
-    EXPECT_EQ(position, printedAfter(r.output, "\"duration\"\n")) << r.output;
-    EXPECT_GT(position, 1400) << r.output;
+    expectPositionAtDuration(r.output);
     EXPECT_GT(bestCorrelation(left, reference, 40000), 0.99);
 }
 

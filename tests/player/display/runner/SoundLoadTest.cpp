@@ -148,10 +148,14 @@ TEST(SoundLoad, AStreamedSoundsMovieGrowsWithItsPieces)
     int32_t firstRoom = -1;
     for (size_t at = 0; at < tone.bytes.size(); at += 1000) {
         load.movie.pushData(tone.bytes.data() + at, int32_t(std::min<size_t>(1000, tone.bytes.size() - at)));
+        // No movie before the first whole frame.
+        if (load.movie.totalLength() < 0)
+            continue;
         if (firstRoom < 0)
             firstRoom = load.movie.totalLength();
         ASSERT_LE(load.movie.bytesAvailable(), load.movie.totalLength());
     }
+    EXPECT_GT(firstRoom, 0);
     EXPECT_GT(load.movie.totalLength(), firstRoom) << "the buffer grew";
     EXPECT_TRUE(load.movie.headerParsed());
     EXPECT_FALSE(load.movie.fullyLoaded());
