@@ -162,6 +162,9 @@ std::string loadLine(const std::string& url, bool streaming)
            "none = call s.loadSound \"" + url + "\" " + (streaming ? "true" : "false") + "\n";
 }
 
+// Prints 'marker', then the Sound's position.
+std::string positionLine(const std::string& marker) { return "print \"" + marker + "\"\np = get s.position\nprint p\n"; }
+
 // Waits for the sound's end, then prints its position and duration.
 constexpr const char* kAtTheEnd = "wait s.onSoundComplete 10000\n"
                                   "print \"position\"\n"
@@ -219,10 +222,7 @@ TEST_F(PlayerSoundProbe, StartingAStreamedLoadPlaysItAgainFromTheOffset)
     std::vector<int16_t> left;
     const ProbeResult r = run(loadLine(server->url("/tone.mp3"), true) + "wait s.onSoundComplete 10000\n"
                               "none = call s.start 0.5\n"
-                              "print \"started\"\n"
-                              "p = get s.position\n"
-                              "print p\n"
-                              + kAtTheEnd,
+                              + positionLine("started") + kAtTheEnd,
                               left);
     EXPECT_EQ(r.error, "") << r.output;
     EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 2u) << r.output;
@@ -236,11 +236,8 @@ TEST_F(PlayerSoundProbe, StartingAStreamedLoadPlaysItAgainFromTheOffset)
 TEST_F(PlayerSoundProbe, OnASlowLinkTheStreamPlaysBeforeTheLoadEnds)
 {
     std::vector<int16_t> left;
-    const ProbeResult r = run(loadLine(server->url("/slow/tone.mp3"), true) + "wait s.onLoad 10000\n"
-                              "print \"at the end of the load\"\n"
-                              "p = get s.position\n"
-                              "print p\n"
-                              "wait s.onSoundComplete 15000\n",
+    const ProbeResult r = run(loadLine(server->url("/slow/tone.mp3"), true) + "wait s.onLoad 10000\n" + positionLine("at the end of the load")
+                                  + "wait s.onSoundComplete 15000\n",
                               left);
     EXPECT_EQ(r.error, "") << r.output;
     EXPECT_GT(printedAfter(r.output, "\"at the end of the load\"\n"), 0) << r.output;
