@@ -156,6 +156,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.soundNatives.emplace(*p.legacyClips, &*p.timelineSounds);
         if (p.legacyLoads)
             p.soundNatives->setLoads(&*p.legacyLoads);
+        p.soundNatives->setCallPath(&globals.callPath());
         globals.serve(LegacySoundNatives::kClassId, &*p.soundNatives);
         p.stageNatives.emplace(player);
         globals.serve(LegacyStageNatives::kClassId, &*p.stageNatives);

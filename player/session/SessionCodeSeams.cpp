@@ -150,6 +150,12 @@ void SessionCodeSeams::stopStreamSound(ScriptThread& timeline)
         m_sounds->stopStreamSound(timeline);
 }
 
+void SessionCodeSeams::movieDataMoved(ScriptPlayer& movie, const uint8_t* bytes, int32_t length)
+{
+    if (m_sounds)
+        m_sounds->movieDataMoved(movie, bytes, length);
+}
+
 void SessionCodeSeams::movieUnloaded(ScriptPlayer& movie)
 {
     if (m_sounds)

@@ -50,6 +50,7 @@ public:
     void soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body) override;
     bool streamSoundPlaying(ScriptThread& timeline) override;
     void stopStreamSound(ScriptThread& timeline) override;
+    void movieDataMoved(ScriptPlayer& movie, const uint8_t* bytes, int32_t length) override;
     // An allowed import binds its names (player/display/runner/ImportBinding.h).
     void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) override;
     // Imports find and load their source movies through the legacy loads

@@ -2,6 +2,7 @@
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "platform/audioqueue/AudioBackEnd.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/security/PlayerSecurity.h"
@@ -104,6 +105,15 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
             return result;
         }
     }
+    platform::AudioBackEndChoice audio;
+    if (!options.audio.empty()) {
+        audio.kind = platform::AudioBackEndKind::WavFile;
+        audio.path = options.audio;
+    }
+    if (std::string reason; !platform::AudioBackEnd::selectOutput(audio, reason)) {
+        result.error = options.audio + ": cannot write: " + reason;
+        return result;
+    }
     coreplayer::RunWorld world("");
     std::string error;
     coreplayer::CTPlayer* player = world.start(0, error);
@@ -152,6 +162,8 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
     }
     delete player;
     world.terminate();
+    // The next run starts without a file.
+    platform::AudioBackEnd::select({});
     return result;
 }
 

@@ -80,6 +80,9 @@ struct ProbeOptions {
     // loads and shows one frame of before the script runs in it; empty: the
     // session's own empty movie.
     std::string movieText;
+    // The player run's sound goes to this WAV file (the file sink, on the
+    // player's clock); empty: to no output.
+    std::string audio;
 };
 
 struct ProbeResult {

@@ -87,7 +87,11 @@ protected:
 // A legacy sound object whose position follows its channel.
 class SoundPositionListener {
 public:
+    // On the mixer's thread, under its lock.
     virtual void setSoundPosition(int32_t position44) = 0;
+    // The channel played to its end: the player reports it on its frame,
+    // on the main thread.
+    virtual void soundCompleted() { }
 
 protected:
     ~SoundPositionListener() = default;

@@ -51,6 +51,8 @@ void CorePlayer::processSoundCompletions()
     for (media::CSoundChannel* channel : done) {
         if (channel->scriptChannel)
             channel->scriptChannel->channelCompleted();
+        if (channel->positionListener)
+            channel->positionListener->soundCompleted();
         channel->dropScriptChannel();
         channel->release();
     }

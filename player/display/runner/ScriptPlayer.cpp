@@ -132,7 +132,7 @@ void ScriptPlayer::setAvailable(int32_t available)
             handleClipEvent(kDataClipEvent);
         }
     }
-    m_fullyLoaded = available >= m_totalLength;
+    m_fullyLoaded = available >= m_totalLength && !m_growingBytes;
     // A stopped timeline that asked for frames not loaded then goes there now.
     if (hasFlag(kWaitingForFrames)) {
         clearFlag(kWaitingForFrames);

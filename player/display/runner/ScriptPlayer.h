@@ -280,6 +280,9 @@ private:
     // Held bytes of unknown content: a movie once its signature shows.
     void sniff(const uint8_t* data, int32_t length);
     void moviePath(const uint8_t* data, int32_t length);
+    // The data path of a streamed MP3's movie, whose length is not known:
+    // the pieces grow a buffer of the movie's own.
+    void streamGrowingData(const uint8_t* data, int32_t length);
     void reportProgress(int32_t length);
     // The version sniffing and image movies go by: the root movie's, else this one's.
     int32_t sniffingVersion() const;
@@ -323,6 +326,9 @@ private:
     // Where the next MP3 scan of the held bytes starts: the bytes before it were refused for good.
     int32_t m_mp3ScanFrom = 0;
     bool m_attributesDone = false;
+    // The buffer of streamGrowingData while the load runs (the timeline's
+    // parser owns it; m_totalLength is its room); null otherwise.
+    uint8_t* m_growingBytes = nullptr;
     std::vector<std::pair<std::string, std::string>> m_responseHeaders;
     QueryParameterList m_parameters;
     std::string m_hostVariables;

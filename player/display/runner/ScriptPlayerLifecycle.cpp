@@ -78,6 +78,12 @@ void ScriptPlayer::streamComplete(bool success, int32_t variablesVersion)
         bool stop = false;
         streamData(kEndTag, 2, stop, true);
         m_mp3Stream->loadEnded();
+        // The movie is all there: it ends where its bytes do.
+        if (m_growingBytes) {
+            m_growingBytes = nullptr;
+            m_totalLength = dataLength();
+            setAvailable(m_totalLength);
+        }
     }
     if (m_container) {
         const bool undecided = m_container->textCheckUndecided();
@@ -88,7 +94,8 @@ void ScriptPlayer::streamComplete(bool success, int32_t variablesVersion)
         }
     }
     if (success) {
-        if (m_soundLoad)
+        // A streamed sound's frames play at the pace of its sound instead.
+        if (m_soundLoad && !m_streamedMp3)
             runToFrame(frameCount());
         else
             handleClipEvent(kDataClipEvent);
@@ -163,6 +170,7 @@ void ScriptPlayer::resetMovie()
     m_fileAttributes = 0;
     m_attributesDone = false;
     m_totalLength = -1;
+    m_growingBytes = nullptr;
     m_framesLoaded = 0;
     m_fullyLoaded = false;
     m_countedTo = 0;

@@ -3,6 +3,8 @@
 
 #include "player/display/runner/ScriptPlayer.h"
 
+#include "base/BufferLimits.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
@@ -25,6 +27,11 @@ constexpr int32_t kFileHeaderBytes = 8;
 // The attributes stage reads the frame rectangle and the first tag header.
 constexpr int32_t kAttributesBytes = 35;
 constexpr int32_t kFileAttributesTag = 69;
+// How much room a growing movie buffer gains beyond a piece that does not
+// fit: more after a very large piece.
+constexpr int32_t kGrowth = 0x20000;
+constexpr int32_t kLargeGrowth = 0x100000;
+constexpr int32_t kLargePiece = 0x500000;
 // Movies of this version decode the request URL's query on every piece after the attributes stage.
 constexpr int32_t kQueryEveryPieceVersion = 8;
 // The console message of a refused attachment, shown as an error.
@@ -108,6 +115,10 @@ void ScriptPlayer::streamData(const uint8_t* data, int32_t length, bool& stop, b
 {
     if (m_status != QvxLoadStatus::Ok || length < 1)
         return;
+    if (m_contentKind == ContentKind::Mp3Stream) {
+        streamGrowingData(data, length);
+        return;
+    }
     if (!m_container) {
         const std::string* type = responseHeader("Content-Type");
         m_container = std::make_unique<QvxContainerReader>(type ? std::string_view(*type) : std::string_view());
@@ -128,6 +139,52 @@ void ScriptPlayer::streamData(const uint8_t* data, int32_t length, bool& stop, b
     if (stop)
         return;
     readHeaderAndCount(available);
+}
+
+void ScriptPlayer::streamGrowingData(const uint8_t* data, int32_t length)
+{
+    const int32_t available = m_headerRead ? dataLength() : 0;
+    // Pieces after the end (or after a failure) are not taken.
+    if (m_headerRead && !m_growingBytes)
+        return;
+    int64_t room = m_headerRead ? m_totalLength : 0;
+    // A known total is the first guess at the movie's size.
+    if (!m_headerRead && m_bytesTotal > 0)
+        room = int64_t(double(m_bytesTotal) * 1.2);
+    if (room < int64_t(available) + length)
+        room = int64_t(available) + length + (length > kLargePiece ? kLargeGrowth : kGrowth);
+    if (!m_headerRead || room != m_totalLength) {
+        if (room + 1 > int64_t(base::kMaxBufferBytes)) {
+            m_status = QvxLoadStatus::OutOfMemory;
+            return;
+        }
+        auto* grown = static_cast<uint8_t*>(VMPI_alloc(size_t(room) + 1, base::kAllocCanFail));
+        if (!grown) {
+            m_status = QvxLoadStatus::OutOfMemory;
+            return;
+        }
+        if (available > 0)
+            std::memcpy(grown, parser().data(), size_t(available));
+        // The stream sound's pump moves to the new bytes before the old go.
+        if (m_headerRead)
+            seams().movieDataMoved(*this, grown, int32_t(room));
+        const int32_t position = parser().position();
+        parser().attachOwned(grown, int32_t(room));
+        parser().setPosition(position);
+        m_totalLength = int32_t(room);
+        m_growingBytes = grown;
+    }
+    if (!m_growingBytes)
+        return;
+    std::memcpy(m_growingBytes + available, data, size_t(length));
+    const int32_t now = available + length;
+    if (!m_headerRead) {
+        m_headerRead = true;
+        m_version = m_growingBytes[3];
+        parser().setPosition(kFileHeaderBytes);
+    }
+    setDataLength(now);
+    readHeaderAndCount(now);
 }
 
 void ScriptPlayer::takeContainerHeader()

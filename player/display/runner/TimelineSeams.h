@@ -131,6 +131,10 @@ public:
     virtual void soundTag(ScriptThread&, uint16_t code, const DataSpan&) { }
     virtual bool streamSoundPlaying(ScriptThread&) { return false; }
     virtual void stopStreamSound(ScriptThread&) { }
+    // The movie's bytes moved to 'bytes' ('length' of room, the same
+    // offsets): a stream sound reading the old buffer reads the new one from
+    // now on. Called on the main thread before the old buffer goes.
+    virtual void movieDataMoved(ScriptPlayer&, const uint8_t* bytes, int32_t length) { }
     // A video node shown by a timeline: play (true) or stop.
     virtual void playVideo(SObject*, bool play) { }
     virtual void pauseVideo(SObject*, bool resume) { }

@@ -3,6 +3,7 @@
 
 #include "player/display/soundnatives/LegacySoundNatives.h"
 #include "player/display/soundnatives/LegacySoundLoads.h"
+#include "player/display/soundnatives/LegacySoundOwner.h"
 
 #include "legacy/natives/Preconversions.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -24,6 +25,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/display/timelinesound/TimelineSounds.h"
+#include "player/loading/synthetic/SoundMovies.h"
 
 #include <algorithm>
 #include <climits>
@@ -59,7 +61,14 @@ constexpr XformMember kXformMembers[] = {
 // Prototype flag: "id3", "duration" and "position" are installed.
 constexpr uint32_t kPreparedPrototype = 0x10000;
 
-void deletePayload(ScriptObject*, void* data) { delete static_cast<LegacySoundNatives::Payload*>(data); }
+void deletePayload(ScriptObject*, void* data)
+{
+    auto* payload = static_cast<LegacySoundNatives::Payload*>(data);
+    // Channels still playing report to nobody.
+    if (payload->owner)
+        payload->owner->forget();
+    delete payload;
+}
 
 // A legacy movie's security context; none for a movie running VM code,
 // whose context word is a key of the VM's own.
@@ -195,6 +204,7 @@ void LegacySoundNatives::construct(NativeCall& call)
     if (!call.isConstruct || !self || self->kind() != ScriptObject::kPlainKind)
         return;
     auto* payload = new Payload;
+    payload->owner = std::make_shared<LegacySoundOwner>(self, m_path);
     PreconvertedArgs<1> a(call, {Preconversion::Primitive});
     if (a.has(0) && !a[0].isUndefined() && !a[0].isNull())
         payload->targetPath = legacy::atomToCString(a[0], call.heap.rules());
@@ -328,17 +338,26 @@ void LegacySoundNatives::duration(NativeCall& call, Payload& payload, Target& ta
 {
     SCharacter* sound = soundCharacter(payload, target);
     media::SoundDef def;
-    if (!sound || sound->dataLength == INT_MAX || !media::soundDefFromTagBody(sound->data, sound->dataLength, def))
+    if (!sound) {
+        // A streamed load: what has been wrapped of it so far.
+        ScriptPlayer* loaded = loadedMovie(payload);
+        if (loaded && loaded->mp3Stream())
+            call.result.setInt(call.heap, int32_t(loaded->mp3Stream()->totalDurationMs() + 0.5));
+        return;
+    }
+    if (sound->dataLength == INT_MAX || !media::soundDefFromTagBody(sound->data, sound->dataLength, def))
         return;
     call.result.setInt(call.heap, durationMs(uint32_t(def.sampleCount), (sound->data[0] >> 2) & 3));
 }
 
 void LegacySoundNatives::start(NativeCall& call, Payload& payload, Target& target)
 {
-    // A load plays on its own movie (a streamed one does not play here yet).
+    // A load plays on its own movie.
     ScriptPlayer* loaded = loadedMovie(payload);
-    if (loaded && loaded->isStreamedMp3())
+    if (loaded && loaded->isStreamedMp3()) {
+        startStream(call, payload, *loaded);
         return;
+    }
     ScriptThread* timeline = loaded ? loaded : target.timeline ? target.timeline : rootTimeline();
     if (!m_sounds || payload.soundId < 0 || !timeline || (payload.loadedSoundId >= 0 && !loaded))
         return;
@@ -346,14 +365,41 @@ void LegacySoundNatives::start(NativeCall& call, Payload& payload, Target& targe
     TimelineSounds::Start how;
     how.offsetSeconds = a.has(0) ? legacy::atomToNumber(a[0], call.heap.rules()) : 0;
     how.loops = a.has(1) ? legacy::atomToInt(a[1], call.heap.rules()) : 0;
+    how.owner = payload.owner;
     m_sounds->startSound(*timeline, uint16_t(payload.soundId), how);
+}
+
+void LegacySoundNatives::startStream(NativeCall& call, Payload& payload, ScriptPlayer& movie)
+{
+    const double frameMs = movie.header().frameInterval();
+    if (!(frameMs > 0))
+        return;
+    PreconvertedArgs<1> a(call, {Preconversion::Number});
+    const double offsetMs = a.has(0) ? legacy::atomToNumber(a[0], call.heap.rules()) * 1000 : 0;
+    // The frame before the one the offset falls in, within the frames loaded.
+    const double wanted = std::isfinite(offsetMs) ? std::clamp(offsetMs / frameMs, -1.0, double(INT_MAX)) : 0;
+    const int32_t frame = std::clamp(int32_t(wanted) - 1, 0, std::max(movie.framesLoaded() - 1, 0));
+    const int32_t heard = frame == 0 ? 0 : frame + 1;
+    if (payload.owner)
+        payload.owner->setPosition(int32_t(frameMs * heard * kOutputRate / 1000));
+    movie.gotoFrame(frame);
+    movie.play(false);
 }
 
 void LegacySoundNatives::position(NativeCall& call, Payload& payload, Target& target)
 {
-    if (payload.soundId < 0 || !soundCharacter(payload, target))
+    ScriptPlayer* loaded = loadedMovie(payload);
+    if (payload.soundId < 0 || (!loaded && !soundCharacter(payload, target)))
         return;
-    call.result.setInt(call.heap, int32_t(double(payload.samplePosition) / kOutputRate * 1000 + 0.5));
+    const int32_t samples = payload.owner ? payload.owner->position() : 0;
+    int32_t ms = int32_t(double(samples) / kOutputRate * 1000 + 0.5);
+    // A streamed load's position stops at its duration.
+    if (loaded && loaded->mp3Stream()) {
+        const double total = loaded->mp3Stream()->totalDurationMs();
+        if (total > 0 && int32_t(total) < ms)
+            ms = int32_t(total + 0.5);
+    }
+    call.result.setInt(call.heap, ms);
 }
 
 void LegacySoundNatives::load(NativeCall& call, Payload& payload)
@@ -382,6 +428,10 @@ void LegacySoundNatives::load(NativeCall& call, Payload& payload)
         payload.loadOwner = std::make_shared<int>(0);
     m_loads->startSoundLoad(payload.loadedSoundId, call.thisObject, payload.loadOwner, url, streaming, payload.checkPolicyFile,
                             security.currentSecurityContext());
+    // A streamed load's sound reports to this Sound.
+    ScriptPlayer* movie = streaming ? m_loads->soundLoadMovie(payload.loadedSoundId) : nullptr;
+    if (movie && m_sounds && payload.owner)
+        m_sounds->setStreamOwner(*movie, payload.owner);
 }
 
 void LegacySoundNatives::bytesLoaded(NativeCall& call, const Payload& payload)

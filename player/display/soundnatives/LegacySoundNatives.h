@@ -12,6 +12,8 @@
 // bytes loaded, 15 bytes total, 16 inaccessible sounds playing, 17
 // construct, 18 / 19 the check-policy-file flag, 32 the "id3" object
 // (LegacySoundTags.cpp). 10 and 12 (setters of read-only members) do nothing.
+// The channels a Sound starts (and a streamed load's) write its position
+// and report their end as "onSoundComplete" (LegacySoundOwner).
 
 #include "legacy/objects/NativeCalls.h"
 #include "media/sound/SoundXform.h"
@@ -21,6 +23,7 @@
 #include <string>
 
 namespace legacy {
+class NativeCallPath;
 class ScriptHeap;
 class ScriptObject;
 }
@@ -29,6 +32,7 @@ namespace coreplayer {
 
 class LegacyClips;
 class LegacySoundLoads;
+class LegacySoundOwner;
 class SCharacter;
 class ScriptPlayer;
 class ScriptThread;
@@ -52,8 +56,9 @@ public:
         // The movie stream of a load; -1 none.
         int32_t loadedSoundId = -1;
         bool checkPolicyFile = false;
-        // Samples at 44.1 kHz heard so far.
-        int32_t samplePosition = 0;
+        // What its channels report to: the samples at 44.1 kHz heard so
+        // far, and the Sound to tell when one ends.
+        std::shared_ptr<LegacySoundOwner> owner;
         // Held while the Sound lives: its loads go with it.
         std::shared_ptr<const void> loadOwner;
     };
@@ -63,6 +68,8 @@ public:
 
     // Where loads go (null: an allowed load does nothing).
     void setLoads(LegacySoundLoads* loads) { m_loads = loads; }
+    // How "onSoundComplete" is called (null: the native routine directly).
+    void setCallPath(legacy::NativeCallPath* path) { m_path = path; }
 
     void call(legacy::NativeCall& call) override;
 
@@ -94,6 +101,8 @@ private:
     void duration(legacy::NativeCall& call, Payload& payload, Target& target);
     void position(legacy::NativeCall& call, Payload& payload, Target& target);
     void start(legacy::NativeCall& call, Payload& payload, Target& target);
+    // Start of a streamed load: its timeline goes to the offset's frame and plays.
+    void startStream(legacy::NativeCall& call, Payload& payload, ScriptPlayer& movie);
     void load(legacy::NativeCall& call, Payload& payload);
     // Indexes 14 and 15.
     void bytesLoaded(legacy::NativeCall& call, const Payload& payload);
@@ -112,6 +121,7 @@ private:
     LegacyClips& m_clips;
     TimelineSounds* m_sounds;
     LegacySoundLoads* m_loads = nullptr;
+    legacy::NativeCallPath* m_path = nullptr;
     int32_t m_loadedSounds = 0;
 };
 

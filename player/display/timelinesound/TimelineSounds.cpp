@@ -26,10 +26,16 @@ namespace {
 
 constexpr double kFramesPerSecond44 = 44100;
 
-// A channel that owns the envelope it plays under.
+// A channel that owns the envelope it plays under, and holds the record it
+// reports its position and end to.
 class EventChannel final : public media::CSoundChannel {
 public:
     using CSoundChannel::CSoundChannel;
+    void setOwner(std::shared_ptr<media::SoundPositionListener> owner)
+    {
+        m_owner = std::move(owner);
+        positionListener = m_owner.get();
+    }
     void setEnvelope(const SoundInfo& info)
     {
         const int count = std::min<int>(info.envelopeCount, SoundInfo::kMaxEnvelopePoints);
@@ -45,6 +51,7 @@ public:
 private:
     std::vector<media::SoundEnvelopePoint> m_points;
     media::SoundEnvelope m_envelope;
+    std::shared_ptr<media::SoundPositionListener> m_owner;
 };
 
 } // namespace
@@ -72,6 +79,8 @@ const media::SoundDef* TimelineSounds::definitionOf(ScriptPlayer& movie, const S
     if (sound.dataLength == INT_MAX || !media::soundDefFromTagBody(sound.data, sound.dataLength, *def))
         return nullptr;
     def->movie = &movie;
+    // Its channels' ends are reported (to those with an owner).
+    def->completion = 1;
     return m_defs.emplace(&sound, Held {&movie, std::move(def)}).first->second.def.get();
 }
 
@@ -109,6 +118,8 @@ bool TimelineSounds::startCharacter(ScriptThread& timeline, ScriptPlayer& movieO
         if (how.loops > 0)
             channel->loops = how.loops;
     }
+    if (how.owner)
+        channel->setOwner(how.owner);
     const bool admitted = globalsOf(m_player).soundMix()->addChannel(channel, movie->version());
     channel->release();
     if (admitted)
@@ -191,8 +202,14 @@ void TimelineSounds::play(SObject*, SCharacter* sound, const uint8_t* info, int3
     startCharacter(*root, *movie, *sound, how);
 }
 
+void TimelineSounds::setStreamOwner(const ScriptPlayer& movie, std::shared_ptr<media::SoundPositionListener> owner)
+{
+    m_streamOwners[&movie] = std::move(owner);
+}
+
 void TimelineSounds::movieUnloaded(ScriptPlayer& movie)
 {
+    m_streamOwners.erase(&movie);
     if (media::SoundMix* mix = globalsOf(m_player).soundMixIfMade())
         mix->stopMovie(&movie);
     std::erase_if(m_defs, [&](const auto& entry) { return entry.second.movie == &movie; });

@@ -13,6 +13,7 @@
 // sounds of button transitions (ButtonSounds). One per player session.
 
 #include "media/sound/SoundDef.h"
+#include "media/sound/mixer/SoundChannelLinks.h"
 #include "player/display/hooks/ButtonSounds.h"
 
 #include <cstdint>
@@ -50,6 +51,8 @@ public:
         const SoundInfo* info = nullptr;
         double offsetSeconds = 0;
         int32_t loops = 0;
+        // Told the channel's position and its end (a legacy Sound's).
+        std::shared_ptr<media::SoundPositionListener> owner;
     };
     // Starts the sound character 'id' of the timeline's movie; false when
     // it names no playable sound, the movie's sounds are off or the mixer
@@ -85,6 +88,12 @@ public:
     // A button's transition sound, in the defining movie's context; the
     // channel belongs to the movie's root timeline.
     void play(SObject* button, SCharacter* sound, const uint8_t* info, int32_t length) override;
+    // The movie's bytes moved (TimelineSeams::movieDataMoved): the stream
+    // channels of its timelines read the new ones.
+    void movieDataMoved(ScriptPlayer& movie, const uint8_t* bytes, int32_t length);
+    // The stream sound of 'movie' (a Sound's streamed load) reports its
+    // position and end to 'owner'.
+    void setStreamOwner(const ScriptPlayer& movie, std::shared_ptr<media::SoundPositionListener> owner);
     // The movie goes: its channels stop, then its definitions go.
     void movieUnloaded(ScriptPlayer& movie);
 
@@ -110,6 +119,7 @@ private:
     std::map<const SCharacter*, Held> m_defs;
     int32_t m_started = 0;
     std::unordered_map<const ScriptThread*, std::unique_ptr<StreamState>> m_streams;
+    std::map<const ScriptPlayer*, std::shared_ptr<media::SoundPositionListener>> m_streamOwners;
 };
 
 } // namespace coreplayer

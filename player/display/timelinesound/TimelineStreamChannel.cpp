@@ -43,14 +43,27 @@ TimelineStreamChannel::TimelineStreamChannel(media::SoundChannelHost* host, int3
     // Heard from the frame it starts at: frame × samples a frame, in 44k frames.
     playedFrames = start.frame > 0 ? int32_t(media::SoundFormat::to44kFrames(m_def.format, int64_t(start.frame) * m_def.samplesPerBlock)) : 0;
     m_reader.attach(start.bytes, 0, start.end);
+    position = start.position >= 0 ? start.position : start.frame > 0 ? int32_t(int64_t(start.frame) * m_def.samplesPerBlock) : 0;
 }
 
 void TimelineStreamChannel::publish(int32_t bytesLoaded, int32_t framesLoaded, bool complete, int64_t nowMs)
 {
-    m_bytesLoaded.store(std::min(bytesLoaded, m_end), std::memory_order_relaxed);
+    // Release: the pump reads the bytes below the count after it.
+    m_bytesLoaded.store(std::min(bytesLoaded, m_end), std::memory_order_release);
     m_framesLoaded.store(framesLoaded, std::memory_order_relaxed);
     m_nowMs.store(nowMs, std::memory_order_relaxed);
     m_complete.store(complete, std::memory_order_release);
+}
+
+void TimelineStreamChannel::moveData(const uint8_t* bytes, int32_t end)
+{
+    const uint8_t* old = m_reader.data();
+    // The block being decoded is read at its place in the new bytes (the
+    // decoder follows its definition's data when it moves).
+    if (m_def.data && old)
+        m_def.data = bytes + (m_def.data - old);
+    m_reader.attach(bytes, 0, end);
+    m_end = end;
 }
 
 int32_t TimelineStreamChannel::pump(media::CSoundChannel* channel) { return static_cast<TimelineStreamChannel*>(channel)->pumpFrame(); }
@@ -74,7 +87,7 @@ int32_t TimelineStreamChannel::pumpFrame()
 {
     if (m_ended.load(std::memory_order_relaxed) || !mayReadOn())
         return kNoData;
-    const int32_t available = m_complete.load(std::memory_order_acquire) ? m_end : m_bytesLoaded.load(std::memory_order_relaxed);
+    const int32_t available = m_complete.load(std::memory_order_acquire) ? m_end : m_bytesLoaded.load(std::memory_order_acquire);
     m_reader.setPosition(m_pumpPosition);
     for (;;) {
         int32_t length = 0;
@@ -143,6 +156,9 @@ void TimelineStreamChannel::takeBlock(int32_t tagEnd)
     if (mp3)
         syncMp3(samples, seek);
     blockRemaining = std::max(samples, 0);
+    // The stream's position, which the mixer reports to the channel's
+    // owner: the samples of the blocks pumped, this one's included.
+    position += blockRemaining;
 }
 
 void TimelineStreamChannel::syncMp3(int32_t& samples, int32_t seek)

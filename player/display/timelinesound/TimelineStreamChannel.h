@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
 
@@ -51,12 +52,25 @@ public:
         // and how long a streamed MP3 waits for data (ms).
         int32_t waitFrames = 100;
         int32_t waitMs = 5000;
+        // The stream's position at its start (frames at its own rate); -1:
+        // the frames before the first block's, at samples a block.
+        int32_t position = -1;
     };
 
     TimelineStreamChannel(media::SoundChannelHost* host, int32_t securityContext, const Start& start);
 
     // The main thread's figures for the pump, before each frame.
     void publish(int32_t bytesLoaded, int32_t framesLoaded, bool complete, int64_t nowMs);
+    // The movie's bytes moved to 'bytes' (the same offsets, 'end' of room);
+    // under the mixer's lock, before the old bytes go.
+    void moveData(const uint8_t* bytes, int32_t end);
+    const void* movie() const { return m_def.movie; }
+    // The record told the stream's position and its end.
+    void setOwner(std::shared_ptr<media::SoundPositionListener> owner)
+    {
+        m_owner = std::move(owner);
+        positionListener = m_owner.get();
+    }
 
     bool soundStreamEnded() const override { return m_ended; }
     int32_t blocksPumped() const { return m_blocksPumped; }
@@ -86,6 +100,7 @@ private:
     std::atomic<int32_t> m_framesLoaded { 0 };
     std::atomic<bool> m_complete { false };
     std::atomic<int64_t> m_nowMs { 0 };
+    std::shared_ptr<media::SoundPositionListener> m_owner;
 };
 
 } // namespace coreplayer

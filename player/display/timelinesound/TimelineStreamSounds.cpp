@@ -15,9 +15,17 @@
 #include "player/display/timelinesound/TimelineSounds.h"
 #include "player/loading/sniff/ContentSignatures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace coreplayer {
+
+namespace {
+
+constexpr double kOutputRate = 44100;
+
+} // namespace
 
 TimelineSounds::StreamState* TimelineSounds::streamStateOf(ScriptThread& timeline, bool make)
 {
@@ -69,7 +77,9 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     start.head = state->head;
     start.movie = movie;
     start.bytes = tags.data();
-    start.end = std::max(timeline.dataLength(), tags.tagStart());
+    // A movie's main timeline reads to the end of the movie's buffer, which
+    // fills as the movie loads; a sprite's, to its own end.
+    start.end = std::max(timeline.isMovieRoot() ? movie->totalLength() : timeline.dataLength(), tags.tagStart());
     // The pump reads on from the block's own tag.
     start.pumpPosition = tags.tagStart();
     // The frame the block is in: the runner counts a frame once its
@@ -81,10 +91,16 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     const double interval = movie->header().frameInterval();
     start.waitFrames = interval > 0 ? int32_t(std::lround(seconds * 1000 / interval)) : 100;
     start.waitMs = int32_t(seconds * 1000);
+    // A streamed MP3's blocks follow no frame count: its frames before this
+    // one are taken at the frame rate.
+    if (state->head.streamedMp3)
+        start.position = int32_t(std::min(interval * start.frame * kOutputRate / 1000, double(INT32_MAX)));
     auto* context = static_cast<SecurityContext*>(const_cast<void*>(timeline.securityContext()));
     auto* channel = new TimelineStreamChannel(&soundHostOf(m_player), securityContextTag(context), start);
     channel->ownerTag = channel->securityContext;
     channel->ownerThread = &timeline;
+    if (auto owner = m_streamOwners.find(movie); owner != m_streamOwners.end() && timeline.isMovieRoot())
+        channel->setOwner(owner->second);
     state->applied = timeline.streamSoundTransform();
     if (!(state->applied == media::SoundXform {}))
         channel->setTransform(state->applied);
@@ -101,6 +117,21 @@ void TimelineSounds::publish(ScriptThread& timeline, TimelineStreamChannel& chan
 {
     const ScriptPlayer* movie = timeline.movie();
     channel.publish(timeline.dataLength(), movie ? movie->framesLoaded() : 0, movie && movie->fullyLoaded(), playerNowMs(m_player));
+}
+
+void TimelineSounds::movieDataMoved(ScriptPlayer& movie, const uint8_t* bytes, int32_t length)
+{
+    media::SoundMix* mix = globalsOf(m_player).soundMixIfMade();
+    for (auto& [timeline, state] : m_streams) {
+        if (!state->channel || state->channel->movie() != &movie)
+            continue;
+        if (!mix) {
+            state->channel->moveData(bytes, length);
+            continue;
+        }
+        KKgc::PlatformCriticalSectionLock hold(mix->owner()->soundLock());
+        state->channel->moveData(bytes, length);
+    }
 }
 
 bool TimelineSounds::streamSoundPlaying(ScriptThread& timeline)

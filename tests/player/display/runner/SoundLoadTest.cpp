@@ -4,6 +4,7 @@
 
 #include "media/sound/Mp3FrameHeader.h"
 #include "player/display/runner/MovieCharacter.h"
+#include "player/loading/parser/StreamParser.h"
 #include "player/loading/synthetic/SoundMovies.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/player/loading/Mp3Fixtures.h"
@@ -132,6 +133,59 @@ TEST(SoundLoad, LaterPiecesAreSoundWhateverTheyStartWith)
         ASSERT_NE(load.movie.mp3Stream(), nullptr);
         EXPECT_EQ(load.movie.mp3Stream()->framesWritten(), 3);
     }
+}
+
+// A streamed sound's movie has no length to allocate for: its buffer grows
+// with the pieces (here past its first room of 128 kB), keeping every byte
+// wrapped so far; its frames count as they arrive, and it is whole only
+// once the load has ended.
+TEST(SoundLoad, AStreamedSoundsMovieGrowsWithItsPieces)
+{
+    const EncodedMp3 tone = encodeTone(44100, 320, 4.0);
+    const int32_t frames = framesIn(tone.bytes);
+    ASSERT_GT(tone.bytes.size(), 150000u);
+    SoundLoad load(ScriptPlayer::kLoadMp3Stream);
+    int32_t firstRoom = -1;
+    for (size_t at = 0; at < tone.bytes.size(); at += 1000) {
+        load.movie.pushData(tone.bytes.data() + at, int32_t(std::min<size_t>(1000, tone.bytes.size() - at)));
+        // No movie before the first whole frame.
+        if (load.movie.totalLength() < 0)
+            continue;
+        if (firstRoom < 0)
+            firstRoom = load.movie.totalLength();
+        ASSERT_LE(load.movie.bytesAvailable(), load.movie.totalLength());
+    }
+    EXPECT_GT(firstRoom, 0);
+    EXPECT_GT(load.movie.totalLength(), firstRoom) << "the buffer grew";
+    EXPECT_TRUE(load.movie.headerParsed());
+    EXPECT_FALSE(load.movie.fullyLoaded());
+    EXPECT_EQ(load.movie.framesLoaded(), load.movie.mp3Stream()->framesWritten());
+    load.movie.streamComplete(true, 10);
+    EXPECT_TRUE(load.movie.fullyLoaded());
+    EXPECT_EQ(load.movie.totalLength(), load.movie.bytesAvailable());
+    EXPECT_EQ(load.movie.framesLoaded(), frames);
+    // Each frame's block holds its MP3 frame (after the first frame's
+    // silent block), in order, up to the End tag.
+    StreamParser tags;
+    tags.attachShared(load.movie.parser(), 0, load.movie.bytesAvailable());
+    tags.setPosition(load.movie.header().firstTagPosition);
+    Bytes blocks;
+    int32_t blockCount = 0;
+    int32_t code = 0;
+    while ((code = tags.getTag(load.movie.bytesAvailable())) > 0) {
+        if (code == 19 && ++blockCount > 1) {
+            tags.setPosition(tags.position() + 4);
+            blocks.insert(blocks.end(), load.movie.parser().data() + tags.position(), load.movie.parser().data() + tags.end());
+        }
+        tags.setPosition(tags.end());
+    }
+    EXPECT_EQ(code, 0) << "the movie ends with its End tag";
+    EXPECT_EQ(blockCount, frames + 1);
+    size_t frameBytes = 0;
+    media::Mp3FrameInfo info;
+    while (frameBytes + 4 <= tone.bytes.size() && media::Mp3FrameHeader::parse(tone.bytes.data() + frameBytes, info))
+        frameBytes += size_t(info.frameBytes());
+    EXPECT_TRUE(blocks == Bytes(tone.bytes.begin(), tone.bytes.begin() + long(frameBytes))) << blocks.size() << " bytes of " << frameBytes;
 }
 
 } // namespace

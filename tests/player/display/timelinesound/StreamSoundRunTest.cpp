@@ -6,6 +6,7 @@
 // at the frames plays as mpg123 decodes the same file.
 
 #include "tests/player/loading/Mp3Fixtures.h"
+#include "tests/support/SampleCorrelation.h"
 #include "tests/support/TestFolders.h"
 #include "tests/support/WavSamples.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
@@ -217,18 +218,6 @@ std::vector<uint8_t> mp3Movie(const std::vector<uint8_t>& mp3, int& framesOut)
     return w.movieBytes();
 }
 
-double correlation(const std::vector<int16_t>& a, size_t aStart, const std::vector<int16_t>& b, size_t bStart, size_t n)
-{
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double x = a[aStart + i], y = b[bStart + i];
-        ab += x * y;
-        aa += x * x;
-        bb += y * y;
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-}
-
 TEST(StreamSoundRun, AnMp3StreamPlaysAsMpg123DecodesIt)
 {
     const EncodedMp3 tone = encodeTone(44100, 128, 1.0, true);
@@ -252,7 +241,7 @@ TEST(StreamSoundRun, AnMp3StreamPlaysAsMpg123DecodesIt)
     const size_t centre = firstSound(reference) + kPastFadeIn;
     double best = 0;
     for (size_t theirs = centre - 3000; theirs <= centre + 3000 && theirs + n <= reference.size(); ++theirs)
-        best = std::max(best, correlation(run.left, ours, reference, theirs, n));
+        best = std::max(best, qx::test::sampleCorrelation(run.left, ours, reference, theirs, n));
     EXPECT_GT(best, 0.99);
 }
 
