@@ -30,6 +30,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The options of a four-frame run of 'bundle' in render mode 'mode' over a
+// fresh sandbox, its frames written as PNGs into the sandbox's "frames".
+ShellOptions stage3dRun(const fs::path& bundle, const fs::path& sandbox, const char* mode)
+{
+    fs::create_directories(sandbox / "frames");
+    ShellOptions options;
+    options.bundle = bundle.string();
+    options.sandbox = sandbox.string();
+    options.renderMode = mode;
+    options.frames = 4;
+    options.framesGiven = true;
+    options.arguments = { "qrishell" };
+    options.pngDir = (sandbox / "frames").string();
+    return options;
+}
+
 TEST(QrishellStage3D, OnlyTheDirectModeStageMakesAContext)
 {
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
@@ -40,17 +56,7 @@ TEST(QrishellStage3D, OnlyTheDirectModeStageMakesAContext)
         const char* answer;
     } cases[] = { { "direct", "context3DCreate" }, { "cpu", "error 3702" }, { "gpu", "error 3702" } };
     for (const auto& c : cases) {
-        const fs::path sandbox = fs::path(testing::TempDir()) / (std::string("sandbox-") + c.mode);
-        fs::create_directories(sandbox);
-        ShellOptions options;
-        options.bundle = bundle.string();
-        options.sandbox = sandbox.string();
-        options.renderMode = c.mode;
-        options.frames = 4;
-        options.framesGiven = true;
-        options.arguments = { "qrishell" };
-        options.pngDir = (sandbox / "frames").string();
-        fs::create_directories(options.pngDir);
+        const ShellOptions options = stage3dRun(bundle, fs::path(testing::TempDir()) / (std::string("sandbox-") + c.mode), c.mode);
         const test::ControllerRun run = test::runController(options);
         EXPECT_EQ(run.status, 0) << c.mode;
         // The movie's own lines: its request, the answer, and anything a
@@ -98,17 +104,8 @@ TEST(QrishellStage3D, InAWindowTheGlStageIsTheHeadlessOne)
     test::writeMovieBundle(bundle, "stage3d", coreplayer::test::clipBlockMovie("Stage3DCompositeRoot", {}, 3));
     auto run = [&](const char* mode, bool headless) {
         const fs::path sandbox = fs::path(testing::TempDir()) / (std::string(mode) + (headless ? "-headless" : "-window"));
-        fs::create_directories(sandbox);
-        ShellOptions options;
-        options.bundle = bundle.string();
-        options.sandbox = sandbox.string();
-        options.renderMode = mode;
+        ShellOptions options = stage3dRun(bundle, sandbox, mode);
         options.headless = headless;
-        options.frames = 4;
-        options.framesGiven = true;
-        options.arguments = { "qrishell" };
-        options.pngDir = (sandbox / "frames").string();
-        fs::create_directories(options.pngDir);
         const test::ControllerRun done = test::runController(options);
         EXPECT_EQ(done.status, 0) << (headless ? "headless" : "window");
         // A window's run writes its trace into the sandbox's log only.
