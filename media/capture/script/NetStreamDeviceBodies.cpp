@@ -1,8 +1,9 @@
 // NetStream's attachAudio and attachCamera: the compiled methods that take a
 // Microphone or a Camera sit with the devices' classes and run the stream's
-// command through its own invoke (NetStreamCommands.h), and give the
-// stream's core its link to the device's media.
+// command through its own invoke (NetStreamCommands.h), and attach the
+// device's legacy object to the stream's core as the legacy class does.
 
+#include "media/capture/script/PlayerStreamDevices.h"
 #include "media/capture/script/camera/CameraNatives.h"
 #include "media/capture/script/camera/CameraStreamLink.h"
 #include "media/capture/script/microphone/MicrophoneNatives.h"
@@ -11,6 +12,7 @@
 #include "net/script/connections/NetStreamCommands.h"
 #include "scriptblocks/player/classes/NetStream.h"
 
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
@@ -26,8 +28,13 @@ void NetStreamBodies::attachAudio(script::Env env, NetStreamObject* self, Microp
     invokeStreamCommand(env, self, NetStreamStaticSlots::get_kAttachAudio, atomOf(microphone));
     // The microphone's packets reach a publishing stream through its
     // microphone link; null (or a Microphone of no device) detaches.
-    if (media::stream::NetStreamCore* core = self->streamCore())
-        coreplayer::MicrophoneStreamLink::attach(*core, microphone ? microphone->instance() : nullptr);
+    media::stream::NetStreamCore* core = self->streamCore();
+    coreplayer::CorePlayer* player = coreplayer::corePlayerOf(env.core());
+    if (!core || !player)
+        return;
+    coreplayer::PlayerStreamDevices devices(*player);
+    coreplayer::MicrophoneInstance* instance = microphone ? microphone->instance() : nullptr;
+    core->attachMicrophone(&devices, instance ? instance->legacyObject() : nullptr);
 }
 
 void NetStreamBodies::attachCamera(script::Env env, NetStreamObject* self, CameraObject* camera, int32_t snapshotMilliseconds)
@@ -35,8 +42,13 @@ void NetStreamBodies::attachCamera(script::Env env, NetStreamObject* self, Camer
     invokeStreamCommand(env, self, NetStreamStaticSlots::get_kAttachVideo, atomOf(camera), script::toAtom(env, snapshotMilliseconds));
     // The camera's frames reach a publishing stream through the stream's
     // camera link; null (or a Camera of no device) detaches.
-    if (media::stream::NetStreamCore* core = self->streamCore())
-        coreplayer::CameraStreamLink::attach(*core, camera ? camera->instance() : nullptr);
+    media::stream::NetStreamCore* core = self->streamCore();
+    coreplayer::CorePlayer* player = coreplayer::corePlayerOf(env.core());
+    if (!core || !player)
+        return;
+    coreplayer::PlayerStreamDevices devices(*player);
+    coreplayer::CameraInstance* instance = camera ? camera->instance() : nullptr;
+    core->attachCamera(&devices, instance ? instance->legacyObject() : nullptr, snapshotMilliseconds);
 }
 
 } // namespace qorex::scriptblocks::player
