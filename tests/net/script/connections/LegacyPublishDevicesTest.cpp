@@ -24,6 +24,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "scriptblocks/player/classes/Camera.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
 
@@ -178,6 +179,42 @@ TEST(LegacyNetStreamDevices, AttachRules)
         run.nets->setStreamDevices(nullptr);
         d.call(stream, "attachVideo", {ScriptAtom::object(first)});
         EXPECT_EQ(core->cameraLink(), nullptr);
+        run.stop();
+    });
+}
+
+// A script-VM stream's attachCamera ends in the same rules, its default
+// snapshot time of -1 asking for no snapshot.
+TEST(LegacyNetStreamDevices, TheScriptVmsAttachCameraKeepsTheRules)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom connection = run.bound.call("connection");
+        EXPECT_EQ(run.call(connection, "connect", {kNullObjectAtom}), "undefined");
+        Atom stream = run.bound.call("stream", {connection});
+        NetStreamCore* core = ConnectRun::streamOf(stream)->streamCore();
+        ASSERT_NE(core, nullptr);
+        ClassClosure* cameraClass = run.bound.toplevel()->playerClass(scriptblocks::player::classes::Camera::id);
+        Atom camera = run.bound.call("call0", {cameraClass->atom(), run.text("getCamera")});
+        ASSERT_EQ(run.show(camera), "[object Camera]");
+        EXPECT_EQ(run.call(stream, "attachCamera", {camera, run.number(250)}), "undefined");
+        const media::stream::StreamDeviceLink* link = core->cameraLink();
+        ASSERT_NE(link, nullptr);
+        EXPECT_TRUE(core->snapshotRequested());
+        EXPECT_EQ(core->snapshotMilliseconds(), 250);
+        EXPECT_EQ(run.call(stream, "attachCamera", {camera}), "undefined");
+        EXPECT_EQ(core->cameraLink(), link) << "the same camera again";
+        EXPECT_EQ(core->snapshotMilliseconds(), 250);
+        EXPECT_EQ(run.call(stream, "attachCamera", {kNullObjectAtom}), "undefined");
+        EXPECT_EQ(core->cameraLink(), nullptr);
+        EXPECT_FALSE(core->snapshotRequested());
+        EXPECT_EQ(core->snapshotMilliseconds(), 0);
+        EXPECT_EQ(run.call(stream, "attachCamera", {camera}), "undefined");
+        EXPECT_NE(core->cameraLink(), nullptr);
+        EXPECT_FALSE(core->snapshotRequested()) << "-1 on a script-VM stream";
+        EXPECT_EQ(core->snapshotMilliseconds(), -1);
+        EXPECT_EQ(run.call(stream, "attachCamera", {kNullObjectAtom}), "undefined");
         run.stop();
     });
 }
