@@ -289,7 +289,8 @@ public:
     // snapshot fields start cleared.
     void attachCamera(StreamDevices* devices, legacy::ScriptObject* camera, std::optional<int32_t> snapshotMilliseconds);
     // attachAudio(microphone): another microphone replaces the stream's,
-    // null or an object of no microphone detaches it.
+    // null or an object of no microphone detaches it; after either, the
+    // stream's sound so far ends with an empty audio message.
     void attachMicrophone(StreamDevices* devices, legacy::ScriptObject* microphone);
     bool snapshotRequested() const { return m_snapshotRequested; }
     int32_t snapshotMilliseconds() const { return m_snapshotMilliseconds; }

@@ -129,10 +129,22 @@ void NetStreamCore::attachCamera(StreamDevices* devices, legacy::ScriptObject* c
 
 void NetStreamCore::attachMicrophone(StreamDevices* devices, legacy::ScriptObject* microphone)
 {
+    const bool had = m_microphoneLink != nullptr;
     const StreamDevices::Attach made
         = microphone && devices ? devices->attach(StreamDevices::kMicrophone, *this, microphone) : StreamDevices::Attach::NoDevice;
+    if (made == StreamDevices::Attach::Same || !had)
+        return;
     if (made == StreamDevices::Attach::NoDevice)
         setMicrophoneLink(nullptr);
+    // The old microphone's sound ends: an empty audio message after the
+    // packets it queued (it goes out while the stream publishes).
+    if (m_connection && !m_connection->connectedToNull()) {
+        auto end = std::make_unique<KmxTag>(0);
+        end->setKind(KmxTag::kAudio);
+        end->setDataSize(0);
+        end->setTimestamp(playerTime());
+        queueDeviceMedia(std::move(end));
+    }
 }
 
 StreamDeviceLink* NetStreamCore::forgetCameraLink(StreamDeviceLink* link)

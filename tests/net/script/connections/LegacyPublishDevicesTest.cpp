@@ -5,7 +5,8 @@
 // snapshot fields), then a stream publishing to the test peers' RTMP
 // server on loopback with the synthetic camera and a WAV-fed microphone
 // attached: the server gets the camera encoder's video and the
-// microphone's sound on the stream's id, and nothing more once detached.
+// microphone's sound on the stream's id, the sound ended by an empty audio
+// message at the microphone's detach, and nothing more once detached.
 
 #include "tests/net/script/connections/ConnectRun.h"
 
@@ -247,8 +248,8 @@ const std::string kReplies = R"({"createStream": [[20, 0, ["_result", "$tx", nul
 // A legacy stream publishes "cam" with the synthetic camera: the server
 // gets Sorenson pictures (a key frame first) on the stream's id, as many
 // as the stream counted; with the camera detached and a WAV microphone
-// attached, sound follows and no more pictures; with the microphone
-// detached too, nothing more.
+// attached, sound follows and no more pictures; the microphone's detach
+// ends the sound with one empty audio message, and nothing follows it.
 TEST(LegacyNetStreamDevices, ACameraAndAMicrophonePublishToTheServer)
 {
     const std::string wav = qx::test::temporaryPath("legacy-publish-tone.wav");
@@ -329,7 +330,8 @@ TEST(LegacyNetStreamDevices, ACameraAndAMicrophonePublishToTheServer)
 
     EXPECT_EQ(videoCounted, videoAtDetach) << "no picture after the camera's detach";
     EXPECT_EQ(audioCounted, audioAtDetach) << "no sound after the microphone's detach";
-    size_t videoBytes = 0, audioBytes = 0, pictures = 0;
+    size_t videoBytes = 0, audioBytes = 0, pictures = 0, sounds = 0, emptySounds = 0;
+    bool lastSoundEmpty = false;
     bool soundBeforePictureEnd = false;
     for (const Message& m : mediaOf(log, id)) {
         if (m.kind == 9) {
@@ -342,8 +344,14 @@ TEST(LegacyNetStreamDevices, ACameraAndAMicrophonePublishToTheServer)
             soundBeforePictureEnd = soundBeforePictureEnd || audioBytes > 0;
         } else {
             audioBytes += m.hex.size() / 2;
+            ++sounds;
+            emptySounds += m.hex.empty();
+            lastSoundEmpty = m.hex.empty();
         }
     }
+    EXPECT_GE(sounds, 2u);
+    EXPECT_EQ(emptySounds, 1u) << "one empty audio message";
+    EXPECT_TRUE(lastSoundEmpty) << "the detach ends the sound with it";
     EXPECT_GE(pictures, 6u);
     EXPECT_EQ(double(videoBytes), videoCounted) << "every picture the stream counted reached the server";
     EXPECT_EQ(double(audioBytes), audioCounted);
