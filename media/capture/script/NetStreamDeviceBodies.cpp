@@ -21,6 +21,18 @@ namespace {
 
 Atom atomOf(OxmObject* device) { return device ? device->atom() : kNullObjectAtom; }
 
+// 'attach'(core, devices, the device's legacy object or null) on the
+// stream's core, with the player's devices.
+template<class Instance, class Attach> void attachDevice(script::Env env, NetStreamObject* self, Instance* instance, Attach attach)
+{
+    media::stream::NetStreamCore* core = self->streamCore();
+    coreplayer::CorePlayer* player = coreplayer::corePlayerOf(env.core());
+    if (!core || !player)
+        return;
+    coreplayer::PlayerStreamDevices devices(*player);
+    attach(*core, devices, instance ? instance->legacyObject() : nullptr);
+}
+
 } // namespace
 
 void NetStreamBodies::attachAudio(script::Env env, NetStreamObject* self, MicrophoneObject* microphone)
@@ -28,13 +40,10 @@ void NetStreamBodies::attachAudio(script::Env env, NetStreamObject* self, Microp
     invokeStreamCommand(env, self, NetStreamStaticSlots::get_kAttachAudio, atomOf(microphone));
     // The microphone's packets reach a publishing stream through its
     // microphone link; null (or a Microphone of no device) detaches.
-    media::stream::NetStreamCore* core = self->streamCore();
-    coreplayer::CorePlayer* player = coreplayer::corePlayerOf(env.core());
-    if (!core || !player)
-        return;
-    coreplayer::PlayerStreamDevices devices(*player);
-    coreplayer::MicrophoneInstance* instance = microphone ? microphone->instance() : nullptr;
-    core->attachMicrophone(&devices, instance ? instance->legacyObject() : nullptr);
+    attachDevice(env, self, microphone ? microphone->instance() : nullptr,
+        [](media::stream::NetStreamCore& core, coreplayer::PlayerStreamDevices& devices, ::legacy::ScriptObject* device) {
+            core.attachMicrophone(&devices, device);
+        });
 }
 
 void NetStreamBodies::attachCamera(script::Env env, NetStreamObject* self, CameraObject* camera, int32_t snapshotMilliseconds)
@@ -42,13 +51,10 @@ void NetStreamBodies::attachCamera(script::Env env, NetStreamObject* self, Camer
     invokeStreamCommand(env, self, NetStreamStaticSlots::get_kAttachVideo, atomOf(camera), script::toAtom(env, snapshotMilliseconds));
     // The camera's frames reach a publishing stream through the stream's
     // camera link; null (or a Camera of no device) detaches.
-    media::stream::NetStreamCore* core = self->streamCore();
-    coreplayer::CorePlayer* player = coreplayer::corePlayerOf(env.core());
-    if (!core || !player)
-        return;
-    coreplayer::PlayerStreamDevices devices(*player);
-    coreplayer::CameraInstance* instance = camera ? camera->instance() : nullptr;
-    core->attachCamera(&devices, instance ? instance->legacyObject() : nullptr, snapshotMilliseconds);
+    attachDevice(env, self, camera ? camera->instance() : nullptr,
+        [snapshotMilliseconds](media::stream::NetStreamCore& core, coreplayer::PlayerStreamDevices& devices, ::legacy::ScriptObject* device) {
+            core.attachCamera(&devices, device, snapshotMilliseconds);
+        });
 }
 
 } // namespace qorex::scriptblocks::player

@@ -9,6 +9,7 @@
 // message at the microphone's detach, and nothing more once detached.
 
 #include "tests/net/script/connections/ConnectRun.h"
+#include "tests/net/script/connections/WavMicrophone.h"
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -56,7 +57,11 @@ struct LegacyDevices {
         CameraInstanceManager::of(*run.bound.player());
         microphonesOf(*run.bound.player());
     }
-    ~LegacyDevices() { run.nets->setStreamDevices(nullptr); }
+    ~LegacyDevices()
+    {
+        if (run.nets)
+            run.nets->setStreamDevices(nullptr);
+    }
 
     ScriptObject* global() { return heap.global(); }
     ScriptAtom call(ScriptObject* object, const char* method, std::vector<ScriptAtom> args = {})
@@ -252,16 +257,8 @@ const std::string kReplies = R"({"createStream": [[20, 0, ["_result", "$tx", nul
 // ends the sound with one empty audio message, and nothing follows it.
 TEST(LegacyNetStreamDevices, ACameraAndAMicrophonePublishToTheServer)
 {
-    const std::string wav = qx::test::temporaryPath("legacy-publish-tone.wav");
-    ASSERT_EQ(qx::test::shell(("sox -R -n -r 44100 -c 1 -b 16 " + wav + " synth 3 sine 440 vol 0.5").c_str()), 0);
-    struct WavMicrophone {
-        explicit WavMicrophone(const std::string& file) { platform::MicrophoneSources::select({platform::MicrophoneSourceKind::WavFile, file}); }
-        ~WavMicrophone()
-        {
-            platform::AudioBackEnd::setClock(nullptr);
-            platform::MicrophoneSources::select({platform::MicrophoneSourceKind::None, std::string()});
-        }
-    } microphoneSource(wav);
+    const connectiontest::WavMicrophone microphoneSource("legacy-publish-tone.wav");
+    ASSERT_TRUE(microphoneSource.made());
     rtmptest::RtmpServer server("legacy-devices", {"--describe", "--commands", kConnected, "--replies", kReplies});
     ASSERT_TRUE(server.ready());
     ConnectRun run;
@@ -325,7 +322,6 @@ TEST(LegacyNetStreamDevices, ACameraAndAMicrophonePublishToTheServer)
         ASSERT_TRUE(run.tickUntil([&] { return run.list().size() == 0; }, "the connection to end"));
         run.stop();
     });
-    std::remove(wav.c_str());
     const std::vector<std::string> log = server.finish();
 
     EXPECT_EQ(videoCounted, videoAtDetach) << "no picture after the camera's detach";
