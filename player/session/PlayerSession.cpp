@@ -111,6 +111,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         globals.serve(ClipNatives::kClassId, &*p.clipNatives);
         globals.serve(DrawingNatives::kClassId, &*p.drawingNatives);
         p.netConnections.emplace(player, globals, m_options.url);
+        p.streamDevices.emplace(player);
+        p.netConnections->setStreamDevices(&*p.streamDevices);
         p.netConnections->list().setTargetResolver([clips = &*p.legacyClips](legacy::ScriptObject* from, std::string_view path) {
             return LegacyPaths(*clips).resolveTargetPath(from, path);
         });

@@ -6,6 +6,7 @@
 #include "services/telemetry/player/PlayerTelemetryLink.h"
 #include "net/script/legacyloads/ClipLoadTargets.h"
 #include "net/script/legacyloads/LegacyLoads.h"
+#include "media/capture/script/PlayerStreamDevices.h"
 #include "net/script/connections/PlayerNetConnections.h"
 #include "net/script/localconnection/PlayerLocalConnections.h"
 #include "net/script/xmlsocket/LegacyXMLSocket.h"
@@ -107,6 +108,8 @@ struct PlayerSession::Parts {
     std::optional<LegacyLoads> legacyLoads;
     std::optional<ClipLoadTargets> loadTargets;
     // The legacy NetConnection sessions and their frame service (same).
+    // The devices the streams attach: made before the connections, gone after them.
+    std::optional<PlayerStreamDevices> streamDevices;
     std::optional<PlayerNetConnections> netConnections;
     // The legacy LocalConnection class over the shared blocks (same).
     std::optional<PlayerLocalConnections> localConnections;

@@ -1,8 +1,9 @@
 // NetStream's attachAudio and attachCamera: the compiled methods that take a
 // Microphone or a Camera sit with the devices' classes and run the stream's
-// command through its own invoke (NetStreamCommands.h), and give the
-// stream's core its link to the device's media.
+// command through its own invoke (NetStreamCommands.h), and attach the
+// device's legacy object to the stream's core as the legacy class does.
 
+#include "media/capture/script/PlayerStreamDevices.h"
 #include "media/capture/script/camera/CameraNatives.h"
 #include "media/capture/script/camera/CameraStreamLink.h"
 #include "media/capture/script/microphone/MicrophoneNatives.h"
@@ -11,6 +12,7 @@
 #include "net/script/connections/NetStreamCommands.h"
 #include "scriptblocks/player/classes/NetStream.h"
 
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
@@ -19,6 +21,18 @@ namespace {
 
 Atom atomOf(OxmObject* device) { return device ? device->atom() : kNullObjectAtom; }
 
+// 'attach'(core, devices, the device's legacy object or null) on the
+// stream's core, with the player's devices.
+template<class Instance, class Attach> void attachDevice(script::Env env, NetStreamObject* self, Instance* instance, Attach attach)
+{
+    media::stream::NetStreamCore* core = self->streamCore();
+    coreplayer::CorePlayer* player = coreplayer::corePlayerOf(env.core());
+    if (!core || !player)
+        return;
+    coreplayer::PlayerStreamDevices devices(*player);
+    attach(*core, devices, instance ? instance->legacyObject() : nullptr);
+}
+
 } // namespace
 
 void NetStreamBodies::attachAudio(script::Env env, NetStreamObject* self, MicrophoneObject* microphone)
@@ -26,8 +40,10 @@ void NetStreamBodies::attachAudio(script::Env env, NetStreamObject* self, Microp
     invokeStreamCommand(env, self, NetStreamStaticSlots::get_kAttachAudio, atomOf(microphone));
     // The microphone's packets reach a publishing stream through its
     // microphone link; null (or a Microphone of no device) detaches.
-    if (media::stream::NetStreamCore* core = self->streamCore())
-        coreplayer::MicrophoneStreamLink::attach(*core, microphone ? microphone->instance() : nullptr);
+    attachDevice(env, self, microphone ? microphone->instance() : nullptr,
+        [](media::stream::NetStreamCore& core, coreplayer::PlayerStreamDevices& devices, ::legacy::ScriptObject* device) {
+            core.attachMicrophone(&devices, device);
+        });
 }
 
 void NetStreamBodies::attachCamera(script::Env env, NetStreamObject* self, CameraObject* camera, int32_t snapshotMilliseconds)
@@ -35,8 +51,10 @@ void NetStreamBodies::attachCamera(script::Env env, NetStreamObject* self, Camer
     invokeStreamCommand(env, self, NetStreamStaticSlots::get_kAttachVideo, atomOf(camera), script::toAtom(env, snapshotMilliseconds));
     // The camera's frames reach a publishing stream through the stream's
     // camera link; null (or a Camera of no device) detaches.
-    if (media::stream::NetStreamCore* core = self->streamCore())
-        coreplayer::CameraStreamLink::attach(*core, camera ? camera->instance() : nullptr);
+    attachDevice(env, self, camera ? camera->instance() : nullptr,
+        [snapshotMilliseconds](media::stream::NetStreamCore& core, coreplayer::PlayerStreamDevices& devices, ::legacy::ScriptObject* device) {
+            core.attachCamera(&devices, device, snapshotMilliseconds);
+        });
 }
 
 } // namespace qorex::scriptblocks::player

@@ -50,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,15 +77,33 @@ public:
     virtual ~StreamDeviceLink() = default;
 };
 
+// The player's capture devices as a stream attaches them (attachAudio,
+// attachVideo), served by the capture side, which makes the links.
+class StreamDevices {
+public:
+    enum Kind : uint8_t { kMicrophone, kCamera };
+    enum class Attach : uint8_t { NoDevice, Same, Attached };
+    // 'device' is a legacy Microphone (Camera) object: one that stands for
+    // a device of the player other than the stream's gives the stream a
+    // link to it (Attached); the stream's own is Same; an object of no
+    // device is NoDevice, and nothing changes.
+    virtual Attach attach(Kind kind, NetStreamCore& stream, legacy::ScriptObject* device) = 0;
+
+protected:
+    ~StreamDevices() = default;
+};
+
 // What the dispatcher asks of the script side that serves the NetStream
 // class: the link of a NetConnection object, the making of a new core (a
-// script-bound one for the newer language), and the handler the
-// prototype's native properties call.
+// script-bound one for the newer language), the handler the prototype's
+// native properties call, and the player's capture devices (none: the
+// devices are never attached).
 class NetStreamHost {
 public:
     virtual StreamConnectionLink* linkOf(legacy::ScriptObject* connection) = 0;
     virtual std::unique_ptr<NetStreamCore> makeCore(legacy::ScriptHeap& heap, StreamConnectionLink& connection, legacy::NativeCall& call);
     virtual legacy::NativeHandler& propertyHandler() = 0;
+    virtual StreamDevices* devices() { return nullptr; }
 
 protected:
     ~NetStreamHost() = default;
@@ -264,6 +283,20 @@ public:
     // The microphone likewise.
     void setMicrophoneLink(std::unique_ptr<StreamDeviceLink> link);
     StreamDeviceLink* microphoneLink() const { return m_microphoneLink.get(); }
+    // attachVideo(camera[, snapshotMilliseconds]): the camera the stream
+    // has already changes nothing; another takes the stream (with the
+    // snapshot time when one is given: -1 on a script-VM stream asks for
+    // none); null or an object of no camera detaches it. Either way the
+    // snapshot fields start cleared.
+    void attachCamera(StreamDevices* devices, legacy::ScriptObject* camera, std::optional<int32_t> snapshotMilliseconds);
+    // attachAudio(microphone): another microphone replaces the stream's,
+    // null or an object of no microphone detaches it; after either, the
+    // stream's sound so far ends with an empty audio message.
+    void attachMicrophone(StreamDevices* devices, legacy::ScriptObject* microphone);
+    bool snapshotRequested() const { return m_snapshotRequested; }
+    int32_t snapshotMilliseconds() const { return m_snapshotMilliseconds; }
+    // A script-VM stream: its devices attach through its compiled methods.
+    virtual bool scriptBound() const { return false; }
     // ---- Direct connections and peer streams (NetStreamPeers.cpp) ----
     // A stream made with a peer ID plays from that peer; a stream made for
     // a peer's incoming flow (takePeer) stands for that peer on this side:
@@ -825,6 +858,8 @@ private:
     void publishDeviceMedia();
     std::unique_ptr<StreamDeviceLink> m_cameraLink;
     std::unique_ptr<StreamDeviceLink> m_microphoneLink;
+    bool m_snapshotRequested = false;
+    int32_t m_snapshotMilliseconds = 0;
 };
 
 } // namespace media::stream

@@ -70,7 +70,7 @@ std::unique_ptr<NetStreamCore> NetStreamHost::makeCore(legacy::ScriptHeap& heap,
 // The dispatcher's work on one stream, by method.
 class NetStreamDispatch {
 public:
-    NetStreamDispatch(NativeCall& call, NetStreamCore& core) : m_call(call), m_core(core), m_heap(call.heap) { }
+    NetStreamDispatch(NativeCall& call, NetStreamCore& core, NetStreamHost& host) : m_call(call), m_core(core), m_host(host), m_heap(call.heap) { }
 
     void run();
     static void construct(NativeCall& call, ScriptObject* object, NetStreamHost& host);
@@ -79,6 +79,7 @@ private:
     double number(size_t i) const { return legacy::atomToNumberCoerced(m_call.arg(i), m_heap.rules()); }
     void result(double value) { m_call.result = m_heap.number(value); }
     void callCommand();
+    void attachDevice();
     void sendData();
     void setBufferTime();
     void info();
@@ -87,6 +88,7 @@ private:
 
     NativeCall& m_call;
     NetStreamCore& m_core;
+    NetStreamHost& m_host;
     legacy::ScriptHeap& m_heap;
 };
 
@@ -111,7 +113,7 @@ void NetStreamCore::invoke(NativeCall& call, NetStreamHost& host)
         }
         return;
     }
-    NetStreamDispatch(call, *core).run();
+    NetStreamDispatch(call, *core, host).run();
 }
 
 void NetStreamDispatch::construct(NativeCall& call, ScriptObject* object, NetStreamHost& host)
@@ -163,6 +165,10 @@ void NetStreamDispatch::run()
             c.m_closeDeferred = true;
         else
             c.close(false);
+        break;
+    case NetStreamCore::kAttachAudio:
+    case NetStreamCore::kAttachVideo:
+        attachDevice();
         break;
     case NetStreamCore::kSend:
         sendData();
@@ -258,10 +264,27 @@ void NetStreamDispatch::run()
             c.m_playback.step(legacy::atomToInt(m_call.arg(3), m_heap.rules()));
         break;
     default:
-        // 308, 312, 314 and 344 have no effect; the devices (1, 2), the
-        // peer properties (340 to 342) and kAttach are not served here.
+        // 308, 312, 314 and 344 have no effect; kAttach is not served here.
         break;
     }
+}
+
+// attachAudio(microphone) and attachVideo(camera[, snapshotMilliseconds])
+// of a legacy stream with a connection; a script-VM stream's compiled
+// methods attach its devices themselves.
+void NetStreamDispatch::attachDevice()
+{
+    if (!m_core.m_connection || m_core.scriptBound())
+        return;
+    ScriptObject* device = m_call.arg(0).objectValue();
+    if (m_call.id == NetStreamCore::kAttachAudio) {
+        m_core.attachMicrophone(m_host.devices(), device);
+        return;
+    }
+    std::optional<int32_t> snapshot;
+    if (m_call.args.size() >= 2)
+        snapshot = legacy::atomToInt(m_call.arg(1), m_heap.rules());
+    m_core.attachCamera(m_host.devices(), device, snapshot);
 }
 
 void NetStreamDispatch::setBufferTime()
@@ -327,7 +350,7 @@ void NetStreamDispatch::callCommand()
     if (outcome == RtmpStreamController::Outcome::Rewritten) {
         NativeCall again {m_heap, m_call.thisObject, NetStreamCore::kCall, rewritten, m_call.result};
         again.movie = m_call.movie;
-        NetStreamDispatch(again, m_core).run();
+        NetStreamDispatch(again, m_core, m_host).run();
         return;
     }
     uint32_t transaction = 0;

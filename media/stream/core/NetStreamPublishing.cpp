@@ -110,6 +110,43 @@ void NetStreamCore::setCameraLink(std::unique_ptr<StreamDeviceLink> link)
     m_cameraLink = std::move(link);
 }
 
+void NetStreamCore::attachCamera(StreamDevices* devices, legacy::ScriptObject* camera, std::optional<int32_t> snapshotMilliseconds)
+{
+    const StreamDevices::Attach made = camera && devices ? devices->attach(StreamDevices::kCamera, *this, camera) : StreamDevices::Attach::NoDevice;
+    if (made == StreamDevices::Attach::Same)
+        return;
+    m_snapshotRequested = false;
+    m_snapshotMilliseconds = 0;
+    if (made == StreamDevices::Attach::NoDevice) {
+        setCameraLink(nullptr);
+        return;
+    }
+    if (snapshotMilliseconds) {
+        m_snapshotMilliseconds = *snapshotMilliseconds;
+        m_snapshotRequested = !(scriptBound() && *snapshotMilliseconds == -1);
+    }
+}
+
+void NetStreamCore::attachMicrophone(StreamDevices* devices, legacy::ScriptObject* microphone)
+{
+    const bool had = m_microphoneLink != nullptr;
+    const StreamDevices::Attach made
+        = microphone && devices ? devices->attach(StreamDevices::kMicrophone, *this, microphone) : StreamDevices::Attach::NoDevice;
+    if (made == StreamDevices::Attach::Same || !had)
+        return;
+    if (made == StreamDevices::Attach::NoDevice)
+        setMicrophoneLink(nullptr);
+    // The old microphone's sound ends: an empty audio message after the
+    // packets it queued (it goes out while the stream publishes).
+    if (m_connection && !m_connection->connectedToNull()) {
+        auto end = std::make_unique<KmxTag>(0);
+        end->setKind(KmxTag::kAudio);
+        end->setDataSize(0);
+        end->setTimestamp(playerTime());
+        queueDeviceMedia(std::move(end));
+    }
+}
+
 StreamDeviceLink* NetStreamCore::forgetCameraLink(StreamDeviceLink* link)
 {
     if (m_cameraLink.get() != link)

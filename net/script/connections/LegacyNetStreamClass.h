@@ -37,6 +37,10 @@ public:
     // NetStreamHost.
     media::stream::StreamConnectionLink* linkOf(legacy::ScriptObject* connection) override;
     legacy::NativeHandler& propertyHandler() override { return *this; }
+    media::stream::StreamDevices* devices() override { return m_devices; }
+    // The player's capture devices that attachAudio and attachVideo attach
+    // (null: none; they then detach only).
+    void setDevices(media::stream::StreamDevices* devices) { m_devices = devices; }
     // A call with a bridged StreamBinder gets that binder's core.
     std::unique_ptr<media::stream::NetStreamCore> makeCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection,
         legacy::NativeCall& call) override;
@@ -45,6 +49,8 @@ private:
     void construct(legacy::NativeCall& call);
     void askForStream(legacy::NativeCall& call, legacy::ScriptObject* stream);
     void dispatch(legacy::NativeCall& call, int32_t id, std::span<const legacy::ScriptAtom> args);
+
+    media::stream::StreamDevices* m_devices = nullptr;
 };
 
 } // namespace coreplayer

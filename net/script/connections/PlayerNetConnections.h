@@ -46,6 +46,9 @@ public:
     NetConnectionList& list() { return m_list; }
     UrlPermissionBroker& broker() { return m_broker; }
     RemotingResponseStreams& streams() { return m_streams; }
+    // The capture devices the legacy NetStream's attachAudio and
+    // attachVideo attach (kept by the owner; null before it goes).
+    void setStreamDevices(media::stream::StreamDevices* devices) { m_streamClass.setDevices(devices); }
 
 private:
     void tick(CorePlayer&) override

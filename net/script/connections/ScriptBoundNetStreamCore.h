@@ -30,6 +30,7 @@ public:
 
     // The core of a script-VM object's stand-in, or null.
     static ScriptBoundNetStreamCore* boundOf(const legacy::ScriptObject* standIn);
+    bool scriptBound() const override { return true; }
 
 protected:
     bool callClientHandler(std::string_view name, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom* result) override;

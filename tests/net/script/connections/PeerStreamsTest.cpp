@@ -20,6 +20,7 @@
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/realtime/peers/TestPeer.h"
 #include "tests/net/script/connections/PictureDisplay.h"
+#include "tests/net/script/connections/WavMicrophone.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
 
@@ -355,18 +356,10 @@ TEST(PeerStreams, TheCameraAndMicrophoneOfADirectPublisherReachThePeer)
 {
     constexpr int32_t kWidth = 160, kHeight = 120;   // the camera's default size
     constexpr size_t kPictures = 12;
-    const std::string wav = qx::test::temporaryPath("peer-devices-tone.wav");
-    ASSERT_EQ(qx::test::shell(("sox -R -n -r 44100 -c 1 -b 16 " + wav + " synth 3 sine 440 vol 0.5").c_str()), 0);
     // The process's microphone is the WAV file, paced by the player's
     // manual clock, until the player is gone.
-    struct WavMicrophone {
-        explicit WavMicrophone(const std::string& file) { platform::MicrophoneSources::select({platform::MicrophoneSourceKind::WavFile, file}); }
-        ~WavMicrophone()
-        {
-            platform::AudioBackEnd::setClock(nullptr);
-            platform::MicrophoneSources::select({platform::MicrophoneSourceKind::None, std::string()});
-        }
-    } microphoneSource(wav);
+    const connectiontest::WavMicrophone microphoneSource("peer-devices-tone.wav");
+    ASSERT_TRUE(microphoneSource.made());
     peertest::TestPeer server("rtmfp_server.py", "peer-devices", {"--bound", "60"});
     ASSERT_TRUE(server.ready());
     ConnectRun run;
@@ -430,7 +423,6 @@ TEST(PeerStreams, TheCameraAndMicrophoneOfADirectPublisherReachThePeer)
         pair.close();
         run.stop();
     });
-    std::remove(wav.c_str());
     server.finish();
 
     ASSERT_GE(display.shown.size(), kPictures);
