@@ -651,14 +651,14 @@ double NetStreamObject::multicastSetting(int index)
     media::stream::NetStreamCore* stream = streamCore();
     if (!session || !stream || stream->groupSpecifier().empty())
         return 0;
-    return session->multicastSettings().get(index);
+    return session->multicastSetting(*stream, index);
 }
 
 void NetStreamObject::setMulticastSetting(int index, double value)
 {
     PeerSessionTransport* session = peerPropertySession();
     if (session && streamCore())
-        session->multicastSettings().set(index, value);
+        session->setMulticastSetting(*streamCore(), index, value);
 }
 
 media::stream::NetStreamCore* NetStreamObject::sampleAccessCore()

@@ -62,6 +62,13 @@ bool PeerSessionTransport::stopped() const
 
 void PeerSessionTransport::detach()
 {
+    std::vector<GroupStream> groupStreams;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        groupStreams = m_groupStreams;
+    }
+    for (const GroupStream& entry : groupStreams)
+        closeGroupStream(*entry.stream);
     std::vector<std::unique_ptr<PeerStream>> streams;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -224,6 +231,7 @@ bool PeerSessionTransport::streamFacts(media::stream::NetStreamCore& stream, med
 
 void PeerSessionTransport::forgetStream(media::stream::NetStreamCore& stream)
 {
+    closeGroupStream(stream);
     std::unique_ptr<PeerStream> gone;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -337,17 +345,23 @@ void PeerSessionTransport::dispatchIncoming(const RtmfpStreamMessage& message)
         // A peer's message on a stream's record: into that stream, as if
         // the connection's route had read it.
         PeerStream* entry = peerStreamOf(message.record);
-        qnet::RtmpConnection* route = m_session ? m_session->transport() : nullptr;
-        if (!entry || !route || !m_queue || !peerMayDeliver(message))
-            return;
-        media::stream::KmxTag* tag = m_queue->makeRtmpMessage(message.type, message.payload.data(), uint32_t(message.payload.size()),
-            message.timestamp);
-        tag->setStreamId(entry->stream->streamId());
-        route->injectIncoming(tag, &entry->stream->endpoint());
+        if (entry && peerMayDeliver(message))
+            injectInto(*entry->stream, message.type, message.payload.data(), message.payload.size(), message.timestamp);
         return;
     }
     if (m_queue)
         m_queue->pushIncoming(m_queue->makeRtmpMessage(message.type, message.payload.data(), uint32_t(message.payload.size()), message.timestamp));
+}
+
+void PeerSessionTransport::injectInto(media::stream::NetStreamCore& stream, uint8_t type, const uint8_t* payload, size_t length,
+    uint32_t timestamp)
+{
+    qnet::RtmpConnection* route = m_session ? m_session->transport() : nullptr;
+    if (!route || !m_queue)
+        return;
+    media::stream::KmxTag* tag = m_queue->makeRtmpMessage(type, payload, uint32_t(length), timestamp);
+    tag->setStreamId(stream.streamId());
+    route->injectIncoming(tag, &stream.endpoint());
 }
 
 void PeerSessionTransport::onIncomingPeerFlow(int32_t pending, uint32_t streamId)
