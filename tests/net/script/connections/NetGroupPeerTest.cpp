@@ -411,6 +411,21 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
         EXPECT_EQ(received(), texts);
         // The player's handle took the stream's window.
         EXPECT_EQ(run.get(player, "multicastWindowDuration"), "4");
+        // The statistics of the stream each handle uses: the player took
+        // fragments from its peer (pushed or fetched), the publisher gave
+        // them; a stream of no group has none.
+        Atom playerInfo = run.bound.call("get", {player, run.text("multicastInfo")});
+        Atom publisherInfo = run.bound.call("get", {publisher, run.text("multicastInfo")});
+        ASSERT_NE(run.get(player, "multicastInfo"), "null");
+        ASSERT_NE(run.get(publisher, "multicastInfo"), "null");
+        const double fromPeers = std::stod(run.get(playerInfo, "fragmentsPushedFromPeers")) + std::stod(run.get(playerInfo, "fragmentsRequestedFromPeers"));
+        const double toPeers = std::stod(run.get(publisherInfo, "fragmentsPushedToPeers")) + std::stod(run.get(publisherInfo, "fragmentsRequestedByPeers"));
+        EXPECT_GE(fromPeers, 4) << "the warm-up and the three";
+        EXPECT_GE(toPeers, fromPeers);
+        EXPECT_GT(std::stod(run.get(playerInfo, "receiveDataBytesPerSecond")), 0);
+        EXPECT_EQ(run.get(playerInfo, "fragmentsReceivedFromServer"), "0");
+        Atom plain = stream(c1, "connectToVRN");
+        EXPECT_EQ(run.get(plain, "multicastInfo"), "null");
 
 
         for (Atom c : {c1, c2})
