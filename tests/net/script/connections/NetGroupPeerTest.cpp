@@ -73,6 +73,20 @@ public:
         return -1;
     }
     static RtmfpConnection& adapterOf(Atom c) { return connectionOf(c)->session()->peerSession()->adapter(); }
+    // Two connections to the server, their netStatus events logged; true
+    // once both peer sessions are connected.
+    bool connectTwo(const peertest::TestPeer& server, Atom& c1, Atom& c2)
+    {
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        c1 = bound.call("connection");
+        c2 = bound.call("connection");
+        for (Atom c : {c1, c2}) {
+            bound.call("listen", {c, text("netStatus")});
+            EXPECT_EQ(call(c, "connect", {text(url.c_str())}), "undefined");
+        }
+        return tickUntil([&] { return connectionOf(c1)->hasConnectedPeerSession() && connectionOf(c2)->hasConnectedPeerSession(); },
+            "both connections");
+    }
 };
 
 std::string pythonHex(const std::string& expression)
@@ -100,15 +114,8 @@ TEST(NetGroupPeer, TwoConnectionsJoinOneGroupAndHearItsEventsInOrder)
     GroupRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.startGroups());
-        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
-        Atom c1 = run.bound.call("connection");
-        Atom c2 = run.bound.call("connection");
-        for (Atom c : {c1, c2}) {
-            run.bound.call("listen", {c, run.text("netStatus")});
-            EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
-        }
-        ASSERT_TRUE(run.tickUntil([&] { return run.connectionOf(c1)->hasConnectedPeerSession() && run.connectionOf(c2)->hasConnectedPeerSession(); },
-            "both connections"));
+        Atom c1 = kUndefinedAtom, c2 = kUndefinedAtom;
+        ASSERT_TRUE(run.connectTwo(server, c1, c2));
         const std::string first = run.get(c1, "nearID");
         const std::string second = run.get(c2, "nearID");
 
@@ -323,15 +330,8 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
     GroupRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.startGroups());
-        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
-        Atom c1 = run.bound.call("connection");
-        Atom c2 = run.bound.call("connection");
-        for (Atom c : {c1, c2}) {
-            run.bound.call("listen", {c, run.text("netStatus")});
-            EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
-        }
-        ASSERT_TRUE(run.tickUntil([&] { return run.connectionOf(c1)->hasConnectedPeerSession() && run.connectionOf(c2)->hasConnectedPeerSession(); },
-            "both connections"));
+        Atom c1 = kUndefinedAtom, c2 = kUndefinedAtom;
+        ASSERT_TRUE(run.connectTwo(server, c1, c2));
         const std::string first = run.get(c1, "nearID");
         auto multicastSpec = [&](const std::string& bootstrap) {
             Atom spec = run.bound.call("specifier", {run.text("cast")});
