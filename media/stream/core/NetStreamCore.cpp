@@ -201,6 +201,11 @@ std::vector<uint8_t> NetStreamCore::writeValues(std::span<const ScriptAtom> valu
 
 void NetStreamCore::sendOnChannel(int channel, uint8_t kind, const std::vector<uint8_t>& bytes, uint32_t timestamp)
 {
+    // A group-bound stream's messages go into its group.
+    if (groupRouted()) {
+        sendToGroup(kind, bytes, timestamp);
+        return;
+    }
     // A stream between peers sends on its own flows.
     if (peerRouted()) {
         sendToPeer(kind, bytes, timestamp);

@@ -304,6 +304,12 @@ public:
     const std::string& farPeerId() const { return m_farPeerId; }
     bool madeForPeer() const { return m_madeForPeer; }
     bool peerRouted() const { return m_madeForPeer || !m_farPeerId.empty(); }
+    // Made with a group specifier ("G:..."): it publishes into a group
+    // or plays from one through the peer session (NetStreamGroups.cpp).
+    bool groupBound() const;
+    // Group-bound on a connection that routes groups: what it sends goes
+    // into the group.
+    bool groupRouted() const;
     // The stream now stands for a peer whose flow names 'streamId'.
     void takePeer(uint32_t streamId);
     // The name a direct publisher publishes, and the one a peer's stream
@@ -612,6 +618,12 @@ private:
     // The publish of a direct publisher or of a stream made for a peer
     // (NetStreamPeers.cpp): true when handled here.
     bool publishDirect(std::span<const legacy::ScriptAtom> args);
+    // A group-bound stream's publish (true when handled here: always for
+    // such a stream), its play of a name (false stops playing), and one
+    // message into the group (false when not taken).
+    bool publishToGroup(std::span<const legacy::ScriptAtom> args);
+    bool playFromGroup(const legacy::ScriptAtom& name);
+    bool sendToGroup(uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp);
     // Peer commands on the stream (receiveAudio, receiveVideo,
     // closeStream, pause, pauseRaw, play): true when 'name' was one.
     bool onPeerCommand(const std::string& name, std::span<const legacy::ScriptAtom> values);

@@ -131,8 +131,12 @@ void NetStreamDispatch::construct(NativeCall& call, ScriptObject* object, NetStr
     core->setLegacyObject(object);
     link->linkStream(*core);
     const ScriptAtom peer = call.arg(2);
-    if (peer.isString() && peer.stringValue().substr(0, 2) == "G:")
+    if (peer.isString() && peer.stringValue().substr(0, 2) == "G:") {
         core->m_groupSpecifier = std::string(peer.stringValue());
+        // A group stream goes under an id of the connection's own too.
+        if (const uint32_t id = link->newPeerStreamId())
+            core->assignStreamId(id);
+    }
     if (peer.isString() && peer.stringValue() == NetStreamCore::kDirectConnections) {
         core->m_directPublisher = true;
         core->assignStreamId(1);
@@ -343,6 +347,8 @@ void NetStreamDispatch::callCommand()
         outcome = controller.pause(m_call.args);
     else if (name == "seek")
         outcome = controller.seek(m_call.args);
+    else if (name == "publish" && m_core.publishToGroup(m_call.args))
+        outcome = RtmpStreamController::Outcome::Handled;
     else if (name == "publish" && m_core.publishDirect(m_call.args))
         outcome = RtmpStreamController::Outcome::Handled;
     if (outcome == RtmpStreamController::Outcome::Handled)
@@ -377,7 +383,9 @@ void NetStreamDispatch::sendData()
     uint8_t kind = 0;
     const std::vector<uint8_t> bytes = m_core.writeValues(m_call.args, kind, NetStreamCore::kAmf0Data, NetStreamCore::kAmf3Data);
     m_core.sendPublished(NetStreamCore::kDataChannel, kind, bytes,
-        m_core.directPublisher() ? m_core.playerTime() : m_core.publishWireTime(m_core.publishClock()));
+        m_core.directPublisher() ? m_core.playerTime()
+        : m_core.groupRouted()  ? m_core.publishClock()
+                                : m_core.publishWireTime(m_core.publishClock()));
     m_core.updateTime(false);
 }
 

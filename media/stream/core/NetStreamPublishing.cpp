@@ -52,6 +52,11 @@ void NetStreamCore::publishMedia(std::unique_ptr<KmxTag> message)
     if (kind != KmxTag::kAudio && kind != KmxTag::kVideo)
         return;
     const int channel = kind == KmxTag::kAudio ? kAudioChannel : kVideoChannel;
+    if (groupRouted()) {
+        // Into the group, on the publish clock.
+        sendToGroup(kind, std::span<const uint8_t>(message->data(), message->dataSize()), publishTimeAt(message->timestamp()));
+        return;
+    }
     if (m_directPublisher) {
         // To the peers that play it, on the stream's clock: the player's,
         // as its data messages are (a device stamps its messages with it).

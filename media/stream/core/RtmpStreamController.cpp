@@ -33,7 +33,7 @@ bool numberMember(ScriptObject* options, const char* name, double& out)
 
 } // namespace
 
-bool RtmpStreamController::groupStream() const { return m_stream.m_groupSpecifier.rfind("G:", 0) == 0; }
+bool RtmpStreamController::groupStream() const { return m_stream.groupBound(); }
 
 bool RtmpStreamController::recorded() const { return m_stream.m_playback.recorded(); }
 
@@ -129,10 +129,9 @@ RtmpStreamController::Outcome RtmpStreamController::play(std::span<const ScriptA
     s.applyBufferTime(bufferTime, reset);
 
     if (groupStream()) {
-        // Group streams play through the peer session, which a server
-        // connection's streams do not have here.
-        if (args.size() >= 4 && name.isString())
-            raise(kPlayFailed, "error");
+        // Group streams play through the peer session.
+        if (args.size() >= 4)
+            s.playFromGroup(name);
         return Outcome::Handled;
     }
     if (reset) {

@@ -154,6 +154,37 @@ public:
     // still goes), and the connection lists it no more among the peers
     // not yet taken up. It may play again on new flows.
     virtual void closePeerStream(NetStreamCore& stream) { (void)stream; }
+    // Streams bound to a group (made with a group specifier) on a
+    // connection with a peer session: publishing a name through the
+    // stream's group handle (the name cut to 64 characters; false when
+    // the group refused it), ending it, and playing a name (0 when the
+    // handle now waits for it, 1 otherwise). A published stream's
+    // messages go into the group; what the played stream carries reaches
+    // the stream as a server's messages would.
+    // Whether group-bound streams go through the peer session (else,
+    // on a server connection, they are a server's streams).
+    virtual bool routesGroups() const { return false; }
+    virtual bool publishToGroup(NetStreamCore& stream, const std::string& name)
+    {
+        (void)stream;
+        (void)name;
+        return false;
+    }
+    virtual void unpublishFromGroup(NetStreamCore& stream) { (void)stream; }
+    virtual int playFromGroup(NetStreamCore& stream, const std::string& name)
+    {
+        (void)stream;
+        (void)name;
+        return 1;
+    }
+    virtual bool sendGroupMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp)
+    {
+        (void)stream;
+        (void)kind;
+        (void)bytes;
+        (void)timestamp;
+        return false;
+    }
     // A new id for a stream that plays from a peer (0: none to give).
     virtual uint32_t newPeerStreamId() { return 0; }
     // A copy of the connection's list of streams.

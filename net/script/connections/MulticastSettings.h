@@ -24,18 +24,23 @@ public:
     {
         if (index < 0 || index >= kCount)
             return;
+        m_given |= 1u << index;
         if (index == kAvailabilitySendToAll) {
             m_values[size_t(index)] = value != 0;
             return;
         }
         m_values[size_t(index)] = clamped(index == kPushNeighborLimit ? value : value * 1000);
     }
-    double get(int index) const
+    double get(int index) const { return index < 0 || index >= kCount ? 0 : fromStored(index, m_values[size_t(index)]); }
+    // Whether script gave the setting (the others keep their defaults
+    // where they are applied).
+    bool given(int index) const { return index >= 0 && index < kCount && (m_given >> index & 1u); }
+    // The kept value (whole milliseconds for the durations).
+    uint32_t stored(int index) const { return index < 0 || index >= kCount ? 0 : m_values[size_t(index)]; }
+    // A kept value in the unit script reads.
+    static double fromStored(int index, uint32_t value)
     {
-        if (index < 0 || index >= kCount)
-            return 0;
-        const double stored = m_values[size_t(index)];
-        return index == kPushNeighborLimit || index == kAvailabilitySendToAll ? stored : stored / 1000;
+        return index == kPushNeighborLimit || index == kAvailabilitySendToAll ? double(value) : double(value) / 1000;
     }
 
 private:
@@ -47,6 +52,7 @@ private:
     }
 
     std::array<uint32_t, kCount> m_values {};
+    uint32_t m_given = 0;
 };
 
 } // namespace coreplayer

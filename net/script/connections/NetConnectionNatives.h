@@ -194,6 +194,9 @@ public:
     // Null without a core; the core's figures with the metadata decoded
     // once between two changes of what the core keeps.
     qorex::OxmObject* get_info();
+    // The statistics of the group stream in use; null for a stream of no
+    // group or with none in use.
+    qorex::OxmObject* get_multicastInfo();
     // Error 2154 for an invalid stream; false without a core. Setting it
     // once playback started raises Error 2037.
     bool get_useHardwareDecoder();

@@ -4,6 +4,7 @@
 #include "net/script/connections/ConnectUrl.h"
 #include "net/script/connections/LegacyNetConnectionClass.h"
 #include "net/script/connections/PeerSessionTransport.h"
+#include "net/realtime/rtmfp/engine/NetStreamMulticastInfo.h"
 #include "net/script/groups/NetMonitorRegistry.h"
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/natives/SystemObjects.h"
@@ -30,6 +31,7 @@
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "scriptblocks/player/ids/NetStreamInfoIds.h"
+#include "scriptblocks/player/ids/NetStreamMulticastInfoIds.h"
 #include "scriptblocks/player/ids/NetConnectionIds.h"
 #include "scriptblocks/player/ids/NetGroupInfoIds.h"
 #include "scriptblocks/player/ids/SecurityPrivilegeIds.h"
@@ -582,6 +584,29 @@ Atom NetStreamObject::decodedKept(const std::vector<uint8_t>& kept)
     return legacy::convertScriptAtomToOxmAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, decoded.values[1]);
 }
 
+OxmObject* NetStreamObject::get_multicastInfo()
+{
+    media::stream::NetStreamCore* stream = validCore();
+    NetConnectionObject* owner = connection();
+    BoundNetConnectionSession* session = owner ? owner->session() : nullptr;
+    PeerSessionTransport* peer = session ? session->peerSession() : nullptr;
+    NetStreamMulticastInfo info;
+    if (!stream || !stream->groupBound() || !peer || !peer->groupStreamInfo(*stream, info))
+        return nullptr;
+    const double values[] = {info.sendDataBytesPerSecond, info.sendControlBytesPerSecond, info.receiveDataBytesPerSecond,
+        info.receiveControlBytesPerSecond, double(info.bytesPushedToPeers), double(info.fragmentsPushedToPeers),
+        double(info.bytesRequestedByPeers), double(info.fragmentsRequestedByPeers), double(info.bytesPushedFromPeers),
+        double(info.fragmentsPushedFromPeers), double(info.bytesRequestedFromPeers), double(info.fragmentsRequestedFromPeers),
+        info.sendControlBytesPerSecondToServer, info.receiveDataBytesPerSecondFromServer, double(info.bytesReceivedFromServer),
+        double(info.fragmentsReceivedFromServer), info.receiveDataBytesPerSecondFromIPMulticast, double(info.bytesReceivedFromIPMulticast),
+        double(info.fragmentsReceivedFromIPMulticast)};
+    ClassClosure* cls = playerToplevel()->playerClass(scriptblocks::player::classes::NetStreamMulticastInfo::id);
+    Atom argv[1 + std::size(values)] = {cls->atom()};
+    for (size_t i = 0; i < std::size(values); ++i)
+        argv[i + 1] = core()->doubleToAtom(values[i]);
+    return atomPointer<OxmObject>(cls->construct(int(std::size(values)), argv));
+}
+
 OxmObject* NetStreamObject::get_info()
 {
     media::stream::NetStreamCore* stream = validCore();
@@ -671,14 +696,14 @@ double NetStreamObject::multicastSetting(int index)
     media::stream::NetStreamCore* stream = streamCore();
     if (!session || !stream || stream->groupSpecifier().empty())
         return 0;
-    return session->multicastSettings().get(index);
+    return session->multicastSetting(*stream, index);
 }
 
 void NetStreamObject::setMulticastSetting(int index, double value)
 {
     PeerSessionTransport* session = peerPropertySession();
     if (session && streamCore())
-        session->multicastSettings().set(index, value);
+        session->setMulticastSetting(*streamCore(), index, value);
 }
 
 media::stream::NetStreamCore* NetStreamObject::sampleAccessCore()

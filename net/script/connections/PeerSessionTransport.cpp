@@ -62,6 +62,13 @@ bool PeerSessionTransport::stopped() const
 
 void PeerSessionTransport::detach()
 {
+    std::vector<GroupStream> groupStreams;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        groupStreams = m_groupStreams;
+    }
+    for (const GroupStream& entry : groupStreams)
+        closeGroupStream(*entry.stream);
     std::vector<std::unique_ptr<PeerStream>> streams;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -241,6 +248,7 @@ void PeerSessionTransport::forgetStream(media::stream::NetStreamCore& stream)
     // goes before its flows close.
     if (RtmfpStreamRecord* record = recordOf(stream))
         m_adapter->flushStream(record);
+    closeGroupStream(stream);
     std::unique_ptr<PeerStream> gone;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -355,19 +363,25 @@ void PeerSessionTransport::dispatchIncoming(const RtmfpStreamMessage& message)
         // A peer's message on a stream's record: into that stream, as if
         // the connection's route had read it.
         PeerStream* entry = peerStreamOf(message.record);
-        qnet::RtmpConnection* route = m_session ? m_session->transport() : nullptr;
-        if (!entry || !route || !m_queue || !peerMayDeliver(message))
-            return;
-        media::stream::KmxTag* tag = m_queue->makeRtmpMessage(message.type, message.payload.data(), uint32_t(message.payload.size()),
-            message.timestamp);
         // The record's id, not the core's: the core takes it on the
         // player's thread while the attached flow may already deliver.
-        tag->setStreamId(message.streamId);
-        route->injectIncoming(tag, &entry->stream->endpoint());
+        if (entry && peerMayDeliver(message))
+            injectInto(*entry->stream, message.streamId, message.type, message.payload.data(), message.payload.size(), message.timestamp);
         return;
     }
     if (m_queue)
         m_queue->pushIncoming(m_queue->makeRtmpMessage(message.type, message.payload.data(), uint32_t(message.payload.size()), message.timestamp));
+}
+
+void PeerSessionTransport::injectInto(media::stream::NetStreamCore& stream, uint32_t streamId, uint8_t type, const uint8_t* payload,
+    size_t length, uint32_t timestamp)
+{
+    qnet::RtmpConnection* route = m_session ? m_session->transport() : nullptr;
+    if (!route || !m_queue)
+        return;
+    media::stream::KmxTag* tag = m_queue->makeRtmpMessage(type, payload, uint32_t(length), timestamp);
+    tag->setStreamId(streamId);
+    route->injectIncoming(tag, &stream.endpoint());
 }
 
 void PeerSessionTransport::onIncomingPeerFlow(int32_t pending, uint32_t streamId)

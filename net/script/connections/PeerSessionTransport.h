@@ -22,6 +22,7 @@
 #include "media/stream/core/StreamConnectionLink.h"
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 #include "net/realtime/rtmfp/streamflows/RtmfpStreamFlowRules.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupListener.h"
 #include "net/script/connections/MulticastSettings.h"
 
 #include <atomic>
@@ -36,6 +37,8 @@
 #include <vector>
 
 namespace media::stream { class NetStreamCore; }
+class RtmfpGroupHandle;
+struct NetStreamMulticastInfo;
 namespace qnet { class RtmpMessageQueue; }
 
 namespace coreplayer {
@@ -119,6 +122,24 @@ public:
     size_t pendingPeerCount();
     int32_t refusedPeerCount() const { return m_refusedPeers.load(); }
 
+    // Streams bound to a group (PeerSessionGroupStreams.cpp; player
+    // thread): each holds a handle of the adapter's groups engine, joined
+    // with the stream's specifier on its first publish or play and given
+    // the session's multicast tuning. What the handle plays reaches the
+    // stream as a server's messages would; what the stream sends is
+    // published through it.
+    bool publishToGroup(media::stream::NetStreamCore& stream, const std::string& name);
+    void unpublishFromGroup(media::stream::NetStreamCore& stream);
+    // 0 when the handle now waits for the name (empty: stops playing).
+    int playFromGroup(media::stream::NetStreamCore& stream, const std::string& name);
+    bool sendGroupMessage(media::stream::NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp);
+    // A multicast setting: kept, and applied to the stream's handle when
+    // it has one; read from the handle when it has one.
+    void setMulticastSetting(media::stream::NetStreamCore& stream, int index, double value);
+    double multicastSetting(media::stream::NetStreamCore& stream, int index);
+    // The stream's multicast statistics; false without a stream in use.
+    bool groupStreamInfo(media::stream::NetStreamCore& stream, NetStreamMulticastInfo& out);
+
     bool groupsReady() const { return m_groupsReady.load(); }
     RtmfpConnection& adapter() { return *m_adapter; }
     // The multicast tuning its group streams read and write (player thread).
@@ -162,6 +183,31 @@ private:
     std::atomic<bool> m_failed {false};
     std::atomic<bool> m_connected {false};
     std::atomic<int32_t> m_refusedPeers {0};
+    // The group-bound streams and their handles (the adapter's thread
+    // touches the handles only); under m_lock.
+    class GroupStreamListener final : public RtmfpGroupListener {
+    public:
+        explicit GroupStreamListener(PeerSessionTransport& transport) : m_transport(transport) { }
+        void onStreamMessage(RtmfpGroupHandle*, void* cookie, const uint8_t* bytes, size_t length, uint64_t, uint32_t) override;
+
+    private:
+        PeerSessionTransport& m_transport;
+    };
+    struct GroupStream {
+        media::stream::NetStreamCore* stream;
+        RtmfpGroupHandle* handle;
+    };
+    std::vector<GroupStream> m_groupStreams;
+    std::unique_ptr<GroupStreamListener> m_groupListener;
+    // The stream's handle, joined on first use (null when none can be).
+    RtmfpGroupHandle* groupHandle(media::stream::NetStreamCore& stream, bool join);
+    void closeGroupStream(media::stream::NetStreamCore& stream);
+    // A message for the stream (under its id 'streamId'), as if the
+    // connection's route had read it (under m_lock).
+    void injectInto(media::stream::NetStreamCore& stream, uint32_t streamId, uint8_t type, const uint8_t* payload, size_t length,
+        uint32_t timestamp);
+    // A message the handle played, on the adapter's thread.
+    void deliverGroupMessage(media::stream::NetStreamCore* stream, const uint8_t* bytes, size_t length);
     std::unique_ptr<RtmfpConnection> m_adapter;
     MulticastSettings m_multicast;
 };

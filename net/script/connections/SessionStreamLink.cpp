@@ -110,6 +110,32 @@ bool SessionStreamLink::peerStreamFacts(NetStreamCore& stream, PeerStreamFacts& 
     return peer && peer->streamFacts(stream, out);
 }
 
+bool SessionStreamLink::routesGroups() const { return m_session.peerSession() != nullptr; }
+
+bool SessionStreamLink::publishToGroup(NetStreamCore& stream, const std::string& name)
+{
+    PeerSessionTransport* peer = m_session.peerSession();
+    return peer && peer->publishToGroup(stream, name);
+}
+
+void SessionStreamLink::unpublishFromGroup(NetStreamCore& stream)
+{
+    if (PeerSessionTransport* peer = m_session.peerSession())
+        peer->unpublishFromGroup(stream);
+}
+
+int SessionStreamLink::playFromGroup(NetStreamCore& stream, const std::string& name)
+{
+    PeerSessionTransport* peer = m_session.peerSession();
+    return peer ? peer->playFromGroup(stream, name) : 1;
+}
+
+bool SessionStreamLink::sendGroupMessage(NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp)
+{
+    PeerSessionTransport* peer = m_session.peerSession();
+    return peer && peer->sendGroupMessage(stream, kind, bytes, timestamp);
+}
+
 uint32_t SessionStreamLink::newPeerStreamId()
 {
     if (!m_session.peerSession())

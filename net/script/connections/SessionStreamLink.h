@@ -54,6 +54,11 @@ public:
     bool sendPeerMessage(media::stream::NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp) override;
     bool peerStreamFacts(media::stream::NetStreamCore& stream, PeerStreamFacts& out) override;
     // Ids from 65536 up, below the server's (24-bit message stream ids).
+    bool routesGroups() const override;
+    bool publishToGroup(media::stream::NetStreamCore& stream, const std::string& name) override;
+    void unpublishFromGroup(media::stream::NetStreamCore& stream) override;
+    int playFromGroup(media::stream::NetStreamCore& stream, const std::string& name) override;
+    bool sendGroupMessage(media::stream::NetStreamCore& stream, uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp) override;
     uint32_t newPeerStreamId() override;
     std::vector<media::stream::NetStreamCore*> linkedStreams() override;
     void linkStream(media::stream::NetStreamCore& stream) override;

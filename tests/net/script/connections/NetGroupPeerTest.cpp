@@ -14,6 +14,7 @@
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/PeerSessionTransport.h"
+#include "scriptblocks/player/ids/NetStreamIds.h"
 #include "tests/net/realtime/peers/TestPeer.h"
 
 #include <algorithm>
@@ -72,6 +73,20 @@ public:
         return -1;
     }
     static RtmfpConnection& adapterOf(Atom c) { return connectionOf(c)->session()->peerSession()->adapter(); }
+    // Two connections to the server, their netStatus events logged; true
+    // once both peer sessions are connected.
+    bool connectTwo(const peertest::TestPeer& server, Atom& c1, Atom& c2)
+    {
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        c1 = bound.call("connection");
+        c2 = bound.call("connection");
+        for (Atom c : {c1, c2}) {
+            bound.call("listen", {c, text("netStatus")});
+            EXPECT_EQ(call(c, "connect", {text(url.c_str())}), "undefined");
+        }
+        return tickUntil([&] { return connectionOf(c1)->hasConnectedPeerSession() && connectionOf(c2)->hasConnectedPeerSession(); },
+            "both connections");
+    }
 };
 
 std::string pythonHex(const std::string& expression)
@@ -99,15 +114,8 @@ TEST(NetGroupPeer, TwoConnectionsJoinOneGroupAndHearItsEventsInOrder)
     GroupRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.startGroups());
-        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
-        Atom c1 = run.bound.call("connection");
-        Atom c2 = run.bound.call("connection");
-        for (Atom c : {c1, c2}) {
-            run.bound.call("listen", {c, run.text("netStatus")});
-            EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
-        }
-        ASSERT_TRUE(run.tickUntil([&] { return run.connectionOf(c1)->hasConnectedPeerSession() && run.connectionOf(c2)->hasConnectedPeerSession(); },
-            "both connections"));
+        Atom c1 = kUndefinedAtom, c2 = kUndefinedAtom;
+        ASSERT_TRUE(run.connectTwo(server, c1, c2));
         const std::string first = run.get(c1, "nearID");
         const std::string second = run.get(c2, "nearID");
 
@@ -307,6 +315,128 @@ TEST(NetGroupPeer, TheServerChannelTellsTheServerTheGroupsAddress)
     EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const std::string& l) {
         return l.rfind("message ", 0) == 0 && l.find(" 1 " + hex.substr(4)) != std::string::npos;
     }), log.end()) << all << " " << hex;
+}
+
+
+// Streams bound to a multicast group: one connection publishes "live"
+// through its stream's group handle, the other's stream plays the name
+// from the group and its client hears the published data in order. The
+// window the publisher set (in seconds) travels with the stream and is
+// what the player's handle reads back once attached.
+TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
+{
+    peertest::TestPeer server("rtmfp_server.py", "group", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    GroupRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.startGroups());
+        Atom c1 = kUndefinedAtom, c2 = kUndefinedAtom;
+        ASSERT_TRUE(run.connectTwo(server, c1, c2));
+        const std::string first = run.get(c1, "nearID");
+        auto multicastSpec = [&](const std::string& bootstrap) {
+            Atom spec = run.bound.call("specifier", {run.text("cast")});
+            run.put(spec, "multicastEnabled", kTrueAtom);
+            if (!bootstrap.empty())
+                run.call(spec, "addBootstrapPeer", {run.text(bootstrap.c_str())});
+            return run.call(spec, "groupspecWithAuthorizations");
+        };
+        const std::string spec1 = multicastSpec("");
+        const std::string spec2 = multicastSpec(first);
+        auto stream = [&](Atom connection, const std::string& spec) {
+            ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::NetStream::id);
+            Atom argv[] = {cls->atom(), connection, run.text(spec.c_str())};
+            Atom made = cls->construct(2, argv);
+            run.bound.call("listen", {made, run.text("netStatus")});
+            return made;
+        };
+        Atom publisher = stream(c1, spec1);
+        Atom player = stream(c2, spec2);
+        auto heard = [&](Atom target) {
+            std::vector<std::string> out;
+            for (const std::string& line : run.heardBy(target, {"level", "description"}))
+                out.push_back(line);
+            return out;
+        };
+
+        // A name the group cannot publish, then the window given before
+        // the publish, in seconds.
+        EXPECT_EQ(run.call(publisher, "publish", {run.text("")}), "undefined");
+        EXPECT_EQ(run.put(publisher, "multicastWindowDuration", run.number(4)), "undefined");
+        EXPECT_EQ(run.call(publisher, "publish", {run.text("live")}), "undefined");
+        EXPECT_EQ(heard(publisher), (std::vector<std::string> {"NetStream.Publish.BadName level=error",
+            "NetStream.Publish.Start level=status description=live is now published."}));
+        EXPECT_EQ(run.get(publisher, "multicastWindowDuration"), "4");
+
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        client->setAtomProperty(run.core()->strings().internConstantString("onText")->toAtom(), run.bound.globalProperty("heard"));
+        EXPECT_EQ(run.put(player, "client", client->atom()), "undefined");
+        EXPECT_EQ(run.call(player, "play", {run.text("live")}), "undefined");
+        EXPECT_EQ(heard(player), (std::vector<std::string> {"NetStream.Play.Reset level=status description=Playing and resetting live",
+            "NetStream.Play.Start level=status description=Started playing live"}));
+        // The members find each other through the group (the NetGroups
+        // of the same specifiers show it).
+        Atom g1 = kUndefinedAtom, g2 = kUndefinedAtom;
+        ASSERT_EQ(run.make("group", {c1, run.text(spec1.c_str())}, &g1), "[object NetGroup]");
+        ASSERT_EQ(run.make("group", {c2, run.text(spec2.c_str())}, &g2), "[object NetGroup]");
+        ASSERT_TRUE(run.tickUntil([&] { return run.get(g1, "neighborCount") == "1" && run.get(g2, "neighborCount") == "1"; }, "the neighbours"));
+
+        // Both streams have ids of their connections' own.
+        EXPECT_NE(ConnectRun::streamOf(publisher)->streamCore()->streamId(), 0u);
+        EXPECT_NE(ConnectRun::streamOf(player)->streamCore()->streamId(), 0u);
+
+        // A player joins a live stream where it is: the publisher sends
+        // until the player hears one, then three more, which arrive each
+        // once and in order after it.
+        auto lines = [&](const std::string& text) {
+            const ConnectRun::Lines all = run.logged();
+            return std::count(all.begin(), all.end(), text);
+        };
+        ASSERT_TRUE(run.tickUntil([&] {
+            run.call(publisher, "send", {run.text("onText"), run.text("warm")});
+            return lines("warm") > 0;
+        }, "the first data")) << ::testing::PrintToString(run.logged());
+        const std::vector<std::string> texts {"one", "two", "three"};
+        for (const std::string& t : texts)
+            EXPECT_EQ(run.call(publisher, "send", {run.text("onText"), run.text(t.c_str())}), "undefined");
+        auto received = [&] {
+            std::vector<std::string> out;
+            for (const std::string& line : run.logged())
+                if (line == "warm" || std::find(texts.begin(), texts.end(), line) != texts.end())
+                    out.push_back(line);
+            while (!out.empty() && out.front() == "warm")
+                out.erase(out.begin());
+            return out;
+        };
+        ASSERT_TRUE(run.tickUntil([&] { return received().size() >= texts.size(); }, "the published data")) << ::testing::PrintToString(run.logged());
+        EXPECT_EQ(received(), texts);
+        // The player's handle took the stream's window.
+        EXPECT_EQ(run.get(player, "multicastWindowDuration"), "4");
+        // The statistics of the stream each handle uses: the player took
+        // fragments from its peer (pushed or fetched), the publisher gave
+        // them; a stream of no group has none.
+        Atom playerInfo = run.bound.call("get", {player, run.text("multicastInfo")});
+        Atom publisherInfo = run.bound.call("get", {publisher, run.text("multicastInfo")});
+        ASSERT_NE(run.get(player, "multicastInfo"), "null");
+        ASSERT_NE(run.get(publisher, "multicastInfo"), "null");
+        const double fromPeers = std::stod(run.get(playerInfo, "fragmentsPushedFromPeers")) + std::stod(run.get(playerInfo, "fragmentsRequestedFromPeers"));
+        const double toPeers = std::stod(run.get(publisherInfo, "fragmentsPushedToPeers")) + std::stod(run.get(publisherInfo, "fragmentsRequestedByPeers"));
+        EXPECT_GE(fromPeers, 4) << "the warm-up and the three";
+        EXPECT_GE(toPeers, fromPeers);
+        EXPECT_GT(std::stod(run.get(playerInfo, "receiveDataBytesPerSecond")), 0);
+        EXPECT_EQ(run.get(playerInfo, "fragmentsReceivedFromServer"), "0");
+        Atom plain = stream(c1, "connectToVRN");
+        EXPECT_EQ(run.get(plain, "multicastInfo"), "null");
+
+
+        for (Atom c : {c1, c2})
+            EXPECT_EQ(run.call(c, "close"), "undefined");
+        EXPECT_TRUE(qx::test::waitFor([&] {
+            run.list().serviceConnections();
+            return run.list().size() == 0 && run.list().retiredCount() == 0;
+        }, qx::test::Milliseconds(40000), "the adapters stopped"));
+        run.stop();
+    });
+    server.finish();
 }
 
 } // namespace
