@@ -184,8 +184,10 @@ void NetStreamCore::moveOutOfDirectQueue()
     // Audio stays out of the buffer: the channel starts again from the
     // buffered video's time.
     m_direct.clear();
+    // Unbuffered, every picture showed as it came: the stream's time is
+    // the picture on show when the clock fell behind it.
     if (!m_playState.clockResyncPending)
-        m_playState.clockTarget = m_playState.streamTimeMs();
+        m_playState.clockTarget = std::max<uint32_t>(m_playState.streamTimeMs(), uint32_t(std::max(0, m_playing.currentFrame().timestamp)));
     m_direct.setDirectMode(false);
     m_playState.requestClockResync(m_playState.clockTarget);
 }

@@ -48,6 +48,11 @@ bool DecoderSetUp::directMode() const
     return m_direct->directMode();
 }
 
+std::unique_lock<std::recursive_mutex> DecoderSetUp::lockDirect() const
+{
+    return m_direct ? std::unique_lock(m_direct->lock()) : std::unique_lock<std::recursive_mutex>();
+}
+
 const KmxTag* DecoderSetUp::headOf(int track) const
 {
     return directMode() ? m_direct->head(track) : m_queue.head(track);
@@ -55,9 +60,7 @@ const KmxTag* DecoderSetUp::headOf(int track) const
 
 bool DecoderSetUp::readyToDecode() const
 {
-    std::unique_lock<std::recursive_mutex> directHold;
-    if (m_direct)
-        directHold = std::unique_lock(m_direct->lock());
+    std::unique_lock<std::recursive_mutex> directHold = lockDirect();
     std::lock_guard hold(m_queue.lock());
     // 2. A server's stream waits for its play to start.
     if (!m_state.progressive && !m_state.appendedBytes && !m_state.started)
@@ -109,6 +112,7 @@ bool DecoderSetUp::detectFormats()
     for (;;) {
         std::unique_ptr<KmxTag> data;
         {
+            std::unique_lock<std::recursive_mutex> directHold = lockDirect();
             std::lock_guard hold(m_queue.lock());
             const KmxTag* head = headOf(KmxTag::kDataTrack);
             if (!head || head->timestamp() > kLeadingDataTime)
@@ -119,9 +123,7 @@ bool DecoderSetUp::detectFormats()
         if (!readyToDecode())
             return false;
     }
-    std::unique_lock<std::recursive_mutex> directHold;
-    if (m_direct)
-        directHold = std::unique_lock(m_direct->lock());
+    std::unique_lock<std::recursive_mutex> directHold = lockDirect();
     std::lock_guard hold(m_queue.lock());
     // 2.
     const KmxTag* video = headOf(KmxTag::kVideoTrack);

@@ -105,6 +105,9 @@ public:
     // Direct mode: tags come from the direct queue. The caller holds its
     // lock when the answer must stay true.
     bool directMode() const;
+    // The direct queue's lock (none without one): taken before the tag
+    // queue's.
+    std::unique_lock<std::recursive_mutex> lockDirect() const;
     // The head of 'track' in the queue the stream reads now.
     const KmxTag* headOf(int track) const;
 

@@ -152,9 +152,7 @@ int PlayingStream::deliverTags()
             return delivered;
         std::unique_ptr<KmxTag> data;
         {
-            std::unique_lock<std::recursive_mutex> directHold;
-            if (DirectTagQueue* direct = m_setUp.directQueue())
-                directHold = std::unique_lock(direct->lock());
+            std::unique_lock<std::recursive_mutex> directHold = m_setUp.lockDirect();
             std::lock_guard hold(m_queue.lock());
             const int track = nextTrack();
             if (track < 0) {
@@ -256,9 +254,10 @@ void PlayingStream::saveConfiguration(const KmxTag& tag)
 
 void PlayingStream::replayConfigs()
 {
+    std::unique_lock<std::recursive_mutex> directHold = m_setUp.lockDirect();
     std::lock_guard hold(m_queue.lock());
     const auto replay = [&](const std::unique_ptr<KmxTag>& saved, int track, TagConfiguration kind) {
-        const KmxTag* head = m_queue.head(track);
+        const KmxTag* head = m_setUp.headOf(track);
         if (!saved || (head && configurationOf(*head) == kind))
             return;
         std::unique_ptr<KmxTag> copy = saved->clone();
