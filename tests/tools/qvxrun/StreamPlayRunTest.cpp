@@ -1309,6 +1309,33 @@ TEST(StreamPlayRun, AVideoAttachedWhenTheH264OfAnAudioLedStreamJoinsShowsItAndTh
     fs::remove_all(dir);
 }
 
+// Plays the server's stream "clip" of 'app' for 'frames' frames (paced on
+// the real clock) while ffmpeg publishes 'clip' there in real time from
+// frame 'publishFrame' on; the sound goes to 'wav' when one is named. The
+// publisher must start and end.
+Played playWhilePublished(const fs::path& runDir, const std::string& app, const fs::path& clip, int frames, int publishFrame,
+                          const std::string& parameters, const std::string& wav = {})
+{
+    std::unique_ptr<qx::test::ChildProcess> publisher;
+    Played played = play(streamPlayMovie({}, frames), runDir, 0, 0, frames, "server=" + app + "&url=clip" + parameters,
+                         [&](MovieRunOptions& options) {
+                             if (!wav.empty())
+                                 options.audio = wav;
+                             options.afterFrame = [&](CorePlayer&, int frame) {
+                                 if (frame == publishFrame)
+                                     publisher = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
+                                         .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip.string(), "-c", "copy",
+                                                  "-f", "flv", app + "/clip"}});
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                             };
+                         });
+    EXPECT_TRUE(publisher && publisher->started());
+    if (publisher) {
+        EXPECT_TRUE(publisher->waitForExit(qx::test::Milliseconds(20000)));
+    }
+    return played;
+}
+
 // A movie whose stream plays an H.264 and AAC live stream from nginx's RTMP
 // module, which ffmpeg publishes in real time once the movie has
 // subscribed (the frames are paced on the real clock meanwhile): each
@@ -1335,20 +1362,7 @@ TEST(StreamPlayRun, H264AndAacFromAnRtmpServerShowAndSound)
     constexpr int kRunFrames = 120;
     constexpr int kPublishFrame = 10;
     const std::string wav = (dir / "live.wav").string();
-    std::unique_ptr<qx::test::ChildProcess> publisher;
-    const Played played = play(streamPlayMovie({}, kRunFrames), dir / "run", 0, 0, kRunFrames, "server=" + app + "&url=clip",
-                               [&](MovieRunOptions& options) {
-                                   options.audio = wav;
-                                   options.afterFrame = [&](CorePlayer&, int frame) {
-                                       if (frame == kPublishFrame)
-                                           publisher = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
-                                               .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip.string(), "-c",
-                                                        "copy", "-f", "flv", app + "/clip"}});
-                                       std::this_thread::sleep_for(std::chrono::milliseconds(40));
-                                   };
-                               });
-    ASSERT_TRUE(publisher && publisher->started());
-    EXPECT_TRUE(publisher->waitForExit(qx::test::Milliseconds(20000)));
+    const Played played = playWhilePublished(dir / "run", app, clip, kRunFrames, kPublishFrame, "", wav);
     ASSERT_EQ(played.status, 0) << played.text;
     // A line that starts so (the server's descriptions follow the codes).
     const auto has = [&](const std::string& start) {
@@ -1405,19 +1419,7 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamAndBufferTimeChangesKeepPlaying)
         const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp((run / "nginx").string());
         ASSERT_NE(nginx->port(), 0) << nginx->failure();
         const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
-        std::unique_ptr<qx::test::ChildProcess> publisher;
-        const Played played = play(streamPlayMovie({}, c.frames), run / "run", 0, 0, c.frames, "server=" + app + "&url=clip" + c.parameters,
-                                   [&](MovieRunOptions& options) {
-                                       options.afterFrame = [&](CorePlayer&, int frame) {
-                                           if (frame == kPublishFrame)
-                                               publisher = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
-                                                   .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip.string(), "-c",
-                                                            "copy", "-f", "flv", app + "/clip"}});
-                                           std::this_thread::sleep_for(std::chrono::milliseconds(40));
-                                       };
-                                   });
-        ASSERT_TRUE(publisher && publisher->started());
-        EXPECT_TRUE(publisher->waitForExit(qx::test::Milliseconds(20000)));
+        const Played played = playWhilePublished(run / "run", app, clip, c.frames, kPublishFrame, c.parameters);
         ASSERT_EQ(played.status, 0) << played.text;
         EXPECT_NE(std::find(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Start Start live"), played.lines.end())
             << played.text;
