@@ -51,12 +51,16 @@ public:
     uint64_t trackBytes(int track) const;
     // 0 when nothing was pushed since the last clear.
     int64_t msSinceLastPush(int64_t nowMs) const;
+    // The stream plays from this queue (direct mode); under the lock.
+    bool directMode() const { return m_directMode; }
+    void setDirectMode(bool on) { m_directMode = on; }
 
 private:
     mutable std::recursive_mutex m_lock;
     std::array<TagList, KmxTag::kTrackCount> m_tracks;
     int64_t m_lastPushAt = 0;
     bool m_pushed = false;
+    bool m_directMode = false;
 };
 
 }

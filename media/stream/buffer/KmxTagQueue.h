@@ -161,6 +161,7 @@ public:
     bool fullPosted() const { return m_fullPosted; }
     bool flushPending() const { return m_flushPending; }
     bool waitForKeyframe() const { return m_waitForKeyframe; }
+    void clearWaitForKeyframe() { m_waitForKeyframe = false; }
     uint32_t lastTakenTime() const { return m_lastTakenTime; }
     uint32_t lastVideoTime() const { return m_lastVideoTime; }
 

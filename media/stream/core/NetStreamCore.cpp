@@ -36,6 +36,7 @@ NetStreamCore::NetStreamCore(legacy::ScriptHeap& heap, StreamConnectionLink& con
     for (ByteRateMeter& meter : m_meters)
         meter.setConnection(&connection);
     registerChannels();
+    m_playing.setDirectQueue(&m_direct);
     resetDecoding(true, false);
     if (connection.uri() != "null")
         m_connectionUri = connection.uri();
@@ -143,7 +144,7 @@ void NetStreamCore::setBufferTime(uint32_t ms)
             applyBufferTime(value, false);
             // Only a stream that went direct has tags to move back and a
             // clock to resync; a first buffer time changes neither.
-            if (old == 0 && value != 0 && m_directMode)
+            if (old == 0 && value != 0 && m_direct.directMode())
                 moveOutOfDirectQueue();
         } else {
             moveIntoDirectQueue();
@@ -163,12 +164,15 @@ void NetStreamCore::moveIntoDirectQueue()
             wakeFeeder();
         }
     }
-    m_directMode = true;
+    m_direct.setDirectMode(true);
     m_playState.clockResyncPending = true;
 }
 
 void NetStreamCore::moveOutOfDirectQueue()
 {
+    // Buffered again from whatever the direct queue held: no keyframe is
+    // awaited (the decoder already has the pictures before them).
+    m_playback.clearWaitForKeyframe();
     for (int track : {KmxTag::kDataTrack, KmxTag::kVideoTrack}) {
         while (std::unique_ptr<KmxTag> tag = m_direct.pop(track, DirectTagQueue::kEverything)) {
             if (track == KmxTag::kDataTrack)
@@ -180,9 +184,11 @@ void NetStreamCore::moveOutOfDirectQueue()
     // Audio stays out of the buffer: the channel starts again from the
     // buffered video's time.
     m_direct.clear();
+    // Unbuffered, every picture showed as it came: the stream's time is
+    // the picture on show when the clock fell behind it.
     if (!m_playState.clockResyncPending)
-        m_playState.clockTarget = m_playState.streamTimeMs();
-    m_directMode = false;
+        m_playState.clockTarget = std::max<uint32_t>(m_playState.streamTimeMs(), uint32_t(std::max(0, m_playing.currentFrame().timestamp)));
+    m_direct.setDirectMode(false);
     m_playState.requestClockResync(m_playState.clockTarget);
 }
 
@@ -393,7 +399,7 @@ uint32_t NetStreamCore::bufferLength() const
     if (m_bufferTime != 0)
         return m_playback.length();
     std::lock_guard hold(m_direct.lock());
-    return m_directMode ? m_direct.span() : 0;
+    return m_direct.directMode() ? m_direct.span() : 0;
 }
 
 uint64_t NetStreamCore::trackBufferBytes(int track) const
@@ -418,7 +424,7 @@ double NetStreamCore::trackBufferLength(int track) const
 void NetStreamCore::setDirectMode(bool on)
 {
     std::lock_guard hold(m_direct.lock());
-    m_directMode = on;
+    m_direct.setDirectMode(on);
     if (!on)
         m_direct.clear();
 }
@@ -426,7 +432,7 @@ void NetStreamCore::setDirectMode(bool on)
 bool NetStreamCore::directMode() const
 {
     std::lock_guard hold(m_direct.lock());
-    return m_directMode;
+    return m_direct.directMode();
 }
 
 }

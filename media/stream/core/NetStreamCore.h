@@ -750,9 +750,9 @@ private:
     TagList m_feederData;
     // The incoming commands' lock.
     mutable std::recursive_mutex m_readerLock;
-    // The direct queue (while the buffer time is 0); m_directMode under its lock.
+    // The direct queue (while the buffer time is 0), with the direct-mode
+    // flag under its lock.
     DirectTagQueue m_direct;
-    bool m_directMode = false;
 
     uint32_t m_streamId = 0;
     bool m_streamIdBound = false;

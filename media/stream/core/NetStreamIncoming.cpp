@@ -76,7 +76,7 @@ void NetStreamCore::enterDirectMode(KmxTag* message)
 {
     {
         std::lock_guard hold(m_direct.lock());
-        m_directMode = true;
+        m_direct.setDirectMode(true);
         if (message)
             m_direct.push(std::unique_ptr<KmxTag>(message), playerTime());
     }

@@ -9,6 +9,10 @@ namespace media::stream {
 namespace {
 
 constexpr uint32_t kBufferedEnough = 2000;
+// An unbuffered stream starts on more than this span (ms), or once nothing
+// entered its queue for more than kDirectQuiet ms.
+constexpr uint32_t kDirectEnough = 49;
+constexpr int64_t kDirectQuiet = 249;
 constexpr uint32_t kLatencyMargin = 350;
 constexpr uint32_t kLatencyLow = 100;
 constexpr uint32_t kLatencyHigh = 2000;
@@ -36,19 +40,39 @@ DecoderSetUp::~DecoderSetUp()
     releaseComponent();
 }
 
+bool DecoderSetUp::directMode() const
+{
+    if (!m_direct)
+        return false;
+    std::lock_guard hold(m_direct->lock());
+    return m_direct->directMode();
+}
+
+std::unique_lock<std::recursive_mutex> DecoderSetUp::lockDirect() const
+{
+    return m_direct ? std::unique_lock(m_direct->lock()) : std::unique_lock<std::recursive_mutex>();
+}
+
+const KmxTag* DecoderSetUp::headOf(int track) const
+{
+    return directMode() ? m_direct->head(track) : m_queue.head(track);
+}
+
 bool DecoderSetUp::readyToDecode() const
 {
+    std::unique_lock<std::recursive_mutex> directHold = lockDirect();
     std::lock_guard hold(m_queue.lock());
     // 2. A server's stream waits for its play to start.
     if (!m_state.progressive && !m_state.appendedBytes && !m_state.started)
         return false;
-    // 3. Without a buffer time only the unbuffered queue could feed it.
-    if (m_queue.bufferTime() == 0)
+    // 3. Without a buffer time only the unbuffered queue can feed it.
+    const bool direct = directMode();
+    if (m_queue.bufferTime() == 0 && !direct)
         return false;
     // 4.
     uint32_t longest = 0;
     for (int track = 0; track < KmxTag::kTrackCount; ++track)
-        longest = std::max(longest, m_queue.trackLength(track));
+        longest = std::max(longest, direct ? m_direct->trackSpan(track) : m_queue.trackLength(track));
     const bool finished = (m_state.progressive || m_state.appendedBytes) ? m_queue.endOfInput() : m_state.stopped;
     // Nothing queued waits for more, unless no more can come: then set-up
     // concludes that there is nothing to decode.
@@ -56,11 +80,13 @@ bool DecoderSetUp::readyToDecode() const
         return finished;
     // 5. Still buffering toward the buffer time with one track and more to come.
     const uint32_t length = std::max(m_queue.bufferLength(true), longest);
-    const bool both = m_queue.trackCount(KmxTag::kAudioTrack) && m_queue.trackCount(KmxTag::kVideoTrack);
-    if (m_queue.buffering() && length < kBufferedEnough && !both && !finished)
+    const bool both = direct ? m_direct->count(KmxTag::kAudioTrack) && m_direct->count(KmxTag::kVideoTrack)
+                             : m_queue.trackCount(KmxTag::kAudioTrack) && m_queue.trackCount(KmxTag::kVideoTrack);
+    if (m_queue.bufferTime() != 0 && m_queue.buffering() && length < kBufferedEnough && !both && !finished)
         return false;
-    // 6. Not in direct mode: ready.
-    return true;
+    // 6. Unbuffered: enough to start on, both tracks, or nothing more
+    // arriving for a while.
+    return !direct || length > kDirectEnough || both || m_direct->msSinceLastPush(m_host.playerTime()) > kDirectQuiet;
 }
 
 void DecoderSetUp::clearFormats()
@@ -86,32 +112,34 @@ bool DecoderSetUp::detectFormats()
     for (;;) {
         std::unique_ptr<KmxTag> data;
         {
+            std::unique_lock<std::recursive_mutex> directHold = lockDirect();
             std::lock_guard hold(m_queue.lock());
-            const KmxTag* head = m_queue.head(KmxTag::kDataTrack);
+            const KmxTag* head = headOf(KmxTag::kDataTrack);
             if (!head || head->timestamp() > kLeadingDataTime)
                 break;
-            data = m_queue.popNext(KmxTag::kDataTrack);
+            data = directMode() ? m_direct->pop(KmxTag::kDataTrack, DirectTagQueue::kEverything) : m_queue.popNext(KmxTag::kDataTrack);
         }
         m_host.dispatchDataTag(std::move(data));
         if (!readyToDecode())
             return false;
     }
+    std::unique_lock<std::recursive_mutex> directHold = lockDirect();
     std::lock_guard hold(m_queue.lock());
     // 2.
-    const KmxTag* video = m_queue.head(KmxTag::kVideoTrack);
+    const KmxTag* video = headOf(KmxTag::kVideoTrack);
     if (video) {
         const int codec = video->codecId();
         m_videoCodec = codec <= 0 ? kNoVideo : codec;
     }
     // 3. The first audio with data, or the last one.
-    const KmxTag* audio = m_queue.head(KmxTag::kAudioTrack);
+    const KmxTag* audio = headOf(KmxTag::kAudioTrack);
     while (audio && audio->dataSize() == 0 && audio->next)
         audio = audio->next;
     if (!audio) {
         m_audioFlags = kNoAudio;
     } else {
         const int64_t gap = video ? int64_t(audio->timestamp()) - int64_t(video->timestamp()) : 0;
-        if (video && gap > 0 && gap < kAudioGapLimit && audio == m_queue.head(KmxTag::kAudioTrack))
+        if (video && gap > 0 && gap < kAudioGapLimit && audio == headOf(KmxTag::kAudioTrack))
             m_pending.push_back(MediaSample::marker(MediaSample::kEndOfAudio, video->timestamp()));
         if ((!video || gap < kAudioGapLimit) && audio->dataSize() > 0)
             m_audioFlags = audio->data()[0];

@@ -11,6 +11,7 @@
 // queues and posts nothing under it.
 
 #include "media/stream/buffer/KmxTagQueue.h"
+#include "media/stream/buffer/DirectTagQueue.h"
 #include "media/stream/buffer/StreamPlayState.h"
 #include "media/stream/decode/MediaComponent.h"
 #include "media/stream/decode/MediaFormat.h"
@@ -52,6 +53,8 @@ public:
     // The component is about to be rebuilt: a feeder thread delivering to
     // it stops (it starts again once set-up made the new one).
     virtual void stopDelivery() { }
+    // The player's clock in ms (when tags entered the direct queue).
+    virtual uint32_t playerTime() const { return 0; }
 
 protected:
     ~DecodingHost() = default;
@@ -96,7 +99,19 @@ public:
     // The hardware choice the installed component was set up with.
     bool componentHardwareChoice() const { return m_componentHardware; }
 
-    // Enough is queued to choose the formats (no display, no direct queue).
+    // The unbuffered queue the stream reads in direct mode (null: none).
+    void setDirectQueue(DirectTagQueue* direct) { m_direct = direct; }
+    DirectTagQueue* directQueue() const { return m_direct; }
+    // Direct mode: tags come from the direct queue. The caller holds its
+    // lock when the answer must stay true.
+    bool directMode() const;
+    // The direct queue's lock (none without one): taken before the tag
+    // queue's.
+    std::unique_lock<std::recursive_mutex> lockDirect() const;
+    // The head of 'track' in the queue the stream reads now.
+    const KmxTag* headOf(int track) const;
+
+    // Enough is queued to choose the formats (no display).
     bool readyToDecode() const;
     // Reads the formats from the queued heads; false when a data tag it
     // dispatched left the stream not ready.
@@ -146,6 +161,7 @@ private:
     void releaseComponent();
 
     KmxTagQueue& m_queue;
+    DirectTagQueue* m_direct = nullptr;
     StreamPlayState& m_state;
     DecodingHost& m_host;
     uint32_t m_options = 0;

@@ -152,8 +152,9 @@ int PlayingStream::deliverTags()
             return delivered;
         std::unique_ptr<KmxTag> data;
         {
+            std::unique_lock<std::recursive_mutex> directHold = m_setUp.lockDirect();
             std::lock_guard hold(m_queue.lock());
-            const int track = m_queue.earliestTrack();
+            const int track = nextTrack();
             if (track < 0) {
                 // Everything went and no more comes: the decoders may let
                 // out what they hold back.
@@ -164,14 +165,14 @@ int PlayingStream::deliverTags()
                 return delivered;
             }
             m_endOfStreamSent = false;
-            const KmxTag* head = m_queue.head(track);
+            const KmxTag* head = m_setUp.headOf(track);
             if (track == KmxTag::kAudioTrack && m_audioUnavailable) {
-                m_queue.take(track);
+                takeHead(track, false);
                 ++m_droppedAudio;
                 continue;
             }
             if (track == KmxTag::kDataTrack || track == KmxTag::kOtherTrack) {
-                data = m_queue.takeForDecoder();
+                data = takeHead(track);
             } else {
                 if (track == KmxTag::kVideoTrack && head->dataSize() >= 1 && !isCommand(*head)
                     && head->codecId() != m_deliveredCodec && !adoptCodecChange(*component, *head))
@@ -195,13 +196,51 @@ int PlayingStream::deliverTags()
                 }
                 m_host.recordDecodeInput(*head);
                 saveConfiguration(*head);
-                m_queue.takeForDecoder();
+                takeHead(track);
             }
         }
         if (data && data->kind() == KmxTag::kData)
             m_host.dispatchDataTag(std::move(data));
         ++delivered;
     }
+}
+
+int PlayingStream::nextTrack()
+{
+    if (!m_setUp.directMode())
+        return m_queue.earliestTrack();
+    DirectTagQueue& direct = *m_setUp.directQueue();
+    // A disposable picture with a later one queued is not decoded.
+    while (const KmxTag* video = direct.head(KmxTag::kVideoTrack)) {
+        if (!video->next || !DirectTagQueue::isDisposable(*video))
+            break;
+        direct.pop(KmxTag::kVideoTrack, video->timestamp());
+    }
+    int earliest = -1;
+    for (int track = 0; track < KmxTag::kTrackCount; ++track) {
+        const KmxTag* head = direct.head(track);
+        if (head && (earliest < 0 || head->timestamp() < direct.head(earliest)->timestamp()))
+            earliest = track;
+    }
+    return earliest;
+}
+
+std::unique_ptr<KmxTag> PlayingStream::takeHead(int track, bool forDecoder)
+{
+    if (!m_setUp.directMode())
+        return forDecoder ? m_queue.takeForDecoder() : m_queue.take(track);
+    std::unique_ptr<KmxTag> tag = m_setUp.directQueue()->pop(track, m_setUp.headOf(track)->timestamp());
+    if (!forDecoder)
+        return tag;
+    if (track == KmxTag::kAudioTrack) {
+        m_state.deliveredAudioTime = tag->timestamp();
+        m_state.hasAudio = true;
+    } else if (track == KmxTag::kVideoTrack) {
+        m_state.deliveredVideoTime = tag->timestamp();
+        if (tag->dataSize() > 0 && !isCommand(*tag))
+            m_state.hasVideoCodec = true;
+    }
+    return tag;
 }
 
 void PlayingStream::saveConfiguration(const KmxTag& tag)
@@ -215,9 +254,10 @@ void PlayingStream::saveConfiguration(const KmxTag& tag)
 
 void PlayingStream::replayConfigs()
 {
+    std::unique_lock<std::recursive_mutex> directHold = m_setUp.lockDirect();
     std::lock_guard hold(m_queue.lock());
     const auto replay = [&](const std::unique_ptr<KmxTag>& saved, int track, TagConfiguration kind) {
-        const KmxTag* head = m_queue.head(track);
+        const KmxTag* head = m_setUp.headOf(track);
         if (!saved || (head && configurationOf(*head) == kind))
             return;
         std::unique_ptr<KmxTag> copy = saved->clone();
@@ -321,8 +361,12 @@ bool PlayingStream::frameStep(uint32_t now)
         deliverTags();
         m_host.runPasses(component);
     }
-    // 8. The clock jumps to a resync target at once (no audio clock here).
-    if (m_state.clockResyncPending && m_state.clockTarget != StreamPlayState::kNone) {
+    // 8. The clock jumps to a resync target at once (no audio clock here);
+    // an unbuffered stream has no target to wait for.
+    if (m_state.clockResyncPending && m_setUp.directMode()) {
+        m_state.clockResyncPending = false;
+        m_state.clockTarget = StreamPlayState::kNone;
+    } else if (m_state.clockResyncPending && m_state.clockTarget != StreamPlayState::kNone) {
         m_state.streamTime = m_state.clockTarget / 1000.0;
         m_state.clockResyncPending = false;
         m_state.clockTarget = StreamPlayState::kNone;
@@ -348,6 +392,9 @@ bool PlayingStream::takeAndShowFrame(uint32_t time)
     const bool finished = (m_state.progressive || m_state.appendedBytes) ? m_queue.endOfInput() : m_state.stopped;
     if (m_queue.bufferTime() != 0 && m_queue.buffering() && !m_firstFramePending && !finished)
         return false;
+    // 2. Unbuffered without audio: every decoded picture is due.
+    if (m_setUp.directMode() && m_setUp.audioFormat() == kNoAudio)
+        time = 0x7FFFFFFE;
     // 3.
     if (m_state.clockResyncPending && m_state.clockTarget == StreamPlayState::kNone)
         return false;

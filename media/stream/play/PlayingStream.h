@@ -87,6 +87,9 @@ public:
     // ended tells the component the stream ended, once. Returns how many went. Any
     // thread.
     int deliverTags();
+    // In direct mode the stream reads 'direct' instead of its tag queue
+    // (null: it has none).
+    void setDirectQueue(DirectTagQueue* direct) { m_setUp.setDirectQueue(direct); }
     // A feeder thread delivers the tags; the step does not.
     void setFeederThread(bool on) { m_feederThread = on; }
     bool feederThread() const { return m_feederThread; }
@@ -119,6 +122,12 @@ public:
 
 private:
     bool takeAndShowFrame(uint32_t time);
+    // The queue the pass reads: the earliest head's track (-1: none), and
+    // that head taken ('forDecoder': it counts as delivered). Direct mode
+    // reads the direct queue, passing over disposable pictures that later
+    // ones follow. Under both queue locks.
+    int nextTrack();
+    std::unique_ptr<KmxTag> takeHead(int track, bool forDecoder = true);
     // The component goes (its picture first) and set-up is pending again.
     void dropComponent();
     // After set-up: the saved AVC and AAC configurations go ahead of the

@@ -26,6 +26,9 @@
 // frame on (logging "attach"); with "splitAt" too, the bytes from that
 // offset on are appended (and the sequence ended) on that frame, just
 // before the Video attaches.
+// The parameter "buffer" is the buffer time in seconds set before the
+// play (0.1 without it); "bufferSteps", "F:S;F:S;...", sets the buffer
+// time to S seconds on frame F, logging "bufferTime S".
 
 #include "scriptblocks/cliptest/classes/StreamPlayBytes.h"
 #include "scriptblocks/cliptest/classes/StreamPlayRoot.h"
@@ -51,6 +54,8 @@ namespace {
 
 constinit script::Literal kAttachAt {"attachAt"};
 constinit script::Literal kAttachNetStream {"attachNetStream"};
+constinit script::Literal kBuffer {"buffer"};
+constinit script::Literal kBufferSteps {"bufferSteps"};
 constinit script::Literal kBufferTime {"bufferTime"};
 constinit script::Literal kCheckPolicyFile {"checkPolicyFile"};
 constinit script::Literal kClient {"client"};
@@ -131,7 +136,7 @@ void startStream(script::Env env, Atom me, Atom parameters, Atom connection)
     const Atom stream = newNamed(env, "zolvo.net.NetStream", {connection});
     script::setProperty(env, me, kStream, stream);
     script::callProperty(env, stream, kAddEventListener, {str(env, "netStatus"), script::getProperty(env, me, kOnStatus)});
-    script::setProperty(env, stream, kBufferTime, num(env, 0.1));
+    script::setProperty(env, stream, kBufferTime, num(env, numberParameter(env, parameters, kBuffer, 0.1)));
     if (script::getProperty(env, parameters, kClient) != kUndefinedAtom)
         script::setProperty(env, stream, kClient, me);
     if (script::getProperty(env, parameters, kCheckPolicyFile) != kUndefinedAtom) {
@@ -235,6 +240,17 @@ void StreamPlayRootBodies::onFrame(script::Env env, OxmObject* self, Atom)
     const int frame = int(script::toNumber(env, script::getProperty(env, me, kFramesName)));
     if (frame == parameter(env, parameters, kAttachAt, -1))
         attachLate(env, me, parameters, stream);
+    if (const Atom steps = script::getProperty(env, parameters, kBufferSteps); steps != kUndefinedAtom && !isNullOrUndefinedAtom(stream)) {
+        std::istringstream list(text(env, steps));
+        for (std::string step; std::getline(list, step, ';');) {
+            const size_t colon = step.find(':');
+            if (colon == std::string::npos || std::stoi(step.substr(0, colon)) != frame)
+                continue;
+            const double seconds = std::stod(step.substr(colon + 1));
+            script::setProperty(env, stream, kBufferTime, num(env, seconds));
+            log(env, "bufferTime " + text(env, script::getProperty(env, stream, kBufferTime)));
+        }
+    }
     if (frame == parameter(env, parameters, kPlay2At, -1)) {
         const Atom options = newNamed(env, "zolvo.net.NetStreamPlayOptions");
         const Atom name = script::getProperty(env, parameters, kPlay2Name);

@@ -50,6 +50,7 @@
 #include <iostream>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1308,6 +1309,33 @@ TEST(StreamPlayRun, AVideoAttachedWhenTheH264OfAnAudioLedStreamJoinsShowsItAndTh
     fs::remove_all(dir);
 }
 
+// Plays the server's stream "clip" of 'app' for 'frames' frames (paced on
+// the real clock) while ffmpeg publishes 'clip' there in real time from
+// frame 'publishFrame' on; the sound goes to 'wav' when one is named. The
+// publisher must start and end.
+Played playWhilePublished(const fs::path& runDir, const std::string& app, const fs::path& clip, int frames, int publishFrame,
+                          const std::string& parameters, const std::string& wav = {})
+{
+    std::unique_ptr<qx::test::ChildProcess> publisher;
+    Played played = play(streamPlayMovie({}, frames), runDir, 0, 0, frames, "server=" + app + "&url=clip" + parameters,
+                         [&](MovieRunOptions& options) {
+                             if (!wav.empty())
+                                 options.audio = wav;
+                             options.afterFrame = [&](CorePlayer&, int frame) {
+                                 if (frame == publishFrame)
+                                     publisher = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
+                                         .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip.string(), "-c", "copy",
+                                                  "-f", "flv", app + "/clip"}});
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                             };
+                         });
+    EXPECT_TRUE(publisher && publisher->started());
+    if (publisher) {
+        EXPECT_TRUE(publisher->waitForExit(qx::test::Milliseconds(20000)));
+    }
+    return played;
+}
+
 // A movie whose stream plays an H.264 and AAC live stream from nginx's RTMP
 // module, which ffmpeg publishes in real time once the movie has
 // subscribed (the frames are paced on the real clock meanwhile): each
@@ -1334,20 +1362,7 @@ TEST(StreamPlayRun, H264AndAacFromAnRtmpServerShowAndSound)
     constexpr int kRunFrames = 120;
     constexpr int kPublishFrame = 10;
     const std::string wav = (dir / "live.wav").string();
-    std::unique_ptr<qx::test::ChildProcess> publisher;
-    const Played played = play(streamPlayMovie({}, kRunFrames), dir / "run", 0, 0, kRunFrames, "server=" + app + "&url=clip",
-                               [&](MovieRunOptions& options) {
-                                   options.audio = wav;
-                                   options.afterFrame = [&](CorePlayer&, int frame) {
-                                       if (frame == kPublishFrame)
-                                           publisher = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
-                                               .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip.string(), "-c",
-                                                        "copy", "-f", "flv", app + "/clip"}});
-                                       std::this_thread::sleep_for(std::chrono::milliseconds(40));
-                                   };
-                               });
-    ASSERT_TRUE(publisher && publisher->started());
-    EXPECT_TRUE(publisher->waitForExit(qx::test::Milliseconds(20000)));
+    const Played played = playWhilePublished(dir / "run", app, clip, kRunFrames, kPublishFrame, "", wav);
     ASSERT_EQ(played.status, 0) << played.text;
     // A line that starts so (the server's descriptions follow the codes).
     const auto has = [&](const std::string& start) {
@@ -1362,6 +1377,73 @@ TEST(StreamPlayRun, H264AndAacFromAnRtmpServerShowAndSound)
     const std::vector<int16_t> heard = media::test::wavSamples(wav);
     EXPECT_GE(media::stream::test::alignment(heard, decoded, 2 * 2048), 0) << "ffmpeg's decode is not in the " << heard.size()
                                                                            << " samples heard\n" << played.text;
+    fs::remove_all(dir);
+}
+
+// A live Sorenson H.263 stream that ffmpeg publishes to nginx's RTMP module
+// in real time, played without a buffer (the unbuffered queue feeds the
+// decoder) or with buffer times changed while it plays: 3 s, then 0, then
+// 1 s. Every frame from the first picture on shows one of ffmpeg's
+// pictures above 40 dB, they never go back, and they keep changing after
+// each change of the buffer time.
+TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamAndBufferTimeChangesKeepPlaying)
+{
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play-direct");
+    fs::create_directories(dir);
+    const fs::path clip = dir / "live.flv";
+    // testsrc2's pictures do not come round again within the clip.
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=64x48:rate=25 -t 14 "
+                              "-c:v flv -g 10 -an '" + clip.string() + "' -y"), 0);
+    const DecodedPictures decoded = decodePictures(clip, dir / "live.rgb");
+    ASSERT_EQ(decoded.decoded, 350u);
+    constexpr int kPublishFrame = 5;
+    struct Case {
+        const char* name;
+        const char* parameters;
+        int frames;
+        // Frames from which the pictures must still change (at least 5
+        // different ones in each stretch up to the next, or to the end).
+        std::vector<size_t> stretches;
+        std::vector<std::string> bufferLines;
+    } cases[] = {
+        {"unbuffered", "&buffer=0", 90, {30}, {}},
+        // The clip is published in real time: the steps come before it
+        // ends however long a player frame takes (about 100 ms here).
+        {"changed", "&buffer=3&bufferSteps=50:0;70:1", 105, {52, 85}, {"vm: bufferTime 0", "vm: bufferTime 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path run = dir / c.name;
+        fs::create_directories(run / "nginx");
+        const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp((run / "nginx").string());
+        ASSERT_NE(nginx->port(), 0) << nginx->failure();
+        const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
+        const Played played = playWhilePublished(run / "run", app, clip, c.frames, kPublishFrame, c.parameters);
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_NE(std::find(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Start Start live"), played.lines.end())
+            << played.text;
+        EXPECT_EQ(std::count_if(played.lines.begin(), played.lines.end(), [](const std::string& line) { return line.find("Failed") != std::string::npos; }), 0)
+            << played.text;
+        for (const std::string& line : c.bufferLines)
+            EXPECT_NE(std::find(played.lines.begin(), played.lines.end(), line), played.lines.end()) << line << "\n" << played.text;
+        const std::vector<long> order = shownOrder(played, decoded.pictures);
+        ASSERT_FALSE(order.empty()) << "no picture shows\n" << played.text;
+        std::ostringstream shownList;
+        for (long picture : order)
+            shownList << picture << ' ';
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "the pictures go back: " << shownList.str() << "\n" << played.text;
+        for (size_t at = 0; at < c.stretches.size(); ++at) {
+            const size_t end = at + 1 < c.stretches.size() ? c.stretches[at + 1] : played.frames.size();
+            std::set<long> seen;
+            for (size_t f = c.stretches[at]; f < std::min(end, played.frames.size()); ++f) {
+                const auto [shown, db] = closest(played.frames[f], decoded.pictures);
+                if (db > 40)
+                    seen.insert(shown);
+            }
+            EXPECT_GE(seen.size(), 5u) << "the pictures stand still from frame " << c.stretches[at] << "\n" << played.text;
+        }
+    }
     fs::remove_all(dir);
 }
 

@@ -751,6 +751,49 @@ TEST(NetStreamBufferTime, ZeroMovesTagsIntoTheDirectQueueAndBack)
     EXPECT_EQ(kept.core().bufferTime(), 1u);
 }
 
+// Set-up's readiness in direct mode reads the direct queue: a span over
+// 49 ms, an audio and a video tag both queued, or nothing pushed for over
+// 249 ms makes it ready; buffer time 0 outside direct mode never is.
+TEST(NetStreamBufferTime, AnUnbufferedStreamIsReadyFromItsDirectQueue)
+{
+    World w;
+    NetStreamCore& core = w.core();
+    core.playState().started = true;
+    const DecoderSetUp& setUp = core.playing().setUp();
+    DirectTagQueue& direct = core.directQueue();
+    EXPECT_FALSE(setUp.readyToDecode()) << "buffer time 0, not direct";
+    core.setDirectMode(true);
+    EXPECT_FALSE(setUp.readyToDecode()) << "nothing queued";
+    w.link.now = 1000;
+    direct.push(message(9, 0, {0x12, 1}), w.link.now);
+    direct.push(message(9, 30, {0x22, 2}), w.link.now);
+    EXPECT_FALSE(setUp.readyToDecode()) << "30 ms of video only";
+    w.link.now = 1249;
+    EXPECT_FALSE(setUp.readyToDecode()) << "249 ms since the last push";
+    w.link.now = 1250;
+    EXPECT_TRUE(setUp.readyToDecode()) << "nothing more came";
+    direct.push(message(9, 50, {0x22, 3}), w.link.now);
+    EXPECT_TRUE(setUp.readyToDecode()) << "a span of 50 ms";
+    direct.clear();
+    direct.push(message(9, 0, {0x12, 1}), w.link.now);
+    EXPECT_FALSE(setUp.readyToDecode());
+    direct.push(message(8, 10, {0x2A, 1}), w.link.now);
+    EXPECT_TRUE(setUp.readyToDecode()) << "audio and video";
+    // Leaving direct mode, the buffer takes the inter frames it held even
+    // though a reset of the buffer left it waiting for a keyframe.
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(3)});
+    EXPECT_FALSE(core.directMode());
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(0)});
+    core.playbackBuffer().flush(false, false);
+    ASSERT_TRUE(core.playbackBuffer().waitForKeyframe());
+    direct.clear();
+    direct.push(message(9, 40, {0x22, 4}), w.link.now);
+    direct.push(message(9, 80, {0x22, 5}), w.link.now);
+    w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(1)});
+    EXPECT_FALSE(core.playbackBuffer().waitForKeyframe());
+    EXPECT_EQ(core.playbackBuffer().trackCount(KmxTag::kVideoTrack), 2u);
+}
+
 // A play of null on a progressive connection feeds the stream from
 // appended bytes: its tags reach the playback buffer, its seek points the
 // client's onSeekPoint, the end of the data marks the end of input (a later
