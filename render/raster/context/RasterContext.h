@@ -275,7 +275,7 @@ private:
     int32_t visibleStack(RColor** stack) const;
     // The shown stack after colour 'c' entered or left the active list.
     void followShownStack(const RColor& c, bool leaving);
-    // Reads the shown stack after a change not seen before and keeps the
+    // Makes the shown stack after a change not seen before and keeps the
     // change in 'slot'.
     void learnStackChange(StackChange& slot, const StackRecord* from, uintptr_t key);
     void showStack(const StackRecord* record);
