@@ -16,6 +16,8 @@ class MulticastSettings {
 public:
     static constexpr int kPushNeighborLimit = 0;
     static constexpr int kWindowDuration = 1;
+    static constexpr int kRelayMarginDuration = 2;
+    static constexpr int kAvailabilityUpdatePeriod = 3;
     static constexpr int kFetchPeriod = 4;
     static constexpr int kAvailabilitySendToAll = 5;
     static constexpr int kCount = 6;

@@ -29,8 +29,8 @@ void applySettings(RtmfpGroupHandle* handle, int index, uint32_t value)
     switch (index) {
     case MulticastSettings::kPushNeighborLimit: handle->setMulticastPushNeighborLimit(value); break;
     case MulticastSettings::kWindowDuration: handle->setMulticastWindowDuration(value); break;
-    case 2: handle->setMulticastRelayMarginDuration(value); break;
-    case 3: handle->setMulticastAvailabilityUpdatePeriod(value); break;
+    case MulticastSettings::kRelayMarginDuration: handle->setMulticastRelayMarginDuration(value); break;
+    case MulticastSettings::kAvailabilityUpdatePeriod: handle->setMulticastAvailabilityUpdatePeriod(value); break;
     case MulticastSettings::kFetchPeriod: handle->setMulticastFetchPeriod(value); break;
     case MulticastSettings::kAvailabilitySendToAll: handle->setMulticastAvailabilitySendToAll(value != 0); break;
     default: break;
@@ -43,8 +43,8 @@ uint32_t handleSetting(const RtmfpGroupHandle* handle, int index)
     switch (index) {
     case MulticastSettings::kPushNeighborLimit: return handle->multicastPushNeighborLimit;
     case MulticastSettings::kWindowDuration: return handle->multicastWindowDuration;
-    case 2: return handle->multicastRelayMarginDuration;
-    case 3: return handle->multicastAvailabilityUpdatePeriod;
+    case MulticastSettings::kRelayMarginDuration: return handle->multicastRelayMarginDuration;
+    case MulticastSettings::kAvailabilityUpdatePeriod: return handle->multicastAvailabilityUpdatePeriod;
     case MulticastSettings::kFetchPeriod: return handle->multicastFetchPeriod;
     default: return handle->multicastAvailabilitySendToAll ? 1 : 0;
     }
@@ -81,7 +81,7 @@ RtmfpGroupHandle* PeerSessionTransport::groupHandle(NetStreamCore& stream, bool 
     if (!handle)
         return nullptr;
     std::lock_guard<std::mutex> hold(m_lock);
-    m_groupStreams.push_back(GroupStream {&stream, handle});
+    m_groupStreams.push_back(GroupStream {&stream, handle, stream.streamId()});
     return handle;
 }
 
@@ -177,11 +177,13 @@ void PeerSessionTransport::deliverGroupMessage(NetStreamCore* stream, const uint
     if (length < 5)
         return;
     std::lock_guard<std::mutex> hold(m_lock);
-    const bool known = std::any_of(m_groupStreams.begin(), m_groupStreams.end(), [&](const GroupStream& entry) { return entry.stream == stream; });
-    if (!known)
+    const auto entry = std::find_if(m_groupStreams.begin(), m_groupStreams.end(), [&](const GroupStream& e) { return e.stream == stream; });
+    if (entry == m_groupStreams.end())
         return;
     const uint32_t timestamp = uint32_t(bytes[1]) << 24 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 8 | bytes[4];
-    injectInto(*stream, stream->streamId(), bytes[0], bytes + 5, length - 5, timestamp);
+    // The id the entry took on the player's thread: the core's may be
+    // written there while this runs on the adapter's.
+    injectInto(*stream, entry->streamId, bytes[0], bytes + 5, length - 5, timestamp);
 }
 
 } // namespace coreplayer

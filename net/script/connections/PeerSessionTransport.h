@@ -196,6 +196,8 @@ private:
     struct GroupStream {
         media::stream::NetStreamCore* stream;
         RtmfpGroupHandle* handle;
+        // The stream's id when it joined (its id is its connection's own).
+        uint32_t streamId;
     };
     std::vector<GroupStream> m_groupStreams;
     std::unique_ptr<GroupStreamListener> m_groupListener;
