@@ -320,10 +320,10 @@ void NetStreamDispatch::callCommand()
                 m_core.playProgressive(std::string(m_call.arg(3).stringValue()));
         }
         // A progressive play's seek (ms) and pause (true, false, or
-        // anything else to toggle) are its controller's; so is the seek of
-        // appended data.
+        // anything else to toggle) are its controller's; so are the seek
+        // and pause of appended data.
         NetStreamProgressive* progressive = m_core.progressive();
-        if (!progressive && m_core.m_dataGeneration && name == "seek")
+        if (!progressive && m_core.m_dataGeneration && (name == "seek" || name == "pause"))
             progressive = &m_core.progressiveSide();
         if (progressive) {
             if (name == "seek" && m_call.arg(3).isNumber())

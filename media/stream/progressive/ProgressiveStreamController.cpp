@@ -149,7 +149,7 @@ void ProgressiveStreamController::pause(std::optional<bool> pause)
         if (m_usePlatformPlayer)
             m_stream.platformPause(m_paused);
     }
-    if (m_stream.contentVersion() > 11 || m_stream.dataGeneration()) {
+    if (m_stream.contentVersion() > 11 || m_usePlatformPlayer || m_stream.dataGeneration()) {
         if (m_paused)
             m_stream.dispatchControllerStatus("NetStream.Pause.Notify", "status", "Pausing");
         else

@@ -360,6 +360,32 @@ void expectSeekLanding(const Played& seeked, const SandboxClip& fixture, uint32_
             << "frame " << f << "\n" << seeked.text;
 }
 
+// A run whose movie paused on frame 10 and resumed on frame 20 (in the
+// enterFrames of frames 9 and 19): told so in order, frames 11 to 19 hold
+// one picture, then the pictures go on from the next, one a frame.
+void expectPausedFrom10To20(const Played& paused, const std::vector<std::vector<uint8_t>>& pictures)
+{
+    ASSERT_EQ(paused.status, 0) << paused.text;
+    const std::vector<std::string> around = {"vm: pause", "vm: status NetStream.Pause.Notify Pausing", "vm: resume",
+                                             "vm: status NetStream.Unpause.Notify Unpausing"};
+    std::vector<std::string> told;
+    for (const std::string& line : paused.lines)
+        if (std::find(around.begin(), around.end(), line) != around.end())
+            told.push_back(line);
+    EXPECT_EQ(told, around) << paused.text;
+    const int held = shownPicture(paused, pictures, 11);
+    ASSERT_GE(held, 0) << paused.text;
+    for (size_t f = 12; f < 20; ++f)
+        ASSERT_EQ(shownPicture(paused, pictures, f), held) << "frame " << f << "\n" << paused.text;
+    size_t next = 20;
+    while (next < paused.frames.size() && shownPicture(paused, pictures, next) == held)
+        ++next;
+    ASSERT_LT(next, paused.frames.size()) << paused.text;
+    for (int k = 0; next + size_t(k) < paused.frames.size(); ++k)
+        ASSERT_EQ(shownPicture(paused, pictures, next + size_t(k)), std::min(held + 1 + k, int(pictures.size()) - 1))
+            << "frame " << next + k << "\n" << paused.text;
+}
+
 // Until nginx has sent 'path', each frame waits a little for it
 // (bounded), so a slow machine's run still sees the whole clip.
 std::function<void(MovieRunOptions&)> waitingForPath(const qnet::testing::NginxServer& server, const std::string& path)
@@ -404,28 +430,7 @@ TEST(StreamPlayRun, SeekAndPauseOfAPlayedFile)
     EXPECT_NE(shownPicture(seeked, pictures, 12), shownPicture(seeked, pictures, 9)) << seeked.text;
 
     const Played paused = play(movie, dir / "pause", 0, 0, kSeekFrames, "url=app:/clip.kmx&pauseAt=10&resumeAt=20", inSandbox);
-    ASSERT_EQ(paused.status, 0) << paused.text;
-    const std::vector<std::string> around = {"vm: pause", "vm: status NetStream.Pause.Notify Pausing", "vm: resume",
-                                             "vm: status NetStream.Unpause.Notify Unpausing"};
-    std::vector<std::string> told;
-    for (const std::string& line : paused.lines)
-        if (std::find(around.begin(), around.end(), line) != around.end())
-            told.push_back(line);
-    EXPECT_EQ(told, around) << paused.text;
-    // The pause comes in frame 9's enterFrame and the resume in frame
-    // 19's: frames 11 to 19 hold one picture; then the pictures go on from
-    // the next, one a frame.
-    const int held = shownPicture(paused, pictures, 11);
-    ASSERT_GE(held, 0) << paused.text;
-    for (size_t f = 12; f < 20; ++f)
-        ASSERT_EQ(shownPicture(paused, pictures, f), held) << "frame " << f << "\n" << paused.text;
-    size_t next = 20;
-    while (next < paused.frames.size() && shownPicture(paused, pictures, next) == held)
-        ++next;
-    ASSERT_LT(next, paused.frames.size()) << paused.text;
-    for (int k = 0; next + size_t(k) < paused.frames.size(); ++k)
-        ASSERT_EQ(shownPicture(paused, pictures, next + size_t(k)), std::min(held + 1 + k, kSeekPictures - 1))
-            << "frame " << next + k << "\n" << paused.text;
+    expectPausedFrom10To20(paused, pictures);
     fs::remove_all(dir);
 }
 
@@ -471,6 +476,30 @@ TEST(StreamPlayRun, AppendedDataSeeksFromTheScriptsSeekPoint)
         runs.push_back(seeked.frames);
     }
     EXPECT_TRUE(runs.size() == 2 && runs[0] == runs[1]) << "the stale bytes showed";
+
+    // Backwards: on frame 30 a seek to 0 appends from the first tag again,
+    // and the pictures start over from the first.
+    const Played back = play(movie, dir / "back", 0, 0, kSeekFrames, "client=1&seekAt=30&seekTo=0");
+    ASSERT_EQ(back.status, 0) << back.text;
+    const auto backLine = std::find(back.lines.begin(), back.lines.end(), "vm: seek 0");
+    ASSERT_NE(backLine, back.lines.end()) << back.text;
+    EXPECT_NE(std::find(backLine, back.lines.end(), "vm: appended from 0 13"), back.lines.end()) << back.text;
+    EXPECT_NE(std::find(backLine, back.lines.end(), "vm: status NetStream.Seek.Complete Seek Complete 0"), back.lines.end())
+        << back.text;
+    const int before = shownPicture(back, fixture.pictures, 29);
+    ASSERT_GT(before, 4) << back.text;
+    size_t restart = 30;
+    while (restart < back.frames.size() && shownPicture(back, fixture.pictures, restart) != 0)
+        ++restart;
+    ASSERT_LT(restart, back.frames.size()) << back.text;
+    for (size_t f = 29; f < restart; ++f)
+        EXPECT_GE(shownPicture(back, fixture.pictures, f), before) << "frame " << f << "\n" << back.text;
+    for (size_t f = restart; f < back.frames.size(); ++f)
+        ASSERT_EQ(shownPicture(back, fixture.pictures, f), std::min(int(f - restart), SandboxClip::kPictures - 1))
+            << "frame " << f << "\n" << back.text;
+
+    // Appended data pauses and resumes as a played file does.
+    expectPausedFrom10To20(play(movie, dir / "pause", 0, 0, kSeekFrames, "client=1&pauseAt=10&resumeAt=20"), fixture.pictures);
     fs::remove_all(dir);
 }
 

@@ -216,20 +216,24 @@ TEST(ProgressiveStreamController, PauseNoticesByVersionAndMode)
     struct Case {
         int version;
         bool generate;
+        bool platform; // an .mp4 played through a StageVideo surface
         std::vector<std::string> statuses;
     } cases[] = {
-        { 11, false, {} },
-        { 12, false, { "NetStream.Pause.Notify Pausing", "NetStream.Unpause.Notify Unpausing" } },
-        { 11, true, { "NetStream.Pause.Notify Pausing", "NetStream.Unpause.Notify Unpausing" } },
+        { 11, false, false, {} },
+        { 12, false, false, { "NetStream.Pause.Notify Pausing", "NetStream.Unpause.Notify Unpausing" } },
+        { 11, true, false, { "NetStream.Pause.Notify Pausing", "NetStream.Unpause.Notify Unpausing" } },
+        { 11, false, true, { "NetStream.Pause.Notify Pausing", "NetStream.Unpause.Notify Unpausing" } },
     };
     for (const Case& c : cases) {
         Stream stream;
         stream.version = c.version;
+        stream.surface = c.platform;
         ProgressiveStreamController controller(stream);
         if (c.generate)
             controller.play(std::nullopt, std::nullopt);
         else
-            controller.play(std::string("clip.kmx"), std::nullopt);
+            controller.play(std::string(c.platform ? "clip.mp4" : "clip.kmx"), std::nullopt);
+        EXPECT_EQ(controller.usesPlatformPlayer(), c.platform);
         controller.pause(true);
         EXPECT_TRUE(controller.paused());
         controller.pause(std::nullopt);
