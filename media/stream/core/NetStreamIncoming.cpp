@@ -172,6 +172,9 @@ void NetStreamCore::onCommandMessage(const uint8_t* bytes, size_t length)
         m_dispatchingStatus = true;
         deliverStatus(decoded.values[3]);
         m_dispatchingStatus = false;
+        // The server refused the name: once told, the stream is closed.
+        if (code.isString() && code.stringValue() == "NetStream.Publish.BadName")
+            close(false);
         return;
     }
     const std::span<const ScriptAtom> values(decoded.values);

@@ -234,6 +234,32 @@ TEST(RtmpStreamController, TheServersTransitionEndsASwitch)
     s.finish();
 }
 
+// A server that refuses the published name: its Publish.BadName reaches
+// onStatus, then the stream is closed (closeStream on the wire, no longer
+// publishing); until the answer it publishes.
+TEST(RtmpStreamController, AServersBadNameClosesThePublishingStream)
+{
+    ServedStreams s({}, R"(, "publish": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Publish.BadName", "level": "error"}}]]])");
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    ScriptObject* refused = s.stream();
+    NetStreamCore* core = NetStreamCore::of(refused);
+    const size_t heard = w.recorder.lines.size();
+    s.command(refused, "publish", {w.text("taken")});
+    EXPECT_TRUE(core->publishing());
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() > heard; }, "the refusal"));
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Publish.BadName");
+    EXPECT_FALSE(core->publishing());
+    EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
+    const uint32_t refusedId = core->streamId();
+    const auto sent = s.finish();
+    ASSERT_EQ(sent.count(refusedId), 1u);
+    const Lines& lines = sent.at(refusedId);
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("\"publish\" 0 null \"taken\"", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "\"closeStream\" 0 null");
+}
+
 // The reset decision of a live stream without a buffer time: a second play
 // keeps what the direct queue holds; seven arguments with reset true
 // empty it.
