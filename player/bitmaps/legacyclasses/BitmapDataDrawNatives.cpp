@@ -12,6 +12,7 @@
 #include "player/bitmaps/legacyclasses/BitmapDataArguments.h"
 #include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/display/clipnatives/TV2Natives.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -80,7 +81,7 @@ void BitmapDataNatives::draw(NativeCall& call, BitmapDataImpl& bitmap)
     // The drawing movie is that of the calling timeline.
     ScriptThread* timeline = callTimeline(call, m_clips);
     ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
-    auto* context = movie ? static_cast<SecurityContext*>(const_cast<void*>(movie->movieSecurityContext())) : nullptr;
+    SecurityContext* context = movie && m_player ? securityOf(*m_player).contextOfKey(movie->movieSecurityContext()) : nullptr;
     MovieDrawAccess access(m_player, context, kRefusedAccess);
     DrawRefusal refusal;
     call.result = heap.number(drawDisplayObject(bitmap, &access, movie ? movie->url() : std::string(), *node, state, clip,

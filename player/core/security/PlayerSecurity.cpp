@@ -96,6 +96,11 @@ void PlayerSecurity::dropContexts()
     m_securityContexts.reset();
 }
 
+SecurityContext* PlayerSecurity::contextOfKey(const void* key) const
+{
+    return m_securityContexts ? m_securityContexts->listedContext(key) : nullptr;
+}
+
 void PlayerSecurity::adoptPolicyFileDecider(std::unique_ptr<PolicyFileDecider> decider)
 {
     m_policyFiles = decider.get();

@@ -36,6 +36,10 @@ public:
     // What the security asks of the player.
     SecurityHost& host() const { return *m_host; }
     SecurityContextTable& securityContexts() { return *m_securityContexts; }
+    // The context a movie's or timeline's opaque key names: one of this
+    // player's contexts, else null (a VM movie's key is the VM's own, not
+    // a context; no key; a context already gone).
+    SecurityContext* contextOfKey(const void* key) const;
     // The table's lists go while the player's collector exists (its teardown).
     void dropContexts();
     SecurityContext* rootSecurityContext() const { return m_rootSecurityContext; }

@@ -72,12 +72,9 @@ void deletePayload(ScriptObject*, void* data)
 
 // A legacy movie's security context; none for a movie running VM code,
 // whose context word is a key of the VM's own.
-SecurityContext* contextOf(const ScriptThread& timeline)
+SecurityContext* contextOf(CorePlayer& player, const ScriptThread& timeline)
 {
-    const ScriptPlayer* movie = timeline.movie();
-    if (!movie || movie->securityContextRunsVm())
-        return nullptr;
-    return static_cast<SecurityContext*>(const_cast<void*>(movie->movieSecurityContext()));
+    return securityOf(player).contextOfKey(timeline.securityContext());
 }
 
 // Whether the running code's context reaches a channel's context tag,
@@ -240,7 +237,7 @@ bool LegacySoundNatives::resolve(NativeCall& call, Payload& payload, Target& out
     out.timeline = timeline;
     out.xform = &timeline->soundXform();
     out.usesGlobal = false;
-    out.context = contextOf(*timeline);
+    out.context = contextOf(m_clips.player(), *timeline);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTags.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/runner/MovieCharacter.h"
@@ -99,7 +100,7 @@ bool TimelineSounds::startCharacter(ScriptThread& timeline, ScriptPlayer& movieO
     const media::SoundDef* def = definitionOf(*movie, sound);
     if (!def)
         return false;
-    auto* context = static_cast<SecurityContext*>(const_cast<void*>(timeline.securityContext()));
+    SecurityContext* context = securityOf(m_player).contextOfKey(timeline.securityContext());
     auto* channel = new EventChannel(&soundHostOf(m_player), securityContextTag(context));
     channel->ownerTag = channel->securityContext;
     channel->def = const_cast<media::SoundDef*>(def);

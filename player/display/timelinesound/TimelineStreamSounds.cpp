@@ -7,6 +7,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTags.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -95,7 +96,7 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     // one are taken at the frame rate.
     if (state->head.streamedMp3)
         start.position = int32_t(std::min(interval * start.frame * kOutputRate / 1000, double(INT32_MAX)));
-    auto* context = static_cast<SecurityContext*>(const_cast<void*>(timeline.securityContext()));
+    SecurityContext* context = securityOf(m_player).contextOfKey(timeline.securityContext());
     auto* channel = new TimelineStreamChannel(&soundHostOf(m_player), securityContextTag(context), start);
     channel->ownerTag = channel->securityContext;
     channel->ownerThread = &timeline;

@@ -120,8 +120,8 @@ bool LegacyStageNatives::mayChange() const
     LegacyActions* actions = displayTreeOf(m_player).legacyActions;
     ScriptPlayer* movie = !root && actions ? actions->rootMovie() : nullptr;
     // (A movie running VM code has a key of the VM's own there, no context.)
-    if (movie && !movie->securityContextRunsVm())
-        root = static_cast<SecurityContext*>(const_cast<void*>(movie->movieSecurityContext()));
+    if (movie)
+        root = security.contextOfKey(movie->movieSecurityContext());
     return !current || !root || current == root || current->allowsAccess(root, false);
 }
 

@@ -88,7 +88,8 @@ std::vector<uint8_t> taggedMp3(const std::vector<uint8_t>& mp3)
 // With 'startClass', a second frame whose StartSound2 tag starts the sound
 // character that class is bound to (the bindings are made as the first
 // ends), and more frames after it.
-std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uint8_t>& tone, const char* startClass = nullptr)
+std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uint8_t>& tone, const char* startClass = nullptr,
+    bool startById = false)
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::soundtest::descriptor.identifier, block.size(), block.begin());
@@ -112,11 +113,17 @@ std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uin
     w.doTvxReference(block);
     w.symbolClass({{kTone, "Tone"}, {kTagged, "TaggedTone"}, {kRamp, "Ramp"}, {0, documentClass}});
     w.showFrame();
-    if (startClass) {
+    if (startClass || startById) {
+        constexpr uint16_t kStartSound = 15;
         constexpr uint16_t kStartSound2 = 89;
-        std::vector<uint8_t> body(startClass, startClass + std::strlen(startClass) + 1);
-        body.push_back(0);   // sound-info flags: none
-        w.raw(kStartSound2, body);
+        if (startById) {
+            const std::vector<uint8_t> byId {uint8_t(kTone), uint8_t(kTone >> 8), 0};   // no sound-info flags
+            w.raw(kStartSound, byId);
+        } else {
+            std::vector<uint8_t> body(startClass, startClass + std::strlen(startClass) + 1);
+            body.push_back(0);   // sound-info flags: none
+            w.raw(kStartSound2, body);
+        }
         // Frames enough that the run ends before the movie loops back.
         for (int i = 0; i < 30; ++i)
             w.showFrame();
@@ -460,6 +467,8 @@ TEST(SoundClassMovie, StartSound2PlaysTheSoundItsClassIsBoundTo)
         const ToneRun run = playTone(dir, tone, soundMovie("QuietRoot", tone.bytes, name));
         EXPECT_TRUE(std::all_of(run.sink.begin(), run.sink.end(), [](int16_t s) { return s == 0; }));
     }
+    // A StartSound tag names the sound by its id, in script content too.
+    expectSinkHoldsTheDecodedTone(playTone(dir, tone, soundMovie("QuietRoot", tone.bytes, nullptr, true)));
 }
 
 } // namespace
