@@ -110,11 +110,17 @@ bool SoundMix::addChannel(CSoundChannel* channel, int32_t contentVersion)
     }
     if (!channel->startPending && !startChannel(channel))
         return false;
-    channel->havePrevFrame = false;
-    channel->contentVersion = contentVersion;
     reap();
+    link(channel, contentVersion);
+    return true;
+}
+
+void SoundMix::link(CSoundChannel* channel, int32_t contentVersion)
+{
     {
         Lock lock(*this);
+        channel->havePrevFrame = false;
+        channel->contentVersion = contentVersion;
         channel->retain();
         channel->mixer = this;
         channel->next = nullptr;
@@ -125,7 +131,6 @@ bool SoundMix::addChannel(CSoundChannel* channel, int32_t contentVersion)
     }
     if (channel->player)
         channel->player->noteSoundActivity(true);
-    return true;
 }
 
 void SoundMix::startPendingChannels(SoundChannelHost* player)
@@ -203,17 +208,7 @@ bool SoundMix::addChannelInPull(CSoundChannel* channel, int32_t contentVersion)
     }
     if (answer != Prepared::Started)
         return false;
-    channel->havePrevFrame = false;
-    channel->contentVersion = contentVersion;
-    channel->retain();
-    channel->mixer = this;
-    channel->next = nullptr;
-    CSoundChannel** tail = &m_head;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = channel;
-    if (channel->player)
-        channel->player->noteSoundActivity(true);
+    link(channel, contentVersion);
     return true;
 }
 

@@ -159,6 +159,8 @@ private:
     Prepared prepareChannel(CSoundChannel* channel);
     // Room for one more channel of content of that version.
     bool admits(int32_t contentVersion);
+    // Links a started channel at the tail, with the mixer's reference.
+    void link(CSoundChannel* channel, int32_t contentVersion);
     void mix(int32_t index);
     void fillChannel(CSoundChannel& channel, uint8_t* chunk, int32_t frames, int32_t index);
     void fillEventSound(CSoundChannel& channel, uint8_t* chunk, int32_t frames);

@@ -18,8 +18,6 @@ void StreamEventSounds::defineSound(const uint8_t* body, int32_t length)
 
 void StreamEventSounds::startSound(media::SoundMix& mix, int32_t tagStart, const uint8_t* body, int32_t length, int32_t delay)
 {
-    if (m_byFrameLoop.erase(tagStart))
-        return;
     if (!body || length < 3)
         return;
     StreamParser parser;
@@ -35,20 +33,11 @@ void StreamEventSounds::startSound(media::SoundMix& mix, int32_t tagStart, const
     auto* channel = new EventSoundChannel(m_owner.host, m_owner.securityContext, *def, m_owner.thread, how);
     channel->startDelay = delay;
     channel->envelopePosition = -delay;
-    // Taken by the pump even when the mixer refuses it, as the frame loop
-    // would have been refused too.
+    // The pump's even when the mixer refuses it: the frame loop would have
+    // been refused too.
     m_byPump.insert(tagStart);
-    if (mix.addChannelInPull(channel, m_owner.contentVersion))
-        ++m_pumpStarts;
+    mix.addChannelInPull(channel, m_owner.contentVersion);
     channel->release();
-}
-
-bool StreamEventSounds::startedByPump(int32_t tagStart)
-{
-    if (m_byPump.erase(tagStart))
-        return true;
-    m_byFrameLoop.insert(tagStart);
-    return false;
 }
 
 } // namespace coreplayer

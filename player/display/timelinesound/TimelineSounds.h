@@ -109,7 +109,7 @@ private:
     void startStreamSound(ScriptThread& timeline, const DataSpan& body);
     void publish(ScriptThread& timeline, TimelineStreamChannel& channel);
     // The frame loop's StartSound: whether the timeline's stream pump
-    // started it already (and, when not, that the pump is not to).
+    // started it or will, when it reads on to it.
     bool startedByPump(ScriptThread& timeline);
 
     CorePlayer& m_player;

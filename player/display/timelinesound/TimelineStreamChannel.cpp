@@ -183,6 +183,13 @@ void TimelineStreamChannel::takeEventTag(int32_t code, int32_t tagEnd)
     m_events->startSound(*mixer, m_reader.tagStart(), body, length, pullOffset);
 }
 
+bool TimelineStreamChannel::takesStartSound(int32_t tagStart)
+{
+    if (!m_events)
+        return false;
+    return m_events->startedByPump(tagStart) || (!m_ended.load(std::memory_order_relaxed) && tagStart >= m_pumpPosition);
+}
+
 void TimelineStreamChannel::syncMp3(int32_t& samples, int32_t seek)
 {
     if (m_restarted) {

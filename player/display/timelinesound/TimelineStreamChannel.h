@@ -81,9 +81,9 @@ public:
         positionListener = m_owner.get();
     }
 
-    // The event sounds the pump started; null when it starts none. Under
-    // the mixer's lock.
-    StreamEventSounds* eventSounds() { return m_events.get(); }
+    // The frame loop's StartSound at 'tagStart', under the mixer's lock:
+    // whether it is the pump's to start (it started it, or reads on to it).
+    bool takesStartSound(int32_t tagStart);
 
     bool soundStreamEnded() const override { return m_ended; }
     int32_t blocksPumped() const { return m_blocksPumped; }

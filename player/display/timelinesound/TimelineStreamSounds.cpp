@@ -137,8 +137,7 @@ bool TimelineSounds::startedByPump(ScriptThread& timeline)
     if (!state || !state->channel)
         return false;
     SoundLockIfMixing hold(globalsOf(m_player).soundMixIfMade());
-    StreamEventSounds* events = state->channel->eventSounds();
-    return state->channel->mixer && events && events->startedByPump(timeline.parser().tagStart());
+    return state->channel->mixer && state->channel->takesStartSound(timeline.parser().tagStart());
 }
 
 bool TimelineSounds::streamSoundPlaying(ScriptThread& timeline)
