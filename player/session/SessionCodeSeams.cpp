@@ -142,6 +142,12 @@ void SessionCodeSeams::soundTag(ScriptThread& timeline, uint16_t code, const Dat
         m_sounds->soundTag(timeline, code, body);
 }
 
+void SessionCodeSeams::soundDefined(MovieCharacter& sound)
+{
+    if (m_sounds)
+        m_sounds->soundDefined(sound);
+}
+
 bool SessionCodeSeams::streamSoundPlaying(ScriptThread& timeline) { return m_sounds && m_sounds->streamSoundPlaying(timeline); }
 
 void SessionCodeSeams::stopStreamSound(ScriptThread& timeline)

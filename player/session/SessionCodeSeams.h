@@ -48,6 +48,7 @@ public:
     // The timelines' sound tags play here (none: they are ignored).
     void setTimelineSounds(TimelineSounds* sounds) { m_sounds = sounds; }
     void soundTag(ScriptThread& timeline, uint16_t code, const DataSpan& body) override;
+    void soundDefined(MovieCharacter& sound) override;
     bool streamSoundPlaying(ScriptThread& timeline) override;
     void stopStreamSound(ScriptThread& timeline) override;
     void movieDataMoved(ScriptPlayer& movie, const uint8_t* bytes, int32_t length) override;

@@ -3,6 +3,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "platform/audioqueue/AudioBackEnd.h"
+#include "platform/audioqueue/PlatformMicrophone.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/security/PlayerSecurity.h"
@@ -113,6 +114,19 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
     if (std::string reason; !platform::AudioBackEnd::selectOutput(audio, reason)) {
         result.error = options.audio + ": cannot write: " + reason;
         return result;
+    }
+    // The run's choice is undone after it.
+    struct KeptMicrophone {
+        platform::MicrophoneSourceChoice kept = platform::MicrophoneSources::selected();
+        ~KeptMicrophone() { platform::MicrophoneSources::select(kept); }
+    } keptMicrophone;
+    if (!options.microphone.empty()) {
+        const platform::MicrophoneSourceChoice microphone { platform::MicrophoneSourceKind::WavFile, options.microphone };
+        if (std::string reason; !platform::MicrophoneSources::check(microphone, reason)) {
+            result.error = options.microphone + ": " + reason;
+            return result;
+        }
+        platform::MicrophoneSources::select(microphone);
     }
     coreplayer::RunWorld world("");
     std::string error;

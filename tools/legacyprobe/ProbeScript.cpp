@@ -99,6 +99,7 @@ private:
     void call(legacy::NativeCall& call) override;
     bool listen(const std::vector<std::string>& words, std::string& error);
     bool wait(const std::vector<std::string>& words, std::string& error);
+    bool pump(const std::vector<std::string>& words, std::string& error);
 
     struct Listened {
         std::string name;
@@ -321,6 +322,29 @@ bool Runner::wait(const std::vector<std::string>& words, std::string& error)
     return true;
 }
 
+bool Runner::pump(const std::vector<std::string>& words, std::string& error)
+{
+    int64_t ms = -1;
+    if (words.size() == 2) {
+        const auto [end, problem] = std::from_chars(words[1].data(), words[1].data() + words[1].size(), ms);
+        if (problem != std::errc() || end != words[1].data() + words[1].size())
+            ms = -1;
+    }
+    if (ms < 0) {
+        error = "expected pump ms";
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms)) {
+        if (!m_host.pump()) {
+            error = "pump needs the player's loop (--player)";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool Runner::runLine(std::string_view line, std::string& output, std::string& error)
 {
     const size_t first = line.find_first_not_of(" \t");
@@ -330,12 +354,14 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
     if (!split(line, words, error))
         return false;
     m_output = &output;
-    // "on" and "wait" stay names of variables that are assigned.
+    // "on", "wait" and "pump" stay names of variables that are assigned.
     const bool assigns = words.size() > 1 && words[1] == "=";
     if (words[0] == "on" && !assigns)
         return listen(words, error);
     if (words[0] == "wait" && !assigns)
         return wait(words, error);
+    if (words[0] == "pump" && !assigns)
+        return pump(words, error);
     // The arguments from word 'first' on, in a rooted stack of their own.
     legacy::ValueStack args(m_heap);
     auto readArguments = [&](size_t first) {
@@ -403,7 +429,7 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
         return true;
     }
     if (words.size() < 3 || !isName(words[0]) || words[1] != "=") {
-        error = "expected print, set, on, wait or variable = new|call|get|native";
+        error = "expected print, set, on, wait, pump or variable = new|call|get|native";
         return false;
     }
     const std::string& target = words[0];

@@ -15,6 +15,7 @@
 //   wait v.name [MS]          runs the player's loop until v.name (made by on)
 //                             has been heard once more than the waits before
 //                             took, at most MS ms (default 10000); the player only
+//   pump MS                   runs the player's loop for MS ms; the player only
 //
 // An argument is a number, a double-quoted string (\" \\ \n \t escapes),
 // true, false, undefined, null or a variable (until set, the global
@@ -83,6 +84,9 @@ struct ProbeOptions {
     // The player run's sound goes to this WAV file (the file sink, on the
     // player's clock); empty: to no output.
     std::string audio;
+    // The player run's microphone captures this WAV file, paced by the
+    // player's clock; empty: the microphone source stays as selected.
+    std::string microphone;
 };
 
 struct ProbeResult {

@@ -383,9 +383,10 @@ int MovieRunner::run(std::string& failure)
         if (ended(failure))
             return false;
         m_current = f;
-        if (m_window) {
+        if (m_window || m_options.realTime)
             // Frames paced on the real clock at the movie's rate.
             std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
+        if (m_window) {
             bool open = true;
             m_session->enter([&] { open = m_window->pump(); });
             if (!open)

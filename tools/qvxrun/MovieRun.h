@@ -44,6 +44,7 @@ struct MovieRunOptions {
     std::string inputPath;                 // an input file replayed while the frames run (InputScript.h)
     std::vector<int> snapshots;            // the frames written (none given: every frame)
     bool window = false;                   // played in an SDL2 window in real time
+    bool realTime = false;                 // headless frames paced on the real clock at the movie's rate, as a window's are
     std::string renderMode;                // --render auto|cpu|direct|gpu: the descriptor's mode, with a headless view
     std::string depthAndStencil;           // --depth-and-stencil true|false: the descriptor's value (empty: none stated)
     bool cpuShapes = false;                // --cpu-shapes: in render mode gpu the rasteriser paints shape and morph definitions (default: the GPU renderer draws them)

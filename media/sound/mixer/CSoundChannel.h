@@ -86,6 +86,12 @@ public:
     int32_t ownerTag = 0;
     // 44k frames mixed so far: the position of the envelope.
     int32_t envelopePosition = 0;
+    // Event channels: 44k frames of silence before the sound (one a stream's
+    // pull started, heard where its block begins in the chunk).
+    int32_t startDelay = 0;
+    // Stream channels, while their pull runs: the 44k frames of the chunk
+    // being mixed that come before the block the pull gives.
+    int32_t pullOffset = 0;
 
     // The script channel's reference, once.
     void dropScriptChannel();

@@ -88,18 +88,7 @@ bool SoundMix::addChannel(CSoundChannel* channel, int32_t contentVersion)
 {
     channel->inPoint = std::max(channel->inPoint, 0);
     channel->outPoint = std::max(channel->outPoint, 0);
-    int32_t total = 0, legacy = 0;
-    {
-        Lock lock(*this);
-        for (CSoundChannel* c = m_head; c; c = c->next) {
-            if (c->stopping)
-                continue;
-            ++total;
-            if (versions::countsAsLegacyChannel(c->contentVersion))
-                ++legacy;
-        }
-    }
-    if (!((!versions::countsAsLegacyChannel(contentVersion) || legacy < kMaxLegacyChannels) && total < kMaxChannels)) {
+    if (!admits(contentVersion)) {
         if (!channel->pull && (channel->syncFlags & CSoundChannel::kSyncStop))
             stopDefinition(channel->def);
         return false;
@@ -121,11 +110,17 @@ bool SoundMix::addChannel(CSoundChannel* channel, int32_t contentVersion)
     }
     if (!channel->startPending && !startChannel(channel))
         return false;
-    channel->havePrevFrame = false;
-    channel->contentVersion = contentVersion;
     reap();
+    link(channel, contentVersion);
+    return true;
+}
+
+void SoundMix::link(CSoundChannel* channel, int32_t contentVersion)
+{
     {
         Lock lock(*this);
+        channel->havePrevFrame = false;
+        channel->contentVersion = contentVersion;
         channel->retain();
         channel->mixer = this;
         channel->next = nullptr;
@@ -136,7 +131,6 @@ bool SoundMix::addChannel(CSoundChannel* channel, int32_t contentVersion)
     }
     if (channel->player)
         channel->player->noteSoundActivity(true);
-    return true;
 }
 
 void SoundMix::startPendingChannels(SoundChannelHost* player)
@@ -164,10 +158,64 @@ void SoundMix::startPendingChannels(SoundChannelHost* player)
             c->scriptChannel->pumpSampleSource();
 }
 
+bool SoundMix::admits(int32_t contentVersion)
+{
+    int32_t total = 0, legacy = 0;
+    Lock lock(*this);
+    for (CSoundChannel* c = m_head; c; c = c->next) {
+        if (c->stopping)
+            continue;
+        ++total;
+        if (versions::countsAsLegacyChannel(c->contentVersion))
+            ++legacy;
+    }
+    return (!versions::countsAsLegacyChannel(contentVersion) || legacy < kMaxLegacyChannels) && total < kMaxChannels;
+}
+
 bool SoundMix::startChannel(CSoundChannel* channel)
 {
-    if (!channel->def)
+    switch (prepareChannel(channel)) {
+    case Prepared::Started:
+        return true;
+    case Prepared::Refused:
         return false;
+    case Prepared::Unlink:
+        channel->stopping = true;
+        reap();
+        return false;
+    case Prepared::StopDefinition:
+        channel->stopping = true;
+        reap();
+        stopDefinition(channel->def);
+        return false;
+    }
+    return false;
+}
+
+bool SoundMix::addChannelInPull(CSoundChannel* channel, int32_t contentVersion)
+{
+    Lock lock(*this);
+    channel->inPoint = std::max(channel->inPoint, 0);
+    channel->outPoint = std::max(channel->outPoint, 0);
+    if (!isOpen() || channel->pull || !admits(contentVersion))
+        return false;
+    const Prepared answer = prepareChannel(channel);
+    if (answer == Prepared::StopDefinition) {
+        // Left for the main thread's next reap.
+        for (CSoundChannel* c = m_head; c; c = c->next)
+            if (c->def == channel->def)
+                c->stopping = true;
+    }
+    if (answer != Prepared::Started)
+        return false;
+    link(channel, contentVersion);
+    return true;
+}
+
+SoundMix::Prepared SoundMix::prepareChannel(CSoundChannel* channel)
+{
+    if (!channel->def)
+        return Prepared::Refused;
     if (!channel->decoder) {
         const uint32_t code = uint32_t(SoundFormat::codec(channel->def->format)) << SoundFormat::kCodecShift;
         if (channel->player)
@@ -176,36 +224,26 @@ bool SoundMix::startChannel(CSoundChannel* channel)
             channel->decoder = SoundDecoder::create(code);
     }
     if (!channel->decoder)
-        return false;
+        return Prepared::Refused;
     std::fill(std::begin(channel->mixedIn), std::end(channel->mixedIn), 0);
     channel->lastPlayedFrames = 0;
     if (channel->pull) {
         channel->lastPlayedTime = int32_t(m_owner->soundClockMs());
         channel->decoder->start(channel->def, 1, channel->def->fromNetworkStream ? 1 : 0);
-        return true;
+        return Prepared::Started;
     }
-    if (channel->syncFlags & CSoundChannel::kSyncStop) {
-        channel->stopping = true;
-        reap();
-        stopDefinition(channel->def);
-        return false;
-    }
-    if ((channel->syncFlags & CSoundChannel::kSyncNoMultiple) && isPlaying(channel->def)) {
-        channel->stopping = true;
-        reap();
-        return false;
-    }
+    if (channel->syncFlags & CSoundChannel::kSyncStop)
+        return Prepared::StopDefinition;
+    if ((channel->syncFlags & CSoundChannel::kSyncNoMultiple) && isPlaying(channel->def))
+        return Prepared::Unlink;
     const int32_t shift = SoundFormat::rateShift(channel->def->format);
     channel->position = channel->inPoint >> shift;
     channel->end = std::min(channel->outPoint >> shift, channel->def->sampleCount);
     channel->playedFrames = 0;
-    if (channel->position >= channel->end) {
-        channel->stopping = true;
-        reap();
-        return false;
-    }
+    if (channel->position >= channel->end)
+        return Prepared::Unlink;
     restartDecoder(*channel);
-    return true;
+    return Prepared::Started;
 }
 
 void SoundMix::restartDecoder(CSoundChannel& channel)

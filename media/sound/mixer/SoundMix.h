@@ -54,6 +54,13 @@ public:
 
     // Admits the channel: false when refused (the caller keeps its reference).
     bool addChannel(CSoundChannel* channel, int32_t contentVersion);
+    // From a stream channel's pull, on the mixer's thread under the lock:
+    // admits and starts an event channel as addChannel does and links it at
+    // the tail, so the mix under way plays it. Nothing is reaped and no
+    // device opened (a reap may free script objects, which belong to the
+    // main thread): a stop-sync sound marks its definition's channels
+    // stopping for the main thread's next reap.
+    bool addChannelInPull(CSoundChannel* channel, int32_t contentVersion);
     // Starts the player's channels that were linked before their data.
     void startPendingChannels(SoundChannelHost* player);
     bool startChannel(CSoundChannel* channel);
@@ -147,6 +154,13 @@ protected:
 
 private:
     struct Lock;
+    // What starting a channel came to, and what its caller undoes.
+    enum class Prepared { Started, Refused, Unlink, StopDefinition };
+    Prepared prepareChannel(CSoundChannel* channel);
+    // Room for one more channel of content of that version.
+    bool admits(int32_t contentVersion);
+    // Links a started channel at the tail, with the mixer's reference.
+    void link(CSoundChannel* channel, int32_t contentVersion);
     void mix(int32_t index);
     void fillChannel(CSoundChannel& channel, uint8_t* chunk, int32_t frames, int32_t index);
     void fillEventSound(CSoundChannel& channel, uint8_t* chunk, int32_t frames);

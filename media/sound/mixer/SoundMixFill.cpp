@@ -144,6 +144,12 @@ void SoundMix::fillEventSound(CSoundChannel& c, uint8_t* chunk, int32_t frames)
 {
     const uint32_t own = c.def->format & 0xF;
     int32_t done = 0;
+    if (c.startDelay > 0) {
+        const int32_t shift = SoundFormat::rateShift(own);
+        done = std::min(frames, c.startDelay >> shift);
+        fillSilence(own, chunk, done);
+        c.startDelay = done < frames ? 0 : c.startDelay - (done << shift);
+    }
     while (done < frames) {
         const int32_t n = std::min(frames - done, c.end - c.position);
         if (n < 0)
@@ -261,6 +267,7 @@ void SoundMix::fillStream(CSoundChannel& c, uint8_t* chunk, int32_t frames, int3
             if (decoded >= 1)
                 continue;
         }
+        c.pullOffset = done << shift;
         const int32_t r = c.pull(&c);
         c.sourceDry = r != 1;
         if (r == 1) {

@@ -48,6 +48,16 @@ void MicrophoneLoopback::play(const media::VoicePacket& packet)
     m_played.fetch_add(1);
 }
 
+void MicrophoneLoopback::end(uint32_t timestamp)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_stream)
+        return;
+    media::StreamAudioTag tag;
+    tag.timestamp = timestamp;
+    m_stream->receiveTag(tag);
+}
+
 void MicrophoneLoopback::clockTick()
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -331,6 +341,16 @@ void MicrophoneInstanceManager::dispatchEvents()
     }
     for (const std::unique_ptr<MicrophoneLoopback>& loopback : m_loopbacks)
         loopback->clockTick();
+    // A timeline gone takes its playback with it.
+    std::erase_if(m_attached, [](Attached& a) {
+        if (a.alive())
+            return false;
+        if (a.playback->source)
+            a.playback->source->removeLoopbackSink(a.playback.get());
+        return true;
+    });
+    for (const Attached& a : m_attached)
+        a.playback->clockTick();
 }
 
 void MicrophoneInstanceManager::clear()
@@ -340,6 +360,7 @@ void MicrophoneInstanceManager::clear()
         instance->setScriptObject(nullptr);
     m_instances.clear();
     m_loopbacks.clear();
+    m_attached.clear();
     m_deviceCount = -1;
     m_defaultIndex = -1;
 }
@@ -374,6 +395,45 @@ void MicrophoneInstanceManager::setLoopBack(MicrophoneInstance* instance, const 
         loopback->source->removeLoopbackSink(loopback);
     loopback->source = instance;
     instance->addLoopbackSink(loopback, 1);
+}
+
+MicrophoneLoopback* MicrophoneInstanceManager::attachedTo(const void* timeline) const
+{
+    for (const Attached& a : m_attached)
+        if (a.playback->movie() == timeline)
+            return a.playback.get();
+    return nullptr;
+}
+
+bool MicrophoneInstanceManager::attachToTimeline(MicrophoneInstance* instance, const void* timeline, std::function<bool()> alive)
+{
+    if (!instance || !timeline)
+        return false;
+    auto found = std::find_if(m_attached.begin(), m_attached.end(), [&](const Attached& a) { return a.playback->movie() == timeline; });
+    if (found != m_attached.end()) {
+        if (found->playback->source == instance)
+            return false;
+        // Another source: its playback goes, a new one plays this one.
+        if (found->playback->source)
+            found->playback->source->removeLoopbackSink(found->playback.get());
+        m_attached.erase(found);
+    }
+    m_attached.push_back({std::make_unique<MicrophoneLoopback>(*m_host, timeline), std::move(alive)});
+    MicrophoneLoopback* playback = m_attached.back().playback.get();
+    playback->source = instance;
+    instance->addLoopbackSink(playback, 1);
+    return true;
+}
+
+bool MicrophoneInstanceManager::detachFromTimeline(const void* timeline)
+{
+    MicrophoneLoopback* playback = attachedTo(timeline);
+    if (!playback || !playback->source)
+        return false;
+    playback->source->removeLoopbackSink(playback);
+    playback->source = nullptr;
+    playback->end(media::AudioStreamPlayer::nowMs());
+    return true;
 }
 
 } // namespace coreplayer

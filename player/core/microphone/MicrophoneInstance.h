@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -115,8 +116,9 @@ public:
     virtual void activate(int32_t level) = 0;
 };
 
-// A movie's local playback of a microphone: its stream audio player and
-// the one microphone the movie takes sound from.
+// A movie's local playback of a microphone (its loopback), or a
+// timeline's (the microphone attached to a clip): its stream audio player
+// and the one microphone it takes sound from.
 class MicrophoneLoopback {
 public:
     MicrophoneLoopback(MicrophoneHost& host, const void* movie);
@@ -125,6 +127,9 @@ public:
     // The packet played with the transform it carries (capture thread).
     void play(const media::VoicePacket& packet);
     void clockTick();
+    // The end of its source's sound: an empty packet at 'timestamp' (ms),
+    // after which the player plays out what it holds.
+    void end(uint32_t timestamp);
     media::AudioStreamPlayer* streamPlayer() const { return m_stream.get(); }
     int32_t packetsPlayed() const { return m_played.load(); }
 
@@ -265,11 +270,27 @@ public:
     void setLoopBack(MicrophoneInstance* instance, const void* movie, bool state);
     MicrophoneLoopback* loopbackOf(const void* movie) const;
 
+    // A clip's attached microphone: the timeline's own playback of the
+    // instance's packets. Attaching the source the timeline has changes
+    // nothing (false); another source replaces it and its playback.
+    // 'alive' answers whether the timeline still is; the playback of one
+    // gone is dropped on the next tick.
+    bool attachToTimeline(MicrophoneInstance* instance, const void* timeline, std::function<bool()> alive);
+    // The timeline's source detached (false when it had none); its
+    // playback hears the end and plays out what it holds.
+    bool detachFromTimeline(const void* timeline);
+    MicrophoneLoopback* attachedTo(const void* timeline) const;
+
 private:
     std::unique_ptr<MicrophoneHost> m_host;
     std::unique_ptr<LegacyMicrophoneClass> m_legacyClass;
     std::vector<std::unique_ptr<MicrophoneInstance>> m_instances;   // newest first
     std::vector<std::unique_ptr<MicrophoneLoopback>> m_loopbacks;
+    struct Attached {
+        std::unique_ptr<MicrophoneLoopback> playback;
+        std::function<bool()> alive;
+    };
+    std::vector<Attached> m_attached;
     MicrophoneScriptEvents* m_scriptEvents = nullptr;
     int32_t m_deviceCount = -1;
     int32_t m_defaultIndex = -1;

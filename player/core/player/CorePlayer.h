@@ -793,7 +793,8 @@ private:
     SoundLatencyRing m_soundLatency;
     std::atomic<bool> m_soundSuspended { false };
     std::atomic<bool> m_soundMuted { false };
-    int32_t m_soundActivity = 0;
+    // Changed by the mixer, on the main thread and inside a pull.
+    std::atomic<int32_t> m_soundActivity { 0 };
     int32_t m_soundBufferTime = 5;
     std::vector<media::CSoundChannel*> m_soundCompletions;   // under m_completionLock
     bool m_paused = false;

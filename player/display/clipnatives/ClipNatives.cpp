@@ -100,6 +100,7 @@ void ClipNatives::call(NativeCall& call)
     case 26: return bounds(call, *timeline, call.id == 5);
     case 6:
     case 7: return loadProgress(call, *timeline, call.id == 6);
+    case 8: return attachAudio(call, *timeline);
     case 10:
         if (node)
             call.result.setInt(call.heap, node->depth() - TV2Natives::kDepthOffset);

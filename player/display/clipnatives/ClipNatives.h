@@ -71,6 +71,8 @@ private:
     void clipAtDepth(legacy::NativeCall& call, SObject* node);
     void attachBitmap(legacy::NativeCall& call, ScriptThread& timeline);
     void loadProgress(legacy::NativeCall& call, ScriptThread& timeline, bool total);
+    // ClipAudio.cpp.
+    void attachAudio(legacy::NativeCall& call, ScriptThread& timeline);
 
     LegacyClips& m_clips;
 };

@@ -1,6 +1,6 @@
 #include "player/display/timelinesound/TimelineSounds.h"
 
-#include "media/sound/SoundEnvelope.h"
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/mixer/CSoundChannel.h"
 #include "media/sound/mixer/SoundMix.h"
 #include "player/core/globals/CTGlobals.h"
@@ -13,6 +13,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/display/runner/TimelineSeams.h"
+#include "player/display/timelinesound/EventSoundChannel.h"
 #include "player/display/timelinesound/StreamSoundState.h"
 #include "player/loading/parser/ColorRecords.h"
 #include "player/loading/parser/StreamParser.h"
@@ -22,40 +23,6 @@
 #include <vector>
 
 namespace coreplayer {
-
-namespace {
-
-constexpr double kFramesPerSecond44 = 44100;
-
-// A channel that owns the envelope it plays under, and holds the record it
-// reports its position and end to.
-class EventChannel final : public media::CSoundChannel {
-public:
-    using CSoundChannel::CSoundChannel;
-    void setOwner(std::shared_ptr<media::SoundPositionListener> owner)
-    {
-        m_owner = std::move(owner);
-        positionListener = m_owner.get();
-    }
-    void setEnvelope(const SoundInfo& info)
-    {
-        const int count = std::min<int>(info.envelopeCount, SoundInfo::kMaxEnvelopePoints);
-        if (count == 0)
-            return;
-        m_points.resize(size_t(count));
-        for (int i = 0; i < count; ++i)
-            m_points[size_t(i)] = {int32_t(info.envelope[i].position), info.envelope[i].leftLevel, info.envelope[i].rightLevel};
-        m_envelope = {uint32_t(count), m_points.data()};
-        envelope = &m_envelope;
-    }
-
-private:
-    std::vector<media::SoundEnvelopePoint> m_points;
-    media::SoundEnvelope m_envelope;
-    std::shared_ptr<media::SoundPositionListener> m_owner;
-};
-
-} // namespace
 
 TimelineSounds::TimelineSounds(CorePlayer& player) : m_player(player) { }
 
@@ -67,22 +34,27 @@ TimelineSounds::~TimelineSounds()
     media::SoundMix* mix = globalsOf(m_player).soundMixIfMade();
     if (!mix)
         return;
-    for (const auto& [character, held] : m_defs)
-        mix->stopMovie(held.movie);
+    std::vector<const void*> movies;
+    {
+        SoundLockIfMixing hold(globalsOf(m_player).soundMixIfMade());
+        movies = m_definitions.movies();
+    }
+    for (const void* movie : movies)
+        mix->stopMovie(movie);
 }
 
 const media::SoundDef* TimelineSounds::definitionOf(ScriptPlayer& movie, const SCharacter& sound)
 {
-    auto found = m_defs.find(&sound);
-    if (found != m_defs.end())
-        return found->second.def.get();
-    auto def = std::make_unique<media::SoundDef>();
-    if (sound.dataLength == INT_MAX || !media::soundDefFromTagBody(sound.data, sound.dataLength, *def))
-        return nullptr;
-    def->movie = &movie;
-    // Its channels' ends are reported (to those with an owner).
-    def->completion = 1;
-    return m_defs.emplace(&sound, Held {&movie, std::move(def)}).first->second.def.get();
+    SoundLockIfMixing hold(globalsOf(m_player).soundMixIfMade());
+    return m_definitions.define(&movie, sound.id, sound.data, sound.dataLength);
+}
+
+void TimelineSounds::soundDefined(const SCharacter& sound)
+{
+    // The owner of a character is the root timeline of its movie.
+    auto* root = dynamic_cast<ScriptThread*>(sound.owner);
+    if (ScriptPlayer* movie = root ? root->movie() : nullptr)
+        definitionOf(*movie, sound);
 }
 
 bool TimelineSounds::startSound(ScriptThread& timeline, uint16_t id, const Start& how)
@@ -101,26 +73,7 @@ bool TimelineSounds::startCharacter(ScriptThread& timeline, ScriptPlayer& movieO
     if (!def)
         return false;
     SecurityContext* context = securityOf(m_player).contextOfKey(timeline.securityContext());
-    auto* channel = new EventChannel(&soundHostOf(m_player), securityContextTag(context));
-    channel->ownerTag = channel->securityContext;
-    channel->def = const_cast<media::SoundDef*>(def);
-    channel->completionDef = def;
-    channel->ownerThread = &timeline;
-    if (how.info) {
-        channel->syncFlags = how.info->flags;
-        channel->inPoint = int32_t(std::min<uint32_t>(how.info->inPoint, INT_MAX));
-        // No out point: to the end.
-        channel->outPoint = how.info->outPoint ? int32_t(std::min<uint32_t>(how.info->outPoint, INT_MAX)) : INT_MAX;
-        channel->loops = std::max<int32_t>(how.info->loopCount, 1);
-        channel->setEnvelope(*how.info);
-    } else {
-        if (how.offsetSeconds > 0)
-            channel->inPoint = int32_t(std::min(how.offsetSeconds * kFramesPerSecond44, double(INT_MAX)));
-        if (how.loops > 0)
-            channel->loops = how.loops;
-    }
-    if (how.owner)
-        channel->setOwner(how.owner);
+    auto* channel = new EventSoundChannel(&soundHostOf(m_player), securityContextTag(context), *def, &timeline, how);
     const bool admitted = globalsOf(m_player).soundMix()->addChannel(channel, movie->version());
     channel->release();
     if (admitted)
@@ -132,7 +85,8 @@ void TimelineSounds::soundTag(ScriptThread& timeline, uint16_t code, const DataS
 {
     switch (code) {
     case kStartSoundTag:
-        startSoundTag(timeline, body);
+        if (!startedByPump(timeline))
+            startSoundTag(timeline, body);
         break;
     case kStartSound2Tag:
         startSound2Tag(timeline, body);
@@ -211,9 +165,11 @@ void TimelineSounds::setStreamOwner(const ScriptPlayer& movie, std::shared_ptr<m
 void TimelineSounds::movieUnloaded(ScriptPlayer& movie)
 {
     m_streamOwners.erase(&movie);
+    // Its stream channels too: no pump defines a sound of it after this.
     if (media::SoundMix* mix = globalsOf(m_player).soundMixIfMade())
         mix->stopMovie(&movie);
-    std::erase_if(m_defs, [&](const auto& entry) { return entry.second.movie == &movie; });
+    SoundLockIfMixing hold(globalsOf(m_player).soundMixIfMade());
+    m_definitions.forget(&movie);
 }
 
 } // namespace coreplayer

@@ -8,13 +8,16 @@
 // (TimelineStreamSounds.cpp): a timeline's SoundStreamHead gives the
 // stream's record, its first SoundStreamBlock starts one channel that pumps
 // the blocks out of the timeline's bytes ahead of the frame loop
-// (TimelineStreamChannel), and the frame loop holds a timeline back while its
+// (TimelineStreamChannel) and starts the event sounds it meets there
+// (StreamEventSounds), and the frame loop holds a timeline back while its
 // stream has not been heard up to the timeline's frame. It also plays the
 // sounds of button transitions (ButtonSounds). One per player session.
 
 #include "media/sound/SoundDef.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
 #include "player/display/hooks/ButtonSounds.h"
+#include "player/display/timelinesound/EventSoundChannel.h"
+#include "player/display/timelinesound/EventSoundDefinitions.h"
 
 #include <cstdint>
 #include <map>
@@ -45,15 +48,7 @@ public:
     TimelineSounds(const TimelineSounds&) = delete;
     TimelineSounds& operator=(const TimelineSounds&) = delete;
 
-    // How a sound starts: a tag's sound-info record, or the legacy Sound's
-    // offset (seconds) and loop count.
-    struct Start {
-        const SoundInfo* info = nullptr;
-        double offsetSeconds = 0;
-        int32_t loops = 0;
-        // Told the channel's position and its end (a legacy Sound's).
-        std::shared_ptr<media::SoundPositionListener> owner;
-    };
+    using Start = EventSoundStart;
     // Starts the sound character 'id' of the timeline's movie; false when
     // it names no playable sound, the movie's sounds are off or the mixer
     // refused the channel.
@@ -94,6 +89,9 @@ public:
     // The stream sound of 'movie' (a Sound's streamed load) reports its
     // position and end to 'owner'.
     void setStreamOwner(const ScriptPlayer& movie, std::shared_ptr<media::SoundPositionListener> owner);
+    // The frame loop defined a sound (TimelineSeams::soundDefined): a pump
+    // reading ahead can start it from now on.
+    void soundDefined(const SCharacter& sound);
     // The movie goes: its channels stop, then its definitions go.
     void movieUnloaded(ScriptPlayer& movie);
 
@@ -110,13 +108,13 @@ private:
     void soundStreamHead(ScriptThread& timeline, uint16_t code, const DataSpan& body);
     void startStreamSound(ScriptThread& timeline, const DataSpan& body);
     void publish(ScriptThread& timeline, TimelineStreamChannel& channel);
+    // The frame loop's StartSound: whether the timeline's stream pump
+    // started it or will, when it reads on to it.
+    bool startedByPump(ScriptThread& timeline);
 
     CorePlayer& m_player;
-    struct Held {
-        const ScriptPlayer* movie;
-        std::unique_ptr<media::SoundDef> def;
-    };
-    std::map<const SCharacter*, Held> m_defs;
+    // Under the sound lock: the pump reads and adds to them.
+    EventSoundDefinitions m_definitions;
     int32_t m_started = 0;
     std::unordered_map<const ScriptThread*, std::unique_ptr<StreamState>> m_streams;
     std::map<const ScriptPlayer*, std::shared_ptr<media::SoundPositionListener>> m_streamOwners;

@@ -10,9 +10,12 @@ namespace coreplayer {
 
 namespace {
 
+using movie_tags::kDefineSound;
+using movie_tags::kDefineSoundWithFlags;
 using movie_tags::kEnd;
 using movie_tags::kShowFrame;
 using movie_tags::kSoundStreamBlock;
+using movie_tags::kStartSound;
 using media::SoundCodec;
 
 // The pump's answers to the mixer.
@@ -44,6 +47,8 @@ TimelineStreamChannel::TimelineStreamChannel(media::SoundChannelHost* host, int3
     playedFrames = start.frame > 0 ? int32_t(media::SoundFormat::to44kFrames(m_def.format, int64_t(start.frame) * m_def.samplesPerBlock)) : 0;
     m_reader.attach(start.bytes, 0, start.end);
     position = start.position >= 0 ? start.position : start.frame > 0 ? int32_t(int64_t(start.frame) * m_def.samplesPerBlock) : 0;
+    if (start.definitions)
+        m_events = std::make_unique<StreamEventSounds>(*start.definitions, start.events);
 }
 
 void TimelineStreamChannel::publish(int32_t bytesLoaded, int32_t framesLoaded, bool complete, int64_t nowMs)
@@ -115,6 +120,8 @@ int32_t TimelineStreamChannel::pumpFrame()
         }
         if (code == kSoundStreamBlock)
             takeBlock(tagEnd);
+        else if (code == kStartSound || code == kDefineSound || code == kDefineSoundWithFlags)
+            takeEventTag(code, tagEnd);
         m_pumpPosition = tagEnd;
         m_reader.setPosition(tagEnd);
     }
@@ -159,6 +166,28 @@ void TimelineStreamChannel::takeBlock(int32_t tagEnd)
     // The stream's position, which the mixer reports to the channel's
     // owner: the samples of the blocks pumped, this one's included.
     position += blockRemaining;
+}
+
+void TimelineStreamChannel::takeEventTag(int32_t code, int32_t tagEnd)
+{
+    if (!m_events || !mixer)
+        return;
+    const uint8_t* body = m_reader.data() + m_reader.position();
+    const int32_t length = tagEnd - m_reader.position();
+    if (code != kStartSound) {
+        m_events->defineSound(body, length);
+        return;
+    }
+    // The tag's frame is heard from where the block after it begins: where
+    // this pull's samples go in the chunk.
+    m_events->startSound(*mixer, m_reader.tagStart(), body, length, pullOffset);
+}
+
+bool TimelineStreamChannel::takesStartSound(int32_t tagStart)
+{
+    if (!m_events)
+        return false;
+    return m_events->startedByPump(tagStart) || (!m_ended.load(std::memory_order_relaxed) && tagStart >= m_pumpPosition);
 }
 
 void TimelineStreamChannel::syncMp3(int32_t& samples, int32_t seek)

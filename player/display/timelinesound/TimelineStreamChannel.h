@@ -3,17 +3,22 @@
 // decoder plays the SoundStreamBlock tags of the timeline's own bytes,
 // which the channel's pump reads ahead of the frame loop, one frame a call.
 //
+// The pump also defines the sounds of the DefineSound tags it passes and
+// starts those of its StartSound tags (StreamEventSounds), heard where
+// their frame's block begins.
+//
 // Threads: the mixer calls the pump on its output's thread, under the
 // mixer's lock. The pump reads nothing of the timeline but the movie's
-// bytes (the buffer is made once at the movie's length and never moves)
-// and the figures the main thread publishes into the channel before each
-// frame (bytes and frames loaded); the main thread stops the channel under
-// the same lock before the timeline or its movie goes.
+// bytes (moved only under the same lock, moveData) and the figures the
+// main thread publishes into the channel before each frame (bytes and
+// frames loaded); the main thread stops the channel under the same lock
+// before the timeline or its movie goes.
 
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/mixer/CSoundChannel.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
+#include "player/display/timelinesound/StreamEventSounds.h"
 #include "player/loading/parser/StreamParser.h"
 
 #include <atomic>
@@ -55,6 +60,10 @@ public:
         // The stream's position at its start (frames at its own rate); -1:
         // the frames before the first block's, at samples a block.
         int32_t position = -1;
+        // Where the sounds of the DefineSound tags the pump passes go, and
+        // whose the event channels it starts are; null: it starts none.
+        EventSoundDefinitions* definitions = nullptr;
+        StreamEventSounds::Owner events;
     };
 
     TimelineStreamChannel(media::SoundChannelHost* host, int32_t securityContext, const Start& start);
@@ -72,6 +81,10 @@ public:
         positionListener = m_owner.get();
     }
 
+    // The frame loop's StartSound at 'tagStart', under the mixer's lock:
+    // whether it is the pump's to start (it started it, or reads on to it).
+    bool takesStartSound(int32_t tagStart);
+
     bool soundStreamEnded() const override { return m_ended; }
     int32_t blocksPumped() const { return m_blocksPumped; }
 
@@ -80,6 +93,7 @@ private:
     int32_t pumpFrame();
     bool mayReadOn();
     void takeBlock(int32_t tagEnd);
+    void takeEventTag(int32_t code, int32_t tagEnd);
     void syncMp3(int32_t& samples, int32_t seek);
 
     media::SoundDef m_def;
@@ -101,6 +115,7 @@ private:
     std::atomic<bool> m_complete { false };
     std::atomic<int64_t> m_nowMs { 0 };
     std::shared_ptr<media::SoundPositionListener> m_owner;
+    std::unique_ptr<StreamEventSounds> m_events;
 };
 
 } // namespace coreplayer

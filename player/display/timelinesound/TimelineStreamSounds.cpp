@@ -97,6 +97,10 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     if (state->head.streamedMp3)
         start.position = int32_t(std::min(interval * start.frame * kOutputRate / 1000, double(INT32_MAX)));
     SecurityContext* context = securityOf(m_player).contextOfKey(timeline.securityContext());
+    // The event sounds the pump starts are the timeline's, as the frame
+    // loop's are.
+    start.definitions = &m_definitions;
+    start.events = {&soundHostOf(m_player), securityContextTag(context), &timeline, movie, movie->version()};
     auto* channel = new TimelineStreamChannel(&soundHostOf(m_player), securityContextTag(context), start);
     channel->ownerTag = channel->securityContext;
     channel->ownerThread = &timeline;
@@ -122,17 +126,19 @@ void TimelineSounds::publish(ScriptThread& timeline, TimelineStreamChannel& chan
 
 void TimelineSounds::movieDataMoved(ScriptPlayer& movie, const uint8_t* bytes, int32_t length)
 {
-    media::SoundMix* mix = globalsOf(m_player).soundMixIfMade();
-    for (auto& [timeline, state] : m_streams) {
-        if (!state->channel || state->channel->movie() != &movie)
-            continue;
-        if (!mix) {
+    SoundLockIfMixing hold(globalsOf(m_player).soundMixIfMade());
+    for (auto& [timeline, state] : m_streams)
+        if (state->channel && state->channel->movie() == &movie)
             state->channel->moveData(bytes, length);
-            continue;
-        }
-        KKgc::PlatformCriticalSectionLock hold(mix->owner()->soundLock());
-        state->channel->moveData(bytes, length);
-    }
+}
+
+bool TimelineSounds::startedByPump(ScriptThread& timeline)
+{
+    StreamState* state = streamStateOf(timeline, false);
+    if (!state || !state->channel)
+        return false;
+    SoundLockIfMixing hold(globalsOf(m_player).soundMixIfMade());
+    return state->channel->mixer && state->channel->takesStartSound(timeline.parser().tagStart());
 }
 
 bool TimelineSounds::streamSoundPlaying(ScriptThread& timeline)

@@ -8,6 +8,8 @@ namespace coreplayer::movie_tags {
 constexpr int32_t kEnd = 0;
 constexpr int32_t kShowFrame = 1;
 constexpr int32_t kDefineShape = 2;
+constexpr int32_t kDefineSound = 14;
+constexpr int32_t kStartSound = 15;
 constexpr int32_t kSoundStreamHead = 18;
 constexpr int32_t kSoundStreamBlock = 19;
 constexpr int32_t kDefineBitsJpeg2 = 21;

@@ -83,7 +83,7 @@ TEST(ProbeScript, AnUnreadableLineStopsTheScript)
              Case { "x = call _global.escape \"a\"b", "line 2: a string must end its word" },
              Case { "x = call _global.escape 1x", "line 2: not a value: 1x" },
              Case { "x = frob", "line 2: expected new, call, get or native" },
-             Case { "x y z", "line 2: expected print, set, on, wait or variable = new|call|get|native" },
+             Case { "x y z", "line 2: expected print, set, on, wait, pump or variable = new|call|get|native" },
              Case { "x = call nothing.go", "line 2: not an object: nothing" },
              Case { "x = call go", "line 2: expected variable.name: go" },
              Case { "x = native 1", "line 2: expected native class index" },
@@ -98,6 +98,10 @@ TEST(ProbeScript, AnUnreadableLineStopsTheScript)
              Case { "wait _global.f", "line 2: not listened to: _global.f" },
              Case { "on _global.f\nwait _global.f 5 6", "line 3: expected wait variable.name [ms]" },
              Case { "on _global.f\nwait _global.f -1", "line 3: not a bound in ms: -1" },
+             Case { "pump", "line 2: expected pump ms" },
+             Case { "pump -5", "line 2: expected pump ms" },
+             Case { "pump 5 6", "line 2: expected pump ms" },
+             Case { "pump 5", "line 2: pump needs the player's loop (--player)" },
              // Straight calls have no loop to wait on.
              Case { "on _global.f\nwait _global.f", "line 3: wait needs the player's loop (--player)" },
          }) {

@@ -1,13 +1,14 @@
 // A movie's stream sound played by qvxrun's movie mode in process, its
 // sound going to the file sink on the manual clock: PCM blocks reach the
 // file whole and in order, from where the first block is, and the stream
-// ends with the movie's frames; a stream slower than the frame rate holds
+// ends with the movie's frames; event sounds in the streaming frames start
+// at their frame's sample; a stream slower than the frame rate holds
 // the timeline back to what has been heard; an MP3 stream cut into blocks
 // at the frames plays as mpg123 decodes the same file.
 
+#include "tests/player/display/timelinesound/StreamSoundMovies.h"
 #include "tests/player/loading/Mp3Fixtures.h"
 #include "tests/support/SampleCorrelation.h"
-#include "tests/support/TestFolders.h"
 #include "tests/support/WavSamples.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 #include "tools/qvx/QvxWriter.h"
@@ -19,77 +20,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace coreplayer::test {
 namespace {
-
-constexpr uint16_t kSoundStreamBlock = 19;
-// Little-endian 16-bit mono PCM at 44100 Hz.
-constexpr uint8_t kPcm44Mono = 0x3E;
-// MP3, 44100 Hz, 16-bit, mono.
-constexpr uint8_t kMp3Mono44 = 0x2E;
-constexpr uint16_t kSamplesPerFrame = 3675;   // 44100 Hz at 12 frames a second
-
-struct Folder {
-    Folder() : path(qx::test::temporaryPath("streamsound")) { std::filesystem::create_directories(path); }
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const
-    {
-        const std::string file = path + "/" + name;
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return file;
-    }
-    std::string path;
-};
-
-size_t firstSound(const std::vector<int16_t>& s)
-{
-    size_t i = 0;
-    while (i < s.size() && s[i] == 0)
-        ++i;
-    return i;
-}
-
-// Sample n of the ramp the PCM blocks hold: 1 to 30000, again and again.
-int16_t ramp(size_t n) { return int16_t(n % 30000 + 1); }
-
-// Where in the sink the ramp's first sample is. The mixer fades a stream
-// in over its first buffer, so the ramp is read past that, where each
-// sample tells its place (the first 30000 are all different).
-constexpr size_t kPastFadeIn = 12000;
-std::optional<size_t> rampStart(const std::vector<int16_t>& left)
-{
-    const size_t probe = firstSound(left) + kPastFadeIn;
-    if (probe >= left.size() || left[probe] < 1 || size_t(left[probe]) > probe + 1)
-        return std::nullopt;
-    return probe - size_t(left[probe] - 1);
-}
-
-// 'frames' frames at 'rate' (8.8); frames from 'firstBlock' on hold one
-// PCM block each of the ramp's next 3675 samples.
-std::vector<uint8_t> pcmMovie(int frames, uint16_t rate, int firstBlock = 0)
-{
-    qvx::QvxWriter w(10, { 0, 2000, 0, 2000 }, rate);
-    w.soundStreamHead(kPcm44Mono, kPcm44Mono, kSamplesPerFrame, 0);
-    size_t next = 0;
-    for (int frame = 0; frame < frames; ++frame) {
-        if (frame >= firstBlock) {
-            std::vector<uint8_t> block;
-            for (int i = 0; i < kSamplesPerFrame; ++i) {
-                const int16_t s = ramp(next++);
-                block.push_back(uint8_t(s));
-                block.push_back(uint8_t(uint16_t(s) >> 8));
-            }
-            w.raw(kSoundStreamBlock, block, true);
-        }
-        w.showFrame();
-    }
-    w.end();
-    return w.movieBytes();
-}
 
 struct StreamRun {
     MovieRunOutput output;
@@ -145,6 +82,49 @@ TEST(StreamSoundRun, PcmBlocksReachTheSinkWholeAndInOrder)
         ASSERT_GE(run.current.size(), size_t(frames));
         for (int tick = 0; tick < frames; ++tick)
             EXPECT_EQ(run.current[size_t(tick)], tick) << "tick " << tick;
+    }
+}
+
+// Event sounds in a streaming timeline: the pump reading the stream's
+// blocks ahead of the frame loop starts them, heard from the first sample
+// of their frame's block, and the frame loop does not start them again.
+// A sound defined before the stream's first block (the frame loop defined
+// it) and one defined in the frame that starts it (the pump defines it as
+// it reads) both keep time with the stream; the frame loop alone would
+// start them as much later as the mixer runs ahead of the frames.
+TEST(StreamSoundRun, EventSoundsOfAStreamingTimelineStartAtTheirFramesSample)
+{
+    struct Case {
+        const char* what;
+        int defineAt;
+        int startAt;
+    };
+    for (const Case c : { Case { "defined before the stream starts", 0, 6 }, Case { "defined in its own frame", 9, 9 } }) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        const int frames = 24;
+        EventSound sound;
+        sound.defineAt = c.defineAt;
+        sound.startAt = { c.startAt };
+        const StreamRun run = play(folder, eventSoundMovie(frames, { sound }), frames + 4);
+        ASSERT_EQ(run.output.status, 0) << run.output.text;
+        const std::optional<size_t> first = rampStart(run.left);
+        ASSERT_TRUE(first) << run.output.text;
+        const size_t samples = size_t(frames) * kSamplesPerFrame;
+        ASSERT_GE(run.left.size(), *first + samples) << run.output.text;
+        // What the sink holds beyond the ramp, over the stream's first pass.
+        const size_t from = size_t(c.startAt) * kSamplesPerFrame;
+        size_t heardAt = 0, heard = 0, wrong = 0;
+        for (size_t i = kPastFadeIn; i < samples; ++i) {
+            const int extra = run.left[*first + i] - ramp(i);
+            const bool inside = i >= from && i < from + sound.samples;
+            if (extra != 0 && heard++ == 0)
+                heardAt = i;
+            wrong += extra != (inside ? sound.level : 0);
+        }
+        EXPECT_EQ(heardAt, from) << "the sound starts " << (long(heardAt) - long(from)) << " samples off its frame";
+        EXPECT_EQ(heard, sound.samples);
+        EXPECT_EQ(wrong, 0u);
     }
 }
 

@@ -347,6 +347,55 @@ TEST(Microphone, LoopbackMovesToTheSecondMicrophone)
     });
 }
 
+// A microphone attached to a timeline (a clip's attachAudio): one playback
+// a timeline, kept when the same microphone is attached again, replaced
+// for another, ended by a detach, and dropped on the tick after its
+// timeline goes, each change moving the microphones' sinks.
+TEST(Microphone, ATimelinesAttachedMicrophoneFollowsItsAttachesAndTheTimeline)
+{
+    runWithSource({ platform::MicrophoneSourceKind::None, std::string() }, [](DisplayWorld& w, PlayerFixture&) {
+        Atom cls = microphoneClass(w);
+        w.call(cls, "getMicrophone");
+        w.call(cls, "getMicrophone", { w.num(0) });
+        MicrophoneInstanceManager& manager = w.player->microphones();
+        ASSERT_EQ(manager.instances().size(), 2u);
+        MicrophoneInstance* first = manager.instances()[1].get();
+        MicrophoneInstance* second = manager.instances()[0].get();
+        int timeline = 0, other = 0;
+        bool alive = true;
+        auto living = [&alive] { return alive; };
+
+        EXPECT_TRUE(manager.attachToTimeline(first, &timeline, living));
+        MicrophoneLoopback* playback = manager.attachedTo(&timeline);
+        ASSERT_NE(playback, nullptr);
+        EXPECT_EQ(first->loopbackSinkCount(), 1);
+        // The same microphone again: the same playback.
+        EXPECT_FALSE(manager.attachToTimeline(first, &timeline, living));
+        EXPECT_EQ(manager.attachedTo(&timeline), playback);
+        EXPECT_EQ(first->loopbackSinkCount(), 1);
+        // Another timeline has its own.
+        EXPECT_TRUE(manager.attachToTimeline(first, &other, [] { return true; }));
+        EXPECT_EQ(first->loopbackSinkCount(), 2);
+        // Another microphone replaces the first on this timeline.
+        EXPECT_TRUE(manager.attachToTimeline(second, &timeline, living));
+        EXPECT_EQ(first->loopbackSinkCount(), 1);
+        EXPECT_EQ(second->loopbackSinkCount(), 1);
+        ASSERT_NE(manager.attachedTo(&timeline), nullptr);
+        EXPECT_EQ(manager.attachedTo(&timeline)->source, second);
+        // Detached: the playback stays, taking no sound.
+        EXPECT_TRUE(manager.detachFromTimeline(&other));
+        EXPECT_FALSE(manager.detachFromTimeline(&other));
+        EXPECT_EQ(first->loopbackSinkCount(), 0);
+        // The timeline goes: its playback and sink go on the next tick.
+        alive = false;
+        EXPECT_NE(manager.attachedTo(&timeline), nullptr);
+        manager.dispatchEvents();
+        EXPECT_EQ(manager.attachedTo(&timeline), nullptr);
+        EXPECT_EQ(second->loopbackSinkCount(), 0);
+        EXPECT_NE(manager.attachedTo(&other), nullptr);
+    });
+}
+
 // The RMS of what a movie's loopback of the microphone played into the file
 // sink, the microphone's sound transform at 'volume'; -1 when nothing was
 // written.
