@@ -191,6 +191,10 @@ TEST_F(RtmfpGroupRelayTest, ABindingFeedsTheStreamAndReportsToTheServer)
     EXPECT_EQ(binding->deliveredFragments, 2u);
     EXPECT_EQ(binding->deliveredHighest, next + 1);
     EXPECT_EQ(binding->deliveredBytes, 4u);
+    // The server's holding the stream misses (128, no peer has it) was
+    // asked of the server once its fetch was due.
+    ASSERT_EQ(replies.sent.size(), 2u);
+    EXPECT_EQ(pythonReads(replies.sent[1]), "0x2b 128");
 
     // A report on request: the stream has IP multicast statistics, so 13
     // and 14 lead.
@@ -199,9 +203,9 @@ TEST_F(RtmfpGroupRelayTest, ABindingFeedsTheStreamAndReportsToTheServer)
     stats->add(700, trio[1].instance->now());
     const GroupBytes ask { 0x25 };
     ASSERT_TRUE(binding->onRelayMessage(ask.data(), ask.size(), stats));
-    ASSERT_EQ(replies.sent.size(), 2u);
+    ASSERT_EQ(replies.sent.size(), 3u);
     const MulticastSwarm::Counters& c = stream->counters();
-    EXPECT_EQ(pythonReads(replies.sent[1]),
+    EXPECT_EQ(pythonReads(replies.sent[2]),
               "0x25 13=1 14=700 0=" + std::to_string(next + 1) + " 1=2 2=4 3=1 4=" + std::to_string(ahead.size() - 1) + " 5=" +
                   std::to_string(c.fragmentsPushedToPeers) + " 6=" + std::to_string(c.bytesPushedToPeers) + " 7=" +
                   std::to_string(c.fragmentsRequestedByPeers) + " 8=" + std::to_string(c.bytesRequestedByPeers) + " 9=" +
@@ -242,6 +246,9 @@ TEST_F(RtmfpGroupRelayTest, ABindingFeedsTheStreamAndReportsToTheServer)
 
 TEST_F(RtmfpGroupRelayTest, FragmentsPastTheirPeersTimeAreAskedOfTheServerAndComeFromIt)
 {
+    // The replies outlive the members: the group's close sends the
+    // binding's last report through them.
+    RecordedReplies replies;
     StreamTrio trio;
     ASSERT_TRUE(trio.joined());
     ASSERT_TRUE(trio.handle[1]->play("live"));
@@ -251,7 +258,6 @@ TEST_F(RtmfpGroupRelayTest, FragmentsPastTheirPeersTimeAreAskedOfTheServerAndCom
     MulticastSwarm* stream = trio.handle[1]->attachedStream();
     ASSERT_NE(stream, nullptr);
     RtmfpGroupStreams& streams = trio.handle[1]->group()->streams();
-    RecordedReplies replies;
     ASSERT_NE(streams.bind(stream, &replies), nullptr);
     // A window no longer than the fallback: every fragment B misses is
     // past its peers' time as soon as it is asked for, so it goes to the
