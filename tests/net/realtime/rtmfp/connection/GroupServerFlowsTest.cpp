@@ -133,7 +133,9 @@ TEST_F(RtmfpGroupServerFlowsTest, TheServersFlowBackOnTheChannelLinksOrRecordsAM
     };
     for (const Row row : { Row { "link", true }, Row { "record", false } }) {
         SCOPED_TRACE(row.mode);
-        peertest::TestPeer server("rtmfp_server.py", std::string("rtmfp-introduce-") + row.mode, { "--introduce", row.mode, "--bound", "30" });
+        // Bounded: a session between the members can keep the server
+        // from seeing every session closed.
+        peertest::TestPeer server("rtmfp_server.py", std::string("rtmfp-introduce-") + row.mode, { "--introduce", row.mode, "--bound", "20" });
         ASSERT_TRUE(server.ready());
         ChannelMember a(server, 2781), b(server, 2782);
         ASSERT_TRUE(a.ready && b.ready);
