@@ -36,8 +36,11 @@ RtmfpGroup::~RtmfpGroup()
     std::fill(std::begin(m_cipherKey), std::end(m_cipherKey), 0);
     closeMulticastAddresses();
     releaseAll(m_handles);
-    // The streams before the core they belong to.
+    // The streams before the core they belong to; no flow of the server's
+    // is left pointing at the group's flow events.
     m_streams.reset();
+    closeServerChannel();
+    m_flowEvents->close();
     rtmfpRelease(m_core);
     m_engine->release();
 }
