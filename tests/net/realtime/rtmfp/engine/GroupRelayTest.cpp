@@ -117,6 +117,40 @@ TEST_F(RtmfpGroupRelayTest, TheRelayMessagesAndTheReportInTheirOrder)
     }
 }
 
+// The server's flow back on a group's channel: the type and the member's
+// fingerprint as the rest; only 0x0b and 0x1b name a mode.
+TEST_F(RtmfpGroupRelayTest, TheServersChannelMessagesNameAMemberToLinkOrRecord)
+{
+    struct Case {
+        GroupBytes bytes;
+        bool ok;
+        uint64_t type;
+        int mode;
+        size_t rest;
+    };
+    const Case cases[] = {
+        { { 0x0b, 1, 2, 3 }, true, 0x0b, 0, 3 },
+        { { 0x1b, 9 }, true, 0x1b, 2, 1 },
+        { { 0x0b }, true, 0x0b, 0, 0 },
+        // A long form of 0x0b is the same type.
+        { { 0x80, 0x0b, 7 }, true, 0x0b, 0, 1 },
+        { { 0x2b, 7 }, true, 0x2b, -1, 1 },
+        { { 0x81 }, false, 0, -1, 0 },
+        { {}, false, 0, -1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hexOf(c.bytes.data(), c.bytes.size()));
+        ServerChannelMessage m;
+        ASSERT_EQ(readServerChannelMessage(c.bytes.data(), c.bytes.size(), &m), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(m.type, c.type);
+        EXPECT_EQ(m.mode, c.mode);
+        EXPECT_EQ(m.length, c.rest);
+        EXPECT_EQ(m.rest + m.length, c.bytes.data() + c.bytes.size());
+    }
+}
+
 // The flow back to the server as the binding sees it: what was sent, and
 // the two flows' rates.
 struct RecordedReplies : StreamRelayReplies {
