@@ -3,6 +3,7 @@
 #include "net/realtime/rtmfp/engine/GroupAddressText.h"
 #include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupFlowEvents.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupHandle.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupListener.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupStreams.h"
@@ -15,8 +16,8 @@
 using namespace rtmfpgroup;
 
 RtmfpGroup::RtmfpGroup(RtmfpEngine* engine, const GroupBytes& name, const GroupSpecifier& specifier)
-    : m_name(name), m_engine(engine), m_version(int(specifier.version())), m_identityText(specifier.identityText()),
-      m_streams(std::make_unique<RtmfpGroupStreams>(this)), m_flags(0)
+    : m_name(name), m_flowEvents(std::make_unique<RtmfpGroupFlowEvents>(this)), m_engine(engine), m_version(int(specifier.version())),
+      m_identityText(specifier.identityText()), m_streams(std::make_unique<RtmfpGroupStreams>(this)), m_flags(0)
 {
     m_engine->retain();
     specifier.cipherKey(m_cipherKey);
@@ -35,8 +36,11 @@ RtmfpGroup::~RtmfpGroup()
     std::fill(std::begin(m_cipherKey), std::end(m_cipherKey), 0);
     closeMulticastAddresses();
     releaseAll(m_handles);
-    // The streams before the core they belong to.
+    // The streams before the core they belong to; no flow of the server's
+    // is left pointing at the group's flow events.
     m_streams.reset();
+    closeServerChannel();
+    m_flowEvents->close();
     rtmfpRelease(m_core);
     m_engine->release();
 }
@@ -92,6 +96,7 @@ void RtmfpGroup::close()
         handle->release();
     }
     m_streams->clear();
+    m_flowEvents->close();
     closeMulticastAddresses();
     m_neighbours.clear();
     m_engine->forgetGroup(this);

@@ -21,9 +21,11 @@
 
 class GroupCore;
 class RtmfpEngine;
+class RtmfpGroupFlowEvents;
 class RtmfpGroupHandle;
 class RtmfpGroupListener;
 class RtmfpGroupStreams;
+class RtmfpRecvFlow;
 class RtmfpSendFlow;
 class RtmfpSocketAddress;
 class RtmfpTimer;
@@ -106,6 +108,12 @@ public:
     static constexpr uint32_t kServerChannelKind = 2;
     bool openServerChannel(const uint8_t address[32]);
     RtmfpSendFlow* serverChannel() const { return m_serverChannel; }
+    // The server's own flow back on the channel (the first it opens; held).
+    RtmfpRecvFlow* serverReturnFlow() const { return m_serverReturnFlow; }
+    bool keepServerReturnFlow(RtmfpRecvFlow* flow);
+    void serverReturnFlowEnded(RtmfpRecvFlow* flow);
+    // The events of the flows the server opens back on the channel.
+    RtmfpGroupFlowEvents& flowEvents() const { return *m_flowEvents; }
     // 0x01 and the address as an option of type 0x15.
     static bool channelMessage(const uint8_t address[32], GroupBytes& out);
     // A peer by its fingerprint, reached through the server; false without
@@ -164,6 +172,8 @@ private:
     GroupBytes m_name;
     GroupCore* m_core = nullptr;
     RtmfpSendFlow* m_serverChannel = nullptr;
+    RtmfpRecvFlow* m_serverReturnFlow = nullptr;
+    std::unique_ptr<RtmfpGroupFlowEvents> m_flowEvents;
     RtmfpEngine* m_engine;
     int m_version;
     std::string m_identityText;

@@ -2,10 +2,12 @@
 
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupHandle.h"
+#include "net/realtime/rtmfp/engine/StreamRelayFlows.h"
 #include "net/realtime/rtmfp/engine/StreamServerBinding.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/MulticastSwarm.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/realtime/rtmfp/session/RtmfpRecvFlow.h"
 
 #include <algorithm>
 
@@ -132,21 +134,46 @@ void RtmfpGroupStreams::clear()
     std::map<MulticastSwarm*, Tracked> streams;
     streams.swap(m_streams);
     for (auto& [stream, tracked] : streams) {
-        if (tracked.binding)
+        if (tracked.binding) {
+            tracked.binding->close(tracked.stats.get());
             tracked.binding->release();
+        }
         stream->setStreamContext(nullptr);
         stream->release();
     }
 }
 
-StreamServerBinding* RtmfpGroupStreams::bind(MulticastSwarm* stream, StreamRelayReplies* replies)
+StreamServerBinding* RtmfpGroupStreams::attach(MulticastSwarm* stream, StreamServerBinding* binding)
 {
     Tracked* t = find(stream);
-    if (!t || t->binding || !replies || m_group->closed())
+    if (!t || t->binding || m_group->closed()) {
+        binding->release();
         return nullptr;
-    t->binding = new StreamServerBinding(stream, replies);
+    }
+    t->binding = binding;
     stream->setServerFallback(StreamServerBinding::kServerFallback);
-    return t->binding;
+    return binding;
+}
+
+StreamServerBinding* RtmfpGroupStreams::bind(MulticastSwarm* stream, StreamRelayReplies* replies)
+{
+    if (!find(stream) || !replies)
+        return nullptr;
+    return attach(stream, new StreamServerBinding(stream, replies));
+}
+
+StreamServerBinding* RtmfpGroupStreams::bindRelay(MulticastSwarm* stream, RtmfpRecvFlow* relay)
+{
+    if (!find(stream) || !relay)
+        return nullptr;
+    auto flows = std::make_unique<StreamRelayFlows>(relay);
+    StreamRelayFlows* held = flows.get();
+    StreamServerBinding* binding = attach(stream, new StreamServerBinding(stream, std::move(flows)));
+    if (binding) {
+        held->setOwner(binding);
+        relay->setDeliveryMode(RtmfpRecvFlow::kWhenComplete);
+    }
+    return binding;
 }
 
 StreamServerBinding* RtmfpGroupStreams::binding(const MulticastSwarm* stream) const
@@ -164,6 +191,12 @@ void RtmfpGroupStreams::unbind(const MulticastSwarm* stream)
     t->binding = nullptr;
     binding->close(t->stats.get());
     binding->release();
+}
+
+void RtmfpGroupStreams::unbind(const StreamServerBinding* binding)
+{
+    if (binding && this->binding(binding->stream()) == binding)
+        unbind(binding->stream());
 }
 
 bool RtmfpGroupStreams::streamControlValue(const MulticastSwarm* stream, uint64_t index)

@@ -19,6 +19,7 @@
 class MulticastSwarm;
 class RtmfpGroup;
 class RtmfpGroupHandle;
+class RtmfpRecvFlow;
 class StreamRelayReplies;
 class StreamServerBinding;
 
@@ -62,9 +63,15 @@ public:
     // already. The stream then asks the server for what it misses 2 s
     // before a fragment's deadline.
     StreamServerBinding* bind(MulticastSwarm* stream, StreamRelayReplies* replies);
+    // The same through the server's relay flow (accepted, in order): its
+    // messages then go as they complete, the binding is its owner, and
+    // what goes back to the server goes on a reply flow returning on it.
+    StreamServerBinding* bindRelay(MulticastSwarm* stream, RtmfpRecvFlow* relay);
     StreamServerBinding* binding(const MulticastSwarm* stream) const;
     // The relay went: closed, with a last report.
     void unbind(const MulticastSwarm* stream);
+    // Only while it is the stream's binding.
+    void unbind(const StreamServerBinding* binding);
     // The stream misses a fragment: asked of the server; false unrelayed.
     bool streamControlValue(const MulticastSwarm* stream, uint64_t index);
 
@@ -82,6 +89,8 @@ private:
         StreamServerBinding* binding = nullptr;
     };
     Tracked* find(const MulticastSwarm* stream) const;
+    // Null when untracked, relayed already or closed; takes 'binding'.
+    StreamServerBinding* attach(MulticastSwarm* stream, StreamServerBinding* binding);
 
     RtmfpGroup* m_group;
     // Each stream held.

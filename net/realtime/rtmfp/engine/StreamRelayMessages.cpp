@@ -2,8 +2,6 @@
 
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
 
-
-
 namespace rtmfprelay {
 
 namespace {
@@ -31,6 +29,23 @@ bool readServerRelayMessage(const uint8_t* bytes, size_t length, ServerRelayMess
         return rest < end && vluDecode(rest, &out->number, end) > 0;
     out->bytes = rest;
     out->length = size_t(end - rest);
+    return true;
+}
+
+bool readServerChannelMessage(const uint8_t* bytes, size_t length, ServerChannelMessage* out)
+{
+    *out = ServerChannelMessage {};
+    if (!bytes || !length)
+        return false;
+    const int typeBytes = vluDecode(bytes, &out->type, bytes + length);
+    if (typeBytes <= 0)
+        return false;
+    out->rest = bytes + typeBytes;
+    out->length = length - size_t(typeBytes);
+    if (out->type == kChannelLinkMember)
+        out->mode = 0;
+    else if (out->type == kChannelRecordMember)
+        out->mode = 2;
     return true;
 }
 

@@ -42,6 +42,24 @@ struct ServerRelayMessage {
 // are read with the rest as their bytes.
 bool readServerRelayMessage(const uint8_t* bytes, size_t length, ServerRelayMessage* out);
 
+// The server's flow back on a group's channel: a VLU type, then 0x0b a
+// member to link with or 0x1b one only to record, each by the rest of
+// the message (the member's fingerprint). Other types are read too, with
+// no mode.
+enum ChannelMessage : uint64_t {
+    kChannelLinkMember = 0x0b,
+    kChannelRecordMember = 0x1b,
+};
+struct ServerChannelMessage {
+    uint64_t type = 0;
+    // 0 link, 2 record only; -1 for another type.
+    int mode = -1;
+    const uint8_t* rest = nullptr;
+    size_t length = 0;
+};
+// False for an empty message or a truncated type.
+bool readServerChannelMessage(const uint8_t* bytes, size_t length, ServerChannelMessage* out);
+
 // The type and one VLU number (0x2b, 0x2d).
 void writeRelayNumber(uint64_t type, uint64_t number, GroupBytes& out);
 

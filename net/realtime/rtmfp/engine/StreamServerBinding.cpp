@@ -6,10 +6,15 @@
 
 using namespace rtmfprelay;
 
-
 StreamServerBinding::StreamServerBinding(MulticastSwarm* stream, StreamRelayReplies* replies) : m_stream(stream), m_replies(replies)
 {
     m_stream->retain();
+}
+
+StreamServerBinding::StreamServerBinding(MulticastSwarm* stream, std::unique_ptr<StreamRelayReplies> replies)
+    : StreamServerBinding(stream, replies.get())
+{
+    m_ownedReplies = std::move(replies);
 }
 
 StreamServerBinding::~StreamServerBinding() { m_stream->release(); }
@@ -65,7 +70,7 @@ bool StreamServerBinding::requestFragment(uint64_t index)
 {
     GroupBytes message;
     writeRelayNumber(kRelayFetch, index, message);
-    if (!m_closed && m_replies->sendToServer(message))
+    if (!m_closed && m_replies->sendFetch(message))
         return true;
     m_stream->setServerFallback(0);
     return false;
@@ -99,7 +104,8 @@ void StreamServerBinding::close(const StreamIpMulticastStats* stats)
 {
     if (m_closed)
         return;
-    sendReport(stats);
+    if (m_replies->replying())
+        sendReport(stats);
     m_closed = true;
     m_replies->closeRelay();
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class MulticastSwarm;
 struct StreamIpMulticastStats;
@@ -21,6 +22,11 @@ public:
     virtual ~StreamRelayReplies() = default;
     // False when it could not be sent (the reply flow did not open).
     virtual bool sendToServer(const GroupBytes& message) = 0;
+    // A fragment asked for: it is of use only for a short while.
+    virtual bool sendFetch(const GroupBytes& message) { return sendToServer(message); }
+    // Whether anything went to the server yet (a last report goes only
+    // then).
+    virtual bool replying() const { return true; }
     virtual double replySendBytesPerSecond() const { return 0; }
     virtual double relayReceiveBytesPerSecond() const { return 0; }
     virtual void closeRelay() {}
@@ -32,6 +38,8 @@ public:
 
     // Holds the stream; the replies are not owned and must outlive it.
     StreamServerBinding(MulticastSwarm* stream, StreamRelayReplies* replies);
+    // Owning the replies.
+    StreamServerBinding(MulticastSwarm* stream, std::unique_ptr<StreamRelayReplies> replies);
     ~StreamServerBinding() override;
 
     MulticastSwarm* stream() const { return m_stream; }
@@ -45,7 +53,8 @@ public:
     bool requestFragment(uint64_t index);
     bool sendReport(const StreamIpMulticastStats* stats);
     rtmfprelay::RelayReport report(const StreamIpMulticastStats* stats) const;
-    // A last report, then the relay is closed.
+    // A last report (once something went to the server), then the relay
+    // is closed.
     void close(const StreamIpMulticastStats* stats);
     bool closed() const { return m_closed; }
 
@@ -58,5 +67,6 @@ public:
 private:
     MulticastSwarm* m_stream;
     StreamRelayReplies* m_replies;
+    std::unique_ptr<StreamRelayReplies> m_ownedReplies;
     bool m_closed = false;
 };

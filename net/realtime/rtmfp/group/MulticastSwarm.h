@@ -126,7 +126,10 @@ public:
     // data message's bytes): 0 taken; 1 refused, with its index in
     // 'number' to be reported back; -1 when closed; 2 unreadable.
     int receiveFragment(const uint8_t* bytes, size_t length, uint64_t* number);
-    // Fragments the server holds, added to what it was known to hold.
+    // Fragments the server holds, added to what it was known to hold. A
+    // receiver wants those it misses (up to the cap past the next one to
+    // deliver): no peer holding them, they are reported missing once
+    // their fetch is due, for the server to be asked.
     void serverHas(const RtmfpRangeSet& indexes);
     const RtmfpRangeSet& serverHoldings() const { return m_serverHas; }
     // How long before a fragment's window deadline it is no longer asked

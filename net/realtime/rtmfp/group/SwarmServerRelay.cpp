@@ -2,8 +2,11 @@
 // fragments, taken like a peer's but from no link, and the server's
 // holdings.
 
+#include "net/realtime/rtmfp/group/GroupIndexLists.h"
 #include "net/realtime/rtmfp/group/MulticastSwarm.h"
 #include "net/realtime/rtmfp/group/SwarmMessages.h"
+
+#include <algorithm>
 
 using namespace rtmfpgroup;
 
@@ -23,4 +26,25 @@ int MulticastSwarm::receiveFragment(const uint8_t* bytes, size_t length, uint64_
     return 0;
 }
 
-void MulticastSwarm::serverHas(const RtmfpRangeSet& indexes) { m_serverHas.addAll(indexes); }
+void MulticastSwarm::serverHas(const RtmfpRangeSet& indexes)
+{
+    m_serverHas.addAll(indexes);
+    if (m_publisher || m_closed)
+        return;
+    RtmfpRangeSet wanted;
+    wanted.addAll(indexes);
+    if (m_nextToDeliver > 0)
+        wanted.removeRange(0, m_nextToDeliver - 1);
+    if (m_nextToDeliver <= UINT64_MAX - kFragmentCap)
+        wanted.removeRange(m_nextToDeliver + kFragmentCap, UINT64_MAX);
+    bool missing = false;
+    for (uint64_t index : numbersOf(wanted)) {
+        SwarmFragment* f = findOrMake(index);
+        if (!f)
+            break;
+        m_highestIndex = std::max(m_highestIndex, index);
+        missing = missing || !f->hasData;
+    }
+    if (missing)
+        startTimer(m_fetchTimer, fetchFired, int32_t(m_settings.fetchPeriod));
+}

@@ -11,12 +11,36 @@ byte) get "_result" or "_error" replies.
 
   rtmfp_server.py --port-file F --log F [--reject] [--fail-flow]
                   [--keepalive SERVER,PEER] [--bound SECONDS]
+                  [--introduce link|record] [--relay COUNT,MISSING]
+                  [--second-relay]
 
 --reject answers connect with NetConnection.Connect.Rejected; --fail-flow
 answers the client's first flow with a flow exception report instead of
 reading it; --keepalive sends the set keepalive timers event after the
 connect reply. The server ends at the bound, or once its clients have
 closed every session.
+
+Groups: a client's group channel is a flow whose metadata is "GC" and
+whose first message is 0x01 and an option of type 0x15 holding the
+group's 32-byte address. The server's flows back on a channel return on
+it: "GC" for the members it tells of (a VLU type, 0x0b a member to link
+with or 0x1b one to record, then the member's 32-byte fingerprint) and
+"FD" for a stream it relays (first the stream's description, then VLU
+typed messages: 0x20 a fragment, 0x22 a fragment number it holds, 0x25
+asking for a report). The client answers a relay on a "FC" flow returning
+on it: 0x2b a fragment number it asks for, 0x2d the number of a fragment
+it gave back, 0x25 a report (options whose values are VLUs).
+
+--introduce tells each client whose channel names a group earlier
+clients named of those clients (link: 0x0b, record: 0x1b). --relay
+relays a stream named "live" to each client with a channel: its
+description, fragments 1 to COUNT but MISSING (each the message
+"fragment K"), a holding of MISSING, fragment 1 again; a fragment asked
+for is sent; once MISSING has been asked for and sent, a report is asked
+for. With --second-relay the answer to it makes the server describe the
+stream again on a second relay flow, and once the client has closed that
+flow (a flow exception), or at once without it, the stream ends (an end
+fragment after COUNT).
 
 Log lines:
   hello ANCILLARY                      an IHello and the URL it asks for
@@ -28,6 +52,13 @@ Log lines:
   setPeerInfo ADDRESS...               the addresses of a setPeerInfo
   message STREAM TYPE HEX              any other message
   close ID                             the client closed its session
+  channel FLOW ADDRESS-HEX             a client's group channel
+  introduced FINGERPRINT-HEX           a member told of on a channel
+  relay FLOW                           a relay flow of ours opened
+  fetch K                              the client asked for fragment K
+  refused K                            the client gave fragment K back
+  report TYPE=VALUE...                 a report, its options in order
+  closed FLOW                          the client closed a flow of ours
   done
 """
 
@@ -47,6 +78,14 @@ ACCEPTS_ANCILLARY = 0x0A
 ANCILLARY = 0x0A
 FINGERPRINT = 0x0F
 RETURN_FLOW = 0x0A
+
+GROUP_CONTROL, RELAY_FLOW, RELAY_REPLY = b"GC", b"FD", b"FC"
+GROUP_ADDRESS = 0x15
+LINK_MEMBER, RECORD_MEMBER = 0x0B, 0x1B
+FRAGMENT, HAS, REPORT, FETCH, REFUSED = 0x20, 0x22, 0x25, 0x2B, 0x2D
+# A swarm fragment's flags: the first of its message (here each is whole),
+# and the end of the stream.
+FIRST, END = 0x20, 0x01
 
 
 def signed_part(certificate):
@@ -70,6 +109,44 @@ def stream_metadata(stream_id):
     return b"TC\x04" + vlu(stream_id)
 
 
+def description(name=b"live"):
+    """A multicast stream as a relay describes it: 0x21, then options 1
+    the swarm id, 3 the window, 4 the idle timeout, 7 the fetch period (in
+    ms) and 8 the name, then a zero length."""
+    return (bytes([0x21]) + option(1, b"relayed-by-the-test-server") + option(3, vlu(8000)) + option(4, vlu(60000)) +
+            option(7, vlu(500)) + option(8, name) + vlu(0))
+
+
+def relayed(flags, index, payload=b""):
+    """A relay flow's 0x20 message: the fragment's flags, its index, its
+    bytes."""
+    return vlu(FRAGMENT) + bytes([flags]) + vlu(index) + payload
+
+
+def report_options(body):
+    """A report's body as "TYPE=VALUE" texts, in order."""
+    out, at = [], 0
+    while at < len(body):
+        length, at = read_vlu(body, at, len(body))
+        end = at + length
+        kind, at = read_vlu(body, at, end)
+        value, at = read_vlu(body, at, end)
+        if at != end:
+            raise ValueError("an option's value is not one VLU")
+        out.append("%d=%d" % (kind, value))
+    return out
+
+
+class Relay:
+    """A stream relayed to one client on one flow of ours."""
+
+    def __init__(self, channel, count, missing, first=None):
+        self.channel, self.count, self.missing = channel, count, missing
+        self.asked_report = False
+        self.followed = False    # a second relay opened, or the end sent
+        self.first = first       # for a second relay: the first one's flow
+
+
 class ClientFlow:
     """One flow of the client: what arrived, in order, and the messages its
     fragments make (0x10 begins, 0x20 ends, 0x30 is in the middle, 0x00 is
@@ -84,6 +161,7 @@ class ClientFlow:
         self.waiting = {}
         self.parts = []
         self.failed = False
+        self.returning = None    # the flow of ours this one returns on
 
     def take(self, sequence, flags, data):
         if sequence > self.cumulative:
@@ -108,7 +186,11 @@ class Session:
         self.received = {}       # client flow id -> ClientFlow
         self.reply_flow = {}     # client flow id -> our flow id
         self.next_sequence = {}  # our flow id -> next sequence number
+        self.opening = {}        # our flow id -> options of its first fragment
         self.next_flow = 1
+        self.fingerprint = b""
+        self.relays = {}         # our relay flow id -> Relay
+        self.closed_flows = set()
 
 
 class Server:
@@ -123,6 +205,7 @@ class Server:
         self.cookies = {}
         self.keyed = {}
         self.peers = {}          # peer ID (certificate fingerprint) -> address
+        self.groups = {}         # group address -> sessions with a channel
         self.failed_once = False
         self.closed = False
 
@@ -164,7 +247,9 @@ class Server:
                 self.sessions[sid] = Session(sid, far_id, sender, receive_protection(keys, offer))
                 rikeying = sid.to_bytes(4, "big") + counted(answer) + b"\x58"
                 plain = bytes([0x0B, 0, 0, 0x78]) + len(rikeying).to_bytes(2, "big") + rikeying
-                self.peers[hashlib.sha256(signed_part(far_certificate)).digest()] = sender
+                fingerprint = hashlib.sha256(signed_part(far_certificate)).digest()
+                self.peers[fingerprint] = sender
+                self.sessions[sid].fingerprint = fingerprint
                 self.keyed[(sender, far_id)] = seal(plain, far_id)
                 self.sock.sendto(self.keyed[(sender, far_id)], sender)
                 self.log("open %d" % far_id)
@@ -174,20 +259,98 @@ class Server:
         self.sock.sendto(scramble(session.far_id, packet) + packet, session.address)
 
     # Our flows back to the client.
+    def new_flow(self, session, metadata, returning_on):
+        """A flow of ours returning on the client's; its options go with its
+        first fragment."""
+        flow = session.next_flow
+        session.next_flow += 1
+        session.next_sequence[flow] = 1
+        session.opening[flow] = option(0, metadata) + option(RETURN_FLOW, vlu(returning_on)) + vlu(0)
+        return flow
+
+    def write(self, session, flow, message):
+        """One whole message on a flow of ours."""
+        sequence = session.next_sequence[flow]
+        session.next_sequence[flow] += 1
+        opts = session.opening.pop(flow, None)
+        head = bytes([0x80 if opts is not None else 0x00]) + vlu(flow) + vlu(sequence) + vlu(sequence) + (opts or b"")
+        self.send(session, chunk(0x10, head + message))
+
     def reply(self, session, client_flow, message_type, payload, stream_id=0):
-        body = bytes([message_type]) + bytes(4) + payload
         flow = session.reply_flow.get(client_flow)
         if flow is None:
-            flow = session.reply_flow[client_flow] = session.next_flow
-            session.next_flow += 1
-            session.next_sequence[flow] = 1
-            opts = option(0, stream_metadata(stream_id)) + option(RETURN_FLOW, vlu(client_flow)) + vlu(0)
-            head = bytes([0x80]) + vlu(flow) + vlu(1) + vlu(1) + opts
-        else:
-            sequence = session.next_sequence[flow]
-            head = bytes([0x00]) + vlu(flow) + vlu(sequence) + vlu(sequence)
-        session.next_sequence[flow] += 1
-        self.send(session, chunk(0x10, head + body))
+            flow = session.reply_flow[client_flow] = self.new_flow(session, stream_metadata(stream_id), client_flow)
+        self.write(session, flow, bytes([message_type]) + bytes(4) + payload)
+
+    # Groups.
+    def on_channel(self, session, client_flow, message):
+        if message[:1] != b"\x01":
+            return
+        address = options(message[1:]).get(GROUP_ADDRESS, b"")
+        self.log("channel %d %s" % (client_flow, address.hex()))
+        members = self.groups.setdefault(address, [])
+        if self.args.introduce and members:
+            back = self.new_flow(session, GROUP_CONTROL, client_flow)
+            kind = LINK_MEMBER if self.args.introduce == "link" else RECORD_MEMBER
+            for other in members:
+                self.write(session, back, vlu(kind) + other.fingerprint)
+                self.log("introduced %s" % other.fingerprint.hex())
+        members.append(session)
+        if self.args.relay:
+            count, missing = (int(x) for x in self.args.relay.split(","))
+            self.open_relay(session, Relay(client_flow, count, missing))
+
+    def open_relay(self, session, relay):
+        flow = self.new_flow(session, RELAY_FLOW, relay.channel)
+        session.relays[flow] = relay
+        self.log("relay %d" % flow)
+        self.write(session, flow, description())
+        if relay.first is not None:
+            return flow
+        for k in range(1, relay.count + 1):
+            if k != relay.missing:
+                self.write(session, flow, relayed(FIRST, k, b"fragment %d" % k))
+        self.write(session, flow, vlu(HAS) + vlu(relay.missing))
+        self.write(session, flow, relayed(FIRST, 1, b"fragment 1"))
+        return flow
+
+    def end_relay(self, session, flow):
+        relay = session.relays[flow]
+        self.write(session, flow, relayed(FIRST | END, relay.count + 1))
+
+    def on_relay_reply(self, session, state, message):
+        flow = state.returning
+        relay = session.relays.get(flow)
+        if relay is None or not message:
+            return
+        kind, at = read_vlu(message, 0, len(message))
+        if kind in (FETCH, REFUSED):
+            number, _ = read_vlu(message, at, len(message))
+            self.log("%s %d" % ("fetch" if kind == FETCH else "refused", number))
+            if kind == FETCH and 1 <= number <= relay.count:
+                self.write(session, flow, relayed(FIRST, number, b"fragment %d" % number))
+                if number == relay.missing and not relay.asked_report:
+                    relay.asked_report = True
+                    self.write(session, flow, vlu(REPORT))
+        elif kind == REPORT:
+            self.log("report %s" % " ".join(report_options(message[at:])))
+            if relay.asked_report and not relay.followed and relay.first is None:
+                relay.followed = True
+                if self.args.second_relay:
+                    self.open_relay(session, Relay(relay.channel, relay.count, relay.missing, first=flow))
+                else:
+                    self.end_relay(session, flow)
+
+    def on_flow_closed(self, session, flow):
+        """The client's exception report for a flow of ours, once."""
+        if flow in session.closed_flows:
+            return
+        session.closed_flows.add(flow)
+        self.log("closed %d" % flow)
+        relay = session.relays.get(flow)
+        # The second relay of a stream closed: the first one ends it.
+        if relay is not None and relay.first is not None:
+            self.end_relay(session, relay.first)
 
     def command(self, session, client_flow, name, transaction, *values):
         w = amf.Writer()
@@ -242,6 +405,8 @@ class Server:
             state = session.received.get(flow)
             if state is None:
                 state = session.received[flow] = ClientFlow(metadata or b"")
+                if RETURN_FLOW in found_options:
+                    state.returning = read_vlu(found_options[RETURN_FLOW], 0, len(found_options[RETURN_FLOW]))[0]
                 self.log("flow %d %s" % (flow, state.metadata.hex()))
                 state.failed = self.args.fail_flow and not self.failed_once
                 self.failed_once = self.failed_once or state.failed
@@ -249,7 +414,12 @@ class Server:
                 self.send(session, chunk(0x5E, vlu(flow) + vlu(0)))
                 continue
             for message in state.take(sequence, flags, data):
-                self.on_message(session, flow, state.stream_id, message)
+                if state.metadata == GROUP_CONTROL:
+                    self.on_channel(session, flow, message)
+                elif state.metadata == RELAY_REPLY:
+                    self.on_relay_reply(session, state, message)
+                else:
+                    self.on_message(session, flow, state.stream_id, message)
             acks[flow] = state.cumulative
         for flow, cumulative in acks.items():
             self.send(session, chunk(0x51, vlu(flow) + vlu(0x3FFF) + vlu(cumulative)))
@@ -266,6 +436,9 @@ class Server:
                 flow, _ = read_vlu(value, 0, len(value))
                 cumulative = session.received.get(flow, [0])[0]
                 self.send(session, chunk(0x51, vlu(flow) + vlu(0x3FFF) + vlu(cumulative)))
+            elif kind == 0x5E:
+                flow, _ = read_vlu(value, 0, len(value))
+                self.on_flow_closed(session, flow)
             elif kind == 0x0C:
                 self.send(session, chunk(0x4C, b""))
                 self.log("close %d" % session.far_id)
@@ -303,6 +476,9 @@ def main():
     parser.add_argument("--fail-flow", action="store_true")
     parser.add_argument("--keepalive", default="")
     parser.add_argument("--bound", type=float, default=30)
+    parser.add_argument("--introduce", choices=["link", "record"], default="")
+    parser.add_argument("--relay", default="")
+    parser.add_argument("--second-relay", action="store_true")
     args = parser.parse_args()
     out = open(args.log, "a", buffering=1)
 

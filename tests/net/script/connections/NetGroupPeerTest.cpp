@@ -311,9 +311,10 @@ TEST(NetGroupPeer, TheServerChannelTellsTheServerTheGroupsAddress)
     // "GC" as the flow's signature.
     EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("flow ", 0) == 0 && l.find("4743") != std::string::npos; }),
         log.end()) << all;
-    // 01 | 21 15 a0 a1 | a2 ... a31
+    // 01 | 21 15 a0 ... a31, read by the server as a group channel naming
+    // the whole address.
     EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const std::string& l) {
-        return l.rfind("message ", 0) == 0 && l.find(" 1 " + hex.substr(4)) != std::string::npos;
+        return l.rfind("channel ", 0) == 0 && l.size() > 64 && l.substr(l.size() - 65) == " " + hex;
     }), log.end()) << all << " " << hex;
 }
 

@@ -117,6 +117,40 @@ TEST_F(RtmfpGroupRelayTest, TheRelayMessagesAndTheReportInTheirOrder)
     }
 }
 
+// The server's flow back on a group's channel: the type and the member's
+// fingerprint as the rest; only 0x0b and 0x1b name a mode.
+TEST_F(RtmfpGroupRelayTest, TheServersChannelMessagesNameAMemberToLinkOrRecord)
+{
+    struct Case {
+        GroupBytes bytes;
+        bool ok;
+        uint64_t type;
+        int mode;
+        size_t rest;
+    };
+    const Case cases[] = {
+        { { 0x0b, 1, 2, 3 }, true, 0x0b, 0, 3 },
+        { { 0x1b, 9 }, true, 0x1b, 2, 1 },
+        { { 0x0b }, true, 0x0b, 0, 0 },
+        // A long form of 0x0b is the same type.
+        { { 0x80, 0x0b, 7 }, true, 0x0b, 0, 1 },
+        { { 0x2b, 7 }, true, 0x2b, -1, 1 },
+        { { 0x81 }, false, 0, -1, 0 },
+        { {}, false, 0, -1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hexOf(c.bytes.data(), c.bytes.size()));
+        ServerChannelMessage m;
+        ASSERT_EQ(readServerChannelMessage(c.bytes.data(), c.bytes.size(), &m), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(m.type, c.type);
+        EXPECT_EQ(m.mode, c.mode);
+        EXPECT_EQ(m.length, c.rest);
+        EXPECT_EQ(m.rest + m.length, c.bytes.data() + c.bytes.size());
+    }
+}
+
 // The flow back to the server as the binding sees it: what was sent, and
 // the two flows' rates.
 struct RecordedReplies : StreamRelayReplies {
@@ -191,6 +225,10 @@ TEST_F(RtmfpGroupRelayTest, ABindingFeedsTheStreamAndReportsToTheServer)
     EXPECT_EQ(binding->deliveredFragments, 2u);
     EXPECT_EQ(binding->deliveredHighest, next + 1);
     EXPECT_EQ(binding->deliveredBytes, 4u);
+    // The server's holding the stream misses (128, no peer has it) was
+    // asked of the server once its fetch was due.
+    ASSERT_EQ(replies.sent.size(), 2u);
+    EXPECT_EQ(pythonReads(replies.sent[1]), "0x2b 128");
 
     // A report on request: the stream has IP multicast statistics, so 13
     // and 14 lead.
@@ -199,9 +237,9 @@ TEST_F(RtmfpGroupRelayTest, ABindingFeedsTheStreamAndReportsToTheServer)
     stats->add(700, trio[1].instance->now());
     const GroupBytes ask { 0x25 };
     ASSERT_TRUE(binding->onRelayMessage(ask.data(), ask.size(), stats));
-    ASSERT_EQ(replies.sent.size(), 2u);
+    ASSERT_EQ(replies.sent.size(), 3u);
     const MulticastSwarm::Counters& c = stream->counters();
-    EXPECT_EQ(pythonReads(replies.sent[1]),
+    EXPECT_EQ(pythonReads(replies.sent[2]),
               "0x25 13=1 14=700 0=" + std::to_string(next + 1) + " 1=2 2=4 3=1 4=" + std::to_string(ahead.size() - 1) + " 5=" +
                   std::to_string(c.fragmentsPushedToPeers) + " 6=" + std::to_string(c.bytesPushedToPeers) + " 7=" +
                   std::to_string(c.fragmentsRequestedByPeers) + " 8=" + std::to_string(c.bytesRequestedByPeers) + " 9=" +
@@ -242,6 +280,9 @@ TEST_F(RtmfpGroupRelayTest, ABindingFeedsTheStreamAndReportsToTheServer)
 
 TEST_F(RtmfpGroupRelayTest, FragmentsPastTheirPeersTimeAreAskedOfTheServerAndComeFromIt)
 {
+    // The replies outlive the members: the group's close sends the
+    // binding's last report through them.
+    RecordedReplies replies;
     StreamTrio trio;
     ASSERT_TRUE(trio.joined());
     ASSERT_TRUE(trio.handle[1]->play("live"));
@@ -251,7 +292,6 @@ TEST_F(RtmfpGroupRelayTest, FragmentsPastTheirPeersTimeAreAskedOfTheServerAndCom
     MulticastSwarm* stream = trio.handle[1]->attachedStream();
     ASSERT_NE(stream, nullptr);
     RtmfpGroupStreams& streams = trio.handle[1]->group()->streams();
-    RecordedReplies replies;
     ASSERT_NE(streams.bind(stream, &replies), nullptr);
     // A window no longer than the fallback: every fragment B misses is
     // past its peers' time as soon as it is asked for, so it goes to the
