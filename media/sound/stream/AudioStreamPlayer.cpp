@@ -210,6 +210,7 @@ void AudioStreamPlayer::resetJitter()
     m_lastJitterTimestamp = 0;
     m_lostRun = 0;
     m_pendingLoss = 0;
+    m_voicePacketStarted = false;
 }
 
 void AudioStreamPlayer::setBufferTime(int32_t ms)
@@ -677,8 +678,9 @@ int32_t AudioStreamPlayer::pullVoiceFrame(platform::StreamAudioFrame* frame)
             ++m_concealed;
         return n;
     };
-    // Samples left of the last packet come first.
-    int32_t n = d->decode(out, frameSamples, 0);
+    // Samples left of the last packet come first (none before the first:
+    // a decoder that has no packet yet may answer with silence).
+    int32_t n = m_voicePacketStarted ? d->decode(out, frameSamples, 0) : 0;
     if (n <= 0) {
         if (m_pendingLoss <= 0) {
             m_packet.resize(8192);
@@ -695,7 +697,12 @@ int32_t AudioStreamPlayer::pullVoiceFrame(platform::StreamAudioFrame* frame)
             if (r == JITTER_BUFFER_OK) {
                 m_def.data = m_packet.data();
                 m_def.dataLength = int32_t(packet.len);
+                // PCM has no frames of its own to end on: the packet's
+                // samples are its leftovers, no more.
+                if (codec() == SoundCodec::Pcm || codec() == SoundCodec::PcmLittleEndian)
+                    m_def.sampleCount = int32_t(packet.len) / frameBytes;
                 d->start(&m_def, 1, 0);
+                m_voicePacketStarted = true;
                 m_lostRun = 0;
                 n = d->decode(out, frameSamples, 0);
             } else if (r == JITTER_BUFFER_MISSING) {

@@ -195,6 +195,8 @@ private:
     int32_t m_concealed = 0;
     int32_t m_emptyFrames = 0;
     std::vector<uint8_t> m_packet;
+    // The decoder was started on a packet of the jitter buffer.
+    bool m_voicePacketStarted = false;
     // The explicit transform of the newest jitter-buffered tag.
     SoundXform m_voiceTransform;
     bool m_hasVoiceTransform = false;

@@ -11,13 +11,11 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// Sound formats 0 to 8, 10 and 11 (the sound engine decodes them, or the
-// AAC decoder takes them).
-bool isDecodableSoundByte(uint8_t first) { return first <= 0x8F || (first >= 0xA0 && first <= 0xBF); }
-
 bool isEmptyAudio(const KmxTag& tag) { return isAudioTag(tag) && tag.dataSize() == 0; }
 
 }
+
+bool isDecodableSoundByte(uint8_t first) { return first <= 0x8F || (first >= 0xA0 && first <= 0xBF); }
 
 KmxTagQueue::KmxTagQueue(StreamPlayState& state, StreamPlayHost& host) : m_state(state), m_host(host)
 {

@@ -34,6 +34,10 @@ class KmxTagQueue;
 // The name the playing stream's set-up and commands know the queue by.
 using PlaybackBuffer = KmxTagQueue;
 
+// The first byte of an audio tag of sound formats 0 to 8, 10 and 11 (the
+// sound engine decodes them, or the AAC decoder takes them).
+bool isDecodableSoundByte(uint8_t first);
+
 class KmxTagQueue {
 public:
     static constexpr uint32_t kNone = KmxTag::kNoTime;

@@ -657,7 +657,7 @@ private:
     bool bufferedMode() const override;
     void countReceivedBytes(uint8_t kind, uint32_t bytes) override;
     void receiveTag(KmxTag* message) override;
-    void routeAudio(KmxTag* message) override { delete message; }
+    void routeAudio(KmxTag* message) override;
     void enterDirectMode(KmxTag* message) override;
     void queueIncoming(int track, KmxTag* message) override;
     void restartInput(bool flush) override;

@@ -2,8 +2,8 @@
 // messages over on the reader thread (data messages to their queue,
 // commands to the command list, audio and video of a buffered stream to
 // the playback buffer, the video and data of an unbuffered live stream to
-// the direct queue; the audio of an unbuffered stream is dropped), and
-// the player's tick handles them on the main thread.
+// the direct queue, and its audio too while the stream is in direct mode),
+// and the player's tick handles them on the main thread.
 
 #include "media/stream/core/NetStreamCore.h"
 
@@ -79,6 +79,20 @@ void NetStreamCore::enterDirectMode(KmxTag* message)
         m_direct.setDirectMode(true);
         if (message)
             m_direct.push(std::unique_ptr<KmxTag>(message), playerTime());
+    }
+    wakeFeeder();
+}
+
+void NetStreamCore::routeAudio(KmxTag* message)
+{
+    std::unique_ptr<KmxTag> owned(message);
+    if (owned->dataSize() > 0 && !isDecodableSoundByte(owned->data()[0]))
+        return;
+    {
+        std::lock_guard hold(m_direct.lock());
+        if (!m_direct.directMode())
+            return;
+        m_direct.push(std::move(owned), playerTime());
     }
     wakeFeeder();
 }

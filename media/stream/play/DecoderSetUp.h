@@ -64,6 +64,8 @@ class DecoderSetUp {
 public:
     // Stream option bits.
     static constexpr uint32_t kPlatformDecoding = 1;
+    // Buffered even at a buffer time of 0 (never direct mode).
+    static constexpr uint32_t kKeepBufferedAtZero = 1u << 5;
     // Decode modes.
     static constexpr int kNotDecoding = 0;
     static constexpr int kPlatformRequested = 1;

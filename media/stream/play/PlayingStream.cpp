@@ -24,6 +24,7 @@ PlayingStream::~PlayingStream()
 {
     std::lock_guard delivery(m_deliveryLock);
     m_sound.detach();
+    m_directAudio.manage(false, nullptr);
     releaseCurrent();
     const std::vector<StreamDisplay*> displays = std::move(m_displays);
     for (StreamDisplay* display : displays)
@@ -108,7 +109,7 @@ void PlayingStream::attachAudio()
     m_sound.detach();
     m_audioUnavailable = false;
     MediaComponent* component = m_setUp.component();
-    if (!component || m_setUp.audioFormat() == kNoAudio)
+    if (!component || m_setUp.audioFormat() == kNoAudio || m_directAudio.active())
         return;
     const MediaFormat& pcm = m_setUp.audioOutput();
     const int32_t format = StreamSoundChannel::channelFormatFor(pcm.sampleRate, pcm.channelCount, pcm.bytesPerSample);
@@ -118,6 +119,32 @@ void PlayingStream::attachAudio()
                           m_soundTransform ? &*m_soundTransform : nullptr, m_contentVersion))
         return;
     dropAudio();
+}
+
+void PlayingStream::manageDirectAudio()
+{
+    const bool keepBuffered = (m_setUp.streamOptions() & DecoderSetUp::kKeepBufferedAtZero) != 0;
+    const bool want = m_setUp.directMode() && m_soundOutput && !keepBuffered;
+    {
+        std::lock_guard delivery(m_deliveryLock);
+        if (!m_directAudio.manage(want, want ? m_soundOutput->soundHost() : nullptr))
+            return;
+        if (want) {
+            m_sound.detach();
+            return;
+        }
+    }
+    // Back from direct mode: the component still holds the audio it had
+    // decoded before, which the mix would play now, seconds out of date.
+    // Decoding starts again from the buffered tags (outside the delivery
+    // lock: a feeder thread stops first), and set-up's channel plays them.
+    if (m_setUp.component() && m_setUp.audioFormat() != kNoAudio)
+        restartDecoding();
+}
+
+bool PlayingStream::toDirectAudio() const
+{
+    return m_directAudio.active() && m_setUp.directMode() && m_setUp.decodeMode() == DecoderSetUp::kHostDecoding;
 }
 
 void PlayingStream::dropAudio()
@@ -151,6 +178,7 @@ int PlayingStream::deliverTags()
         if (!component)
             return delivered;
         std::unique_ptr<KmxTag> data;
+        std::unique_ptr<KmxTag> directAudio;
         {
             std::unique_lock<std::recursive_mutex> directHold = m_setUp.lockDirect();
             std::lock_guard hold(m_queue.lock());
@@ -173,6 +201,12 @@ int PlayingStream::deliverTags()
             }
             if (track == KmxTag::kDataTrack || track == KmxTag::kOtherTrack) {
                 data = takeHead(track);
+            } else if (track == KmxTag::kAudioTrack && toDirectAudio()) {
+                directAudio = takeHead(track);
+                // An empty tag: the stream has no audio (for now).
+                if (directAudio->dataSize() == 0)
+                    m_state.hasAudio = false;
+                saveConfiguration(*directAudio);
             } else {
                 if (track == KmxTag::kVideoTrack && head->dataSize() >= 1 && !isCommand(*head)
                     && head->codecId() != m_deliveredCodec && !adoptCodecChange(*component, *head))
@@ -201,6 +235,9 @@ int PlayingStream::deliverTags()
         }
         if (data && data->kind() == KmxTag::kData)
             m_host.dispatchDataTag(std::move(data));
+        // Outside the queues' locks: the player works its own output.
+        if (directAudio)
+            m_directAudio.deliver(*directAudio, m_soundTransform);
         ++delivered;
     }
 }
@@ -309,6 +346,8 @@ bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& he
 
 bool PlayingStream::frameStep(uint32_t now)
 {
+    manageDirectAudio();
+    m_directAudio.clockTick();
     // A codec the component cannot adopt: once the pictures before it are
     // due, it goes, and set-up starts again from the tag that carried the
     // change.
@@ -392,8 +431,9 @@ bool PlayingStream::takeAndShowFrame(uint32_t time)
     const bool finished = (m_state.progressive || m_state.appendedBytes) ? m_queue.endOfInput() : m_state.stopped;
     if (m_queue.bufferTime() != 0 && m_queue.buffering() && !m_firstFramePending && !finished)
         return false;
-    // 2. Unbuffered without audio: every decoded picture is due.
-    if (m_setUp.directMode() && m_setUp.audioFormat() == kNoAudio)
+    // 2. Unbuffered without audio, or with its audio played apart:
+    // every decoded picture is due.
+    if (m_setUp.directMode() && (m_setUp.audioFormat() == kNoAudio || m_directAudio.active()))
         time = 0x7FFFFFFE;
     // 3.
     if (m_state.clockResyncPending && m_state.clockTarget == StreamPlayState::kNone)

@@ -22,6 +22,7 @@
 #include "media/stream/buffer/StreamStatus.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/play/DecoderSetUp.h"
+#include "media/stream/play/DirectStreamAudio.h"
 #include "media/stream/play/StreamFailureSink.h"
 #include "media/stream/play/StreamSoundChannel.h"
 
@@ -115,6 +116,8 @@ public:
     bool audioUnavailable() const { return m_audioUnavailable; }
     // Audio tags dropped since then.
     int droppedAudioTags() const { return m_droppedAudio; }
+    // The player of the audio while the stream is in direct mode.
+    DirectStreamAudio& directAudio() { return m_directAudio; }
 
     int32_t videoWidth() const { return m_videoWidth; }
     int32_t videoHeight() const { return m_videoHeight; }
@@ -146,6 +149,14 @@ private:
     // unavailable when it cannot join.
     void attachAudio();
     void dropAudio();
+    // In direct mode the audio goes to a player of its own, not through
+    // the component into the mix: made on entering it (the stream's
+    // channel leaves the mix), ended on leaving it (the channel joins the
+    // mix again). Player thread.
+    void manageDirectAudio();
+    // Whether an audio tag goes to that player rather than the component
+    // (the software path only).
+    bool toDirectAudio() const;
     void reportDimensionChange(int32_t width, int32_t height);
     // Set-up learns of the first display.
     void displaysChanged();
@@ -188,6 +199,7 @@ private:
     std::optional<SoundXform> m_soundTransform;
     // Declared after what it pulls through: it goes first.
     StreamSoundChannel m_sound;
+    DirectStreamAudio m_directAudio;
     std::atomic<bool> m_audioUnavailable {false};
     std::atomic<int> m_droppedAudio {0};
 };

@@ -18,7 +18,9 @@
 // size; H.264 in 4:4:4 fails the play, MP3 audio plays to Play.Stop, MP3
 // behind an "mp4a" entry is NoSupportedTrackFound. H.264 with AAC, played by URL from an MP4 and
 // appended from an FLV, shows ffmpeg's pictures (the platform's decoder
-// is libavcodec's) and is heard as ffmpeg decodes its AAC.
+// is libavcodec's) and is heard as ffmpeg decodes its AAC. A live stream
+// played without a buffer is heard through its own stream audio player,
+// and the mix plays it again once a buffer time is set.
 
 #include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/KmxFixtures.h"
@@ -35,6 +37,7 @@
 #include "tests/tools/qvxrun/StreamprobePictures.h"
 
 #include "media/sound/Mp3WholeDecode.h"
+#include "platform/audioqueue/WavFileSink.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -1409,6 +1413,22 @@ TEST(StreamPlayRun, H264AndAacFromAnRtmpServerShowAndSound)
     fs::remove_all(dir);
 }
 
+// The status lines that tell of a failure.
+long failedLines(const Played& played)
+{
+    return std::count_if(played.lines.begin(), played.lines.end(), [](const std::string& line) { return line.find("Failed") != std::string::npos; });
+}
+
+// nginx's RTMP module for a run in 'run' (its folder "nginx"), and the
+// URL of its "live" application.
+std::unique_ptr<qx::test::LoopbackServer> startLiveServer(const fs::path& run)
+{
+    fs::create_directories(run / "nginx");
+    return qx::test::startNginxRtmp((run / "nginx").string());
+}
+
+std::string liveApp(const qx::test::LoopbackServer& nginx) { return "rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/live"; }
+
 // A live Sorenson H.263 stream that ffmpeg publishes to nginx's RTMP module
 // in real time, played without a buffer (the unbuffered queue feeds the
 // decoder) or with buffer times changed while it plays: 3 s, then 0, then
@@ -1444,15 +1464,14 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamAndBufferTimeChangesKeepPlaying)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path run = dir / c.name;
-        fs::create_directories(run / "nginx");
-        const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp((run / "nginx").string());
+        const std::unique_ptr<qx::test::LoopbackServer> nginx = startLiveServer(run);
         ASSERT_NE(nginx->port(), 0) << nginx->failure();
-        const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
+        const std::string app = liveApp(*nginx);
         const Played played = playWhilePublished(run / "run", app, clip, c.frames, kPublishFrame, c.parameters);
         ASSERT_EQ(played.status, 0) << played.text;
         EXPECT_NE(std::find(played.lines.begin(), played.lines.end(), "vm: status NetStream.Play.Start Start live"), played.lines.end())
             << played.text;
-        EXPECT_EQ(std::count_if(played.lines.begin(), played.lines.end(), [](const std::string& line) { return line.find("Failed") != std::string::npos; }), 0)
+        EXPECT_EQ(failedLines(played), 0)
             << played.text;
         for (const std::string& line : c.bufferLines)
             EXPECT_NE(std::find(played.lines.begin(), played.lines.end(), line), played.lines.end()) << line << "\n" << played.text;
@@ -1471,6 +1490,110 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamAndBufferTimeChangesKeepPlaying)
                     seen.insert(shown);
             }
             EXPECT_GE(seen.size(), 5u) << "the pictures stand still from frame " << c.stretches[at] << "\n" << played.text;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// Where windows of what a sink heard (mono, 256 samples each, cut one
+// after the other, silence passed over) lie in 'decoded': the decode's
+// sample positions of the windows found there exactly, in the order heard.
+std::vector<size_t> heardStretches(const std::vector<int16_t>& heard, const std::vector<int16_t>& decoded)
+{
+    constexpr size_t kWindow = 256;
+    const auto key = [](const int16_t* s) {
+        uint64_t k = 0;
+        for (int i = 0; i < 4; ++i)
+            k = k << 16 | uint16_t(s[i]);
+        return k;
+    };
+    std::unordered_multimap<uint64_t, size_t> starts;
+    for (size_t at = 0; at + kWindow <= decoded.size(); ++at)
+        starts.emplace(key(&decoded[at]), at);
+    std::vector<size_t> found;
+    for (size_t at = 0; at + kWindow <= heard.size(); at += kWindow) {
+        const auto loud = std::any_of(heard.begin() + long(at), heard.begin() + long(at + kWindow), [](int16_t s) { return std::abs(s) > 256; });
+        if (!loud)
+            continue;
+        const auto [first, last] = starts.equal_range(key(&heard[at]));
+        for (auto it = first; it != last; ++it)
+            if (std::equal(heard.begin() + long(at), heard.begin() + long(at + kWindow), decoded.begin() + long(it->second))) {
+                found.push_back(it->second);
+                break;
+            }
+    }
+    return found;
+}
+
+// The sound of a live stream that ffmpeg publishes to nginx's RTMP module
+// in real time (Sorenson H.263 pictures and 44.1 kHz mono PCM of pink
+// noise), played without a buffer, and with buffer times changed while it
+// plays (3 s, then 0, then 1 s). Unbuffered, the audio goes to a stream
+// audio player of its own, not into the mix: its sink (the WAV file of
+// its format beside the mix's) holds stretches of ffmpeg's decode, in
+// order. Back at 1 s the mix plays the stream again, from further on
+// than the unbuffered player got to.
+TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamIsHeardAndBufferTimeChangesKeepTheSoundGoing)
+{
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play-direct-audio");
+    fs::create_directories(dir);
+    const fs::path clip = dir / "live.flv";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=64x48:rate=25 "
+                              "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=7 -t 14 "
+                              "-c:v flv -g 10 -c:a pcm_s16le -ac 1 '" + clip.string() + "' -y"), 0);
+    const fs::path pcm = dir / "live.pcm";
+    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string() + "' -map 0:a -f s16le '"
+                              + pcm.string() + "' -y"), 0);
+    const std::vector<uint8_t> pcmBytes = fileBytes(pcm);
+    std::vector<int16_t> decoded(pcmBytes.size() / 2);
+    std::memcpy(decoded.data(), pcmBytes.data(), decoded.size() * 2);
+    ASSERT_GT(decoded.size(), size_t(44100 * 13));
+    constexpr int kPublishFrame = 5;
+    constexpr size_t kWindow = 256;
+    struct Case {
+        const char* name;
+        const char* parameters;
+        int frames;
+        // Heard unbuffered at least that many windows (of 256 samples),
+        // and by the mix at least that many from further on than the
+        // unbuffered player got.
+        size_t direct;
+        size_t mixedAfter;
+    } cases[] = {
+        // About 6 s heard unbuffered. Changed, the steps come early
+        // enough that the clip, published in real time, still runs for
+        // seconds after the change back however long a frame takes.
+        {"unbuffered", "&buffer=0", 90, 350, 0},
+        {"changed", "&buffer=3&bufferSteps=40:0;70:1", 120, 40, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path run = dir / c.name;
+        const std::unique_ptr<qx::test::LoopbackServer> nginx = startLiveServer(run);
+        ASSERT_NE(nginx->port(), 0) << nginx->failure();
+        const std::string app = liveApp(*nginx);
+        const std::string wav = (run / "heard.wav").string();
+        const Played played = playWhilePublished(run / "run", app, clip, c.frames, kPublishFrame, c.parameters, wav);
+        ASSERT_EQ(played.status, 0) << played.text;
+        EXPECT_EQ(failedLines(played), 0)
+            << played.text;
+        // The unbuffered player's sink: the stream's own format.
+        const std::string directWav = platform::WavFileSink::pathFor(wav, {44100, 1, 16});
+        const std::vector<size_t> direct = heardStretches(media::test::wavSamples(directWav), decoded);
+        std::vector<int16_t> left;
+        const std::vector<int16_t> mixed = media::test::wavSamples(wav);
+        for (size_t i = 0; i + 1 < mixed.size(); i += 2)
+            left.push_back(mixed[i]);
+        const std::vector<size_t> viaMix = heardStretches(left, decoded);
+        EXPECT_GE(direct.size(), c.direct) << "heard unbuffered: " << direct.size() << " windows\n" << played.text;
+        EXPECT_TRUE(std::is_sorted(direct.begin(), direct.end())) << "the unbuffered sound goes back";
+        EXPECT_TRUE(std::is_sorted(viaMix.begin(), viaMix.end())) << "the mixed sound goes back";
+        const size_t reached = direct.empty() ? decoded.size() : direct.back() + kWindow;
+        const size_t after = size_t(std::count_if(viaMix.begin(), viaMix.end(), [&](size_t at) { return at >= reached; }));
+        EXPECT_GE(after, c.mixedAfter) << "the mix plays " << after << " windows after the unbuffered sound\n" << played.text;
+        if (c.mixedAfter == 0) {
+            EXPECT_TRUE(viaMix.empty()) << "unbuffered, the stream's sound went into the mix";
         }
     }
     fs::remove_all(dir);
@@ -1542,7 +1665,7 @@ TEST(StreamPlayRun, Play2SwitchesBetweenTwoLiveStreamsOfAnRtmpServer)
     };
     ASSERT_GE(played.lines.size(), expected.size()) << played.text;
     EXPECT_EQ(std::vector<std::string>(played.lines.begin(), played.lines.begin() + long(expected.size())), expected) << played.text;
-    EXPECT_EQ(std::count_if(played.lines.begin(), played.lines.end(), [](const std::string& line) { return line.find("Failed") != std::string::npos; }), 0)
+    EXPECT_EQ(failedLines(played), 0)
         << played.text;
 
     // Each frame's picture: (clip, index) once a picture showed.

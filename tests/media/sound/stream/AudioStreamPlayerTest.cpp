@@ -419,6 +419,50 @@ TEST(AudioStreamPlayer, SixLostVoiceFramesConcealFiveAndLeaveTheSixthEmpty)
         EXPECT_EQ(produced[i] <= 0, i == 17) << i;
 }
 
+// A live stream of PCM goes through the jitter buffer too: each 10 ms tag
+// (44.1 kHz mono, samples of its own) is heard whole and in order in the
+// frames the output pulls (as in the test above, the queue does not open
+// and the test pulls). A PCM decoder has no frame of its own to end on, so
+// before the mend its "leftover" samples never ran out and every pull was
+// silence.
+TEST(AudioStreamPlayer, ALivePcmStreamIsPulledPacketByPacket)
+{
+    StreamRun run({platform::AudioBackEndKind::Null, {}});
+    platform::AudioBackEnd::failNext("AudioQueueNewOutput", platform::kAudioQueueErrInvalidDevice);
+    AudioStreamPlayer player({nullptr, false, nullptr});
+    constexpr uint8_t kPcm44MonoLE = 0x3E;
+    constexpr int kFrames = 441;
+    std::vector<std::vector<int16_t>> sent;
+    std::vector<int16_t> heard;
+    for (uint32_t k = 0; k < 8; ++k) {
+        std::vector<int16_t> samples(kFrames);
+        for (int i = 0; i < kFrames; ++i)
+            samples[size_t(i)] = int16_t(1000 + int(k) * 1000 + i);
+        player.receiveTag(makeTag(kPcm44MonoLE, samples.data(), samples.size() * 2, k * 10).view());
+        sent.push_back(samples);
+        platform::StreamAudioFrame* frame = player.getFrame(8820);
+        const int32_t n = player.fillFrame(frame);
+        const auto* pulled = reinterpret_cast<const int16_t*>(frame->samples.get());
+        if (n > 0)
+            heard.insert(heard.end(), pulled, pulled + n);
+        player.returnFrame(frame);
+        run.clock.advanceMillis(10);
+    }
+    EXPECT_TRUE(player.usesJitterBuffer());
+    long last = -1;
+    size_t found = 0;
+    for (const std::vector<int16_t>& tag : sent) {
+        const auto at = std::search(heard.begin(), heard.end(), tag.begin(), tag.end());
+        if (at == heard.end())
+            continue;
+        ++found;
+        EXPECT_GT(at - heard.begin(), last) << "a tag heard out of order";
+        last = long(at - heard.begin());
+    }
+    // The jitter buffer may hold the newest back.
+    EXPECT_GE(found, sent.size() - 2) << heard.size() << " samples heard";
+}
+
 TEST(StreamAudioTag, ReadsTheContainerForm)
 {
     // type 8, length 3, timestamp 0x010203 with extension 0x04, stream id, payload, trailer.

@@ -14,6 +14,7 @@
 #include "tests/media/stream/core/RecordingLink.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "net/realtime/rtmp/RtmpHandoff.h"
+#include "net/realtime/rtmp/RtmpStreamEndpoint.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TestFolders.h"
@@ -792,6 +793,37 @@ TEST(NetStreamBufferTime, AnUnbufferedStreamIsReadyFromItsDirectQueue)
     w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(1)});
     EXPECT_FALSE(core.playbackBuffer().waitForKeyframe());
     EXPECT_EQ(core.playbackBuffer().trackCount(KmxTag::kVideoTrack), 2u);
+}
+
+// The server's audio of a stream without a buffer time: in direct mode a
+// tag the player decodes (or an empty one) joins the direct queue's audio
+// track; a sound format it does not decode, or any audio outside direct
+// mode, is dropped (nothing reaches the playback buffer either).
+TEST(NetStreamBufferTime, AnUnbufferedStreamsAudioJoinsItsDirectQueue)
+{
+    struct Case {
+        const char* name;
+        bool direct;
+        std::vector<uint8_t> payload;
+        bool queued;
+    } cases[] = {
+        {"MP3", true, {0x2A, 1}, true},
+        {"AAC", true, {0xAF, 1, 2}, true},
+        {"empty", true, {}, true},
+        {"format 9", true, {0x9A, 1}, false},
+        {"format 12", true, {0xCA, 1}, false},
+        {"not direct", false, {0x2A, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        NetStreamCore& core = w.core();
+        core.setDirectMode(c.direct);
+        // As the transport's dispatch hands it over.
+        core.endpoint().routeAudio(message(8, 20, c.payload).release());
+        EXPECT_EQ(core.directQueue().count(KmxTag::kAudioTrack), c.queued ? 1u : 0u);
+        EXPECT_EQ(core.playbackBuffer().trackCount(KmxTag::kAudioTrack), 0u);
+    }
 }
 
 // A play of null on a progressive connection feeds the stream from
