@@ -343,12 +343,17 @@ TEST_F(NetConnectionPeer, PeersBeyondTheLimitAreRefusedAndOthersTakenUp)
     }
 }
 
-// A legacy connection to the test server that has taken up one peer's
-// stream: the peer's adapter, its stream record (id 5) and the legacy
-// NetStream the connection made for it.
+// A test server of its own ('name' in its log) and a legacy connection
+// to it that has taken up one peer's stream: the peer's adapter, its
+// stream record (id 5) and the legacy NetStream the connection made for
+// it.
 struct TakenPeerStream {
-    TakenPeerStream(connectiontest::StreamWorld& w, const std::string& url, uint16_t port) : w(w)
+    TakenPeerStream(connectiontest::StreamWorld& w, const char* name) : w(w), server("rtmfp_server.py", name, {"--bound", "30"})
     {
+        if (!server.ready())
+            return;
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        const uint16_t port = uint16_t(server.port());
         connection = w.newConnection();
         EXPECT_TRUE(w.call(connection, "connect", {w.text(url)}).booleanValue());
         session = LegacyNetConnectionClass::sessionOf(connection);
@@ -369,11 +374,13 @@ struct TakenPeerStream {
     }
     ~TakenPeerStream()
     {
-        w.call(connection, "close", {});
+        if (connection)
+            w.call(connection, "close", {});
         peer.closeStream(record);
         record->release();
         peer.close();
         EXPECT_TRUE(w.tickUntil([&] { return w.list.size() == 0 && w.list.retiredCount() == 0; }, "the adapter stopped"));
+        server.finish();
     }
     bool ready() const { return taken && taken->legacyObject(); }
     ScriptObject* takenObject() const { return taken->legacyObject(); }
@@ -395,6 +402,7 @@ struct TakenPeerStream {
     }
 
     connectiontest::StreamWorld& w;
+    peertest::TestPeer server;
     ScriptObject* connection = nullptr;
     NetConnectionSession* session = nullptr;
     StreamPeerOwner owner;
@@ -410,10 +418,8 @@ struct TakenPeerStream {
 TEST_F(NetConnectionPeer, ALegacySubscriberTakesItsPublishersReliability)
 {
     connectiontest::StreamWorld w;
-    peertest::TestPeer server("rtmfp_server.py", "peer-reliable", {"--bound", "30"});
-    ASSERT_TRUE(server.ready());
     {
-        TakenPeerStream peer(w, urlOf(server), uint16_t(server.port()));
+        TakenPeerStream peer(w, "peer-reliable");
         ASSERT_TRUE(peer.ready());
         ScriptObject* publisher = w.newStream(peer.connection, {w.text("directConnections")});
         ASSERT_NE(publisher, nullptr);
@@ -468,7 +474,6 @@ TEST_F(NetConnectionPeer, ALegacySubscriberTakesItsPublishersReliability)
             return peer.transport().recordReliability(*peer.taken, now) && now.audio && now.video && !now.data;
         }, "the subscriber's record sending its data partially reliably"));
     }
-    server.finish();
 }
 
 // A stream the connection took up for a peer, closed by its own script:
@@ -478,10 +483,8 @@ TEST_F(NetConnectionPeer, ALegacySubscriberTakesItsPublishersReliability)
 TEST_F(NetConnectionPeer, ALegacyPeerStreamClosedByItsScriptLetsThePeerGo)
 {
     connectiontest::StreamWorld w;
-    peertest::TestPeer server("rtmfp_server.py", "peer-own-close", {"--bound", "30"});
-    ASSERT_TRUE(server.ready());
     {
-        TakenPeerStream peer(w, urlOf(server), uint16_t(server.port()));
+        TakenPeerStream peer(w, "peer-own-close");
         ASSERT_TRUE(peer.ready());
         EXPECT_EQ(peer.transport().adapter().peerStreams(), 1);
         ASSERT_TRUE(peer.flowOpen());
@@ -495,7 +498,6 @@ TEST_F(NetConnectionPeer, ALegacyPeerStreamClosedByItsScriptLetsThePeerGo)
         EXPECT_EQ(std::count(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Connect.Closed"), 0)
             << ::testing::PrintToString(w.recorder.lines);
     }
-    server.finish();
 }
 
 } // namespace

@@ -449,26 +449,7 @@ h0:
     pop
     returnvoid
     .exception t0 e0 h0
-.body makeLost max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=4
-    getlocal0
-    pushscope
-    getlex "Object"
-    pushscope
-    getlex qname(package("zolvo.events"), "EventDispatcher")
-    pushscope
-    getlex qname(package("zolvo.net"), "NetStream")
-    pushscope
-    getlex qname(package("zolvo.net"), "NetStream")
-    newclass LostStream
-    popscope
-    popscope
-    popscope
-    setlocal2
-    getlocal2
-    getlocal1
-    construct 1
-    returnvalue
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+)" + netStreamSubclassMaker("makeLost", "LostStream", 1) + R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     returnvoid
@@ -485,10 +466,7 @@ TEST(NetStreamConnect, AStreamWhoseConstructionFailedIsInvalid)
 {
     ConnectRun run;
     run.bound.enter([&] {
-        run.nets.emplace(*run.bound.player(), run.bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
-        ASSERT_TRUE(run.bound.load(kLostProgram, true));
-        Atom lostBlock = run.bound.global()->atom();
-        ASSERT_TRUE(run.bound.load(kConnectProgram, true));
+        Atom lostBlock = run.startWithBlock(kLostProgram);
         Atom unconnected = run.bound.call("connection");
         Atom lost = kUndefinedAtom;
         EXPECT_EQ(run.make("stream", {unconnected}, &lost), "ArgumentError #2126") << "a plain NetStream raises";

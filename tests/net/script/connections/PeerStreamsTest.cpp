@@ -524,27 +524,7 @@ const std::string kPickyProgram = R"(
 .body pickyConnect max_stack=1 local_count=2 init_scope_depth=5 max_scope_depth=6
     pushfalse
     returnvalue
-.body makePicky max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=4
-    getlocal0
-    pushscope
-    getlex "Object"
-    pushscope
-    getlex qname(package("zolvo.events"), "EventDispatcher")
-    pushscope
-    getlex qname(package("zolvo.net"), "NetStream")
-    pushscope
-    getlex qname(package("zolvo.net"), "NetStream")
-    newclass PickyStream
-    popscope
-    popscope
-    popscope
-    setlocal3
-    getlocal3
-    getlocal1
-    getlocal2
-    construct 2
-    returnvalue
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+)" + netStreamSubclassMaker("makePicky", "PickyStream", 2) + R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     returnvoid
@@ -561,11 +541,7 @@ TEST(PeerStreams, APublisherWhoseOnPeerConnectRefusesKeepsThePeerOut)
     ASSERT_TRUE(server.ready());
     ConnectRun run;
     run.bound.enter([&] {
-        // The class's block first: the helpers are the last block's.
-        run.nets.emplace(*run.bound.player(), run.bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
-        ASSERT_TRUE(run.bound.load(kPickyProgram, true));
-        Atom pickyBlock = run.bound.global()->atom();
-        ASSERT_TRUE(run.bound.load(kConnectProgram, true));
+        Atom pickyBlock = run.startWithBlock(kPickyProgram);
         PeerPair pair(run);
         ASSERT_TRUE(pair.connect(serverUrl(server)));
         Atom publisher = run.bound.call("call2", {pickyBlock, run.text("makePicky"), pair.publisherConnection,
