@@ -69,6 +69,14 @@ struct PeerPair {
             made->setAtomProperty(run.core()->strings().internConstantString(name)->toAtom(), run.bound.globalProperty(function));
         return made->atom();
     }
+    // A stream of the publisher's connection with direct connections,
+    // publishing "live".
+    Atom livePublisher()
+    {
+        Atom made = stream(publisherConnection, NetStreamCore::kDirectConnections.data());
+        EXPECT_EQ(run.call(made, "publish", {run.text("live")}), "undefined");
+        return made;
+    }
     static NetStreamCore* core(Atom stream) { return ConnectRun::streamOf(stream)->streamCore(); }
     // A stream of the player's connection, 'bufferTime' set, that plays
     // "live" by the publisher's peer ID and shows its pictures on 'display'.
@@ -119,8 +127,7 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         ASSERT_TRUE(run.start());
         PeerPair pair(run);
         ASSERT_TRUE(pair.connect(serverUrl(server)));
-        Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
-        EXPECT_EQ(run.call(publisher, "publish", {run.text("live")}), "undefined");
+        Atom publisher = pair.livePublisher();
         EXPECT_TRUE(pair.heard("NetStream.Publish.Start status live is now published."));
         EXPECT_EQ(pair.core(publisher)->publishedName(), "/live");
 
@@ -261,8 +268,7 @@ TEST(PeerStreams, APublishersPeerStreamsAreItsSubscribersInOrder)
         ASSERT_TRUE(run.start());
         PeerPair pair(run);
         ASSERT_TRUE(pair.connect(serverUrl(server)));
-        Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
-        EXPECT_EQ(run.call(publisher, "publish", {run.text("live")}), "undefined");
+        Atom publisher = pair.livePublisher();
         EXPECT_EQ(run.get(publisher, "peerStreams"), "") << "no subscriber yet";
         const std::string publisherId = run.get(pair.publisherConnection, "nearID");
         std::vector<Atom> players;
@@ -331,8 +337,7 @@ TEST(PeerStreams, PicturesAPublisherSendsDecodeAtThePeerAsFfmpegDecodesThem)
         ASSERT_TRUE(run.start());
         PeerPair pair(run);
         ASSERT_TRUE(pair.connect(serverUrl(server)));
-        Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
-        run.call(publisher, "publish", {run.text("live")});
+        Atom publisher = pair.livePublisher();
         NetStreamCore* played = pair.core(pair.playShown(0.5, display));
         ASSERT_TRUE(run.tickUntil([&] {
             const ConnectRun::Lines lines = run.logged();
