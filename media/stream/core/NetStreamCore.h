@@ -165,6 +165,14 @@ public:
         kGetInfo = 343,
         kGetMulticastInfo = 344,
         kAttach = 345,
+        // The reliability flags of a legacy stream's properties (a
+        // script-VM stream reaches them through its own natives).
+        kGetAudioReliable = 360,
+        kSetAudioReliable = 361,
+        kGetVideoReliable = 362,
+        kSetVideoReliable = 363,
+        kGetDataReliable = 364,
+        kSetDataReliable = 365,
         kGetMaxPauseBufferTime = 400,
         kSetMaxPauseBufferTime = 401,
         kGetBufferTimeMax = 410,

@@ -24,8 +24,13 @@ using legacy::ScriptObject;
 
 namespace {
 
-// The properties of the legacy prototype and their getters.
-constexpr std::array<std::pair<const char*, int32_t>, 10> kPrototypeProperties = {{
+// The properties of the legacy prototype, their getters and setters.
+struct PrototypeProperty {
+    const char* name;
+    int32_t getter;
+    int32_t setter = ScriptObject::kNoSetter;
+};
+constexpr std::array<PrototypeProperty, 13> kPrototypeProperties = {{
     {"time", NetStreamCore::kGetTime},
     {"currentFps", NetStreamCore::kGetCurrentFps},
     {"bufferTime", NetStreamCore::kGetBufferTime},
@@ -36,7 +41,18 @@ constexpr std::array<std::pair<const char*, int32_t>, 10> kPrototypeProperties =
     {"decodedFrames", NetStreamCore::kGetTotalFrames},
     {"videocodec", NetStreamCore::kGetVideoCodecID},
     {"audiocodec", NetStreamCore::kGetAudioCodecID},
+    {"audioReliable", NetStreamCore::kGetAudioReliable, NetStreamCore::kSetAudioReliable},
+    {"videoReliable", NetStreamCore::kGetVideoReliable, NetStreamCore::kSetVideoReliable},
+    {"dataReliable", NetStreamCore::kGetDataReliable, NetStreamCore::kSetDataReliable},
 }};
+
+// The kind a reliability property's getter or setter names.
+NetStreamCore::ReliableKind reliableKindOf(int32_t id)
+{
+    if (id <= NetStreamCore::kSetAudioReliable)
+        return NetStreamCore::kAudioReliable;
+    return id <= NetStreamCore::kSetVideoReliable ? NetStreamCore::kVideoReliable : NetStreamCore::kDataReliable;
+}
 
 constexpr std::array<const char*, 20> kInfoMembers = {
     "currentBytesPerSecond", "byteCount", "maxBytesPerSecond", "audioBytesPerSecond", "audioByteCount",
@@ -154,8 +170,8 @@ void NetStreamDispatch::construct(NativeCall& call, ScriptObject* object, NetStr
     // Object's, which keeps none).
     ScriptObject* proto = call.id == NetStreamCore::kConstructLegacy ? object->getMember("__proto__").objectValue() : nullptr;
     if (proto && !(proto->flags() & ScriptObject::kNativePropertiesInstalled)) {
-        for (const auto& [name, getter] : kPrototypeProperties)
-            proto->addNativePropertyByName(name, &host.propertyHandler(), getter);
+        for (const PrototypeProperty& property : kPrototypeProperties)
+            proto->addNativePropertyByName(property.name, &host.propertyHandler(), property.getter, property.setter);
         proto->setFlags(proto->flags() | ScriptObject::kNativePropertiesInstalled);
     }
 }
@@ -209,6 +225,16 @@ void NetStreamDispatch::run()
         m_call.result = text.empty() ? ScriptAtom::null() : m_heap.string(text);
         break;
     }
+    case NetStreamCore::kGetAudioReliable:
+    case NetStreamCore::kGetVideoReliable:
+    case NetStreamCore::kGetDataReliable:
+        m_call.result = ScriptAtom::boolean(c.reliable(reliableKindOf(m_call.id)));
+        break;
+    case NetStreamCore::kSetAudioReliable:
+    case NetStreamCore::kSetVideoReliable:
+    case NetStreamCore::kSetDataReliable:
+        c.setReliable(reliableKindOf(m_call.id), legacy::atomToBoolean(m_call.arg(0), m_heap.rules()));
+        break;
     case NetStreamCore::kGetBufferLength:
         result(c.bufferLength() / 1000.0);
         break;

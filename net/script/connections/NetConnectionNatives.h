@@ -249,6 +249,10 @@ public:
     void set_videoReliable(bool value) { setReliable(media::stream::NetStreamCore::kVideoReliable, value); }
     bool get_dataReliable() { return reliable(media::stream::NetStreamCore::kDataReliable); }
     void set_dataReliable(bool value) { setReliable(media::stream::NetStreamCore::kDataReliable, value); }
+    // A direct publisher's subscribers now, in the order they came, as
+    // a new Array on every read (empty for any other stream, or without
+    // a core); no check.
+    qorex::OxmObject* get_peerStreams();
     // The core changed what it keeps: info decodes its metadata again.
     void resetInfoCaches();
 

@@ -737,6 +737,22 @@ void NetStreamObject::setReliable(media::stream::NetStreamCore::ReliableKind kin
         stream->setReliable(kind, value);
 }
 
+OxmObject* NetStreamObject::get_peerStreams()
+{
+    auto* list = static_cast<ArrayObject*>(static_cast<PlayerToplevel*>(toplevel())->newArray(nullptr, 0));
+    media::stream::NetStreamCore* stream = streamCore();
+    if (!stream)
+        return list;
+    for (media::stream::NetStreamCore* subscriber : stream->subscribers()) {
+        auto* bound = dynamic_cast<ScriptBoundNetStreamCore*>(subscriber);
+        if (NetStreamObject* object = bound ? bound->scriptVmObject() : nullptr) {
+            const Atom item = object->atom();
+            list->push(&item, 1);
+        }
+    }
+    return list;
+}
+
 void NetStreamObject::appendBytesAction(String* action)
 {
     using Action = media::stream::NetStreamCore::AppendAction;

@@ -80,6 +80,17 @@ public:
         nets.emplace(*bound.player(), bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
         return bound.load(kConnectProgram, true);
     }
+    // Inside the entry: the service, then the block 'program' (whose
+    // global is returned: the helpers are the last block's), then the
+    // connect program.
+    Atom startWithBlock(const std::string& program)
+    {
+        nets.emplace(*bound.player(), bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
+        EXPECT_TRUE(bound.load(program, true));
+        Atom block = bound.global()->atom();
+        EXPECT_TRUE(bound.load(kConnectProgram, true));
+        return block;
+    }
     void stop() { nets.reset(); }
     NetConnectionList& list() { return nets->list(); }
     // Frame service ticks until 'done', at most 10 s.
@@ -130,6 +141,23 @@ public:
 
     std::optional<PlayerNetConnections> nets;
 };
+
+// The body 'maker' of a block that defines 'subclass', a subclass of
+// NetStream: it makes the class and constructs one with its 'count'
+// arguments.
+inline std::string netStreamSubclassMaker(const std::string& maker, const std::string& subclass, int count)
+{
+    std::string body = ".body " + maker + " max_stack=" + std::to_string(count + 1) + " local_count=" + std::to_string(count + 2)
+        + " init_scope_depth=0 max_scope_depth=4\n"
+          "    getlocal0\n    pushscope\n    getlex \"Object\"\n    pushscope\n"
+          "    getlex qname(package(\"zolvo.events\"), \"EventDispatcher\")\n    pushscope\n"
+          "    getlex qname(package(\"zolvo.net\"), \"NetStream\")\n    pushscope\n"
+          "    getlex qname(package(\"zolvo.net\"), \"NetStream\")\n    newclass " + subclass + "\n"
+          "    popscope\n    popscope\n    popscope\n    setlocal" + std::to_string(count + 1) + "\n    getlocal" + std::to_string(count + 1) + "\n";
+    for (int i = 1; i <= count; ++i)
+        body += "    getlocal" + std::to_string(i) + "\n";
+    return body + "    construct " + std::to_string(count) + "\n    returnvalue\n";
+}
 
 inline std::string rtmpUrl(int32_t port, const std::string& app) { return "rtmp://127.0.0.1:" + std::to_string(port) + "/" + app; }
 

@@ -343,4 +343,161 @@ TEST_F(NetConnectionPeer, PeersBeyondTheLimitAreRefusedAndOthersTakenUp)
     }
 }
 
+// A test server of its own ('name' in its log) and a legacy connection
+// to it that has taken up one peer's stream: the peer's adapter, its
+// stream record (id 5) and the legacy NetStream the connection made for
+// it.
+struct TakenPeerStream {
+    TakenPeerStream(connectiontest::StreamWorld& w, const char* name) : w(w), server("rtmfp_server.py", name, {"--bound", "30"})
+    {
+        if (!server.ready())
+            return;
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        const uint16_t port = uint16_t(server.port());
+        connection = w.newConnection();
+        EXPECT_TRUE(w.call(connection, "connect", {w.text(url)}).booleanValue());
+        session = LegacyNetConnectionClass::sessionOf(connection);
+        if (!session || !w.tickUntil([&] { return session->hasConnectedPeerSession(); }, "the connection"))
+            return;
+        owner.connect = rtmfpcommand::command("connect", 1, {{"app", "live"}, {"tcUrl", url}});
+        if (peer.connect(url, "127.0.0.1", port) != 1
+            || !qx::test::waitFor([&] { return owner.connected.load(); }, qx::test::Milliseconds(10000), "the peer's connect"))
+            return;
+        record->streamId = 5;
+        record->farPeerId = legacy::atomToCString(w.call(connection, "nearID", {}), w.heap.rules());
+        if (!peer.openStreamFlows(record)
+            || !w.tickUntil([&] { return session->peerSession()->peerStreamCount() == 1; }, "the peer taken up"))
+            return;
+        for (media::stream::NetStreamCore* stream : session->streamLink().linkedStreams())
+            if (stream->madeForPeer())
+                taken = stream;
+    }
+    ~TakenPeerStream()
+    {
+        if (connection)
+            w.call(connection, "close", {});
+        peer.closeStream(record);
+        record->release();
+        peer.close();
+        EXPECT_TRUE(w.tickUntil([&] { return w.list.size() == 0 && w.list.retiredCount() == 0; }, "the adapter stopped"));
+        server.finish();
+    }
+    bool ready() const { return taken && taken->legacyObject(); }
+    ScriptObject* takenObject() const { return taken->legacyObject(); }
+    PeerSessionTransport& transport() const { return *session->peerSession(); }
+    bool flowOpen()
+    {
+        bool open = false;
+        peer.callOnRtmfpThread([&] { open = record->flowCount() > 0; });
+        return open;
+    }
+    // The peer plays "name" on its stream.
+    bool play(const std::string& name)
+    {
+        RtmfpStreamMessage message;
+        message.type = 20;
+        message.payload = {2, 0, 4, 'p', 'l', 'a', 'y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 2, 0, uint8_t(name.size())};
+        message.payload.insert(message.payload.end(), name.begin(), name.end());
+        return peer.sendMessage(record, message);
+    }
+
+    connectiontest::StreamWorld& w;
+    peertest::TestPeer server;
+    ScriptObject* connection = nullptr;
+    NetConnectionSession* session = nullptr;
+    StreamPeerOwner owner;
+    RtmfpConnection peer {&owner};
+    RtmfpStreamRecord* record = new RtmfpStreamRecord;
+    media::stream::NetStreamCore* taken = nullptr;
+};
+
+// The reliability properties of legacy NetStreams: a direct publisher's
+// flags reach the stream a peer plays it on, when it subscribes and each
+// time the publisher's script sets one, except the kinds the subscriber's
+// own script set; the subscriber's record sends with the flags it has.
+TEST_F(NetConnectionPeer, ALegacySubscriberTakesItsPublishersReliability)
+{
+    connectiontest::StreamWorld w;
+    {
+        TakenPeerStream peer(w, "peer-reliable");
+        ASSERT_TRUE(peer.ready());
+        ScriptObject* publisher = w.newStream(peer.connection, {w.text("directConnections")});
+        ASSERT_NE(publisher, nullptr);
+        w.recorder.install(publisher, "onStatus");
+        w.call(publisher, "publish", {w.text("live")});
+        ScriptObject* taken = peer.takenObject();
+        const auto flags = [&](ScriptObject* stream) {
+            std::string out;
+            for (const char* name : {"audioReliable", "videoReliable", "dataReliable"})
+                out += legacy::atomToCString(stream->getMember(name), w.heap.rules()) + (name[0] == 'd' ? "" : " ");
+            return out;
+        };
+        const auto set = [&](ScriptObject* stream, const char* name, bool value) {
+            stream->setMemberByName(name, ScriptAtom::boolean(value));
+        };
+        EXPECT_EQ(flags(publisher), "true true true");
+        EXPECT_EQ(flags(taken), "true true true");
+        // Before the peer plays: the publisher's pictures go partially
+        // reliably, and the subscriber's own script does so for its data.
+        set(publisher, "videoReliable", false);
+        set(taken, "dataReliable", false);
+        EXPECT_EQ(flags(publisher), "true false true");
+        EXPECT_EQ(flags(taken), "true true false");
+        ASSERT_TRUE(peer.play("live"));
+        ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.back() == "onStatus NetStream.Play.Start"; }, "the peer's play"));
+        ASSERT_EQ(peer.taken->playedName(), "/live");
+        EXPECT_EQ(flags(taken), "true false false") << "the publisher's pictures, its own data";
+        const struct {
+            bool onPublisher;
+            const char* name;
+            bool value;
+            const char* publisherAfter;
+            const char* takenAfter;
+        } steps[] = {
+            {true, "audioReliable", false, "false false true", "false false false"},
+            {true, "dataReliable", false, "false false false", "false false false"},
+            {true, "dataReliable", true, "false false true", "false false false"},
+            {true, "videoReliable", true, "false true true", "false true false"},
+            {false, "audioReliable", true, "false true true", "true true false"},
+            {true, "audioReliable", false, "false true true", "true true false"},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(step.onPublisher ? "publisher " : "subscriber ") + step.name + (step.value ? " true" : " false"));
+            set(step.onPublisher ? publisher : taken, step.name, step.value);
+            EXPECT_EQ(flags(publisher), step.publisherAfter);
+            EXPECT_EQ(flags(taken), step.takenAfter);
+        }
+        // What the publisher sends goes with the subscriber's flags.
+        w.call(publisher, "send", {w.text("onText"), w.text("hi")});
+        EXPECT_TRUE(w.tickUntil([&] {
+            rtmfpstream::Reliability now {false, false, false};
+            return peer.transport().recordReliability(*peer.taken, now) && now.audio && now.video && !now.data;
+        }, "the subscriber's record sending its data partially reliably"));
+    }
+}
+
+// A stream the connection took up for a peer, closed by its own script:
+// its record closes at once, the peer's flows end and the peer's slot is
+// free again. The connection reports no Connect.Closed for it: that
+// report is of a peer's close, and here the movie closed the stream.
+TEST_F(NetConnectionPeer, ALegacyPeerStreamClosedByItsScriptLetsThePeerGo)
+{
+    connectiontest::StreamWorld w;
+    {
+        TakenPeerStream peer(w, "peer-own-close");
+        ASSERT_TRUE(peer.ready());
+        EXPECT_EQ(peer.transport().adapter().peerStreams(), 1);
+        ASSERT_TRUE(peer.flowOpen());
+        w.recorder.lines.clear();
+        w.call(peer.takenObject(), "close", {});
+        EXPECT_EQ(peer.transport().peerStreamCount(), 0u) << "the record closed at once";
+        EXPECT_TRUE(w.tickUntil([&] { return !peer.flowOpen(); }, "the peer's flows ending"));
+        EXPECT_TRUE(w.tickUntil([&] { return peer.transport().adapter().peerStreams() == 0; }, "the peer's slot free"));
+        for (int i = 0; i < 5; ++i)
+            w.list.serviceConnections();
+        EXPECT_EQ(std::count(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Connect.Closed"), 0)
+            << ::testing::PrintToString(w.recorder.lines);
+    }
+}
+
 } // namespace

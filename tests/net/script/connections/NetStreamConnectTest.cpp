@@ -420,5 +420,68 @@ TEST(NetStreamConnect, OptionsConvertWithTheirIdentity)
     });
 }
 
+// A block of its own: LostStream, a NetStream whose constructor catches
+// what the native constructor raises, made by makeLost(connection).
+const std::string kLostProgram = R"(
+.method lostCinit
+.method lostInit
+    .param *
+.method makeLost
+    .param *
+.method init
+
+.class LostStream
+    .name "LostStream"
+    .super qname(package("zolvo.net"), "NetStream")
+    .iinit lostInit
+    .cinit lostCinit
+
+.body lostCinit max_stack=1 local_count=1 init_scope_depth=4 max_scope_depth=5
+    returnvoid
+.body lostInit max_stack=2 local_count=2 init_scope_depth=5 max_scope_depth=6
+t0:
+    getlocal0
+    getlocal1
+    constructsuper 1
+e0:
+    returnvoid
+h0:
+    pop
+    returnvoid
+    .exception t0 e0 h0
+)" + netStreamSubclassMaker("makeLost", "LostStream", 1) + R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+
+.script init
+    .trait method "makeLost" makeLost
+)";
+
+// A stream whose construction failed (its subclass's constructor caught
+// the 2126 of an unconnected connection) has no stand-in: the natives
+// that need a valid stream raise Error 2154, reading and setting alike;
+// peerStreams checks nothing and lists none.
+TEST(NetStreamConnect, AStreamWhoseConstructionFailedIsInvalid)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        Atom lostBlock = run.startWithBlock(kLostProgram);
+        Atom unconnected = run.bound.call("connection");
+        Atom lost = kUndefinedAtom;
+        EXPECT_EQ(run.make("stream", {unconnected}, &lost), "ArgumentError #2126") << "a plain NetStream raises";
+        ASSERT_EQ(run.make("call1", {lostBlock, run.text("makeLost"), unconnected}, &lost), "[object LostStream]");
+        EXPECT_EQ(run.streamOf(lost)->peer(), nullptr);
+        for (const char* name : {"audioReliable", "videoReliable", "dataReliable", "useHardwareDecoder", "checkPolicyFile"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(run.get(lost, name), "Error #2154");
+            EXPECT_EQ(run.put(lost, name, kFalseAtom), "Error #2154");
+        }
+        EXPECT_EQ(run.get(lost, "peerStreams"), "");
+        EXPECT_EQ(run.call(lost, "dispose"), "Error #2154");
+        run.stop();
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test

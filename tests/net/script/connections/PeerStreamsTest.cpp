@@ -69,6 +69,14 @@ struct PeerPair {
             made->setAtomProperty(run.core()->strings().internConstantString(name)->toAtom(), run.bound.globalProperty(function));
         return made->atom();
     }
+    // A stream of the publisher's connection with direct connections,
+    // publishing "live".
+    Atom livePublisher()
+    {
+        Atom made = stream(publisherConnection, NetStreamCore::kDirectConnections.data());
+        EXPECT_EQ(run.call(made, "publish", {run.text("live")}), "undefined");
+        return made;
+    }
     static NetStreamCore* core(Atom stream) { return ConnectRun::streamOf(stream)->streamCore(); }
     // A stream of the player's connection, 'bufferTime' set, that plays
     // "live" by the publisher's peer ID and shows its pictures on 'display'.
@@ -119,8 +127,7 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
         ASSERT_TRUE(run.start());
         PeerPair pair(run);
         ASSERT_TRUE(pair.connect(serverUrl(server)));
-        Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
-        EXPECT_EQ(run.call(publisher, "publish", {run.text("live")}), "undefined");
+        Atom publisher = pair.livePublisher();
         EXPECT_TRUE(pair.heard("NetStream.Publish.Start status live is now published."));
         EXPECT_EQ(pair.core(publisher)->publishedName(), "/live");
 
@@ -248,6 +255,60 @@ TEST(PeerStreams, APeerPlaysADirectPublisherByItsPeerId)
     EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("introduce ", 0) == 0; }), log.end());
 }
 
+// A direct publisher's peerStreams: its subscribers, the streams its
+// connection made for the peers that play it, in the order they came;
+// a new Array on every read; a subscriber that goes leaves it, and an
+// unpublish empties it. Streams that do not publish list none.
+TEST(PeerStreams, APublishersPeerStreamsAreItsSubscribersInOrder)
+{
+    peertest::TestPeer server("rtmfp_server.py", "peer-list", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        PeerPair pair(run);
+        ASSERT_TRUE(pair.connect(serverUrl(server)));
+        Atom publisher = pair.livePublisher();
+        EXPECT_EQ(run.get(publisher, "peerStreams"), "") << "no subscriber yet";
+        const std::string publisherId = run.get(pair.publisherConnection, "nearID");
+        std::vector<Atom> players;
+        for (size_t i = 1; i <= 2; ++i) {
+            players.push_back(pair.stream(pair.playerConnection, publisherId));
+            EXPECT_EQ(run.call(players.back(), "play", {run.text("live")}), "undefined");
+            ASSERT_TRUE(run.tickUntil([&] { return pair.core(publisher)->subscribers().size() == i; }, "the peer's play"));
+        }
+        const auto listed = [&](Atom stream) { return atomPointer<ArrayObject>(run.bound.call("get", {stream, run.text("peerStreams")})); };
+        ArrayObject* first = listed(publisher);
+        ASSERT_EQ(first->getLengthProperty(), 2u);
+        ArrayObject* made = ConnectRun::connectionOf(pair.publisherConnection)->unconnectedPeerStreams();
+        for (uint32_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(first->getUintProperty(i), made->getUintProperty(i)) << "the stream its connection made for the peer";
+            EXPECT_EQ(pair.core(first->getUintProperty(i))->streamId(), pair.core(players[i])->streamId());
+            EXPECT_EQ(pair.core(first->getUintProperty(i))->playedName(), "/live");
+        }
+        // Another read is another Array: changing one leaves the next.
+        EXPECT_EQ(run.put(first->atom(), "length", run.number(0)), "undefined");
+        ArrayObject* second = listed(publisher);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(second->getLengthProperty(), 2u);
+        for (Atom other : {players[0], players[1], made->getUintProperty(0)})
+            EXPECT_EQ(run.get(other, "peerStreams"), "") << "a stream that does not publish";
+        // The first player goes: only the second's stream is left.
+        const Atom secondPeer = made->getUintProperty(1);
+        EXPECT_EQ(run.call(players[0], "close"), "undefined");
+        ASSERT_TRUE(run.tickUntil([&] { return pair.core(publisher)->subscribers().size() == 1; }, "the first subscriber gone"));
+        ArrayObject* left = listed(publisher);
+        ASSERT_EQ(left->getLengthProperty(), 1u);
+        EXPECT_EQ(left->getUintProperty(0), secondPeer);
+        EXPECT_EQ(run.call(publisher, "publish", {kFalseAtom}), "undefined");
+        EXPECT_EQ(run.get(publisher, "peerStreams"), "") << "unpublished";
+        pair.close();
+        run.stop();
+    });
+    server.finish();
+}
+
 // Pictures a publishing source hands the publisher's stream (ffmpeg's
 // H.263 pictures, as tags) reach the player's stream over the peers'
 // flows, and every picture its display is shown is ffmpeg's decode of
@@ -276,8 +337,7 @@ TEST(PeerStreams, PicturesAPublisherSendsDecodeAtThePeerAsFfmpegDecodesThem)
         ASSERT_TRUE(run.start());
         PeerPair pair(run);
         ASSERT_TRUE(pair.connect(serverUrl(server)));
-        Atom publisher = pair.stream(pair.publisherConnection, NetStreamCore::kDirectConnections.data());
-        run.call(publisher, "publish", {run.text("live")});
+        Atom publisher = pair.livePublisher();
         NetStreamCore* played = pair.core(pair.playShown(0.5, display));
         ASSERT_TRUE(run.tickUntil([&] {
             const ConnectRun::Lines lines = run.logged();
@@ -469,27 +529,7 @@ const std::string kPickyProgram = R"(
 .body pickyConnect max_stack=1 local_count=2 init_scope_depth=5 max_scope_depth=6
     pushfalse
     returnvalue
-.body makePicky max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=4
-    getlocal0
-    pushscope
-    getlex "Object"
-    pushscope
-    getlex qname(package("zolvo.events"), "EventDispatcher")
-    pushscope
-    getlex qname(package("zolvo.net"), "NetStream")
-    pushscope
-    getlex qname(package("zolvo.net"), "NetStream")
-    newclass PickyStream
-    popscope
-    popscope
-    popscope
-    setlocal3
-    getlocal3
-    getlocal1
-    getlocal2
-    construct 2
-    returnvalue
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+)" + netStreamSubclassMaker("makePicky", "PickyStream", 2) + R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     returnvoid
@@ -506,11 +546,7 @@ TEST(PeerStreams, APublisherWhoseOnPeerConnectRefusesKeepsThePeerOut)
     ASSERT_TRUE(server.ready());
     ConnectRun run;
     run.bound.enter([&] {
-        // The class's block first: the helpers are the last block's.
-        run.nets.emplace(*run.bound.player(), run.bound.core()->legacyGlobals(), "http://example.test/movies/m.qvx");
-        ASSERT_TRUE(run.bound.load(kPickyProgram, true));
-        Atom pickyBlock = run.bound.global()->atom();
-        ASSERT_TRUE(run.bound.load(kConnectProgram, true));
+        Atom pickyBlock = run.startWithBlock(kPickyProgram);
         PeerPair pair(run);
         ASSERT_TRUE(pair.connect(serverUrl(server)));
         Atom publisher = run.bound.call("call2", {pickyBlock, run.text("makePicky"), pair.publisherConnection,
