@@ -950,6 +950,22 @@ TEST(RemoteSharedObject, AnAmf0ConnectionCarriesObjectsInAmf0Messages)
         EXPECT_EQ(run.show(run.get(x, "a")), "sr");
         EXPECT_EQ(run.get(x, "b"), x);
         EXPECT_EQ(run.get(run.get(so, "data"), "v"), kUndefinedAtom);
+        // Each send argument is a value of its own: the object sent twice
+        // is written in full twice.
+        run.call(so, "send", {run.text("greet"), object, object});
+        EXPECT_EQ(peer->readAll(), "19 room f0 | send 'greet' { k='v' } { k='v' }");
+        // The server's send-message with an object argument reaches the handler.
+        run.bound.call("put", {so, run.text("client"), run.bound.call("client")});
+        Event send { 6, amf0String("greet") };
+        send.payload.insert(send.payload.end(), nested.begin(), nested.end());
+        peer->write("room", 0, {send}, 19);
+        run.service(connection);
+        auto* logged = atomPointer<ArrayObject>(run.bound.globalProperty("log"));
+        ASSERT_GT(logged->getLength(), 0u);
+        const Atom argument = logged->getUintProperty(logged->getLength() - 1);
+        ASSERT_TRUE(isObjectAtom(argument));
+        EXPECT_EQ(run.show(run.get(argument, "a")), "sr");
+        EXPECT_EQ(run.get(argument, "b"), argument);
     });
 }
 
