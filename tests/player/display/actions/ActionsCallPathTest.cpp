@@ -108,6 +108,20 @@ TEST(ActionsCallPath, BroadcastListenersAreCalledThroughThePlayer)
     EXPECT_EQ(heard, (std::vector<std::string> { "x@1", "x@1" }));
 }
 
+TEST(ActionsCallPath, AConnectedDebuggerHearsOfConstructedObjects)
+{
+    NativesOnThePlayer f;
+    ScriptObject* number = f.at(f.heap().global(), "Number");
+    ASSERT_NE(number, nullptr);
+    ScriptObject* before = legacy::constructWith(number, f.heap().makeObject(), std::vector { f.heap().number(1) });
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(f.debugger.constructed.empty());
+    f.connectDebugger();
+    ScriptObject* made = legacy::constructWith(number, f.heap().makeObject(), std::vector { f.heap().number(2) });
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(f.debugger.constructed, std::vector<ScriptObject*> { made });
+}
+
 TEST(ActionsCallPath, RegisterClassBindsInTheRunningContext)
 {
     NativesOnThePlayer f;
