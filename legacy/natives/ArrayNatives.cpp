@@ -248,6 +248,7 @@ void ArrayNatives::sort(NativeCall& call, ScriptObject* array)
             options = optionsOf(call.args[1], heap);
     }
     ArraySorter sorter(heap, m_path);
+    sorter.setMovie(call.movie);
     sorter.setCompareFunction(compareFunction);
     sorter.setReverse(options & ArraySorter::kDescending);
     sorter.setOptions(options & ~ArraySorter::kDescending);

@@ -106,7 +106,7 @@ double ArraySorter::compare(const ScriptAtom& a, const ScriptAtom& b)
     if (m_compare) {
         const std::array<ScriptAtom, 2> args { a, b };
         ScriptAtom answer;
-        m_path.callFunction(m_compare, nullptr, args, answer);
+        m_path.callFunction(m_compare, nullptr, args, answer, m_movie);
         m_path.runPendingActions();
         // A NaN answer (undefined, a refused call) is neither greater nor
         // smaller: equal, else the partition's scan for a smaller value

@@ -16,6 +16,7 @@ namespace legacy {
 class NativeCallPath;
 class ScriptHeap;
 class ScriptObject;
+class ScriptTimeline;
 
 class ArraySorter {
 public:
@@ -41,6 +42,9 @@ public:
     // heap goes) and whether the result is reversed at the end.
     void setFields(std::vector<Field> fields);
     void setReverse(bool reverse) { m_reverse = reverse; }
+    // The timeline the sort runs for (the sort call's movie): compare
+    // functions are called for it.
+    void setMovie(ScriptTimeline* movie) { m_movie = movie; }
 
     // Sorts 'array' as the options say; the result of the sort call.
     // False (nothing changed, the result undefined) for an array longer
@@ -59,6 +63,7 @@ private:
     ScriptHeap& m_heap;
     NativeCallPath& m_path;
     ScriptObject* m_compare = nullptr;
+    ScriptTimeline* m_movie = nullptr;
     uint32_t m_options = 0;
     bool m_sortOn = false;
     bool m_reverse = false;

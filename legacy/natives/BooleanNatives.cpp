@@ -29,6 +29,7 @@ void BooleanNatives::call(NativeCall& call)
         const bool value = !call.args.empty() && atomToBoolean(call.args[0], heap.rules());
         // The payload word is the value itself: no destructor.
         self->setNative(ScriptObject::kBooleanKind, reinterpret_cast<void*>(uintptr_t(value)));
+        heap.objectConstructed(*self);
         return;
     }
     if (!self || self->kind() != ScriptObject::kBooleanKind)

@@ -12,13 +12,17 @@ namespace legacy {
 
 class ExternalBridge;
 class ScriptObject;
+class ScriptTimeline;
 
 class NativeCallPath {
 public:
     virtual ~NativeCallPath() = default;
     // Calls 'function' on 'self' (null: the global object); 'result' is
-    // undefined when nothing was called.
-    virtual void callFunction(ScriptObject* function, ScriptObject* self, std::span<const ScriptAtom> args, ScriptAtom& result) = 0;
+    // undefined when nothing was called. 'movie' is the timeline the call
+    // runs for (the calling native's NativeCall::movie), or none.
+    virtual void callFunction(ScriptObject* function, ScriptObject* self, std::span<const ScriptAtom> args, ScriptAtom& result,
+        ScriptTimeline* movie = nullptr)
+        = 0;
     // Calls the method 'name' of 'object', found through its members.
     virtual void callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result) = 0;
     // Runs what the calls left queued (nothing without a player).
@@ -48,7 +52,8 @@ public:
 // Straight to the native routines, with nothing queued and no registry.
 class DirectCallPath final : public NativeCallPath {
 public:
-    void callFunction(ScriptObject* function, ScriptObject* self, std::span<const ScriptAtom> args, ScriptAtom& result) override;
+    void callFunction(ScriptObject* function, ScriptObject* self, std::span<const ScriptAtom> args, ScriptAtom& result,
+        ScriptTimeline* movie = nullptr) override;
     void callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result) override;
 };
 

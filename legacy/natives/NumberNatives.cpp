@@ -39,6 +39,7 @@ void NumberNatives::call(NativeCall& call)
             return;
         self->setNative(ScriptObject::kNumberKind, new double(value));
         self->setNativeDataDestructor(freeNumber);
+        heap.objectConstructed(*self);
         return;
     }
     const double* number = numberOf(call.thisObject);

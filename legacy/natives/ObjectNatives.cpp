@@ -26,9 +26,10 @@ bool isNullish(const ScriptAtom& value) { return value.isUndefined() || value.is
 
 } // namespace
 
-void DirectCallPath::callFunction(ScriptObject* function, ScriptObject* self, std::span<const ScriptAtom> args, ScriptAtom& result)
+void DirectCallPath::callFunction(ScriptObject* function, ScriptObject* self, std::span<const ScriptAtom> args, ScriptAtom& result,
+    ScriptTimeline* movie)
 {
-    legacy::callFunction(function, self, args, result);
+    legacy::callFunction(function, self, args, result, movie);
 }
 
 void DirectCallPath::callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result)
@@ -169,7 +170,7 @@ void ObjectNatives::functionCall(NativeCall& call)
     if (!m_path.canAccessObject(*self))
         return;
     const std::span<const ScriptAtom> rest = call.args.empty() ? call.args : call.args.subspan(1);
-    m_path.callFunction(call.thisObject, self, rest, call.result);
+    m_path.callFunction(call.thisObject, self, rest, call.result, call.movie);
 }
 
 void ObjectNatives::functionApply(NativeCall& call)
@@ -190,7 +191,7 @@ void ObjectNatives::functionApply(NativeCall& call)
     const std::span<const ScriptAtom> list = elements.empty()
         ? std::span<const ScriptAtom>()
         : std::span<const ScriptAtom>(elements.at(0), elements.size());
-    m_path.callFunction(call.thisObject, self, list, call.result);
+    m_path.callFunction(call.thisObject, self, list, call.result, call.movie);
 }
 
 void ObjectNatives::broadcastMessage(NativeCall& call)

@@ -8,6 +8,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
+#include "legacy/objects/SharedData.h"
 #include "legacy/objects/ValueConversions.h"
 
 #include <algorithm>
@@ -58,15 +59,17 @@ void StringNatives::call(NativeCall& call)
 
     if (call.id == kConstruct) {
         const std::string text = call.args.empty() ? std::string() : textOf(call.args[0]);
+        ScriptObject* self = call.thisObject;
         if (!call.isConstruct) {
             call.result = heap.string(text);
-            return;
+        } else if (self && !isSharedData(*self) && (self->isPlainObject() || self->kind() == ScriptObject::kStringKind)) {
+            // Shared-object data, and what it holds, is never made a String.
+            self->setNative(ScriptObject::kStringKind, const_cast<ScriptString*>(heap.newString(text, !textIsUTF8(version))));
+            self->setMemberByName("length", heap.number(double(utf16Of(text).size())), ScriptVariable::kDontEnum | ScriptVariable::kDontDelete);
         }
-        ScriptObject* self = call.thisObject;
-        if (!self || !(self->isPlainObject() || self->kind() == ScriptObject::kStringKind))
-            return;
-        self->setNative(ScriptObject::kStringKind, const_cast<ScriptString*>(heap.newString(text, !textIsUTF8(version))));
-        self->setMemberByName("length", heap.number(double(utf16Of(text).size())), ScriptVariable::kDontEnum | ScriptVariable::kDontDelete);
+        // Called or constructed, an object `this` goes to the debugger.
+        if (self)
+            heap.objectConstructed(*self);
         return;
     }
     if (call.id == kFromCharCode) {

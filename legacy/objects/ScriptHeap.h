@@ -158,6 +158,18 @@ public:
         m_debuggerHook = hook;
         m_debuggerContext = context;
     }
+    // Called with every object a class's constructor has given its native
+    // state (the debugger's construction hook; nothing without one).
+    void setConstructionHook(void (*hook)(void* context, ScriptObject& object), void* context)
+    {
+        m_constructionHook = hook;
+        m_constructionContext = context;
+    }
+    void objectConstructed(ScriptObject& object)
+    {
+        if (m_constructionHook)
+            m_constructionHook(m_constructionContext, object);
+    }
     // Set when an object was found inconsistent (a member marked as having
     // a property record without one).
     bool contentAborted() const { return m_contentAborted; }
@@ -223,6 +235,8 @@ private:
     ScriptObject* m_global = nullptr;
     void (*m_debuggerHook)(void*, int) = nullptr;
     void* m_debuggerContext = nullptr;
+    void (*m_constructionHook)(void*, ScriptObject&) = nullptr;
+    void* m_constructionContext = nullptr;
     ClipMemberAnswers* m_clipMemberAnswers = nullptr;
     MemberReports* m_memberReports = nullptr;
     int32_t m_contentVersion = 7;

@@ -8,6 +8,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 
 #include "player/display/list/SObject.h"
+#include "player/display/script/legacymovie/OXM1MovieObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/QueuedActions.h"
 #include "player/display/script/objects/TimelineChildren.h"
@@ -160,6 +161,18 @@ void SessionCodeSeams::movieDataMoved(ScriptPlayer& movie, const uint8_t* bytes,
 {
     if (m_sounds)
         m_sounds->movieDataMoved(movie, bytes, length);
+}
+
+void SessionCodeSeams::firstFrameShown(ScriptPlayer& movie)
+{
+    // Only a script Loader's content: a legacy load of legacy content has
+    // no VM object to be seen by.
+    if (movie.runsVmCode() || movie.contentKind() != ContentKind::Movie || !dynamic_cast<LoaderObject*>(movie.loader()))
+        return;
+    SObject* root = movie.displayNode();
+    if (!root || dynamic_cast<OXM1MovieObject*>(DisplayObject::ofNode(root)))
+        return;
+    OXM1MovieObject::wrapLegacyMovie(core(), scriptMovie(movie), root);
 }
 
 void SessionCodeSeams::movieUnloaded(ScriptPlayer& movie)

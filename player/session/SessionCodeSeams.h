@@ -41,6 +41,9 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
+    // A legacy movie a Loader of VM content loaded gets its OXM1Movie, the
+    // Loader's content, before the Loader hears its first frame.
+    void firstFrameShown(ScriptPlayer& movie) override;
     // Told of a movie's code as its movie unloads (before the code goes);
     // runs inside the unload, so it may only note what must happen later.
     using CodeEnding = std::function<void(const ScriptMovie& code)>;

@@ -2,6 +2,10 @@
 
 #include "base/text/strings/CStringUtils.h"
 #include "gc/roots/GCRoot.h"
+#include "legacy/formats/Amf0Markers.h"
+#include "legacy/formats/Amf0Stream.h"
+#include "net/amfvalues/Amf0AtomReader.h"
+#include "storage/shared/Amf0Values.h"
 #include "storage/shared/SharedObjectNames.h"
 #include "storage/shared/SharedObjectWriter.h"
 #include "vm/builtins/amf3/Amf3Types.h"
@@ -69,7 +73,7 @@ std::optional<Bytes> SharedObjectImpl::serialize(bool& empty) const
 {
     empty = true;
     if (!isAmf3(m_objectEncoding))
-        m_toplevel->throwError(kNotImplemented);
+        return serializeAmf0(empty);
     VectorOutput section(m_toplevel->core());
     section.writeUnsignedInt(kAmf3Encoding);
     if (OxmObject* object = data()) {
@@ -81,17 +85,39 @@ std::optional<Bytes> SharedObjectImpl::serialize(bool& empty) const
             String* name = enumeratedNameString(m_toplevel->core(), object->nextName(index));
             writer.writeString(name);
             writer.writeAtom(value);
-            // A remote object's copy keeps each property's change state.
-            uint8_t state = 0;
-            if (!isLocal() && !m_changes.empty()) {
-                StringUtf8Copy text(name);
-                state = uint8_t(changeState(std::string(text.data(), size_t(text.length()))));
-            }
-            writer.writeByte(state);
+            writer.writeByte(storedChangeState(name));
             empty = false;
         }
     }
     return sharedObjectImage(m_name, m_reservedFlags, section.bytes().data(), section.bytes().size(), m_paths.relativePath);
+}
+
+uint8_t SharedObjectImpl::storedChangeState(String* name) const
+{
+    // A remote object's copy keeps each property's change state.
+    if (isLocal() || m_changes.empty())
+        return 0;
+    StringUtf8Copy text(name);
+    return uint8_t(changeState(std::string(text.data(), size_t(text.length()))));
+}
+
+std::optional<Bytes> SharedObjectImpl::serializeAmf0(bool& empty) const
+{
+    Bytes section { 0, 0, 0, uint8_t(m_objectEncoding) };
+    if (OxmObject* object = data()) {
+        Amf0ValueWriter writer(m_toplevel);
+        for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
+            const Atom value = object->nextValue(index);
+            if (isFunctionValue(value))
+                continue;
+            String* name = enumeratedNameString(m_toplevel->core(), object->nextName(index));
+            writer.writeName(name, section);
+            writer.write(value, section);
+            section.push_back(storedChangeState(name));
+            empty = false;
+        }
+    }
+    return sharedObjectImage(m_name, m_reservedFlags, section.data(), section.size(), m_paths.relativePath);
 }
 
 void SharedObjectImpl::detectChanges()
@@ -198,20 +224,44 @@ void SharedObjectImpl::readProperties(const Bytes& file, size_t begin, size_t en
     BytesInput section(m_toplevel->core(), file.data() + begin, end - begin);
     ObjectDeserializer reader(m_toplevel, section);
     const uint32_t encoding = reader.readUnsignedInt();
-    if (!isAmf3(encoding))
-        m_toplevel->throwError(kNotImplemented);
     m_objectEncoding = encoding;
+    if (!isAmf3(encoding))
+        return readAmf0Properties(*object, file.data() + begin + 4, end - begin - 4);
     while (section.available() > 0) {
         String* name = reader.readString();
         const Atom value = reader.readAtom();
         const bool pending = reader.readUnsignedByte() != 0;
-        object->setAtomProperty(m_toplevel->core()->strings().internString(name)->toAtom(), value);
-        // A change the server never confirmed is sent again.
-        if (pending && !isLocal()) {
-            StringUtf8Copy text(name);
-            m_changes[std::string(text.data(), size_t(text.length()))] = ChangeState::Changed;
-            m_remoteDirty = true;
-        }
+        loadProperty(*object, name, value, pending);
+    }
+}
+
+void SharedObjectImpl::loadProperty(OxmObject& object, String* name, Atom value, bool pending)
+{
+    object.setAtomProperty(m_toplevel->core()->strings().internString(name)->toAtom(), value);
+    // A change the server never confirmed is sent again.
+    if (pending && !isLocal()) {
+        StringUtf8Copy text(name);
+        m_changes[std::string(text.data(), size_t(text.length()))] = ChangeState::Changed;
+        m_remoteDirty = true;
+    }
+}
+
+void SharedObjectImpl::readAmf0Properties(OxmObject& object, const uint8_t* data, size_t size)
+{
+    // One reference list for the section, as it was written. A value cut
+    // short raises EOFError, as the AMF3 reader does; the object-end marker
+    // where a value should be ends the section.
+    legacy::Amf0Stream stream(data, size);
+    Amf0AtomReader reader(m_toplevel, stream, nullptr);
+    DataInput& input = reader.input();
+    while (stream.remaining() > 0) {
+        String* name = input.readUTF();
+        uint8_t marker = 0;
+        const Atom value = reader.readAtom(&marker);
+        if (marker == legacy::kAmf0ObjectEnd)
+            return;
+        const bool pending = input.readUnsignedByte() != 0;
+        loadProperty(object, name, value, pending);
     }
 }
 

@@ -3,10 +3,11 @@
 // object whose properties it keeps on disk, the image of its last build
 // (so that an unchanged object is never written) and the dirty flag.
 //
-// The property section is AMF3 (encoding 3): names as AMF3 strings and
-// values as AMF3 values sharing one reference table, each entry followed by
-// a flag byte of 0. Encoding 0 (AMF0) is refused with Error 1001 until an
-// AMF0 codec exists, both when building an image and when loading a file.
+// The property section starts with the object encoding (u32). Encoding 3
+// and above (AMF3): names as AMF3 strings and values as AMF3 values sharing
+// one reference table; encoding 2 and below (AMF0): names as u16-length
+// UTF-8 and values as AMF0 values sharing one reference table. Each entry
+// is followed by a flag byte (a remote object's change state).
 
 #include "storage/shared/SharedObjectFile.h"
 #include "storage/shared/SharedObjectMessage.h"
@@ -33,6 +34,7 @@ class Toplevel;
 
 namespace storage {
 
+class Amf0ValueWriter;
 class SharedObjectConnection;
 
 // The script object a live shared object serves, told when the shared
@@ -164,11 +166,18 @@ public:
 
 private:
     void readProperties(const Bytes& file, size_t begin, size_t end);
+    // The section of an object of encoding 2 or below (after its u32).
+    void readAmf0Properties(qorex::OxmObject& object, const uint8_t* data, size_t size);
+    void loadProperty(qorex::OxmObject& object, qorex::String* name, qorex::Atom value, bool pending);
+    std::optional<Bytes> serializeAmf0(bool& empty) const;
+    // The flag byte stored after a property's value.
+    uint8_t storedChangeState(qorex::String* name) const;
     bool amf3Traffic() const;
     uint8_t messageType() const;
     SharedObjectMessageWriter newMessage(std::string_view name) const;
-    // One value of an event: the marker 17 and AMF3, or an AMF0 scalar.
-    void writeValue(qorex::Atom value, Bytes& out) const;
+    // One value of an event: the marker 17 and AMF3, or AMF0 through the
+    // message's writer.
+    void writeValue(Amf0ValueWriter& amf0, qorex::Atom value, Bytes& out) const;
     bool readValue(const uint8_t* data, size_t size, size_t& position, bool amf3Message, qorex::Atom& value) const;
     qorex::OxmObject* newPlainObject() const;
     qorex::Atom propertyKey(const std::string& name) const;

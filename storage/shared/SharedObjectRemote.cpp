@@ -4,7 +4,7 @@
 
 #include "storage/shared/SharedObjectImpl.h"
 
-#include "storage/shared/Amf0Scalars.h"
+#include "storage/shared/Amf0Values.h"
 #include "storage/shared/SharedObjectConnection.h"
 #include "storage/shared/SharedObjectNames.h"
 #include "vm/builtins/amf3/Amf3Types.h"
@@ -122,10 +122,10 @@ Atom SharedObjectImpl::propertyKey(const std::string& name) const
     return core()->strings().internString(text)->toAtom();
 }
 
-void SharedObjectImpl::writeValue(Atom value, Bytes& out) const
+void SharedObjectImpl::writeValue(Amf0ValueWriter& amf0, Atom value, Bytes& out) const
 {
     if (!amf3Traffic()) {
-        writeAmf0Scalar(m_toplevel, value, out);
+        amf0.write(value, out);
         return;
     }
     VectorOutput bytes(core());
@@ -140,8 +140,13 @@ void SharedObjectImpl::writeValue(Atom value, Bytes& out) const
 // that cannot be read answers false (its script error is cleared).
 bool SharedObjectImpl::readValue(const uint8_t* data, size_t size, size_t& position, bool amf3Message, Atom& value) const
 {
-    if (!(amf3Message && m_objectEncoding > 2 && position < size && data[position] == kAmf3ValueMarker))
-        return readAmf0Scalar(m_toplevel, data, size, position, value);
+    if (!(amf3Message && m_objectEncoding > 2 && position < size && data[position] == kAmf3ValueMarker)) {
+        Amf0ValueReader amf0(m_toplevel, data + position, size - position);
+        if (!amf0.read(value))
+            return false;
+        position += amf0.position();
+        return true;
+    }
     ++position;
     BytesInput input(core(), data + position, size - position);
     ExceptionFrame frame(core());
@@ -181,8 +186,12 @@ void SharedObjectImpl::send(const Atom* arguments, uint32_t count)
         return;
     SharedObjectMessageWriter message = newMessage(m_name);
     message.beginEvent(Event::SendMessage);
-    for (uint32_t i = 0; i < count; ++i)
-        writeAmf0Scalar(m_toplevel, arguments[i], message.bytes());
+    // Each argument is a value of its own, references included.
+    Amf0ValueWriter amf0(m_toplevel);
+    for (uint32_t i = 0; i < count; ++i) {
+        amf0.write(arguments[i], message.bytes());
+        amf0.resetReferences();
+    }
     message.endEvent();
     m_connection->sendMessage(messageType(), message.bytes());
 }
@@ -197,8 +206,11 @@ void SharedObjectImpl::sendPendingChanges(bool forced, double nowMs)
         m_lastSyncTime = nowMs;
     }
     // The whole batch is written before any state moves: a value that
-    // cannot be written (Error 1001) leaves every property as it was.
+    // cannot be written (a getter that throws, nesting too deep) leaves
+    // every property as it was. The message's AMF0 values share one
+    // reference table.
     SharedObjectMessageWriter message = newMessage(m_name);
+    Amf0ValueWriter amf0(m_toplevel);
     OxmObject* object = data();
     std::vector<std::string> batch;
     std::vector<std::string> functions;
@@ -214,7 +226,7 @@ void SharedObjectImpl::sendPendingChanges(bool forced, double nowMs)
         message.beginEvent(removed ? Event::RequestRemove : Event::RequestChange);
         message.writeCountedString(name);
         if (!removed)
-            writeValue(value, message.bytes());
+            writeValue(amf0, value, message.bytes());
         message.endEvent();
         batch.push_back(name);
     }
@@ -339,15 +351,19 @@ void SharedObjectImpl::applySyncMessage(uint8_t type, const uint8_t* message, si
         }
         case Event::SendMessage: {
             Atom name = kUndefinedAtom;
-            if (!readAmf0Scalar(m_toplevel, event.payload, event.length, at, name)) {
+            Amf0ValueReader amf0(m_toplevel, event.payload, event.length);
+            if (!amf0.read(name)) {
                 reading = false;
                 break;
             }
             ArrayObject* arguments = newAmf3Array(m_toplevel, 0);
             Atom argument = kUndefinedAtom;
-            while (at < event.length && readAmf0Scalar(m_toplevel, event.payload, event.length, at, argument))
+            // Each argument was written as a value of its own.
+            while (!amf0.atEnd() && amf0.read(argument)) {
                 arguments->push(&argument, 1);
-            if (at < event.length) {
+                amf0.resetReferences();
+            }
+            if (!amf0.atEnd()) {
                 reading = false;
                 break;
             }

@@ -173,6 +173,11 @@ void CorePlayer::constructInsideGuard()
         if (DebuggerConnection* debugger = static_cast<CorePlayer*>(player)->debuggerConnection())
             debugger->sendEvent(kind, "");
     }, this);
+    // So do the objects its constructors make.
+    m_legacyHeap->setConstructionHook([](void* player, legacy::ScriptObject& object) {
+        if (DebuggerConnection* debugger = static_cast<CorePlayer*>(player)->debuggerConnection())
+            debugger->objectConstructed(object);
+    }, this);
     m_legacyObject = m_legacyHeap->makeObject();
     m_rootVariables = m_legacyHeap->makeObject();
     m_capabilities = m_legacyHeap->makeObject();

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace legacy {
+class ScriptObject;
+}
+
 namespace coreplayer {
 
 namespace ConsoleMessage {
@@ -33,6 +37,9 @@ public:
     virtual void sendMessage(int id, const std::vector<std::string>& texts) = 0;
     virtual void sendTrace(const std::string& line) = 0;
     virtual void sendEvent(int event, const std::string& text) = 0;
+    // A legacy object a class's constructor has just made (given its
+    // native state): the debugger may report it; nothing by default.
+    virtual void objectConstructed(legacy::ScriptObject&) { }
 };
 
 } // namespace coreplayer

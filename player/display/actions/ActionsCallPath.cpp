@@ -8,6 +8,7 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/runner/ScriptThread.h"
 #include "player/display/hooks/TextFields.h"
 
 #include <string>
@@ -15,15 +16,16 @@
 namespace coreplayer {
 
 void ActionsCallPath::callFunction(legacy::ScriptObject* function, legacy::ScriptObject* self,
-    std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result)
+    std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& result, legacy::ScriptTimeline* movie)
 {
     LegacyActions* actions = LegacyActions::of(m_player);
     if (!actions)
-        return m_direct.callFunction(function, self, args, result);
+        return m_direct.callFunction(function, self, args, result, movie);
     if (!function)
         return;
     LegacyActions::Call call;
     call.function = function;
+    call.timeline = dynamic_cast<ScriptThread*>(movie);
     call.thisObject = self ? self : actions->heap().global();
     result = actions->callWithArguments(call, args);
 }

@@ -22,8 +22,9 @@ public:
     {
     }
 
+    // For 'movie' when it is one of the player's timelines.
     void callFunction(legacy::ScriptObject* function, legacy::ScriptObject* self, std::span<const legacy::ScriptAtom> args,
-        legacy::ScriptAtom& result) override;
+        legacy::ScriptAtom& result, legacy::ScriptTimeline* movie = nullptr) override;
     void callMethod(legacy::ScriptObject* object, std::string_view name, std::span<const legacy::ScriptAtom> args,
         legacy::ScriptAtom& result) override;
     void runPendingActions() override;

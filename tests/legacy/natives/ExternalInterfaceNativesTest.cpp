@@ -46,7 +46,7 @@ public:
 
 class BridgedPath final : public NativeCallPath {
 public:
-    void callFunction(ScriptObject*, ScriptObject*, std::span<const ScriptAtom>, ScriptAtom&) override { }
+    void callFunction(ScriptObject*, ScriptObject*, std::span<const ScriptAtom>, ScriptAtom&, ScriptTimeline*) override { }
     void callMethod(ScriptObject*, std::string_view, std::span<const ScriptAtom>, ScriptAtom&) override { }
     ExternalBridge* externalBridge() override { return &bridge; }
     RecordingBridge bridge;

@@ -2,9 +2,11 @@
 // TVconstructor, and the Object, Function, Number and Boolean natives on
 // them.
 
+#include "tests/legacy/natives/LegacyWorld.h"
 #include "tests/legacy/natives/NativesFixture.h"
 
 #include "legacy/objects/ScriptVariable.h"
+#include "legacy/objects/SharedData.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +364,57 @@ TEST(BooleanNatives, ConstructorValueOfAndToString)
         EXPECT_EQ(f.text(f.call(f.function(107, 1), made)), c.value ? "true" : "false");
     }
     EXPECT_TRUE(f.call(f.function(107, 1), f.heap.makeObject()).isUndefined());
+}
+
+// The debugger's construction hook hears each object a constructor gave
+// its native state, and String's `this` whenever it is an object.
+TEST(ConstructionHook, HearsWhatTheConstructorsMade)
+{
+    World w;
+    std::vector<ScriptObject*> heard;
+    w.heap.setConstructionHook([](void* list, ScriptObject& object) {
+        static_cast<std::vector<ScriptObject*>*>(list)->push_back(&object);
+    }, &heard);
+    ScriptObject* shared = w.heap.makeObject();
+    shared->setKind(ScriptObject::kSharedDataKind);
+    // A plain object that shared-object data holds.
+    ScriptObject* held = w.heap.makeObject();
+    shared->setMemberByName("held", ScriptAtom::object(held));
+    linkSharedDataOwner(*held, *shared);
+    ScriptObject* array = w.make("Array");
+    const struct {
+        const char* name;
+        const char* className;
+        bool construct;
+        ScriptObject* self;   // null: a new plain object
+        bool heard;
+        uint8_t kind;         // the kind `this` has after the call
+    } cases[] = {
+        { "new Number", "Number", true, nullptr, true, ScriptObject::kNumberKind },
+        { "Number called", "Number", false, nullptr, false, ScriptObject::kPlainKind },
+        { "new Number on an Array", "Number", true, array, false, ScriptObject::kArrayKind },
+        { "new Boolean", "Boolean", true, nullptr, true, ScriptObject::kBooleanKind },
+        { "Boolean called", "Boolean", false, nullptr, false, ScriptObject::kPlainKind },
+        { "new String", "String", true, nullptr, true, ScriptObject::kStringKind },
+        { "String called on an object", "String", false, nullptr, true, ScriptObject::kPlainKind },
+        { "new String on shared-object data", "String", true, shared, true, ScriptObject::kSharedDataKind },
+        { "new String on what shared-object data holds", "String", true, held, true, ScriptObject::kPlainKind },
+    };
+    for (const auto& c : cases) {
+        heard.clear();
+        ScriptObject* self = c.self ? c.self : w.heap.makeObject();
+        ScriptObject* function = w.at(c.className);
+        ASSERT_NE(function, nullptr) << c.name;
+        const std::vector<ScriptAtom> args { w.heap.string("1") };
+        if (c.construct) {
+            constructWith(function, self, args);
+        } else {
+            ScriptAtom result;
+            ASSERT_TRUE(callFunction(function, self, args, result)) << c.name;
+        }
+        EXPECT_EQ(heard, c.heard ? std::vector<ScriptObject*> { self } : std::vector<ScriptObject*> {}) << c.name;
+        EXPECT_EQ(self->kind(), c.kind) << c.name;
+    }
 }
 
 } // namespace

@@ -9,15 +9,18 @@
 #include "storage/shared/SharedObjectWriter.h"
 #include "tests/platform/files/TempSandbox.h"
 #include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -256,16 +259,88 @@ TEST_P(SharedObjectImplTest, PropertyReadsStopAtTheEndOfTheirTag)
     expectScriptError(core(), [&] { openObject("prefs"); }, BuiltinClassId::EOFError, 2030, {});
 }
 
-TEST_P(SharedObjectImplTest, EncodingZeroWaitsForAnAmf0Codec)
+// The same object with encoding 0: the section is the encoding, the name
+// "a" with a u16 length, the AMF0 number 1 and the flag byte.
+Bytes prefsImageOfEncodingZero()
 {
+    Bytes b(kPrefsImage.begin(), kPrefsImage.begin() + 27);
+    b[5] = 34;
+    b[26] = 0;
+    const Bytes section = { 0x00, 0x01, 0x61, 0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0x00 };
+    b.insert(b.end(), section.begin(), section.end());
+    return b;
+}
+
+TEST_P(SharedObjectImplTest, EncodingZeroKeepsItsPropertiesInAmf0)
+{
+    {
+        auto prefs = openObject("prefs");
+        prefs->setObjectEncoding(0);
+        set(*prefs, "a", makeIntegerAtom(1));
+        ASSERT_TRUE(prefs->flush());
+        EXPECT_EQ(fileBytes(prefsFile()), prefsImageOfEncodingZero());
+        EXPECT_EQ(prefs->size(), 40u);
+    }
+    // An object met twice (and inside itself) is written once and referred
+    // to after, across the properties of the section; it reads back as one.
+    {
+        auto prefs = openObject("prefs");
+        EXPECT_EQ(get(*prefs, "a"), makeIntegerAtom(1));
+        OxmObject* shared = newObject();
+        shared->setAtomProperty(key("self"), shared->atom());
+        shared->setAtomProperty(key("t"), core()->strings().internStringLatin1("words")->toAtom());
+        set(*prefs, "o", shared->atom());
+        set(*prefs, "p", shared->atom());
+        ArrayObject* list = newAmf3Array(m_toplevel, 0);
+        const Atom elements[] = { makeIntegerAtom(5), kTrueAtom, kNullObjectAtom };
+        list->push(elements, 3);
+        set(*prefs, "list", list->atom());
+        ASSERT_TRUE(prefs->flush());
+        // Whichever of "o" and "p" comes second refers to the first.
+        const Bytes file = fileBytes(prefsFile());
+        auto refersToTheFirstObject = [&](char name) {
+            const Bytes reference = { 0x00, 0x01, uint8_t(name), 0x07, 0x00, 0x00 };
+            return std::search(file.begin(), file.end(), reference.begin(), reference.end()) != file.end();
+        };
+        EXPECT_NE(refersToTheFirstObject('o'), refersToTheFirstObject('p'));
+    }
+    auto again = openObject("prefs");
+    const Atom o = get(*again, "o");
+    ASSERT_TRUE(isObjectAtom(o));
+    EXPECT_EQ(get(*again, "p"), o);
+    OxmObject* read = atomPointer<OxmObject>(o);
+    EXPECT_EQ(read->getAtomProperty(key("self")), o);
+    EXPECT_EQ(StringUtf8Copy(core()->atomToString(read->getAtomProperty(key("t")))).data(), std::string("words"));
+    const Atom list = get(*again, "list");
+    ASSERT_TRUE(isObjectAtom(list));
+    ArrayObject* array = dynamic_cast<ArrayObject*>(atomPointer<OxmObject>(list));
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->getLength(), 3u);
+    EXPECT_EQ(array->getUintProperty(0), makeIntegerAtom(5));
+    EXPECT_EQ(array->getUintProperty(1), kTrueAtom);
+    EXPECT_EQ(array->getUintProperty(2), kNullObjectAtom);
+}
+
+TEST_P(SharedObjectImplTest, EncodingZeroSectionsCutShortOrEndedEarly)
+{
+    const Bytes whole = prefsImageOfEncodingZero();
+    // A section cut inside its name, inside its value or before its flag byte.
+    for (size_t cut : { 12u, 7u, 1u }) {
+        Bytes file(whole.begin(), whole.end() - long(cut));
+        file[5] = uint8_t(34 - cut);
+        plant(prefsFile(), file);
+        expectScriptError(core(), [&] { openObject("prefs"); }, BuiltinClassId::EOFError, 2030, {});
+    }
+    // The object-end marker where a value should be ends the section: the
+    // entries before it load, none after it.
+    Bytes ended = whole;
+    const Bytes tail = { 0x00, 0x01, 'b', 0x09, 0x00, 0x01, 'c', 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0, 0x00 };
+    ended.insert(ended.end(), tail.begin(), tail.end());
+    ended[5] = uint8_t(34 + tail.size());
+    plant(prefsFile(), ended);
     auto prefs = openObject("prefs");
-    prefs->setObjectEncoding(0);
-    set(*prefs, "a", makeIntegerAtom(1));
-    expectScriptError(core(), [&] { prefs->flush(); }, BuiltinClassId::Error, 1001, {});
-    Bytes amf0 = kPrefsImage;
-    amf0[26] = 0;
-    plant(prefsFile(), amf0);
-    expectScriptError(core(), [&] { openObject("prefs"); }, BuiltinClassId::Error, 1001, {});
+    EXPECT_EQ(get(*prefs, "a"), makeIntegerAtom(1));
+    EXPECT_EQ(get(*prefs, "c"), kUndefinedAtom);
 }
 
 TEST_P(SharedObjectImplTest, TheOldestLocationIsMigrated)

@@ -5,9 +5,15 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/frames/MethodFrame.h"
 
 #include <optional>
 
@@ -55,6 +61,24 @@ OXM1MovieObject* OXM1MovieObject::newForNode(PlayerToplevel* top, SObject* node)
     qorex::ClassClosure* cls = top->playerClass(qorex::scriptblocks::player::classes::OXM1Movie::id);
     qorex::Atom argv[1] = {cls->atom()};
     return qorex::atomPointer<OXM1MovieObject>(cls->construct(0, argv));
+}
+
+OXM1MovieObject* OXM1MovieObject::wrapLegacyMovie(PlayerOxmCore& core, ScriptMovie& code, SObject* root)
+{
+    if (DisplayObject* previous = DisplayObject::ofNode(root))
+        previous->setSObject(nullptr);
+    PlayerToplevel* top = core.toplevelFor(code);
+    qorex::MethodFrameScope running(&core, core.timelineCodeContext(code)->asCodeContext());
+    qorex::ExceptionFrame frame(&core);
+    try {
+        OXM1MovieObject* made = newForNode(top, root);
+        made->setFlag(kUnderConstruction, false);
+        return made;
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        core.handleUncaughtException(core.errors().pendingException(), top, &code);
+    }
+    return nullptr;
 }
 
 // With no legacy interpreter there is no function to run and nothing to

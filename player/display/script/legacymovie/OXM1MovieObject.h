@@ -19,7 +19,9 @@ class String;
 
 namespace coreplayer {
 
+class PlayerOxmCore;
 class PlayerToplevel;
+class ScriptMovie;
 class SObject;
 
 class OXM1MovieObject final : public DisplayObject {
@@ -34,6 +36,11 @@ public:
     // unbound). The node is left pending only while the constructor runs;
     // what the constructor raises reaches the caller.
     static OXM1MovieObject* newForNode(PlayerToplevel* top, SObject* node);
+    // The instance for the root node of a loaded legacy movie whose code
+    // record is 'code', made as that movie's code: the node's previous
+    // display object is unbound first. What the constructor raises is
+    // reported against the movie, and no instance is made then.
+    static OXM1MovieObject* wrapLegacyMovie(PlayerOxmCore& core, ScriptMovie& code, SObject* root);
 
     // Takes the legacy movie's node out of its display list and unbinds it
     // from this instance. Nothing for an instance without a node, a node

@@ -5,9 +5,11 @@
 // player's runtime the natives are called straight.
 
 #include "tests/player/display/actions/LegacyActionsFixture.h"
+#include "tests/player/display/runner/RunnerTestSupport.h"
 
 #include "base/fixedmath/FastRandom.h"
 #include "legacy/natives/LegacyNatives.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "legacy/objects/ValueConversions.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
 #include "player/core/security/PlayerSecurity.h"
@@ -106,6 +108,20 @@ TEST(ActionsCallPath, BroadcastListenersAreCalledThroughThePlayer)
     EXPECT_EQ(heard, (std::vector<std::string> { "x@1", "x@1" }));
 }
 
+TEST(ActionsCallPath, AConnectedDebuggerHearsOfConstructedObjects)
+{
+    NativesOnThePlayer f;
+    ScriptObject* number = f.at(f.heap().global(), "Number");
+    ASSERT_NE(number, nullptr);
+    ScriptObject* before = legacy::constructWith(number, f.heap().makeObject(), std::vector { f.heap().number(1) });
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(f.debugger.constructed.empty());
+    f.connectDebugger();
+    ScriptObject* made = legacy::constructWith(number, f.heap().makeObject(), std::vector { f.heap().number(2) });
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(f.debugger.constructed, std::vector<ScriptObject*> { made });
+}
+
 TEST(ActionsCallPath, RegisterClassBindsInTheRunningContext)
 {
     NativesOnThePlayer f;
@@ -198,6 +214,70 @@ TEST(ActionsCallPath, CallApplyAndShiftReachOnlyWhatTheRunningContextMayAccess)
         }
     }
     f.heap().setCurrentSecurityContext(nullptr);
+}
+
+TEST(ActionsCallPath, CompareFunctionsAndCallsRunForTheCallersMovie)
+{
+    RunnerFixture f;
+    legacy::ScriptHeap& heap = f.tree.player->legacyHeap();
+    LegacyActions runtime(*f.tree.player, heap, f.registry());
+    f.tree.player->displayTree().legacyActions = &runtime;
+    qvx::QvxWriter writer(8, { 0, 4000, 0, 3000 }, 12 << 8);
+    writer.showFrame().end();
+    ScriptPlayer* movie = f.load(writer);
+    ASSERT_NE(movie, nullptr);
+    ActionsCallPath path(*f.tree.player);
+    base::FastRandomState random;
+    legacy::LegacyNatives classes(path, random);
+    ASSERT_TRUE(classes.makeGlobalObjects(heap).empty());
+
+    std::vector<legacy::ScriptTimeline*> seen;
+    ScriptedNatives natives;
+    natives.body = [&](legacy::NativeCall& call) {
+        seen.push_back(call.movie);
+        call.result = call.heap.number(call.arg(0).numberValue() - call.arg(1).numberValue());
+    };
+    legacy::ScriptObjectRoot compare(heap.makeNativeFunction(&natives, 1));
+    ScriptObject* arrayClass = heap.global()->getMember("Array").objectValue();
+    ScriptObject* functionClass = heap.global()->getMember("Function").objectValue();
+    ASSERT_TRUE(arrayClass && functionClass);
+    ScriptObject* sort = arrayClass->getMember("prototype").objectValue()->getMember("sort").objectValue();
+    ScriptObject* callOf = functionClass->getMember("prototype").objectValue()->getMember("call").objectValue();
+    ScriptObject* applyOf = functionClass->getMember("prototype").objectValue()->getMember("apply").objectValue();
+    ASSERT_TRUE(sort && callOf && applyOf);
+
+    // The movie the calling native ran for reaches every function it calls;
+    // a native running for no movie calls for none.
+    const struct {
+        const char* name;
+        ScriptObject* native;
+        legacy::ScriptTimeline* movie;
+    } cases[] = {
+        { "sort for the movie", sort, movie },
+        { "sort for no movie", sort, nullptr },
+        { "call for the movie", callOf, movie },
+        { "apply for the movie", applyOf, movie },
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        legacy::ScriptObjectRoot array(legacy::constructGlobalByName(heap, "Array", heap.makeObject(), {}));
+        for (double v : { 3.0, 1.0, 2.0 })
+            array.get()->pushElement(heap.number(v));
+        const bool sorting = c.native == sort;
+        ScriptObject* self = sorting ? array.get() : compare.get();
+        const std::vector<ScriptAtom> args = sorting ? std::vector { ScriptAtom::object(compare.get()) }
+                                                     : std::vector { ScriptAtom::object(heap.global()), ScriptAtom::object(array.get()) };
+        ScriptAtom result;
+        ASSERT_TRUE(legacy::callFunction(c.native, self, args, result, c.movie)) << c.name;
+        ASSERT_FALSE(seen.empty()) << c.name;
+        for (legacy::ScriptTimeline* each : seen)
+            EXPECT_EQ(each, c.movie) << c.name;
+        if (sorting) {
+            EXPECT_EQ(legacy::atomToCString(array.get()->getElement(0), heap.rules()), "1") << c.name;
+        }
+        EXPECT_EQ(runtime.argumentStack().size(), 0u) << c.name;
+    }
+    f.tree.player->displayTree().legacyActions = nullptr;
 }
 
 } // namespace

@@ -23,8 +23,10 @@ public:
     void sendMessage(int id, const std::vector<std::string>&) override { messages.push_back(id); }
     void sendTrace(const std::string& line) override { traces.push_back(line); }
     void sendEvent(int event, const std::string&) override { events.push_back(event); }
+    void objectConstructed(legacy::ScriptObject& object) override { constructed.push_back(&object); }
 
     std::vector<int> messages;
+    std::vector<legacy::ScriptObject*> constructed;
     std::vector<std::string> traces;
     std::vector<int> events;
 };

@@ -129,7 +129,11 @@ void BridgeRootBodies::heard(script::Env env, OxmObject* self, OxmObject*)
 {
     const Atom info = script::getProperty(env, BridgeRootSlots::get_loader(self), kContentLoaderInfo);
     const Atom content = script::getProperty(env, info, kContent);
-    const Atom published = isNullOrUndefinedAtom(content) ? kUndefinedAtom : script::getProperty(env, content, script::Literal {"door"});
+    // The second load's content is a legacy movie (no script VM code): an
+    // OXM1Movie, which has no "door".
+    const Atom door = env.core()->strings().internStringLatin1("door")->toAtom();
+    const bool publishes = !isNullOrUndefinedAtom(content) && script::hasProperty(env, content, door);
+    const Atom published = publishes ? script::getProperty(env, content, script::Literal {"door"}) : kUndefinedAtom;
     if (published == kUndefinedAtom) {
         log(env, "init of content that published nothing");
         return;

@@ -109,6 +109,21 @@ TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
               "children after unload: 0\n");
 }
 
+TEST(LoaderRun, ALegacyMoviesContentIsAnOXM1Movie)
+{
+    // By "init" the content is there: the Loader's child, with no
+    // interoperation, so its call raises.
+    EXPECT_EQ(runLoaderMovie("LegacyRoot", 19),
+              "info progress 0/25\n"
+              "info progress 25/25\n"
+              "info init\n"
+              "content: [object OXM1Movie]\n"
+              "the loader's child: true\n"
+              "_interopAvailable: false\n"
+              "call: IllegalOperationError #2014\n"
+              "info complete\n");
+}
+
 TEST(LoaderRun, LoadThroughTheBundleStream)
 {
     // A movie that may not be loaded twice by one Loader.

@@ -13,6 +13,7 @@
 
 #include "scriptblocks/loadertest/LoadertestScriptBodies.h"
 #include "scriptblocks/loadertest/classes/CodeRoot.h"
+#include "scriptblocks/loadertest/classes/LegacyRoot.h"
 #include "scriptblocks/loadertest/classes/LoadRoot.h"
 #include "scriptblocks/loadertest/classes/LoaderRoot.h"
 #include "scriptblocks/loadertest/classes/ImageRoot.h"
@@ -193,6 +194,36 @@ Atom request(script::Env env, const char* url)
 void LoaderRootBodies::heard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "info "); }
 
 void LoadRootBodies::heard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "info "); }
+
+void LegacyRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    Atom loader = newLoader(env);
+    LegacyRootSlots::set_loader(self, loader);
+    script::callProperty(env, self->atom(), kAddChild, {loader});
+    listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
+    // Two frames of content of version 8: no script VM code.
+    qvx::QvxWriter legacy(8, qvx::Rect {0, 2000, 0, 1000}, 12 << 8);
+    legacy.showFrame();
+    legacy.showFrame();
+    legacy.end();
+    script::callProperty(env, loader, kLoadBytes, {byteArray(env, legacy.finish()), allowingCodeImport(env, currentDomainContext(env))});
+}
+
+void LegacyRootBodies::heard(script::Env env, OxmObject* self, OxmObject* event)
+{
+    logEvent(env, event, "info ");
+    if (text(env, script::getProperty(env, event->atom(), kType)) != "init")
+        return;
+    Atom loader = LegacyRootSlots::get_loader(self);
+    Atom content = script::getProperty(env, loader, script::Literal {"content"});
+    check(env, "content", [&] { return content; });
+    check(env, "the loader's child", [&] {
+        return booleanAtom(isObjectAtom(content) && script::getProperty(env, content, script::Literal {"parent"}) == loader);
+    });
+    check(env, "_interopAvailable", [&] { return script::getProperty(env, content, script::Literal {"_interopAvailable"}); });
+    check(env, "call", [&] { return script::callProperty(env, content, script::Literal {"call"}, {str(env, "f")}); });
+}
 
 void LoadRootBodies::instanceInit(script::Env env, OxmObject* self)
 {

@@ -187,12 +187,32 @@ std::string readAmf3(const std::vector<uint8_t>& b, size_t& at)
     }
 }
 
-// One AMF0 value as text: numbers and strings.
+// One AMF0 value as text: numbers, strings, objects {name=value ...},
+// ECMA arrays [count: name=value ...] and references &index.
 std::string readAmf0(const std::vector<uint8_t>& b, size_t& at)
 {
+    if (at >= b.size())
+        return "<end>";
     const uint8_t marker = b[at++];
     if (marker == 0x02)
         return "'" + takeString(b, at) + "'";
+    if (marker == 0x07 && at + 2 <= b.size()) {
+        at += 2;
+        return "&" + std::to_string(b[at - 2] << 8 | b[at - 1]);
+    }
+    if (marker == 0x03 || marker == 0x08) {
+        std::string out = marker == 0x03 ? "{" : "[";
+        if (marker == 0x08) {
+            out += std::to_string(get32(&b[at])) + ":";
+            at += 4;
+        }
+        while (at + 3 <= b.size() && !(b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 0x09)) {
+            const std::string name = takeString(b, at);
+            out += " " + name + "=" + readAmf0(b, at);
+        }
+        at += 3;
+        return out + (marker == 0x03 ? " }" : " ]");
+    }
     if (marker == 0x00) {
         uint64_t bits = 0;
         for (int i = 0; i < 8; ++i)
@@ -876,7 +896,7 @@ TEST(RemoteSharedObject, SendAndTheServersCallsReachTheHandlers)
     });
 }
 
-TEST(RemoteSharedObject, AnAmf0ConnectionCarriesScalarsInAmf0Messages)
+TEST(RemoteSharedObject, AnAmf0ConnectionCarriesObjectsInAmf0Messages)
 {
     RemoteRun run;
     run.enter([&] {
@@ -898,24 +918,54 @@ TEST(RemoteSharedObject, AnAmf0ConnectionCarriesScalarsInAmf0Messages)
         peer->write("room", 0, {success({"n", "t"})}, 19);
         run.service(connection);
         EXPECT_EQ(run.events(), "sync[n:success,t:success]");
-        // An object has no AMF0 form here: Error 1001, and the batch is not sent.
+        // Objects and arrays go in AMF0; the batch's values share one
+        // reference table, so the object met again is a reference.
         Atom object = run.bound.call("client");
+        run.bound.call("put", {object, run.text("k"), run.text("v")});
+        Atom list = run.bound.toplevel()->newArray(nullptr, 0)->atom();
+        run.bound.call("put", {list, run.text("0"), makeIntegerAtom(4)});
         run.setProperty(so, "o", object);
-        run.setProperty(so, "n", makeIntegerAtom(13));
-        Thrown thrown = run.bound.raisedBy([&] { run.fps(so, 10); });
-        EXPECT_EQ(thrown.id, 1001);
-        EXPECT_EQ(peer->readAll(), "");
-        // Without the object the batch goes, "n" in it: nothing was left waiting.
+        run.setProperty(so, "p", object);
+        run.setProperty(so, "l", list);
+        run.fps(so, 10);
+        EXPECT_EQ(peer->readAll(), "19 room f0 | change l=[1: 0=4 ] | change o={ k='v' } | change p=&1");
+        peer->write("room", 0, {success({"l", "o", "p"})}, 19);
+        run.service(connection);
+        EXPECT_EQ(run.events(), "sync[l:success,o:success,p:success]");
+        // Without the object the batch goes: nothing was left waiting.
         run.setProperty(so, "o", kNullObjectAtom);
+        run.setProperty(so, "n", makeIntegerAtom(13));
         run.fps(so, 10);
         EXPECT_EQ(peer->readAll(), "19 room f0 | change n=13 | remove o");
-        // The server's AMF0 change applies; an AMF3 message over this connection is dropped.
-        peer->write("room", 0, {change("w", amf0String("srv"))}, 19);
+        // The server's AMF0 changes apply, objects among them (a reference
+        // inside a value names an object of that value); an AMF3 message
+        // over this connection is dropped.
+        const std::vector<uint8_t> nested = { 0x03, 0x00, 0x01, 'a', 0x02, 0x00, 0x02, 's', 'r', 0x00, 0x01, 'b', 0x07, 0x00, 0x00, 0x00, 0x00, 0x09 };
+        peer->write("room", 0, {change("w", amf0String("srv")), change("x", nested)}, 19);
         peer->write("room", 0, {change("v", amf3Int(3))}, 16);
         run.service(connection);
-        EXPECT_EQ(run.events(), "sync[w:change]");
+        EXPECT_EQ(run.events(), "sync[w:change,x:change]");
         EXPECT_EQ(run.show(run.get(run.get(so, "data"), "w")), "srv");
+        const Atom x = run.get(run.get(so, "data"), "x");
+        EXPECT_EQ(run.show(run.get(x, "a")), "sr");
+        EXPECT_EQ(run.get(x, "b"), x);
         EXPECT_EQ(run.get(run.get(so, "data"), "v"), kUndefinedAtom);
+        // Each send argument is a value of its own: the object sent twice
+        // is written in full twice.
+        run.call(so, "send", {run.text("greet"), object, object});
+        EXPECT_EQ(peer->readAll(), "19 room f0 | send 'greet' { k='v' } { k='v' }");
+        // The server's send-message with an object argument reaches the handler.
+        run.bound.call("put", {so, run.text("client"), run.bound.call("client")});
+        Event send { 6, amf0String("greet") };
+        send.payload.insert(send.payload.end(), nested.begin(), nested.end());
+        peer->write("room", 0, {send}, 19);
+        run.service(connection);
+        auto* logged = atomPointer<ArrayObject>(run.bound.globalProperty("log"));
+        ASSERT_GT(logged->getLength(), 0u);
+        const Atom argument = logged->getUintProperty(logged->getLength() - 1);
+        ASSERT_TRUE(isObjectAtom(argument));
+        EXPECT_EQ(run.show(run.get(argument, "a")), "sr");
+        EXPECT_EQ(run.get(argument, "b"), argument);
     });
 }
 

@@ -688,9 +688,9 @@ TEST(SharedObject, ObjectEncodingAndClientChecks)
         EXPECT_EQ(run.errorName(thrown), "ArgumentError");
         prefs->set_objectEncoding(0);
         EXPECT_EQ(prefs->get_objectEncoding(), 0u);
-        // Encoding 0 cannot be written yet.
-        run.set(prefs, "a", makeIntegerAtom(1));
-        EXPECT_EQ(run.raised("flush", { prefs->atom() }).id, 1001);
+        // Encoding 0 is written in AMF0, objects too.
+        run.set(prefs, "a", run.bound.toplevel()->newArray(nullptr, 0)->atom());
+        EXPECT_EQ(run.asText(run.bound.call("flush", { prefs->atom() })), "flushed");
         prefs->set_objectEncoding(3);
 
         EXPECT_EQ(prefs->get_client(), prefs->atom());
