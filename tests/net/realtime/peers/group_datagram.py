@@ -11,6 +11,7 @@ Reads the file named by the first argument, one request a line:
   open SPECIFIER DATAGRAM_HEX     -> "options" and TYPE:VALUE_HEX words, or
                                      "bad-size" / "bad-tag"
   announce FINGERPRINT_HEX [solicit] -> the option list of an announcement
+  options [TYPE:VALUE_HEX ...]       -> the option list of those options
 and writes one line for each."""
 import hashlib
 import hmac
@@ -93,6 +94,12 @@ def main():
             payload = option(26, bytes.fromhex(parts[1]))
             if len(parts) > 2:
                 payload += option(42)
+            out.append(payload.hex())
+        elif parts[0] == "options":
+            payload = b""
+            for word in parts[1:]:
+                kind, value = word.split(":")
+                payload += option(int(kind), bytes.fromhex(value))
             out.append(payload.hex())
     print("\n".join(out))
 
