@@ -253,6 +253,7 @@ bool NetConnectionSession::service()
         if (m_peer) {
             for (media::stream::NetStreamCore* stream : m_peer->takeClosedPeers())
                 peerStreamClosed(*stream);
+            m_peer->reportGroupStreamResets();
         }
         dispatchCommands();
         qorex::TelemetrySpan span(telemetry, kSharedObjectSpan);
