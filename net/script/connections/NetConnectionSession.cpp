@@ -255,6 +255,7 @@ bool NetConnectionSession::service()
                 peerStreamClosed(*stream);
             m_peer->reportGroupStreamResets();
         }
+        deliverStreamStatuses();
         dispatchCommands();
         qorex::TelemetrySpan span(telemetry, kSharedObjectSpan);
         dispatchSharedObjectMessages();

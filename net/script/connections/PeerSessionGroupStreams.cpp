@@ -90,6 +90,13 @@ RtmfpGroupHandle* PeerSessionTransport::groupHandle(NetStreamCore& stream, bool 
     return handle;
 }
 
+bool PeerSessionTransport::openGroupStream(NetStreamCore& stream)
+{
+    if (!m_groupsReady.load() || !isOpen())
+        return true;
+    return groupHandle(stream, true) != nullptr;
+}
+
 bool PeerSessionTransport::publishToGroup(NetStreamCore& stream, const std::string& name)
 {
     RtmfpGroupHandle* handle = groupHandle(stream, true);

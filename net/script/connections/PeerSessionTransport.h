@@ -120,6 +120,10 @@ public:
     // Tells each group-bound stream whose handle took a new group stream
     // since the last look, once (player thread).
     void reportGroupStreamResets();
+    // A group-bound stream's join at its making: false when the session
+    // is up with its groups and the group cannot be joined (the
+    // specifier is refused); before that the stream joins at first use.
+    bool openGroupStream(media::stream::NetStreamCore& stream);
     // Pending peer flows not taken yet (no stream takes them up), and the
     // peer flows refused so far.
     size_t pendingPeerCount();

@@ -435,6 +435,28 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
         Atom plain = stream(c1, "connectToVRN");
         EXPECT_EQ(run.get(plain, "multicastInfo"), "null");
 
+        // A stream of a group that cannot be joined (its specifier is
+        // refused) is told on its connection, naming it, at the next
+        // service; the streams of good specifiers were not.
+        auto failures = [&](Atom connection) {
+            std::vector<Atom> out;
+            for (int i = 0; i < run.events(); ++i) {
+                Atom item = run.event(i);
+                if (!qorex::isObjectAtom(item) || run.bound.call("get", {item, run.text("target")}) != connection)
+                    continue;
+                Atom info = run.bound.call("get", {item, run.text("info")});
+                if (run.get(info, "code") == "NetStream.Connect.Failed" && run.get(info, "level") == "error")
+                    out.push_back(run.bound.call("get", {info, run.text("stream")}));
+            }
+            return out;
+        };
+        EXPECT_TRUE(failures(c1).empty());
+        Atom refused = stream(c1, "G:0100027f03");
+        EXPECT_TRUE(failures(c1).empty()) << "posted, not told inside the constructor";
+        ASSERT_TRUE(run.tickUntil([&] { return !failures(c1).empty(); }, "the failed connect"));
+        EXPECT_EQ(failures(c1), std::vector<Atom> {refused});
+        EXPECT_TRUE(failures(c2).empty());
+
 
         for (Atom c : {c1, c2})
             EXPECT_EQ(run.call(c, "close"), "undefined");
