@@ -12,10 +12,14 @@ Reads the file named by the first argument, one request a line:
                                      "bad-size" / "bad-tag"
   announce FINGERPRINT_HEX [solicit] -> the option list of an announcement
   options [TYPE:VALUE_HEX ...]       -> the option list of those options
+  send ADDRESS:PORT DATAGRAM_HEX     -> "sent N": the bytes sent in one UDP
+                                     datagram (multicast only inside the
+                                     tests' private network namespace)
 and writes one line for each."""
 import hashlib
 import hmac
 import os
+import socket
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -101,6 +105,11 @@ def main():
                 kind, value = word.split(":")
                 payload += option(int(kind), bytes.fromhex(value))
             out.append(payload.hex())
+        elif parts[0] == "send":
+            host, port = parts[1].rsplit(":", 1)
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+                s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_TTL, 1)
+                out.append("sent %d" % s.sendto(bytes.fromhex(parts[2]), (host, int(port))))
     print("\n".join(out))
 
 

@@ -34,36 +34,6 @@ const std::string kQuiet = "G:010000070aef0102037530";
 // Member updates, the same address.
 const std::string kUpdates = "G:011b00070aef0102037530";
 
-using Options = std::vector<std::pair<int, GroupBytes>>;
-
-// Each option list as Python writes it, sealed with the specifier's keys;
-// 'cut' appends a length that runs past the end.
-std::vector<std::vector<uint8_t>> sealed(const std::string& specifier, const std::vector<Options>& lists, const std::vector<bool>& cut = {})
-{
-    std::vector<std::string> requests;
-    for (const Options& list : lists) {
-        std::string r = "options";
-        for (const auto& [type, value] : list)
-            r += " " + std::to_string(type) + ":" + hex(value);
-        requests.push_back(r);
-    }
-    std::vector<std::string> seals;
-    const std::vector<std::string> payloads = python(requests);
-    for (size_t i = 0; i < payloads.size(); ++i)
-        seals.push_back("seal " + specifier + " " + payloads[i] + (i < cut.size() && cut[i] ? "7f" : ""));
-    std::vector<std::vector<uint8_t>> out;
-    for (const std::string& datagram : python(seals))
-        out.push_back(unhex(datagram));
-    return out;
-}
-
-GroupBytes fragment(uint64_t index, const std::string& text, uint8_t flags = kFragmentFirst)
-{
-    GroupBytes out;
-    writeSwarmData(flags, index, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
-    return out;
-}
-
 // A publisher on its own member (linked to nobody: its stream reaches the
 // listener only by the datagrams), and the listener on the address.
 struct StreamOverLan {

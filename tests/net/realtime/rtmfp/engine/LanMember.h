@@ -11,6 +11,7 @@
 
 #include "net/realtime/rtmfp/engine/RtmfpMulticastSockets.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
+#include "net/realtime/rtmfp/group/SwarmMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lanmember {
@@ -148,6 +150,37 @@ inline GroupBytes identityOf(const std::string& fingerprint)
     GroupBytes identity;
     EXPECT_TRUE(identityOfFingerprint(unhex(fingerprint), identity));
     return identity;
+}
+
+using Options = std::vector<std::pair<int, GroupBytes>>;
+
+// Each option list as Python writes it, sealed with the specifier's keys;
+// 'cut' appends a length that runs past the end.
+inline std::vector<std::vector<uint8_t>> sealed(const std::string& specifier, const std::vector<Options>& lists, const std::vector<bool>& cut = {})
+{
+    std::vector<std::string> requests;
+    for (const Options& list : lists) {
+        std::string r = "options";
+        for (const auto& [type, value] : list)
+            r += " " + std::to_string(type) + ":" + hex(value);
+        requests.push_back(r);
+    }
+    std::vector<std::string> seals;
+    const std::vector<std::string> payloads = python(requests);
+    for (size_t i = 0; i < payloads.size(); ++i)
+        seals.push_back("seal " + specifier + " " + payloads[i] + (i < cut.size() && cut[i] ? "7f" : ""));
+    std::vector<std::vector<uint8_t>> out;
+    for (const std::string& datagram : python(seals))
+        out.push_back(unhex(datagram));
+    return out;
+}
+
+// A stream fragment as a swarm's data message carries it.
+inline GroupBytes fragment(uint64_t index, const std::string& text, uint8_t flags = kFragmentFirst)
+{
+    GroupBytes out;
+    writeSwarmData(flags, index, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
+    return out;
 }
 
 } // namespace lanmember
