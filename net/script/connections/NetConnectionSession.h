@@ -186,6 +186,9 @@ public:
     // ---- Streams ----
     // The streams' side of this connection (SessionStreamLink.h).
     SessionStreamLink& streamLink() { return *m_streams; }
+    // A status about a stream of the connection, told at the next service
+    // (player thread); dropped when the stream left the connection first.
+    void postStreamStatus(media::stream::NetStreamCore& stream, const char* code, const char* level);
     // A call whose reply goes to 'responder': the next transaction id,
     // waiting with the others.
     uint32_t addPendingCall(legacy::ScriptObject* responder);
@@ -277,13 +280,6 @@ protected:
     // The same, for the stream's script object (the script VM's, when it
     // has one).
     virtual void dispatchStreamEvent(media::stream::NetStreamCore& stream, const char* code, const char* level);
-
-public:
-    // A status about a stream of the connection, told at the next service
-    // (player thread); dropped when the stream left the connection first.
-    void postStreamStatus(media::stream::NetStreamCore& stream, const char* code, const char* level);
-
-protected:
 
 private:
     class RemotingDispatch;
