@@ -149,8 +149,9 @@ TEST_F(RtmfpGroupDatagramStreamTest, FragmentsOfAStreamOfferedOverIpMulticastAre
     EXPECT_GT(info.receiveDataBytesPerSecondFromIPMulticast, 0);
     EXPECT_DOUBLE_EQ(info.receiveDataBytesPerSecond, stream->receiveDataBytesPerSecond() + info.receiveDataBytesPerSecondFromIPMulticast);
 
-    // The stream's end fragment ends it in the middle of a datagram; the
-    // fragment after it is not counted in a record that has gone.
+    // The stream's end fragment ends it in the middle of a datagram: the
+    // fragment after it meets neither the stream nor its statistics
+    // record, both gone.
     const std::vector<std::vector<uint8_t>> end =
         sealed(kStreams, { { { 1, liveId }, { 13, fragment(7, "", uint8_t(kFragmentFirst | kFragmentEnd)) }, { 13, fragment(8, "m8") } } });
     lan.hear(end[0]);
