@@ -318,6 +318,12 @@ public:
     // Group-bound on a connection that routes groups: what it sends goes
     // into the group.
     bool groupRouted() const;
+    // The group stream a group-bound stream plays was taken over by
+    // another (or first found): the queued media of the one before goes
+    // (any thread; the queue has its own lock), and, on the player's
+    // thread, the script hears "NetStream.MulticastStream.Reset".
+    void resetForMulticastStream();
+    void reportMulticastStreamReset();
     // The stream now stands for a peer whose flow names 'streamId'.
     void takePeer(uint32_t streamId);
     // The name a direct publisher publishes, and the one a peer's stream

@@ -152,6 +152,8 @@ void NetStreamDispatch::construct(NativeCall& call, ScriptObject* object, NetStr
         // A group stream goes under an id of the connection's own too.
         if (const uint32_t id = link->newPeerStreamId())
             core->assignStreamId(id);
+        if (link->routesGroups())
+            link->openGroupStream(*core);
     }
     if (peer.isString() && peer.stringValue() == NetStreamCore::kDirectConnections) {
         core->m_directPublisher = true;

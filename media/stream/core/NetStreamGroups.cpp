@@ -72,6 +72,10 @@ bool NetStreamCore::playFromGroup(const ScriptAtom& name)
     return true;
 }
 
+void NetStreamCore::resetForMulticastStream() { m_playback.reset(false, false); }
+
+void NetStreamCore::reportMulticastStreamReset() { raiseStatus("NetStream.MulticastStream.Reset", "status", ""); }
+
 bool NetStreamCore::sendToGroup(uint8_t kind, std::span<const uint8_t> bytes, uint32_t timestamp)
 {
     if (!m_connection || !m_connection->sendGroupMessage(*this, kind, bytes, timestamp))

@@ -164,6 +164,10 @@ public:
     // Whether group-bound streams go through the peer session (else,
     // on a server connection, they are a server's streams).
     virtual bool routesGroups() const { return false; }
+    // A group-bound stream just made joins its group at once where the
+    // connection can say it cannot be joined; the connection then tells
+    // its script "NetStream.Connect.Failed" for the stream.
+    virtual void openGroupStream(NetStreamCore& stream) { (void)stream; }
     virtual bool publishToGroup(NetStreamCore& stream, const std::string& name)
     {
         (void)stream;

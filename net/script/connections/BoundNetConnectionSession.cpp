@@ -143,14 +143,14 @@ bool BoundNetConnectionSession::takeUpPeerFlow(int32_t pending)
     return true;
 }
 
-void BoundNetConnectionSession::peerStreamClosed(media::stream::NetStreamCore& stream)
+void BoundNetConnectionSession::dispatchStreamEvent(media::stream::NetStreamCore& stream, const char* code, const char* level)
 {
     NetConnectionObject* object = m_roots.object;
     ScriptBoundNetStreamCore* bound = dynamic_cast<ScriptBoundNetStreamCore*>(&stream);
     NetStreamObject* streamObject = bound ? bound->scriptVmObject() : nullptr;
     if (!object || !streamObject)
         return;
-    object->dispatchNetStatus({.code = "NetStream.Connect.Closed", .level = "status", .members = {{"stream", streamObject->atom()}}});
+    object->dispatchNetStatus({.code = code, .level = level, .members = {{"stream", streamObject->atom()}}});
 }
 
 void BoundNetConnectionSession::peerStreamEnded(media::stream::NetStreamCore& stream)

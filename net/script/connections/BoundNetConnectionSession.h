@@ -57,7 +57,8 @@ protected:
     bool takeUpPeerFlow(int32_t pending) override;
     // The object's groups are served by the adapter's groups engine.
     void peerSessionStarted() override;
-    void peerStreamClosed(media::stream::NetStreamCore& stream) override;
+    // Stream statuses name the stream's script-VM object.
+    void dispatchStreamEvent(media::stream::NetStreamCore& stream, const char* code, const char* level) override;
 
 private:
     struct Roots {

@@ -12,6 +12,7 @@
 #include "media/stream/tags/KmxTag.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/PeerSessionTransport.h"
+#include "net/script/connections/SessionStreamLink.h"
 
 namespace coreplayer {
 
@@ -64,8 +65,30 @@ bool NetConnectionSession::takeUpPeerFlow(int32_t pending)
 
 void NetConnectionSession::peerStreamClosed(media::stream::NetStreamCore& stream)
 {
+    dispatchStreamEvent(stream, "NetStream.Connect.Closed", "status");
+}
+
+void NetConnectionSession::dispatchStreamEvent(media::stream::NetStreamCore& stream, const char* code, const char* level)
+{
     if (legacy::ScriptObject* object = stream.legacyObject())
-        dispatchStreamStatus("NetStream.Connect.Closed", object);
+        dispatchStreamStatus(code, object, level);
+}
+
+void NetConnectionSession::postStreamStatus(media::stream::NetStreamCore& stream, const char* code, const char* level)
+{
+    m_streamStatuses.push_back({&stream, code, level});
+}
+
+void NetConnectionSession::deliverStreamStatuses()
+{
+    // One at a time: a handler may close or make streams.
+    while (!m_streamStatuses.empty()) {
+        const StreamStatus status = m_streamStatuses.front();
+        m_streamStatuses.erase(m_streamStatuses.begin());
+        const std::vector<media::stream::NetStreamCore*> linked = m_streams->linkedStreams();
+        if (std::find(linked.begin(), linked.end(), status.stream) != linked.end())
+            dispatchStreamEvent(*status.stream, status.code, status.level);
+    }
 }
 
 void NetConnectionSession::peerStreamEnded(media::stream::NetStreamCore& stream)
@@ -74,14 +97,14 @@ void NetConnectionSession::peerStreamEnded(media::stream::NetStreamCore& stream)
     std::erase_if(m_peerStreamObjects, [&](const auto& root) { return root->get() == object; });
 }
 
-bool NetConnectionSession::dispatchStreamStatus(const char* code, legacy::ScriptObject* stream)
+bool NetConnectionSession::dispatchStreamStatus(const char* code, legacy::ScriptObject* stream, const char* level)
 {
     if (!m_scriptObject)
         return false;
     legacy::ScriptObject* info = m_heap.makeObject();
     legacy::ScriptObjectRoot hold(info);
     info->setMemberByName("code", m_heap.string(code));
-    info->setMemberByName("level", m_heap.string("status"));
+    info->setMemberByName("level", m_heap.string(level));
     info->setMemberByName("stream", legacy::ScriptAtom::object(stream));
     return dispatchStatusObject(info);
 }

@@ -253,7 +253,9 @@ bool NetConnectionSession::service()
         if (m_peer) {
             for (media::stream::NetStreamCore* stream : m_peer->takeClosedPeers())
                 peerStreamClosed(*stream);
+            m_peer->reportGroupStreamResets();
         }
+        deliverStreamStatuses();
         dispatchCommands();
         qorex::TelemetrySpan span(telemetry, kSharedObjectSpan);
         dispatchSharedObjectMessages();

@@ -186,6 +186,9 @@ public:
     // ---- Streams ----
     // The streams' side of this connection (SessionStreamLink.h).
     SessionStreamLink& streamLink() { return *m_streams; }
+    // A status about a stream of the connection, told at the next service
+    // (player thread); dropped when the stream left the connection first.
+    void postStreamStatus(media::stream::NetStreamCore& stream, const char* code, const char* level);
     // A call whose reply goes to 'responder': the next transaction id,
     // waiting with the others.
     uint32_t addPendingCall(legacy::ScriptObject* responder);
@@ -272,8 +275,11 @@ protected:
     // The peer of a stream between peers has gone (once a stream): the
     // connection hears "NetStream.Connect.Closed" with it as `stream`.
     virtual void peerStreamClosed(media::stream::NetStreamCore& stream);
-    // A status of 'code' (level "status") whose info also names 'stream'.
-    bool dispatchStreamStatus(const char* code, legacy::ScriptObject* stream);
+    // A status of 'code' whose info also names 'stream'.
+    bool dispatchStreamStatus(const char* code, legacy::ScriptObject* stream, const char* level = "status");
+    // The same, for the stream's script object (the script VM's, when it
+    // has one).
+    virtual void dispatchStreamEvent(media::stream::NetStreamCore& stream, const char* code, const char* level);
 
 private:
     class RemotingDispatch;
@@ -328,6 +334,13 @@ private:
     bool m_detachAfterClose = false;
     std::mutex m_statusLock;
     std::deque<std::string> m_queuedCodes;   // under m_statusLock
+    struct StreamStatus {
+        media::stream::NetStreamCore* stream;
+        const char* code;
+        const char* level;
+    };
+    std::vector<StreamStatus> m_streamStatuses;   // player thread
+    void deliverStreamStatuses();
 };
 
 // How a connect made for a script-VM object (method 300 of the class)

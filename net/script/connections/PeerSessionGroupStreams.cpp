@@ -22,6 +22,11 @@ void PeerSessionTransport::GroupStreamListener::onStreamMessage(RtmfpGroupHandle
     m_transport.deliverGroupMessage(static_cast<NetStreamCore*>(cookie), bytes, length);
 }
 
+void PeerSessionTransport::GroupStreamListener::onStreamAttached(RtmfpGroupHandle*, void* cookie)
+{
+    m_transport.groupStreamAttached(static_cast<NetStreamCore*>(cookie));
+}
+
 namespace {
 
 void applySettings(RtmfpGroupHandle* handle, int index, uint32_t value)
@@ -83,6 +88,13 @@ RtmfpGroupHandle* PeerSessionTransport::groupHandle(NetStreamCore& stream, bool 
     std::lock_guard<std::mutex> hold(m_lock);
     m_groupStreams.push_back(GroupStream {&stream, handle, stream.streamId()});
     return handle;
+}
+
+bool PeerSessionTransport::openGroupStream(NetStreamCore& stream)
+{
+    if (!m_groupsReady.load() || !isOpen())
+        return true;
+    return groupHandle(stream, true) != nullptr;
 }
 
 bool PeerSessionTransport::publishToGroup(NetStreamCore& stream, const std::string& name)
@@ -163,6 +175,7 @@ void PeerSessionTransport::closeGroupStream(NetStreamCore& stream)
             return;
         handle = at->handle;
         m_groupStreams.erase(at);
+        std::erase(m_resetGroupStreams, &stream);
     }
     // When the adapter no longer runs its engine has closed the handle.
     m_adapter->callOnRtmfpThread([handle] {
@@ -170,6 +183,36 @@ void PeerSessionTransport::closeGroupStream(NetStreamCore& stream)
         handle->close();
         handle->release();
     });
+}
+
+void PeerSessionTransport::groupStreamAttached(NetStreamCore* stream)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto entry = std::find_if(m_groupStreams.begin(), m_groupStreams.end(), [&](const GroupStream& e) { return e.stream == stream; });
+    if (entry == m_groupStreams.end())
+        return;
+    // Here, before the new stream's first message comes in behind it; the
+    // script hears of it on the player's thread.
+    stream->resetForMulticastStream();
+    if (std::find(m_resetGroupStreams.begin(), m_resetGroupStreams.end(), stream) == m_resetGroupStreams.end())
+        m_resetGroupStreams.push_back(stream);
+}
+
+void PeerSessionTransport::reportGroupStreamResets()
+{
+    // One at a time: a script that hears one may close another stream,
+    // which leaves this list (closeGroupStream).
+    for (;;) {
+        NetStreamCore* stream = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_resetGroupStreams.empty())
+                return;
+            stream = m_resetGroupStreams.front();
+            m_resetGroupStreams.erase(m_resetGroupStreams.begin());
+        }
+        stream->reportMulticastStreamReset();
+    }
 }
 
 void PeerSessionTransport::deliverGroupMessage(NetStreamCore* stream, const uint8_t* bytes, size_t length)

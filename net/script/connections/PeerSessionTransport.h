@@ -117,6 +117,13 @@ public:
     // The streams whose records their peers closed since the last look,
     // each once (player thread; one marshalled call).
     std::vector<media::stream::NetStreamCore*> takeClosedPeers();
+    // Tells each group-bound stream whose handle took a new group stream
+    // since the last look, once (player thread).
+    void reportGroupStreamResets();
+    // A group-bound stream's join at its making: false when the session
+    // is up with its groups and the group cannot be joined (the
+    // specifier is refused); before that the stream joins at first use.
+    bool openGroupStream(media::stream::NetStreamCore& stream);
     // Pending peer flows not taken yet (no stream takes them up), and the
     // peer flows refused so far.
     size_t pendingPeerCount();
@@ -189,6 +196,7 @@ private:
     public:
         explicit GroupStreamListener(PeerSessionTransport& transport) : m_transport(transport) { }
         void onStreamMessage(RtmfpGroupHandle*, void* cookie, const uint8_t* bytes, size_t length, uint64_t, uint32_t) override;
+        void onStreamAttached(RtmfpGroupHandle*, void* cookie) override;
 
     private:
         PeerSessionTransport& m_transport;
@@ -200,6 +208,9 @@ private:
         uint32_t streamId;
     };
     std::vector<GroupStream> m_groupStreams;
+    // Streams whose handle attached to a group stream, to be told so.
+    std::vector<media::stream::NetStreamCore*> m_resetGroupStreams;
+    void groupStreamAttached(media::stream::NetStreamCore* stream);
     std::unique_ptr<GroupStreamListener> m_groupListener;
     // The stream's handle, joined on first use (null when none can be).
     RtmfpGroupHandle* groupHandle(media::stream::NetStreamCore& stream, bool join);

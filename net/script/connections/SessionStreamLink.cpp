@@ -112,6 +112,13 @@ bool SessionStreamLink::peerStreamFacts(NetStreamCore& stream, PeerStreamFacts& 
 
 bool SessionStreamLink::routesGroups() const { return m_session.peerSession() != nullptr; }
 
+void SessionStreamLink::openGroupStream(NetStreamCore& stream)
+{
+    PeerSessionTransport* peer = m_session.peerSession();
+    if (peer && !peer->openGroupStream(stream))
+        m_session.postStreamStatus(stream, "NetStream.Connect.Failed", "error");
+}
+
 bool SessionStreamLink::publishToGroup(NetStreamCore& stream, const std::string& name)
 {
     PeerSessionTransport* peer = m_session.peerSession();

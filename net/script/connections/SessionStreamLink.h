@@ -55,6 +55,7 @@ public:
     bool peerStreamFacts(media::stream::NetStreamCore& stream, PeerStreamFacts& out) override;
     // Ids from 65536 up, below the server's (24-bit message stream ids).
     bool routesGroups() const override;
+    void openGroupStream(media::stream::NetStreamCore& stream) override;
     bool publishToGroup(media::stream::NetStreamCore& stream, const std::string& name) override;
     void unpublishFromGroup(media::stream::NetStreamCore& stream) override;
     int playFromGroup(media::stream::NetStreamCore& stream, const std::string& name) override;

@@ -81,6 +81,8 @@ public:
     // The announcement timer's work: one announcement out, the next due.
     void sendAnnouncement();
     static constexpr uint32_t kLanConnectLimit = 10;
+    // Streams offered in datagrams are taken while fewer are tracked.
+    static constexpr size_t kOfferedStreamLimit = 16;
     struct MulticastCounters {
         uint64_t received = 0;
         uint64_t badSize = 0;
@@ -93,6 +95,12 @@ public:
         uint64_t postponements = 0;
         uint64_t solicitsAnswered = 0;
         uint64_t memberHints = 0;
+        // Stream offers asked of the core; fragments handed to a known
+        // stream, and those dropped for want of one (no stream id, or an
+        // id the core does not know).
+        uint64_t streamOffers = 0;
+        uint64_t fragmentsTaken = 0;
+        uint64_t fragmentsDropped = 0;
         uint64_t sent = 0;
         uint64_t sendFailures = 0;
     };
@@ -147,6 +155,10 @@ private:
     static void announceFired(RtmfpTimer* timer, int32_t now, RtmfpObject* group);
     void scheduleAnnouncement(int32_t delay);
     void closeMulticastAddresses();
+    // A datagram's stream options: the streams on offer, then the
+    // fragments of the stream it names.
+    void takeStreamOffers(const GroupDatagramOptions& options);
+    void takeStreamFragments(const GroupDatagramOptions& options);
     // A member by fingerprint at one address: linked (modes 0 and 1) or
     // only recorded (2).
     bool offerMember(const GroupBytes& fingerprint, const rtmfpgroup::WireAddress& address, int mode);

@@ -198,9 +198,13 @@ void RtmfpGroup::onDatagram(const uint8_t* bytes, size_t length, const RtmfpSock
             addMemberByPeerId(hint, kRecordOnly);
         }
     }
+    takeStreamOffers(options);
+    if (closed())
+        return;
     if (options.solicit && !own && m_announceTimer && m_soliciting == 0) {
         ++m_multicastCounters.solicitsAnswered;
         scheduleAnnouncement(kAnswerDelay + int32_t(m_engine->randomNumber() % kAnswerSpread));
         m_unpostponed = kUnpostponedAfterAnswer;
     }
+    takeStreamFragments(options);
 }

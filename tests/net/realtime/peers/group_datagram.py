@@ -11,10 +11,15 @@ Reads the file named by the first argument, one request a line:
   open SPECIFIER DATAGRAM_HEX     -> "options" and TYPE:VALUE_HEX words, or
                                      "bad-size" / "bad-tag"
   announce FINGERPRINT_HEX [solicit] -> the option list of an announcement
+  options [TYPE:VALUE_HEX ...]       -> the option list of those options
+  send ADDRESS:PORT DATAGRAM_HEX     -> "sent N": the bytes sent in one UDP
+                                     datagram (multicast only inside the
+                                     tests' private network namespace)
 and writes one line for each."""
 import hashlib
 import hmac
 import os
+import socket
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -94,6 +99,17 @@ def main():
             if len(parts) > 2:
                 payload += option(42)
             out.append(payload.hex())
+        elif parts[0] == "options":
+            payload = b""
+            for word in parts[1:]:
+                kind, value = word.split(":")
+                payload += option(int(kind), bytes.fromhex(value))
+            out.append(payload.hex())
+        elif parts[0] == "send":
+            host, port = parts[1].rsplit(":", 1)
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+                s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_TTL, 1)
+                out.append("sent %d" % s.sendto(bytes.fromhex(parts[2]), (host, int(port))))
     print("\n".join(out))
 
 

@@ -43,13 +43,14 @@ public:
             call(spec, "addBootstrapPeer", {text(bootstrap.c_str())});
         return call(spec, "groupspecWithAuthorizations");
     }
-    // Each logged event of 'target' as "code" and its info's fields named.
+    // Each logged event of 'target' as "code" and its info's fields named
+    // (the texts logged between the events skipped).
     std::vector<std::string> heardBy(Atom target, const std::vector<const char*>& fields = {})
     {
         std::vector<std::string> out;
         for (int i = 0; i < events(); ++i) {
             Atom item = event(i);
-            if (bound.call("get", {item, text("target")}) != target)
+            if (!qorex::isObjectAtom(item) || bound.call("get", {item, text("target")}) != target)
                 continue;
             Atom info = bound.call("get", {item, text("info")});
             std::string line = get(info, "code");
@@ -410,6 +411,13 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
         };
         ASSERT_TRUE(run.tickUntil([&] { return received().size() >= texts.size(); }, "the published data")) << ::testing::PrintToString(run.logged());
         EXPECT_EQ(received(), texts);
+        // The player's handle took the group stream with its first
+        // message: the script heard the reset once, after the play's own
+        // notices; the publisher heard none.
+        ASSERT_TRUE(run.tickUntil([&] { return heard(player).size() >= 3; }, "the stream's reset"));
+        EXPECT_EQ(heard(player), (std::vector<std::string> {"NetStream.Play.Reset level=status description=Playing and resetting live",
+            "NetStream.Play.Start level=status description=Started playing live", "NetStream.MulticastStream.Reset level=status"}));
+        EXPECT_EQ(heard(publisher).size(), 2u);
         // The player's handle took the stream's window.
         EXPECT_EQ(run.get(player, "multicastWindowDuration"), "4");
         // The statistics of the stream each handle uses: the player took
@@ -427,6 +435,28 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
         EXPECT_EQ(run.get(playerInfo, "fragmentsReceivedFromServer"), "0");
         Atom plain = stream(c1, "connectToVRN");
         EXPECT_EQ(run.get(plain, "multicastInfo"), "null");
+
+        // A stream of a group that cannot be joined (its specifier is
+        // refused) is told on its connection, naming it, at the next
+        // service; the streams of good specifiers were not.
+        auto failures = [&](Atom connection) {
+            std::vector<Atom> out;
+            for (int i = 0; i < run.events(); ++i) {
+                Atom item = run.event(i);
+                if (!qorex::isObjectAtom(item) || run.bound.call("get", {item, run.text("target")}) != connection)
+                    continue;
+                Atom info = run.bound.call("get", {item, run.text("info")});
+                if (run.get(info, "code") == "NetStream.Connect.Failed" && run.get(info, "level") == "error")
+                    out.push_back(run.bound.call("get", {info, run.text("stream")}));
+            }
+            return out;
+        };
+        EXPECT_TRUE(failures(c1).empty());
+        Atom refused = stream(c1, "G:0100027f03");
+        EXPECT_TRUE(failures(c1).empty()) << "posted, not told inside the constructor";
+        ASSERT_TRUE(run.tickUntil([&] { return !failures(c1).empty(); }, "the failed connect"));
+        EXPECT_EQ(failures(c1), std::vector<Atom> {refused});
+        EXPECT_TRUE(failures(c2).empty());
 
 
         for (Atom c : {c1, c2})

@@ -5,13 +5,18 @@
 // is sent only inside a network namespace of the test's own (the
 // private-netns.sh wrapper runs the program there, and the test puts lo
 // up with multicast and a 224.0.0.0/4 route); elsewhere the test skips.
+// A Python sender there also multicasts a stream's datagrams to a member
+// that plays the stream.
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/engine/EngineMembers.h"
+#include "tests/net/realtime/rtmfp/engine/LanMember.h"
 #include "tests/support/ChildProcess.h"
 
 #include "net/realtime/rtmfp/connection/RtmfpConnection.h"
 #include "net/realtime/rtmfp/connection/RtmfpMulticastSocketSet.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupStreams.h"
+#include "net/realtime/rtmfp/group/GroupMediaPublisher.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +129,53 @@ TEST_F(RtmfpGroupLanTest, TwoMembersFindEachOtherOverMulticastWithNoServer)
     EXPECT_GE(members[0]->group()->multicastCounters().badTag, 1u);
     EXPECT_GE(stranger.group()->multicastCounters().badTag, 1u);
     EXPECT_TRUE(stranger.listener.lines('+').empty());
+}
+
+// A publisher's stream reaches a member only by datagrams another host
+// multicasts: the offer with the first fragment, then the next two in
+// one datagram, which the member's socket set hears on the group address.
+TEST_F(RtmfpGroupLanTest, AStreamMulticastByAnotherHostIsPlayedInOrder)
+{
+    if (!std::getenv("QX_IN_PRIVATE_NETNS"))
+        GTEST_SKIP() << "sends IP multicast: runs only in a network namespace of its own (private-netns.sh)";
+    ASSERT_TRUE(privateNamespace()) << "could not set up lo for multicast in the namespace";
+    using namespace lanmember;
+    // Multicast, then the marker and 239.1.2.3:30000 (no member updates:
+    // the member sends nothing there).
+    const std::string streams = "G:010100070aef0102037530";
+    EngineMember publisher(2820);
+    SocketMember player(2821);
+    ASSERT_TRUE(publisher.bound && publisher.engine && player.bound && player.engine);
+    RtmfpGroupHandle* a = publisher.join("G:010100");
+    RtmfpGroupHandle* b = player.join(streams);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(player.sockets.openCount(), 1u);
+    ASSERT_TRUE(b->play("live") && a->publish("live"));
+    const GroupBytes id = a->publishedStream()->swarmId();
+    const std::vector<std::vector<uint8_t>> datagrams = sealed(streams, {
+        { { 33, a->publishedStream()->announcement() }, { 1, id }, { 13, fragment(1, "m1") } },
+        { { 1, id }, { 13, fragment(2, "m2") }, { 13, fragment(3, "m3") } },
+    });
+    const std::vector<std::string> expected { "N live", "A", "M 1 1 m1", "M 2 1 m2", "M 3 1 m3" };
+    int received = 0;
+    for (const std::vector<uint8_t>& datagram : datagrams) {
+        const std::string sent = python({ "send 239.1.2.3:30000 " + hex(datagram) })[0];
+        ASSERT_EQ(sent, "sent " + std::to_string(datagram.size()));
+        // Bounded: at most 2 s for each to come round the loop.
+        const int before = received;
+        for (int tries = 0; tries < 200 && received == before; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            received += player.sockets.receiveAll(player.engine);
+            player.host.clock += 10;
+            player.instance->runTimers();
+        }
+        ASSERT_EQ(received, before + 1) << "one datagram a send";
+    }
+    EXPECT_EQ(player.listener.streamLines(), expected);
+    const StreamIpMulticastStats* stats = b->group()->streams().ipMulticastStats(b->attachedStream());
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->fragments, 3u);
+    EXPECT_EQ(b->group()->multicastCounters().badTag + b->group()->multicastCounters().badSize, 0u);
 }
 
 struct QuietOwner : RtmfpConnectionOwner {
