@@ -18,6 +18,7 @@
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/context/RasterHost.h"
 #include "render/raster/edges/EdgeBuilder.h"
 
 namespace coreplayer {
@@ -68,6 +69,7 @@ ShapeEdgeRequest edgeRequest(const NodeDrawRequest& r, NodeEdges& out)
     request.display = r.display;
     request.hitTestOnly = r.hitTestOnly;
     request.mask = r.node->aux().clipDepth != 0;
+    request.positionRules = &out.positionRules;
     return request;
 }
 
@@ -192,7 +194,41 @@ const NodeEdges* SoftwareNodeDrawer::cacheOf(const SObject* node) const
 void SoftwareNodeDrawer::freeCache(SObject* node)
 {
     m_caches.erase(node);
+    m_kept.erase(node);
     m_cached.forget(node);
+}
+
+void SoftwareNodeDrawer::freeCacheForRebuild(SObject* node)
+{
+    auto it = m_caches.find(node);
+    if (it != m_caches.end() && it->second->buildKey)
+        m_kept[node] = std::move(it->second);
+    else
+        m_kept.erase(node);
+    if (it != m_caches.end())
+        m_caches.erase(it);
+    m_cached.forget(node);
+}
+
+std::unique_ptr<NodeEdges> SoftwareNodeDrawer::takeKeptEdges(const NodeDrawRequest& r)
+{
+    auto it = m_kept.find(r.node);
+    if (it == m_kept.end())
+        return nullptr;
+    std::unique_ptr<NodeEdges> kept = std::move(it->second);
+    m_kept.erase(it);
+    if (m_seam && m_seam->hasDrawingList(*r.node))
+        return nullptr;
+    const std::optional<EdgeBuildKey> now = edgeBuildKey(r);
+    int32_t dx = 0, dy = 0;
+    if (!now || !differsOnlyByMove(*kept->buildKey, *now, dx, dy))
+        return nullptr;
+    const bool shortEdges = r.host && r.host->contentVersion() <= render::EdgeBuilder::kLastShortEdgeVersion;
+    if (!movable(*kept, kept->positionRules, dx, dy, now->antialias, shortEdges))
+        return nullptr;
+    moveEdges(*kept, dx, dy);
+    kept->buildKey = now;
+    return kept;
 }
 
 const Scale9Mapping* SoftwareNodeDrawer::scale9For(SObject& node, const TransformState& state, Scale9Mapping& storage,
@@ -283,9 +319,17 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
         node.clearFlags(SObject::kHitEdgesOnly);
     if (versions::collapsedAxisDrawsNothing(node.movieVersion()) && collapsesAxis(r.state->matrix))
         return NodeShape();
+    if (std::unique_ptr<NodeEdges> kept = takeKeptEdges(r)) {
+        ++m_movedDraws;
+        NodeShape shape { kept->edges, kept->colors };
+        m_caches[&node] = std::move(kept);
+        return shape;
+    }
     auto cache = std::make_unique<NodeEdges>();
     cache->context = r.context;
     cache->hitTestOnly = r.hitTestOnly;
+    if (!(m_seam && m_seam->hasDrawingList(node)))
+        cache->buildKey = edgeBuildKey(r);
     const NodeKindEntry& kind = m_kinds->of(node.characterType());
     if (kind.draw && !kind.draw(r, *cache, m_seam)) {
         abortContent(node);
