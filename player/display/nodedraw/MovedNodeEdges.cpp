@@ -40,20 +40,10 @@ bool solidOrMask(const render::RColor* colors)
     return true;
 }
 
-struct Box {
-    int64_t xmin = INT64_MAX, ymin = INT64_MAX, xmax = INT64_MIN, ymax = INT64_MIN;
-    void add(const render::SPOINT& p)
-    {
-        xmin = std::min<int64_t>(xmin, p.x);
-        xmax = std::max<int64_t>(xmax, p.x);
-        ymin = std::min<int64_t>(ymin, p.y);
-        ymax = std::max<int64_t>(ymax, p.y);
-    }
-    bool inside(int64_t low, int64_t high, int64_t dx, int64_t dy) const
-    {
-        return xmin + dx >= low && xmax + dx <= high && ymin + dy >= low && ymax + dy <= high;
-    }
-};
+bool inside(const EdgeBox& box, int64_t low, int64_t high, int64_t dx, int64_t dy)
+{
+    return box.xmin + dx >= low && box.xmax + dx <= high && box.ymin + dy >= low && box.ymax + dy <= high;
+}
 
 } // namespace
 
@@ -103,28 +93,40 @@ bool differsOnlyByMove(const EdgeBuildKey& built, const EdgeBuildKey& now, int32
     return true;
 }
 
-bool movable(const NodeEdges& edges, uint8_t positionRules, int32_t dx, int32_t dy, int32_t antialias, bool shortEdges)
+void noteEdgeBox(NodeEdges& edges)
 {
-    if (positionRules & render::EdgeBuilder::kPlacedByPosition)
+    EdgeBox box;
+    for (const render::REdge* e = edges.edges; e; e = e->next) {
+        for (const render::SPOINT* p : { &e->anchor1, &e->control, &e->anchor2 }) {
+            if (box.isEmpty()) {
+                box = { p->x, p->y, p->x, p->y };
+                continue;
+            }
+            box.xmin = std::min(box.xmin, p->x);
+            box.xmax = std::max(box.xmax, p->x);
+            box.ymin = std::min(box.ymin, p->y);
+            box.ymax = std::max(box.ymax, p->y);
+        }
+    }
+    edges.box = box;
+}
+
+bool movable(const NodeEdges& edges, int32_t dx, int32_t dy, int32_t antialias, bool shortEdges)
+{
+    if (edges.positionRules & render::EdgeBuilder::kPlacedByPosition)
         return false;
-    if (positionRules & render::EdgeBuilder::kSnappedToSubsamples) {
+    if (edges.positionRules & render::EdgeBuilder::kSnappedToSubsamples) {
         const int32_t cell = std::max(antialias, 1);
         if (dx % cell != 0 || dy % cell != 0)
             return false;
     }
     if (!solidOrMask(edges.colors))
         return false;
-    Box box;
-    for (const render::REdge* e = edges.edges; e; e = e->next) {
-        box.add(e->anchor1);
-        box.add(e->control);
-        box.add(e->anchor2);
-    }
-    if (!edges.edges)
+    if (edges.box.isEmpty())
         return true;
     const int64_t low = shortEdges ? render::EdgeBuilder::kShortEdgeMin : render::SRECT::kMaximalMin + kBorderMargin;
     const int64_t high = shortEdges ? render::EdgeBuilder::kShortEdgeMax : render::SRECT::kMaximalMax - kBorderMargin;
-    return box.inside(low, high, 0, 0) && box.inside(low, high, dx, dy);
+    return inside(edges.box, low, high, 0, 0) && inside(edges.box, low, high, dx, dy);
 }
 
 void moveEdges(NodeEdges& edges, int32_t dx, int32_t dy)
@@ -135,6 +137,8 @@ void moveEdges(NodeEdges& edges, int32_t dx, int32_t dy)
             p->y += dy;
         }
     }
+    if (!edges.box.isEmpty())
+        edges.box = { edges.box.xmin + dx, edges.box.ymin + dy, edges.box.xmax + dx, edges.box.ymax + dy };
 }
 
 } // namespace coreplayer

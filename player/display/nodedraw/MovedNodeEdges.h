@@ -49,6 +49,12 @@ struct EdgeBuildKey {
     render::ColorTransform colorTransform;
 };
 
+// The box of a set of edges' points (anchors and controls).
+struct EdgeBox {
+    int32_t xmin = 1, ymin = 1, xmax = 0, ymax = 0;
+    bool isEmpty() const { return xmin > xmax; }
+};
+
 // The key of a draw whose edges may be moved later; none when the node's
 // kind or request rules it out (drawing lists are the caller's to exclude).
 std::optional<EdgeBuildKey> edgeBuildKey(const NodeDrawRequest& request);
@@ -57,12 +63,15 @@ std::optional<EdgeBuildKey> edgeBuildKey(const NodeDrawRequest& request);
 // dx, dy).
 bool differsOnlyByMove(const EdgeBuildKey& built, const EdgeBuildKey& now, int32_t& dx, int32_t& dy);
 
-// Whether what 'edges' holds, built under rules 'positionRules', may move by
-// (dx, dy) at 'antialias' sub-samples a pixel for content that keeps
-// 16-bit edges when 'shortEdges'.
-bool movable(const NodeEdges& edges, uint8_t positionRules, int32_t dx, int32_t dy, int32_t antialias, bool shortEdges);
+// Notes the box of what a build left in 'edges'.
+void noteEdgeBox(NodeEdges& edges);
 
-// Moves every edge by (dx, dy).
+// Whether what 'edges' holds (built under its position rules, its box
+// noted) may move by (dx, dy) at 'antialias' sub-samples a pixel, for
+// content that keeps 16-bit edges when 'shortEdges'.
+bool movable(const NodeEdges& edges, int32_t dx, int32_t dy, int32_t antialias, bool shortEdges);
+
+// Moves every edge, and the box, by (dx, dy).
 void moveEdges(NodeEdges& edges, int32_t dx, int32_t dy);
 
 } // namespace coreplayer

@@ -21,6 +21,8 @@
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/edges/EdgeBuilder.h"
 
+#include <algorithm>
+
 namespace coreplayer {
 
 namespace {
@@ -188,47 +190,47 @@ SoftwareNodeDrawer::~SoftwareNodeDrawer() = default;
 const NodeEdges* SoftwareNodeDrawer::cacheOf(const SObject* node) const
 {
     auto it = m_caches.find(node);
-    return it == m_caches.end() ? nullptr : it->second.get();
+    return it == m_caches.end() || it->second->kept ? nullptr : it->second.get();
+}
+
+size_t SoftwareNodeDrawer::cachedNodes() const
+{
+    return size_t(std::count_if(m_caches.begin(), m_caches.end(), [](const auto& entry) { return !entry.second->kept; }));
 }
 
 void SoftwareNodeDrawer::freeCache(SObject* node)
 {
     m_caches.erase(node);
-    m_kept.erase(node);
     m_cached.forget(node);
 }
 
 void SoftwareNodeDrawer::freeCacheForRebuild(SObject* node)
 {
     auto it = m_caches.find(node);
-    if (it != m_caches.end() && it->second->buildKey)
-        m_kept[node] = std::move(it->second);
-    else
-        m_kept.erase(node);
-    if (it != m_caches.end())
-        m_caches.erase(it);
+    if (it != m_caches.end()) {
+        if (it->second->buildKey)
+            it->second->kept = true;
+        else
+            m_caches.erase(it);
+    }
     m_cached.forget(node);
 }
 
-std::unique_ptr<NodeEdges> SoftwareNodeDrawer::takeKeptEdges(const NodeDrawRequest& r)
+bool SoftwareNodeDrawer::takeKeptEdges(const NodeDrawRequest& r, NodeEdges& kept)
 {
-    auto it = m_kept.find(r.node);
-    if (it == m_kept.end())
-        return nullptr;
-    std::unique_ptr<NodeEdges> kept = std::move(it->second);
-    m_kept.erase(it);
     if (m_seam && m_seam->hasDrawingList(*r.node))
-        return nullptr;
+        return false;
     const std::optional<EdgeBuildKey> now = edgeBuildKey(r);
     int32_t dx = 0, dy = 0;
-    if (!now || !differsOnlyByMove(*kept->buildKey, *now, dx, dy))
-        return nullptr;
+    if (!now || !differsOnlyByMove(*kept.buildKey, *now, dx, dy))
+        return false;
     const bool shortEdges = r.host && r.host->contentVersion() <= render::EdgeBuilder::kLastShortEdgeVersion;
-    if (!movable(*kept, kept->positionRules, dx, dy, now->antialias, shortEdges))
-        return nullptr;
-    moveEdges(*kept, dx, dy);
-    kept->buildKey = now;
-    return kept;
+    if (!movable(kept, dx, dy, now->antialias, shortEdges))
+        return false;
+    moveEdges(kept, dx, dy);
+    kept.buildKey = now;
+    kept.kept = false;
+    return true;
 }
 
 const Scale9Mapping* SoftwareNodeDrawer::scale9For(SObject& node, const TransformState& state, Scale9Mapping& storage,
@@ -301,7 +303,10 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
 {
     SObject& node = *r.node;
     auto it = m_caches.find(&node);
-    if (it != m_caches.end()) {
+    NodeEdges* kept = nullptr;
+    if (it != m_caches.end() && it->second->kept) {
+        kept = it->second.get();
+    } else if (it != m_caches.end()) {
         NodeEdges& cache = *it->second;
         // Sources made before the node had a raster context, and edges made
         // for hit testing when a full draw is asked, are made again.
@@ -319,11 +324,12 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
         node.clearFlags(SObject::kHitEdgesOnly);
     if (versions::collapsedAxisDrawsNothing(node.movieVersion()) && collapsesAxis(r.state->matrix))
         return NodeShape();
-    if (std::unique_ptr<NodeEdges> kept = takeKeptEdges(r)) {
-        ++m_movedDraws;
-        NodeShape shape { kept->edges, kept->colors };
-        m_caches[&node] = std::move(kept);
-        return shape;
+    if (kept) {
+        if (takeKeptEdges(r, *kept)) {
+            ++m_movedDraws;
+            return NodeShape { kept->edges, kept->colors };
+        }
+        m_caches.erase(it);
     }
     auto cache = std::make_unique<NodeEdges>();
     cache->context = r.context;
@@ -337,6 +343,8 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
     }
     if (node.player() && node.player()->contentAborted())
         return NodeShape();
+    if (cache->buildKey)
+        noteEdgeBox(*cache);
     NodeShape shape { cache->edges, cache->colors };
     if (shape.edges || shape.colors)
         m_caches[&node] = std::move(cache);

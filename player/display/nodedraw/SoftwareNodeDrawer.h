@@ -49,6 +49,11 @@ struct NodeEdges {
     // (MovedNodeEdges.h), and the builders' position rules.
     std::optional<EdgeBuildKey> buildKey;
     uint8_t positionRules = 0;
+    // The box of the edges' points (empty when there are none).
+    EdgeBox box;
+    // Kept for the node's next draw after a rebuild (not its cache until
+    // that draw takes it).
+    bool kept = false;
 };
 
 // One draw of one node.
@@ -110,17 +115,18 @@ public:
     }
     // What the node's last draw left; null when it has nothing.
     const NodeEdges* cacheOf(const SObject* node) const;
-    size_t cachedNodes() const { return m_caches.size(); }
+    size_t cachedNodes() const;
     // Draws that took kept edges again, moved or not.
     uint64_t movedDraws() const { return m_movedDraws; }
 
 private:
-    // The kept edges of 'node' when they serve 'r' (moved into place), else
-    // null; any kept edges of the node are gone after the call.
-    std::unique_ptr<NodeEdges> takeKeptEdges(const NodeDrawRequest& r);
+    // Whether the kept edges serve 'r'; if so they are moved into place and
+    // the node's cache again.
+    bool takeKeptEdges(const NodeDrawRequest& r, NodeEdges& kept);
 
+    // Every node's last build; a kept one (NodeEdges::kept) serves only
+    // the node's next draw, through takeKeptEdges.
     std::unordered_map<const SObject*, std::unique_ptr<NodeEdges>> m_caches;
-    std::unordered_map<const SObject*, std::unique_ptr<NodeEdges>> m_kept;
     uint64_t m_movedDraws = 0;
     NodeContentSeam* m_seam = nullptr;
     const NodeKindRegistry* m_kinds;
