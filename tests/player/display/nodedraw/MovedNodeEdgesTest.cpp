@@ -1,5 +1,6 @@
 // A node's edges kept across a rebuild and moved into place: the moved
-// edges equal the edges of a fresh build at the new place, and the screen
+// edges (of shapes and morph shapes) equal the edges of a fresh build at
+// the new place, and the screen
 // equals a screen drawn with every node placed there from the start. Moves
 // the edges cannot follow exactly (sub-sample snapping by part of a cell, a
 // miter cut, fills that carry the matrix, any change beyond the
@@ -24,7 +25,19 @@ struct ShapeSpec {
     std::optional<qvx::FillStyle> fill;
     std::optional<qvx::LineStyle> stroke;
     qvx::Matrix matrix;
+    // A morph shape (tag 46) from 'ops' to 'ops' grown by a fifth, shown at
+    // this ratio.
+    std::optional<uint16_t> morphRatio;
 };
+
+std::vector<PathOp> grown(std::vector<PathOp> ops)
+{
+    for (PathOp& op : ops) {
+        op.x = op.x * 6 / 5, op.y = op.y * 6 / 5;
+        op.x2 = op.x2 * 6 / 5, op.y2 = op.y2 * 6 / 5;
+    }
+    return ops;
+}
 
 // A node's change after the first screen: a new translation (twips), or
 // new terms when 'scale' is not 1.
@@ -32,6 +45,7 @@ struct Change {
     int32_t dx = 0, dy = 0;
     double scale = 1;
     bool alpha = false;   // a colour transform
+    std::optional<uint16_t> ratio = std::nullopt;   // a morph's new ratio
 };
 
 qvx::QvxWriter movieOf(const std::vector<ShapeSpec>& shapes)
@@ -45,8 +59,20 @@ qvx::QvxWriter movieOf(const std::vector<ShapeSpec>& shapes)
         if (s.stroke)
             styles.lines = { *s.stroke };
         const qvx::ShapeRecords records = recordsOf(s.ops, s.fill ? 1 : 0, s.stroke ? std::optional<uint32_t>(1) : std::nullopt);
-        defineShapeTag(w, 83, uint16_t(i + 1), boundsOf(s.ops, 400), qvx::shapeBody(4, styles, records));
         qvx::Placement p = placed(uint16_t(i + 1), uint16_t(i + 1));
+        if (s.morphRatio) {
+            qvx::MorphBody m;
+            if (s.fill)
+                m.fills = { { *s.fill, *s.fill } };
+            if (s.stroke)
+                m.lines = { { *s.stroke, *s.stroke } };
+            m.startEdges = records;
+            m.endEdges = recordsOf(grown(s.ops), 0);
+            defineMorphTag(w, uint16_t(i + 1), boundsOf(s.ops, 400), boundsOf(grown(s.ops), 400), qvx::morphBody(m, false));
+            p.ratio = *s.morphRatio;
+        } else {
+            defineShapeTag(w, 83, uint16_t(i + 1), boundsOf(s.ops, 400), qvx::shapeBody(4, styles, records));
+        }
         p.matrix = s.matrix;
         w.placeObject(p);
     }
@@ -71,6 +97,8 @@ void apply(SObject& node, const Change& c)
     m.tx += c.dx;
     m.ty += c.dy;
     node.setMatrix(m);
+    if (c.ratio)
+        node.setRatio(*c.ratio);
     if (c.alpha) {
         render::ColorTransform ct;
         ct.terms.aMul = 128;
@@ -214,6 +242,8 @@ ShapeSpec randomShape(std::mt19937& rng)
     }
     const double scales[] = { 1, 0.5, 1.3, 2.2 };
     s.matrix = rng() % 3 ? turned(0, scales[rng() % 4], cx, cy) : turned(double(rng() % 360), scales[rng() % 4], cx, cy);
+    if (rng() % 4 == 0)
+        s.morphRatio = uint16_t(rng() % 65536);
     return s;
 }
 
@@ -263,6 +293,7 @@ TEST(MovedNodeEdges, KeepsEdgesOnlyWhereTheMoveIsExact)
         std::optional<qvx::LineStyle> stroke;
         Change change;
         bool keeps;
+        std::optional<uint16_t> morphRatio = {};
     } cases[] = {
         { "a solid fill moved by part of a pixel", square, qvx::FillStyle::solid(red), {}, { 7, -13 }, true },
         { "a solid fill left in place", square, qvx::FillStyle::solid(red), {}, {}, true },
@@ -278,10 +309,12 @@ TEST(MovedNodeEdges, KeepsEdgesOnlyWhereTheMoveIsExact)
         { "a gradient fill moved", square, gradient, {}, { 40, 0 }, false },
         { "a solid fill scaled", square, qvx::FillStyle::solid(red), {}, { 0, 0, 1.5 }, false },
         { "a solid fill faded", square, qvx::FillStyle::solid(red), {}, { 0, 0, 1, true }, false },
+        { "a stroked morph moved", circle, qvx::FillStyle::solid(red), strokeOf(60, 0, red), { 13, 7 }, true, 0x4000 },
+        { "a morph at a new ratio", circle, qvx::FillStyle::solid(red), {}, { 0, 0, 1, false, 0x6000 }, false, 0x4000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ShapeSpec shape { c.ops, c.fill, c.stroke, turned(0, 1, 3200, 2400) };
+        const ShapeSpec shape { c.ops, c.fill, c.stroke, turned(0, 1, 3200, 2400), c.morphRatio };
         EXPECT_EQ(drawMovedAndFresh({ shape }, { c.change }).keptDraws, c.keeps ? 1u : 0u);
     }
 }
@@ -289,7 +322,7 @@ TEST(MovedNodeEdges, KeepsEdgesOnlyWhereTheMoveIsExact)
 TEST(MovedNodeEdges, EdgesKeptForARebuildAreDroppedWhenTheNodeIsFreed)
 {
     DrawFixture d(10, false);
-    const ShapeSpec shape { rectanglePath(-500, -400, 500, 400), qvx::FillStyle::solid({ 1, 2, 3, 255 }), {}, turned(0, 1, 3200, 2400) };
+    const ShapeSpec shape { rectanglePath(-500, -400, 500, 400), qvx::FillStyle::solid({ 1, 2, 3, 255 }), {}, turned(0, 1, 3200, 2400), {} };
     ASSERT_TRUE(d.show(movieOf({ shape })));
     d.render();
     SObject* node = nodesOf(d).front();
