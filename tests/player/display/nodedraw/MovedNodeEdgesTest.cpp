@@ -20,7 +20,7 @@ namespace {
 
 namespace line = render::LineStyle;
 
-struct ShapeSpec {
+struct TestShape {
     std::vector<PathOp> ops;
     std::optional<qvx::FillStyle> fill;
     std::optional<qvx::LineStyle> stroke;
@@ -48,11 +48,11 @@ struct Change {
     std::optional<uint16_t> ratio = std::nullopt;   // a morph's new ratio
 };
 
-qvx::QvxWriter movieOf(const std::vector<ShapeSpec>& shapes)
+qvx::QvxWriter movieOf(const std::vector<TestShape>& shapes)
 {
     qvx::QvxWriter w(10, { 0, 6400, 0, 4800 }, 0x1800);
     for (size_t i = 0; i < shapes.size(); ++i) {
-        const ShapeSpec& s = shapes[i];
+        const TestShape& s = shapes[i];
         qvx::StyleArrays styles;
         if (s.fill)
             styles.fills = { *s.fill };
@@ -150,7 +150,7 @@ struct Outcome {
 
 // Draws 'shapes', changes them, draws again; checks the second screen and
 // every node's edges against a fixture that drew the changed nodes first.
-Outcome drawMovedAndFresh(const std::vector<ShapeSpec>& shapes, const std::vector<Change>& changes)
+Outcome drawMovedAndFresh(const std::vector<TestShape>& shapes, const std::vector<Change>& changes)
 {
     DrawFixture kept(10, false), fresh(10, false);
     EXPECT_TRUE(kept.show(movieOf(shapes)));
@@ -210,11 +210,11 @@ std::vector<PathOp> randomPath(std::mt19937& rng, int32_t cx, int32_t cy, int32_
     return ops;
 }
 
-ShapeSpec randomShape(std::mt19937& rng)
+TestShape randomShape(std::mt19937& rng)
 {
     std::uniform_int_distribution<int32_t> place(800, 5600), small(200, 900), byte(0, 255);
     const int32_t cx = place(rng), cy = place(rng) * 3 / 4;
-    ShapeSpec s;
+    TestShape s;
     switch (rng() % 4) {
     case 0: s.ops = circlePath(0, 0, small(rng)); break;
     case 1: s.ops = starPath(0, 0, small(rng)); break;
@@ -267,7 +267,7 @@ TEST(MovedNodeEdges, RandomScenesMovedAndUnmovedPaintWhatAFreshBuildPaints)
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
-        std::vector<ShapeSpec> shapes;
+        std::vector<TestShape> shapes;
         std::vector<Change> changes;
         for (int i = 0; i < 14; ++i) {
             shapes.push_back(randomShape(rng));
@@ -314,7 +314,7 @@ TEST(MovedNodeEdges, KeepsEdgesOnlyWhereTheMoveIsExact)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ShapeSpec shape { c.ops, c.fill, c.stroke, turned(0, 1, 3200, 2400), c.morphRatio };
+        const TestShape shape { c.ops, c.fill, c.stroke, turned(0, 1, 3200, 2400), c.morphRatio };
         EXPECT_EQ(drawMovedAndFresh({ shape }, { c.change }).keptDraws, c.keeps ? 1u : 0u);
     }
 }
@@ -322,7 +322,7 @@ TEST(MovedNodeEdges, KeepsEdgesOnlyWhereTheMoveIsExact)
 TEST(MovedNodeEdges, EdgesKeptForARebuildAreDroppedWhenTheNodeIsFreed)
 {
     DrawFixture d(10, false);
-    const ShapeSpec shape { rectanglePath(-500, -400, 500, 400), qvx::FillStyle::solid({ 1, 2, 3, 255 }), {}, turned(0, 1, 3200, 2400), {} };
+    const TestShape shape { rectanglePath(-500, -400, 500, 400), qvx::FillStyle::solid({ 1, 2, 3, 255 }), {}, turned(0, 1, 3200, 2400), {} };
     ASSERT_TRUE(d.show(movieOf({ shape })));
     d.render();
     SObject* node = nodesOf(d).front();
