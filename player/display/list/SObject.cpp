@@ -395,6 +395,14 @@ void SObject::freeCacheOnce()
     }
 }
 
+void SObject::freeCacheForRebuild()
+{
+    if (m_player) {
+        if (NodeDrawer* drawer = displayTreeOf(*m_player).drawer)
+            drawer->freeCacheForRebuild(this);
+    }
+}
+
 void SObject::freeCache()
 {
     // Button state nodes and text caches join with their kinds.

@@ -548,6 +548,9 @@ public:
     // cache and repaints its own 3D surface.
     void drawingChanged();
     void freeCache();
+    // The same before the render walk draws the node again after a change
+    // (the drawer may keep what serves that draw).
+    void freeCacheForRebuild();
     void freeCacheTree(bool alsoSurfaceStores);
     void release();
 

@@ -222,7 +222,7 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
             && m_aux->scale9Grid.isEmpty() && m_parent->aux().scale9Grid.isEmpty())
             redrawn = drawing->changeSinceShown(state.matrix);
         const SubsampleRect before = drawnBounds;
-        freeCache();
+        freeCacheForRebuild();
         if (m_flags & kRendered) {
             if (!surfaceHandles && !redrawn)
                 invalidate(m_surface, reachOnSurface(drawnBounds));

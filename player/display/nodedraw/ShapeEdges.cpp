@@ -106,6 +106,7 @@ struct Builders {
         }
         return all;
     }
+    uint8_t positionRules() const { return fillA.positionRules | fillB.positionRules | strokeA.positionRules | strokeB.positionRules; }
 
     render::EdgeBuilder fillA, fillB;
     render::Stroker strokeA, strokeB;
@@ -268,6 +269,8 @@ bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, render::REdge*& 
         refitFills(p, p.finishColors, hasInverse ? &inverse : nullptr);
     p.stream().rewindBufferedBytes();
     edges = b.takeEdges();
+    if (r.positionRules)
+        *r.positionRules = b.positionRules();
     return !p.failed();
 }
 
@@ -307,6 +310,8 @@ bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& r, render
     if (scale9)
         refitFills(p, p.finishColors, hasInverse ? &inverse : nullptr);
     edges = b.takeEdges();
+    if (r.positionRules)
+        *r.positionRules = b.positionRules();
     return !reader.failed();
 }
 

@@ -35,6 +35,8 @@ struct ShapeEdgeRequest {
     bool hitTestOnly = false;
     // The node is a clip layer: one mask colour source, no strokes.
     bool mask = false;
+    // When set, receives the builders' EdgeBuilder::positionRules.
+    uint8_t* positionRules = nullptr;
 };
 
 // The edges of the walk, the last made first; false when the parser failed

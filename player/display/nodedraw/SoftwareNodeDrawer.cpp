@@ -18,7 +18,10 @@
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/context/RasterHost.h"
 #include "render/raster/edges/EdgeBuilder.h"
+
+#include <algorithm>
 
 namespace coreplayer {
 
@@ -68,6 +71,7 @@ ShapeEdgeRequest edgeRequest(const NodeDrawRequest& r, NodeEdges& out)
     request.display = r.display;
     request.hitTestOnly = r.hitTestOnly;
     request.mask = r.node->aux().clipDepth != 0;
+    request.positionRules = &out.positionRules;
     return request;
 }
 
@@ -186,13 +190,47 @@ SoftwareNodeDrawer::~SoftwareNodeDrawer() = default;
 const NodeEdges* SoftwareNodeDrawer::cacheOf(const SObject* node) const
 {
     auto it = m_caches.find(node);
-    return it == m_caches.end() ? nullptr : it->second.get();
+    return it == m_caches.end() || it->second->kept ? nullptr : it->second.get();
+}
+
+size_t SoftwareNodeDrawer::cachedNodes() const
+{
+    return size_t(std::count_if(m_caches.begin(), m_caches.end(), [](const auto& entry) { return !entry.second->kept; }));
 }
 
 void SoftwareNodeDrawer::freeCache(SObject* node)
 {
     m_caches.erase(node);
     m_cached.forget(node);
+}
+
+void SoftwareNodeDrawer::freeCacheForRebuild(SObject* node)
+{
+    auto it = m_caches.find(node);
+    if (it != m_caches.end()) {
+        if (it->second->buildKey)
+            it->second->kept = true;
+        else
+            m_caches.erase(it);
+    }
+    m_cached.forget(node);
+}
+
+bool SoftwareNodeDrawer::takeKeptEdges(const NodeDrawRequest& r, NodeEdges& kept)
+{
+    if (m_seam && m_seam->hasDrawingList(*r.node))
+        return false;
+    const std::optional<EdgeBuildKey> now = edgeBuildKey(r);
+    int32_t dx = 0, dy = 0;
+    if (!now || !differsOnlyByMove(*kept.buildKey, *now, dx, dy))
+        return false;
+    const bool shortEdges = r.host && r.host->contentVersion() <= render::EdgeBuilder::kLastShortEdgeVersion;
+    if (!movable(kept, dx, dy, now->antialias, shortEdges))
+        return false;
+    moveEdges(kept, dx, dy);
+    kept.buildKey = now;
+    kept.kept = false;
+    return true;
 }
 
 const Scale9Mapping* SoftwareNodeDrawer::scale9For(SObject& node, const TransformState& state, Scale9Mapping& storage,
@@ -265,7 +303,10 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
 {
     SObject& node = *r.node;
     auto it = m_caches.find(&node);
-    if (it != m_caches.end()) {
+    NodeEdges* kept = nullptr;
+    if (it != m_caches.end() && it->second->kept) {
+        kept = it->second.get();
+    } else if (it != m_caches.end()) {
         NodeEdges& cache = *it->second;
         // Sources made before the node had a raster context, and edges made
         // for hit testing when a full draw is asked, are made again.
@@ -283,9 +324,18 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
         node.clearFlags(SObject::kHitEdgesOnly);
     if (versions::collapsedAxisDrawsNothing(node.movieVersion()) && collapsesAxis(r.state->matrix))
         return NodeShape();
+    if (kept) {
+        if (takeKeptEdges(r, *kept)) {
+            ++m_movedDraws;
+            return NodeShape { kept->edges, kept->colors };
+        }
+        m_caches.erase(it);
+    }
     auto cache = std::make_unique<NodeEdges>();
     cache->context = r.context;
     cache->hitTestOnly = r.hitTestOnly;
+    if (!(m_seam && m_seam->hasDrawingList(node)))
+        cache->buildKey = edgeBuildKey(r);
     const NodeKindEntry& kind = m_kinds->of(node.characterType());
     if (kind.draw && !kind.draw(r, *cache, m_seam)) {
         abortContent(node);
@@ -293,6 +343,8 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
     }
     if (node.player() && node.player()->contentAborted())
         return NodeShape();
+    if (cache->buildKey)
+        noteEdgeBox(*cache);
     NodeShape shape { cache->edges, cache->colors };
     if (shape.edges || shape.colors)
         m_caches[&node] = std::move(cache);

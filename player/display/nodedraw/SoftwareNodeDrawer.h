@@ -14,6 +14,7 @@
 // player's content aborted and leaves the node without partial caches.
 
 #include "player/display/nodedraw/CachedNodeDrawing.h"
+#include "player/display/nodedraw/MovedNodeEdges.h"
 #include "player/display/renderpass/NodeDrawer.h"
 #include "render/raster/primitives/RasterPool.h"
 
@@ -44,6 +45,15 @@ struct NodeEdges {
     bool hitTestOnly = false;
     // The layer numbers given to solid sources made by the drawer.
     int32_t layerCounter = 1;
+    // What the edges were built from when a move may keep them
+    // (MovedNodeEdges.h), and the builders' position rules.
+    std::optional<EdgeBuildKey> buildKey;
+    uint8_t positionRules = 0;
+    // The box of the edges' points (empty when there are none).
+    EdgeBox box;
+    // Kept for the node's next draw after a rebuild (not its cache until
+    // that draw takes it).
+    bool kept = false;
 };
 
 // One draw of one node.
@@ -76,6 +86,9 @@ public:
 
     NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) override;
     void freeCache(SObject* node) override;
+    // Keeps the node's edges aside for its next draw, which takes them
+    // again, moved, when only its translation changed (MovedNodeEdges.h).
+    void freeCacheForRebuild(SObject* node) override;
     // Shapes and morph shapes of a movie's definitions, outside nine-slice
     // grids, masks and drawing lists.
     bool drawnByRaster(SObject* node, const TransformState& state, RenderRaster& raster) override;
@@ -102,10 +115,19 @@ public:
     }
     // What the node's last draw left; null when it has nothing.
     const NodeEdges* cacheOf(const SObject* node) const;
-    size_t cachedNodes() const { return m_caches.size(); }
+    size_t cachedNodes() const;
+    // Draws that took kept edges again, moved or not.
+    uint64_t movedDraws() const { return m_movedDraws; }
 
 private:
+    // Whether the kept edges serve 'r'; if so they are moved into place and
+    // the node's cache again.
+    bool takeKeptEdges(const NodeDrawRequest& r, NodeEdges& kept);
+
+    // Every node's last build; a kept one (NodeEdges::kept) serves only
+    // the node's next draw, through takeKeptEdges.
     std::unordered_map<const SObject*, std::unique_ptr<NodeEdges>> m_caches;
+    uint64_t m_movedDraws = 0;
     NodeContentSeam* m_seam = nullptr;
     const NodeKindRegistry* m_kinds;
     CachedNodeDrawing m_cached;

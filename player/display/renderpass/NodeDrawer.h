@@ -29,6 +29,10 @@ public:
     virtual NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) = 0;
     // Drops what draw built for the node.
     virtual void freeCache(SObject* node) = 0;
+    // The same when the node is about to be drawn again after a change of
+    // its own state (the render walk's rebuild): a drawer may keep what it
+    // built to serve that draw.
+    virtual void freeCacheForRebuild(SObject* node) { freeCache(node); }
     // Lets 'raster' draw the node's definition itself (the node neither
     // clipped nor blended); true when it did, and no edges are needed.
     virtual bool drawnByRaster(SObject* node, const TransformState& state, RenderRaster& raster)

@@ -96,8 +96,10 @@ void EdgeBuilder::addCurve(const QuadCurve& segment)
     // Old content keeps no edge wholly above or below its 16-bit rows: a
     // piece there would be dropped however it was split. (Bounds still
     // take every piece.)
-    if (mode == kBuildEdges && shortEdges() && beyondRows(s, kShortEdgeMin, kShortEdgeMax))
+    if (mode == kBuildEdges && shortEdges() && beyondRows(s, kShortEdgeMin, kShortEdgeMax)) {
+        positionRules |= kPlacedByPosition;
         return;
+    }
     QuadCurve w = s;
     int8_t direction = 1;
     if (!capture) {
@@ -127,6 +129,7 @@ void EdgeBuilder::addCurve(const QuadCurve& segment)
                 }
             }
             if (mode == kBuildEdges && beyondRows(w, SRECT::kMaximalMin, SRECT::kMaximalMax)) {
+                positionRules |= kPlacedByPosition;
                 // Rows beyond the maximal rectangle are never painted: a
                 // curve there is cut only where it turns in x (so that its
                 // edges still bound it tightly), not by size, which would
@@ -139,6 +142,8 @@ void EdgeBuilder::addCurve(const QuadCurve& segment)
                 }
             } else {
                 const int32_t dy = int32_t(uint32_t(y2) - uint32_t(y0));
+                if (y2 >= 1 && dy < 0 && y0 < 0)
+                    positionRules |= kPlacedByPosition;
                 if (dy > REdge::kMaxCurveRows || (y2 >= 1 && dy < 0 && y0 < 0) ||
                     (m_contentVersion >= 8 && distance(w.anchor1.x, w.anchor2.x) > REdge::kMaxCurveRows)) {
                     splitInHalves(s);
@@ -193,6 +198,7 @@ void EdgeBuilder::makeEdge(const QuadCurve& s, const QuadCurve& w, int8_t direct
             p->y = int16_t(p->y);
         }
         if (!fits) {
+            positionRules |= kPlacedByPosition;
             SRECT k;
             QuadCurve::controlBounds(k, w);
             if (k.ymax < kShortEdgeMin || k.ymin > kShortEdgeMax)

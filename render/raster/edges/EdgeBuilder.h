@@ -91,6 +91,18 @@ public:
     REdge* edges() const { return m_edges; }
     void clearEdges() { m_edges = nullptr; }
 
+    // What the edges made so far owe to where they lie, so whether the same
+    // segments moved by (dx, dy) would make the same edges moved by (dx, dy):
+    // kPlacedByPosition when a rule read absolute coordinates (16-bit
+    // drops and clamps, rows beyond the maximal rectangle, a miter cut
+    // square), kSnappedToSubsamples when points were snapped to the grid of
+    // the display's sub-samples (the same only for moves by whole cells).
+    // Every other rule reads differences of coordinates and shifts by
+    // floor halves, which a move by whole units keeps.
+    static constexpr uint8_t kPlacedByPosition = 0x1;
+    static constexpr uint8_t kSnappedToSubsamples = 0x2;
+    uint8_t positionRules = 0;
+
     RColor* leftColor = nullptr;
     RColor* rightColor = nullptr;
     uint8_t fillRule = 0;

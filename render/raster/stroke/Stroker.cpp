@@ -114,17 +114,21 @@ int32_t Stroker::snapCoordinate(int32_t v) const
 // Pixel hinting puts every point on pixel centres (an odd number of whole
 // pixels wide) or boundaries (even). Without it, long axis-aligned lines of
 // 1, 2 or 3 whole pixels are snapped the same way at sizes 2 and 4.
-void Stroker::snap(QuadCurve& g) const
+void Stroker::snap(QuadCurve& g)
 {
     int32_t s = subsamples;
     if (hinted() && isGridSize(s)) {
+        positionRules |= kSnappedToSubsamples;
         for (SPOINT* p : {&g.anchor1, &g.control, &g.anchor2}) {
             p->x = snapCoordinate(p->x);
             p->y = snapCoordinate(p->y);
         }
     } else if (!hinted() && g.isLine && (s == 2 || s == 4) && width % s == 0 && width / s <= 3) {
         int32_t minimumLength = s == 2 ? 7 : 13;
-        auto to = [&](int32_t v) { return width / s == 2 ? boundaryOf(v, s) : centreOf(v, s); };
+        auto to = [&](int32_t v) {
+            positionRules |= kSnappedToSubsamples;
+            return width / s == 2 ? boundaryOf(v, s) : centreOf(v, s);
+        };
         if (g.anchor1.x == g.anchor2.x && std::abs(g.anchor2.y - g.anchor1.y) >= minimumLength)
             g.anchor1.x = g.anchor2.x = to(g.anchor1.x);
         else if (g.anchor1.y == g.anchor2.y && std::abs(g.anchor2.x - g.anchor1.x) >= minimumLength)
@@ -305,6 +309,7 @@ void Stroker::drawDot()
         return;
     }
     if (hinted() && isGridSize(subsamples)) {
+        positionRules |= kSnappedToSubsamples;
         pen.x = top.x = bottom.x = snapCoordinate(pen.x);
         top.y = snapCoordinate(top.y);
         bottom.y = snapCoordinate(bottom.y);

@@ -101,7 +101,7 @@ private:
     bool decideCentreLines(const RColor* colour) const;
 
     void emitLine(const SPOINT& p, const SPOINT& q);
-    void snap(QuadCurve& segment) const;
+    void snap(QuadCurve& segment);
     int32_t snapCoordinate(int32_t v) const;
     // Where the stroke starts (false when it had started already), and
     // where its last piece ends.

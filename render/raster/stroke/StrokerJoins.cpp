@@ -107,7 +107,9 @@ void Stroker::addMiterJoin(const QuadCurve& previous, const QuadCurve& current, 
                 emit({e, m, f});
                 return;
             }
-            // Cut square at limit / 2 from the centre.
+            // Cut square at limit / 2 from the centre (in floats of the
+            // points themselves, so not the same cut once moved).
+            positionRules |= kPlacedByPosition;
             float k = 1 - limit / length;
             FloatPair q {float(m.x) + cm.x * k, float(m.y) + cm.y * k};
             FloatPair cut {-(float(centre.y) - float(m.y)), float(centre.x) - float(m.x)};
