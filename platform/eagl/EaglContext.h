@@ -3,8 +3,9 @@
 // one display context. It draws into framebuffer objects only; the
 // drawable is an EaglLayer's renderbuffer. A context made for a window
 // (an X11 window of a stage view) lives on that window's display and
-// presents by blitting a framebuffer into the window's framebuffer 0 and
-// swapping.
+// presents by blitting a framebuffer into the window's framebuffer 0,
+// placed as WindowPlacement places a picture in a window (scaled to fit,
+// centred on black), and swapping.
 
 #include "platform/eagl/EglDisplay.h"
 
@@ -39,13 +40,16 @@ public:
     static void* procAddress(const char* name);
     bool hasWindow() const { return m_surface != nullptr; }
     // Blits the framebuffer's lower-left width x height into the window's
-    // framebuffer 0 and swaps; false without a window or when EGL refuses.
+    // framebuffer 0, scaled and centred on black into the window's size of
+    // the moment (placeInWindow), and swaps; false without a window or
+    // when EGL refuses.
     // The context is current without a surface again afterwards.
     bool presentToWindow(uint32_t framebuffer, int32_t width, int32_t height);
 
 private:
     EaglContext() = default;
 
+    void clearToBlack();
     static std::unique_ptr<EaglContext> make(std::shared_ptr<EglDisplay> display, const EaglWindow* window, std::string& error);
 
     std::shared_ptr<EglDisplay> m_display;
