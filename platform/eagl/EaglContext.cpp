@@ -2,6 +2,7 @@
 
 #include "platform/eagl/GlFunctions.h"
 #include "platform/eagl/WindowPlacement.h"
+#include "platform/eagl/WindowQuad.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -84,6 +85,8 @@ std::unique_ptr<EaglContext> EaglContext::make(std::shared_ptr<EglDisplay> displ
 
 EaglContext::~EaglContext()
 {
+    if (m_quad && makeCurrent())
+        m_quad.reset();
     releaseCurrent();
     if (m_surface)
         eglDestroySurface(m_display->handle(), m_surface);
@@ -113,20 +116,29 @@ bool EaglContext::presentToWindow(uint32_t framebuffer, int32_t width, int32_t h
     }
     const WindowPlacement placed = placeInWindow(width, height, windowWidth, windowHeight);
     const GlFunctions& g = gl();
-    bool shown = g.glBlitFramebuffer != nullptr && placed.width > 0;
+    bool shown = placed.width > 0;
     if (shown) {
+        const GLboolean scissor = g.glIsEnabled(GL_SCISSOR_TEST);
         g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         g.glDisable(GL_SCISSOR_TEST);
         if (placed.width < windowWidth || placed.height < windowHeight)
             clearToBlack();
-        g.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        // Window rows count from the top, framebuffer rows from the bottom.
-        const int32_t bottom = windowHeight - placed.y - placed.height;
-        g.glBlitFramebuffer(0, 0, width, height, placed.x, bottom, placed.x + placed.width, bottom + placed.height, GL_COLOR_BUFFER_BIT,
-                            placed.wholeMultiples ? GL_NEAREST : GL_LINEAR);
+        if (g.glBlitFramebuffer && m_windowPresent == WindowPresent::Blit) {
+            g.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+            g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            // Window rows count from the top, framebuffer rows from the bottom.
+            const int32_t bottom = windowHeight - placed.y - placed.height;
+            g.glBlitFramebuffer(0, 0, width, height, placed.x, bottom, placed.x + placed.width, bottom + placed.height,
+                                GL_COLOR_BUFFER_BIT, placed.wholeMultiples ? GL_NEAREST : GL_LINEAR);
+        } else {
+            if (!m_quad)
+                m_quad = std::make_unique<WindowQuad>();
+            shown = m_quad->draw(framebuffer, width, height, placed, windowHeight);
+        }
         g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        shown = eglSwapBuffers(handle, m_surface) == EGL_TRUE;
+        if (scissor)
+            g.glEnable(GL_SCISSOR_TEST);
+        shown = shown && eglSwapBuffers(handle, m_surface) == EGL_TRUE;
     }
     if (m_surfaceless)
         eglMakeCurrent(handle, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);

@@ -94,9 +94,11 @@ std::vector<uint32_t> windowPixels(const ShellWindow& window, int32_t& width, in
 // picture, its top row at the top as the stage's drawable has it.
 class GlPicture {
 public:
-    explicit GlPicture(const ShellWindow& window)
+    explicit GlPicture(const ShellWindow& window, eagl::EaglContext::WindowPresent how = eagl::EaglContext::WindowPresent::Blit)
     {
         m_context = eagl::EaglContext::createForWindow(*window.glWindow(), m_error);
+        if (m_context)
+            m_context->setWindowPresent(how);
     }
     ~GlPicture()
     {
@@ -223,8 +225,11 @@ TEST(ShellGlWindow, TheStageIsScaledIntoTheWindowWhereTheSoftwareWindowShowsIt)
         { "300x700 in 600x400: scaled down, bars left and right", 600, 400, 300, 700, 600, 400 },
     };
     base::SpinLock lock;
+    using Present = eagl::EaglContext::WindowPresent;
+    for (const Present how : { Present::Blit, Present::Quad })
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(how == Present::Blit ? "through a framebuffer blit" : "through a textured quad");
         const eagl::WindowPlacement placed = eagl::placeInWindow(c.stageWidth, c.stageHeight, c.shownWidth, c.shownHeight);
         const Colour colour = placed.wholeMultiples ? Colour(namedColour) : gradient(c.stageWidth, c.stageHeight);
         const std::unique_ptr<render::CpuPixelStore> store = storeOf(lock, c.stageWidth, c.stageHeight, colour);
@@ -249,7 +254,7 @@ TEST(ShellGlWindow, TheStageIsScaledIntoTheWindowWhereTheSoftwareWindowShowsIt)
         std::unique_ptr<ShellWindow> window = ShellWindow::openGl("qrishell-gl", c.windowWidth, c.windowHeight, c.stageWidth,
                                                                   c.stageHeight, error);
         ASSERT_TRUE(window) << error;
-        GlPicture gl(*window);
+        GlPicture gl(*window, how);
         ASSERT_TRUE(gl.ok()) << gl.error();
         ASSERT_TRUE(gl.present(c.stageWidth, c.stageHeight, colour));
         ASSERT_TRUE(store->lock(nullptr, 0));
@@ -362,6 +367,79 @@ TEST(ShellGlWindow, TheLaunchImageShowsUntilTheFirstFrameAndTheWindowTurnsWithTh
     window->pointersToStage(pointers);
     EXPECT_FLOAT_EQ(pointers[0].x, 50.5f);
     EXPECT_FLOAT_EQ(pointers[0].y, 25.5f);
+}
+
+// The quad present (for drivers without framebuffer blits) changes GL state
+// the stage's caches know nothing of: it puts back every piece of it.
+TEST(ShellGlWindow, TheQuadPresentLeavesTheContextsStateAsItFoundIt)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X server: window-present.sh runs this under Xvfb";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string error;
+    std::unique_ptr<ShellWindow> window = ShellWindow::openGl("qrishell-gl", 400, 300, 200, 100, error);
+    ASSERT_TRUE(window) << error;
+    GlPicture gl(*window, eagl::EaglContext::WindowPresent::Quad);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    ASSERT_TRUE(gl.present(200, 100, namedColour));
+    const eagl::GlFunctions& g = eagl::gl();
+    // A state no present would leave behind.
+    GLuint texture = 0, buffer = 0;
+    g.glGenTextures(1, &texture);
+    g.glGenBuffers(1, &buffer);
+    g.glActiveTexture(GL_TEXTURE0);
+    g.glBindTexture(GL_TEXTURE_2D, texture);
+    g.glActiveTexture(GL_TEXTURE3);
+    g.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    g.glBufferData(GL_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+    g.glVertexAttribPointer(0, 3, GL_UNSIGNED_BYTE, GL_TRUE, 12, reinterpret_cast<const void*>(8));
+    g.glVertexAttribDivisor(0, 2);
+    g.glEnableVertexAttribArray(0);
+    g.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    g.glViewport(3, 5, 17, 19);
+    g.glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    g.glClearColor(0.25f, 0.5f, 0.75f, 1);
+    for (GLenum on : { GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_POLYGON_OFFSET_FILL })
+        g.glEnable(on);
+    auto state = [&] {
+        std::vector<GLint> values;
+        GLint one = 0, four[4] = {};
+        for (GLenum name : { GL_CURRENT_PROGRAM, GL_ACTIVE_TEXTURE, GL_ARRAY_BUFFER_BINDING }) {
+            g.glGetIntegerv(name, &one);
+            values.push_back(one);
+        }
+        g.glGetIntegerv(GL_VIEWPORT, four);
+        values.insert(values.end(), four, four + 4);
+        GLboolean mask[4] = {};
+        g.glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        values.insert(values.end(), mask, mask + 4);
+        GLfloat clear[4] = {};
+        g.glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        for (GLfloat c : clear)
+            values.push_back(GLint(c * 1000));
+        for (GLenum on : { GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_POLYGON_OFFSET_FILL, GL_DITHER })
+            values.push_back(g.glIsEnabled(on));
+        for (GLenum name : { GL_VERTEX_ATTRIB_ARRAY_ENABLED, GL_VERTEX_ATTRIB_ARRAY_SIZE, GL_VERTEX_ATTRIB_ARRAY_TYPE,
+                             GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, GL_VERTEX_ATTRIB_ARRAY_STRIDE, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING,
+                             GL_VERTEX_ATTRIB_ARRAY_DIVISOR }) {
+            g.glGetVertexAttribiv(0, name, &one);
+            values.push_back(one);
+        }
+        void* pointer = nullptr;
+        g.glGetVertexAttribPointerv(0, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        values.push_back(GLint(reinterpret_cast<intptr_t>(pointer)));
+        g.glActiveTexture(GL_TEXTURE0);
+        g.glGetIntegerv(GL_TEXTURE_BINDING_2D, &one);
+        values.push_back(one);
+        g.glActiveTexture(GL_TEXTURE3);
+        return values;
+    };
+    const std::vector<GLint> before = state();
+    // Scaled by a fraction into a window the picture does not fill.
+    ASSERT_TRUE(gl.present(500, 100, namedColour));
+    EXPECT_EQ(state(), before);
+    g.glDeleteTextures(1, &texture);
+    g.glDeleteBuffers(1, &buffer);
 }
 
 } // namespace
