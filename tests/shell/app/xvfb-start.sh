@@ -52,17 +52,27 @@ find_window() {
 
 # stage_in_window STAGE_WIDTH STAGE_HEIGHT (after find_window): how qrishell
 # shows a stage in its window, by whole multiples, centred: sets scale,
-# left and top (the stage's corner in the window).
+# left and top (the stage's corner in the window), shown_width and
+# shown_height (the stage's size there); in a window that cannot hold it
+# once, scale 0 and the stage scaled down (stage_fitted_in_window).
 stage_in_window() {
   local across=$((width / $1)) down=$((height / $2))
   scale=$(( across < down ? across : down ))
-  (( scale >= 1 )) || { echo "the ${width}x${height} window cannot hold the $1x$2 stage" >&2; exit 1; }
-  left=$(( (width - $1 * scale) / 2 ))
-  top=$(( (height - $2 * scale) / 2 ))
+  stage_width=$1 stage_height=$2
+  if (( scale < 1 )); then
+    scale=0
+    stage_fitted_in_window "$1" "$2"
+    return
+  fi
+  shown_width=$(( $1 * scale )) shown_height=$(( $2 * scale ))
+  left=$(( (width - shown_width) / 2 ))
+  top=$(( (height - shown_height) / 2 ))
 }
 
 # stage_at SX SY: the pointer to a stage pixel through the window's scale.
-stage_at() { xdotool mousemove --sync $((x + left + $1 * scale)) $((y + top + $2 * scale)); }
+stage_at() {
+  xdotool mousemove --sync $((x + left + $1 * shown_width / stage_width)) $((y + top + $2 * shown_height / stage_height))
+}
 
 # stage_fitted_in_window STAGE_WIDTH STAGE_HEIGHT (after find_window): how
 # qrishell shows a stage in a window that cannot hold it once: scaled down
