@@ -1,6 +1,8 @@
 #include "platform/eagl/EaglContext.h"
 
 #include "platform/eagl/GlFunctions.h"
+#include "platform/eagl/WindowPlacement.h"
+#include "platform/eagl/WindowQuad.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -83,6 +85,8 @@ std::unique_ptr<EaglContext> EaglContext::make(std::shared_ptr<EglDisplay> displ
 
 EaglContext::~EaglContext()
 {
+    if (m_quad && makeCurrent())
+        m_quad.reset();
     releaseCurrent();
     if (m_surface)
         eglDestroySurface(m_display->handle(), m_surface);
@@ -104,19 +108,57 @@ bool EaglContext::presentToWindow(uint32_t framebuffer, int32_t width, int32_t h
     EGLDisplay handle = m_display->handle();
     if (!eglMakeCurrent(handle, m_surface, m_surface, m_context))
         return false;
+    // The window's size as it is now (it turns and goes full screen).
+    EGLint windowWidth = 0, windowHeight = 0;
+    if (!eglQuerySurface(handle, m_surface, EGL_WIDTH, &windowWidth) || !eglQuerySurface(handle, m_surface, EGL_HEIGHT, &windowHeight)) {
+        windowWidth = width;
+        windowHeight = height;
+    }
+    const WindowPlacement placed = placeInWindow(width, height, windowWidth, windowHeight);
     const GlFunctions& g = gl();
-    bool shown = g.glBlitFramebuffer != nullptr;
+    bool shown = placed.width > 0;
     if (shown) {
-        g.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        g.glDisable(GL_SCISSOR_TEST);
-        g.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const GLboolean scissor = g.glIsEnabled(GL_SCISSOR_TEST);
         g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        shown = eglSwapBuffers(handle, m_surface) == EGL_TRUE;
+        g.glDisable(GL_SCISSOR_TEST);
+        if (placed.width < windowWidth || placed.height < windowHeight)
+            clearToBlack();
+        if (g.glBlitFramebuffer && m_windowPresent == WindowPresent::Blit) {
+            g.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+            g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            // Window rows count from the top, framebuffer rows from the bottom.
+            const int32_t bottom = windowHeight - placed.y - placed.height;
+            g.glBlitFramebuffer(0, 0, width, height, placed.x, bottom, placed.x + placed.width, bottom + placed.height,
+                                GL_COLOR_BUFFER_BIT, placed.wholeMultiples ? GL_NEAREST : GL_LINEAR);
+        } else {
+            if (!m_quad)
+                m_quad = std::make_unique<WindowQuad>();
+            shown = m_quad->draw(framebuffer, width, height, placed, windowHeight);
+        }
+        g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (scissor)
+            g.glEnable(GL_SCISSOR_TEST);
+        shown = shown && eglSwapBuffers(handle, m_surface) == EGL_TRUE;
     }
     if (m_surfaceless)
         eglMakeCurrent(handle, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
     return shown;
+}
+
+// Clears the bound framebuffer to opaque black, leaving the clear colour
+// and the colour mask as the context's users set them.
+void EaglContext::clearToBlack()
+{
+    const GlFunctions& g = gl();
+    GLfloat colour[4] = {};
+    GLboolean mask[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
+    g.glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    g.glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    g.glClearColor(0, 0, 0, 1);
+    g.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    g.glClear(GL_COLOR_BUFFER_BIT);
+    g.glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    g.glColorMask(mask[0], mask[1], mask[2], mask[3]);
 }
 
 bool EaglContext::isCurrent() const

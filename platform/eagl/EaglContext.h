@@ -3,8 +3,9 @@
 // one display context. It draws into framebuffer objects only; the
 // drawable is an EaglLayer's renderbuffer. A context made for a window
 // (an X11 window of a stage view) lives on that window's display and
-// presents by blitting a framebuffer into the window's framebuffer 0 and
-// swapping.
+// presents by copying a framebuffer into the window's framebuffer 0,
+// placed as WindowPlacement places a picture in a window (scaled to fit,
+// centred on black), and swapping.
 
 #include "platform/eagl/EglDisplay.h"
 
@@ -12,6 +13,8 @@
 #include <string>
 
 namespace eagl {
+
+class WindowQuad;
 
 // The native window a context presents into: an X11 connection (Display*)
 // and a window of it.
@@ -38,20 +41,29 @@ public:
     // The entry point of that name, or null.
     static void* procAddress(const char* name);
     bool hasWindow() const { return m_surface != nullptr; }
-    // Blits the framebuffer's lower-left width x height into the window's
-    // framebuffer 0 and swaps; false without a window or when EGL refuses.
+    // Copies the framebuffer's lower-left width x height into the window's
+    // framebuffer 0, scaled and centred on black into the window's size of
+    // the moment (placeInWindow), and swaps; false without a window or
+    // when EGL refuses.
     // The context is current without a surface again afterwards.
     bool presentToWindow(uint32_t framebuffer, int32_t width, int32_t height);
+    // How presentToWindow copies: a framebuffer blit where the driver has
+    // one, else (or asked for Quad) a textured quad (WindowQuad.h).
+    enum class WindowPresent { Blit, Quad };
+    void setWindowPresent(WindowPresent how) { m_windowPresent = how; }
 
 private:
     EaglContext() = default;
 
+    void clearToBlack();
     static std::unique_ptr<EaglContext> make(std::shared_ptr<EglDisplay> display, const EaglWindow* window, std::string& error);
 
     std::shared_ptr<EglDisplay> m_display;
     void* m_context = nullptr;
     void* m_surface = nullptr;
     bool m_surfaceless = true;
+    WindowPresent m_windowPresent = WindowPresent::Blit;
+    std::unique_ptr<WindowQuad> m_quad;
 };
 
 } // namespace eagl

@@ -70,6 +70,7 @@
     X(void, glVertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (index, x, y, z, w)) \
     X(void, glVertexAttribDivisor, (GLuint index, GLuint divisor), (index, divisor)) \
     X(void, glGetVertexAttribiv, (GLuint index, GLenum pname, GLint* value), (index, pname, value)) \
+    X(void, glGetVertexAttribPointerv, (GLuint index, GLenum pname, void** pointer), (index, pname, pointer)) \
     X(void, glVertexAttribPointer, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer), (index, size, type, normalized, stride, pointer)) \
     X(GLuint, glCreateShader, (GLenum kind), (kind)) \
     X(void, glShaderSource, (GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths), (shader, count, strings, lengths)) \

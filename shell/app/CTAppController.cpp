@@ -896,14 +896,16 @@ void CTAppController::openStage()
     const int32_t engine = CTPlayerConfiguration(m_descriptor, UserDefaults::load(m_sandbox->root())).renderingEngineType();
     client->setRenderingEngineType(engine);
     client->setGlContextsAllowed(m_options.headless);
-    // Under the GL engines a window is the stage itself, opened before the
-    // content runs: the view's GL context presents into it, and a Stage3D
-    // asked for at the start finds that context. Where no GL window can be
+    // Under the GL engines the window is opened before the content runs:
+    // the view's GL context presents into it (the stage scaled into it as
+    // in the software window), and a Stage3D asked for at the start finds
+    // that context. Where no GL window can be
     // had (no X11 display) openWindow shows the stage in software, as
     // under the other engines.
     if (!m_options.headless && (engine == CTPlayerConfiguration::kGPUEngine || engine == CTPlayerConfiguration::kDirectEngine)) {
         std::string noGlWindow;
-        m_window = ShellWindow::openGl("qrishell", width, height, noGlWindow);
+        const coreplayer::StageSetup screen = deviceStage();
+        m_window = ShellWindow::openGl("qrishell", screen.width, screen.height, width, height, noGlWindow);
         if (m_window) {
             client->setGlWindow(m_window->glWindow());
             client->setGlContextsAllowed(true);
@@ -1290,6 +1292,8 @@ void CTAppController::deliverWindowEvents()
         m_session->enter([&] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { m_secondaryWindows->closedByUser(id); }); });
     for (coreplayer::AppEvent event : events.lifecycle)
         lifecycle(event);
+    if (m_window)
+        m_window->pointersToStage(events.pointers);
     for (const WindowPointer& pointer : events.pointers)
         pointerFromWindow(pointer);
     fingersFromWindow(events.fingers);

@@ -3,6 +3,8 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "shell/view/SdlScreenTexture.h"
 
+#include "platform/eagl/WindowPlacement.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -12,27 +14,33 @@
 
 namespace shell {
 
-std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t windowWidth, int32_t windowHeight,
-                                               int32_t width, int32_t height, std::string& error)
+namespace {
+
+// A window of width x height on this screen: within the screen's usable
+// area (the pad's 1536x2048 is taller than most screens), keeping its shape.
+void fitToScreen(int32_t& width, int32_t& height)
+{
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        usable = SDL_Rect {};
+    eagl::fitWithin(width, height, usable.w, usable.h);
+}
+
+} // namespace
+
+bool ShellWindow::openWithRenderer(const std::string& title, int32_t windowWidth, int32_t windowHeight, int32_t width, int32_t height,
+                                   std::string& error)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no window: ") + SDL_GetError();
-        return nullptr;
+        return false;
     }
-    std::unique_ptr<ShellWindow> window(new ShellWindow());
-    // A window taller or wider than the screen's usable area (the pad's
-    // 1536x2048 on most screens) is shown scaled down to fit, keeping its
-    // shape.
-    int32_t shownWidth = std::max(1, windowWidth), shownHeight = std::max(1, windowHeight);
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const double scale = std::min({ 1.0, double(usable.w) / shownWidth, double(usable.h) / shownHeight });
-        shownWidth = std::max(1, int32_t(std::floor(shownWidth * scale)));
-        shownHeight = std::max(1, int32_t(std::floor(shownHeight * scale)));
-    }
+    m_videoStarted = true;
+    int32_t shownWidth = windowWidth, shownHeight = windowHeight;
+    fitToScreen(shownWidth, shownHeight);
     // Whole multiples keep every stage pixel a block of the same colour;
     // a window smaller than the stage is blended down to it.
-    const bool wholeMultiples = shownWidth >= width && shownHeight >= height;
+    const bool wholeMultiples = eagl::placeInWindow(width, height, shownWidth, shownHeight).wholeMultiples;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, wholeMultiples ? "nearest" : "linear");
     // The software renderer's pixels reach the screen through the window
     // system's own framebuffer. SDL would otherwise copy them through an
@@ -40,34 +48,38 @@ std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t
     // its blocks to the end of the process and is unloaded when the video
     // subsystem quits.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, shownWidth, shownHeight, 0);
-    if (window->m_window)
-        window->m_renderer = SDL_CreateRenderer(window->m_window, -1, SDL_RENDERER_SOFTWARE);
-    if (window->m_renderer && SDL_RenderSetLogicalSize(window->m_renderer, width, height) == 0 &&
-        SDL_RenderSetIntegerScale(window->m_renderer, wholeMultiples ? SDL_TRUE : SDL_FALSE) == 0)
-        window->m_texture = std::make_unique<SdlScreenTexture>(window->m_renderer, width, height);
-    if (!window->m_texture || !window->m_texture->ok()) {
-        error = std::string("no window: ") + (window->m_texture ? window->m_texture->error() : std::string(SDL_GetError()));
-        return nullptr;
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, shownWidth, shownHeight, 0);
+    if (m_window)
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (m_renderer && SDL_RenderSetLogicalSize(m_renderer, width, height) == 0 &&
+        SDL_RenderSetIntegerScale(m_renderer, wholeMultiples ? SDL_TRUE : SDL_FALSE) == 0)
+        m_texture = std::make_unique<SdlScreenTexture>(m_renderer, width, height);
+    if (!m_texture || !m_texture->ok()) {
+        error = std::string("no window: ") + (m_texture ? m_texture->error() : std::string(SDL_GetError()));
+        return false;
     }
     // Typing reaches content only while an editor has the keyboard.
     SDL_StopTextInput();
+    return true;
+}
+
+std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t windowWidth, int32_t windowHeight,
+                                               int32_t width, int32_t height, std::string& error)
+{
+    std::unique_ptr<ShellWindow> window(new ShellWindow());
+    if (!window->openWithRenderer(title, windowWidth, windowHeight, width, height, error))
+        return nullptr;
     return window;
 }
 
-std::unique_ptr<ShellWindow> ShellWindow::openGl(const std::string& title, int32_t stageWidth, int32_t stageHeight, std::string& error)
+std::unique_ptr<ShellWindow> ShellWindow::openGl(const std::string& title, int32_t windowWidth, int32_t windowHeight, int32_t stageWidth,
+                                                 int32_t stageHeight, std::string& error)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("no window: ") + SDL_GetError();
-        return nullptr;
-    }
     std::unique_ptr<ShellWindow> window(new ShellWindow());
-    window->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, std::max(1, stageWidth),
-                                        std::max(1, stageHeight), 0);
-    if (!window->m_window) {
-        error = std::string("no window: ") + SDL_GetError();
+    // The renderer shows what comes before the first GL present (the
+    // launch image) as a software window would; the first frame drops it.
+    if (!window->openWithRenderer(title, windowWidth, windowHeight, std::max(1, stageWidth), std::max(1, stageHeight), error))
         return nullptr;
-    }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window->m_window, &info) || info.subsystem != SDL_SYSWM_X11) {
@@ -75,18 +87,42 @@ std::unique_ptr<ShellWindow> ShellWindow::openGl(const std::string& title, int32
         return nullptr;
     }
     window->m_glWindow = eagl::EaglWindow { info.info.x11.display, info.info.x11.window };
-    SDL_StopTextInput();
+    window->m_glStageWidth = std::max(1, stageWidth);
+    window->m_glStageHeight = std::max(1, stageHeight);
     return window;
 }
 
 ShellWindow::~ShellWindow()
 {
-    m_texture.reset();
-    if (m_renderer)
-        SDL_DestroyRenderer(m_renderer);
+    dropRenderer();
     if (m_window)
         SDL_DestroyWindow(m_window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (m_videoStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void ShellWindow::dropRenderer()
+{
+    if (m_texture)
+        m_rowsOfOldTextures += m_texture->rowsUploaded();
+    m_texture.reset();
+    m_mirroredScreen.reset();
+    if (m_renderer)
+        SDL_DestroyRenderer(m_renderer);
+    m_renderer = nullptr;
+}
+
+void ShellWindow::turnWith(int32_t width, int32_t height, int32_t shownWidth, int32_t shownHeight)
+{
+    if (width == shownWidth || width != shownHeight || height != shownWidth)
+        return;
+    if (isFullScreen()) {
+        std::swap(m_windowedWidth, m_windowedHeight);
+    } else {
+        int32_t windowWidth = 0, windowHeight = 0;
+        SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+        SDL_SetWindowSize(m_window, windowHeight, windowWidth);
+    }
 }
 
 bool ShellWindow::fitTexture(const render::LockablePixelStore& store)
@@ -97,15 +133,7 @@ bool ShellWindow::fitTexture(const render::LockablePixelStore& store)
         return true;
     // The stage turned: the window turns with it; any other new size is
     // scaled into the window as it is.
-    if (store.width() == m_texture->height() && store.height() == m_texture->width()) {
-        if (isFullScreen()) {
-            std::swap(m_windowedWidth, m_windowedHeight);
-        } else {
-            int32_t width = 0, height = 0;
-            SDL_GetWindowSize(m_window, &width, &height);
-            SDL_SetWindowSize(m_window, height, width);
-        }
-    }
+    turnWith(store.width(), store.height(), m_texture->width(), m_texture->height());
     auto texture = std::make_unique<SdlScreenTexture>(m_renderer, store.width(), store.height());
     if (!texture->ok() || SDL_RenderSetLogicalSize(m_renderer, store.width(), store.height()) != 0)
         return false;
@@ -133,6 +161,15 @@ void ShellWindow::uploadScreenRows(const render::LockablePixelStore& screen, con
 
 void ShellWindow::showScreen(const render::LockablePixelStore& screen, const uint8_t* pixels)
 {
+    if (m_glWindow) {
+        // GL presented the stage: what the renderer showed before is gone,
+        // and the window turns with the stage.
+        dropRenderer();
+        turnWith(screen.width(), screen.height(), m_glStageWidth, m_glStageHeight);
+        m_glStageWidth = screen.width();
+        m_glStageHeight = screen.height();
+        return;
+    }
     if (!fitTexture(screen))
         return;
     if (m_mirroredScreen != screen.serial()) {
@@ -163,6 +200,18 @@ std::vector<uint32_t> ShellWindow::readFrame(int32_t& width, int32_t& height) co
     height = argb->h;
     SDL_FreeSurface(argb);
     return pixels;
+}
+
+void ShellWindow::pointersToStage(std::vector<WindowPointer>& pointers) const
+{
+    if (!m_glWindow || m_renderer)
+        return;
+    int32_t width = 0, height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    const eagl::WindowPlacement placed = eagl::placeInWindow(m_glStageWidth, m_glStageHeight, width, height);
+    for (WindowPointer& pointer : pointers)
+        if (pointer.kind != WindowPointer::Kind::Cancel)
+            placed.toPicture(pointer.x, pointer.y, m_glStageWidth, m_glStageHeight);
 }
 
 bool ShellWindow::setFullScreen(bool on)

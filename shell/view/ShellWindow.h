@@ -14,10 +14,13 @@
 // Memory warnings never come from here. A touchscreen's fingers are handed
 // on as SDL gives them, for the stage view's touch source (SdlTouchSource.h).
 //
-// A GL window (openGl) has neither renderer nor texture: a GL display
-// context on its X11 display presents the stage into it, at the stage's
-// size (the window is the stage, not scaled), and the pictures handed to
-// show and showScreen are not shown.
+// A GL window (openGl) is sized and placed the same way, but a GL display
+// context on its X11 display presents the stage into it, scaled and
+// centred by the same rule (platform/eagl/WindowPlacement.h). Until its
+// first frame is presented the window shows what show() is given (the
+// launch image) through a renderer as above; from then on only GL draws
+// into it, showScreen turns the window with the stage and the pictures
+// handed to show are not shown.
 
 #include "player/session/replay/AppInputLines.h"
 
@@ -87,9 +90,12 @@ public:
     // cannot open the window.
     static std::unique_ptr<ShellWindow> open(const std::string& title, int32_t windowWidth, int32_t windowHeight,
                                              int32_t stageWidth, int32_t stageHeight, std::string& error);
-    // A GL window of the stage's size; null, with a message in 'error',
-    // when SDL2 cannot open it or it is no X11 window GL can present into.
-    static std::unique_ptr<ShellWindow> openGl(const std::string& title, int32_t stageWidth, int32_t stageHeight, std::string& error);
+    // A GL window of windowWidth x windowHeight (scaled down to fit the
+    // screen as open's) for a stage of stageWidth x stageHeight; null, with
+    // a message in 'error', when SDL2 cannot open it or it is no X11
+    // window GL can present into.
+    static std::unique_ptr<ShellWindow> openGl(const std::string& title, int32_t windowWidth, int32_t windowHeight, int32_t stageWidth,
+                                               int32_t stageHeight, std::string& error);
     ~ShellWindow();
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
@@ -105,7 +111,8 @@ public:
     // Presents the screen store: its rows are in the texture already when
     // it last showed this store; the whole store is uploaded when it did
     // not (the first present, a new store after a resize, another picture
-    // shown since), turning the window as show does.
+    // shown since), turning the window as show does. A GL window has
+    // presented it already: the call only turns the window with it.
     void showScreen(const render::LockablePixelStore& screen, const uint8_t* pixels);
     // The rows uploaded into the window's textures so far.
     int64_t rowsUploaded() const;
@@ -113,6 +120,9 @@ public:
     // when they cannot be read (a renderer that draws elsewhere than the
     // window's surface, a GL window).
     std::vector<uint32_t> readFrame(int32_t& width, int32_t& height) const;
+    // The pointers' positions, window pixels in a GL window, as stage
+    // pixels (a renderer's window has them so from SDL already).
+    void pointersToStage(std::vector<WindowPointer>& pointers) const;
     // Everything SDL queued since the last call, through translate(): the
     // lifecycle events returned, the other kinds into the lists given (a
     // kind without a list is dropped). For a caller that is no client of
@@ -142,7 +152,17 @@ public:
 
 private:
     ShellWindow() = default;
+    // Opens the SDL2 window, fitted to the screen, with its renderer and a
+    // texture of the stage's size; false, with 'error' set, when it cannot.
+    bool openWithRenderer(const std::string& title, int32_t windowWidth, int32_t windowHeight, int32_t stageWidth, int32_t stageHeight,
+                          std::string& error);
+    void dropRenderer();
+    // Turns the window (or its size out of full screen) when a picture of
+    // width x height is the one shown so far (shownWidth x shownHeight)
+    // turned: the stage turned.
+    void turnWith(int32_t width, int32_t height, int32_t shownWidth, int32_t shownHeight);
     SDL_Window* m_window = nullptr;
+    bool m_videoStarted = false;
     SDL_Renderer* m_renderer = nullptr;
     // Fits the texture to a store's size (turning the window when the
     // store is the texture turned); false when no texture of it can be had.
@@ -156,6 +176,8 @@ private:
     // The window's size before it went full screen (turned with the stage meanwhile).
     int32_t m_windowedWidth = 0, m_windowedHeight = 0;
     std::optional<eagl::EaglWindow> m_glWindow;
+    // The stage a GL window shows, as last presented.
+    int32_t m_glStageWidth = 0, m_glStageHeight = 0;
 };
 
 } // namespace shell

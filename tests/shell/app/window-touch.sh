@@ -6,15 +6,22 @@
 # the window). The first finger is the mouse,
 # so the content hears each press and release on its stage at the clicked
 # window pixel divided by the scale (less the stage's corner). Exit
-# 77 (skipped) without Xvfb, xwininfo or xdotool.
-# Usage: window-touch.sh QRISHELL BUNDLE
+# 77 (skipped) without Xvfb, xwininfo or xdotool. XVFB_SCREEN sets the
+# screen (one smaller than the stage shows it scaled down); with RENDER
+# (direct or gpu) the window is presented through GL.
+# Usage: window-touch.sh QRISHELL BUNDLE [RENDER]
 set -uo pipefail
 qrishell="$1" bundle="$2"
+render=()
+if [[ $# -gt 2 ]]; then
+  render=(--render "$3")
+  export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=2 LP_NATIVE_VECTOR_WIDTH=128
+fi
 for tool in Xvfb xwininfo xdotool; do command -v "$tool" >/dev/null || exit 77; done
 source "$(dirname "$0")/xvfb-start.sh"
-start_xvfb 800x1200x24
+start_xvfb "${XVFB_SCREEN:-800x1200x24}"
 export DISPLAY="$display"
-SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace --seed 5 >"$work/window.log" 2>&1 &
+SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" ${render[@]+"${render[@]}"} --trace --seed 5 >"$work/window.log" 2>&1 &
 run=$!
 find_window qrishell
 stage_in_window 640 1136

@@ -52,37 +52,76 @@ find_window() {
 
 # stage_in_window STAGE_WIDTH STAGE_HEIGHT (after find_window): how qrishell
 # shows a stage in its window, by whole multiples, centred: sets scale,
-# left and top (the stage's corner in the window).
+# left and top (the stage's corner in the window), shown_width and
+# shown_height (the stage's size there); in a window that cannot hold it
+# once, scale 0 and the stage scaled down (stage_fitted_in_window).
 stage_in_window() {
   local across=$((width / $1)) down=$((height / $2))
   scale=$(( across < down ? across : down ))
-  (( scale >= 1 )) || { echo "the ${width}x${height} window cannot hold the $1x$2 stage" >&2; exit 1; }
-  left=$(( (width - $1 * scale) / 2 ))
-  top=$(( (height - $2 * scale) / 2 ))
+  stage_width=$1 stage_height=$2
+  if (( scale < 1 )); then
+    scale=0
+    stage_fitted_in_window "$1" "$2"
+    return
+  fi
+  shown_width=$(( $1 * scale )) shown_height=$(( $2 * scale ))
+  left=$(( (width - shown_width) / 2 ))
+  top=$(( (height - shown_height) / 2 ))
 }
 
 # stage_at SX SY: the pointer to a stage pixel through the window's scale.
-stage_at() { xdotool mousemove --sync $((x + left + $1 * scale)) $((y + top + $2 * scale)); }
+stage_at() {
+  xdotool mousemove --sync $((x + left + $1 * shown_width / stage_width)) $((y + top + $2 * shown_height / stage_height))
+}
 
-# window_shows NAME PNG: waits up to 15 s for the window to show exactly the
+# stage_fitted_in_window STAGE_WIDTH STAGE_HEIGHT (after find_window): how
+# qrishell shows a stage in a window that cannot hold it once: scaled down
+# by the fraction that fits, keeping its shape, centred; sets shown_width,
+# shown_height, left and top.
+stage_fitted_in_window() {
+  read -r shown_width shown_height < <(awk -v sw="$1" -v sh="$2" -v ww="$width" -v wh="$height" 'BEGIN {
+    want = sw / sh; real = ww / wh; d = want - real; if (d < 0) d = -d
+    if (d < 0.0001) { w = ww; h = wh }
+    else if (want > real) { w = ww; h = int(sh * (ww / sw)) }
+    else { h = wh; w = int(sw * (wh / sh)) }
+    print w, h }')
+  left=$(( (width - shown_width) / 2 ))
+  top=$(( (height - shown_height) / 2 ))
+}
+
+# window_shows NAME PNG: waits up to 15 s for the window to show the
 # pixels of PNG as qrishell shows a stage: each pixel repeated by the
-# window's scale, centred on black (a screenshot of the screen cut to the
-# window, against the PNG so placed); differing is the last count of
-# differing pixels. Status 0 when it did.
+# window's scale, centred on black, exactly; or, in a window that cannot
+# hold it once, scaled down by the fraction that fits (sampled between
+# pixels at each window pixel's centre), centred on black, each channel
+# within 2 % (a screenshot of the screen cut to the window, against the PNG
+# so placed); differing is the last count of differing pixels. Status 0
+# when it did.
 window_shows() {
-  local size
+  local size fuzz=() expected_for=""
   size="$(identify -format '%w %h' "$2")"
   differing=""
   for _ in $(seq 150); do
     sleep 0.1
     window_geometry "$1" || continue
-    if [[ ! -s "$work/expected.png" ]]; then
+    read -r sw sh <<<"$size"
+    # Made again only when the window's size changes (it turns).
+    if [[ "${expected_for:-}" == "${width}x${height}" ]]; then
+      :
+    elif (( width >= sw && height >= sh )); then
       stage_in_window $size
+      fuzz=()
       convert -size "${width}x${height}" xc:black \( "$2" -scale "$((scale * 100))%" \) \
         -geometry "+$left+$top" -composite "$work/expected.png" || return 1
+    else
+      stage_fitted_in_window $size
+      fuzz=(-fuzz 2%)
+      convert -size "${width}x${height}" xc:black \( "$2" -interpolate bilinear -interpolative-resize "${shown_width}x${shown_height}!" \) \
+        -geometry "+$left+$top" -composite "$work/expected.png" || return 1
     fi
+    expected_for="${width}x${height}"
     xwd -display "$display" -root -silent 2>/dev/null | convert xwd:- -crop "${width}x${height}+$x+$y" +repage "$work/shot.png" 2>/dev/null || continue
-    differing="$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)"
+    differing="$(compare -metric AE ${fuzz[@]+"${fuzz[@]}"} "$work/shot.png" "$work/expected.png" null: 2>&1)"
     [[ "$differing" == "0" ]] && return 0
   done
   return 1

@@ -6,6 +6,7 @@
 // centred, read back from SDL's software renderer.
 
 #include "base/SpinLock.h"
+#include "platform/eagl/WindowPlacement.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "shell/view/SdlTouchSource.h"
 #include "shell/view/ShellWindow.h"
@@ -15,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace shell {
 namespace {
@@ -227,6 +231,61 @@ TEST(ShellWindow, FullScreenFillsTheScreenAndComesBackToTheWindow)
     expectStageShown(*window, 1024, 768, 240, 320, 2, 272, 64);
     ASSERT_TRUE(window->setFullScreen(false));
     expectStageShown(*window, 480, 640, 240, 320, 2, 0, 0);
+}
+
+// The placement a GL window presents the stage at is where SDL's software
+// renderer, with the logical size and scaling the software window sets,
+// draws it: a table of stages and windows, the drawn rectangle read off a
+// surface the renderer draws into.
+TEST(ShellWindow, TheGlPlacementIsWhereTheRendererDrawsTheStage)
+{
+    const struct {
+        int32_t stageWidth, stageHeight, windowWidth, windowHeight;
+    } cases[] = {
+        { 640, 1136, 432, 768 }, { 640, 1136, 640, 1136 }, { 640, 1136, 800, 1200 }, { 640, 1136, 338, 600 },
+        { 1136, 640, 768, 432 }, { 480, 320, 960, 640 }, { 320, 240, 640, 760 }, { 300, 500, 640, 760 },
+        { 300, 200, 1000, 700 }, { 800, 400, 600, 700 }, { 300, 700, 600, 400 }, { 1536, 2048, 576, 768 },
+        { 1000, 999, 998, 997 }, { 7, 3, 5, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stageWidth) + "x" + std::to_string(c.stageHeight) + " in " + std::to_string(c.windowWidth) + "x"
+                     + std::to_string(c.windowHeight));
+        const eagl::WindowPlacement placed = eagl::placeInWindow(c.stageWidth, c.stageHeight, c.windowWidth, c.windowHeight);
+        EXPECT_EQ(placed.wholeMultiples, c.windowWidth >= c.stageWidth && c.windowHeight >= c.stageHeight);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.windowWidth, c.windowHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        SDL_FillRect(surface, nullptr, 0xff000000u);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        ASSERT_EQ(SDL_RenderSetLogicalSize(renderer, c.stageWidth, c.stageHeight), 0);
+        ASSERT_EQ(SDL_RenderSetIntegerScale(renderer, placed.wholeMultiples ? SDL_TRUE : SDL_FALSE), 0);
+        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, c.stageWidth, c.stageHeight);
+        ASSERT_NE(texture, nullptr) << SDL_GetError();
+        const std::vector<uint32_t> white(size_t(c.stageWidth) * size_t(c.stageHeight), 0xffffffffu);
+        ASSERT_EQ(SDL_UpdateTexture(texture, nullptr, white.data(), c.stageWidth * 4), 0);
+        ASSERT_EQ(SDL_RenderCopy(renderer, texture, nullptr, nullptr), 0);
+        SDL_RenderPresent(renderer);
+        int32_t left = c.windowWidth, top = c.windowHeight, right = 0, bottom = 0;
+        for (int32_t y = 0; y < c.windowHeight; ++y)
+            for (int32_t x = 0; x < c.windowWidth; ++x)
+                if ((static_cast<const uint32_t*>(surface->pixels)[size_t(y) * (surface->pitch / 4) + x] & 0xffffff) != 0) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x + 1);
+                    bottom = std::max(bottom, y + 1);
+                }
+        // Scaled down by a fraction the renderer, working in single
+        // precision through its logical units, may leave the last row or
+        // column black.
+        const int32_t slack = placed.wholeMultiples ? 0 : 1;
+        EXPECT_EQ(left, placed.x);
+        EXPECT_EQ(top, placed.y);
+        EXPECT_LE(std::abs(right - left - placed.width), slack) << right - left << " wide, placed " << placed.width;
+        EXPECT_LE(std::abs(bottom - top - placed.height), slack) << bottom - top << " high, placed " << placed.height;
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
 }
 
 } // namespace
