@@ -83,10 +83,13 @@ inline bool tickListUntil(NetConnectionList& list, const std::function<bool()>& 
 }
 
 // One player's legacy world with the class row bound (before the global
-// objects are made of the table) and a list of sessions.
+// objects are made of the table) and a list of sessions. Its heap is on
+// 'collector' when one is given (which must outlive the world), else on a
+// collector that never collects.
 struct World {
-    explicit World(qnet::RtmpConnection::Settings transport = {})
-        : natives(path, random)
+    explicit World(qnet::RtmpConnection::Settings transport = {}, KKgc::GC* collector = nullptr)
+        : heap(collector ? legacy::ScriptHeap(*collector) : legacy::ScriptHeap())
+        , natives(path, random)
         , list(base::Clock::system(), std::move(transport))
     {
         natives.table().bind(2100, netConnections);

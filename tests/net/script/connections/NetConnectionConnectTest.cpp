@@ -18,6 +18,9 @@
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
 #include "tests/net/script/connections/RtmfpPeerOwner.h"
 #include "vm/core/telemetry/Telemetry.h"
+#include "gc/barriers/GCWeakRef.h"
+#include "gc/roots/GCRoot.h"
+#include "tests/support/StackScrub.h"
 
 #include <optional>
 
@@ -217,6 +220,64 @@ TEST(NetConnectionConnect, AServerWithoutTheEncodingFailsAnAmf3Connection)
         EXPECT_EQ(run.logged(), ConnectRun::Lines {"NetConnection.Connect.Failed error objectEncoding error"});
         EXPECT_EQ(run.get(c, "connected"), "false");
         EXPECT_EQ(run.get(c, "objectEncoding"), "3");
+        run.stop();
+    });
+    server.finish();
+}
+
+// What a collection leaves, with nothing on the stack counted: a connected
+// connection nothing else refers to stays (its session holds it), and so
+// does the Responder of a call waiting for its reply; a connection and a
+// Responder nobody refers to go. The reply then reaches the Responder that
+// was kept, which goes with the next collection, nothing waiting with it.
+TEST(NetConnectionConnect, ACollectionKeepsWhatTheSessionAndItsCallsHold)
+{
+    RtmpServer server("server",
+        {"--commands", "[" + kSuccessZero + "]", "--replies", R"({"two": [[20, ["_result", "$tx", null, "two"]]]})"});
+    ASSERT_TRUE(server.ready());
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        KKgc::GC* gc = run.core()->gc();
+        // Weak references to: the connected connection, a connection nobody
+        // holds, the waiting Responder, a Responder nobody holds.
+        const void* refs[4] = {};
+        KKgc::GCRoot root(gc, refs, sizeof refs);
+        const auto object = [&](int i) { return static_cast<KKgc::GCWeakRef*>(const_cast<void*>(refs[i]))->get(); };
+        const auto connection = [&] { return static_cast<OxmObject*>(object(0))->atom(); };
+        const auto collectThrice = [&] {
+            for (int i = 0; i < 3; ++i) {
+                test_support::clearStackBelow();
+                gc->collect(KKgc::CollectOptions::kSkipStackScan);
+            }
+        };
+        [&]() __attribute__((noinline)) {
+            Atom c = run.bound.call("connection");
+            refs[0] = gc->getWeakRef(atomPointer<OxmObject>(c));
+            ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+            EXPECT_EQ(run.call(c, "connect", {run.text(rtmpUrl(server.port(), "app").c_str())}), "undefined");
+        }();
+        ASSERT_TRUE(run.tickUntil([&] { return run.get(connection(), "connected") == "true"; }, "the connect reply"));
+        [&]() __attribute__((noinline)) {
+            Atom waiting = run.bound.call("responder");
+            refs[2] = gc->getWeakRef(atomPointer<OxmObject>(waiting));
+            EXPECT_EQ(run.call(connection(), "call", {run.text("two"), waiting}), "undefined");
+            refs[1] = gc->getWeakRef(atomPointer<OxmObject>(run.bound.call("connection")));
+            refs[3] = gc->getWeakRef(atomPointer<OxmObject>(run.bound.call("responder")));
+        }();
+        collectThrice();
+        ASSERT_NE(object(0), nullptr) << "the connected connection";
+        EXPECT_EQ(object(1), nullptr) << "a connection nobody holds";
+        ASSERT_NE(object(2), nullptr) << "the Responder of the waiting call";
+        EXPECT_EQ(object(3), nullptr) << "a Responder nobody holds";
+
+        ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 1; }, "the reply"));
+        EXPECT_EQ(run.logged(), ConnectRun::Lines {"two"});
+        collectThrice();
+        EXPECT_EQ(object(2), nullptr) << "answered, nothing holds it";
+        ASSERT_NE(object(0), nullptr);
+        EXPECT_EQ(run.get(connection(), "connected"), "true");
+        EXPECT_EQ(run.call(connection(), "close"), "undefined");
         run.stop();
     });
     server.finish();

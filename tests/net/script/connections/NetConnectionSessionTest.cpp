@@ -13,10 +13,13 @@
 #include "base/fixedmath/FastRandom.h"
 #include "legacy/natives/LegacyNatives.h"
 #include "legacy/natives/NativeCallPath.h"
+#include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "legacy/objects/ValueConversions.h"
+#include "tests/gc/collector/CollectorTestSupport.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
 #include "tests/net/script/connections/LegacyConnectionWorld.h"
 #include "tests/support/ChildProcess.h"
@@ -504,6 +507,112 @@ TEST(LegacyNetConnection, ACollectedObjectClosesItsTransportSilently)
     EXPECT_EQ(w.list.size(), 0u);
     EXPECT_EQ(w.recorder.lines.size(), heard);
     EXPECT_TRUE(w.list.shutdown());
+    EXPECT_EQ(w.list.retiredCount(), 0u);
+}
+
+// On a collecting heap, with nothing on the stack naming them: a
+// connection object nobody refers to goes with the collection (its
+// transport closed, no event then or at the next tick), and so does a
+// Responder no call waits with; a pending call's Responder stays until its
+// reply has run, then goes too. The connection a script still refers to
+// keeps working.
+TEST(LegacyNetConnection, ACollectionTakesWhatNoCallOrScriptHolds)
+{
+    KKgc::test::TestCollector collector;
+    World w({}, collector.get());
+    const auto collectThrice = [&] {
+        for (int i = 0; i < 3; ++i) {
+            KKgc::test::clearStackBelow();
+            collector->collect(KKgc::CollectOptions::kSkipStackScan);
+        }
+    };
+    RtmpServer dropped("dropped", {"--commands", "[" + kSuccessReply + "]"});
+    RtmpServer kept("kept", {"--commands", "[" + kSuccessReply + R"(, ["_result", 2, null, "two"]])"});
+    ASSERT_TRUE(dropped.ready());
+    ASSERT_TRUE(kept.ready());
+
+    // Connected, then referred to by nothing.
+    struct Made {
+        legacy::ScriptObjectHandle* object;
+        NetConnectionSession* session;
+    };
+    const Made lost = [&]() __attribute__((noinline)) {
+        ScriptObject* connection = w.newConnection();
+        EXPECT_TRUE(w.call(connection, "connect", {w.text(rtmpUrl(dropped.port(), "app"))}).booleanValue());
+        return Made {connection->getHandle(), LegacyNetConnectionClass::sessionOf(connection)};
+    }();
+    ASSERT_NE(lost.session, nullptr);
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() == 1; }, "the connect reply"));
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status"}));
+
+    // The connection a script holds, a call with a Responder, and a
+    // Responder given to nobody; the replies wait unread for the next tick.
+    legacy::ScriptObjectRoot held(w.newConnection());
+    EXPECT_TRUE(w.call(held.get(), "connect", {w.text(rtmpUrl(kept.port(), "app"))}).booleanValue());
+    NetConnectionSession* session = LegacyNetConnectionClass::sessionOf(held.get());
+    ASSERT_NE(session, nullptr);
+    struct Responders {
+        legacy::ScriptObjectHandle* waiting;
+        legacy::ScriptObjectHandle* unused;
+    };
+    const Responders responders = [&]() __attribute__((noinline)) {
+        ScriptObject* waiting = w.heap.makeObject();
+        w.recorder.install(waiting, "onResult", 1);
+        w.call(held.get(), "call", {w.text("two"), ScriptAtom::object(waiting)});
+        ScriptObject* unused = w.heap.makeObject();
+        w.recorder.install(unused, "onResult", 1);
+        return Responders {waiting->getHandle(), unused->getHandle()};
+    }();
+    ASSERT_TRUE(qx::test::waitFor([&] { return session->incomingCount() == 2; }, qx::test::Milliseconds(10000), "both replies"));
+
+    collectThrice();
+    EXPECT_EQ(lost.object->resolve(), nullptr) << "a connection nobody refers to";
+    ASSERT_TRUE(w.list.contains(lost.session));
+    EXPECT_FALSE(lost.session->transport()->isOpen()) << "closed by the collection";
+    EXPECT_EQ(responders.unused->resolve(), nullptr) << "a Responder no call waits with";
+    EXPECT_NE(responders.waiting->resolve(), nullptr) << "a pending call's Responder";
+    EXPECT_EQ(session->pendingCallCount(), 1u);
+
+    // The reply reaches the Responder the call kept; the lost connection
+    // goes in the same tick without a word.
+    w.list.serviceConnections();
+    EXPECT_EQ(w.recorder.lines, (std::vector<std::string> {"onStatus NetConnection.Connect.Success status",
+                                    "onStatus NetConnection.Connect.Success status", "onResult two"}));
+    EXPECT_FALSE(w.list.contains(lost.session));
+    EXPECT_EQ(w.list.size(), 1u);
+    EXPECT_EQ(session->pendingCallCount(), 0u);
+    collectThrice();
+    EXPECT_EQ(responders.waiting->resolve(), nullptr) << "answered, nothing holds it";
+    EXPECT_TRUE(w.connected(held.get()));
+    w.list.serviceConnections();
+    EXPECT_EQ(w.recorder.lines.size(), 3u);
+    w.call(held.get(), "close", {});
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetConnection.Connect.Closed status");
+}
+
+// A reset waits for the retired transports' threads at most the list's
+// bound. One held up past it (its route still waiting out a discovery the
+// connection object asked to last twice the bound) is left on the list and
+// reported; a later pass takes it once its thread has ended.
+TEST(LegacyNetConnection, AResetLeavesATransportThatDoesNotStopInTime)
+{
+    qnet::RtmpConnection::Settings transport;
+    transport.discovery = {"127.0.0.1", "::1"};
+    World w(transport);
+    ScriptObject* connection = w.newConnection();
+    connection->setMemberByName("zpadZone", w.heap.number(4));
+    connection->setMemberByName("zpadPort", w.heap.number(rtmptest::closedPort()));
+    connection->setMemberByName("zpadWait", w.heap.number(2 * NetConnectionList::kReapBoundMs));
+    // Not this machine's name, so discovery runs; nothing answers it.
+    const std::string url = "rtmp://127.0.0.2:" + std::to_string(rtmptest::closedPort()) + "/app";
+    EXPECT_TRUE(w.call(connection, "connect", {w.text(url)}).booleanValue());
+    ASSERT_EQ(w.list.size(), 1u);
+    EXPECT_FALSE(w.list.shutdown()) << "the reset reports the transport it could not wait for";
+    EXPECT_EQ(w.list.size(), 0u);
+    EXPECT_EQ(w.list.retiredCount(), 1u);
+    EXPECT_TRUE(w.recorder.lines.empty()) << ::testing::PrintToString(w.recorder.lines);
+    EXPECT_FALSE(w.connected(connection));
+    ASSERT_TRUE(qx::test::waitFor([&] { return w.list.reapRetired(); }, qx::test::Milliseconds(20000), "the held-up transport"));
     EXPECT_EQ(w.list.retiredCount(), 0u);
 }
 
