@@ -541,6 +541,15 @@ void PlayerSession::closeView()
 {
     if (!m_view)
         return;
+    // A screen the view's client made presents into the client's window:
+    // it goes first, while the window and its display connection (which
+    // go with the client) still stand.
+    if (m_screenIsViews) {
+        m_view->shareScreen(nullptr);
+        m_parts->list->setRenderTarget(nullptr);
+        m_screen.reset();
+        m_screenIsViews = false;
+    }
     m_parts->list->setView(nullptr);
     m_view.reset();
 }

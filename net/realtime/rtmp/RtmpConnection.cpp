@@ -42,6 +42,7 @@ RtmpConnection::RtmpConnection(RtmpConnectionOwner* owner) : RtmpConnection(owne
 
 RtmpConnection::~RtmpConnection()
 {
+    m_abandoned.store(true, std::memory_order_release);
     close(1);
     if (m_writerThread.joinable())
         m_writerThread.join();

@@ -298,6 +298,8 @@ private:
     std::recursive_mutex m_dispatchLock;
     std::mutex m_stateLock;
     std::atomic<uint8_t> m_closed { 0 };
+    // Set as the transport is destroyed: what its threads wait for ends.
+    std::atomic<bool> m_abandoned { false };
     media::stream::TagList m_orphans;   // under m_stateLock
 
     std::atomic<int> m_tunnelMode { kDirect };

@@ -102,7 +102,7 @@ bool RtmpConnection::connectThroughNode(const ConnectJob& job)
     {
         ZpadManager manager(m_clock, m_settings.discovery);
         manager.discover(uint16_t(job.options.zpadPort), job.options.uri, job.options.zpadZone,
-            job.options.zpadWait);
+            job.options.zpadWait, &m_abandoned);
         node = manager.bestNode();
     }
     if (!node || !isOpen())

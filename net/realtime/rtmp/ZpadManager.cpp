@@ -4,6 +4,7 @@
 #include "base/fixedmath/FastRandom.h"
 #include "platform/threads/PlatformSleep.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <pthread.h>
 #include <system_error>
@@ -41,7 +42,8 @@ void ZpadManager::stopTaking()
     m_taking = false;
 }
 
-void ZpadManager::discover(uint16_t port, const std::string& uri, int32_t zone, int32_t waitMs)
+void ZpadManager::discover(uint16_t port, const std::string& uri, int32_t zone, int32_t waitMs,
+    const std::atomic<bool>* abandoned)
 {
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -66,8 +68,11 @@ void ZpadManager::discover(uint16_t port, const std::string& uri, int32_t zone, 
             m_sockets[i].close();
         }
     }
-    if (waitMs > 0 && listening)
-        platform::sleepMillis(uint32_t(waitMs));
+    for (int32_t left = listening ? waitMs : 0; left > 0; left -= kReceiveStepMs) {
+        if (abandoned && abandoned->load(std::memory_order_acquire))
+            break;
+        platform::sleepMillis(uint32_t(std::min(left, kReceiveStepMs)));
+    }
     stopTaking();
 }
 

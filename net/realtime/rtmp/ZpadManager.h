@@ -40,8 +40,11 @@ public:
     ZpadManager(const ZpadManager&) = delete;
     ZpadManager& operator=(const ZpadManager&) = delete;
 
-    // Sends the request and waits 'waitMs' for answers (once per manager).
-    void discover(uint16_t port, const std::string& uri, int32_t zone, int32_t waitMs);
+    // Sends the request and waits 'waitMs' for answers (once per manager),
+    // or until 'abandoned' (when given) is set: a script may ask for a wait
+    // of weeks, which must not hold up the end of its transport.
+    void discover(uint16_t port, const std::string& uri, int32_t zone, int32_t waitMs,
+        const std::atomic<bool>* abandoned = nullptr);
     // Takes no more nodes; the one with the smallest affinity, or none.
     std::optional<ZpadNode> bestNode();
 

@@ -28,8 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -614,6 +617,23 @@ TEST(LegacyNetConnection, AResetLeavesATransportThatDoesNotStopInTime)
     EXPECT_FALSE(w.connected(connection));
     ASSERT_TRUE(qx::test::waitFor([&] { return w.list.reapRetired(); }, qx::test::Milliseconds(20000), "the held-up transport"));
     EXPECT_EQ(w.list.retiredCount(), 0u);
+
+    // A wait of weeks ends with its transport: the player's list goes (as
+    // at exit) without waiting it out. The list goes on a thread of its
+    // own, so a wait that does not end fails the test instead of hanging it.
+    auto weeks = std::make_unique<World>(transport);
+    ScriptObject* patient = weeks->newConnection();
+    patient->setMemberByName("zpadZone", weeks->heap.number(4));
+    patient->setMemberByName("zpadPort", weeks->heap.number(rtmptest::closedPort()));
+    patient->setMemberByName("zpadWait", weeks->heap.number(2000000000));
+    EXPECT_TRUE(weeks->call(patient, "connect", {weeks->text(url)}).booleanValue());
+    EXPECT_FALSE(weeks->list.shutdown());
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    std::thread([world = std::move(weeks), gone]() mutable {
+        world.reset();
+        gone->store(true);
+    }).detach();
+    EXPECT_TRUE(qx::test::waitFor([&] { return gone->load(); }, qx::test::Milliseconds(20000), "the list with a weeks-long discovery wait"));
 }
 
 // A second connect on one object closes the first (its Closed event on
