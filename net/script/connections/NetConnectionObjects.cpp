@@ -263,7 +263,7 @@ void NetConnectionObject::set_maxPeerConnections(uint32_t value)
 
 bool NetConnectionObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    OxmBridgeObject::gcTrace(gc, cursor);
     gc->markPointer(m_client.get());
     gc->markPointer(m_unconnectedPeerStreams.get());
     return false;
@@ -400,7 +400,7 @@ NetStreamObject::~NetStreamObject()
 
 bool NetStreamObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    OxmBridgeObject::gcTrace(gc, cursor);
     gc->markPointer(m_connection.get());
     gc->markPointer(m_peerID.get());
     gc->markPointer(m_client.get());
@@ -793,7 +793,7 @@ NetGroupObject::~NetGroupObject()
 
 bool NetGroupObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    OxmBridgeObject::gcTrace(gc, cursor);
     gc->markPointer(m_connection.get());
     return false;
 }
