@@ -115,6 +115,7 @@ public:
     // The security context of the code that made the object; null when no
     // movie code ran then.
     SecurityContext* ownerContext() const { return m_ownerContext.get(); }
+    void setOwnerContext(SecurityContext* context) { m_ownerContext = context; }
 
     // Test seam: commands go to 'handler' (not owned) in place of the peer
     // or the class's own dispatcher; null: back to those.
