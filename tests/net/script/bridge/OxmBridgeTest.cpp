@@ -96,8 +96,11 @@ public:
     {
         players.push_back(security.currentSecurityContext());
         heaps.push_back(call.heap.currentSecurityContext());
+        if (throwing)
+            throwing->throwError(1001);
     }
     PlayerSecurity& security;
+    Toplevel* throwing = nullptr;   // throws an Error there when set
     std::vector<const void*> players;
     std::vector<const void*> heaps;
 };
@@ -281,8 +284,20 @@ TEST_F(OxmBridge, PeerCallsRunUnderTheOwnersSecurityContext)
             object->invokeWithLegacyLast(3, &one, 1, heap.number(5));
             legacy::ScriptAtom outcome;
             EXPECT_TRUE(object->callCore(recorded, 4, {}, outcome));
-            EXPECT_EQ(recorded.players, std::vector<const void*>(3, owner));
-            EXPECT_EQ(recorded.heaps, std::vector<const void*>(3, owner));
+            // A throw out of the peer's work puts the caller's back too.
+            recorded.throwing = top();
+            bool thrown = false;
+            ExceptionFrame frame(core());
+            try {
+                object->callCore(recorded, 4, {}, outcome);
+            } catch (const ScriptException&) {
+                frame.beginCatch();
+                thrown = true;
+            }
+            recorded.throwing = nullptr;
+            EXPECT_TRUE(thrown);
+            EXPECT_EQ(recorded.players, std::vector<const void*>(4, owner));
+            EXPECT_EQ(recorded.heaps, std::vector<const void*>(4, owner));
             EXPECT_EQ(security.currentSecurityContext(), current);
             EXPECT_EQ(heap.currentSecurityContext(), current);
         }
