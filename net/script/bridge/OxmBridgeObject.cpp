@@ -8,7 +8,11 @@
 #include "legacy/script/LegacyPeers.h"
 #include "legacy/script/OxmValueConversion.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/vm/caller/CallerContext.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -28,6 +32,7 @@
 #include "vm/core/telemetry/Telemetry.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace coreplayer {
@@ -54,11 +59,45 @@ template<class Work> Atom withArgumentBuffer(KKgc::GC* gc, uint32_t count, Work 
 
 Atom internedName(OxmCore* core, const char* name) { return core->strings().internStringLatin1(name)->toAtom(); }
 
+// The owner's context made current for the player and the legacy heap
+// while the peer works, the callers' put back after (also on a throw).
+// Nothing changes without an owner context.
+class OwnerContextScope {
+public:
+    OwnerContextScope(PlayerOxmCore* core, SecurityContext* owner)
+        : m_heap(core->legacyGlobals().heap()), m_saved(m_heap.currentSecurityContext())
+    {
+        CorePlayer* player = core->corePlayer();
+        if (!owner || !player)
+            return;
+        m_security.emplace(securityOf(*player), owner);
+        m_heap.setCurrentSecurityContext(owner);
+    }
+    ~OwnerContextScope() { m_heap.setCurrentSecurityContext(m_saved); }
+    OwnerContextScope(const OwnerContextScope&) = delete;
+    OwnerContextScope& operator=(const OwnerContextScope&) = delete;
+
+private:
+    legacy::ScriptHeap& m_heap;
+    const void* m_saved;
+    std::optional<SecurityContextScope> m_security;
+};
+
 } // namespace
 
-OxmBridgeObject::OxmBridgeObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate) { }
+OxmBridgeObject::OxmBridgeObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate)
+{
+    m_ownerContext = callerSecurityContext(static_cast<PlayerToplevel*>(toplevel()));
+}
 
 OxmBridgeObject::~OxmBridgeObject() = default;
+
+bool OxmBridgeObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_ownerContext.get());
+    return false;
+}
 
 void OxmBridgeObject::attachPeer(legacy::ScriptObject* peer, int32_t nativeClassId)
 {
@@ -101,6 +140,7 @@ Atom OxmBridgeObject::invokePeer(uint32_t command, const Atom* args, uint32_t co
 {
     LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
     legacy::ScriptHeap& heap = globals.heap();
+    const OwnerContextScope owner(playerCore(), ownerContext());
     const legacy::OxmBridge bridge {heap, toplevel(), nullptr};
     const legacy::ScriptAtom made = legacy::legacyMethodFunction(heap, globals.table(), uint32_t(m_nativeClassId), command);
     const legacy::ScriptObjectRoot function(made.objectValue());
@@ -128,6 +168,7 @@ void OxmBridgeObject::setPeerMember(std::string_view name, Atom value)
 {
     if (!m_peer.get())
         return;
+    const OwnerContextScope owner(playerCore(), ownerContext());
     legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
     m_peer.get()->setMemberByName(name, legacy::convertOxmAtomToScriptAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, value));
 }
@@ -138,6 +179,7 @@ bool OxmBridgeObject::callCore(legacy::NativeHandler& dispatcher, uint32_t comma
     out.setUndefined();
     if (!m_peer.get())
         return false;
+    const OwnerContextScope owner(playerCore(), ownerContext());
     const legacy::ScriptObjectRoot peer(m_peer.get());
     legacy::NativeCall call {playerCore()->legacyGlobals().heap(), peer.get(), int32_t(command), args, out};
     call.bridged = bridged;

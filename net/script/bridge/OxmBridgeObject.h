@@ -20,8 +20,14 @@
 // bridgeCallback (a throw becomes an "asyncError" event, error 2095) and
 // raises "netStatus" events through dispatchNetStatus.
 //
+// The object keeps the security context of the code that made it (its
+// owner's). Everything run on the peer (invoke's legacy functions,
+// setPeerMember, callCore) runs under that context, as the player's
+// current context and the legacy heap's, whoever calls.
+//
 // Main thread only.
 
+#include "gc/barriers/GCMember.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ScriptObjectRoot.h"
 #include "net/script/requests/CommandHandler.h"
@@ -45,6 +51,8 @@ class String;
 
 namespace coreplayer {
 
+class SecurityContext;
+
 class OxmBridgeObject : public EventDispatcherObject {
 public:
     // The largest argument buffer taken from the machine stack.
@@ -54,6 +62,7 @@ public:
 
     OxmBridgeObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~OxmBridgeObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
     qorex::Atom invoke(uint32_t command, qorex::ArrayObject* args);
@@ -103,6 +112,10 @@ public:
     void releasePeer();
     legacy::ScriptObject* peer() const { return m_peer.get(); }
     int32_t nativeClassId() const { return m_nativeClassId; }
+    // The security context of the code that made the object; null when no
+    // movie code ran then.
+    SecurityContext* ownerContext() const { return m_ownerContext.get(); }
+    void setOwnerContext(SecurityContext* context) { m_ownerContext = context; }
 
     // Test seam: commands go to 'handler' (not owned) in place of the peer
     // or the class's own dispatcher; null: back to those.
@@ -119,6 +132,7 @@ private:
     qorex::Atom invokePeer(uint32_t command, const qorex::Atom* args, uint32_t count, const legacy::ScriptAtom* legacyLast);
 
     legacy::ScriptObjectRoot m_peer;
+    KKgc::GCMember<SecurityContext> m_ownerContext;
     int32_t m_nativeClassId = -1;
     CommandHandler* m_handler = nullptr;
 };

@@ -272,8 +272,8 @@ public:
     qorex::String* peerID() const { return m_peerID.get(); }
     // The context of the code that made the stream (the constructor's
     // caller); a monitor lists the stream only to code that may reach it.
-    SecurityContext* creatorContext() const override { return m_creatorContext.get(); }
-    void setCreatorContext(SecurityContext* context) { m_creatorContext = context; }
+    SecurityContext* creatorContext() const override { return ownerContext(); }
+    void setCreatorContext(SecurityContext* context) { setOwnerContext(context); }
     int32_t streamId() const { return m_streamId; }
 
 protected:
@@ -302,7 +302,6 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_connection;
     KKgc::RCPtr<qorex::String> m_peerID;
     KKgc::RCPtr<qorex::OxmObject> m_client;   // null: the stream itself
-    KKgc::GCMember<SecurityContext> m_creatorContext;
     int32_t m_streamId = 0;
     // What info handed out; decoded again after resetInfoCaches.
     bool m_infoCached = false;

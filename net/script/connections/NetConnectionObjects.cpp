@@ -146,14 +146,14 @@ NetConnectionObject::~NetConnectionObject()
     m_core.reset();
 }
 
-// The peer: a legacy NetConnection made in the globals of the running
-// code's security context (kind 15, its content type, not connected).
+// The peer: a legacy NetConnection made in the globals of its maker's
+// security context (kind 15, its content type, not connected).
 void NetConnectionObject::makePeer()
 {
     PlayerToplevel* top = playerToplevel();
     LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
     legacy::ScriptHeap& heap = globals.heap();
-    legacy::ScriptObject* global = globals.globalFor(callerSecurityContext(top), m_creatorMovie ? m_creatorMovie->version() : heap.contentVersion());
+    legacy::ScriptObject* global = globals.globalFor(ownerContext(), m_creatorMovie ? m_creatorMovie->version() : heap.contentVersion());
     if (!global)
         return;
     legacy::ScriptHeap::GlobalScope scope(heap, global);
@@ -263,7 +263,7 @@ void NetConnectionObject::set_maxPeerConnections(uint32_t value)
 
 bool NetConnectionObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    OxmBridgeObject::gcTrace(gc, cursor);
     gc->markPointer(m_client.get());
     gc->markPointer(m_unconnectedPeerStreams.get());
     return false;
@@ -400,13 +400,12 @@ NetStreamObject::~NetStreamObject()
 
 bool NetStreamObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    OxmBridgeObject::gcTrace(gc, cursor);
     gc->markPointer(m_connection.get());
     gc->markPointer(m_peerID.get());
     gc->markPointer(m_client.get());
     gc->markPointer(m_metaDataCache.get());
     gc->markPointer(m_xmpDataCache.get());
-    gc->markPointer(m_creatorContext.get());
     return false;
 }
 
@@ -435,14 +434,13 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
     m_connection = connection;
     m_peerID = peerID;
     makeStandIn(connection, peerID);
-    m_creatorContext = callerSecurityContext(playerToplevel());
     if (CorePlayer* player = corePlayerOf(core())) {
         NetMonitorRegistry::of(*player).addStream(this);
-        announceStream(*player, this, m_creatorContext.get());
+        announceStream(*player, this, ownerContext());
     }
 }
 
-// The stand-in: a plain legacy object in the globals of the running code's
+// The stand-in: a plain legacy object in the globals of its maker's
 // security context, constructed by the legacy class's method 203 with the
 // connection's peer and the peer id; its core is bound to this object.
 void NetStreamObject::makeStandIn(NetConnectionObject* connection, String* peerID)
@@ -451,7 +449,7 @@ void NetStreamObject::makeStandIn(NetConnectionObject* connection, String* peerI
     LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
     legacy::ScriptHeap& heap = globals.heap();
     ScriptMovie* movie = runningMovie(top);
-    legacy::ScriptObject* global = globals.globalFor(callerSecurityContext(top), movie ? movie->version() : heap.contentVersion());
+    legacy::ScriptObject* global = globals.globalFor(ownerContext(), movie ? movie->version() : heap.contentVersion());
     const int32_t row = globals.table().rowOf(legacy::SystemObjects::kNetStreamClass);
     if (!global || row < 0 || !connection->peer())
         return;
@@ -809,7 +807,7 @@ NetGroupObject::~NetGroupObject()
 
 bool NetGroupObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    OxmBridgeObject::gcTrace(gc, cursor);
     gc->markPointer(m_connection.get());
     return false;
 }

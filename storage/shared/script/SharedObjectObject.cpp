@@ -51,7 +51,7 @@ SharedObjectObject::~SharedObjectObject()
 
 bool SharedObjectObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    OxmBridgeObject::gcTrace(gc, cursor);
     gc->markPointer(m_data.get());
     gc->markPointer(m_client.get());
     return false;

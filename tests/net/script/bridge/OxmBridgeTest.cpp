@@ -10,6 +10,9 @@
 #include "legacy/objects/ScriptObjectRoot.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
@@ -82,6 +85,24 @@ public:
     }
     std::vector<Call> calls;
     legacy::ScriptAtom answer;
+};
+
+// Keeps the security contexts current, for the player and the legacy
+// heap, whenever a peer's function runs.
+class ContextRecordingClass final : public legacy::NativeHandler {
+public:
+    explicit ContextRecordingClass(PlayerSecurity& security) : security(security) { }
+    void call(legacy::NativeCall& call) override
+    {
+        players.push_back(security.currentSecurityContext());
+        heaps.push_back(call.heap.currentSecurityContext());
+        if (throwing)
+            throwing->throwError(1001);
+    }
+    PlayerSecurity& security;
+    Toplevel* throwing = nullptr;   // throws an Error there when set
+    std::vector<const void*> players;
+    std::vector<const void*> heaps;
 };
 
 // Counts the commands without a peer; throws on the command 'throwOn'.
@@ -231,6 +252,57 @@ TEST_F(OxmBridge, ThePeerItsMembersAndItsClassDispatcher)
         EXPECT_EQ(recorded.calls[1].args[1].objectValue(), own.get());
         ASSERT_EQ(recorded.calls[2].args.size(), 2u);
         EXPECT_EQ(std::string(recorded.calls[2].args[1].stringRep()->text), "replaced");
+    });
+}
+
+// Whoever calls, the peer works under the context of the code that made
+// the object, and the caller's comes back after.
+TEST_F(OxmBridge, PeerCallsRunUnderTheOwnersSecurityContext)
+{
+    inEntry([&] {
+        PlayerSecurity& security = securityOf(*bound.core()->corePlayer());
+        legacy::ScriptHeap& heap = legacyGlobals().heap();
+        ContextRecordingClass recorded(security);
+        ASSERT_TRUE(legacyGlobals().table().bind(kRecordedClass, recorded));
+        NetConnectionObject* object = connection();
+        SecurityContext* owner = object->ownerContext();
+        ASSERT_NE(owner, nullptr) << "the connection was made by the movie's code";
+        legacy::ScriptObjectRoot peer(heap.makeObject());
+        object->attachPeer(peer.get(), int32_t(kRecordedClass));
+
+        SecurityContext* caller = security.securityContexts().makeContext("http://caller.example.org/c.qvx", SandboxType::Remote, 10);
+        ASSERT_NE(caller, owner);
+        // With the caller's context current, and with none at all.
+        for (SecurityContext* current : {caller, static_cast<SecurityContext*>(nullptr)}) {
+            SCOPED_TRACE(current ? "caller's context" : "no context");
+            security.setCurrentSecurityContext(current);
+            heap.setCurrentSecurityContext(current);
+            recorded.players.clear();
+            recorded.heaps.clear();
+            object->invokeWithArgsArray(2, arrayOf(1));
+            const Atom one = core()->intToAtom(1);
+            object->invokeWithLegacyLast(3, &one, 1, heap.number(5));
+            legacy::ScriptAtom outcome;
+            EXPECT_TRUE(object->callCore(recorded, 4, {}, outcome));
+            // A throw out of the peer's work puts the caller's back too.
+            recorded.throwing = top();
+            bool thrown = false;
+            ExceptionFrame frame(core());
+            try {
+                object->callCore(recorded, 4, {}, outcome);
+            } catch (const ScriptException&) {
+                frame.beginCatch();
+                thrown = true;
+            }
+            recorded.throwing = nullptr;
+            EXPECT_TRUE(thrown);
+            EXPECT_EQ(recorded.players, std::vector<const void*>(4, owner));
+            EXPECT_EQ(recorded.heaps, std::vector<const void*>(4, owner));
+            EXPECT_EQ(security.currentSecurityContext(), current);
+            EXPECT_EQ(heap.currentSecurityContext(), current);
+        }
+        legacyGlobals().table().unbind(kRecordedClass);
+        object->releasePeer();
     });
 }
 
