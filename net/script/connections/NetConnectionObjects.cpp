@@ -567,6 +567,26 @@ void NetStreamObject::play2(OxmObject* param)
     invokeWithLegacyLast(uint32_t(media::stream::NetStreamCore::kCall), args, uint32_t(std::size(args)), options);
 }
 
+void NetStreamObject::preloadEmbeddedData(OxmObject* param)
+{
+    PlayerToplevel* top = playerToplevel();
+    if (!param)
+        top->throwArgumentError(kTooFewArguments, CoreStrings::of(core()).internStringLatin1("0"), CoreStrings::of(core()).internStringLatin1("1"));
+    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
+    const legacy::ScriptAtom options = convertToOlderObject(legacy::OxmBridge {heap, top, nullptr}, param->atom());
+    if (!options.objectValue())
+        return;
+    const legacy::ScriptObjectRoot hold(options.objectValue());
+    media::stream::NetStreamCore* stream = validCore();
+    if (!stream || !stream->connection())
+        return;
+    if (!stream->connection()->connectedToNull())
+        top->throwError(kIllegalOperation);
+    stream->setPreloading(true);
+    const Atom args[] = {atom(), newText(top, "loadMetadata")->toAtom(), kNullObjectAtom, param->atom()};
+    invokeWithLegacyLast(uint32_t(media::stream::NetStreamCore::kCall), args, uint32_t(std::size(args)), options);
+}
+
 void NetStreamObject::dispose()
 {
     if (media::stream::NetStreamCore* stream = validCore()) {
@@ -674,6 +694,27 @@ void NetStreamObject::set_checkPolicyFile(bool value)
 {
     if (media::stream::NetStreamCore* stream = validCore())
         stream->setCheckPolicyFile(value);
+}
+
+uint32_t NetStreamObject::get_objectEncoding()
+{
+    media::stream::NetStreamCore* stream = validCore();
+    if (NetConnectionObject* owner = connection(); stream && stream->connection() && owner)
+        return owner->get_objectEncoding();
+    auto* cls = static_cast<NetConnectionClass*>(playerToplevel()->playerClass(scriptblocks::player::classes::NetConnection::id));
+    return cls ? cls->get_defaultObjectEncoding() : 3;
+}
+
+bool NetStreamObject::get_useJitterBuffer()
+{
+    media::stream::NetStreamCore* stream = validCore();
+    return stream && stream->useJitterBuffer();
+}
+
+void NetStreamObject::set_useJitterBuffer(bool value)
+{
+    if (media::stream::NetStreamCore* stream = validCore())
+        stream->setUseJitterBuffer(value);
 }
 
 PeerSessionTransport* NetStreamObject::peerPropertySession()

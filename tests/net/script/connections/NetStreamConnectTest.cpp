@@ -8,10 +8,12 @@
 #include "legacy/objects/ValueConversions.h"
 #include "legacy/script/OxmValueConversion.h"
 #include "media/stream/core/NetStreamCore.h"
+#include "media/stream/decode/MediaFormat.h"
 #include "net/script/connections/OlderObjectConversion.h"
 #include "net/script/connections/ScriptBoundNetStreamCore.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
 #include "scriptblocks/player/ids/NetStreamPlayOptionsIds.h"
+#include "scriptblocks/player/ids/VideoStreamSettingsIds.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 
@@ -132,6 +134,9 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
         // play2 sends the options converted; without a streamName nothing.
         EXPECT_EQ(run.call(s, "play2", {playOptions(run, nullptr, "stop")}), "undefined");
         EXPECT_EQ(run.call(s, "play2", {playOptions(run, "next", "switch")}), "undefined");
+        // A metadata preload is for progressive streams only: nothing is sent.
+        EXPECT_EQ(run.call(s, "preloadEmbeddedData", {playOptions(run, "clip", nullptr)}), "Error #2037");
+        EXPECT_FALSE(stream->streamCore()->preloading());
         // A call's responder hears the reply to the connection.
         run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
         EXPECT_EQ(run.call(s, "call", {s, run.text("echo"), run.bound.call("responder")}), "undefined");
@@ -372,6 +377,73 @@ TEST(NetStreamConnect, AppendedBytesReachTheCore)
         EXPECT_TRUE(core->playbackBuffer().endOfInput());
         EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kAudioTrack), 2u) << "the empty audio tag that ends the data";
         EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// The stream's settings natives: objectEncoding is its connection's,
+// videoStreamSettings stays null, useJitterBuffer reads what was set unless
+// the appended sound is Speex or G.711, and a metadata preload marks the
+// core (2001 for null options).
+TEST(NetStreamConnect, StreamSettingsNatives)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+        ASSERT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        Atom s = run.bound.call("stream", {c});
+        NetStreamCore* core = run.streamOf(s)->streamCore();
+        ASSERT_NE(core, nullptr);
+        EXPECT_EQ(run.get(s, "objectEncoding"), "0");
+        EXPECT_EQ(run.get(s, "videoStreamSettings"), "null");
+        ClassClosure* settings = run.bound.toplevel()->playerClass(scriptblocks::player::classes::VideoStreamSettings::id);
+        ASSERT_NE(settings, nullptr);
+        Atom argv[1] = {settings->atom()};
+        EXPECT_EQ(run.put(s, "videoStreamSettings", settings->construct(0, argv)), "undefined");
+        EXPECT_EQ(run.get(s, "videoStreamSettings"), "null");
+
+        EXPECT_EQ(run.call(s, "preloadEmbeddedData", {kNullObjectAtom}), "ArgumentError #2001");
+        EXPECT_FALSE(core->preloading());
+        EXPECT_EQ(run.call(s, "preloadEmbeddedData", {playOptions(run, "clip.kmx", nullptr)}), "undefined");
+        EXPECT_TRUE(core->preloading());
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+
+        // Sound of each format appended to a stream of its own, stepped
+        // until its decoding is set up.
+        const struct {
+            uint8_t soundFlags;
+            bool set;
+            const char* reads;
+        } sounds[] = {
+            {0x2A, false, "false"},
+            {0x2A, true, "true"},
+            {0xB2, false, "true"},
+            {0x72, false, "true"},
+            {0x82, false, "true"},
+            {0x62, false, "false"},
+        };
+        for (const auto& k : sounds) {
+            const auto [conn, stream, played] = progressiveStream(run);
+            ASSERT_NE(played, nullptr);
+            EXPECT_EQ(run.get(stream, "useJitterBuffer"), "false") << "not set yet";
+            EXPECT_EQ(run.put(stream, "useJitterBuffer", k.set ? kTrueAtom : kFalseAtom), "undefined");
+            const std::vector<uint8_t> file = media::stream::test::writeKmxFile(
+                {{9, 0, 0, {0x12, 1, 2}}, {8, 0, 0, {k.soundFlags, 3, 4}}, {9, 40, 0, {0x22, 4}}, {8, 40, 0, {k.soundFlags, 5, 6}}}, 1);
+            auto* array = ByteArrayObject::create(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
+            for (uint8_t byte : file)
+                array->writeByte(int32_t(byte));
+            EXPECT_EQ(run.call(stream, "play", {kNullObjectAtom}), "undefined");
+            EXPECT_EQ(run.put(stream, "bufferTime", run.number(0.1)), "undefined");
+            EXPECT_EQ(run.call(stream, "appendBytes", {array->atom()}), "undefined");
+            EXPECT_EQ(run.call(stream, "appendBytesAction", {run.text("endSequence")}), "undefined");
+            for (int i = 0; i < 100 && played->playing().setUp().audioFormat() == media::stream::kNoAudio; ++i)
+                played->stepPlaying();
+            EXPECT_EQ(played->playing().setUp().audioFormat(), k.soundFlags & 0xF0) << int(k.soundFlags);
+            EXPECT_EQ(run.get(stream, "useJitterBuffer"), k.reads) << int(k.soundFlags);
+            EXPECT_EQ(run.call(conn, "close"), "undefined");
+        }
         run.stop();
     });
 }
