@@ -69,6 +69,24 @@ std::vector<uint8_t> dataMessage(const std::string& name, const std::string& mem
     return out;
 }
 
+// An AMF0 onStatus command of the stream: transaction 0, null, then
+// {code, level "error"}.
+std::vector<uint8_t> statusMessage(const std::string& code)
+{
+    std::vector<uint8_t> out {0x02, 0x00, 0x08};
+    for (char ch : std::string("onStatus"))
+        out.push_back(uint8_t(ch));
+    out.insert(out.end(), {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x05, 0x03});
+    for (const auto& [member, value] : {std::pair<std::string, std::string> {"code", code}, {"level", "error"}}) {
+        out.insert(out.end(), {0x00, uint8_t(member.size())});
+        out.insert(out.end(), member.begin(), member.end());
+        out.insert(out.end(), {0x02, 0x00, uint8_t(value.size())});
+        out.insert(out.end(), value.begin(), value.end());
+    }
+    out.insert(out.end(), {0x00, 0x00, 0x09});
+    return out;
+}
+
 // A new connection (AMF0) connected to 'server', its netStatus heard.
 Atom connectedTo(ConnectRun& run, const RtmpServer& server)
 {
@@ -377,6 +395,42 @@ TEST(NetStreamConnect, AppendedBytesReachTheCore)
         EXPECT_TRUE(core->playbackBuffer().endOfInput());
         EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kAudioTrack), 2u) << "the empty audio tag that ends the data";
         EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// A status that ends playback (its code in any case) lets the kept
+// metadata go and the script object's info forgets what it decoded;
+// other statuses leave info's object as it was.
+TEST(NetStreamConnect, APlayFailureLetsInfoMetadataGo)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        const struct {
+            const char* code;
+            bool released;
+        } statuses[] = {{"netstream.play.failed", true}, {"NetStream.Play.StreamNotFound", true}, {"NetStream.Play.Stop", false}};
+        for (const auto& k : statuses) {
+            const auto [c, s, core] = progressiveStream(run);
+            ASSERT_NE(core, nullptr);
+            run.bound.call("listen", {s, run.text("netStatus")});
+            const std::vector<uint8_t> meta = dataMessage("onMetaData", "duration", 12);
+            core->dispatchDataMessage(meta.data(), meta.size(), 0);
+            Atom before = run.bound.call("get", {run.bound.call("get", {s, run.text("info")}), run.text("metaData")});
+            ASSERT_EQ(run.get(before, "duration"), "12");
+            const int heard = run.events();
+            const std::vector<uint8_t> status = statusMessage(k.code);
+            core->onCommandMessage(status.data(), status.size());
+            ASSERT_EQ(run.events(), heard + 1) << k.code;
+            EXPECT_EQ(run.get(run.bound.call("get", {run.event(heard), run.text("info")}), "code"), k.code);
+            Atom after = run.bound.call("get", {run.bound.call("get", {s, run.text("info")}), run.text("metaData")});
+            if (k.released)
+                EXPECT_EQ(run.show(after), "null") << k.code;
+            else
+                EXPECT_EQ(after, before) << k.code;
+            EXPECT_EQ(run.call(c, "close"), "undefined");
+        }
         run.stop();
     });
 }
