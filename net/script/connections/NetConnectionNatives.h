@@ -295,6 +295,8 @@ protected:
 
 private:
     void makeStandIn(NetConnectionObject* connection, qorex::String* peerID);
+    // ArgumentError 2001 for null; else the options as a legacy object.
+    legacy::ScriptAtom playOptions(qorex::OxmObject* param);
     // The checks of the peer properties: 2126 for the connection, 2154 for
     // the stream; then the connection's peer session, or null.
     PeerSessionTransport* peerPropertySession();

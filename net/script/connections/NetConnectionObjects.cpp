@@ -541,13 +541,19 @@ void NetStreamObject::play(ArrayObject* rest)
     invokeArguments(uint32_t(media::stream::NetStreamCore::kCall), args.data(), uint32_t(args.size()));
 }
 
-void NetStreamObject::play2(OxmObject* param)
+legacy::ScriptAtom NetStreamObject::playOptions(OxmObject* param)
 {
     PlayerToplevel* top = playerToplevel();
     if (!param)
         top->throwArgumentError(kTooFewArguments, CoreStrings::of(core()).internStringLatin1("0"), CoreStrings::of(core()).internStringLatin1("1"));
     legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
-    const legacy::ScriptAtom options = convertToOlderObject(legacy::OxmBridge {heap, top, nullptr}, param->atom());
+    return convertToOlderObject(legacy::OxmBridge {heap, top, nullptr}, param->atom());
+}
+
+void NetStreamObject::play2(OxmObject* param)
+{
+    PlayerToplevel* top = playerToplevel();
+    const legacy::ScriptAtom options = playOptions(param);
     legacy::ScriptObject* converted = options.objectValue();
     if (!converted)
         return;
@@ -570,10 +576,7 @@ void NetStreamObject::play2(OxmObject* param)
 void NetStreamObject::preloadEmbeddedData(OxmObject* param)
 {
     PlayerToplevel* top = playerToplevel();
-    if (!param)
-        top->throwArgumentError(kTooFewArguments, CoreStrings::of(core()).internStringLatin1("0"), CoreStrings::of(core()).internStringLatin1("1"));
-    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
-    const legacy::ScriptAtom options = convertToOlderObject(legacy::OxmBridge {heap, top, nullptr}, param->atom());
+    const legacy::ScriptAtom options = playOptions(param);
     if (!options.objectValue())
         return;
     const legacy::ScriptObjectRoot hold(options.objectValue());

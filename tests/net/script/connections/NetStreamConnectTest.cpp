@@ -69,6 +69,15 @@ std::vector<uint8_t> dataMessage(const std::string& name, const std::string& mem
     return out;
 }
 
+// A new ByteArray holding 'bytes'.
+Atom byteArrayOf(ConnectRun& run, const std::vector<uint8_t>& bytes)
+{
+    auto* array = ByteArrayObject::create(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
+    for (uint8_t byte : bytes)
+        array->writeByte(int32_t(byte));
+    return array->atom();
+}
+
 // An AMF0 onStatus command of the stream: transaction 0, null, then
 // {code, level "error"}.
 std::vector<uint8_t> statusMessage(const std::string& code)
@@ -376,12 +385,7 @@ TEST(NetStreamConnect, AppendedBytesReachTheCore)
         ASSERT_NE(core, nullptr);
         const std::vector<uint8_t> file = media::stream::test::writeKmxFile(
             {{9, 0, 0, {0x12, 1, 2}}, {8, 20, 0, {0x2A, 3}}, {9, 40, 0, {0x22, 4}}}, 1);
-        const auto bytes = [&](size_t from, size_t to) {
-            auto* array = ByteArrayObject::create(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
-            for (size_t i = from; i < to; ++i)
-                array->writeByte(int32_t(file[i]));
-            return array->atom();
-        };
+        const auto bytes = [&](size_t from, size_t to) { return byteArrayOf(run, {file.begin() + long(from), file.begin() + long(to)}); };
         EXPECT_EQ(run.call(s, "appendBytes", {bytes(0, file.size())}), "TypeError #2004") << "not fed by appendBytes yet";
         EXPECT_EQ(run.call(s, "play", {kNullObjectAtom}), "undefined");
         EXPECT_EQ(run.put(s, "bufferTime", run.number(2)), "undefined");
@@ -485,12 +489,9 @@ TEST(NetStreamConnect, StreamSettingsNatives)
             EXPECT_EQ(run.put(stream, "useJitterBuffer", k.set ? kTrueAtom : kFalseAtom), "undefined");
             const std::vector<uint8_t> file = media::stream::test::writeKmxFile(
                 {{9, 0, 0, {0x12, 1, 2}}, {8, 0, 0, {k.soundFlags, 3, 4}}, {9, 40, 0, {0x22, 4}}, {8, 40, 0, {k.soundFlags, 5, 6}}}, 1);
-            auto* array = ByteArrayObject::create(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
-            for (uint8_t byte : file)
-                array->writeByte(int32_t(byte));
             EXPECT_EQ(run.call(stream, "play", {kNullObjectAtom}), "undefined");
             EXPECT_EQ(run.put(stream, "bufferTime", run.number(0.1)), "undefined");
-            EXPECT_EQ(run.call(stream, "appendBytes", {array->atom()}), "undefined");
+            EXPECT_EQ(run.call(stream, "appendBytes", {byteArrayOf(run, file)}), "undefined");
             EXPECT_EQ(run.call(stream, "appendBytesAction", {run.text("endSequence")}), "undefined");
             for (int i = 0; i < 100 && played->playing().setUp().audioFormat() == media::stream::kNoAudio; ++i)
                 played->stepPlaying();
