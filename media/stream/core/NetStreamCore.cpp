@@ -4,7 +4,9 @@
 #include "legacy/amf0/Amf0Writer.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "media/sound/SoundFormat.h"
 #include "media/stream/core/StreamConnectionLink.h"
+#include "media/stream/decode/MediaFormat.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -380,6 +382,17 @@ bool NetStreamCore::setUseHardwareDecoder(bool value)
         return false;
     m_useHardwareDecoder = value;
     return true;
+}
+
+bool NetStreamCore::useJitterBuffer() const
+{
+    const int32_t format = m_playing.setUp().audioFormat();
+    if (format != kNoAudio) {
+        const auto sound = media::SoundCodec((format >> 4) & 0xF);
+        if (sound == media::SoundCodec::Speex || sound == media::SoundCodec::G711ALaw || sound == media::SoundCodec::G711MuLaw)
+            return true;
+    }
+    return m_useJitterBuffer;
 }
 
 void NetStreamCore::releaseBufferedMetadata()

@@ -446,6 +446,15 @@ public:
     // False once playback started: the preference can no longer change.
     bool decoderChoiceOpen() const { return m_decoderChoiceOpen; }
     bool setUseHardwareDecoder(bool value);
+    // The jitter-buffer preference of the stream's sound, as set; it reads
+    // true whatever was set while the playing sound is Speex or G.711,
+    // which always take one. The stream's decode path has no jitter buffer
+    // of its own: the preference is only kept.
+    bool useJitterBuffer() const;
+    void setUseJitterBuffer(bool value) { m_useJitterBuffer = value; }
+    // A metadata-only load of a progressive stream (preloadEmbeddedData).
+    bool preloading() const { return m_preloading; }
+    void setPreloading(bool on) { m_preloading = on; }
     // The stream's sound transform (the playing audio's, once a decode
     // path plays audio).
     const media::SoundXform& soundTransform() const { return m_soundTransform; }
@@ -781,6 +790,8 @@ private:
     bool m_checkPolicyFile = false;
     bool m_useHardwareDecoder = true;
     bool m_decoderChoiceOpen = true;
+    bool m_useJitterBuffer = false;
+    bool m_preloading = false;
     bool m_dataGeneration = false;
     // Appended data after a seek: ignored until a reset; the seek points
     // (seconds) whose Seek.Notify waits for the next step.

@@ -188,6 +188,12 @@ public:
     // goes to the core with the converted options. Without a streamName
     // nothing is sent.
     void play2(qorex::OxmObject* param);
+    // ArgumentError 2001 for null; the options converted as play2 converts
+    // them. Error 2154 for an invalid stream; nothing without a connection;
+    // Error 2037 unless the connection is progressive. Then the core is
+    // marked preloading and "loadMetadata" goes to it with the options (a
+    // progressive core does not load the metadata on its own yet).
+    void preloadEmbeddedData(qorex::OxmObject* param);
     // Error 2154 for an invalid stream; resets the core's decoding and
     // closes it.
     void dispose();
@@ -205,6 +211,17 @@ public:
     // another domain's URL waits for its policy file either way.
     bool get_checkPolicyFile();
     void set_checkPolicyFile(bool value);
+    // Error 2154 for an invalid stream; the connection's objectEncoding, or
+    // NetConnection.defaultObjectEncoding without a core or connection.
+    uint32_t get_objectEncoding();
+    // Error 2154 for an invalid stream; false without a core, and a set
+    // without one does nothing. True while the stream plays Speex or G.711
+    // sound, whatever was set.
+    bool get_useJitterBuffer();
+    void set_useJitterBuffer(bool value);
+    // Always null; what is set is dropped.
+    qorex::OxmObject* get_videoStreamSettings() { return nullptr; }
+    void set_videoStreamSettings(qorex::OxmObject*) { }
     // TypeError 2004 unless the stream plays a null name on a progressive
     // connection and the action is "resetBegin", "resetSeek" or
     // "endSequence" exactly.
@@ -282,6 +299,8 @@ protected:
 
 private:
     void makeStandIn(NetConnectionObject* connection, qorex::String* peerID);
+    // ArgumentError 2001 for null; else the options as a legacy object.
+    legacy::ScriptAtom playOptions(qorex::OxmObject* param);
     // The checks of the peer properties: 2126 for the connection, 2154 for
     // the stream; then the connection's peer session, or null.
     PeerSessionTransport* peerPropertySession();

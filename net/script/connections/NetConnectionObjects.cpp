@@ -539,13 +539,19 @@ void NetStreamObject::play(ArrayObject* rest)
     invokeArguments(uint32_t(media::stream::NetStreamCore::kCall), args.data(), uint32_t(args.size()));
 }
 
-void NetStreamObject::play2(OxmObject* param)
+legacy::ScriptAtom NetStreamObject::playOptions(OxmObject* param)
 {
     PlayerToplevel* top = playerToplevel();
     if (!param)
         top->throwArgumentError(kTooFewArguments, CoreStrings::of(core()).internStringLatin1("0"), CoreStrings::of(core()).internStringLatin1("1"));
     legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
-    const legacy::ScriptAtom options = convertToOlderObject(legacy::OxmBridge {heap, top, nullptr}, param->atom());
+    return convertToOlderObject(legacy::OxmBridge {heap, top, nullptr}, param->atom());
+}
+
+void NetStreamObject::play2(OxmObject* param)
+{
+    PlayerToplevel* top = playerToplevel();
+    const legacy::ScriptAtom options = playOptions(param);
     legacy::ScriptObject* converted = options.objectValue();
     if (!converted)
         return;
@@ -562,6 +568,23 @@ void NetStreamObject::play2(OxmObject* param)
     if (stream->connection()->connectedToNull() && !stops)
         checkStreamUrl(newText(top, std::string(streamName.stringValue())), false);
     const Atom args[] = {atom(), newText(top, "play2")->toAtom(), kNullObjectAtom, param->atom()};
+    invokeWithLegacyLast(uint32_t(media::stream::NetStreamCore::kCall), args, uint32_t(std::size(args)), options);
+}
+
+void NetStreamObject::preloadEmbeddedData(OxmObject* param)
+{
+    PlayerToplevel* top = playerToplevel();
+    const legacy::ScriptAtom options = playOptions(param);
+    if (!options.objectValue())
+        return;
+    const legacy::ScriptObjectRoot hold(options.objectValue());
+    media::stream::NetStreamCore* stream = validCore();
+    if (!stream || !stream->connection())
+        return;
+    if (!stream->connection()->connectedToNull())
+        top->throwError(kIllegalOperation);
+    stream->setPreloading(true);
+    const Atom args[] = {atom(), newText(top, "loadMetadata")->toAtom(), kNullObjectAtom, param->atom()};
     invokeWithLegacyLast(uint32_t(media::stream::NetStreamCore::kCall), args, uint32_t(std::size(args)), options);
 }
 
@@ -672,6 +695,27 @@ void NetStreamObject::set_checkPolicyFile(bool value)
 {
     if (media::stream::NetStreamCore* stream = validCore())
         stream->setCheckPolicyFile(value);
+}
+
+uint32_t NetStreamObject::get_objectEncoding()
+{
+    media::stream::NetStreamCore* stream = validCore();
+    if (NetConnectionObject* owner = connection(); stream && stream->connection() && owner)
+        return owner->get_objectEncoding();
+    auto* cls = static_cast<NetConnectionClass*>(playerToplevel()->playerClass(scriptblocks::player::classes::NetConnection::id));
+    return cls ? cls->get_defaultObjectEncoding() : 3;
+}
+
+bool NetStreamObject::get_useJitterBuffer()
+{
+    media::stream::NetStreamCore* stream = validCore();
+    return stream && stream->useJitterBuffer();
+}
+
+void NetStreamObject::set_useJitterBuffer(bool value)
+{
+    if (media::stream::NetStreamCore* stream = validCore())
+        stream->setUseJitterBuffer(value);
 }
 
 PeerSessionTransport* NetStreamObject::peerPropertySession()

@@ -8,10 +8,12 @@
 #include "legacy/objects/ValueConversions.h"
 #include "legacy/script/OxmValueConversion.h"
 #include "media/stream/core/NetStreamCore.h"
+#include "media/stream/decode/MediaFormat.h"
 #include "net/script/connections/OlderObjectConversion.h"
 #include "net/script/connections/ScriptBoundNetStreamCore.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
 #include "scriptblocks/player/ids/NetStreamPlayOptionsIds.h"
+#include "scriptblocks/player/ids/VideoStreamSettingsIds.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 
@@ -63,6 +65,33 @@ std::vector<uint8_t> dataMessage(const std::string& name, const std::string& mem
     std::memcpy(&bits, &value, sizeof bits);
     for (int shift = 56; shift >= 0; shift -= 8)
         out.push_back(uint8_t(bits >> shift));
+    out.insert(out.end(), {0x00, 0x00, 0x09});
+    return out;
+}
+
+// A new ByteArray holding 'bytes'.
+Atom byteArrayOf(ConnectRun& run, const std::vector<uint8_t>& bytes)
+{
+    auto* array = ByteArrayObject::create(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
+    for (uint8_t byte : bytes)
+        array->writeByte(int32_t(byte));
+    return array->atom();
+}
+
+// An AMF0 onStatus command of the stream: transaction 0, null, then
+// {code, level "error"}.
+std::vector<uint8_t> statusMessage(const std::string& code)
+{
+    std::vector<uint8_t> out {0x02, 0x00, 0x08};
+    for (char ch : std::string("onStatus"))
+        out.push_back(uint8_t(ch));
+    out.insert(out.end(), {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x05, 0x03});
+    for (const auto& [member, value] : {std::pair<std::string, std::string> {"code", code}, {"level", "error"}}) {
+        out.insert(out.end(), {0x00, uint8_t(member.size())});
+        out.insert(out.end(), member.begin(), member.end());
+        out.insert(out.end(), {0x02, 0x00, uint8_t(value.size())});
+        out.insert(out.end(), value.begin(), value.end());
+    }
     out.insert(out.end(), {0x00, 0x00, 0x09});
     return out;
 }
@@ -132,6 +161,9 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
         // play2 sends the options converted; without a streamName nothing.
         EXPECT_EQ(run.call(s, "play2", {playOptions(run, nullptr, "stop")}), "undefined");
         EXPECT_EQ(run.call(s, "play2", {playOptions(run, "next", "switch")}), "undefined");
+        // A metadata preload is for progressive streams only: nothing is sent.
+        EXPECT_EQ(run.call(s, "preloadEmbeddedData", {playOptions(run, "clip", nullptr)}), "Error #2037");
+        EXPECT_FALSE(stream->streamCore()->preloading());
         // A call's responder hears the reply to the connection.
         run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
         EXPECT_EQ(run.call(s, "call", {s, run.text("echo"), run.bound.call("responder")}), "undefined");
@@ -353,12 +385,7 @@ TEST(NetStreamConnect, AppendedBytesReachTheCore)
         ASSERT_NE(core, nullptr);
         const std::vector<uint8_t> file = media::stream::test::writeKmxFile(
             {{9, 0, 0, {0x12, 1, 2}}, {8, 20, 0, {0x2A, 3}}, {9, 40, 0, {0x22, 4}}}, 1);
-        const auto bytes = [&](size_t from, size_t to) {
-            auto* array = ByteArrayObject::create(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
-            for (size_t i = from; i < to; ++i)
-                array->writeByte(int32_t(file[i]));
-            return array->atom();
-        };
+        const auto bytes = [&](size_t from, size_t to) { return byteArrayOf(run, {file.begin() + long(from), file.begin() + long(to)}); };
         EXPECT_EQ(run.call(s, "appendBytes", {bytes(0, file.size())}), "TypeError #2004") << "not fed by appendBytes yet";
         EXPECT_EQ(run.call(s, "play", {kNullObjectAtom}), "undefined");
         EXPECT_EQ(run.put(s, "bufferTime", run.number(2)), "undefined");
@@ -372,6 +399,106 @@ TEST(NetStreamConnect, AppendedBytesReachTheCore)
         EXPECT_TRUE(core->playbackBuffer().endOfInput());
         EXPECT_EQ(core->playbackBuffer().trackCount(media::stream::KmxTag::kAudioTrack), 2u) << "the empty audio tag that ends the data";
         EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// A status that ends playback (its code in any case) lets the kept
+// metadata go and the script object's info forgets what it decoded;
+// other statuses leave info's object as it was.
+TEST(NetStreamConnect, APlayFailureLetsInfoMetadataGo)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        const struct {
+            const char* code;
+            bool released;
+        } statuses[] = {{"netstream.play.failed", true}, {"NetStream.Play.StreamNotFound", true}, {"NetStream.Play.Stop", false}};
+        for (const auto& k : statuses) {
+            const auto [c, s, core] = progressiveStream(run);
+            ASSERT_NE(core, nullptr);
+            run.bound.call("listen", {s, run.text("netStatus")});
+            const std::vector<uint8_t> meta = dataMessage("onMetaData", "duration", 12);
+            core->dispatchDataMessage(meta.data(), meta.size(), 0);
+            Atom before = run.bound.call("get", {run.bound.call("get", {s, run.text("info")}), run.text("metaData")});
+            ASSERT_EQ(run.get(before, "duration"), "12");
+            const int heard = run.events();
+            const std::vector<uint8_t> status = statusMessage(k.code);
+            core->onCommandMessage(status.data(), status.size());
+            ASSERT_EQ(run.events(), heard + 1) << k.code;
+            EXPECT_EQ(run.get(run.bound.call("get", {run.event(heard), run.text("info")}), "code"), k.code);
+            Atom after = run.bound.call("get", {run.bound.call("get", {s, run.text("info")}), run.text("metaData")});
+            if (k.released)
+                EXPECT_EQ(run.show(after), "null") << k.code;
+            else
+                EXPECT_EQ(after, before) << k.code;
+            EXPECT_EQ(run.call(c, "close"), "undefined");
+        }
+        run.stop();
+    });
+}
+
+// The stream's settings natives: objectEncoding is its connection's,
+// videoStreamSettings stays null, useJitterBuffer reads what was set unless
+// the appended sound is Speex or G.711, and a metadata preload marks the
+// core (2001 for null options).
+TEST(NetStreamConnect, StreamSettingsNatives)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        Atom c = run.listened();
+        ASSERT_EQ(run.put(c, "objectEncoding", run.number(0)), "undefined");
+        ASSERT_EQ(run.call(c, "connect", {kNullObjectAtom}), "undefined");
+        Atom s = run.bound.call("stream", {c});
+        NetStreamCore* core = run.streamOf(s)->streamCore();
+        ASSERT_NE(core, nullptr);
+        EXPECT_EQ(run.get(s, "objectEncoding"), "0");
+        EXPECT_EQ(run.get(s, "videoStreamSettings"), "null");
+        ClassClosure* settings = run.bound.toplevel()->playerClass(scriptblocks::player::classes::VideoStreamSettings::id);
+        ASSERT_NE(settings, nullptr);
+        Atom argv[1] = {settings->atom()};
+        EXPECT_EQ(run.put(s, "videoStreamSettings", settings->construct(0, argv)), "undefined");
+        EXPECT_EQ(run.get(s, "videoStreamSettings"), "null");
+
+        EXPECT_EQ(run.call(s, "preloadEmbeddedData", {kNullObjectAtom}), "ArgumentError #2001");
+        EXPECT_FALSE(core->preloading());
+        EXPECT_EQ(run.call(s, "preloadEmbeddedData", {playOptions(run, "clip.kmx", nullptr)}), "undefined");
+        EXPECT_TRUE(core->preloading());
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+
+        // Sound of each format appended to a stream of its own, stepped
+        // until its decoding is set up.
+        const struct {
+            uint8_t soundFlags;
+            bool set;
+            const char* reads;
+        } sounds[] = {
+            {0x2A, false, "false"},
+            {0x2A, true, "true"},
+            {0xB2, false, "true"},
+            {0x72, false, "true"},
+            {0x82, false, "true"},
+            {0x62, false, "false"},
+        };
+        for (const auto& k : sounds) {
+            const auto [conn, stream, played] = progressiveStream(run);
+            ASSERT_NE(played, nullptr);
+            EXPECT_EQ(run.get(stream, "useJitterBuffer"), "false") << "not set yet";
+            EXPECT_EQ(run.put(stream, "useJitterBuffer", k.set ? kTrueAtom : kFalseAtom), "undefined");
+            const std::vector<uint8_t> file = media::stream::test::writeKmxFile(
+                {{9, 0, 0, {0x12, 1, 2}}, {8, 0, 0, {k.soundFlags, 3, 4}}, {9, 40, 0, {0x22, 4}}, {8, 40, 0, {k.soundFlags, 5, 6}}}, 1);
+            EXPECT_EQ(run.call(stream, "play", {kNullObjectAtom}), "undefined");
+            EXPECT_EQ(run.put(stream, "bufferTime", run.number(0.1)), "undefined");
+            EXPECT_EQ(run.call(stream, "appendBytes", {byteArrayOf(run, file)}), "undefined");
+            EXPECT_EQ(run.call(stream, "appendBytesAction", {run.text("endSequence")}), "undefined");
+            for (int i = 0; i < 100 && played->playing().setUp().audioFormat() == media::stream::kNoAudio; ++i)
+                played->stepPlaying();
+            EXPECT_EQ(played->playing().setUp().audioFormat(), k.soundFlags & 0xF0) << int(k.soundFlags);
+            EXPECT_EQ(run.get(stream, "useJitterBuffer"), k.reads) << int(k.soundFlags);
+            EXPECT_EQ(run.call(conn, "close"), "undefined");
+        }
         run.stop();
     });
 }
