@@ -107,6 +107,62 @@ TEST_F(GroupReplicationTest, TheStrategyPicksLowestHighestOrRarestFirst)
     }
 }
 
+// Member 0 holds objects the five others all want. Grants come only with
+// the service's cycle (1 s after start, then every 10 s): three to the
+// lowest scores (the rate already sent to the peer) and one by lottery, so
+// the peer left out of one cycle is among the lowest at the next.
+TEST_F(GroupReplicationTest, TheGrantCycleServesThreeLowestScoresAndOneByLotteryEveryTenSeconds)
+{
+    Overlay overlay(6, 2769);
+    ASSERT_TRUE(overlay.ready());
+    overlay.advance(20000, 250);
+    Member& holder = *overlay.members[0];
+    ASSERT_EQ(holder.group->neighborCount(), 5);
+    replicationOf(holder).addHaveObjects(0, 999999);
+    for (size_t i = 1; i < 6; ++i)
+        replicationOf(*overlay.members[i]).addWantObjects(0, 999999);
+    std::vector<GroupMemberLink*> links;
+    for (size_t i = 1; i < 6; ++i)
+        links.push_back(linkTo(holder, *overlay.members[i]));
+    auto granted = [&] {
+        std::vector<bool> out;
+        for (GroupMemberLink* link : links)
+            out.push_back(link->has(GroupMemberLink::kGranted));
+        return out;
+    };
+    auto count = [](const std::vector<bool>& flags) { return std::count(flags.begin(), flags.end(), true); };
+
+    // 20.5 s: every peer has said it is interested, none is served before the cycle.
+    overlay.advance(500, 50);
+    for (GroupMemberLink* link : links) {
+        ASSERT_TRUE(link->has(GroupMemberLink::kPeerInterested));
+        EXPECT_EQ(link->replication()->counters().objectsSent, 0u);
+    }
+    EXPECT_EQ(count(granted()), 0);
+
+    // The cycles at 21, 31, 41 and 51 s: four granted each time, the set
+    // unchanged between cycles.
+    std::vector<std::vector<bool>> cycles;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        overlay.advance(1000, 50);
+        const std::vector<bool> now = granted();
+        EXPECT_EQ(count(now), 4) << "cycle " << cycle;
+        EXPECT_EQ(holder.service->grantedCount(), 4u) << "cycle " << cycle;
+        overlay.advance(9000, 50);
+        EXPECT_EQ(granted(), now) << "between cycles " << cycle;
+        cycles.push_back(now);
+    }
+    for (size_t cycle = 1; cycle < cycles.size(); ++cycle) {
+        for (size_t i = 0; i < links.size(); ++i) {
+            if (!cycles[cycle - 1][i]) {
+                EXPECT_TRUE(cycles[cycle][i]) << "peer " << i + 1 << " left out of cycle " << cycle - 1 << " is granted next";
+            }
+        }
+    }
+    for (size_t i = 0; i < links.size(); ++i)
+        EXPECT_GT(links[i]->replication()->counters().objectsSent, 0u) << "peer " << i + 1;
+}
+
 TEST_F(GroupReplicationTest, TheThirdDenialSinceServingBeganStopsServing)
 {
     JoinedPair pair(2767);
