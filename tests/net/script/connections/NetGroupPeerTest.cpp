@@ -75,6 +75,23 @@ public:
         return -1;
     }
     static RtmfpConnection& adapterOf(Atom c) { return connectionOf(c)->session()->peerSession()->adapter(); }
+    // One connection to the server, its netStatus events logged, once its
+    // peer session is connected (undefined when it never is).
+    Atom connectedOne(const peertest::TestPeer& server)
+    {
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        Atom c = bound.call("connection");
+        bound.call("listen", {c, text("netStatus")});
+        EXPECT_EQ(call(c, "connect", {text(url.c_str())}), "undefined");
+        return tickUntil([&] { return connectionOf(c)->hasConnectedPeerSession(); }, "the connection") ? c : kUndefinedAtom;
+    }
+    // Closes a lone connection and waits for its adapter to stop.
+    void closeAlone(Atom c)
+    {
+        EXPECT_EQ(call(c, "close"), "undefined");
+        EXPECT_TRUE(tickUntil([&] { return list().size() == 0 && list().retiredCount() == 0; }, "the adapter stopped"));
+        stop();
+    }
     // Two connections to the server, their netStatus events logged; true
     // once both peer sessions are connected.
     bool connectTwo(const peertest::TestPeer& server, Atom& c1, Atom& c2)
@@ -271,11 +288,8 @@ TEST(NetGroupPeer, TheServerChannelTellsTheServerTheGroupsAddress)
     std::string spec;
     run.bound.enter([&] {
         ASSERT_TRUE(run.startGroups());
-        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
-        Atom c = run.bound.call("connection");
-        run.bound.call("listen", {c, run.text("netStatus")});
-        EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
-        ASSERT_TRUE(run.tickUntil([&] { return run.connectionOf(c)->hasConnectedPeerSession(); }, "the connection"));
+        const Atom c = run.connectedOne(server);
+        ASSERT_NE(c, kUndefinedAtom);
         Atom s = run.bound.call("specifier", {run.text("channel")});
         run.put(s, "serverChannelEnabled", kTrueAtom);
         spec = run.call(s, "groupspecWithAuthorizations");
@@ -295,9 +309,7 @@ TEST(NetGroupPeer, TheServerChannelTellsTheServerTheGroupsAddress)
             return done;
         };
         EXPECT_TRUE(run.tickUntil(delivered, "the server channel's message"));
-        EXPECT_EQ(run.call(c, "close"), "undefined");
-        EXPECT_TRUE(run.tickUntil([&] { return run.list().size() == 0 && run.list().retiredCount() == 0; }, "the adapter stopped"));
-        run.stop();
+        run.closeAlone(c);
     });
     GroupSpecifier parsed;
     uint8_t address[32];
@@ -481,11 +493,8 @@ TEST(NetGroupPeer, AKeptStreamIsPublishedToTheGroupAndKept)
     GroupRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.startGroups());
-        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
-        Atom c = run.bound.call("connection");
-        run.bound.call("listen", {c, run.text("netStatus")});
-        EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
-        ASSERT_TRUE(run.tickUntil([&] { return run.connectionOf(c)->hasConnectedPeerSession(); }, "the connection"));
+        const Atom c = run.connectedOne(server);
+        ASSERT_NE(c, kUndefinedAtom);
         // The description: 0x21, option 1 (stream id, 32 bytes 0xab),
         // option 8 (the name "live"), the marker; kept as option 33 of a
         // multicast group's identity.
@@ -518,9 +527,7 @@ TEST(NetGroupPeer, AKeptStreamIsPublishedToTheGroupAndKept)
         });
         EXPECT_TRUE(found);
         EXPECT_EQ(idle, 0u);
-        EXPECT_EQ(run.call(c, "close"), "undefined");
-        EXPECT_TRUE(run.tickUntil([&] { return run.list().size() == 0 && run.list().retiredCount() == 0; }, "the adapter stopped"));
-        run.stop();
+        run.closeAlone(c);
     });
     server.finish();
 }
