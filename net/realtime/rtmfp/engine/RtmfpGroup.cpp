@@ -231,7 +231,11 @@ void RtmfpGroup::streamNameNotice(const GroupBytes& name, bool published)
 {
     const std::string text(name.begin(), name.end());
     forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) {
-        if (published)
+        // An unstarted handle hears the names known in its replay (and of
+        // none gone that it never heard of).
+        if (!handle->started())
+            handle->start();
+        else if (published)
             listener.onStreamPublishNotify(handle, handle->cookie(), text.c_str());
         else
             listener.onStreamUnpublishNotify(handle, handle->cookie(), text.c_str());
