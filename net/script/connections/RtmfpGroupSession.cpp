@@ -313,6 +313,16 @@ void RtmfpGroupSession::onFetchResult(RtmfpGroupHandle*, void* cookie, uint64_t 
         .hasIndex = true, .index = index});
 }
 
+void RtmfpGroupSession::onStreamPublishNotify(RtmfpGroupHandle*, void* cookie, const char* name)
+{
+    queue({.core = coreOf(cookie), .code = "NetGroup.MulticastStream.PublishNotify", .name = name});
+}
+
+void RtmfpGroupSession::onStreamUnpublishNotify(RtmfpGroupHandle*, void* cookie, const char* name)
+{
+    queue({.core = coreOf(cookie), .code = "NetGroup.MulticastStream.UnpublishNotify", .name = name});
+}
+
 void RtmfpGroupSession::service()
 {
     while (!m_retired) {
@@ -354,6 +364,8 @@ void RtmfpGroupSession::deliver(const Event& event)
     } else if (code == "NetGroup.Replication.Fetch.Result") {
         const Atom object = event.core->deserialize(top, event.bytes.data(), event.bytes.size());
         script->dispatchEvent(event.code, {{"index", index}, {"object", object}});
+    } else if (code == "NetGroup.MulticastStream.PublishNotify" || code == "NetGroup.MulticastStream.UnpublishNotify") {
+        script->dispatchEvent(event.code, {{"name", text(event.name)}});
     } else if (event.hasIndex) {
         script->dispatchEvent(event.code, {{"index", index}});
     } else {

@@ -78,6 +78,7 @@ private:
         uint64_t index = 0;
         bool hasRequest = false;
         uint32_t requestID = 0;
+        std::string name {};
     };
     // Runs 'call' with the core's handle on the adapter's thread; false
     // when there is no handle or the call did not run.
@@ -97,6 +98,8 @@ private:
     void onFetchFailed(RtmfpGroupHandle*, void* cookie, uint64_t index) override;
     void onReplicationRequest(RtmfpGroupHandle*, void* cookie, uint64_t index, uint32_t requestId) override;
     void onFetchResult(RtmfpGroupHandle*, void* cookie, uint64_t index, const uint8_t* bytes, size_t length) override;
+    void onStreamPublishNotify(RtmfpGroupHandle*, void* cookie, const char* name) override;
+    void onStreamUnpublishNotify(RtmfpGroupHandle*, void* cookie, const char* name) override;
 
     PeerSessionTransport& m_transport;
     // Player thread; the handles are touched only on the adapter's thread.

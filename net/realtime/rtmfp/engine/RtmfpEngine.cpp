@@ -96,6 +96,7 @@ RtmfpGroup* RtmfpEngine::openGroup(const GroupBytes& name, const GroupBytes& mem
         core->addExtraAddress(server);
     core->setReceiveMode(GroupCore::kExact);
     m_groups[name] = group;
+    group->keepStreams(specifier.keptStreams);
     uint8_t address[GroupSpecifier::kDigestBytes];
     // A failed channel leaves the group without one.
     if (specifier.serverChannelEnabled && specifier.groupAddress(address))

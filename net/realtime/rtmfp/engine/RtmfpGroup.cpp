@@ -1,5 +1,6 @@
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
 
+#include "net/realtime/rtmfp/base/RtmfpTimer.h"
 #include "net/realtime/rtmfp/engine/GroupAddressText.h"
 #include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
@@ -35,6 +36,7 @@ RtmfpGroup::~RtmfpGroup()
 {
     std::fill(std::begin(m_cipherKey), std::end(m_cipherKey), 0);
     closeMulticastAddresses();
+    rtmfpStopTimer(m_keptTimer);
     releaseAll(m_handles);
     // The streams before the core they belong to; no flow of the server's
     // is left pointing at the group's flow events.
@@ -229,7 +231,11 @@ void RtmfpGroup::streamNameNotice(const GroupBytes& name, bool published)
 {
     const std::string text(name.begin(), name.end());
     forEachOpenHandle([&](RtmfpGroupHandle* handle, RtmfpGroupListener& listener) {
-        if (published)
+        // An unstarted handle hears the names known in its replay (and of
+        // none gone that it never heard of).
+        if (!handle->started())
+            handle->start();
+        else if (published)
             listener.onStreamPublishNotify(handle, handle->cookie(), text.c_str());
         else
             listener.onStreamUnpublishNotify(handle, handle->cookie(), text.c_str());

@@ -150,9 +150,16 @@ public:
     RtmfpGroupStreams& streams() const { return *m_streams; }
     // A name's first stream (true) or its last one gone, to every open handle.
     void streamNameNotice(const GroupBytes& name, bool published);
+    // Stream descriptions the group keeps: queued in order and taken on a
+    // timer of no delay, each made a stream of the core's that never ends
+    // for want of traffic (one that does not read is skipped).
+    void keepStreams(const std::set<GroupBytes>& descriptions);
+    void applyKeptStreams();
+    size_t keptStreamsWaiting() const { return m_keptStreams.size(); }
 
 private:
     static void announceFired(RtmfpTimer* timer, int32_t now, RtmfpObject* group);
+    static void keptStreamsFired(RtmfpTimer* timer, int32_t now, RtmfpObject* group);
     void scheduleAnnouncement(int32_t delay);
     void closeMulticastAddresses();
     // A datagram's stream options: the streams on offer, then the
@@ -202,6 +209,8 @@ private:
     uint32_t m_lanConnects = 0;
     MulticastCounters m_multicastCounters;
     std::unique_ptr<RtmfpGroupStreams> m_streams;
+    std::vector<GroupBytes> m_keptStreams;
+    RtmfpTimer* m_keptTimer = nullptr;
     std::string m_coverageFrom;
     std::string m_coverageTo;
     uint8_t m_flags;

@@ -73,6 +73,12 @@ void RtmfpGroupHandle::start()
             break;
         m_listener->onNeighborConnect(this, m_cookie, address.c_str(), peerId.c_str());
     }
+    for (const GroupBytes& name : m_group->streams().names()) {
+        if (!isOpen())
+            break;
+        const std::string text(name.begin(), name.end());
+        m_listener->onStreamPublishNotify(this, m_cookie, text.c_str());
+    }
     release();
 }
 

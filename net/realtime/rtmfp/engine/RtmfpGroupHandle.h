@@ -1,8 +1,9 @@
 #pragma once
 // One member's attachment to a joined group (a NetGroup, or a net stream
 // bound to a group): the group's events reach its listener only while it
-// is open, the first neighbour event after the start replay only; and the
-// group operations the member may use by the rights it joined with.
+// is open, the first neighbour or stream event after the start replay
+// only; and the group operations the member may use by the rights it
+// joined with.
 
 #include "net/realtime/rtmfp/base/RtmfpObject.h"
 

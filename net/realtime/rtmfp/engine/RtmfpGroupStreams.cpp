@@ -55,6 +55,14 @@ bool RtmfpGroupStreams::streamPublished(MulticastSwarm* stream)
     return true;
 }
 
+std::vector<GroupBytes> RtmfpGroupStreams::names() const
+{
+    std::vector<GroupBytes> out;
+    for (const auto& entry : m_byName)
+        out.push_back(entry.first);
+    return out;
+}
+
 void RtmfpGroupStreams::streamMessage(MulticastSwarm* stream, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count)
 {
     Tracked* tracked = find(stream);

@@ -58,6 +58,8 @@ public:
     StreamIpMulticastStats* ipMulticastStats(const MulticastSwarm* stream) const;
     const std::vector<RtmfpGroupHandle*>& waitingHandles() const { return m_waiting; }
     size_t namesKnown() const { return m_byName.size(); }
+    // The names of the tracked streams, in byte order.
+    std::vector<GroupBytes> names() const;
 
     // The server relays a tracked stream: null when untracked or relayed
     // already. The stream then asks the server for what it misses 2 s

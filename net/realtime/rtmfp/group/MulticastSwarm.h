@@ -142,7 +142,7 @@ public:
     // since it last did (0x2A), with the availability timer.
     void sendLowWater(SwarmLink* link);
     void startRecruiting();
-    // Idle after the idle timeout without a fragment.
+    // Idle after the idle timeout without a fragment (0: never idle).
     void startIdleTimer();
 
     const std::map<uint64_t, SwarmFragment*>& fragments() const { return m_fragments; }

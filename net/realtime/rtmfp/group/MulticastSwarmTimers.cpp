@@ -223,6 +223,9 @@ void MulticastSwarm::idleFired(RtmfpTimer*, int32_t, RtmfpObject* object)
 {
     auto* self = static_cast<MulticastSwarm*>(object);
     rtmfpStopTimer(self->m_idleTimer);
+    // An idle timeout of 0: the stream never ends for quiet.
+    if (self->m_settings.idleTimeout == 0)
+        return;
     self->retain();
     const int32_t quiet = since(self->now(), self->m_lastReceive);
     if (quiet >= int32_t(self->m_settings.idleTimeout))
@@ -235,7 +238,8 @@ void MulticastSwarm::idleFired(RtmfpTimer*, int32_t, RtmfpObject* object)
 void MulticastSwarm::startIdleTimer()
 {
     touch();
-    startTimer(m_idleTimer, idleFired, int32_t(m_settings.idleTimeout));
+    if (m_settings.idleTimeout)
+        startTimer(m_idleTimer, idleFired, int32_t(m_settings.idleTimeout));
 }
 
 void MulticastSwarm::closeAfterIdleFired(RtmfpTimer*, int32_t, RtmfpObject* object)

@@ -11,6 +11,7 @@
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupReplication.h"
+#include "net/realtime/rtmfp/group/MulticastSwarm.h"
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/PeerSessionTransport.h"
@@ -74,6 +75,23 @@ public:
         return -1;
     }
     static RtmfpConnection& adapterOf(Atom c) { return connectionOf(c)->session()->peerSession()->adapter(); }
+    // One connection to the server, its netStatus events logged, once its
+    // peer session is connected (undefined when it never is).
+    Atom connectedOne(const peertest::TestPeer& server)
+    {
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
+        Atom c = bound.call("connection");
+        bound.call("listen", {c, text("netStatus")});
+        EXPECT_EQ(call(c, "connect", {text(url.c_str())}), "undefined");
+        return tickUntil([&] { return connectionOf(c)->hasConnectedPeerSession(); }, "the connection") ? c : kUndefinedAtom;
+    }
+    // Closes a lone connection and waits for its adapter to stop.
+    void closeAlone(Atom c)
+    {
+        EXPECT_EQ(call(c, "close"), "undefined");
+        EXPECT_TRUE(tickUntil([&] { return list().size() == 0 && list().retiredCount() == 0; }, "the adapter stopped"));
+        stop();
+    }
     // Two connections to the server, their netStatus events logged; true
     // once both peer sessions are connected.
     bool connectTwo(const peertest::TestPeer& server, Atom& c1, Atom& c2)
@@ -270,11 +288,8 @@ TEST(NetGroupPeer, TheServerChannelTellsTheServerTheGroupsAddress)
     std::string spec;
     run.bound.enter([&] {
         ASSERT_TRUE(run.startGroups());
-        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(server.port()) + "/live";
-        Atom c = run.bound.call("connection");
-        run.bound.call("listen", {c, run.text("netStatus")});
-        EXPECT_EQ(run.call(c, "connect", {run.text(url.c_str())}), "undefined");
-        ASSERT_TRUE(run.tickUntil([&] { return run.connectionOf(c)->hasConnectedPeerSession(); }, "the connection"));
+        const Atom c = run.connectedOne(server);
+        ASSERT_NE(c, kUndefinedAtom);
         Atom s = run.bound.call("specifier", {run.text("channel")});
         run.put(s, "serverChannelEnabled", kTrueAtom);
         spec = run.call(s, "groupspecWithAuthorizations");
@@ -294,9 +309,7 @@ TEST(NetGroupPeer, TheServerChannelTellsTheServerTheGroupsAddress)
             return done;
         };
         EXPECT_TRUE(run.tickUntil(delivered, "the server channel's message"));
-        EXPECT_EQ(run.call(c, "close"), "undefined");
-        EXPECT_TRUE(run.tickUntil([&] { return run.list().size() == 0 && run.list().retiredCount() == 0; }, "the adapter stopped"));
-        run.stop();
+        run.closeAlone(c);
     });
     GroupSpecifier parsed;
     uint8_t address[32];
@@ -466,6 +479,55 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
             return run.list().size() == 0 && run.list().retiredCount() == 0;
         }, qx::test::Milliseconds(40000), "the adapters stopped"));
         run.stop();
+    });
+    server.finish();
+}
+
+// A group whose specifier keeps a stream: right after the join its
+// NetGroup hears the stream's name published, and the stream stays in the
+// group with no idle time; a twin group without it hears no stream.
+TEST(NetGroupPeer, AKeptStreamIsPublishedToTheGroupAndKept)
+{
+    peertest::TestPeer server("rtmfp_server.py", "kept", {"--bound", "30"});
+    ASSERT_TRUE(server.ready());
+    GroupRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.startGroups());
+        const Atom c = run.connectedOne(server);
+        ASSERT_NE(c, kUndefinedAtom);
+        // The description: 0x21, option 1 (stream id, 32 bytes 0xab),
+        // option 8 (the name "live"), the marker; kept as option 33 of a
+        // multicast group's identity.
+        std::string id;
+        for (int i = 0; i < 32; ++i)
+            id += "ab";
+        const std::string description = "21" "2101" + id + "05086c697665" "00";
+        const std::string kept = "G:0101" "2b21" + description + "00";
+        const std::string plain = "G:010100";
+        Atom g1 = kUndefinedAtom, g2 = kUndefinedAtom;
+        ASSERT_EQ(run.make("group", {c, run.text(kept.c_str())}, &g1), "[object NetGroup]");
+        ASSERT_EQ(run.make("group", {c, run.text(plain.c_str())}, &g2), "[object NetGroup]");
+        for (Atom g : {g1, g2})
+            run.bound.call("listen", {g, run.text("netStatus")});
+        ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g1), "NetGroup.MulticastStream.PublishNotify") >= 0; }, "the kept stream"));
+        EXPECT_EQ(run.heardBy(g1, {"name"}), std::vector<std::string> {"NetGroup.MulticastStream.PublishNotify name=live"});
+        EXPECT_TRUE(run.heardBy(g2).empty()) << ::testing::PrintToString(run.heardBy(g2));
+
+        GroupSpecifier parsed;
+        GroupSpecifier::Bytes name;
+        ASSERT_TRUE(GroupSpecifier::parse(kept, parsed) && parsed.groupName(name));
+        uint32_t idle = 1;
+        bool found = false;
+        run.adapterOf(c).callOnRtmfpThread([&] {
+            RtmfpGroup* group = run.adapterOf(c).engine()->group(name);
+            MulticastSwarm* stream = group ? group->core()->findSwarm(GroupSpecifier::Bytes(32, 0xab)) : nullptr;
+            found = stream != nullptr;
+            if (stream)
+                idle = stream->settings().idleTimeout;
+        });
+        EXPECT_TRUE(found);
+        EXPECT_EQ(idle, 0u);
+        run.closeAlone(c);
     });
     server.finish();
 }

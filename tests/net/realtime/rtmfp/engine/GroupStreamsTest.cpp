@@ -235,4 +235,36 @@ TEST_F(RtmfpGroupStreamsTest, TheMulticastInfoOfBothEndsMovesAndSumsTheIpMultica
     EXPECT_EQ(trio.handle[0]->group()->streams().ipMulticastStats(trio.handle[0]->publishedStream()), nullptr);
 }
 
+// A handle that joins a group whose streams are known hears each name once
+// from its start replay, after the neighbours; one joining a group of none
+// hears no name.
+TEST_F(RtmfpGroupStreamsTest, ALateHandleHearsTheKnownNamesInItsStartReplay)
+{
+    StreamTrio trio;
+    ASSERT_TRUE(trio.joined());
+    ASSERT_TRUE(trio.handle[0]->publish("live"));
+    ASSERT_TRUE(trio.handle[2]->publish("other"));
+    trio.advance(1000);
+    trio.sendEach(0, { "m1" });
+    trio.sendEach(2, { "o1" });
+    ASSERT_EQ(trio.log(1).lines('N'), (std::vector<std::string> { "N live", "N other" }));
+
+    LoggingListener late;
+    ASSERT_NE(trio[1].join(kMulticast, &late), nullptr);
+    EXPECT_TRUE(late.log.empty()) << "nothing before the replay";
+    trio[1].instance->runTimers();
+    trio.advance(1000);
+    ASSERT_GE(late.log.size(), 3u) << testing::PrintToString(late.log);
+    EXPECT_EQ(late.lines('+').size(), late.log.size() - 2);
+    EXPECT_EQ(std::vector<std::string>(late.log.end() - 2, late.log.end()), (std::vector<std::string> { "N live", "N other" }));
+
+    // Another group, of no streams: its replay names none.
+    LoggingListener none;
+    RtmfpGroupHandle* quiet = trio[1].join("G:010000", &none);
+    ASSERT_NE(quiet, nullptr);
+    trio.advance(1000);
+    EXPECT_TRUE(none.streamLines().empty());
+    EXPECT_TRUE(quiet->started());
+}
+
 } // namespace
