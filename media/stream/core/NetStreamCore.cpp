@@ -264,6 +264,10 @@ void NetStreamCore::close(bool deleteOnServer)
     m_audioSampleAccess = false;
     m_videoSampleAccess = false;
     m_sentBytes.fill(0);
+    {
+        std::lock_guard hold(m_statsLock);
+        m_droppedFrames = 0;
+    }
     m_connectionUri.clear();
     releaseBufferedMetadata();
     if (peerRouted() && m_connection)

@@ -115,6 +115,9 @@ public:
     bool audioUnavailable() const { return m_audioUnavailable; }
     // Audio tags dropped since then.
     int droppedAudioTags() const { return m_droppedAudio; }
+    // The late pictures the component has dropped so far (its statistics),
+    // or -1 without a component.
+    int32_t componentDroppedFrames() const;
 
     int32_t videoWidth() const { return m_videoWidth; }
     int32_t videoHeight() const { return m_videoHeight; }
