@@ -266,6 +266,10 @@ void NetStreamCore::close(bool deleteOnServer)
     m_audioSampleAccess = false;
     m_videoSampleAccess = false;
     m_sentBytes.fill(0);
+    {
+        std::lock_guard hold(m_statsLock);
+        m_droppedFrames = 0;
+    }
     m_connectionUri.clear();
     releaseBufferedMetadata();
     if (peerRouted() && m_connection)
@@ -298,6 +302,12 @@ void NetStreamCore::applyBufferTime(uint32_t ms, bool flush)
         m_playback.flush(true, false);
     if (ms == 0 || flush)
         m_publishQueue.reset();
+    // A publisher that buffers from now on sends its media through the
+    // publish queue: what its own channels still hold is dropped.
+    if (publishing() && ms != 0)
+        for (int channel : {kAudioChannel, kVideoChannel})
+            if (qnet::RtmpMessageQueue* queue = m_channels[size_t(channel)].get())
+                queue->clearOutgoing();
 }
 
 void NetStreamCore::detach()

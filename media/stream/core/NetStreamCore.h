@@ -398,6 +398,10 @@ public:
     // (close writes it first).
     void logVideoStatistics();
     double lossRate(uint8_t messageType) const;
+    // Pictures the decoding dropped as late (skipped before decoding or
+    // decoded too late to show), as its component last counted them; 0
+    // after a close.
+    double droppedFrames() const;
     void setLossRate(uint8_t messageType, double value);
     void resetMeters();
 
@@ -874,6 +878,7 @@ private:
     mutable std::mutex m_statsLock;
     std::array<ByteRateMeter, kMeterCount> m_meters;
     double m_audioLossRate = 0;
+    double m_droppedFrames = 0;
     double m_videoLossRate = 0;
 
     // Publishing: the queue the RTMP writer pulls media from while a buffer

@@ -423,12 +423,12 @@ void NetStreamDispatch::info()
     m_call.result = ScriptAtom::object(out);
     // The meters' figures and the buffers'; the round trip and the loss
     // rates are the transport's (none over RTMP), dropped frames the
-    // decoding path's (none counted yet).
+    // decoding's.
     const NetStreamCore& c = m_core;
     const std::array<double, kInfoMembers.size()> values = {
         c.byteMeterRate(0), c.byteMeterCount(0), c.maxBytesPerSecond(), c.byteMeterRate(KmxTag::kAudio), c.byteMeterCount(KmxTag::kAudio),
         c.byteMeterRate(KmxTag::kVideo), c.byteMeterCount(KmxTag::kVideo), c.byteMeterRate(NetStreamCore::kAmf0Data),
-        c.byteMeterCount(NetStreamCore::kAmf0Data), 0, c.playbackBytesPerSecond(),
+        c.byteMeterCount(NetStreamCore::kAmf0Data), c.droppedFrames(), c.playbackBytesPerSecond(),
         double(c.trackBufferBytes(KmxTag::kAudioTrack)), double(c.trackBufferBytes(KmxTag::kVideoTrack)),
         double(c.trackBufferBytes(KmxTag::kDataTrack)), c.trackBufferLength(KmxTag::kAudioTrack),
         c.trackBufferLength(KmxTag::kVideoTrack), c.trackBufferLength(KmxTag::kDataTrack), 0, c.lossRate(KmxTag::kAudio),

@@ -155,6 +155,10 @@ void NetStreamCore::stepPlaying()
     runStreamClock(now);
     m_playing.setFeederThread(m_decodingThreads);
     m_playing.frameStep(now);
+    if (const int32_t dropped = m_playing.componentDroppedFrames(); dropped >= 0) {
+        std::lock_guard hold(m_statsLock);
+        m_droppedFrames = dropped;
+    }
     // The first picture starts the clock at the time it was shown.
     if (!m_clock.running())
         runStreamClock(now);

@@ -89,6 +89,12 @@ double NetStreamCore::lossRate(uint8_t messageType) const
     return messageType == KmxTag::kAudio ? m_audioLossRate : messageType == KmxTag::kVideo ? m_videoLossRate : 0;
 }
 
+double NetStreamCore::droppedFrames() const
+{
+    std::lock_guard hold(m_statsLock);
+    return m_droppedFrames;
+}
+
 void NetStreamCore::setLossRate(uint8_t messageType, double value)
 {
     std::lock_guard hold(m_statsLock);
@@ -155,7 +161,7 @@ std::string NetStreamCore::videoStatisticsLine() const
         const uint32_t span = decoded.highestTime() - decoded.lowestTime();
         const bool spans = decoded.entryCount() > 0 && decoded.highestTime() >= decoded.lowestTime() && span > 1000;
         const double encodedFps = spans ? hundredths(decoded.entryCount() * 1000.0 / span) : 0;
-        append(line, ",encodedFPS=%f,renderingFPS=%f,droppedFrames=%d,", encodedFps, renderingFps, 0);
+        append(line, ",encodedFPS=%f,renderingFPS=%f,droppedFrames=%d,", encodedFps, renderingFps, int32_t(m_droppedFrames));
         // The codec the playing stream set its decoding up for, unless a
         // decode path of the core's own named one.
         append(line, "codec=%s", codecName(m_videoCodec != kNoCodec ? m_videoCodec : uint32_t(m_playing.setUp().videoCodec())));
@@ -169,7 +175,7 @@ std::string NetStreamCore::videoStatisticsLine() const
             append(line, ",averageMemoryUsage=%f", clocked.memorySum() / clocked.sampleCount());
         append(line, ",width=%d,height=%d", m_videoWidth, m_videoHeight);
     } else {
-        append(line, "encodedFPS=%f,droppedFrames=%d", 0.0, 0);
+        append(line, "encodedFPS=%f,droppedFrames=%d", 0.0, int32_t(m_droppedFrames));
     }
     // No decoding here is the hardware's.
     line += ",hardwareDecode=no";

@@ -31,6 +31,16 @@ PlayingStream::~PlayingStream()
         display->streamGone();
 }
 
+int32_t PlayingStream::componentDroppedFrames() const
+{
+    MediaComponent* component = m_setUp.component();
+    if (!component)
+        return -1;
+    ComponentStatistics statistics;
+    component->queryStatistics(&statistics);
+    return statistics.droppedFrames;
+}
+
 void PlayingStream::dropComponent()
 {
     std::lock_guard delivery(m_deliveryLock);

@@ -118,6 +118,9 @@ public:
     int droppedAudioTags() const { return m_droppedAudio; }
     // The player of the audio while the stream is in direct mode.
     DirectStreamAudio& directAudio() { return m_directAudio; }
+    // The late pictures the component has dropped so far (its statistics),
+    // or -1 without a component.
+    int32_t componentDroppedFrames() const;
 
     int32_t videoWidth() const { return m_videoWidth; }
     int32_t videoHeight() const { return m_videoHeight; }

@@ -412,6 +412,43 @@ TEST(NetStreamDispatcher, PublishingInfoReadsThePublishQueue)
     }
 }
 
+// What an unbuffered publisher's channels still hold when a buffer time is
+// set while it publishes is dropped: from then on the publish queue carries
+// its media. Set to 0, or not set, the channels keep it for the writer.
+TEST(NetStreamDispatcher, ABufferTimeSetWhilePublishingDropsWhatTheChannelsHold)
+{
+    const struct {
+        const char* name;
+        double bufferTime;   // set after the media; -1: not set
+        size_t mediaSent;
+    } rows[] = {
+        {"not set", -1, 3},
+        {"set to 0", 0, 3},
+        {"set to 2 s", 2, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        World w;
+        w.invoke(NetStreamCore::kStreamIdAssigned, {ScriptAtom::object(w.stream), w.heap.number(4)});
+        w.link.now = 5000;
+        w.command("publish", ScriptAtom::null(), {w.heap.string("cam"), w.heap.string("live")});
+        w.drain();
+        w.core().publishMedia(test::deviceMessage(9, 5000, std::vector<uint8_t>(100, 0x12)));
+        w.core().publishMedia(test::deviceMessage(8, 5100, std::vector<uint8_t>(20, 0x2e)));
+        w.core().publishMedia(test::deviceMessage(9, 5400, std::vector<uint8_t>(30, 0x22)));
+        if (row.bufferTime >= 0)
+            w.invoke(NetStreamCore::kSetBufferTime, {w.heap.number(row.bufferTime)});
+        EXPECT_TRUE(w.core().publishing());
+        size_t media = 0;
+        for (const Record& r : w.drain())
+            media += r.kind == 8 || r.kind == 9;
+        EXPECT_EQ(media, row.mediaSent);
+        // Later media takes the queue when buffered, the channels when not.
+        w.core().publishMedia(test::deviceMessage(9, 5500, std::vector<uint8_t>(10, 0x12)));
+        EXPECT_EQ(w.drain().size(), row.bufferTime > 0 ? 0u : 1u);
+    }
+}
+
 // The publish queue's reports reach the client from the stream's service:
 // a fourth picture past the 1 s buffer time raises Buffer.Full, posted once
 // however often the service runs within the second.

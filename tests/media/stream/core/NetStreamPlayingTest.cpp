@@ -135,6 +135,33 @@ TEST(NetStreamPlaying, InlineAndThreadedDecodingShowTheSamePictures)
     EXPECT_TRUE(threaded.core->feederRunning());
 }
 
+// The pictures the decoding drops as late: a player that falls behind
+// (the clock jumps past several pictures' times) skips them, and each
+// picture is either shown or counted as dropped; keeping up drops none.
+// The close sets the count back to 0.
+TEST(NetStreamPlaying, LatePicturesCountAsDropped)
+{
+    const std::vector<uint8_t> file = test::writeKmxFile(test::encodedVideoTags("stream-dropped", kPictures), 1);
+    for (const uint32_t jump : {0u, 200u}) {
+        SCOPED_TRACE(jump);
+        Player played(false);
+        played.play(file);
+        ASSERT_TRUE(played.run(2));
+        played.link.now += jump;
+        played.step(kPictures + 5);
+        ASSERT_FALSE(played.display.shown.empty());
+        EXPECT_EQ(played.display.shown.back().first, (kPictures - 1) * 40) << "the last picture shows";
+        const double dropped = played.core->droppedFrames();
+        if (jump == 0)
+            EXPECT_EQ(dropped, 0);
+        else
+            EXPECT_GT(dropped, 0);
+        EXPECT_EQ(played.display.shown.size() + size_t(dropped), size_t(kPictures));
+        played.core->close(false);
+        EXPECT_EQ(played.core->droppedFrames(), 0);
+    }
+}
+
 // The playback report a close writes while the statistics log is on: one
 // line of the decoding's figures after 40 pictures 40 ms apart (the CPU
 // and memory averages of the figures the connection gave), none when no

@@ -11,7 +11,9 @@
 
 #include "media/stream/core/NetStreamCore.h"
 #include "media/stream/core/StreamConnectionLink.h"
+#include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
+#include "tests/net/script/connections/PictureDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,8 @@ using legacy::ScriptObject;
 using media::stream::KmxTag;
 using media::stream::NetStreamCore;
 using rtmptest::RtmpServer;
+using connectiontest::PictureDisplay;
+using connectiontest::psnr;
 
 
 // A feed: Stream Begin, Stream Is Recorded when 'recorded', then one video
@@ -231,6 +235,76 @@ TEST(RtmpStreamController, TheServersTransitionEndsASwitch)
     EXPECT_FALSE(core->rtmp().switching());
     EXPECT_EQ(core->rtmp().switchTarget(), -1);
     EXPECT_EQ(core->streamName(), "b");
+    s.finish();
+}
+
+// The media of a feed's reply entries: each tag as a message of its kind
+// at its time on the command's stream, its payload as hex.
+std::string mediaEntries(const std::vector<media::stream::test::FileTag>& tags)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const auto& tag : tags) {
+        std::string hex;
+        for (uint8_t byte : tag.payload)
+            hex += std::string {digits[byte >> 4], digits[byte & 15]};
+        out += ", [" + std::to_string(tag.kind) + ", null, " + std::to_string(tag.time) + ", \"" + hex + "\"]";
+    }
+    return out;
+}
+
+// A switch the server carries out: it answers play2 with Play.Transition
+// and goes on with the second stream (ffmpeg's H.263 of another picture
+// size, its times following the first's). Every picture shown is ffmpeg's
+// decode of the stream it came from: the first stream's up to the
+// switch, then the second's, each of them shown.
+TEST(RtmpStreamController, TheSecondStreamsPicturesFollowTheServersTransition)
+{
+    using media::stream::test::Bytes;
+    using media::stream::test::encodedVideoTags;
+    constexpr int kFrames = 8;
+    Bytes firstPictures, secondPictures;
+    const auto first = encodedVideoTags("switch-first", kFrames, "64x48", 0, "flv", &firstPictures);
+    const auto second = encodedVideoTags("switch-second", kFrames, "128x96", 40 * kFrames, "flv", &secondPictures);
+    ASSERT_EQ(first.size(), size_t(kFrames));
+    ASSERT_EQ(second.size(), size_t(kFrames));
+    const std::string status = R"([20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Play.)";
+    const std::string transition = ", \"play\": [" + status + R"(Start", "level": "status", "details": "a"}}]]])"
+        + ", \"play2\": [" + status + R"(Transition", "level": "status", "details": "b"}}]])" + mediaEntries(second) + "]";
+    ServedStreams s({{"feed", R"([[4, 0, 0, "00000000000$id"])" + mediaEntries(first) + "]"}}, transition);
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    ScriptObject* a = s.stream();
+    NetStreamCore* core = NetStreamCore::of(a);
+    PictureDisplay display;
+    core->playing().attachDisplay(&display);
+    w.call(a, "setBufferTime", {w.heap.number(0.1)});
+    w.call(a, "play", {w.text("a")});
+    s.command(a, "feed" + std::to_string(core->streamId()));
+    ASSERT_TRUE(w.tickUntil([&] { return !display.shown.empty(); }, "the first stream's first picture"));
+    s.switchTo(a, "b");
+    const uint32_t last = second.back().time;
+    const bool allShown = w.tickUntil([&] { return display.shown.count(last) != 0; }, "the second stream's last picture");
+    core->playing().detachDisplay(&display);
+    EXPECT_TRUE(allShown);
+    EXPECT_EQ(std::count(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Play.Transition"), 1);
+    EXPECT_FALSE(core->rtmp().switching());
+    EXPECT_EQ(core->streamName(), "b");
+    // Each picture against its stream's decode; every one of the second
+    // stream's reached the display.
+    int secondShown = 0;
+    for (const auto& [time, planes] : display.shown) {
+        const bool isSecond = time >= int32_t(second.front().time);
+        const auto& tags = isSecond ? second : first;
+        const Bytes& decoded = isSecond ? secondPictures : firstPictures;
+        const size_t bytes = decoded.size() / kFrames;
+        const auto at = std::find_if(tags.begin(), tags.end(), [&](const auto& tag) { return int32_t(tag.time) == time; });
+        ASSERT_NE(at, tags.end()) << "a picture at " << time << " ms, no stream's";
+        ASSERT_EQ(planes.size(), bytes) << "the picture at " << time << " ms has the other stream's size";
+        EXPECT_GT(psnr(planes.data(), decoded.data() + size_t(at - tags.begin()) * bytes, bytes), 40) << "picture at " << time << " ms";
+        secondShown += isSecond;
+    }
+    EXPECT_EQ(secondShown, kFrames);
     s.finish();
 }
 
