@@ -7,10 +7,10 @@
 // end), onMetaData tells ffprobe's duration and size, and every frame
 // written shows, within 2 a channel, ffmpeg's decoded picture due at that
 // frame converted with the plane's matrix. A missing app-storage file is
-// not found and shows nothing. Under the GL screens ("direct" and "gpu";
-// the platform player's plane holds 32-bit pictures, which the display
-// list composites in every mode) the lines are the same and every frame
-// is within 2 of the software renderer's.
+// not found and shows nothing. Under the GL screens ("direct" and "gpu",
+// where the platform player's plane hands its pictures to a GL plane of
+// the screen, which converts and draws them) the lines are the same and
+// every frame is within 2 of the software renderer's.
 
 #include "tests/media/video/platform/PictureCheck.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
