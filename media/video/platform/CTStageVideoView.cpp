@@ -162,7 +162,7 @@ void CTStageVideoView::refresh()
     // The view shows the first picture as soon as there is one, also when
     // the stream's first picture comes after its start.
     const bool due = controller.player().videoFrameAt(at, picture, kPictureWaitMs)
-        || (!hasFrame() && controller.player().firstPicture(picture, kPictureWaitMs));
+        || (!showsPicture() && controller.player().firstPicture(picture, kPictureWaitMs));
     if (due && picture.timeMs != m_shownTime)
         showPicture(picture);
     if (m_audio)
@@ -171,8 +171,47 @@ void CTStageVideoView::refresh()
     controller.service();
 }
 
+bool CTStageVideoView::setOutputPlane(std::unique_ptr<coreplayer::VideoPlane> plane)
+{
+    auto* target = dynamic_cast<coreplayer::DecodedFrameTarget*>(plane.get());
+    if (!target)
+        return false;
+    m_output = std::move(plane);
+    m_outputTarget = target;
+    m_delivered = false;
+    placeOutput();
+    return true;
+}
+
+void CTStageVideoView::placeOutput()
+{
+    if (!m_output)
+        return;
+    m_output->setDestination(m_impl->hidden ? render::SRECT { 0, 0, 0, 0 } : destination());
+    m_output->setViewport(viewport());
+    const double panZoom[4] = { this->panZoom(0), this->panZoom(1), this->panZoom(2), this->panZoom(3) };
+    m_output->setPanZoom(panZoom);
+    m_output->setZOrder(zOrder());
+    m_output->updateGeometry(true);
+}
+
 void CTStageVideoView::showPicture(const VideoPicture& picture)
 {
+    if (m_outputTarget) {
+        coreplayer::YuvFrameData planes;
+        for (int p = 0; p < 3; ++p) {
+            planes.planes[p] = picture.planes[p].data();
+            planes.strides[p] = picture.strides[p];
+        }
+        if (!m_outputTarget->deliverDecodedFrame(planes, picture.width, picture.height,
+                coreplayer::DecodedFrameColour::forMatrix(matrixCodeOf(picture.colourSpace), picture.fullRange)))
+            return;
+        m_delivered = true;
+        m_shownTime = picture.timeMs;
+        if (m_host)
+            m_host->invalidateView();
+        return;
+    }
     auto* frame = static_cast<PictureFrame*>(acquireFrame(picture.width, picture.height));
     if (!frame)
         return;
@@ -202,6 +241,7 @@ render::SBitmapCore* CTStageVideoView::currentBitmap()
 void CTStageVideoView::geometryChanged()
 {
     RingVideoPlane::geometryChanged();
+    placeOutput();
     const render::SRECT& dest = destination();
     if (dest.xmax <= dest.xmin || dest.ymax <= dest.ymin) {
         visible(false);
@@ -226,6 +266,7 @@ void CTStageVideoView::visible(bool show)
     if (m_impl->hidden == !show)
         return;
     m_impl->hidden = !show;
+    placeOutput();
     if (m_host) {
         m_host->setVisibility(show);
         m_host->invalidateView();

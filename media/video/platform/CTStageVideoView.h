@@ -14,10 +14,17 @@
 // Play: a URL that begins, in any case, with "app:/" or "app-storage:/"
 // becomes the native path the host names and must be an existing file; a
 // missing one gives Play.StreamNotFound and nothing is opened.
+//
+// On a GL screen the view may be given one of the screen's planes that
+// takes decoded frames: each picture then goes to it as it was decoded
+// (the screen converts and draws it), the view's own ring stays empty and
+// the screen is offered that plane in the view's place, placed as the
+// view is and drawing nothing while the view is hidden.
 
 #include "media/video/platform/CTVideoViewController.h"
 #include "media/video/platform/StageVideoHost.h"
 #include "platform/mediaplayer/PlayerAudioOutput.h"
+#include "player/video/plane/DecodedFrameTarget.h"
 #include "player/video/plane/RingVideoPlane.h"
 
 #include <cstdint>
@@ -70,6 +77,10 @@ public:
     void setWaitForItems(bool wait) { m_waitForItems = wait; }
 
     int32_t planeKind() const { return kPlaneKind; }
+    // False (and the plane dropped) unless it takes decoded frames.
+    bool setOutputPlane(std::unique_ptr<coreplayer::VideoPlane> plane);
+    coreplayer::VideoPlane* outputPlane() const { return m_output.get(); }
+    const coreplayer::VideoPlane* contextPlane() const override { return m_output ? m_output.get() : this; }
     // No change: 1; else 0 (the size stored, the view invalidated while playing).
     int32_t setSourceSizeOf(int32_t width, int32_t height);
     bool playing() const { return m_playing; }
@@ -93,6 +104,10 @@ private:
     CTStageVideoView(StageVideoHost* host, std::unique_ptr<IOSVideoViewImpl> impl);
     void visible(bool show);
     void showPicture(const ::platform::VideoPicture& picture);
+    // The output plane placed as this one (an empty destination while hidden).
+    void placeOutput();
+    // A picture is up, in the ring or the output plane.
+    bool showsPicture() const { return hasFrame() || m_delivered; }
 
     // ---- StagePlaneCallbacks ----
     void deliverStatus(const std::string& code, const std::string& level) override;
@@ -101,7 +116,7 @@ private:
     void metadataReady() override;
     void renderStateChanged(bool available) override;
     void setSourceSize(int32_t width, int32_t height) override { setSourceSizeOf(width, height); }
-    bool readyForDisplay() override { return hasFrame(); }
+    bool readyForDisplay() override { return showsPicture(); }
     bool keepUpCompatibility() override;
 
     StageVideoHost* m_host;
@@ -115,6 +130,10 @@ private:
     bool m_waitForItems = false;
     double m_shownTime = -1;
     coreplayer::RingFrame* m_shownFrame = nullptr;
+    std::unique_ptr<coreplayer::VideoPlane> m_output;
+    coreplayer::DecodedFrameTarget* m_outputTarget = nullptr;
+    // A picture went to the output plane.
+    bool m_delivered = false;
     // The item's sound in the mix, from its start to its stop.
     std::unique_ptr<::platform::PlayerAudioOutput> m_audio;
 };

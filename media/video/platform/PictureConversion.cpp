@@ -22,6 +22,20 @@ render::YuvMatrixKind matrixOf(int32_t colourSpace)
 
 } // namespace
 
+int32_t matrixCodeOf(int32_t colourSpace)
+{
+    switch (matrixOf(colourSpace)) {
+    case render::YuvMatrixKind::Bt709:
+        return 1;
+    case render::YuvMatrixKind::Smpte240M:
+        return 2;
+    case render::YuvMatrixKind::Fcc:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 void convertPicture(const ::platform::VideoPicture& picture, uint8_t* destination, int32_t rowBytes)
 {
     // One table a thread, rebuilt only when the matrix or range changes.

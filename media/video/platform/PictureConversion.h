@@ -11,6 +11,10 @@
 
 namespace media::video::platform {
 
+// The matrix code of a picture's colour space as the planes that take
+// decoded frames number them (1 BT.709, 2 SMPTE 240M, 3 FCC, 0 BT.601).
+int32_t matrixCodeOf(int32_t colourSpace);
+
 // 'rowBytes' at least 4 × the picture's width, 'destination' its height rows.
 void convertPicture(const ::platform::VideoPicture& picture, uint8_t* destination, int32_t rowBytes);
 

@@ -3,6 +3,7 @@
 #include "player/display/list/SObject.h"
 #include "player/display/nodevideo/SObjectVideoNode.h"
 #include "player/display/runner/MovieCharacter.h"
+#include "player/video/decoder/VideoKeyFrame.h"
 #include "player/video/sources/ScreenVideoSource.h"
 #include "player/video/sources/SorensonVideoSource.h"
 
@@ -20,6 +21,17 @@ VideoDecoderBase* makeSource(CorePlayer& player, int32_t codec)
     case ScreenVideoSource::kCodecVersion2: return new ScreenVideoSource(player, codec);
     default: return nullptr;
     }
+}
+
+// Whether decoding can start at the frame: the key-frame test for the codecs
+// it tells apart by their bytes, else what the source itself says (the
+// screen codecs mark key frames in their own headers).
+bool decodesAlone(const VideoDecoderBase& source, const DataSpan& frame)
+{
+    const int32_t codec = source.codecId();
+    if (codec == kCodecIdSorenson || codec == kCodecIdVp6)
+        return isVideoKeyFrame(source, frame.data, size_t(frame.length));
+    return source.timelineKeyFrame(frame.data, size_t(frame.length));
 }
 
 } // namespace
@@ -43,8 +55,7 @@ void showTimelineVideoFrame(SObject& node)
     auto frameAt = [&](int32_t i) { return video->frames[size_t(i)]; };
     int32_t start = wanted;
     if (shown == kNoFrame || wanted != shown + 1) {
-        while (start > 0 && (frameAt(start).empty()
-                             || !source->timelineKeyFrame(frameAt(start).data, size_t(frameAt(start).length))))
+        while (start > 0 && (frameAt(start).empty() || !decodesAlone(*source, frameAt(start))))
             --start;
     }
     SObjectVideoNode target(node);

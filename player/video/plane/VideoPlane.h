@@ -80,6 +80,10 @@ public:
     // to show) and whether it changed since it was last asked for.
     virtual render::SBitmapCore* currentBitmap() { return nullptr; }
     virtual bool dirty() const { return false; }
+    // The plane a display context is offered in this one's place: itself,
+    // or the plane it hands its pictures to.
+    virtual const VideoPlane* contextPlane() const { return this; }
+    VideoPlane* contextPlane() { return const_cast<VideoPlane*>(static_cast<const VideoPlane*>(this)->contextPlane()); }
 
     // ---- The source frame ----
     int32_t sourceWidth() const { return m_sourceWidth; }

@@ -307,6 +307,9 @@ void StageVideoObject::attachNetStream(Atom netStream)
     std::unique_ptr<media::video::platform::CTStageVideoView> plane = link->takePlane();
     if (!plane)
         return;
+    // On a GL screen the pictures go to one of its planes as decoded.
+    if (View* window = view())
+        plane->setOutputPlane(window->createStageVideoPlane());
     m_streamLink = link;
     setPlane(std::move(plane));
     core->setPlatformVideoSurface(link);

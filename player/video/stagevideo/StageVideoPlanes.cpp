@@ -102,15 +102,26 @@ void StageVideoPlanes::update(const std::vector<StageVideoEntry*>& entries, Vide
     for (int32_t position = 0; position < count; ++position) {
         VideoPlane* plane = placed[position].plane;
         plane->setZOrder(position);
-        bool taken = !hardwarePlanesDisabled && context && context->attachPlane(position, plane);
+        VideoPlane* offered = plane->contextPlane();
+        bool taken = !hardwarePlanesDisabled && context && context->attachPlane(position, offered);
         if (position == 0 && !taken)
             m_composited = plane;
-        m_taken.push_back(taken ? plane : nullptr);
+        m_taken.push_back(taken ? offered : nullptr);
         plane->updateGeometry(true);
     }
     for (int32_t position = count; position < m_attached; ++position)
         detach(context, position);
     m_attached = count;
+}
+
+void StageVideoPlanes::forget(const VideoPlane* plane)
+{
+    if (!plane)
+        return;
+    if (plane == m_composited)
+        m_composited = nullptr;
+    for (const VideoPlane* gone : { plane, plane->contextPlane() })
+        std::replace(m_taken.begin(), m_taken.end(), const_cast<VideoPlane*>(gone), static_cast<VideoPlane*>(nullptr));
 }
 
 void StageVideoPlanes::clear(VideoPlaneTarget* context)

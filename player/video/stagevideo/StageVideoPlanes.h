@@ -79,12 +79,8 @@ public:
 
     VideoPlane* compositedPlane() const { return m_composited; }
     // A plane that goes is composited no more.
-    void forget(const VideoPlane* plane)
-    {
-        if (plane && plane == m_composited)
-            m_composited = nullptr;
-        std::replace(m_taken.begin(), m_taken.end(), const_cast<VideoPlane*>(plane), static_cast<VideoPlane*>(nullptr));
-    }
+    // So does the plane offered to the context in its place.
+    void forget(const VideoPlane* plane);
     int32_t attachedCount() const { return m_attached; }
     // By position, the planes the context took (null where it refused or
     // a position was detached since).

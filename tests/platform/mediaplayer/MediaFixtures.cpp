@@ -51,6 +51,13 @@ bool makeMp4(const std::string& path, int32_t width, int32_t height, double seco
     return run(argv);
 }
 
+bool makeTaggedMp4(const std::string& path, int32_t width, int32_t height, double seconds, const std::string& matrix, bool fullRange)
+{
+    std::vector<std::string> argv = sourceArguments(width, height, seconds);
+    argv.insert(argv.end(), { "-colorspace", matrix, "-color_range", fullRange ? "pc" : "tv", "-f", "mp4", path });
+    return run(argv);
+}
+
 bool makeHls(const std::string& playlist, int32_t width, int32_t height, double seconds)
 {
     std::vector<std::string> argv = sourceArguments(width, height, seconds);

@@ -26,6 +26,9 @@ struct ReferencePicture {
 // mp4). 'fastStart' moves the index before the samples. Fails the test
 // and answers false when ffmpeg cannot.
 bool makeMp4(const std::string& path, int32_t width, int32_t height, double seconds, bool fastStart = true);
+// The same with the stream's colour description: 'matrix' as ffmpeg names
+// it (bt709, smpte170m...), and its range.
+bool makeTaggedMp4(const std::string& path, int32_t width, int32_t height, double seconds, const std::string& matrix, bool fullRange);
 // The same cut into one-second segments beside 'playlist' (.m3u8).
 bool makeHls(const std::string& playlist, int32_t width, int32_t height, double seconds);
 // A movie whose only track is MPEG-4 part 2 video (not played).

@@ -7,10 +7,10 @@
 // end), onMetaData tells ffprobe's duration and size, and every frame
 // written shows, within 2 a channel, ffmpeg's decoded picture due at that
 // frame converted with the plane's matrix. A missing app-storage file is
-// not found and shows nothing. Under the GL screens ("direct" and "gpu";
-// the platform player's plane holds 32-bit pictures, which the display
-// list composites in every mode) the lines are the same and every frame
-// is within 2 of the software renderer's.
+// not found and shows nothing. Under the GL screens ("direct" and "gpu",
+// where the platform player's plane hands its pictures to a GL plane of
+// the screen, which converts and draws them) the lines are the same and
+// every frame is within 2 of the software renderer's.
 
 #include "tests/media/video/platform/PictureCheck.h"
 #include "tests/platform/mediaplayer/MediaFixtures.h"
@@ -238,6 +238,56 @@ TEST_F(StageVideoPlayRun, TheGlScreensShowTheStageVideoAsTheSoftwareRendererDoes
         }
         EXPECT_GT(withPicture, kFrames / 2) << "most frames show a picture";
         std::printf("%s: largest channel difference against cpu %d over %d frames\n", mode, largest, kFrames);
+    }
+}
+
+// Clips whose colour description names BT.709 or BT.601, in video or full
+// range: each GL screen's frames are within 2 of the software renderer's,
+// and the software renderer's differ from the untagged clip's (so the
+// description reached both conversions).
+TEST_F(StageVideoPlayRun, TaggedMatricesAndRangesShowOnTheGlScreensAsInSoftware)
+{
+    constexpr int kTaggedFrames = 12;
+    const std::vector<uint8_t> movie = stageVideoMovie(14, kTaggedFrames);
+    const Played plain = play(movie, sandbox, root / "plain", "app:/clip.mp4", kTaggedFrames);
+    ASSERT_EQ(plain.status, 0) << plain.text;
+    struct Case {
+        const char* matrix;
+        bool fullRange;
+    };
+    for (const Case& c : { Case { "bt709", false }, Case { "bt709", true }, Case { "smpte170m", true } }) {
+        const std::string name = std::string(c.matrix) + (c.fullRange ? "-full" : "-video");
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(::platform::test::makeTaggedMp4((sandbox / "bundle" / (name + ".mp4")).string(), kWidth, kHeight, kClipSeconds,
+                                                    c.matrix, c.fullRange));
+        const std::string url = "app:/" + name + ".mp4";
+        const Played cpu = play(movie, sandbox, root / (name + "-cpu"), url, kTaggedFrames);
+        ASSERT_EQ(cpu.status, 0) << cpu.text;
+        int fromPlain = 0;
+        for (int f = 0; f < kTaggedFrames; ++f)
+            for (size_t i = 0; i < cpu.frames[size_t(f)].rgb.size() && i < plain.frames[size_t(f)].rgb.size(); ++i)
+                fromPlain = std::max(fromPlain, std::abs(int(cpu.frames[size_t(f)].rgb[i]) - int(plain.frames[size_t(f)].rgb[i])));
+        EXPECT_GT(fromPlain, 2) << "the description changes the colours";
+        for (const char* mode : { "direct", "gpu" }) {
+            SCOPED_TRACE(mode);
+            const Played gl = play(movie, sandbox, root / (name + "-" + mode), url, kTaggedFrames, mode);
+            ASSERT_EQ(gl.status, 0) << gl.text;
+            EXPECT_EQ(gl.lines, cpu.lines) << gl.text;
+            ASSERT_EQ(gl.frames.size(), cpu.frames.size());
+            int largest = 0;
+            for (size_t f = 0; f < gl.frames.size(); ++f) {
+                const RgbPicture& a = gl.frames[f];
+                const RgbPicture& b = cpu.frames[f];
+                ASSERT_TRUE(a.error.empty() && b.error.empty()) << a.error << b.error;
+                ASSERT_EQ(a.rgb.size(), b.rgb.size());
+                int worst = 0;
+                for (size_t i = 0; i < a.rgb.size(); ++i)
+                    worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+                EXPECT_LE(worst, 2) << "frame " << f;
+                largest = std::max(largest, worst);
+            }
+            std::printf("%s %s: largest channel difference against cpu %d over %d frames\n", name.c_str(), mode, largest, kTaggedFrames);
+        }
     }
 }
 

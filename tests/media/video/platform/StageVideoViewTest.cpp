@@ -6,8 +6,10 @@
 // 14 on, Play.Stop and the completion notice at the end), the platform
 // size with ffprobe's width, height and duration, and every picture shown
 // equal within 2 a channel to ffmpeg's decoded picture due at the player's
-// time, converted with the published BT.601 video-range equations. Then
-// what the plane refuses.
+// time, converted with the published BT.601 video-range equations. Given
+// a plane that takes decoded frames, the view hands it each picture's
+// planes with their conversion, offers it in its own place and keeps it
+// where it shows (nowhere while hidden). Then what the plane refuses.
 
 #include "media/video/platform/CTStageVideoView.h"
 #include "media/video/platform/PlatformMediaInputs.h"
@@ -267,6 +269,89 @@ TEST(StageVideoView, PlaysAppMoviesAndPlaylistsIntoTheCompositedPlane)
             sounding += bytes[at] || bytes[at + 1] || bytes[at + 2] || bytes[at + 3];
         EXPECT_GE(sounding, size_t(44100)) << "stereo frames of sound in " << sink;
     }
+}
+
+// A plane that takes decoded frames, as a GL screen's does: each delivery
+// converted here with the conversion it came with, into 32-bit pixels.
+class ConvertingPlane final : public coreplayer::VideoPlane, public coreplayer::DecodedFrameTarget {
+public:
+    bool deliverDecodedFrame(const coreplayer::YuvFrameData& planes, int32_t width, int32_t height,
+                             const coreplayer::DecodedFrameColour& colour) override
+    {
+        if (width != kWidth || height != kHeight)
+            return false;
+        pixels.assign(size_t(width) * size_t(height) * 4, 0);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const double luma = planes.planes[0][size_t(y) * size_t(planes.strides[0]) + size_t(x)] - colour.lumaOffset;
+                const double u = planes.planes[1][size_t(y / 2) * size_t(planes.strides[1]) + size_t(x / 2)] - 128.0;
+                const double v = planes.planes[2][size_t(y / 2) * size_t(planes.strides[2]) + size_t(x / 2)] - 128.0;
+                uint8_t* out = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                for (int c = 0; c < 3; ++c)   // red, green, blue into bytes 2, 1, 0
+                    out[2 - c] = clampChannel(colour.matrix[c * 3] * luma + colour.matrix[c * 3 + 1] * u + colour.matrix[c * 3 + 2] * v);
+                out[3] = 255;
+            }
+        ++deliveries;
+        return true;
+    }
+    std::vector<uint8_t> pixels;
+    int32_t deliveries = 0;
+};
+
+TEST(StageVideoView, APlaneThatTakesDecodedFramesGetsThePicturesInTheViewsPlace)
+{
+    const fs::path dir = fs::path(qx::test::temporaryPath(""));
+    fs::create_directories(dir / "app");
+    ASSERT_TRUE(makeMp4((dir / "app/movie.mp4").string(), kWidth, kHeight, 1.0));
+    const std::vector<ReferencePicture> reference = referencePictures((dir / "app/movie.mp4").string(), kWidth, kHeight);
+    ASSERT_FALSE(reference.empty());
+    KKgc::GCHeapConfig config;
+    config.hardLimitPages = KKgc::GCHeapConfig::kNoHardLimit;
+    KKgc::GCHeap::init(config);
+    {
+        Stage stage(dir, 14);
+        ::platform::AudioBackEnd::select({ ::platform::AudioBackEndKind::WavFile, (dir / "mix.wav").string() });
+        ::platform::AudioBackEnd::setClock(&stage.audioClock);
+        ::platform::AudioSession::reset();
+        // Only a plane that takes decoded frames is kept.
+        EXPECT_FALSE(stage.plane->setOutputPlane(std::make_unique<coreplayer::VideoPlane>()));
+        EXPECT_EQ(stage.plane->contextPlane(), stage.plane.get());
+        auto owned = std::make_unique<ConvertingPlane>();
+        ConvertingPlane& output = *owned;
+        ASSERT_TRUE(stage.plane->setOutputPlane(std::move(owned)));
+        EXPECT_EQ(stage.plane->contextPlane(), &output) << "offered in the view's place";
+        stage.plane->setZOrder(2);
+        stage.plane->updateGeometry(true);
+        EXPECT_EQ(output.zOrder(), 2);
+        EXPECT_EQ(output.destination(), (render::SRECT { 0, 0, 0, 0 })) << "nothing drawn before the view shows";
+
+        stage.plane->play("app:/movie.mp4");
+        int32_t compared = 0;
+        for (int32_t f = 0; f < 100 && indexOf(stage.host.statuses, "NetStream.Play.Stop status") == stage.host.statuses.size(); ++f) {
+            const int32_t before = output.deliveries;
+            stage.frame();
+            EXPECT_EQ(stage.plane->currentBitmap(), nullptr) << "the view's own ring stays empty";
+            if (output.deliveries == before)
+                continue;
+            EXPECT_EQ(output.deliveries, before + 1);
+            EXPECT_EQ(output.destination(), (render::SRECT { 0, kWidth, 0, kHeight })) << "placed as the view while it shows";
+            const double at = std::max(stage.plane->controller().player().currentTimeMs(), reference.front().timeMs);
+            const ReferencePicture* due = referenceAt(reference, at);
+            ASSERT_NE(due, nullptr);
+            EXPECT_NEAR(stage.plane->shownPictureTime(), due->timeMs, 0.5) << "frame " << f;
+            EXPECT_LE(largestBt601Difference(output.pixels.data(), kWidth * 4, kWidth, kHeight, *due), 2) << "frame " << f;
+            ++compared;
+        }
+        EXPECT_GE(compared, 20);
+        EXPECT_LT(indexOf(stage.host.statuses, "NetStream.Play.Start status"), stage.host.statuses.size())
+            << "the first picture delivered counts as ready";
+        stage.plane->stop();
+        EXPECT_EQ(output.destination(), (render::SRECT { 0, 0, 0, 0 })) << "a hidden view draws nothing";
+    }
+    ::platform::AudioBackEnd::setClock(nullptr);
+    ::platform::AudioBackEnd::select({});
+    ::platform::AudioSession::reset();
+    KKgc::GCHeap::destroy();
 }
 
 TEST(StageVideoView, RefusesWhatTheStreamMayNotDo)

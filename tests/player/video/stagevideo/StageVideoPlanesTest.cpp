@@ -144,5 +144,39 @@ TEST(StageVideoPlanes, TheFirstPlaneIsCompositedWhenTheContextDoesNotTakeIt)
     EXPECT_EQ(disabled.attachedCount(), 0);
 }
 
+// A plane that hands its pictures to another offers that one in its place.
+struct ForwardingPlane final : VideoPlane {
+    VideoPlane output;
+    const VideoPlane* contextPlane() const override { return &output; }
+};
+
+TEST(StageVideoPlanes, APlaneOfferedInAnothersPlaceIsTakenAndForgottenWithIt)
+{
+    ThreeVideos v(1, 2, 3);
+    ForwardingPlane forwarding;
+    v.entries[1].plane = &forwarding;
+    RecordingTarget context;
+    context.takes = 3;
+    StageVideoPlanes planes;
+    planes.update(v.entries, &context, false, MatrixD {});
+    ASSERT_EQ(context.offers.size(), 3u);
+    EXPECT_EQ(context.offers[1], std::make_pair(1, &forwarding.output));
+    EXPECT_EQ(planes.takenPlanes(), (std::vector<VideoPlane*> { &v.planes[0], &forwarding.output, &v.planes[2] }));
+    // The forwarding plane's own placement still comes from the list.
+    EXPECT_EQ(forwarding.zOrder(), 1);
+    EXPECT_EQ(forwarding.geometryUpdates(), 1);
+
+    planes.forget(&forwarding);
+    EXPECT_EQ(planes.takenPlanes(), (std::vector<VideoPlane*> { &v.planes[0], nullptr, &v.planes[2] }));
+
+    // Refused at position 0, the forwarding plane itself is composited.
+    std::swap(v.entries[0].depth, v.entries[1].depth);
+    RecordingTarget refusing;
+    StageVideoPlanes composited;
+    composited.update(v.entries, &refusing, false, MatrixD {});
+    EXPECT_EQ(refusing.offers[0], std::make_pair(0, &forwarding.output));
+    EXPECT_EQ(composited.compositedPlane(), &forwarding);
+}
+
 } // namespace
 } // namespace coreplayer
