@@ -272,7 +272,14 @@ TEST_F(StageVideoPlayRun, TaggedMatricesAndRangesShowOnTheGlScreensAsInSoftware)
             SCOPED_TRACE(mode);
             const Played gl = play(movie, sandbox, root / (name + "-" + mode), url, kTaggedFrames, mode);
             ASSERT_EQ(gl.status, 0) << gl.text;
-            EXPECT_EQ(gl.lines, cpu.lines) << gl.text;
+            // The clip's end falls about the last frame: whether its
+            // Play.Complete is heard by then follows the platform player's
+            // thread, not the screen.
+            auto untilComplete = [](std::vector<std::string> lines) {
+                std::erase(lines, std::string("playStatus NetStream.Play.Complete"));
+                return lines;
+            };
+            EXPECT_EQ(untilComplete(gl.lines), untilComplete(cpu.lines)) << gl.text;
             ASSERT_EQ(gl.frames.size(), cpu.frames.size());
             int largest = 0;
             for (size_t f = 0; f < gl.frames.size(); ++f) {
