@@ -1,6 +1,7 @@
 #include "platform/eagl/WindowQuad.h"
 
 #include "platform/eagl/GlFunctions.h"
+#include "platform/eagl/GlProgramBuild.h"
 
 #include <cstring>
 
@@ -92,23 +93,6 @@ private:
     } m_attribute;
 };
 
-GLuint compile(GLenum kind, const char* source, std::string& error)
-{
-    const GlFunctions& g = gl();
-    const GLuint shader = g.glCreateShader(kind);
-    g.glShaderSource(shader, 1, &source, nullptr);
-    g.glCompileShader(shader);
-    GLint done = GL_FALSE;
-    g.glGetShaderiv(shader, GL_COMPILE_STATUS, &done);
-    if (done == GL_TRUE)
-        return shader;
-    char log[512] = {};
-    g.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("the window quad's shader does not compile: ") + log;
-    g.glDeleteShader(shader);
-    return 0;
-}
-
 } // namespace
 
 WindowQuad::~WindowQuad()
@@ -128,29 +112,10 @@ bool WindowQuad::makeProgram()
         return m_program != 0;
     m_failed = true;
     const GlFunctions& g = gl();
-    const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader, m_error);
-    const GLuint fragment = vertex ? compile(GL_FRAGMENT_SHADER, kFragmentShader, m_error) : 0;
-    if (!fragment) {
-        if (vertex)
-            g.glDeleteShader(vertex);
-        return false;
-    }
-    const GLuint program = g.glCreateProgram();
-    g.glAttachShader(program, vertex);
-    g.glAttachShader(program, fragment);
-    g.glBindAttribLocation(program, 0, "corner");
-    g.glLinkProgram(program);
-    g.glDetachShader(program, vertex);
-    g.glDetachShader(program, fragment);
-    g.glDeleteShader(vertex);
-    g.glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    g.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[512] = {};
-        g.glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        m_error = std::string("the window quad's program does not link: ") + log;
-        g.glDeleteProgram(program);
+    std::string error;
+    const GLuint program = buildGlProgram(kVertexShader, kFragmentShader, { { 0, "corner" } }, error);
+    if (!program) {
+        m_error = "the window quad: " + error;
         return false;
     }
     m_program = program;

@@ -1,6 +1,7 @@
 #include "render/gpu/context/GLFramebufferChain.h"
 
 #include "platform/eagl/GlFunctions.h"
+#include "platform/eagl/GlProgramBuild.h"
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/context/GlPlatformContext.h"
 
@@ -724,37 +725,11 @@ bool GLFramebufferChain::makeBlitProgram()
 {
     if (m_program)
         return true;
-    const eagl::GlFunctions& g = gl();
-    auto compile = [&](GLenum kind, const char* source) {
-        const GLuint shader = g.glCreateShader(kind);
-        g.glShaderSource(shader, 1, &source, nullptr);
-        g.glCompileShader(shader);
-        GLint ok = 0;
-        g.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            g.glDeleteShader(shader);
-            return GLuint(0);
-        }
-        return shader;
-    };
-    m_vertexShader = compile(GL_VERTEX_SHADER, kBlitVertex);
-    m_fragmentShader = compile(GL_FRAGMENT_SHADER, kBlitFragment);
-    if (!m_vertexShader || !m_fragmentShader)
+    std::string error;
+    m_program = eagl::buildGlProgram(kBlitVertex, kBlitFragment, { { 0, "posAttr" }, { 1, "texAttr" } }, error);
+    if (!m_program)
         return false;
-    m_program = g.glCreateProgram();
-    g.glAttachShader(m_program, m_vertexShader);
-    g.glAttachShader(m_program, m_fragmentShader);
-    g.glBindAttribLocation(m_program, 0, "posAttr");
-    g.glBindAttribLocation(m_program, 1, "texAttr");
-    g.glLinkProgram(m_program);
-    GLint linked = 0;
-    g.glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        g.glDeleteProgram(m_program);
-        m_program = 0;
-        return false;
-    }
-    m_imageLocation = g.glGetUniformLocation(m_program, "img");
+    m_imageLocation = gl().glGetUniformLocation(m_program, "img");
     return true;
 }
 
@@ -883,12 +858,8 @@ void GLFramebufferChain::release()
     if (live) {
         if (m_program)
             g.glDeleteProgram(m_program);
-        if (m_vertexShader)
-            g.glDeleteShader(m_vertexShader);
-        if (m_fragmentShader)
-            g.glDeleteShader(m_fragmentShader);
     }
-    m_program = m_vertexShader = m_fragmentShader = 0;
+    m_program = 0;
     m_stepCount = 0;
     m_framebufferCount = m_textureCount = 0;
     m_rebuild = true;

@@ -168,8 +168,6 @@ private:
     Step m_steps[4];
     int32_t m_filter = 0;
     uint32_t m_program = 0;
-    uint32_t m_vertexShader = 0;
-    uint32_t m_fragmentShader = 0;
     int32_t m_imageLocation = -1;
     bool m_attachPending = false;
     int32_t m_buildCount = 0;
