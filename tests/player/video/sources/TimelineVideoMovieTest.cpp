@@ -74,6 +74,7 @@ struct Codec {
 };
 constexpr Codec kH263 { "flv", 2, "h263" };
 constexpr Codec kScreen { "flashsv", 3, "screen" };
+constexpr Codec kScreen2 { "flashsv2", 6, "screen2" };
 
 void playClip(const std::vector<int>& ratios, int stageWidth, int stageHeight, Played& out, const Codec& codec = kH263)
 {
@@ -158,6 +159,7 @@ TEST(TimelineVideoMovie, QvxrunFramesEqualStreamprobesPicturesByteForByte)
         // Forward by one, back to before the second key picture, then past it.
         { &kH263, { 0, 1, 2, 3, 4, 5, 6, 7, 2, 6, 3 } },
         { &kScreen, { 0, 1, 2, 3, 7, 1 } },
+        { &kScreen2, { 0, 1, 2, 3, 7, 1 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codec->probe);
