@@ -76,7 +76,7 @@ private:
     ScriptAtom convertObject(OxmObject* object)
     {
         ScriptAtom out;
-        if (m_bridge.carriers && m_bridge.carriers->clipOf(object, out))
+        if (m_bridge.carriers && m_bridge.carriers->legacyValueOf(m_bridge.toplevel, object, out))
             return out;
         if (auto known = m_copies.find(object); known != m_copies.end())
             return ScriptAtom::object(known->second.get());

@@ -9,9 +9,10 @@
 // stack-overflow error instead of overflowing it; other VM errors met while
 // enumerating (a name's ToString) propagate as VM exceptions.
 //
-// The VM objects that stand for legacy objects (the carrier classes, and
-// Sprites for movie clips) belong to the player: it answers for them
-// through LegacyCarriers. Without one, every VM object is copied.
+// The VM objects that stand for legacy values (display objects for their
+// movie clips, the instances of the classes that carry a legacy object)
+// belong to the player: it answers for them through LegacyCarriers, at any
+// depth of a copy. Without one, every VM object is copied.
 
 #include "legacy/objects/ScriptAtom.h"
 #include "vm/core/atoms/Atom.h"
@@ -28,9 +29,11 @@ class ScriptHeap;
 
 class LegacyCarriers {
 public:
-    // The movie-clip reference of a VM display object that maps to a clip
-    // (a Sprite), stored into 'out'; false for any other object.
-    virtual bool clipOf(qorex::OxmObject* object, ScriptAtom& out) const = 0;
+    // Whether 'object' (of 'toplevel') stands for a legacy value; when it
+    // does, that value is stored into 'out' (undefined when the object has
+    // none, or the running code may not reach it) and is what the object
+    // converts to, uncopied.
+    virtual bool legacyValueOf(qorex::Toplevel* toplevel, qorex::OxmObject* object, ScriptAtom& out) const = 0;
 
 protected:
     ~LegacyCarriers() = default;

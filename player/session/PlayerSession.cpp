@@ -124,6 +124,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.localConnections.emplace(player, globals, [this](int32_t id) { runAsMovieCode([id](PlayerOxmCore&, PlayerToplevel& top) { top.throwError(id); }); });
         p.xmlSockets.emplace(player, globals.callPath());
         globals.serve(LegacyXMLSocketNatives::kClassId, &*p.xmlSockets);
+        p.carriers.emplace(globals);
+        globals.setCarriers(&*p.carriers);
         p.filterClasses.serveWith([&globals](uint32_t id, legacy::NativeHandler* handler) { globals.serve(id, handler); });
         p.transformNatives.emplace(*p.legacyClips);
         globals.serve(TransformNatives::kClassId, &*p.transformNatives);
@@ -258,6 +260,10 @@ PlayerSession::~PlayerSession()
         if (p.xmlSockets) {
             p.core->legacyGlobals().serve(LegacyXMLSocketNatives::kClassId, nullptr);
             p.xmlSockets.reset();
+        }
+        if (p.carriers) {
+            p.core->legacyGlobals().setCarriers(nullptr);
+            p.carriers.reset();
         }
         m_player.requests().setStreamMovieFactory(nullptr);
         p.localConnections.reset();

@@ -37,6 +37,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionDebugger.h"
+#include "player/session/SessionCarriers.h"
 #include "player/session/SessionCodeSeams.h"
 #include "player/video/legacyvideo/LegacyVideoNatives.h"
 #include "text/classic/legacy/SelectionNatives.h"
@@ -115,6 +116,9 @@ struct PlayerSession::Parts {
     std::optional<PlayerLocalConnections> localConnections;
     // The legacy XMLSocket's connects (same).
     std::optional<LegacyXMLSocketNatives> xmlSockets;
+    // What the VM's Sprites and carrier objects are as their values cross
+    // to the legacy engine (same).
+    std::optional<SessionCarriers> carriers;
     std::optional<UncaughtErrorEventDispatcher> uncaught;
     std::optional<SessionCodeSeams> seams;
     std::optional<NodeEventHooks> hooks;

@@ -99,6 +99,12 @@ bool OxmBridgeObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
+legacy::OxmBridge OxmBridgeObject::valueBridge()
+{
+    LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
+    return legacy::OxmBridge {globals.heap(), toplevel(), globals.carriers()};
+}
+
 void OxmBridgeObject::attachPeer(legacy::ScriptObject* peer, int32_t nativeClassId)
 {
     m_peer = peer;
@@ -141,7 +147,7 @@ Atom OxmBridgeObject::invokePeer(uint32_t command, const Atom* args, uint32_t co
     LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
     legacy::ScriptHeap& heap = globals.heap();
     const OwnerContextScope owner(playerCore(), ownerContext());
-    const legacy::OxmBridge bridge {heap, toplevel(), nullptr};
+    const legacy::OxmBridge bridge = valueBridge();
     const legacy::ScriptAtom made = legacy::legacyMethodFunction(heap, globals.table(), uint32_t(m_nativeClassId), command);
     const legacy::ScriptObjectRoot function(made.objectValue());
     if (!function.get())
@@ -160,8 +166,7 @@ Atom OxmBridgeObject::invokePeer(uint32_t command, const Atom* args, uint32_t co
 
 legacy::ScriptAtom OxmBridgeObject::peerArgument(uint32_t, uint32_t, Atom value)
 {
-    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
-    return legacy::convertOxmAtomToScriptAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, value);
+    return legacy::convertOxmAtomToScriptAtom(valueBridge(), value);
 }
 
 void OxmBridgeObject::setPeerMember(std::string_view name, Atom value)
@@ -169,8 +174,7 @@ void OxmBridgeObject::setPeerMember(std::string_view name, Atom value)
     if (!m_peer.get())
         return;
     const OwnerContextScope owner(playerCore(), ownerContext());
-    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
-    m_peer.get()->setMemberByName(name, legacy::convertOxmAtomToScriptAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, value));
+    m_peer.get()->setMemberByName(name, legacy::convertOxmAtomToScriptAtom(valueBridge(), value));
 }
 
 bool OxmBridgeObject::callCore(legacy::NativeHandler& dispatcher, uint32_t command, std::span<const legacy::ScriptAtom> args, legacy::ScriptAtom& out,
@@ -193,8 +197,7 @@ bool OxmBridgeObject::bridgeCallback(String* name, std::span<const legacy::Scrip
         out->setUndefined();
     OxmObject* receiver = target ? target : this;
     OxmCore* vm = core();
-    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
-    const legacy::OxmBridge bridge {heap, toplevel(), nullptr};
+    const legacy::OxmBridge bridge = valueBridge();
     ExceptionFrame frame(vm);
     try {
         // Declared methods count as well as dynamic members.
@@ -241,8 +244,7 @@ bool OxmBridgeObject::dispatchNetStatus(const NetStatus& status, bool cancelable
     try {
         OxmObject* info;
         if (status.info) {
-            legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
-            const Atom value = legacy::convertScriptAtomToOxmAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, *status.info);
+            const Atom value = legacy::convertScriptAtomToOxmAtom(valueBridge(), *status.info);
             if (!isObjectAtom(value))
                 return false;
             info = atomPointer<OxmObject>(value);

@@ -30,6 +30,7 @@
 #include "gc/barriers/GCMember.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ScriptObjectRoot.h"
+#include "legacy/script/OxmValueConversion.h"
 #include "net/script/requests/CommandHandler.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 
@@ -106,6 +107,11 @@ public:
     // event when a given info value is no object; an error while the event
     // is made or dispatched is reported as uncaught and gives false.
     bool dispatchNetStatus(const NetStatus& status, bool cancelable = false);
+
+    // How values cross between this object and the legacy engine: the
+    // player's legacy heap, this object's toplevel and the player's
+    // carriers.
+    legacy::OxmBridge valueBridge();
 
     // ---- The peer ----
     void attachPeer(legacy::ScriptObject* peer, int32_t nativeClassId);

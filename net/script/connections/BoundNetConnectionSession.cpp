@@ -184,7 +184,7 @@ bool BoundNetConnectionSession::invokeResponder(ScriptObject* responder, bool is
     if (!type || !candidate->traits()->isSubtypeOf(type))
         return false;
     auto* target = static_cast<ResponderObject*>(candidate);
-    const Atom converted = legacy::convertScriptAtomToOxmAtom(legacy::OxmBridge {heap(), top, nullptr}, value);
+    const Atom converted = legacy::convertScriptAtomToOxmAtom(object->valueBridge(), value);
     return ResponderObject::invoke(target, isResult ? target->result() : target->status(), converted);
 }
 

@@ -150,14 +150,13 @@ NetConnectionObject::~NetConnectionObject()
 // security context (kind 15, its content type, not connected).
 void NetConnectionObject::makePeer()
 {
-    PlayerToplevel* top = playerToplevel();
     LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
     legacy::ScriptHeap& heap = globals.heap();
     legacy::ScriptObject* global = globals.globalFor(ownerContext(), m_creatorMovie ? m_creatorMovie->version() : heap.contentVersion());
     if (!global)
         return;
     legacy::ScriptHeap::GlobalScope scope(heap, global);
-    legacy::ScriptObject* made = legacy::constructLegacyPeer(legacy::OxmBridge {heap, top, nullptr}, "NetConnection", {});
+    legacy::ScriptObject* made = legacy::constructLegacyPeer(valueBridge(), "NetConnection", {});
     if (made)
         attachPeer(made, int32_t(legacy::SystemObjects::kNetConnectionClass));
 }
@@ -195,7 +194,7 @@ void NetConnectionObject::connect(String* command, ArrayObject* rest)
         refuseNetworking(top, caller, resolved, command, "NetConnection.connect");
     }
     legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
-    const legacy::OxmBridge bridge {heap, top, nullptr};
+    const legacy::OxmBridge bridge = valueBridge();
     std::vector<legacy::ScriptAtom> args;
     const uint32_t count = rest ? rest->getLengthProperty() : 0;
     args.reserve(size_t(count) + 1);
@@ -544,8 +543,7 @@ legacy::ScriptAtom NetStreamObject::playOptions(OxmObject* param)
     PlayerToplevel* top = playerToplevel();
     if (!param)
         top->throwArgumentError(kTooFewArguments, CoreStrings::of(core()).internStringLatin1("0"), CoreStrings::of(core()).internStringLatin1("1"));
-    legacy::ScriptHeap& heap = playerCore()->legacyGlobals().heap();
-    return convertToOlderObject(legacy::OxmBridge {heap, top, nullptr}, param->atom());
+    return convertToOlderObject(valueBridge(), param->atom());
 }
 
 void NetStreamObject::play2(OxmObject* param)
@@ -602,7 +600,7 @@ Atom NetStreamObject::decodedKept(const std::vector<uint8_t>& kept)
     const media::stream::DecodedValues decoded(kept.data(), kept.size(), heap, 2);
     if (decoded.values.size() < 2)
         return kNullObjectAtom;
-    return legacy::convertScriptAtomToOxmAtom(legacy::OxmBridge {heap, toplevel(), nullptr}, decoded.values[1]);
+    return legacy::convertScriptAtomToOxmAtom(valueBridge(), decoded.values[1]);
 }
 
 OxmObject* NetStreamObject::get_multicastInfo()

@@ -34,9 +34,13 @@ public:
 
     ScriptAtom member(Atom value)
     {
-        if (isObjectAtom(value) && !isNullAtom(value))
-            return object(atomPointer<OxmObject>(value));
-        return legacy::convertOxmAtomToScriptAtom(m_bridge, value);
+        if (!isObjectAtom(value) || isNullAtom(value))
+            return legacy::convertOxmAtomToScriptAtom(m_bridge, value);
+        OxmObject* source = atomPointer<OxmObject>(value);
+        ScriptAtom carried;
+        if (m_bridge.carriers && m_bridge.carriers->legacyValueOf(m_bridge.toplevel, source, carried))
+            return carried;
+        return object(source);
     }
 
     ScriptAtom object(OxmObject* source)

@@ -4,8 +4,9 @@
 // properties, each member converted the same way; one conversion keeps
 // identity, so an object met again (shared, or in a cycle) gives the
 // legacy object already made. Null gives null and any other value that is
-// no object undefined; members that are no objects convert as
-// convertOxmAtomToScriptAtom converts them.
+// no object undefined; members that are no objects, and the objects the
+// bridge's carriers answer for, convert as convertOxmAtomToScriptAtom
+// converts them.
 
 #include "legacy/objects/ScriptAtom.h"
 #include "vm/core/atoms/Atom.h"

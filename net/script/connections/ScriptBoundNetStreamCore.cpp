@@ -57,7 +57,7 @@ void ScriptBoundNetStreamCore::dispatchDataEvent(uint32_t timestamp, std::string
         return;
     Toplevel* top = object->toplevel();
     OxmCore* vm = object->core();
-    const legacy::OxmBridge bridge {heap(), top, nullptr};
+    const legacy::OxmBridge bridge = object->valueBridge();
     ExceptionFrame frame(vm);
     try {
         auto* args = static_cast<ArrayObject*>(top->newArray(nullptr, 0));

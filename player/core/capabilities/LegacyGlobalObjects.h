@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace legacy { class LegacyCarriers; }
+
 namespace coreplayer {
 
 class LegacyGlobalObjects {
@@ -44,6 +46,12 @@ public:
     // the player's own classes reach the table.
     void serve(uint32_t classId, legacy::NativeHandler* handler) { table().serve(classId, handler); }
     legacy::NativeCallPath& callPath() { return *m_path; }
+    // What answers, as VM values cross to this heap, for the VM objects
+    // that stand for legacy ones (display objects for their clips, the
+    // objects of the carrier classes): set by the session that plays on the
+    // player (not owned), null when none.
+    void setCarriers(const legacy::LegacyCarriers* carriers) { m_carriers = carriers; }
+    const legacy::LegacyCarriers* carriers() const { return m_carriers; }
 
     // The global objects of the context 'key' (any pointer the caller keeps
     // for one context; null for a player without contexts), made on first
@@ -75,6 +83,7 @@ private:
 
     legacy::ScriptHeap& m_heap;
     std::unique_ptr<legacy::NativeCallPath> m_path;
+    const legacy::LegacyCarriers* m_carriers = nullptr;
     base::FastRandomState m_random;
     legacy::LegacyNatives m_natives;
     std::unique_ptr<CapabilitiesQuery> m_query;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 
 namespace qorex::test {
 namespace {
@@ -166,6 +167,57 @@ TEST_P(OxmValueConversionTest, VmObjectsCopyIntoLegacyObjects)
     EXPECT_EQ(world().text(copy->getMember("text")), "t");
     // Two conversions make two copies.
     EXPECT_NE(toLegacy(outer).objectValue(), copy);
+}
+
+// The objects a player answers for convert to what it answers, at any
+// depth of a copy and uncopied: the same legacy object each time it is
+// met, undefined for one that carries nothing; the rest are copied as
+// before, and without the player's answers everything is.
+TEST_P(OxmValueConversionTest, ObjectsThePlayerAnswersForConvertToWhatTheyStandFor)
+{
+    class Carriers final : public legacy::LegacyCarriers {
+    public:
+        std::unordered_map<OxmObject*, ScriptAtom> answers;
+        bool legacyValueOf(Toplevel*, OxmObject* object, ScriptAtom& out) const override
+        {
+            const auto found = answers.find(object);
+            if (found == answers.end())
+                return false;
+            out = found->second;
+            return true;
+        }
+    } carriers;
+    ScriptObject* carried = world().make("Object");
+    const Atom carrier = construct(BuiltinClassId::Object, {});
+    const Atom empty = construct(BuiltinClassId::Object, {});
+    const Atom plain = construct(BuiltinClassId::Object, {});
+    set(plain, "n", num(3));
+    carriers.answers = {{object(carrier), ScriptAtom::object(carried)}, {object(empty), ScriptAtom()}};
+    Atom outer = construct(BuiltinClassId::Object, {});
+    set(outer, "a", carrier);
+    set(outer, "b", carrier);
+    set(outer, "empty", empty);
+    set(outer, "plain", plain);
+    set(outer, "self", outer);
+    const legacy::OxmBridge answered {world().heap, toplevel(), &carriers};
+
+    EXPECT_EQ(legacy::convertOxmAtomToScriptAtom(answered, carrier).objectValue(), carried);
+    ScriptObject* copy = legacy::convertOxmAtomToScriptAtom(answered, outer).objectValue();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getMember("a").objectValue(), carried);
+    EXPECT_EQ(copy->getMember("b").objectValue(), carried);
+    EXPECT_TRUE(copy->getMember("empty").isUndefined());
+    EXPECT_EQ(copy->getMember("self").objectValue(), copy);
+    ScriptObject* plainCopy = copy->getMember("plain").objectValue();
+    ASSERT_NE(plainCopy, nullptr);
+    EXPECT_NE(plainCopy, carried);
+    EXPECT_EQ(plainCopy->getMember("n").numberValue(), 3);
+
+    ScriptObject* unanswered = toLegacy(outer).objectValue();
+    ASSERT_NE(unanswered, nullptr);
+    ASSERT_NE(unanswered->getMember("a").objectValue(), nullptr);
+    EXPECT_NE(unanswered->getMember("a").objectValue(), carried);
+    EXPECT_TRUE(unanswered->getMember("empty").isObject());
 }
 
 TEST_P(OxmValueConversionTest, NestingTooDeepRaisesTheStackOverflowError)
