@@ -11,6 +11,24 @@
 
 #include <algorithm>
 
+namespace {
+
+// Each handle of the set as it was, held while it is told (a listener may
+// close handles or change the set).
+template <class Tell>
+void eachHandleHeld(const std::set<RtmfpGroupHandle*>& set, Tell tell)
+{
+    std::vector<RtmfpGroupHandle*> handles(set.begin(), set.end());
+    for (RtmfpGroupHandle* handle : handles)
+        handle->retain();
+    for (RtmfpGroupHandle* handle : handles) {
+        tell(handle);
+        handle->release();
+    }
+}
+
+} // namespace
+
 RtmfpGroupStreams::~RtmfpGroupStreams() { clear(); }
 
 RtmfpGroupStreams::Tracked* RtmfpGroupStreams::find(const MulticastSwarm* stream) const
@@ -80,16 +98,17 @@ void RtmfpGroupStreams::streamMessage(MulticastSwarm* stream, const uint8_t* byt
             t->handles.insert(handle);
         }
     }
-    if (Tracked* t = find(stream)) {
-        std::vector<RtmfpGroupHandle*> handles(t->handles.begin(), t->handles.end());
-        for (RtmfpGroupHandle* handle : handles)
-            handle->retain();
-        for (RtmfpGroupHandle* handle : handles) {
-            handle->deliverStream(stream, bytes, length, first, count);
-            handle->release();
-        }
-    }
+    if (Tracked* t = find(stream))
+        eachHandleHeld(t->handles, [&](RtmfpGroupHandle* handle) { handle->deliverStream(stream, bytes, length, first, count); });
     stream->release();
+}
+
+void RtmfpGroupStreams::streamStatus(MulticastSwarm* stream, int lost, int delivered)
+{
+    Tracked* tracked = find(stream);
+    if (!tracked || m_group->closed())
+        return;
+    eachHandleHeld(tracked->handles, [&](RtmfpGroupHandle* handle) { handle->reportStreamStatus(stream, lost, delivered); });
 }
 
 void RtmfpGroupStreams::streamGone(MulticastSwarm* stream)

@@ -50,6 +50,10 @@ public:
     bool streamPublished(MulticastSwarm* stream);
     void streamMessage(MulticastSwarm* stream, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count);
     void streamGone(MulticastSwarm* stream);
+    // The stream's delivery passed over fragments (GroupDelegate's
+    // swarmFragmentsPassedOver): the two counts go to each open handle of
+    // its set that is attached to it (onStreamStatus).
+    void streamStatus(MulticastSwarm* stream, int lost, int delivered);
 
     size_t streamCount() const { return m_streams.size(); }
     bool tracked(const MulticastSwarm* stream) const;

@@ -4,6 +4,9 @@
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/SwarmMessages.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace rtmfpgroup;
 
 GroupMediaReceiver::GroupMediaReceiver(GroupCore* group) : MulticastSwarm(group, false) {}
@@ -49,10 +52,8 @@ bool GroupMediaReceiver::start(int deliveryMode)
 void GroupMediaReceiver::availabilityReceived(SwarmLink* from, const RtmfpRangeSet& indexes)
 {
     if (!m_positionChosen && !indexes.isEmpty()) {
-        m_positionChosen = true;
         const uint64_t highest = indexes.highest();
-        if (highest > 1)
-            setNextToDeliver(highest - 1);
+        choosePosition(highest > 1 ? highest - 1 : nextToDeliver());
     }
     MulticastSwarm::availabilityReceived(from, indexes);
 }
@@ -112,9 +113,7 @@ void GroupMediaReceiver::fragmentStored(SwarmFragment* fragment)
     if (!m_positionChosen && !fragments().empty()) {
         for (auto& entry : fragments())
             if (entry.second->hasData) {
-                m_positionChosen = true;
-                if (entry.first > nextToDeliver())
-                    setNextToDeliver(entry.first);
+                choosePosition(std::max(entry.first, nextToDeliver()));
                 break;
             }
     }
@@ -137,7 +136,33 @@ void GroupMediaReceiver::fragmentStored(SwarmFragment* fragment)
             moved = true;
         }
     }
+    reportPassedOver();
     release();
+}
+
+void GroupMediaReceiver::choosePosition(uint64_t index)
+{
+    m_positionChosen = true;
+    setNextToDeliver(index);
+    m_origin = index;
+}
+
+uint64_t GroupMediaReceiver::passedOverCount() const
+{
+    // In order from the head, every index from the origin up to the next
+    // to deliver was either in a delivered message or passed over.
+    const uint64_t passed = nextToDeliver() > m_origin ? nextToDeliver() - m_origin : 0;
+    return passed > m_delivered ? passed - m_delivered : 0;
+}
+
+void GroupMediaReceiver::reportPassedOver()
+{
+    const uint64_t lost = passedOverCount();
+    if (lost <= m_passedOverTold || m_ended || closed())
+        return;
+    m_passedOverTold = lost;
+    auto clamp = [](uint64_t n) { return int(std::min<uint64_t>(n, INT32_MAX)); };
+    group()->delegate()->swarmFragmentsPassedOver(this, streamContext(), clamp(lost), clamp(m_delivered));
 }
 
 void GroupMediaReceiver::end(int reason)
