@@ -86,8 +86,8 @@ void RtmfpGroupStreams::streamMessage(MulticastSwarm* stream, const uint8_t* byt
     Tracked* tracked = find(stream);
     if (!tracked || m_group->closed())
         return;
-    if (tracked->binding)
-        tracked->binding->delivered(length, first, count);
+    if (StreamServerBinding* b = binding(stream))
+        b->delivered(length, first, count);
     stream->retain();
     // Waiting handles that take this stream move into its set.
     std::vector<RtmfpGroupHandle*> waiting = m_waiting;
@@ -160,11 +160,14 @@ void RtmfpGroupStreams::clear()
     m_byName.clear();
     std::map<MulticastSwarm*, Tracked> streams;
     streams.swap(m_streams);
+    std::map<const MulticastSwarm*, StreamServerBinding*> bindings;
+    bindings.swap(m_bindings);
+    for (auto& [stream, binding] : bindings) {
+        auto tracked = streams.find(const_cast<MulticastSwarm*>(stream));
+        binding->close(tracked == streams.end() ? nullptr : tracked->second.stats.get());
+        binding->release();
+    }
     for (auto& [stream, tracked] : streams) {
-        if (tracked.binding) {
-            tracked.binding->close(tracked.stats.get());
-            tracked.binding->release();
-        }
         stream->setStreamContext(nullptr);
         stream->release();
     }
@@ -172,26 +175,25 @@ void RtmfpGroupStreams::clear()
 
 StreamServerBinding* RtmfpGroupStreams::attach(MulticastSwarm* stream, StreamServerBinding* binding)
 {
-    Tracked* t = find(stream);
-    if (!t || t->binding || m_group->closed()) {
+    if (this->binding(stream) || m_group->closed()) {
         binding->release();
         return nullptr;
     }
-    t->binding = binding;
+    m_bindings[stream] = binding;
     stream->setServerFallback(StreamServerBinding::kServerFallback);
     return binding;
 }
 
 StreamServerBinding* RtmfpGroupStreams::bind(MulticastSwarm* stream, StreamRelayReplies* replies)
 {
-    if (!find(stream) || !replies)
+    if (!stream || !replies)
         return nullptr;
     return attach(stream, new StreamServerBinding(stream, replies));
 }
 
 StreamServerBinding* RtmfpGroupStreams::bindRelay(MulticastSwarm* stream, RtmfpRecvFlow* relay)
 {
-    if (!find(stream) || !relay)
+    if (!stream || !relay)
         return nullptr;
     auto flows = std::make_unique<StreamRelayFlows>(relay);
     StreamRelayFlows* held = flows.get();
@@ -205,18 +207,18 @@ StreamServerBinding* RtmfpGroupStreams::bindRelay(MulticastSwarm* stream, RtmfpR
 
 StreamServerBinding* RtmfpGroupStreams::binding(const MulticastSwarm* stream) const
 {
-    Tracked* t = find(stream);
-    return t ? t->binding : nullptr;
+    auto it = m_bindings.find(stream);
+    return it == m_bindings.end() ? nullptr : it->second;
 }
 
 void RtmfpGroupStreams::unbind(const MulticastSwarm* stream)
 {
-    Tracked* t = find(stream);
-    if (!t || !t->binding)
+    auto it = m_bindings.find(stream);
+    if (it == m_bindings.end())
         return;
-    StreamServerBinding* binding = t->binding;
-    t->binding = nullptr;
-    binding->close(t->stats.get());
+    StreamServerBinding* binding = it->second;
+    m_bindings.erase(it);
+    binding->close(ipMulticastStats(stream));
     binding->release();
 }
 
