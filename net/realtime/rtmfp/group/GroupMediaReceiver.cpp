@@ -157,12 +157,13 @@ uint64_t GroupMediaReceiver::passedOverCount() const
 
 void GroupMediaReceiver::reportPassedOver()
 {
-    const uint64_t lost = passedOverCount();
+    // Told as the count the delegate sees grows: past INT32_MAX it no
+    // longer does.
+    const uint64_t lost = std::min<uint64_t>(passedOverCount(), INT32_MAX);
     if (lost <= m_passedOverTold || m_ended || closed())
         return;
     m_passedOverTold = lost;
-    auto clamp = [](uint64_t n) { return int(std::min<uint64_t>(n, INT32_MAX)); };
-    group()->delegate()->swarmFragmentsPassedOver(this, streamContext(), clamp(lost), clamp(m_delivered));
+    group()->delegate()->swarmFragmentsPassedOver(this, streamContext(), int(lost), int(std::min<uint64_t>(m_delivered, INT32_MAX)));
 }
 
 void GroupMediaReceiver::end(int reason)

@@ -178,6 +178,8 @@ TEST_F(RtmfpGroupDatagramStreamTest, FragmentsTheWindowPassesOverAreToldToTheHan
     const GroupBytes offer = lan.a->publishedStream()->announcement();
     const GroupBytes id = lan.a->publishedStream()->swarmId();
     const uint8_t head = uint8_t(kFragmentFirst | kFragmentMore);
+    const uint64_t far = uint64_t(1) << 40;
+    const std::string at = std::to_string(far);
 
     struct Step {
         const char* what;
@@ -193,6 +195,9 @@ TEST_F(RtmfpGroupDatagramStreamTest, FragmentsTheWindowPassesOverAreToldToTheHan
         { "the window passes 6 to 8", {}, 1000, { "M 9 1 m9", "T 4 5" } },
         { "7 too late, then 10", { { 1, id }, { 13, fragment(7, "b", kFragmentMore, 1) }, { 13, fragment(10, "m10") } }, 0, { "M 10 1 m10" } },
         { "nothing missing", {}, 1000, {} },
+        // The count the handles hear stops at INT32_MAX, and is told once.
+        { "a jump far ahead", { { 1, id }, { 13, fragment(far, "far") } }, 1000, { "M " + at + " 1 far", "T 2147483647 7" } },
+        { "and past it", { { 1, id }, { 13, fragment(far + 10, "past") } }, 1000, { "M " + std::to_string(far + 10) + " 1 past" } },
     };
     std::vector<Options> lists;
     for (const Step& step : steps)
@@ -230,8 +235,8 @@ TEST_F(RtmfpGroupDatagramStreamTest, FragmentsTheWindowPassesOverAreToldToTheHan
     EXPECT_EQ(said(closing), (std::vector<std::string> { "A", "M 1 1 m1", "M 2 1 m2" }));
     GroupMediaReceiver* stream = static_cast<GroupMediaReceiver*>(lan.b->attachedStream());
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(stream->passedOverCount(), 4u);
-    EXPECT_EQ(stream->deliveredCount(), 6u);
+    EXPECT_EQ(stream->passedOverCount(), far + 11 - 1 - 8);
+    EXPECT_EQ(stream->deliveredCount(), 8u);
 }
 
 TEST_F(RtmfpGroupDatagramStreamTest, OffersAreTakenWhileFewerThanSixteenStreamsAreTrackedAndOnlyWithMulticast)
