@@ -88,9 +88,12 @@ uint64_t GroupMediaReceiver::tryMessage(uint64_t index, bool deliver)
     head->delivered = true;
     GroupBytes message;
     message.reserve(bytes);
-    for (uint64_t i = first; i <= last; ++i) {
+    // Up to 'last' itself, which may be the last index there is.
+    for (uint64_t i = first;; ++i) {
         const GroupBytes& data = fragment(i)->data;
         message.insert(message.end(), data.begin(), data.end());
+        if (i == last)
+            break;
     }
     m_delivered += count;
     if (!m_deliveredFirst)
@@ -119,22 +122,25 @@ void GroupMediaReceiver::fragmentStored(SwarmFragment* fragment)
     }
     if (m_mode == 1 && fragment)
         tryMessage(fragment->index, true);
+    // The head moves on by whole messages, and stops at the last index
+    // there is (moving on from it would start again from 0).
+    auto moveOn = [this](uint64_t n) {
+        const uint64_t at = nextToDeliver();
+        if (n == 0 || at > UINT64_MAX - n)
+            return false;
+        setNextToDeliver(at + n);
+        return true;
+    };
     bool moved = true;
     while (moved && !m_ended && !closed()) {
         moved = false;
         SwarmFragment* head = this->fragment(nextToDeliver());
         if (!head || !head->hasData)
             break;
-        if (head->flags & kFragmentFirst) {
-            const uint64_t n = tryMessage(nextToDeliver(), m_mode == 0);
-            if (n) {
-                setNextToDeliver(nextToDeliver() + n);
-                moved = true;
-            }
-        } else {
-            setNextToDeliver(nextToDeliver() + 1 + head->following);
-            moved = true;
-        }
+        if (head->flags & kFragmentFirst)
+            moved = moveOn(tryMessage(nextToDeliver(), m_mode == 0));
+        else
+            moved = moveOn(uint64_t(head->following) + 1);
     }
     reportPassedOver();
     release();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -198,6 +199,11 @@ TEST_F(RtmfpGroupDatagramStreamTest, FragmentsTheWindowPassesOverAreToldToTheHan
         // The count the handles hear stops at INT32_MAX, and is told once.
         { "a jump far ahead", { { 1, id }, { 13, fragment(far, "far") } }, 1000, { "M " + at + " 1 far", "T 2147483647 7" } },
         { "and past it", { { 1, id }, { 13, fragment(far + 10, "past") } }, 1000, { "M " + std::to_string(far + 10) + " 1 past" } },
+        // Delivery stops at the last index there is, and does not start
+        // again from 0.
+        { "the last two indexes", { { 1, id }, { 13, fragment(UINT64_MAX - 1, "x", kFragmentMore, 5) }, { 13, fragment(UINT64_MAX, "top") } },
+          1000, { "M " + std::to_string(UINT64_MAX) + " 1 top" } },
+        { "nothing after them", {}, 1000, {} },
     };
     std::vector<Options> lists;
     for (const Step& step : steps)
@@ -235,8 +241,11 @@ TEST_F(RtmfpGroupDatagramStreamTest, FragmentsTheWindowPassesOverAreToldToTheHan
     EXPECT_EQ(said(closing), (std::vector<std::string> { "A", "M 1 1 m1", "M 2 1 m2" }));
     GroupMediaReceiver* stream = static_cast<GroupMediaReceiver*>(lan.b->attachedStream());
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(stream->passedOverCount(), far + 11 - 1 - 8);
-    EXPECT_EQ(stream->deliveredCount(), 8u);
+    // The head stays on the last index: everything below it from 1 was
+    // passed over or delivered.
+    EXPECT_EQ(stream->nextToDeliver(), UINT64_MAX);
+    EXPECT_EQ(stream->deliveredCount(), 9u);
+    EXPECT_EQ(stream->passedOverCount(), UINT64_MAX - 1 - 9);
 }
 
 TEST_F(RtmfpGroupDatagramStreamTest, OffersAreTakenWhileFewerThanSixteenStreamsAreTrackedAndOnlyWithMulticast)
