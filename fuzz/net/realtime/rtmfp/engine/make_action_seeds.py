@@ -9,21 +9,12 @@ a VLU count of the fragments that follow when 0x10 is set, the bytes).
 import os
 import sys
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "..", "tests", "net", "realtime", "peers"))
+from rtmfp_keying import option  # noqa: E402
+from rtmfp_packets import vlu  # noqa: E402
+
 FIRST, MORE, END = 0x20, 0x10, 0x01
-
-
-def vlu(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
-
-
-def option(kind, value=b""):
-    body = vlu(kind) + value
-    return vlu(len(body)) + body
 
 
 def description(swarm_id, name=b"live", window=1000):
@@ -54,7 +45,7 @@ SEEDS = {
     "a-cut-option": offer_and(A, fragment(1, b"m1")) + b"\x7f",
 }
 
-folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "seeds", "datagram_action")
+folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "seeds", "datagram_action")
 os.makedirs(folder, exist_ok=True)
 for name, data in SEEDS.items():
     with open(os.path.join(folder, name), "wb") as f:
