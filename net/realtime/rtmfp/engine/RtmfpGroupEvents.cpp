@@ -110,3 +110,9 @@ void RtmfpGroupEventDispatcher::swarmFragmentMissing(RtmfpObject* swarm, void*, 
     if (RtmfpGroup* group = ownerOfSwarm(swarm))
         group->streams().streamControlValue(static_cast<MulticastSwarm*>(swarm), index);
 }
+
+void RtmfpGroupEventDispatcher::swarmFragmentsPassedOver(RtmfpObject* swarm, void*, int lost, int delivered)
+{
+    if (RtmfpGroup* group = ownerOfSwarm(swarm))
+        group->streams().streamStatus(static_cast<MulticastSwarm*>(swarm), lost, delivered);
+}

@@ -26,4 +26,6 @@ public:
     void swarmStreamEnded(RtmfpObject* swarm, void*, int reason) override;
     // Past its peers' time: asked of the server that relays the stream.
     void swarmFragmentMissing(RtmfpObject* swarm, void*, uint64_t index) override;
+    // Told to the stream's handles (onStreamStatus).
+    void swarmFragmentsPassedOver(RtmfpObject* swarm, void*, int lost, int delivered) override;
 };

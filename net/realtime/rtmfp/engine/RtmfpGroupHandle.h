@@ -124,6 +124,7 @@ private:
     bool attach(MulticastSwarm* stream);
     void detachStream();
     void deliverStream(MulticastSwarm* stream, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count);
+    void reportStreamStatus(MulticastSwarm* stream, int lost, int delivered);
     void armStreamTimer();
     void applyParameters(MulticastSwarm* stream) const;
     static void streamTimerFired(RtmfpTimer* timer, int32_t now, RtmfpObject* handle);

@@ -130,6 +130,12 @@ void RtmfpGroupHandle::deliverStream(MulticastSwarm* stream, const uint8_t* byte
         armStreamTimer();
 }
 
+void RtmfpGroupHandle::reportStreamStatus(MulticastSwarm* stream, int lost, int delivered)
+{
+    if (isOpen() && m_attachedStream == stream)
+        m_listener->onStreamStatus(this, m_cookie, lost, delivered);
+}
+
 void RtmfpGroupHandle::armStreamTimer()
 {
     rtmfpStopTimer(m_streamTimer);

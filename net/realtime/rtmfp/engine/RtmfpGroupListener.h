@@ -19,7 +19,10 @@ public:
     virtual void onStreamUnpublishNotify(RtmfpGroupHandle*, void*, const char* /*name*/) {}
     virtual void onStreamMessage(RtmfpGroupHandle*, void*, const uint8_t*, size_t, uint64_t /*first*/, uint32_t /*count*/) {}
     virtual void onStreamAttached(RtmfpGroupHandle*, void*) {}
-    virtual void onStreamStatus(RtmfpGroupHandle*, void*, int, int) {}
+    // The attached stream's delivery passed over fragments it never got:
+    // the fragments passed over and those delivered, both since the
+    // stream was joined.
+    virtual void onStreamStatus(RtmfpGroupHandle*, void*, int /*lost*/, int /*delivered*/) {}
     virtual void onPostingNotify(RtmfpGroupHandle*, void*, const uint8_t*, size_t) {}
     virtual void onSendToNotify(RtmfpGroupHandle*, void*, const char* /*address*/, bool /*fromLocal*/, const uint8_t*, size_t) {}
     virtual void onFetchSendNotify(RtmfpGroupHandle*, void*, uint64_t /*index*/) {}

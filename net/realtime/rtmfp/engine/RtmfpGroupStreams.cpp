@@ -11,6 +11,24 @@
 
 #include <algorithm>
 
+namespace {
+
+// Each handle of the set as it was, held while it is told (a listener may
+// close handles or change the set).
+template <class Tell>
+void eachHandleHeld(const std::set<RtmfpGroupHandle*>& set, Tell tell)
+{
+    std::vector<RtmfpGroupHandle*> handles(set.begin(), set.end());
+    for (RtmfpGroupHandle* handle : handles)
+        handle->retain();
+    for (RtmfpGroupHandle* handle : handles) {
+        tell(handle);
+        handle->release();
+    }
+}
+
+} // namespace
+
 RtmfpGroupStreams::~RtmfpGroupStreams() { clear(); }
 
 RtmfpGroupStreams::Tracked* RtmfpGroupStreams::find(const MulticastSwarm* stream) const
@@ -68,8 +86,8 @@ void RtmfpGroupStreams::streamMessage(MulticastSwarm* stream, const uint8_t* byt
     Tracked* tracked = find(stream);
     if (!tracked || m_group->closed())
         return;
-    if (tracked->binding)
-        tracked->binding->delivered(length, first, count);
+    if (StreamServerBinding* b = binding(stream))
+        b->delivered(length, first, count);
     stream->retain();
     // Waiting handles that take this stream move into its set.
     std::vector<RtmfpGroupHandle*> waiting = m_waiting;
@@ -80,16 +98,17 @@ void RtmfpGroupStreams::streamMessage(MulticastSwarm* stream, const uint8_t* byt
             t->handles.insert(handle);
         }
     }
-    if (Tracked* t = find(stream)) {
-        std::vector<RtmfpGroupHandle*> handles(t->handles.begin(), t->handles.end());
-        for (RtmfpGroupHandle* handle : handles)
-            handle->retain();
-        for (RtmfpGroupHandle* handle : handles) {
-            handle->deliverStream(stream, bytes, length, first, count);
-            handle->release();
-        }
-    }
+    if (Tracked* t = find(stream))
+        eachHandleHeld(t->handles, [&](RtmfpGroupHandle* handle) { handle->deliverStream(stream, bytes, length, first, count); });
     stream->release();
+}
+
+void RtmfpGroupStreams::streamStatus(MulticastSwarm* stream, int lost, int delivered)
+{
+    Tracked* tracked = find(stream);
+    if (!tracked || m_group->closed())
+        return;
+    eachHandleHeld(tracked->handles, [&](RtmfpGroupHandle* handle) { handle->reportStreamStatus(stream, lost, delivered); });
 }
 
 void RtmfpGroupStreams::streamGone(MulticastSwarm* stream)
@@ -141,11 +160,14 @@ void RtmfpGroupStreams::clear()
     m_byName.clear();
     std::map<MulticastSwarm*, Tracked> streams;
     streams.swap(m_streams);
+    std::map<const MulticastSwarm*, StreamServerBinding*> bindings;
+    bindings.swap(m_bindings);
+    for (auto& [stream, binding] : bindings) {
+        auto tracked = streams.find(const_cast<MulticastSwarm*>(stream));
+        binding->close(tracked == streams.end() ? nullptr : tracked->second.stats.get());
+        binding->release();
+    }
     for (auto& [stream, tracked] : streams) {
-        if (tracked.binding) {
-            tracked.binding->close(tracked.stats.get());
-            tracked.binding->release();
-        }
         stream->setStreamContext(nullptr);
         stream->release();
     }
@@ -153,26 +175,25 @@ void RtmfpGroupStreams::clear()
 
 StreamServerBinding* RtmfpGroupStreams::attach(MulticastSwarm* stream, StreamServerBinding* binding)
 {
-    Tracked* t = find(stream);
-    if (!t || t->binding || m_group->closed()) {
+    if (this->binding(stream) || m_group->closed()) {
         binding->release();
         return nullptr;
     }
-    t->binding = binding;
+    m_bindings[stream] = binding;
     stream->setServerFallback(StreamServerBinding::kServerFallback);
     return binding;
 }
 
 StreamServerBinding* RtmfpGroupStreams::bind(MulticastSwarm* stream, StreamRelayReplies* replies)
 {
-    if (!find(stream) || !replies)
+    if (!stream || !replies)
         return nullptr;
     return attach(stream, new StreamServerBinding(stream, replies));
 }
 
 StreamServerBinding* RtmfpGroupStreams::bindRelay(MulticastSwarm* stream, RtmfpRecvFlow* relay)
 {
-    if (!find(stream) || !relay)
+    if (!stream || !relay)
         return nullptr;
     auto flows = std::make_unique<StreamRelayFlows>(relay);
     StreamRelayFlows* held = flows.get();
@@ -186,18 +207,18 @@ StreamServerBinding* RtmfpGroupStreams::bindRelay(MulticastSwarm* stream, RtmfpR
 
 StreamServerBinding* RtmfpGroupStreams::binding(const MulticastSwarm* stream) const
 {
-    Tracked* t = find(stream);
-    return t ? t->binding : nullptr;
+    auto it = m_bindings.find(stream);
+    return it == m_bindings.end() ? nullptr : it->second;
 }
 
 void RtmfpGroupStreams::unbind(const MulticastSwarm* stream)
 {
-    Tracked* t = find(stream);
-    if (!t || !t->binding)
+    auto it = m_bindings.find(stream);
+    if (it == m_bindings.end())
         return;
-    StreamServerBinding* binding = t->binding;
-    t->binding = nullptr;
-    binding->close(t->stats.get());
+    StreamServerBinding* binding = it->second;
+    m_bindings.erase(it);
+    binding->close(ipMulticastStats(stream));
     binding->release();
 }
 

@@ -50,6 +50,10 @@ public:
     bool streamPublished(MulticastSwarm* stream);
     void streamMessage(MulticastSwarm* stream, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count);
     void streamGone(MulticastSwarm* stream);
+    // The stream's delivery passed over fragments (GroupDelegate's
+    // swarmFragmentsPassedOver): the two counts go to each open handle of
+    // its set that is attached to it (onStreamStatus).
+    void streamStatus(MulticastSwarm* stream, int lost, int delivered);
 
     size_t streamCount() const { return m_streams.size(); }
     bool tracked(const MulticastSwarm* stream) const;
@@ -61,9 +65,10 @@ public:
     // The names of the tracked streams, in byte order.
     std::vector<GroupBytes> names() const;
 
-    // The server relays a tracked stream: null when untracked or relayed
-    // already. The stream then asks the server for what it misses 2 s
-    // before a fragment's deadline.
+    // The server relays a stream the group's core knows (a tracked one,
+    // or this member's own, which has no IP multicast statistics): null
+    // when relayed already or the group is closed. The stream then asks
+    // the server for what it misses 2 s before a fragment's deadline.
     StreamServerBinding* bind(MulticastSwarm* stream, StreamRelayReplies* replies);
     // The same through the server's relay flow (accepted, in order): its
     // messages then go as they complete, the binding is its owner, and
@@ -87,17 +92,17 @@ private:
     struct Tracked {
         std::set<RtmfpGroupHandle*> handles;
         std::unique_ptr<StreamIpMulticastStats> stats;
-        // Held.
-        StreamServerBinding* binding = nullptr;
     };
     Tracked* find(const MulticastSwarm* stream) const;
-    // Null when untracked, relayed already or closed; takes 'binding'.
+    // Null when relayed already or closed; takes 'binding'.
     StreamServerBinding* attach(MulticastSwarm* stream, StreamServerBinding* binding);
 
     RtmfpGroup* m_group;
     // Each stream held.
     std::map<MulticastSwarm*, Tracked> m_streams;
     std::map<GroupBytes, std::set<MulticastSwarm*>> m_byName;
+    // By stream; each held (and holding its stream).
+    std::map<const MulticastSwarm*, StreamServerBinding*> m_bindings;
     // Handles are held by the group; a closing handle leaves these.
     std::vector<RtmfpGroupHandle*> m_waiting;
 };

@@ -41,5 +41,11 @@ public:
     virtual void swarmStreamEnded(RtmfpObject*, void*, int) {}
     virtual void swarmFragmentArrived(RtmfpObject*, void*, uint64_t) {}
     virtual void swarmFragmentMissing(RtmfpObject*, void*, uint64_t) {}
+    // A receiving swarm's delivery moved past fragments it never
+    // delivered (the window passed them, or they belonged to a message
+    // whose start was passed): the fragments passed over so far and the
+    // fragments delivered so far, each at most INT32_MAX. Told each time
+    // the first grows.
+    virtual void swarmFragmentsPassedOver(RtmfpObject*, void*, int /*lost*/, int /*delivered*/) {}
     virtual int postingArrived(GroupCore*, void*, const uint8_t*, size_t length) { return length <= kLargestPosting ? 1 : 0; }
 };

@@ -4,6 +4,9 @@
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/SwarmMessages.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace rtmfpgroup;
 
 GroupMediaReceiver::GroupMediaReceiver(GroupCore* group) : MulticastSwarm(group, false) {}
@@ -49,10 +52,8 @@ bool GroupMediaReceiver::start(int deliveryMode)
 void GroupMediaReceiver::availabilityReceived(SwarmLink* from, const RtmfpRangeSet& indexes)
 {
     if (!m_positionChosen && !indexes.isEmpty()) {
-        m_positionChosen = true;
         const uint64_t highest = indexes.highest();
-        if (highest > 1)
-            setNextToDeliver(highest - 1);
+        choosePosition(highest > 1 ? highest - 1 : nextToDeliver());
     }
     MulticastSwarm::availabilityReceived(from, indexes);
 }
@@ -87,9 +88,12 @@ uint64_t GroupMediaReceiver::tryMessage(uint64_t index, bool deliver)
     head->delivered = true;
     GroupBytes message;
     message.reserve(bytes);
-    for (uint64_t i = first; i <= last; ++i) {
+    // Up to 'last' itself, which may be the last index there is.
+    for (uint64_t i = first;; ++i) {
         const GroupBytes& data = fragment(i)->data;
         message.insert(message.end(), data.begin(), data.end());
+        if (i == last)
+            break;
     }
     m_delivered += count;
     if (!m_deliveredFirst)
@@ -112,32 +116,60 @@ void GroupMediaReceiver::fragmentStored(SwarmFragment* fragment)
     if (!m_positionChosen && !fragments().empty()) {
         for (auto& entry : fragments())
             if (entry.second->hasData) {
-                m_positionChosen = true;
-                if (entry.first > nextToDeliver())
-                    setNextToDeliver(entry.first);
+                choosePosition(std::max(entry.first, nextToDeliver()));
                 break;
             }
     }
     if (m_mode == 1 && fragment)
         tryMessage(fragment->index, true);
+    // The head moves on by whole messages, and stops at the last index
+    // there is (moving on from it would start again from 0).
+    auto moveOn = [this](uint64_t n) {
+        const uint64_t at = nextToDeliver();
+        if (n == 0 || at > UINT64_MAX - n)
+            return false;
+        setNextToDeliver(at + n);
+        return true;
+    };
     bool moved = true;
     while (moved && !m_ended && !closed()) {
         moved = false;
         SwarmFragment* head = this->fragment(nextToDeliver());
         if (!head || !head->hasData)
             break;
-        if (head->flags & kFragmentFirst) {
-            const uint64_t n = tryMessage(nextToDeliver(), m_mode == 0);
-            if (n) {
-                setNextToDeliver(nextToDeliver() + n);
-                moved = true;
-            }
-        } else {
-            setNextToDeliver(nextToDeliver() + 1 + head->following);
-            moved = true;
-        }
+        if (head->flags & kFragmentFirst)
+            moved = moveOn(tryMessage(nextToDeliver(), m_mode == 0));
+        else
+            moved = moveOn(uint64_t(head->following) + 1);
     }
+    reportPassedOver();
     release();
+}
+
+void GroupMediaReceiver::choosePosition(uint64_t index)
+{
+    m_positionChosen = true;
+    setNextToDeliver(index);
+    m_origin = index;
+}
+
+uint64_t GroupMediaReceiver::passedOverCount() const
+{
+    // In order from the head, every index from the origin up to the next
+    // to deliver was either in a delivered message or passed over.
+    const uint64_t passed = nextToDeliver() > m_origin ? nextToDeliver() - m_origin : 0;
+    return passed > m_delivered ? passed - m_delivered : 0;
+}
+
+void GroupMediaReceiver::reportPassedOver()
+{
+    // Told as the count the delegate sees grows: past INT32_MAX it no
+    // longer does.
+    const uint64_t lost = std::min<uint64_t>(passedOverCount(), INT32_MAX);
+    if (lost <= m_passedOverTold || m_ended || closed())
+        return;
+    m_passedOverTold = lost;
+    group()->delegate()->swarmFragmentsPassedOver(this, streamContext(), int(lost), int(std::min<uint64_t>(m_delivered, INT32_MAX)));
 }
 
 void GroupMediaReceiver::end(int reason)

@@ -29,6 +29,9 @@ public:
     uint64_t deliveredCount() const { return m_delivered; }
     uint64_t deliveredFirst() const { return m_deliveredFirst; }
     uint64_t deliveredLast() const { return m_deliveredLast; }
+    // The fragments delivery passed over without delivering them, from
+    // the position it joined at (told to the delegate as it grows).
+    uint64_t passedOverCount() const;
 
     void availabilityReceived(SwarmLink* from, const RtmfpRangeSet& indexes) override;
 
@@ -42,6 +45,8 @@ private:
     // otherwise); with 'deliver' it goes to the delegate.
     uint64_t tryMessage(uint64_t index, bool deliver);
     void end(int reason);
+    void choosePosition(uint64_t index);
+    void reportPassedOver();
 
     GroupBytes m_metadata;
     int m_mode = 0;
@@ -51,4 +56,7 @@ private:
     uint64_t m_delivered = 0;
     uint64_t m_deliveredFirst = 0;
     uint64_t m_deliveredLast = 0;
+    // Where delivery joined, and the passed-over count last told.
+    uint64_t m_origin = 1;
+    uint64_t m_passedOverTold = 0;
 };

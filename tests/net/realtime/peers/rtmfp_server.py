@@ -12,7 +12,7 @@ byte) get "_result" or "_error" replies.
   rtmfp_server.py --port-file F --log F [--reject] [--fail-flow]
                   [--keepalive SERVER,PEER] [--bound SECONDS]
                   [--introduce link|record] [--relay COUNT,MISSING]
-                  [--second-relay]
+                  [--second-relay] [--relay-from FILE]
 
 --reject answers connect with NetConnection.Connect.Rejected; --fail-flow
 answers the client's first flow with a flow exception report instead of
@@ -40,7 +40,9 @@ for is sent; once MISSING has been asked for and sent, a report is asked
 for. With --second-relay the answer to it makes the server describe the
 stream again on a second relay flow, and once the client has closed that
 flow (a flow exception), or at once without it, the stream ends (an end
-fragment after COUNT).
+fragment after COUNT). --relay-from relays, to each client with a
+channel, the stream whose swarm id FILE holds (64 hex digits, read once
+the file has them): its description, fragment 1, and a report asked for.
 
 Log lines:
   hello ANCILLARY                      an IHello and the URL it asks for
@@ -109,11 +111,11 @@ def stream_metadata(stream_id):
     return b"TC\x04" + vlu(stream_id)
 
 
-def description(name=b"live"):
+def description(name=b"live", swarm_id=b"relayed-by-the-test-server"):
     """A multicast stream as a relay describes it: 0x21, then options 1
     the swarm id, 3 the window, 4 the idle timeout, 7 the fetch period (in
     ms) and 8 the name, then a zero length."""
-    return (bytes([0x21]) + option(1, b"relayed-by-the-test-server") + option(3, vlu(8000)) + option(4, vlu(60000)) +
+    return (bytes([0x21]) + option(1, swarm_id) + option(3, vlu(8000)) + option(4, vlu(60000)) +
             option(7, vlu(500)) + option(8, name) + vlu(0))
 
 
@@ -206,6 +208,7 @@ class Server:
         self.keyed = {}
         self.peers = {}          # peer ID (certificate fingerprint) -> address
         self.groups = {}         # group address -> sessions with a channel
+        self.waiting_relays = [] # (session, channel) for --relay-from
         self.failed_once = False
         self.closed = False
 
@@ -296,6 +299,8 @@ class Server:
                 self.write(session, back, vlu(kind) + other.fingerprint)
                 self.log("introduced %s" % other.fingerprint.hex())
         members.append(session)
+        if self.args.relay_from:
+            self.waiting_relays.append((session, client_flow))
         if self.args.relay:
             count, missing = (int(x) for x in self.args.relay.split(","))
             self.open_relay(session, Relay(client_flow, count, missing))
@@ -313,6 +318,30 @@ class Server:
         self.write(session, flow, vlu(HAS) + vlu(relay.missing))
         self.write(session, flow, relayed(FIRST, 1, b"fragment 1"))
         return flow
+
+    def relay_named_stream(self):
+        """--relay-from: once the file names a stream, it is relayed on a
+        flow of ours to each client waiting for it, a report asked for
+        at once (the stream never ends)."""
+        if not self.waiting_relays:
+            return
+        try:
+            with open(self.args.relay_from) as f:
+                text = f.read().strip()
+        except OSError:
+            return
+        if len(text) != 64:
+            return
+        for session, channel in self.waiting_relays:
+            relay = Relay(channel, 1, 0)
+            relay.asked_report = relay.followed = True
+            flow = self.new_flow(session, RELAY_FLOW, channel)
+            session.relays[flow] = relay
+            self.log("relay %d" % flow)
+            self.write(session, flow, description(swarm_id=bytes.fromhex(text)))
+            self.write(session, flow, relayed(FIRST, 1, b"fragment 1"))
+            self.write(session, flow, vlu(REPORT))
+        self.waiting_relays = []
 
     def end_relay(self, session, flow):
         relay = session.relays[flow]
@@ -451,6 +480,8 @@ class Server:
         deadline = time.monotonic() + self.args.bound
         # Until the bound, or the last session is closed by its client.
         while time.monotonic() < deadline and not (self.closed and not self.sessions):
+            if self.args.relay_from:
+                self.relay_named_stream()
             ready, _, _ = select.select([self.sock], [], [], 0.05)
             if not ready:
                 continue
@@ -479,6 +510,7 @@ def main():
     parser.add_argument("--introduce", choices=["link", "record"], default="")
     parser.add_argument("--relay", default="")
     parser.add_argument("--second-relay", action="store_true")
+    parser.add_argument("--relay-from", default="")
     args = parser.parse_args()
     out = open(args.log, "a", buffering=1)
 

@@ -7,11 +7,13 @@
 // server left out is asked for and delivered, one the member holds is
 // given back, the report goes on the member's reply flow, a second relay
 // flow of the stream is closed, and the stream's end closes the relay
-// after a last report.
+// after a last report. A stream of the member's own that the server
+// relays has no IP multicast statistics: its reports start at option 0.
 
 #include "tests/net/realtime/peers/TestPeer.h"
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/connection/ServerOwner.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 #include "tests/net/realtime/rtmfp/engine/LoggingListener.h"
 
@@ -20,12 +22,17 @@
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupHandle.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupStreams.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
+#include "net/realtime/rtmfp/group/GroupMediaPublisher.h"
 #include "net/realtime/rtmfp/group/GroupPeerRecord.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileText.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -251,6 +258,50 @@ TEST_F(RtmfpGroupServerFlowsTest, ASecondRelayFlowOfARelayedStreamIsClosed)
     const std::vector<std::string> log = server.logSoFar();
     EXPECT_LT(positionOf(log, "closed " + relays[1]), positionOf(log, "closed " + relays[0]));
     EXPECT_EQ(linesOf(log, "report").size(), 2u);
+}
+
+TEST_F(RtmfpGroupServerFlowsTest, AStreamOfTheMembersOwnThatTheServerRelaysIsReportedFromOptionZero)
+{
+    const std::string idFile = qx::test::temporaryPath("relayed-stream.id");
+    peertest::TestPeer server("rtmfp_server.py", "rtmfp-relay-own", { "--relay-from", idFile, "--bound", "30" });
+    ASSERT_TRUE(server.ready());
+    ChannelMember member(server, 2785);
+    ASSERT_TRUE(member.ready);
+    ASSERT_TRUE(member.join());
+    std::string id;
+    ASSERT_TRUE(member.onThread([&] {
+        if (member.handle->publish("live"))
+            id = hexOf(member.handle->publishedStream()->swarmId());
+    }));
+    ASSERT_EQ(id.size(), 64u);
+    // Whole when the server sees it.
+    qx::test::writeFile(idFile + ".part", id);
+    ASSERT_EQ(std::rename((idFile + ".part").c_str(), idFile.c_str()), 0);
+
+    // The member binds its own stream to the relay: the fragment goes
+    // back (a publisher takes none), and the report asked for has no IP
+    // multicast options (no statistics record): nothing delivered, nothing
+    // taken from the server, no peers.
+    const std::string expected = "0=0 1=0 2=0 3=0 4=0 5=0 6=0 7=0 8=0 9=0 10=0 11=0 12=0";
+    EXPECT_TRUE(waitForLine(server, "report " + expected));
+    const std::vector<std::string> relays = linesOf(server.logSoFar(), "relay");
+    ASSERT_EQ(relays.size(), 1u);
+    EXPECT_EQ(linesOf(server.logSoFar(), "refused"), (std::vector<std::string> { "1" }));
+    bool bound = false;
+    member.onThread([&] { bound = member.handle->group()->streams().binding(member.handle->publishedStream()) != nullptr; });
+    EXPECT_TRUE(bound);
+
+    // Closing the group closes the binding: a last report, the same, and
+    // the relay flow closed after it.
+    member.onThread([&] {
+        member.handle->close();
+        member.handle->release();
+        member.handle = nullptr;
+    });
+    EXPECT_TRUE(waitForLine(server, "closed " + relays[0]));
+    const std::vector<std::string> log = server.logSoFar();
+    EXPECT_EQ(linesOf(log, "report"), (std::vector<std::string> { expected, expected }));
+    EXPECT_LT(positionOf(log, "report " + expected), positionOf(log, "closed " + relays[0]));
 }
 
 } // namespace

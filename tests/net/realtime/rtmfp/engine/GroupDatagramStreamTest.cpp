@@ -13,11 +13,13 @@
 #include "net/realtime/rtmfp/engine/NetStreamMulticastInfo.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroupStreams.h"
 #include "net/realtime/rtmfp/group/GroupMediaPublisher.h"
+#include "net/realtime/rtmfp/group/GroupMediaReceiver.h"
 #include "net/realtime/rtmfp/group/GroupPeerRecord.h"
 #include "net/realtime/rtmfp/group/SwarmMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -158,6 +160,92 @@ TEST_F(RtmfpGroupDatagramStreamTest, FragmentsOfAStreamOfferedOverIpMulticastAre
     EXPECT_EQ(log.streamLines().back(), "U live");
     EXPECT_EQ(lan.streams().streamCount(), 1u);
     EXPECT_EQ(lan.b->attachedStream(), nullptr);
+}
+
+TEST_F(RtmfpGroupDatagramStreamTest, FragmentsTheWindowPassesOverAreToldToTheHandlesAttachedToTheStream)
+{
+    StreamOverLan lan;
+    ASSERT_TRUE(lan.ready());
+    // Two handles play "live", one plays "other", one played "live" and
+    // closes; the stream's window is 1 s.
+    LoggingListener second, elsewhere, closing;
+    RtmfpGroupHandle* b2 = lan.listener.join(kStreams, &second);
+    RtmfpGroupHandle* b3 = lan.listener.join(kStreams, &elsewhere);
+    RtmfpGroupHandle* b4 = lan.listener.join(kStreams, &closing);
+    ASSERT_TRUE(b2 && b3 && b4);
+    ASSERT_TRUE(lan.b->play("live") && b2->play("live") && b3->play("other") && b4->play("live"));
+    lan.a->setMulticastWindowDuration(1000);
+    ASSERT_TRUE(lan.a->publish("live"));
+    const GroupBytes offer = lan.a->publishedStream()->announcement();
+    const GroupBytes id = lan.a->publishedStream()->swarmId();
+    const uint8_t head = uint8_t(kFragmentFirst | kFragmentMore);
+    const uint64_t far = uint64_t(1) << 40;
+    const std::string at = std::to_string(far);
+
+    struct Step {
+        const char* what;
+        Options options;      // heard, when any
+        int32_t wait;         // then this long on the clock
+        std::vector<std::string> heard;   // the messages and statuses that follow
+    };
+    const std::vector<Step> steps = {
+        { "fragments 1 and 2", { { 33, offer }, { 1, id }, { 13, fragment(1, "m1") }, { 13, fragment(2, "m2") } }, 0, { "A", "M 1 1 m1", "M 2 1 m2" } },
+        { "4 and 5 wait for 3", { { 1, id }, { 13, fragment(4, "m4") }, { 13, fragment(5, "m5") } }, 0, {} },
+        { "the window passes 3", {}, 1000, { "M 4 1 m4", "M 5 1 m5", "T 1 4" } },
+        { "a message of 6-8 without 7, and 9", { { 1, id }, { 13, fragment(6, "a", head, 2) }, { 13, fragment(8, "c", 0) }, { 13, fragment(9, "m9") } }, 0, {} },
+        { "the window passes 6 to 8", {}, 1000, { "M 9 1 m9", "T 4 5" } },
+        { "7 too late, then 10", { { 1, id }, { 13, fragment(7, "b", kFragmentMore, 1) }, { 13, fragment(10, "m10") } }, 0, { "M 10 1 m10" } },
+        { "nothing missing", {}, 1000, {} },
+        // The count the handles hear stops at INT32_MAX, and is told once.
+        { "a jump far ahead", { { 1, id }, { 13, fragment(far, "far") } }, 1000, { "M " + at + " 1 far", "T 2147483647 7" } },
+        { "and past it", { { 1, id }, { 13, fragment(far + 10, "past") } }, 1000, { "M " + std::to_string(far + 10) + " 1 past" } },
+        // Delivery stops at the last index there is, and does not start
+        // again from 0.
+        { "the last two indexes", { { 1, id }, { 13, fragment(UINT64_MAX - 1, "x", kFragmentMore, 5) }, { 13, fragment(UINT64_MAX, "top") } },
+          1000, { "M " + std::to_string(UINT64_MAX) + " 1 top" } },
+        { "nothing after them", {}, 1000, {} },
+    };
+    std::vector<Options> lists;
+    for (const Step& step : steps)
+        if (!step.options.empty())
+            lists.push_back(step.options);
+    const std::vector<std::vector<uint8_t>> datagrams = sealed(kStreams, lists);
+    ASSERT_EQ(datagrams.size(), lists.size());
+
+    auto said = [](const LoggingListener& log) {
+        std::vector<std::string> out;
+        for (const std::string& line : log.log)
+            if (line[0] == 'A' || line[0] == 'M' || line[0] == 'T')
+                out.push_back(line);
+        return out;
+    };
+    size_t next = 0;
+    size_t before = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.options.empty())
+            lan.hear(datagrams[next++]);
+        lan.listener.host.clock += step.wait;
+        lan.listener.instance->runTimers();
+        const std::vector<std::string> now = said(lan.listener.listener);
+        ASSERT_GE(now.size(), before);
+        EXPECT_EQ(std::vector<std::string>(now.begin() + long(before), now.end()), step.heard);
+        before = now.size();
+        if (next == 1)
+            b4->close();
+    }
+    // The other handle of the stream heard the same; the one that plays
+    // another name and the closed one heard no status.
+    EXPECT_EQ(said(second), said(lan.listener.listener));
+    EXPECT_EQ(said(elsewhere), std::vector<std::string> {});
+    EXPECT_EQ(said(closing), (std::vector<std::string> { "A", "M 1 1 m1", "M 2 1 m2" }));
+    GroupMediaReceiver* stream = static_cast<GroupMediaReceiver*>(lan.b->attachedStream());
+    ASSERT_NE(stream, nullptr);
+    // The head stays on the last index: everything below it from 1 was
+    // passed over or delivered.
+    EXPECT_EQ(stream->nextToDeliver(), UINT64_MAX);
+    EXPECT_EQ(stream->deliveredCount(), 9u);
+    EXPECT_EQ(stream->passedOverCount(), UINT64_MAX - 1 - 9);
 }
 
 TEST_F(RtmfpGroupDatagramStreamTest, OffersAreTakenWhileFewerThanSixteenStreamsAreTrackedAndOnlyWithMulticast)

@@ -190,10 +190,31 @@ TEST_F(RtmfpGroupRelayTest, ABindingFeedsTheStreamAndReportsToTheServer)
     StreamServerBinding* binding = streams.bind(stream, &replies);
     ASSERT_NE(binding, nullptr);
     EXPECT_EQ(stream->serverFallback(), StreamServerBinding::kServerFallback);
-    // A second relay of a relayed stream is refused, as is one of a stream
-    // the group does not track (the publisher's own).
+    // A second relay of a relayed stream is refused.
     EXPECT_EQ(streams.bind(stream, &other), nullptr);
-    EXPECT_EQ(trio.handle[0]->group()->streams().bind(trio.handle[0]->publishedStream(), &other), nullptr);
+    // A stream of the member's own can be relayed too; it has no IP
+    // multicast statistics, so its reports start at option 0 (nothing
+    // delivered or taken from the server, then its peer counters).
+    RtmfpGroupStreams& own = trio.handle[0]->group()->streams();
+    GroupMediaPublisher* published = trio.handle[0]->publishedStream();
+    StreamServerBinding* ownBinding = own.bind(published, &other);
+    ASSERT_NE(ownBinding, nullptr);
+    EXPECT_EQ(own.ipMulticastStats(published), nullptr);
+    const GroupBytes report { 0x25 };
+    ASSERT_TRUE(ownBinding->onRelayMessage(report.data(), report.size(), nullptr));
+    const MulticastSwarm::Counters& p = published->counters();
+    const std::string ownReport = "0x25 0=0 1=0 2=0 3=0 4=0 5=" + std::to_string(p.fragmentsPushedToPeers) + " 6=" +
+                                  std::to_string(p.bytesPushedToPeers) + " 7=" + std::to_string(p.fragmentsRequestedByPeers) + " 8=" +
+                                  std::to_string(p.bytesRequestedByPeers) + " 9=0 10=0 11=0 12=0";
+    ASSERT_EQ(other.sent.size(), 1u);
+    EXPECT_EQ(pythonReads(other.sent[0]), ownReport);
+    EXPECT_GT(p.fragmentsPushedToPeers + p.fragmentsRequestedByPeers, 0u);
+    // Its end, here, sends the last report through the replies that
+    // outlive it.
+    own.unbind(published);
+    EXPECT_EQ(own.binding(published), nullptr);
+    ASSERT_EQ(other.sent.size(), 2u);
+    EXPECT_EQ(pythonReads(other.sent[1]), ownReport);
 
     // The server relays the publisher's next message before the
     // publisher's own fragment comes: the stream takes it and the handle

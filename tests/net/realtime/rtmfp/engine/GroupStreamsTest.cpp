@@ -49,6 +49,15 @@ TEST_F(RtmfpGroupStreamsTest, PlayersHearTheNoticesOfAStreamInOrder)
     EXPECT_TRUE(trio.log(0).streamLines().empty());
     // Each message is one fragment, numbered as sent.
     EXPECT_EQ(b.back(), "M 6 1 m6");
+    // A second player on B, once the stream runs: the known name, then
+    // attached at the stream's next message, and that message.
+    LoggingListener late;
+    RtmfpGroupHandle* second = trio[1].join(kMulticast, &late);
+    ASSERT_TRUE(second && second->play("live"));
+    trio.sendEach(0, { "n7" });
+    EXPECT_EQ(late.streamLines(), (std::vector<std::string> { "N live", "A", "M 7 1 n7" }));
+    EXPECT_EQ(lastMessage(trio.log(1)), "n7");
+    second->close();
 
     // C publishes a second stream of the name: B, who knows the name,
     // hears nothing new; A, who knew no other stream of it, does.

@@ -175,11 +175,12 @@ inline std::vector<std::vector<uint8_t>> sealed(const std::string& specifier, co
     return out;
 }
 
-// A stream fragment as a swarm's data message carries it.
-inline GroupBytes fragment(uint64_t index, const std::string& text, uint8_t flags = kFragmentFirst)
+// A stream fragment as a swarm's data message carries it ('following':
+// the fragments of its message after it).
+inline GroupBytes fragment(uint64_t index, const std::string& text, uint8_t flags = kFragmentFirst, uint64_t following = 0)
 {
     GroupBytes out;
-    writeSwarmData(flags, index, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
+    writeSwarmData(flags, index, following, reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
     return out;
 }
 

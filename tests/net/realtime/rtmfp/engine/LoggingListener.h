@@ -12,7 +12,7 @@
 // "S from local message", "F index" (fetch send), "X index" (failed),
 // "Q index id", "R index object", "C" (coverage); streams: "N name"
 // (published), "U name" (unpublished), "A" (attached), "M first count
-// message".
+// message", "T lost delivered" (the stream's status).
 struct LoggingListener : RtmfpGroupListener {
     static std::string text(const uint8_t* bytes, size_t length) { return std::string(reinterpret_cast<const char*>(bytes), length); }
     void onNeighborConnect(RtmfpGroupHandle*, void*, const char* address, const char* peerId) override
@@ -49,6 +49,10 @@ struct LoggingListener : RtmfpGroupListener {
     void onStreamMessage(RtmfpGroupHandle*, void*, const uint8_t* bytes, size_t length, uint64_t first, uint32_t count) override
     {
         log.push_back("M " + std::to_string(first) + " " + std::to_string(count) + " " + text(bytes, length));
+    }
+    void onStreamStatus(RtmfpGroupHandle*, void*, int lost, int delivered) override
+    {
+        log.push_back("T " + std::to_string(lost) + " " + std::to_string(delivered));
     }
     // The stream lines, in order.
     std::vector<std::string> streamLines() const
