@@ -5,8 +5,10 @@
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/engine/EngineMembers.h"
+#include "tests/net/realtime/rtmfp/engine/LanMember.h"
 #include "tests/support/ChildProcess.h"
 
+#include "net/realtime/rtmfp/base/RtmfpTimer.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/GroupPeerRecord.h"
@@ -112,6 +114,47 @@ TEST_F(RtmfpGroupJoinTest, GroupsAreSharedByNameAndCloseWithTheirLastHandle)
     EXPECT_FALSE(v2->isOpen());
     EXPECT_EQ(m.engine->groupCount(), 0u);
     EXPECT_EQ(m.join("G:0100"), nullptr);
+}
+
+// A join that cannot open its group's core (a core of that name is open
+// in the service already) leaves nothing behind: no group in the table, no
+// multicast socket or address, no timer, and the group it made on the way
+// is gone (the reference it took of the engine given back). Once the name
+// is free the same text joins, with all of that.
+TEST_F(RtmfpGroupJoinTest, AJoinThatFailsLeavesNothingBehind)
+{
+    lanmember::LanMember m(2792);
+    ASSERT_TRUE(m.bound && m.engine);
+    // Member updates, the server channel, multicast and a kept stream
+    // before the marker; an IP multicast address after it.
+    const std::string text = "G:011b010c0101" "0321abcd" "00" "070aef0102037530";
+    GroupSpecifier spec;
+    GroupBytes name;
+    ASSERT_TRUE(GroupSpecifier::parse(text, spec) && spec.groupName(name));
+    GroupDelegate squatter;
+    GroupCore* taken = m.engine->service()->openGroupCore(name, GroupBytes { 1 }, &squatter, nullptr);
+    ASSERT_NE(taken, nullptr);
+    const int32_t engineReferences = m.engine->referenceCount();
+    const int32_t timers = m.instance->timers()->count();
+
+    EXPECT_EQ(m.join(text), nullptr);
+    EXPECT_EQ(m.engine->groupCount(), 0u);
+    EXPECT_EQ(m.engine->group(name), nullptr);
+    EXPECT_TRUE(m.sockets.opened.empty());
+    EXPECT_EQ(m.engine->multicastGroup(0), nullptr);
+    EXPECT_EQ(m.instance->timers()->count(), timers);
+    EXPECT_EQ(m.engine->referenceCount(), engineReferences);
+    EXPECT_EQ(m.engine->service()->group(name), taken);
+
+    taken->close();
+    RtmfpGroupHandle* handle = m.join(text);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(m.engine->group(name), handle->group());
+    EXPECT_EQ(m.sockets.opened.size(), 1u);
+    EXPECT_GT(m.instance->timers()->count(), timers);
+    EXPECT_GT(m.engine->referenceCount(), engineReferences);
+    EXPECT_NE(handle->group()->mac(), nullptr);
+    EXPECT_EQ(handle->group()->keptStreamsWaiting(), 1u);
 }
 
 TEST_F(RtmfpGroupJoinTest, MembersHearTheGroupThroughTheirListenersInOrder)
