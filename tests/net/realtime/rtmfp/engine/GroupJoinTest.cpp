@@ -430,3 +430,58 @@ TEST_F(RtmfpGroupJoinTest, AnAskedForNeighbourOutlivesTheHubsNotNeeded)
 }
 
 } // namespace
+
+namespace {
+
+// The member's own pruning: a hub past three times its desired links
+// closes surplus links at random, but never one to a peer it asked for
+// through its handle (a NetGroup's addNeighbor), even a peer its topology
+// does not want.
+TEST_F(RtmfpGroupJoinTest, AnOverConnectedMemberNeverClosesALinkItAskedFor)
+{
+    EngineMembers members(41, 1400);
+    ASSERT_TRUE(members.ready());
+    std::vector<RtmfpGroupHandle*> handles;
+    for (auto& m : members.members)
+        handles.push_back(m->join(kAll));
+    ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
+    EngineMember& hub = members[0];
+    GroupCore* core = handles[0]->core();
+    core->setFillCount(0);
+    const WireAddress address = hub.address();
+    for (size_t i = 1; i < handles.size(); ++i)
+        handles[i]->core()->addNeighbor(hub.identity(), &address);
+    members.advance(5000);
+    ASSERT_EQ(core->links().size(), handles.size() - 1);
+    // Two spokes the hub's topology does not want.
+    std::vector<GroupPeerRecord*> desired;
+    ASSERT_TRUE(core->desiredNeighbours(hub.engine->service()->ownAddress(), true, desired));
+    std::vector<size_t> asked;
+    for (size_t i = 1; i < handles.size() && asked.size() < 2; ++i) {
+        GroupPeerRecord* record = core->peerRecord(members[i].identity(), false);
+        ASSERT_NE(record, nullptr);
+        if (std::find(desired.begin(), desired.end(), record) == desired.end())
+            asked.push_back(i);
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    std::vector<uint64_t> serials;
+    for (size_t i : asked) {
+        GroupMemberLink* link = core->linkFor(members[i].identity());
+        ASSERT_TRUE(link && link->membershipFlow());
+        serials.push_back(link->serial());
+        // The hub's flow to the spoke stands in for the server flow.
+        hub.engine->setServerLink(link->membershipFlow());
+        ASSERT_TRUE(handles[0]->addNeighbor(members[i].engine->ownPeerId(), true));
+        hub.engine->setServerLink(nullptr);
+        EXPECT_TRUE(core->peerRecord(members[i].identity(), false)->flags & GroupPeerRecord::kApplicationNeighbour);
+    }
+    members.advance(330000);
+    EXPECT_GT(core->surplusClosed(), 0u) << "the hub pruned its surplus links";
+    for (size_t k = 0; k < asked.size(); ++k) {
+        GroupMemberLink* link = core->linkFor(members[asked[k]].identity());
+        EXPECT_TRUE(link && link->serial() == serials[k]) << "spoke " << asked[k] << " kept its first link";
+    }
+    std::printf("hub of 40 (seed 1400): %zu links now, %u surplus links closed\n", core->links().size(), core->surplusClosed());
+}
+
+} // namespace
