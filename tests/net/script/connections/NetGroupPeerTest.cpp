@@ -496,6 +496,26 @@ std::string keepingLive(const std::string& idByte)
     return "G:0101" "2b21" "21" "2101" + id + "05086c697665" "00" "00";
 }
 
+// Runs 'call' on the adapter's thread with the group 'kept' names and its
+// stream whose id is 32 bytes of 'idByte'; false when there is none.
+template <typename Call>
+bool onKeptStream(GroupRun& run, Atom c, const std::string& kept, uint8_t idByte, Call call)
+{
+    GroupSpecifier parsed;
+    GroupSpecifier::Bytes name;
+    if (!GroupSpecifier::parse(kept, parsed) || !parsed.groupName(name))
+        return false;
+    bool found = false;
+    run.adapterOf(c).callOnRtmfpThread([&] {
+        RtmfpGroup* group = run.adapterOf(c).engine()->group(name);
+        if (MulticastSwarm* stream = group ? group->core()->findSwarm(GroupSpecifier::Bytes(32, idByte)) : nullptr) {
+            found = true;
+            call(group, stream);
+        }
+    });
+    return found;
+}
+
 // A group whose specifier keeps a stream: right after the join its
 // NetGroup hears the stream's name published, and the stream stays in the
 // group with no idle time; a twin group without it hears no stream.
@@ -519,19 +539,8 @@ TEST(NetGroupPeer, AKeptStreamIsPublishedToTheGroupAndKept)
         EXPECT_EQ(run.heardBy(g1, {"name"}), std::vector<std::string> {"NetGroup.MulticastStream.PublishNotify name=live"});
         EXPECT_TRUE(run.heardBy(g2).empty()) << ::testing::PrintToString(run.heardBy(g2));
 
-        GroupSpecifier parsed;
-        GroupSpecifier::Bytes name;
-        ASSERT_TRUE(GroupSpecifier::parse(kept, parsed) && parsed.groupName(name));
         uint32_t idle = 1;
-        bool found = false;
-        run.adapterOf(c).callOnRtmfpThread([&] {
-            RtmfpGroup* group = run.adapterOf(c).engine()->group(name);
-            MulticastSwarm* stream = group ? group->core()->findSwarm(GroupSpecifier::Bytes(32, 0xab)) : nullptr;
-            found = stream != nullptr;
-            if (stream)
-                idle = stream->settings().idleTimeout;
-        });
-        EXPECT_TRUE(found);
+        EXPECT_TRUE(onKeptStream(run, c, kept, 0xab, [&](RtmfpGroup*, MulticastSwarm* stream) { idle = stream->settings().idleTimeout; }));
         EXPECT_EQ(idle, 0u);
         run.closeAlone(c);
     });
@@ -559,20 +568,11 @@ TEST(NetGroupPeer, AKeptStreamGoingIsUnpublishedAndAFailedJoinAnswersEmpty)
         ASSERT_EQ(run.make("group", {c, run.text(kept.c_str())}, &g), "[object NetGroup]");
         run.bound.call("listen", {g, run.text("netStatus")});
         ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g), "NetGroup.MulticastStream.PublishNotify") >= 0; }, "the kept stream"));
-        GroupSpecifier parsed;
-        GroupSpecifier::Bytes name;
-        ASSERT_TRUE(GroupSpecifier::parse(kept, parsed) && parsed.groupName(name));
-        bool found = false;
-        run.adapterOf(c).callOnRtmfpThread([&] {
-            RtmfpGroup* group = run.adapterOf(c).engine()->group(name);
-            if (MulticastSwarm* stream = group ? group->core()->findSwarm(GroupSpecifier::Bytes(32, 0xcd)) : nullptr) {
-                found = true;
-                // What the group does when the core reports the stream ended.
-                group->streams().streamGone(stream);
-                stream->close();
-            }
-        });
-        ASSERT_TRUE(found);
+        ASSERT_TRUE(onKeptStream(run, c, kept, 0xcd, [](RtmfpGroup* group, MulticastSwarm* stream) {
+            // What the group does when the core reports the stream ended.
+            group->streams().streamGone(stream);
+            stream->close();
+        }));
         ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g), "NetGroup.MulticastStream.UnpublishNotify") >= 0; }, "the stream gone"));
         EXPECT_EQ(run.heardBy(g, {"name"}), (std::vector<std::string> {"NetGroup.MulticastStream.PublishNotify name=live",
                                                                         "NetGroup.MulticastStream.UnpublishNotify name=live"}));

@@ -381,6 +381,28 @@ TEST_F(RtmfpGroupJoinTest, PeersAskedForByIdAreMarkedAndKeptDesired)
 
 namespace {
 
+// Every member joins with no random picks in its desired set (its nearest
+// three each side, the fingers and the peers it asked for), and the others
+// link to member 0, the hub; the handles, none when a join failed.
+std::vector<RtmfpGroupHandle*> hubAndSpokes(EngineMembers& members)
+{
+    std::vector<RtmfpGroupHandle*> handles;
+    if (!members.ready())
+        return handles;
+    for (auto& m : members.members) {
+        RtmfpGroupHandle* handle = m->join(kAll);
+        if (!handle)
+            return {};
+        handle->core()->setFillCount(0);
+        handles.push_back(handle);
+    }
+    const WireAddress address = members[0].address();
+    for (size_t i = 1; i < handles.size(); ++i)
+        handles[i]->core()->addNeighbor(members[0].identity(), &address);
+    members.advance(5000);
+    return handles;
+}
+
 // A hub with more links than it desires tells surplus spokes they are not
 // needed; a spoke closes such a link unless it wants the hub itself. Half
 // the spokes ask for the hub through their handle (a NetGroup's
@@ -390,20 +412,9 @@ namespace {
 TEST_F(RtmfpGroupJoinTest, AnAskedForNeighbourOutlivesTheHubsNotNeeded)
 {
     EngineMembers members(25, 1300);
-    ASSERT_TRUE(members.ready());
-    std::vector<RtmfpGroupHandle*> handles;
-    for (auto& m : members.members)
-        handles.push_back(m->join(kAll));
-    ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
+    const std::vector<RtmfpGroupHandle*> handles = hubAndSpokes(members);
+    ASSERT_FALSE(handles.empty());
     EngineMember& hub = members[0];
-    // No random picks: a member's desired set is its nearest three each
-    // side and the fingers (and the peers it asked for).
-    for (RtmfpGroupHandle* handle : handles)
-        handle->core()->setFillCount(0);
-    const WireAddress address = hub.address();
-    for (size_t i = 1; i < handles.size(); ++i)
-        handles[i]->core()->addNeighbor(hub.identity(), &address);
-    members.advance(5000);
     const std::string hubPeer = hub.engine->ownPeerId();
     // Each spoke's link to the hub by its creation serial: a link closed
     // and made again has another.
@@ -440,18 +451,10 @@ namespace {
 TEST_F(RtmfpGroupJoinTest, AnOverConnectedMemberNeverClosesALinkItAskedFor)
 {
     EngineMembers members(41, 1400);
-    ASSERT_TRUE(members.ready());
-    std::vector<RtmfpGroupHandle*> handles;
-    for (auto& m : members.members)
-        handles.push_back(m->join(kAll));
-    ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
+    const std::vector<RtmfpGroupHandle*> handles = hubAndSpokes(members);
+    ASSERT_FALSE(handles.empty());
     EngineMember& hub = members[0];
     GroupCore* core = handles[0]->core();
-    core->setFillCount(0);
-    const WireAddress address = hub.address();
-    for (size_t i = 1; i < handles.size(); ++i)
-        handles[i]->core()->addNeighbor(hub.identity(), &address);
-    members.advance(5000);
     ASSERT_EQ(core->links().size(), handles.size() - 1);
     // Two spokes the hub's topology does not want.
     std::vector<GroupPeerRecord*> desired;
