@@ -34,11 +34,14 @@ public:
     virtual void forgetGroup(NetGroupCore*) { }
 
     virtual bool post(NetGroupCore* core, const uint8_t* bytes, size_t count) = 0;
+    // The send results: "sent", "no route" or "error"; the empty text when
+    // the core has no group (the script then sees null).
     virtual std::string sendToNearest(NetGroupCore* core, const uint8_t* bytes, size_t count, const OptionalText& groupAddress,
                                       const OptionalText& second, const OptionalText& third) = 0;
     // "error" for a mode other than "nextIncreasing", "nextDecreasing" and "allNeighbors".
     virtual std::string sendToNeighbor(NetGroupCore* core, const uint8_t* bytes, size_t count, const OptionalText& mode) = 0;
 
+    // None when the core has no group.
     virtual OptionalText receiveMode(NetGroupCore* core) = 0;
     virtual void setReceiveMode(NetGroupCore* core, const std::string& mode) = 0;
     virtual double estimatedMemberCount(NetGroupCore* core) = 0;

@@ -97,6 +97,9 @@ Atom textAtom(Toplevel* top, const std::string& text)
     return CoreStrings::of(top->core()).newStringUTF8(text.data(), int32_t(text.size()))->toAtom();
 }
 
+// A send's result text; null when nothing was sent for want of a group.
+Atom sendResultAtom(Toplevel* top, const std::string& result) { return result.empty() ? kNullObjectAtom : textAtom(top, result); }
+
 bool isIntegerArgument(Atom value)
 {
     if (isIntegerAtom(value))
@@ -258,20 +261,22 @@ Atom NetGroupCore::handleCommand(Toplevel* top, uint32_t command, const Atom* ar
         if (count != 4 || !optionalText(args[1], &address) || !optionalText(args[2], &second) || !optionalText(args[3], &third))
             return kUndefinedAtom;
         const std::string bytes = serialize(top, args[0], &digest);
-        return textAtom(top, session ? session->sendToNearest(this, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                              address, second, third)
-                                     : std::string());
+        return sendResultAtom(top, session ? session->sendToNearest(this, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                                    address, second, third)
+                                           : std::string());
     }
     case kSendToNeighbor: {
         OptionalText mode;
         if (count != 2 || !optionalText(args[1], &mode))
             return kUndefinedAtom;
         const std::string bytes = serialize(top, args[0], &digest);
-        return textAtom(top, session ? session->sendToNeighbor(this, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), mode)
-                                     : std::string());
+        return sendResultAtom(top, session ? session->sendToNeighbor(this, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), mode)
+                                           : std::string());
     }
-    case kGetReceiveMode:
-        return textAtom(top, session ? session->receiveMode(this).value_or(std::string()) : std::string());
+    case kGetReceiveMode: {
+        const OptionalText mode = session ? session->receiveMode(this) : OptionalText();
+        return mode ? textAtom(top, *mode) : kNullObjectAtom;
+    }
     case kSetReceiveMode:
         if (session && count == 1 && isStringAtom(args[0]))
             session->setReceiveMode(this, utf8Of(args[0]));

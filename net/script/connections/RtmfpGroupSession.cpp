@@ -123,10 +123,11 @@ std::string RtmfpGroupSession::sendToNearest(NetGroupCore* core, const uint8_t* 
                                              const OptionalText& second, const OptionalText& third)
 {
     int result = RtmfpGroupHandle::kRefused;
-    onHandle(core, [&](RtmfpGroupHandle* h) {
-        result = h->sendToNearest(bytes, count, groupAddress ? groupAddress->c_str() : nullptr, second ? second->c_str() : nullptr,
-                                  third ? third->c_str() : nullptr);
-    });
+    if (!onHandle(core, [&](RtmfpGroupHandle* h) {
+            result = h->sendToNearest(bytes, count, groupAddress ? groupAddress->c_str() : nullptr, second ? second->c_str() : nullptr,
+                                      third ? third->c_str() : nullptr);
+        }))
+        return std::string();
     return sendResult(result);
 }
 
@@ -134,8 +135,8 @@ std::string RtmfpGroupSession::sendToNeighbor(NetGroupCore* core, const uint8_t*
 {
     const int direction = directionOf(mode);
     int result = RtmfpGroupHandle::kRefused;
-    if (direction >= 0)
-        onHandle(core, [&](RtmfpGroupHandle* h) { result = h->sendToNeighbor(bytes, count, direction); });
+    if (direction >= 0 && !onHandle(core, [&](RtmfpGroupHandle* h) { result = h->sendToNeighbor(bytes, count, direction); }))
+        return std::string();
     return sendResult(result);
 }
 

@@ -167,6 +167,17 @@ void RtmfpList::clear()
         removeFirst();
 }
 
+RtmfpObject* RtmfpReleasePool::adopt(RtmfpObject* object)
+{
+    if (!object)
+        return nullptr;
+    if (append(object) < 0) {
+        object->release();
+        return nullptr;
+    }
+    return object;
+}
+
 int32_t RtmfpSizedList::insert(RtmfpObject* object, int32_t handle, bool after)
 {
     const int32_t node = RtmfpList::insert(object, handle, after);

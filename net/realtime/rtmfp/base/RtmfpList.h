@@ -72,10 +72,31 @@ private:
 };
 
 // A list that takes over its callers' references: adding hands the
-// reference to the pool, destroying the pool releases everything.
+// reference to the pool, destroying the pool releases everything. What a
+// piece of work makes or holds on its way lives in one, so that every way
+// out of it lets the same objects go.
 class RtmfpReleasePool : public RtmfpList {
 public:
     RtmfpReleasePool() : RtmfpList(nullptr, rtmfpRelease) {}
+
+    // Takes the caller's reference; the object, or null (with the
+    // reference released at once) when the pool cannot grow.
+    template <typename T>
+    T* take(T* object)
+    {
+        return static_cast<T*>(adopt(object));
+    }
+    // Holds another reference to an object the caller keeps its own of;
+    // null for null or when the pool cannot grow.
+    template <typename T>
+    T* hold(T* object)
+    {
+        rtmfpRetain(object);
+        return object ? take(object) : nullptr;
+    }
+
+private:
+    RtmfpObject* adopt(RtmfpObject* object);
 };
 
 // A list that keeps the total of its elements' sizes.

@@ -4,18 +4,67 @@
 
 #include <cstring>
 
+GroupDatagramCipher::~GroupDatagramCipher() { letGo(); }
+
+void GroupDatagramCipher::letGo()
+{
+    m_ready = false;
+    rtmfpRelease(m_mac);
+    rtmfpRelease(m_encrypt);
+    rtmfpRelease(m_decrypt);
+    m_mac = nullptr;
+    m_encrypt = m_decrypt = nullptr;
+}
+
+bool GroupDatagramCipher::makeKeys(const uint8_t cipherKey[16], const uint8_t* macKey, size_t macLength, RtmfpHmacSha256*& mac, RtmfpAes*& encrypt,
+                                   RtmfpAes*& decrypt)
+{
+    mac = new RtmfpHmacSha256;
+    encrypt = new RtmfpAes;
+    decrypt = new RtmfpAes;
+    if (mac->setKey(macKey, macLength) == 1 && encrypt->setKey(cipherKey, RtmfpAes::kKey128, false) == 1 &&
+        decrypt->setKey(cipherKey, RtmfpAes::kKey128, true) == 1)
+        return true;
+    mac->release();
+    encrypt->release();
+    decrypt->release();
+    mac = nullptr;
+    encrypt = decrypt = nullptr;
+    return false;
+}
+
 bool GroupDatagramCipher::setKeys(const uint8_t cipherKey[16], const uint8_t* macKey, size_t macLength)
 {
-    m_ready = m_mac.setKey(macKey, macLength) == 1 && m_encrypt.setKey(cipherKey, RtmfpAes::kKey128, false) == 1 &&
-              m_decrypt.setKey(cipherKey, RtmfpAes::kKey128, true) == 1;
+    RtmfpHmacSha256* mac;
+    RtmfpAes *encrypt, *decrypt;
+    if (!makeKeys(cipherKey, macKey, macLength, mac, encrypt, decrypt)) {
+        letGo();
+        return false;
+    }
+    const bool used = useKeys(mac, encrypt, decrypt);
+    mac->release();
+    encrypt->release();
+    decrypt->release();
+    return used;
+}
+
+bool GroupDatagramCipher::useKeys(RtmfpHmacSha256* mac, RtmfpAes* encrypt, RtmfpAes* decrypt)
+{
+    for (RtmfpObject* given : { static_cast<RtmfpObject*>(mac), static_cast<RtmfpObject*>(encrypt), static_cast<RtmfpObject*>(decrypt) })
+        rtmfpRetain(given);
+    letGo();
+    m_mac = mac;
+    m_encrypt = encrypt;
+    m_decrypt = decrypt;
+    m_ready = mac && encrypt && decrypt && encrypt->rounds() && !encrypt->isDecryptKey() && decrypt->rounds() && decrypt->isDecryptKey();
     return m_ready;
 }
 
 void GroupDatagramCipher::tag(const uint8_t* bytes, size_t length, uint8_t out[kSha256DigestBytes])
 {
-    m_mac.restart();
-    m_mac.update(bytes, length);
-    m_mac.final(out);
+    m_mac->restart();
+    m_mac->update(bytes, length);
+    m_mac->final(out);
 }
 
 bool GroupDatagramCipher::seal(const uint8_t* payload, size_t length, std::vector<uint8_t>& out)
@@ -27,7 +76,7 @@ bool GroupDatagramCipher::seal(const uint8_t* payload, size_t length, std::vecto
     if (length)
         std::memcpy(out.data(), payload, length);
     uint8_t chain[kBlockBytes] {};
-    if (blocks && m_encrypt.cbcEncrypt(chain, out.data(), blocks, out.data()) != 1)
+    if (blocks && m_encrypt->cbcEncrypt(chain, out.data(), blocks, out.data()) != 1)
         return false;
     uint8_t code[kSha256DigestBytes];
     tag(out.data(), blocks * kBlockBytes, code);
@@ -54,7 +103,7 @@ GroupDatagramCipher::Result GroupDatagramCipher::open(const uint8_t* bytes, size
         return kBadTag;
     plain.resize(cipherLength);
     uint8_t chain[kBlockBytes] {};
-    if (cipherLength && m_decrypt.cbcDecrypt(chain, bytes, cipherLength / kBlockBytes, plain.data()) != 1) {
+    if (cipherLength && m_decrypt->cbcDecrypt(chain, bytes, cipherLength / kBlockBytes, plain.data()) != 1) {
         plain.clear();
         return kNoKeys;
     }

@@ -22,10 +22,21 @@ public:
     enum Result : int { kOpened = 0, kBadSize = 1, kBadTag = 2, kNoKeys = 3 };
 
     GroupDatagramCipher() = default;
+    ~GroupDatagramCipher();
     GroupDatagramCipher(const GroupDatagramCipher&) = delete;
     GroupDatagramCipher& operator=(const GroupDatagramCipher&) = delete;
 
+    // The three key objects of a group's datagrams, made and keyed (the
+    // caller's references); false, with none made, for a key that will not
+    // set.
+    static bool makeKeys(const uint8_t cipherKey[16], const uint8_t* macKey, size_t macLength, RtmfpHmacSha256*& mac, RtmfpAes*& encrypt,
+                         RtmfpAes*& decrypt);
+    // Key objects of its own, made from the two keys.
     bool setKeys(const uint8_t cipherKey[16], const uint8_t* macKey, size_t macLength);
+    // Works through key objects made elsewhere (a group's own), each held;
+    // false unless the MAC is given and the two ciphers hold an encryption
+    // and a decryption schedule.
+    bool useKeys(RtmfpHmacSha256* mac, RtmfpAes* encrypt, RtmfpAes* decrypt);
     bool ready() const { return m_ready; }
     // The payload filled with zero bytes to whole blocks, encrypted and
     // tagged; false when it would pass the largest datagram.
@@ -36,9 +47,11 @@ public:
 private:
     void tag(const uint8_t* bytes, size_t length, uint8_t out[kSha256DigestBytes]);
 
-    RtmfpHmacSha256 m_mac;
-    RtmfpAes m_encrypt;
-    RtmfpAes m_decrypt;
+    void letGo();
+
+    RtmfpHmacSha256* m_mac = nullptr;
+    RtmfpAes* m_encrypt = nullptr;
+    RtmfpAes* m_decrypt = nullptr;
     bool m_ready = false;
 };
 

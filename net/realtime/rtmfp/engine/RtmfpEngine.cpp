@@ -1,5 +1,6 @@
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 
+#include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/engine/GroupAddressText.h"
 #include "net/realtime/rtmfp/engine/GroupSpecifier.h"
@@ -81,26 +82,27 @@ void RtmfpEngine::forgetGroup(RtmfpGroup* group)
 }
 
 RtmfpGroup* RtmfpEngine::openGroup(const GroupBytes& name, const GroupBytes& memberKey, const GroupSpecifier& specifier, bool hasServer,
-                                   const WireAddress& server)
+                                   const WireAddress& server, RtmfpReleasePool& made)
 {
-    auto* group = new RtmfpGroup(this, name, specifier);
-    GroupCore* core = m_service->openGroupCore(name, memberKey, &m_dispatcher, group);
-    if (!core) {
-        group->release();
+    RtmfpGroup* group = made.take(new RtmfpGroup(this, name, specifier));
+    GroupCore* core = group ? m_service->openGroupCore(name, memberKey, &m_dispatcher, group) : nullptr;
+    if (!core)
         return nullptr;
-    }
     core->retain();
     group->attachCore(core);
     core->setPeerExpiry(kMemberLifetime);
     if (hasServer)
         core->addExtraAddress(server);
-    core->setReceiveMode(GroupCore::kExact);
     m_groups[name] = group;
-    group->keepStreams(specifier.keptStreams);
+    group->retain();
+    if (!group->setKeys(specifier))
+        return nullptr;
     uint8_t address[GroupSpecifier::kDigestBytes];
     // A failed channel leaves the group without one.
     if (specifier.serverChannelEnabled && specifier.groupAddress(address))
         group->openServerChannel(address);
+    core->setReceiveMode(GroupCore::kExact);
+    group->keepStreams(specifier.keptStreams);
     return group;
 }
 
@@ -113,27 +115,32 @@ RtmfpGroupHandle* RtmfpEngine::joinGroup(std::string_view text, void* cookie, Rt
         return nullptr;
     WireAddress server;
     const bool hasServer = serverAddress(server);
-    RtmfpGroup* group = this->group(name);
-    if (!group && !(group = openGroup(name, memberKey, specifier, hasServer, server)))
+    // What the join makes or holds lives here until it ends; a join that
+    // fails closes a group it opened, and the pool lets the rest go.
+    RtmfpReleasePool made;
+    RtmfpGroup* group = made.hold(this->group(name));
+    const bool opened = !group;
+    if (opened && !(group = openGroup(name, memberKey, specifier, hasServer, server, made))) {
+        if (RtmfpGroup* half = static_cast<RtmfpGroup*>(made.first()))
+            half->close();
         return nullptr;
-    group->retain();
+    }
     group->addMulticastAddresses(specifier.multicastAddresses);
     if (hasServer)
         for (const GroupBytes& peer : specifier.bootstrapPeers)
             group->addMemberByPeerId(peer, group->core()->neighborCount() < kBootstrapLinkBelow ? RtmfpGroup::kLink : RtmfpGroup::kRecordOnly);
-    auto* handle = new RtmfpGroupHandle(group, cookie, listener, specifier.mayPublish(), specifier.mayPost(), specifier.routingEnabled,
-                                        specifier.objectReplicationEnabled);
-    if (specifier.hasPublishAuthorization)
-        handle->setPublishAuthorization(specifier.publishAuthorization);
-    if (!group->addHandle(handle)) {
-        handle->release();
+    auto* handle = made.take(new RtmfpGroupHandle(group, cookie, listener, specifier.mayPublish(), specifier.mayPost(),
+                                                  specifier.routingEnabled, specifier.objectReplicationEnabled));
+    if (!handle || !group->addHandle(handle)) {
         if (group->handles().empty())
             group->close();
-        group->release();
         return nullptr;
     }
+    if (specifier.hasPublishAuthorization)
+        handle->setPublishAuthorization(specifier.publishAuthorization);
     handle->scheduleStart();
-    group->release();
+    // The caller's reference.
+    handle->retain();
     return handle;
 }
 

@@ -89,8 +89,11 @@ public:
 
 private:
     explicit RtmfpEngine(RtmfpInstance* instance) : m_instance(instance) {}
+    // A new group in the table, made in 'made'; null when its core cannot
+    // be opened or its keys set (a group already in the table is then
+    // closed by the caller).
     RtmfpGroup* openGroup(const GroupBytes& name, const GroupBytes& memberKey, const class GroupSpecifier& specifier, bool hasServer,
-                          const rtmfpgroup::WireAddress& server);
+                          const rtmfpgroup::WireAddress& server, class RtmfpReleasePool& made);
 
     RtmfpInstance* m_instance;
     RtmfpGroupService* m_service = nullptr;

@@ -21,12 +21,10 @@ RtmfpGroup::RtmfpGroup(RtmfpEngine* engine, const GroupBytes& name, const GroupS
       m_identityText(specifier.identityText()), m_streams(std::make_unique<RtmfpGroupStreams>(this)), m_flags(0)
 {
     m_engine->retain();
-    specifier.cipherKey(m_cipherKey);
     m_rights = specifier;
     m_rights.hasPublishAuthorization = m_rights.hasPostingAuthorization = false;
     m_rights.publishAuthorization.clear();
     m_rights.postingAuthorization.clear();
-    m_datagrams.setKeys(m_cipherKey, reinterpret_cast<const uint8_t*>(m_identityText.data()), m_identityText.size());
     m_flags = uint8_t((specifier.routingEnabled ? kRouting : 0) | (specifier.multicastEnabled ? kMulticast : 0) |
                       (specifier.objectReplicationEnabled ? kObjectReplication : 0) | (specifier.postingEnabled ? kPosting : 0) |
                       (specifier.ipMulticastMemberUpdatesEnabled ? kIPMulticastMemberUpdates : 0));
@@ -34,17 +32,32 @@ RtmfpGroup::RtmfpGroup(RtmfpEngine* engine, const GroupBytes& name, const GroupS
 
 RtmfpGroup::~RtmfpGroup()
 {
-    std::fill(std::begin(m_cipherKey), std::end(m_cipherKey), 0);
     closeMulticastAddresses();
     rtmfpStopTimer(m_keptTimer);
-    releaseAll(m_handles);
+    for (RtmfpGroupHandle* handle : m_handles)
+        handle->release();
+    m_handles.clear();
     // The streams before the core they belong to; no flow of the server's
     // is left pointing at the group's flow events.
     m_streams.reset();
     closeServerChannel();
     m_flowEvents->close();
     rtmfpRelease(m_core);
+    for (RtmfpObject* key : { static_cast<RtmfpObject*>(m_mac), static_cast<RtmfpObject*>(m_cipherEncrypt), static_cast<RtmfpObject*>(m_cipherDecrypt) })
+        rtmfpRelease(key);
     m_engine->release();
+}
+
+bool RtmfpGroup::setKeys(const GroupSpecifier& specifier)
+{
+    uint8_t key[16];
+    const bool keyed = !m_mac && !closed() && specifier.cipherKey(key) &&
+                       GroupDatagramCipher::makeKeys(key, reinterpret_cast<const uint8_t*>(m_identityText.data()), m_identityText.size(), m_mac,
+                                                     m_cipherEncrypt, m_cipherDecrypt);
+    volatile uint8_t* wipe = key;
+    for (size_t i = 0; i < sizeof key; ++i)
+        wipe[i] = 0;
+    return keyed && m_datagrams.useKeys(m_mac, m_cipherEncrypt, m_cipherDecrypt);
 }
 
 void RtmfpGroup::attachCore(GroupCore* core)
@@ -137,27 +150,18 @@ void RtmfpGroup::updateCoverageTexts()
     m_coverageTo = groupAddressText(to);
 }
 
-std::vector<RtmfpGroupHandle*> RtmfpGroup::heldOpenHandles() const
+void RtmfpGroup::holdOpenHandles(RtmfpReleasePool& held) const
 {
-    std::vector<RtmfpGroupHandle*> out;
     for (RtmfpGroupHandle* handle : m_handles)
-        if (handle->isOpen()) {
-            handle->retain();
-            out.push_back(handle);
-        }
-    return out;
+        if (handle->isOpen())
+            held.hold(handle);
 }
+
+RtmfpGroupHandle* RtmfpGroup::handleAt(const RtmfpReleasePool& held, int32_t at) { return static_cast<RtmfpGroupHandle*>(held.get(at)); }
 
 bool RtmfpGroup::handleOpen(const RtmfpGroupHandle* handle) { return handle->isOpen(); }
 
 RtmfpGroupListener* RtmfpGroup::handleListener(const RtmfpGroupHandle* handle) { return handle->listener(); }
-
-void RtmfpGroup::releaseAll(std::vector<RtmfpGroupHandle*>& handles)
-{
-    for (RtmfpGroupHandle* handle : handles)
-        handle->release();
-    handles.clear();
-}
 
 void RtmfpGroup::neighborConnected(const std::string& address, const std::string& peerId)
 {

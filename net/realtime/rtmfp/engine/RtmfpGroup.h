@@ -5,6 +5,7 @@
 // coverage texts, fans the core's events out to the open handles, and
 // closes when its last handle goes or its engine is torn down.
 
+#include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/base/RtmfpObject.h"
 #include "net/realtime/rtmfp/engine/GroupDatagram.h"
 #include "net/realtime/rtmfp/engine/GroupSpecifier.h"
@@ -61,7 +62,14 @@ public:
     bool closed() const { return m_flags & kClosed; }
     int version() const { return m_version; }
     const std::string& identityText() const { return m_identityText; }
-    const uint8_t* cipherKey() const { return m_cipherKey; }
+    // The group's keys, set once when it is opened: the MAC keyed with the
+    // identity characters, the two AES-128 schedules (encryption and
+    // decryption) of the first 16 bytes of the identity digest. Null before;
+    // released with the group (the schedules wipe themselves).
+    bool setKeys(const GroupSpecifier& specifier);
+    RtmfpHmacSha256* mac() const { return m_mac; }
+    RtmfpAes* cipherEncrypt() const { return m_cipherEncrypt; }
+    RtmfpAes* cipherDecrypt() const { return m_cipherDecrypt; }
     // The group's rights: its specifier without a member's passwords.
     const GroupSpecifier& rights() const { return m_rights; }
 
@@ -171,18 +179,20 @@ private:
     bool offerMember(const GroupBytes& fingerprint, const rtmfpgroup::WireAddress& address, int mode);
     // The open handles, each held for the walk; a handle closed on the
     // way hears nothing more.
-    std::vector<RtmfpGroupHandle*> heldOpenHandles() const;
-    static void releaseAll(std::vector<RtmfpGroupHandle*>& handles);
+    void holdOpenHandles(RtmfpReleasePool& held) const;
+    static RtmfpGroupHandle* handleAt(const RtmfpReleasePool& held, int32_t at);
     template <typename Call>
     void forEachOpenHandle(Call call)
     {
         if (closed())
             return;
-        std::vector<RtmfpGroupHandle*> handles = heldOpenHandles();
-        for (RtmfpGroupHandle* handle : handles)
+        RtmfpReleasePool held;
+        holdOpenHandles(held);
+        for (int32_t at = held.next(0); at > 0; at = held.next(at)) {
+            RtmfpGroupHandle* handle = handleAt(held, at);
             if (handleOpen(handle))
                 call(handle, *handleListener(handle));
-        releaseAll(handles);
+        }
     }
     static bool handleOpen(const RtmfpGroupHandle* handle);
     void closeServerChannel();
@@ -196,7 +206,9 @@ private:
     RtmfpEngine* m_engine;
     int m_version;
     std::string m_identityText;
-    uint8_t m_cipherKey[16] {};
+    RtmfpHmacSha256* m_mac = nullptr;
+    RtmfpAes* m_cipherEncrypt = nullptr;
+    RtmfpAes* m_cipherDecrypt = nullptr;
     GroupSpecifier m_rights;
     // Each held, in the order they came.
     std::vector<RtmfpGroupHandle*> m_handles;

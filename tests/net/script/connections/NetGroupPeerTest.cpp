@@ -9,6 +9,7 @@
 #include "net/realtime/rtmfp/engine/GroupSpecifier.h"
 #include "net/realtime/rtmfp/engine/RtmfpEngine.h"
 #include "net/realtime/rtmfp/engine/RtmfpGroup.h"
+#include "net/realtime/rtmfp/engine/RtmfpGroupStreams.h"
 #include "net/realtime/rtmfp/group/GroupCore.h"
 #include "net/realtime/rtmfp/group/GroupReplication.h"
 #include "net/realtime/rtmfp/group/MulticastSwarm.h"
@@ -255,7 +256,8 @@ TEST(NetGroupPeer, TwoConnectionsJoinOneGroupAndHearItsEventsInOrder)
         EXPECT_EQ(run.call(g2, "close"), "undefined");
         ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g1), "NetGroup.Neighbor.Disconnect") >= 0; }, "the neighbour gone"));
         EXPECT_EQ(run.call(g2, "post", {run.text("x")}), "null");
-        EXPECT_EQ(run.call(g2, "sendToNeighbor", {run.text("x"), run.text("allNeighbors")}), "error");
+        EXPECT_EQ(run.call(g2, "sendToNeighbor", {run.text("x"), run.text("allNeighbors")}), "null");
+        EXPECT_EQ(run.call(g2, "sendToNeighbor", {run.text("x"), run.text("bogus")}), "error");
         EXPECT_EQ(run.get(g2, "neighborCount"), "0");
         EXPECT_EQ(run.get(g2, "estimatedMemberCount"), "0");
         EXPECT_EQ(run.get(g2, "localCoverageFrom"), "");
@@ -483,6 +485,37 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
     server.finish();
 }
 
+// A multicast group that keeps the stream "live" whose id is 32 bytes of
+// 'idByte' (two hex digits): the description is 0x21, option 1 (the id),
+// option 8 (the name), the marker; kept as option 33 of the identity.
+std::string keepingLive(const std::string& idByte)
+{
+    std::string id;
+    for (int i = 0; i < 32; ++i)
+        id += idByte;
+    return "G:0101" "2b21" "21" "2101" + id + "05086c697665" "00" "00";
+}
+
+// Runs 'call' on the adapter's thread with the group 'kept' names and its
+// stream whose id is 32 bytes of 'idByte'; false when there is none.
+template <typename Call>
+bool onKeptStream(GroupRun& run, Atom c, const std::string& kept, uint8_t idByte, Call call)
+{
+    GroupSpecifier parsed;
+    GroupSpecifier::Bytes name;
+    if (!GroupSpecifier::parse(kept, parsed) || !parsed.groupName(name))
+        return false;
+    bool found = false;
+    run.adapterOf(c).callOnRtmfpThread([&] {
+        RtmfpGroup* group = run.adapterOf(c).engine()->group(name);
+        if (MulticastSwarm* stream = group ? group->core()->findSwarm(GroupSpecifier::Bytes(32, idByte)) : nullptr) {
+            found = true;
+            call(group, stream);
+        }
+    });
+    return found;
+}
+
 // A group whose specifier keeps a stream: right after the join its
 // NetGroup hears the stream's name published, and the stream stays in the
 // group with no idle time; a twin group without it hears no stream.
@@ -495,14 +528,7 @@ TEST(NetGroupPeer, AKeptStreamIsPublishedToTheGroupAndKept)
         ASSERT_TRUE(run.startGroups());
         const Atom c = run.connectedOne(server);
         ASSERT_NE(c, kUndefinedAtom);
-        // The description: 0x21, option 1 (stream id, 32 bytes 0xab),
-        // option 8 (the name "live"), the marker; kept as option 33 of a
-        // multicast group's identity.
-        std::string id;
-        for (int i = 0; i < 32; ++i)
-            id += "ab";
-        const std::string description = "21" "2101" + id + "05086c697665" "00";
-        const std::string kept = "G:0101" "2b21" + description + "00";
+        const std::string kept = keepingLive("ab");
         const std::string plain = "G:010100";
         Atom g1 = kUndefinedAtom, g2 = kUndefinedAtom;
         ASSERT_EQ(run.make("group", {c, run.text(kept.c_str())}, &g1), "[object NetGroup]");
@@ -513,20 +539,75 @@ TEST(NetGroupPeer, AKeptStreamIsPublishedToTheGroupAndKept)
         EXPECT_EQ(run.heardBy(g1, {"name"}), std::vector<std::string> {"NetGroup.MulticastStream.PublishNotify name=live"});
         EXPECT_TRUE(run.heardBy(g2).empty()) << ::testing::PrintToString(run.heardBy(g2));
 
-        GroupSpecifier parsed;
-        GroupSpecifier::Bytes name;
-        ASSERT_TRUE(GroupSpecifier::parse(kept, parsed) && parsed.groupName(name));
         uint32_t idle = 1;
-        bool found = false;
-        run.adapterOf(c).callOnRtmfpThread([&] {
-            RtmfpGroup* group = run.adapterOf(c).engine()->group(name);
-            MulticastSwarm* stream = group ? group->core()->findSwarm(GroupSpecifier::Bytes(32, 0xab)) : nullptr;
-            found = stream != nullptr;
-            if (stream)
-                idle = stream->settings().idleTimeout;
-        });
-        EXPECT_TRUE(found);
+        EXPECT_TRUE(onKeptStream(run, c, kept, 0xab, [&](RtmfpGroup*, MulticastSwarm* stream) { idle = stream->settings().idleTimeout; }));
         EXPECT_EQ(idle, 0u);
+        run.closeAlone(c);
+    });
+    server.finish();
+}
+
+// A kept stream that goes (here: the group's step for a stream the core
+// reports ended, run on the adapter's thread) reaches the script as UnpublishNotify with its name, after its
+// PublishNotify. A NetGroup whose specifier the engine cannot read hears
+// Connect.Failed on its connection and answers every command with its
+// empty value: null for the posts, the sends and receiveMode, "" for the
+// coverage, 0 for the counts, false for the peers, "error" for the
+// strategy and for a send in an unknown mode.
+TEST(NetGroupPeer, AKeptStreamGoingIsUnpublishedAndAFailedJoinAnswersEmpty)
+{
+    peertest::TestPeer server("rtmfp_server.py", "gone", {"--bound", "30"});
+    ASSERT_TRUE(server.ready());
+    GroupRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.startGroups());
+        const Atom c = run.connectedOne(server);
+        ASSERT_NE(c, kUndefinedAtom);
+        const std::string kept = keepingLive("cd");
+        Atom g = kUndefinedAtom;
+        ASSERT_EQ(run.make("group", {c, run.text(kept.c_str())}, &g), "[object NetGroup]");
+        run.bound.call("listen", {g, run.text("netStatus")});
+        ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g), "NetGroup.MulticastStream.PublishNotify") >= 0; }, "the kept stream"));
+        ASSERT_TRUE(onKeptStream(run, c, kept, 0xcd, [](RtmfpGroup* group, MulticastSwarm* stream) {
+            // What the group does when the core reports the stream ended.
+            group->streams().streamGone(stream);
+            stream->close();
+        }));
+        ASSERT_TRUE(run.tickUntil([&] { return indexOf(run.heardBy(g), "NetGroup.MulticastStream.UnpublishNotify") >= 0; }, "the stream gone"));
+        EXPECT_EQ(run.heardBy(g, {"name"}), (std::vector<std::string> {"NetGroup.MulticastStream.PublishNotify name=live",
+                                                                        "NetGroup.MulticastStream.UnpublishNotify name=live"}));
+
+        Atom failed = kUndefinedAtom;
+        const int before = run.events();
+        ASSERT_EQ(run.make("group", {c, run.text("G:zz")}, &failed), "[object NetGroup]");
+        ASSERT_TRUE(run.tickUntil([&] {
+            for (int i = before; i < run.events(); ++i)
+                if (run.status(i, failed).find("NetGroup.Connect.Failed") != std::string::npos)
+                    return true;
+            return false;
+        }, "the failed join"));
+        const struct {
+            const char* what;
+            bool property;
+            std::vector<Atom> args;
+            const char* answer;
+        } rows[] = {
+            {"post", false, {run.text("x")}, "null"},
+            {"sendToNearest", false, {run.text("x"), run.text("0a1b")}, "null"},
+            {"sendToNeighbor", false, {run.text("x"), run.text("nextIncreasing")}, "null"},
+            {"sendToNeighbor", false, {run.text("x"), run.text("bogus")}, "error"},
+            {"sendToAllNeighbors", false, {run.text("x")}, "null"},
+            {"addNeighbor", false, {run.text(run.adapterOf(c).engine()->ownPeerId().c_str())}, "false"},
+            {"addMemberHint", false, {run.text(run.adapterOf(c).engine()->ownPeerId().c_str())}, "false"},
+            {"receiveMode", true, {}, "null"},
+            {"localCoverageFrom", true, {}, ""},
+            {"localCoverageTo", true, {}, ""},
+            {"neighborCount", true, {}, "0"},
+            {"estimatedMemberCount", true, {}, "0"},
+            {"replicationStrategy", true, {}, "error"},
+        };
+        for (const auto& row : rows)
+            EXPECT_EQ(row.property ? run.get(failed, row.what) : run.call(failed, row.what, row.args), row.answer) << row.what;
         run.closeAlone(c);
     });
     server.finish();

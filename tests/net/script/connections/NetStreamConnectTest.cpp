@@ -237,6 +237,7 @@ TEST(NetStreamConnect, PeerAndMulticastProperties)
             const char* read;
         } settings[] = {
             {"multicastWindowDuration", -3, "0"},
+            {"multicastWindowDuration", -1, "0"},
             {"multicastWindowDuration", 5000000, "4294967.295"},
             {"multicastWindowDuration", 8, "8"},
             {"multicastRelayMarginDuration", 0.0014, "0.001"},

@@ -118,6 +118,40 @@ TEST_F(RtmfpHandleLists, MovesRotationAndPools)
     EXPECT_EQ(sized.total(), 4);
 }
 
+// What a piece of work takes into a pool (a reference it made) and holds
+// there (a reference besides one its owner keeps) goes with the pool, in
+// the order it came; a null object takes no node.
+TEST_F(RtmfpHandleLists, APoolTakesAndHoldsReferencesUntilItGoes)
+{
+    std::vector<int> gone;
+    struct Probe : RtmfpObject {
+        Probe(int v, std::vector<int>& g) : value(v), gone(g) {}
+        ~Probe() override { gone.push_back(value); }
+        int value;
+        std::vector<int>& gone;
+    };
+    auto* kept = new Probe(1, gone);
+    {
+        RtmfpReleasePool pool;
+        EXPECT_EQ(pool.hold(kept), kept);
+        EXPECT_EQ(kept->referenceCount(), 2);
+        Probe* made = pool.take(new Probe(2, gone));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->referenceCount(), 1) << "the maker's reference is the pool's";
+        EXPECT_EQ(pool.hold(static_cast<Probe*>(nullptr)), nullptr);
+        EXPECT_EQ(pool.take(static_cast<Probe*>(nullptr)), nullptr);
+        // Past the inline nodes, so the pool grows on the way.
+        for (int i = 3; i < 9; ++i)
+            pool.take(new Probe(i, gone));
+        EXPECT_EQ(pool.count(), 8);
+        EXPECT_TRUE(gone.empty());
+    }
+    EXPECT_EQ(gone, (std::vector<int> { 2, 3, 4, 5, 6, 7, 8 }));
+    EXPECT_EQ(kept->referenceCount(), 1) << "the owner's reference stays";
+    kept->release();
+    EXPECT_EQ(gone.back(), 1);
+}
+
 // Two buffers whose contents differ but whose hashes are equal: among
 // 2^18 pseudo-random 8-byte buffers a few hashes repeat.
 struct Collision {

@@ -43,6 +43,59 @@ GroupDatagramOptions readOwn(const std::string& specifier, const std::vector<uin
     return options;
 }
 
+// The group keys its own MAC and AES schedules once, at its first join
+// (a later join of it shares them), its announcements are byte for byte
+// what the Python builder seals with the specifier's keys, and the key
+// objects go with the group.
+TEST_F(RtmfpGroupDatagramTest, TheGroupsOwnKeysSealItsDatagramsAndGoWithIt)
+{
+    LanMember m(2786);
+    ASSERT_TRUE(m.bound && m.engine);
+    const int32_t engineReferences = m.engine->referenceCount();
+    ASSERT_TRUE(m.join(kLan));
+    RtmfpGroup* group = m.group();
+    RtmfpAes* encrypt = group->cipherEncrypt();
+    RtmfpAes* decrypt = group->cipherDecrypt();
+    RtmfpHmacSha256* mac = group->mac();
+    ASSERT_TRUE(encrypt && decrypt && mac);
+    EXPECT_EQ(encrypt->rounds(), 10);
+    EXPECT_EQ(encrypt->isDecryptKey(), 0);
+    EXPECT_EQ(decrypt->rounds(), 10);
+    EXPECT_EQ(decrypt->isDecryptKey(), 1);
+    GroupSpecifier spec;
+    ASSERT_TRUE(GroupSpecifier::parse(kLan, spec));
+    EXPECT_FALSE(group->setKeys(spec)) << "set once";
+    ASSERT_TRUE(m.join(kLanWithSource));
+    EXPECT_EQ(m.handles[1]->group(), group);
+    EXPECT_EQ(group->cipherEncrypt(), encrypt);
+    EXPECT_EQ(group->mac(), mac);
+
+    ASSERT_TRUE(m.runUntilSent(2, 5000));
+    uint8_t own[32];
+    ASSERT_TRUE(m.engine->ownFingerprint(own));
+    const std::vector<std::string> sealedByPython = python({ "seal " + kLan + " " + hex(groupAnnouncementPayload(own, true)),
+                                                             "seal " + kLan + " " + hex(groupAnnouncementPayload(own, false)) });
+    EXPECT_EQ(hex(m.sockets.sent[0].bytes), sealedByPython[0]);
+    EXPECT_EQ(hex(m.sockets.sent[1].bytes), sealedByPython[0]) << "the burst solicits twice";
+    // The group opens what Python seals (an announcement of another member).
+    const uint64_t heardBefore = group->multicastCounters().announcementsHeard;
+    m.hear(unhex(python({ "seal " + kLan + " " + hex(groupAnnouncementPayload(std::vector<uint8_t>(32, 0x41).data(), false)) })[0]),
+           lanAddress(40001));
+    EXPECT_EQ(group->multicastCounters().announcementsHeard, heardBefore + 1);
+    EXPECT_NE(sealedByPython[1], sealedByPython[0]);
+
+    // Ours outlives the group.
+    encrypt->retain();
+    for (RtmfpGroupHandle* handle : m.handles) {
+        handle->close();
+        handle->release();
+    }
+    m.handles.clear();
+    EXPECT_EQ(m.engine->referenceCount(), engineReferences) << "the group is gone";
+    EXPECT_EQ(encrypt->referenceCount(), 1) << "only ours is left";
+    encrypt->release();
+}
+
 TEST_F(RtmfpGroupDatagramTest, AnnouncementsComeInABurstThenEvery25To30Seconds)
 {
     // Several seeds: the random parts of each delay differ between them.

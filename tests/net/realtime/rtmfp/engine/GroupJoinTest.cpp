@@ -5,8 +5,10 @@
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/engine/EngineMembers.h"
+#include "tests/net/realtime/rtmfp/engine/LanMember.h"
 #include "tests/support/ChildProcess.h"
 
+#include "net/realtime/rtmfp/base/RtmfpTimer.h"
 #include "net/realtime/rtmfp/group/GroupDelegate.h"
 #include "net/realtime/rtmfp/group/GroupMemberLink.h"
 #include "net/realtime/rtmfp/group/GroupPeerRecord.h"
@@ -112,6 +114,47 @@ TEST_F(RtmfpGroupJoinTest, GroupsAreSharedByNameAndCloseWithTheirLastHandle)
     EXPECT_FALSE(v2->isOpen());
     EXPECT_EQ(m.engine->groupCount(), 0u);
     EXPECT_EQ(m.join("G:0100"), nullptr);
+}
+
+// A join that cannot open its group's core (a core of that name is open
+// in the service already) leaves nothing behind: no group in the table, no
+// multicast socket or address, no timer, and the group it made on the way
+// is gone (the reference it took of the engine given back). Once the name
+// is free the same text joins, with all of that.
+TEST_F(RtmfpGroupJoinTest, AJoinThatFailsLeavesNothingBehind)
+{
+    lanmember::LanMember m(2792);
+    ASSERT_TRUE(m.bound && m.engine);
+    // Member updates, the server channel, multicast and a kept stream
+    // before the marker; an IP multicast address after it.
+    const std::string text = "G:011b010c0101" "0321abcd" "00" "070aef0102037530";
+    GroupSpecifier spec;
+    GroupBytes name;
+    ASSERT_TRUE(GroupSpecifier::parse(text, spec) && spec.groupName(name));
+    GroupDelegate squatter;
+    GroupCore* taken = m.engine->service()->openGroupCore(name, GroupBytes { 1 }, &squatter, nullptr);
+    ASSERT_NE(taken, nullptr);
+    const int32_t engineReferences = m.engine->referenceCount();
+    const int32_t timers = m.instance->timers()->count();
+
+    EXPECT_EQ(m.join(text), nullptr);
+    EXPECT_EQ(m.engine->groupCount(), 0u);
+    EXPECT_EQ(m.engine->group(name), nullptr);
+    EXPECT_TRUE(m.sockets.opened.empty());
+    EXPECT_EQ(m.engine->multicastGroup(0), nullptr);
+    EXPECT_EQ(m.instance->timers()->count(), timers);
+    EXPECT_EQ(m.engine->referenceCount(), engineReferences);
+    EXPECT_EQ(m.engine->service()->group(name), taken);
+
+    taken->close();
+    RtmfpGroupHandle* handle = m.join(text);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(m.engine->group(name), handle->group());
+    EXPECT_EQ(m.sockets.opened.size(), 1u);
+    EXPECT_GT(m.instance->timers()->count(), timers);
+    EXPECT_GT(m.engine->referenceCount(), engineReferences);
+    EXPECT_NE(handle->group()->mac(), nullptr);
+    EXPECT_EQ(handle->group()->keptStreamsWaiting(), 1u);
 }
 
 TEST_F(RtmfpGroupJoinTest, MembersHearTheGroupThroughTheirListenersInOrder)
@@ -338,6 +381,28 @@ TEST_F(RtmfpGroupJoinTest, PeersAskedForByIdAreMarkedAndKeptDesired)
 
 namespace {
 
+// Every member joins with no random picks in its desired set (its nearest
+// three each side, the fingers and the peers it asked for), and the others
+// link to member 0, the hub; the handles, none when a join failed.
+std::vector<RtmfpGroupHandle*> hubAndSpokes(EngineMembers& members)
+{
+    std::vector<RtmfpGroupHandle*> handles;
+    if (!members.ready())
+        return handles;
+    for (auto& m : members.members) {
+        RtmfpGroupHandle* handle = m->join(kAll);
+        if (!handle)
+            return {};
+        handle->core()->setFillCount(0);
+        handles.push_back(handle);
+    }
+    const WireAddress address = members[0].address();
+    for (size_t i = 1; i < handles.size(); ++i)
+        handles[i]->core()->addNeighbor(members[0].identity(), &address);
+    members.advance(5000);
+    return handles;
+}
+
 // A hub with more links than it desires tells surplus spokes they are not
 // needed; a spoke closes such a link unless it wants the hub itself. Half
 // the spokes ask for the hub through their handle (a NetGroup's
@@ -347,20 +412,9 @@ namespace {
 TEST_F(RtmfpGroupJoinTest, AnAskedForNeighbourOutlivesTheHubsNotNeeded)
 {
     EngineMembers members(25, 1300);
-    ASSERT_TRUE(members.ready());
-    std::vector<RtmfpGroupHandle*> handles;
-    for (auto& m : members.members)
-        handles.push_back(m->join(kAll));
-    ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
+    const std::vector<RtmfpGroupHandle*> handles = hubAndSpokes(members);
+    ASSERT_FALSE(handles.empty());
     EngineMember& hub = members[0];
-    // No random picks: a member's desired set is its nearest three each
-    // side and the fingers (and the peers it asked for).
-    for (RtmfpGroupHandle* handle : handles)
-        handle->core()->setFillCount(0);
-    const WireAddress address = hub.address();
-    for (size_t i = 1; i < handles.size(); ++i)
-        handles[i]->core()->addNeighbor(hub.identity(), &address);
-    members.advance(5000);
     const std::string hubPeer = hub.engine->ownPeerId();
     // Each spoke's link to the hub by its creation serial: a link closed
     // and made again has another.
@@ -384,6 +438,53 @@ TEST_F(RtmfpGroupJoinTest, AnAskedForNeighbourOutlivesTheHubsNotNeeded)
     std::printf("spokes whose first link to the hub lasted: %d of 12 that asked for it, %d of 12 that did not\n", askedKept, plainKept);
     EXPECT_EQ(askedKept, 12);
     EXPECT_LT(plainKept, 12);
+}
+
+} // namespace
+
+namespace {
+
+// The member's own pruning: a hub past three times its desired links
+// closes surplus links at random, but never one to a peer it asked for
+// through its handle (a NetGroup's addNeighbor), even a peer its topology
+// does not want.
+TEST_F(RtmfpGroupJoinTest, AnOverConnectedMemberNeverClosesALinkItAskedFor)
+{
+    EngineMembers members(41, 1400);
+    const std::vector<RtmfpGroupHandle*> handles = hubAndSpokes(members);
+    ASSERT_FALSE(handles.empty());
+    EngineMember& hub = members[0];
+    GroupCore* core = handles[0]->core();
+    ASSERT_EQ(core->links().size(), handles.size() - 1);
+    // Two spokes the hub's topology does not want.
+    std::vector<GroupPeerRecord*> desired;
+    ASSERT_TRUE(core->desiredNeighbours(hub.engine->service()->ownAddress(), true, desired));
+    std::vector<size_t> asked;
+    for (size_t i = 1; i < handles.size() && asked.size() < 2; ++i) {
+        GroupPeerRecord* record = core->peerRecord(members[i].identity(), false);
+        ASSERT_NE(record, nullptr);
+        if (std::find(desired.begin(), desired.end(), record) == desired.end())
+            asked.push_back(i);
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    std::vector<uint64_t> serials;
+    for (size_t i : asked) {
+        GroupMemberLink* link = core->linkFor(members[i].identity());
+        ASSERT_TRUE(link && link->membershipFlow());
+        serials.push_back(link->serial());
+        // The hub's flow to the spoke stands in for the server flow.
+        hub.engine->setServerLink(link->membershipFlow());
+        ASSERT_TRUE(handles[0]->addNeighbor(members[i].engine->ownPeerId(), true));
+        hub.engine->setServerLink(nullptr);
+        EXPECT_TRUE(core->peerRecord(members[i].identity(), false)->flags & GroupPeerRecord::kApplicationNeighbour);
+    }
+    members.advance(330000);
+    EXPECT_GT(core->surplusClosed(), 0u) << "the hub pruned its surplus links";
+    for (size_t k = 0; k < asked.size(); ++k) {
+        GroupMemberLink* link = core->linkFor(members[asked[k]].identity());
+        EXPECT_TRUE(link && link->serial() == serials[k]) << "spoke " << asked[k] << " kept its first link";
+    }
+    std::printf("hub of 40 (seed 1400): %zu links now, %u surplus links closed\n", core->links().size(), core->surplusClosed());
 }
 
 } // namespace

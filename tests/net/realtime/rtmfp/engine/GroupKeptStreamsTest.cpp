@@ -104,6 +104,35 @@ TEST_F(RtmfpGroupKeptStreamsTest, KeptStreamsAreTakenAfterTheJoinAndNeverEndForQ
     EXPECT_TRUE(m[1].listener.lines('U').empty());
 }
 
+// Kept streams are the group's, from its first join: joining it again
+// (before its timer ran, or after) queues none of them again, and every
+// handle hears each name once.
+TEST_F(RtmfpGroupKeptStreamsTest, JoiningTheGroupAgainKeepsNoStreamTwice)
+{
+    KeptStreams m;
+    ASSERT_TRUE(m.described());
+    const std::string text = specifierKeeping("0101", m.descriptions);
+    LoggingListener heard[3];
+    RtmfpGroupHandle* first = m[1].join(text, &heard[0]);
+    // The same identity, then a bootstrap peer after the marker.
+    RtmfpGroupHandle* second = m[1].join(text + "030b1234", &heard[1]);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->group(), second->group());
+    EXPECT_EQ(first->group()->keptStreamsWaiting(), 2u);
+    m.runTimers(1);
+    EXPECT_EQ(first->group()->keptStreamsWaiting(), 0u);
+    RtmfpGroupHandle* third = m[1].join(text, &heard[2]);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->group()->keptStreamsWaiting(), 0u);
+    m.runTimers(1);
+    EXPECT_EQ(first->core()->swarms().size(), 2u);
+    EXPECT_EQ(first->group()->streams().streamCount(), 2u);
+    for (const LoggingListener& listener : heard) {
+        const std::vector<std::string> notices = listener.lines('N');
+        EXPECT_EQ(std::multiset<std::string>(notices.begin(), notices.end()), (std::multiset<std::string> { "N live", "N other" }));
+    }
+}
+
 TEST_F(RtmfpGroupKeptStreamsTest, KeptStreamsThatCannotBeTakenLeaveNoStream)
 {
     KeptStreams m;
