@@ -660,7 +660,8 @@ OxmObject* NetStreamObject::get_info()
     argv[22] = m_xmpDataCache ? m_xmpDataCache->atom() : kNullObjectAtom;
     const std::string& uri = stream->connectionUri();
     argv[23] = uri.empty() ? kNullObjectAtom : newText(top, uri)->toAtom();
-    argv[24] = kNullObjectAtom;
+    const std::string& name = stream->streamName();
+    argv[24] = name.empty() ? kNullObjectAtom : newText(top, name)->toAtom();
     argv[25] = (!stream->connection() || stream->connection()->connectedToNull() || !stream->playbackBuffer().recorded()) ? kTrueAtom : kFalseAtom;
     return atomPointer<OxmObject>(cls->construct(25, argv));
 }

@@ -143,8 +143,10 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
         ASSERT_TRUE(run.tickUntil([&] { return stream->streamCore()->streamIdBound(); }, "the stream's id"));
         EXPECT_EQ(stream->streamCore()->streamId(), 1u);
         EXPECT_EQ(stream->streamId(), 1);
+        EXPECT_EQ(run.get(run.bound.call("get", {s, run.text("info")}), "resourceName"), "null") << "nothing played yet";
 
         EXPECT_EQ(run.call(s, "play", {run.text("clip"), run.number(1.5)}), "undefined");
+        EXPECT_EQ(run.get(run.bound.call("get", {s, run.text("info")}), "resourceName"), "clip");
         ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 5; }, "the play's replies"));
         run.list().serviceConnections();
         const ConnectRun::Lines heard = run.logged();
@@ -341,6 +343,7 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
         Atom first = run.bound.call("get", {s, run.text("info")});
         EXPECT_EQ(run.get(first, "metaData"), "null");
         EXPECT_EQ(run.get(first, "uri"), "null");
+        EXPECT_EQ(run.get(first, "resourceName"), "null") << "a refused URL and appended data name nothing";
         const std::vector<uint8_t> meta = dataMessage("onMetaData", "duration", 12);
         core->dispatchDataMessage(meta.data(), meta.size(), 0);
         Atom one = run.bound.call("get", {run.bound.call("get", {s, run.text("info")}), run.text("metaData")});
