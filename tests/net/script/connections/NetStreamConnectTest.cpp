@@ -376,6 +376,37 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
     });
 }
 
+// A data message reaches the client whatever the movie's version, and is
+// also a mediaTypeData event (its time in seconds) from version 12 on.
+TEST(NetStreamConnect, DataEventsBeginAtVersion12)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        const auto [c, s, core] = progressiveStream(run);
+        ASSERT_NE(core, nullptr);
+        run.bound.call("listen", {s, run.text("mediaTypeData")});
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        client->setAtomProperty(run.core()->strings().internConstantString("onCue")->toAtom(), run.bound.globalProperty("heard"));
+        ASSERT_EQ(run.put(s, "client", client->atom()), "undefined");
+        const std::vector<uint8_t> cue = dataMessage("onCue", "at", 7);
+        for (const auto& [version, event] : {std::pair {10, false}, {11, false}, {12, true}, {13, true}}) {
+            run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+            core->setContentVersion(version);
+            core->dispatchDataMessage(cue.data(), cue.size(), 250);
+            ASSERT_EQ(run.events(), event ? 2 : 1) << version;
+            EXPECT_EQ(run.get(run.event(0), "at"), "7") << version;
+            if (event) {
+                EXPECT_EQ(run.show(run.event(1)).rfind("[NetDataEvent type=\"mediaTypeData\"", 0), 0u) << run.show(run.event(1));
+                EXPECT_EQ(run.get(run.event(1), "timestamp"), "0.25");
+                EXPECT_EQ(run.get(run.bound.call("get", {run.event(1), run.text("info")}), "handler"), "onCue");
+            }
+        }
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
 // appendBytes through the script binding: refused (2004) before a play of
 // null and for null; a file's bytes, in two pieces, become tags in the
 // core's playback buffer, and endSequence ends its input.
