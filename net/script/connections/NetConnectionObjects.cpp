@@ -434,6 +434,13 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
     m_connection = connection;
     m_peerID = peerID;
     makeStandIn(connection, peerID);
+    // A stream of a group the connection has joined already is told so
+    // (posted, as a refused join's Connect.Failed is).
+    media::stream::NetStreamCore* stream = streamCore();
+    BoundNetConnectionSession* session = connection->session();
+    PeerSessionTransport* peer = session ? session->peerSession() : nullptr;
+    if (stream && stream->groupBound() && peer && peer->groupJoined(*stream))
+        session->postStreamStatus(*stream, "NetStream.Connect.Success", "status");
     if (CorePlayer* player = corePlayerOf(core())) {
         NetMonitorRegistry::of(*player).addStream(this);
         announceStream(*player, this, ownerContext());
