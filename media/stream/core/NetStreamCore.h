@@ -563,6 +563,12 @@ public:
     // End of playback: the held Play.Complete message, when due, reaches
     // the client; true when one was dispatched.
     bool dispatchPlayStatusTag();
+    // The client's onPlayStatus with {code: "NetStream.Play.Complete", level: "status"}.
+    void callPlayComplete();
+    // A metadata-only load reached the empty data message that follows the
+    // file's leading data: the load ends, its file goes, and the client
+    // hears the Play.Complete.
+    void endPreload();
     void markEndOfStreamData() { m_endOfStreamDataPending = true; }
     bool endOfStreamDataPending() const { return m_endOfStreamDataPending; }
     // Decodes the AMF0 values of 'bytes' (at most kMaxDataValues, to the

@@ -111,6 +111,10 @@ bool NetStreamCore::pollDataMessage(std::unique_ptr<KmxTag> message)
     if (m_bufferTime != 0 && m_playState.inBufferSeekSwitch && m_connection
         && (m_connection->capabilities() & kInBufferSeekCapability))
         m_playback.keepForReplay(*message);
+    if (m_preloading && message->kind() == KmxTag::kData && message->dataSize() == 0) {
+        endPreload();
+        return true;
+    }
     size_t offset = 0;
     if (!amf0Start(*message, offset))
         return false;
@@ -154,12 +158,7 @@ bool NetStreamCore::dispatchPlayStatusTag()
             return false;
     }
     if (message->kind() == KmxTag::kData && message->dataSize() == 0) {
-        ScriptObject* info = m_heap.makeObject();
-        legacy::ScriptObjectRoot hold(info);
-        info->setMemberByName("code", m_heap.string("NetStream.Play.Complete"));
-        info->setMemberByName("level", m_heap.string("status"));
-        const ScriptAtom args[] = {ScriptAtom::object(info)};
-        callClientHandler("onPlayStatus", args);
+        callPlayComplete();
         m_endOfStreamDataPending = false;
         return true;
     }
@@ -167,6 +166,26 @@ bool NetStreamCore::dispatchPlayStatusTag()
     if (amf0Start(*message, offset))
         dispatchDataMessage(message->data() + offset, message->dataSize() - offset, message->timestamp());
     return true;
+}
+
+void NetStreamCore::callPlayComplete()
+{
+    ScriptObject* info = m_heap.makeObject();
+    legacy::ScriptObjectRoot hold(info);
+    info->setMemberByName("code", m_heap.string("NetStream.Play.Complete"));
+    info->setMemberByName("level", m_heap.string("status"));
+    const ScriptAtom args[] = {ScriptAtom::object(info)};
+    callClientHandler("onPlayStatus", args);
+}
+
+// The file's leading data has all been dispatched: the load is over and
+// its file and local playback go (the rest of it is never played), then
+// the client hears the Play.Complete.
+void NetStreamCore::endPreload()
+{
+    m_preloading = false;
+    stopLocalPlayback();
+    callPlayComplete();
 }
 
 void NetStreamCore::dispatchDataMessage(const uint8_t* bytes, size_t length, uint32_t timestamp)

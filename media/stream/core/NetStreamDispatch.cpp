@@ -340,6 +340,25 @@ void NetStreamDispatch::callCommand()
     // A progressive stream sends nothing; its play still starts playback,
     // and a play of null turns it into a stream fed by appendBytes.
     if (connectedToNull()) {
+        // play2 and the metadata-only load are a play of the options'
+        // streamName (from "start" seconds on); the load reads only the
+        // file's data messages.
+        if (name == "play2" || name == "loadMetadata") {
+            ScriptObject* options = m_call.arg(3).objectValue();
+            const ScriptAtom streamName = options ? options->getMember("streamName") : ScriptAtom();
+            if (!streamName.isString())
+                return;
+            std::vector<ScriptAtom> rewritten {m_call.arg(0), m_heap.string("play"), ScriptAtom(), streamName};
+            if (const ScriptAtom start = options->getMember("start"); start.isNumber())
+                rewritten.push_back(m_heap.number(start.numberValue() * 1000.0));
+            NativeCall again {m_heap, m_call.thisObject, NetStreamCore::kCall, rewritten, m_call.result};
+            again.movie = m_call.movie;
+            NetStreamDispatch(again, m_core, m_host).run();
+            m_core.m_preloading = name == "loadMetadata" && m_core.progressive() && m_core.progressive()->controller().source();
+            return;
+        }
+        if (name == "play")
+            m_core.m_preloading = false;
         if (plays && m_core.m_connection) {
             m_core.setDataGeneration(name == "play" && m_call.arg(3).isNull());
             m_core.m_mode = NetStreamCore::Mode::Playing;

@@ -50,7 +50,12 @@ void NetStreamProgressive::step()
             if (!source->runPass(again))
                 break;
     }
-    source->processStatus();
+    // A metadata-only load takes the file's data messages alone, and no
+    // status, until the stream reaches the end of the file's leading data.
+    if (m_stream.preloading())
+        source->deliverDataOnly();
+    else
+        source->processStatus();
     // Seeks are counted between two frame steps.
     m_controller.flush();
     if (m_closeRequested) {
@@ -115,13 +120,7 @@ void NetStreamProgressive::platformMetadata(int32_t width, int32_t height, doubl
 
 void NetStreamProgressive::platformPlayComplete()
 {
-    legacy::ScriptHeap& heap = m_stream.heap();
-    legacy::ScriptObject* info = heap.makeObject();
-    legacy::ScriptObjectRoot hold(info);
-    info->setMemberByName("code", heap.string("NetStream.Play.Complete"));
-    info->setMemberByName("level", heap.string("status"));
-    const legacy::ScriptAtom args[] = {legacy::ScriptAtom::object(info)};
-    m_stream.callClientHandler("onPlayStatus", args);
+    m_stream.callPlayComplete();
 }
 
 std::string NetStreamProgressive::resolveURL(const std::string& url)
@@ -135,6 +134,8 @@ bool NetStreamProgressive::navigationRefused(const std::string& url)
     StreamConnectionLink* connection = m_stream.connection();
     return connection && connection->navigationRefused(m_stream, url);
 }
+
+void NetStreamProgressive::nameStream(const std::string& url) { m_stream.m_streamName = url; }
 
 uint32_t NetStreamProgressive::platformClockMs() { return m_stream.playerTime(); }
 

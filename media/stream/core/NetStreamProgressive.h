@@ -57,6 +57,7 @@ private:
     bool dataGeneration() override;
     std::string resolveURL(const std::string& url) override;
     bool navigationRefused(const std::string& url) override;
+    void nameStream(const std::string& url) override;
     void requestDownload(const std::string& url, bool requestMode) override;
     void dispatchControllerStatus(const std::string& code, const std::string& level, const std::string& description) override;
     void dispatchStatus(const std::string& code, const std::string& level, const std::string& details) override;

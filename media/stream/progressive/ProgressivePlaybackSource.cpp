@@ -529,8 +529,43 @@ void ProgressivePlaybackSource::deliverTags()
 
 void ProgressivePlaybackSource::deliverDataOnly()
 {
-    if (ringCount() == 0 || m_stream.bufferTargetMs() == 0)
+    // A file that cannot be read is told as a play would tell it; the
+    // rest of the statuses wait.
+    uint32_t failures = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        failures = m_bits & (kStreamNotFound | kFileStructureInvalid | kNoSupportedTrack);
+        m_bits &= ~failures;
+    }
+    if ((failures & kStreamNotFound) && !postStatus("NetStream.Play.StreamNotFound", "error"))
         return;
+    if ((failures & kFileStructureInvalid) && !postStatus("NetStream.Play.FileStructureInvalid", "status"))
+        return;
+    if ((failures & kNoSupportedTrack) && !postStatus("NetStream.Play.NoSupportedTrackFound", "status"))
+        return;
+    if (ringCount() != 0 && m_stream.bufferTargetMs() != 0)
+        deliverRingData();
+    // A file of data messages alone ends its load at its end.
+    bool ended = false;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        ended = (m_bits & kEndOfData) && m_read == m_write && !m_deliveredEmptyMarker;
+        if (ended)
+            m_deliveredEmptyMarker = true;
+    }
+    if (ended)
+        m_stream.receiveDataTag(emptyDataMarker());
+}
+
+std::unique_ptr<KmxTag> ProgressivePlaybackSource::emptyDataMarker()
+{
+    auto marker = std::make_unique<KmxTag>(0);
+    marker->setKind(KmxTag::kData);
+    return marker;
+}
+
+void ProgressivePlaybackSource::deliverRingData()
+{
     for (int n = 0; n < 256; ++n) {
         std::unique_ptr<KmxTag> tag = popRing();
         if (!tag)
@@ -539,10 +574,8 @@ void ProgressivePlaybackSource::deliverDataOnly()
             m_stream.receiveDataTag(std::move(tag));
             m_deliveredEmptyMarker = false;
         } else if (tag->timestamp() != 0 && !m_deliveredEmptyMarker) {
-            // The end of the preload: an empty data message at time 0.
-            auto marker = std::make_unique<KmxTag>(0);
-            marker->setKind(KmxTag::kData);
-            m_stream.receiveDataTag(std::move(marker));
+            // The end of the leading data: an empty data message at time 0.
+            m_stream.receiveDataTag(emptyDataMarker());
             m_deliveredEmptyMarker = true;
         }
         wake();

@@ -60,6 +60,11 @@ public:
     // The stream's progressive controller's seek (target in ms).
     void requestSeek(uint32_t targetMs);
     void processStatus();
+    // processStatus of a metadata-only load: the ring's data messages go
+    // to the stream, the rest is dropped, and an empty data message at
+    // time 0 follows the data before the first later media message (or
+    // at the end of a file of data alone). Of the statuses only the
+    // failures are raised.
     void deliverDataOnly();
     void clearRing();
     // Both threads.
@@ -98,6 +103,8 @@ private:
     // Returns whether the source is still referenced after the dispatch.
     bool postStatus(const char* code, const char* level, const std::string& details = std::string());
     void deliverTags();
+    void deliverRingData();
+    static std::unique_ptr<KmxTag> emptyDataMarker();
     // Worker, own lock held: 1 when the pass ends here.
     int openLocalFile();
     void performSeek(KmxPass& pass);

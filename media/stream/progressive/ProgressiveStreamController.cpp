@@ -95,6 +95,7 @@ ProgressiveStreamController::PlayResult ProgressiveStreamController::play(const 
         releaseSource();
         return PlayResult::Refused;
     }
+    m_stream.nameStream(resolved);
     if (m_source)
         m_source->requestLocalFile(resolved);
     m_paused = false;

@@ -37,6 +37,8 @@ public:
     // Resolved against the player's base URL.
     virtual std::string resolveURL(const std::string& url) = 0;
     virtual bool navigationRefused(const std::string& resolvedURL) = 0;
+    // The stream plays the resolved URL from now on (its name).
+    virtual void nameStream(const std::string& resolvedURL) = 0;
     // Queues the URL request of a download whose bytes go to the source
     // (through the policy check first when the stream asks for one).
     virtual void requestDownload(const std::string& url, bool requestMode) = 0;

@@ -433,6 +433,13 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
     m_connection = connection;
     m_peerID = peerID;
     makeStandIn(connection, peerID);
+    // A stream of a group the connection has joined already is told so
+    // (posted, as a refused join's Connect.Failed is).
+    media::stream::NetStreamCore* stream = streamCore();
+    BoundNetConnectionSession* session = connection->session();
+    PeerSessionTransport* peer = session ? session->peerSession() : nullptr;
+    if (stream && stream->groupBound() && peer && peer->groupJoined(*stream))
+        session->postStreamStatus(*stream, "NetStream.Connect.Success", "status");
     if (CorePlayer* player = corePlayerOf(core())) {
         NetMonitorRegistry::of(*player).addStream(this);
         announceStream(*player, this, ownerContext());
@@ -658,7 +665,8 @@ OxmObject* NetStreamObject::get_info()
     argv[22] = m_xmpDataCache ? m_xmpDataCache->atom() : kNullObjectAtom;
     const std::string& uri = stream->connectionUri();
     argv[23] = uri.empty() ? kNullObjectAtom : newText(top, uri)->toAtom();
-    argv[24] = kNullObjectAtom;
+    const std::string& name = stream->streamName();
+    argv[24] = name.empty() ? kNullObjectAtom : newText(top, name)->toAtom();
     argv[25] = (!stream->connection() || stream->connection()->connectedToNull() || !stream->playbackBuffer().recorded()) ? kTrueAtom : kFalseAtom;
     return atomPointer<OxmObject>(cls->construct(25, argv));
 }

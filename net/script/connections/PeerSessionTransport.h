@@ -124,6 +124,8 @@ public:
     // is up with its groups and the group cannot be joined (the
     // specifier is refused); before that the stream joins at first use.
     bool openGroupStream(media::stream::NetStreamCore& stream);
+    // Whether the stream's group is joined (the stream holds its handle).
+    bool groupJoined(media::stream::NetStreamCore& stream) { return groupHandle(stream, false) != nullptr; }
     // Pending peer flows not taken yet (no stream takes them up), and the
     // peer flows refused so far.
     size_t pendingPeerCount();

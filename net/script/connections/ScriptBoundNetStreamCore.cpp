@@ -53,7 +53,7 @@ bool ScriptBoundNetStreamCore::callClientHandler(std::string_view name, std::spa
 void ScriptBoundNetStreamCore::dispatchDataEvent(uint32_t timestamp, std::string_view name, std::span<const ScriptAtom> values)
 {
     NetStreamObject* object = m_object;
-    if (!object)
+    if (!object || contentVersion() < kFirstDataEventVersion)
         return;
     Toplevel* top = object->toplevel();
     OxmCore* vm = object->core();

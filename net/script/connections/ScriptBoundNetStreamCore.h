@@ -2,7 +2,8 @@
 // The core of a script-VM NetStream: the one stream core, whose statuses
 // are "netStatus" events of the bound NetStreamObject, whose data handlers
 // and server calls go to that object's client (through bridgeCallback),
-// and whose data messages also raise "mediaTypeData" events. Made by
+// and whose data messages also raise "mediaTypeData" events (for movies of
+// version 12 and later). Made by
 // makeNetStreamCore when the legacy class constructs a stream for a
 // script-VM object (method 203 with the object as the call's binder).
 //
@@ -20,6 +21,9 @@ class NetStreamObject;
 
 class ScriptBoundNetStreamCore final : public media::stream::NetStreamCore {
 public:
+    // The first content version whose data messages are also events.
+    static constexpr int32_t kFirstDataEventVersion = 12;
+
     ScriptBoundNetStreamCore(legacy::ScriptHeap& heap, media::stream::StreamConnectionLink& connection, NetStreamObject* object);
     ~ScriptBoundNetStreamCore() override;
 

@@ -13,6 +13,11 @@
 // for each onMetaData. On the frame "seekAt" (counted from 1, the first
 // enterFrame) it seeks to "seekTo" seconds, on "pauseAt" it pauses and on
 // "resumeAt" it resumes, logging "seek S", "pause" and "resume".
+// As the client it logs "playStatus CODE resourceName=N" for each
+// onPlayStatus, N the stream's info.resourceName then. Given the parameter
+// "preload" the stream does not play "url" but loads its data alone
+// (preloadEmbeddedData with a NetStreamPlayOptions of that streamName),
+// logging "preload URL".
 // As the client of an appending stream it keeps each onSeekPoint; on a
 // Seek.Notify with a "seekPoint" (logged as "seekPoint=S") it appends
 // again from the first kept point at or after it: with the parameter
@@ -81,6 +86,9 @@ constinit script::Literal kPlay {"play"};
 constinit script::Literal kPlay2 {"play2"};
 constinit script::Literal kPlay2At {"play2At"};
 constinit script::Literal kPlay2Name {"play2Name"};
+constinit script::Literal kPreload {"preload"};
+constinit script::Literal kPreloadEmbeddedData {"preloadEmbeddedData"};
+constinit script::Literal kResourceName {"resourceName"};
 constinit script::Literal kStreamName {"streamName"};
 constinit script::Literal kTransition {"transition"};
 constinit script::Literal kOffset {"offset"};
@@ -147,7 +155,12 @@ void startStream(script::Env env, Atom me, Atom parameters, Atom connection)
     if (volume != kUndefinedAtom)
         script::setProperty(env, stream, kSoundTransform, newNamed(env, "zolvo.media.SoundTransform", {num(env, std::stod(text(env, volume)))}));
     const Atom url = script::getProperty(env, parameters, kUrl);
-    if (url != kUndefinedAtom)
+    if (url != kUndefinedAtom && script::getProperty(env, parameters, kPreload) != kUndefinedAtom) {
+        const Atom options = newNamed(env, "zolvo.net.NetStreamPlayOptions");
+        script::setProperty(env, options, kStreamName, url);
+        log(env, "preload " + text(env, url));
+        script::callProperty(env, stream, kPreloadEmbeddedData, {options});
+    } else if (url != kUndefinedAtom)
         script::callProperty(env, stream, kPlay, {url});
     else
         appendAll(env, parameters, stream);
@@ -269,6 +282,13 @@ void StreamPlayRootBodies::onMetaData(script::Env env, OxmObject*, Atom info)
 {
     auto member = [&](const script::Literal& name) { return text(env, script::getProperty(env, info, name)); };
     log(env, "metadata duration=" + member(kDuration) + " width=" + member(kWidth) + " height=" + member(kHeight));
+}
+
+void StreamPlayRootBodies::onPlayStatus(script::Env env, OxmObject* self, Atom info)
+{
+    const Atom stream = script::getProperty(env, self->atom(), kStream);
+    const Atom name = script::getProperty(env, script::getProperty(env, stream, kInfo), kResourceName);
+    log(env, "playStatus " + text(env, script::getProperty(env, info, kCode)) + " resourceName=" + text(env, name));
 }
 
 void StreamPlayBytesBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }

@@ -15,7 +15,8 @@
 // plays as it is.
 // MP4 files ffmpeg makes, played by URL from the player's folder, tell
 // the stream's client onMetaData with ffprobe's duration and picture
-// size; H.264 in 4:4:4 fails the play, MP3 audio plays to Play.Stop, MP3
+// size; a preload of a file (from the folder or nginx) tells the client
+// only its leading data and Play.Complete, and plays nothing; H.264 in 4:4:4 fails the play, MP3 audio plays to Play.Stop, MP3
 // behind an "mp4a" entry is NoSupportedTrackFound. H.264 with AAC, played by URL from an MP4 and
 // appended from an FLV, shows ffmpeg's pictures (the platform's decoder
 // is libavcodec's) and is heard as ffmpeg decodes its AAC. A live stream
@@ -401,6 +402,90 @@ std::function<void(MovieRunOptions&)> waitingForPath(const qnet::testing::NginxS
                 *seen = server.accessLog().find("GET " + path + " ") != std::string::npos;
         };
     };
+}
+
+// A metadata-only load (preloadEmbeddedData) of a file from the player's
+// folder and from nginx: the client hears the file's leading onMetaData,
+// then onPlayStatus with Play.Complete while info.resourceName names the
+// file; no picture shows, no status comes, and the onMetaData at 1 s never
+// does. A play2 of the file afterwards plays it as a play2 after any other
+// play does; a missing file is not found.
+TEST(StreamPlayRun, APreloadTellsTheLeadingDataAndPlaysNothing)
+{
+    const fs::path dir = qx::test::temporaryPath("stream-play-preload");
+    fs::create_directories(dir);
+    const SandboxClip fixture(dir);
+    ASSERT_TRUE(fixture.ready());
+    std::vector<FileTag> tags = fixture.tags;
+    FileTag leading {18, 0, 0, metadataPayload({{"duration", 2.4}, {"width", 64}, {"height", 48}})};
+    FileTag later {18, 1000, 0, metadataPayload({{"duration", 9}, {"width", 64}, {"height", 48}})};
+    tags.insert(std::find_if(tags.begin(), tags.end(), [](const FileTag& t) { return t.time >= 1000; }), later);
+    tags.insert(tags.begin(), leading);
+    const std::vector<uint8_t> kmx = media::stream::test::writeKmxFile(tags, 1);
+    writeFile(fixture.sandbox / "bundle" / "meta.kmx", kmx);
+    const auto inSandbox = fixture.inSandbox();
+    const std::string told = "vm: metadata duration=2.4 width=64 height=48";
+
+    constexpr int kPreloadFrames = 30;
+    const std::vector<uint8_t> movie = streamPlayMovie({}, kPreloadFrames);
+    struct Case {
+        std::string name;
+        std::string url;
+        std::function<void(MovieRunOptions&)> options;
+    };
+    std::vector<Case> cases = {{"app", "app:/meta.kmx", inSandbox}};
+    std::unique_ptr<qnet::testing::NginxServer> server;
+    if (qnet::testing::NginxServer::available()) {
+        server = std::make_unique<qnet::testing::NginxServer>(dir / "nginx", "");
+        ASSERT_NE(server->port(), 0u);
+        writeFile(server->root() / "meta.kmx", kmx);
+        cases.push_back({"http", server->url("/meta.kmx"), waitingForPath(*server, "/meta.kmx")});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Played preloaded = play(movie, dir / c.name, 0, 0, kPreloadFrames, "url=" + c.url + "&client=1&preload=1", c.options);
+        ASSERT_EQ(preloaded.status, 0) << preloaded.text;
+        EXPECT_EQ(preloaded.lines, (std::vector<std::string> {"vm: preload " + c.url, told,
+                                       "vm: playStatus NetStream.Play.Complete resourceName=" + c.url}))
+            << preloaded.text;
+        EXPECT_EQ(firstPictureFrame(preloaded, fixture.pictures), -1) << preloaded.text;
+    }
+    if (server) {
+        EXPECT_NE(server->accessLog().find("GET /meta.kmx 200 "), std::string::npos) << server->accessLog();
+    }
+
+    // Preloaded, then played by play2 on frame 10: from the play2 on, the
+    // lines and the frames of a play2 on frame 10 after a play that found
+    // nothing, the whole file's data included.
+    constexpr int kPlayFrames = SandboxClip::kPictures + 20;
+    const std::vector<uint8_t> longer = streamPlayMovie({}, kPlayFrames);
+    const std::string play2 = "&client=1&play2At=10&play2Name=app:/meta.kmx";
+    const Played after = play(longer, dir / "after", 0, 0, kPlayFrames, "url=app:/none.kmx" + play2, inSandbox);
+    const Played then = play(longer, dir / "then", 0, 0, kPlayFrames, "url=app:/meta.kmx&preload=1" + play2, inSandbox);
+    auto play2Line = [](const Played& played) {
+        return std::find_if(played.lines.begin(), played.lines.end(), [](const std::string& l) { return l.rfind("vm: play2 ", 0) == 0; });
+    };
+    ASSERT_EQ(after.status, 0) << after.text;
+    ASSERT_EQ(then.status, 0) << then.text;
+    ASSERT_NE(play2Line(after), after.lines.end()) << after.text;
+    ASSERT_NE(play2Line(then), then.lines.end()) << then.text;
+    EXPECT_EQ(std::vector<std::string>(after.lines.begin(), play2Line(after)),
+        std::vector<std::string> {"vm: status NetStream.Play.StreamNotFound"}) << after.text;
+    EXPECT_EQ(std::vector<std::string>(then.lines.begin(), play2Line(then)),
+        (std::vector<std::string> {"vm: preload app:/meta.kmx", told, "vm: playStatus NetStream.Play.Complete resourceName=app:/meta.kmx"}))
+        << then.text;
+    const std::vector<std::string> played(play2Line(then), then.lines.end());
+    EXPECT_EQ(played, std::vector<std::string>(play2Line(after), after.lines.end())) << then.text;
+    EXPECT_NE(std::find(played.begin(), played.end(), "vm: metadata duration=9 width=64 height=48"), played.end()) << then.text;
+    EXPECT_GE(firstPictureFrame(then, fixture.pictures), 10) << then.text;
+    EXPECT_TRUE(then.frames == after.frames);
+    EXPECT_EQ(then.frames.back(), fixture.pictures.back()) << then.text;
+
+    const Played missing = play(movie, dir / "missing", 0, 0, 12, "url=app:/none.kmx&client=1&preload=1", inSandbox);
+    ASSERT_EQ(missing.status, 0) << missing.text;
+    EXPECT_EQ(missing.lines, (std::vector<std::string> {"vm: preload app:/none.kmx", "vm: status NetStream.Play.StreamNotFound"}))
+        << missing.text;
+    fs::remove_all(dir);
 }
 
 // A seek of a played file goes on from the first keyframe at or after its

@@ -27,6 +27,7 @@ struct Stream final : ProgressiveControllerHost, ProgressiveStreamHost {
         return url.find(':') == std::string::npos ? "http://home.example/" + url : url;
     }
     bool navigationRefused(const std::string& url) override { return url.find("refused") != std::string::npos; }
+    void nameStream(const std::string& url) override { name = url; }
     void requestDownload(const std::string& url, bool) override { downloads.push_back(url); }
     void dispatchControllerStatus(const std::string& code, const std::string&, const std::string& description) override
     {
@@ -68,6 +69,7 @@ struct Stream final : ProgressiveControllerHost, ProgressiveStreamHost {
     std::string sandboxRoot() override { return qx::test::temporaryPath("sandbox"); }
 
     int version = 11;
+    std::string name;   // what the stream plays
     bool newer = true;
     bool surface = false;
     bool generating = false;
@@ -115,6 +117,8 @@ TEST(ProgressiveStreamController, ChoosesThePathOfAPlay)
                                                                     : std::vector<std::string> { c.download })
             << c.url;
         EXPECT_FALSE(stream.generating);
+        // What plays is named by its resolved URL; a refused URL names nothing.
+        EXPECT_EQ(stream.name, c.result == Result::Started ? stream.resolveURL(c.url) : std::string()) << c.url;
         // A platform play's resolved URL went to the surface's view, once.
         EXPECT_EQ(stream.platformPlays.size(), c.platform ? 1u : 0u) << c.url;
         if (c.platform && !stream.platformPlays.empty()) {

@@ -362,6 +362,41 @@ TEST(ProgressivePlaybackSource, APreloadDeliversDataAndMarksTheFirstLaterMessage
     source->release();
 }
 
+// A preload of a file of data messages alone ends with a marker at the
+// end of the file (once); no status is raised but a failure: a missing
+// file is not found.
+TEST(ProgressivePlaybackSource, APreloadEndsAtTheEndOfDataAloneAndTellsAMissingFile)
+{
+    Host host;
+    std::vector<FileTag> tags;
+    for (uint32_t time : {0u, 40u}) {
+        FileTag tag;
+        tag.kind = KmxTag::kData;
+        tag.time = time;
+        tag.payload = { 0x02, 0, 1, 'x' };
+        tags.push_back(tag);
+    }
+    std::string path = writeFile(host, "data.kmx", test::writeKmxFile(tags, 0));
+    auto* source = new ProgressivePlaybackSource(host, 11, ProgressivePlaybackSource::Threading::Inline);
+    source->requestLocalFile(platform::pathToFileURL(path));
+    for (int n = 0; n < 20; ++n)
+        source->runPass();
+    source->deliverDataOnly();
+    source->deliverDataOnly();
+    EXPECT_EQ(host.data, (std::vector<std::string> { "data@0", "data@40", "marker" }));
+    EXPECT_TRUE(host.takeStatuses().empty());
+    source->release();
+
+    Host missing;
+    auto* absent = new ProgressivePlaybackSource(missing, 11, ProgressivePlaybackSource::Threading::Inline);
+    absent->requestLocalFile(platform::pathToFileURL(missing.files.documentsDirectory() + "/none.kmx"));
+    absent->runPass();
+    absent->deliverDataOnly();
+    EXPECT_EQ(missing.takeStatuses(), (std::vector<std::string> { "NetStream.Play.StreamNotFound error" }));
+    EXPECT_TRUE(missing.data.empty());
+    absent->release();
+}
+
 TEST(ProgressivePlaybackSource, AWorkerThreadPlaysToTheEndAndIsWaitedFor)
 {
     Host host;

@@ -451,27 +451,34 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
         Atom plain = stream(c1, "connectToVRN");
         EXPECT_EQ(run.get(plain, "multicastInfo"), "null");
 
-        // A stream of a group that cannot be joined (its specifier is
-        // refused) is told on its connection, naming it, at the next
-        // service; the streams of good specifiers were not.
-        auto failures = [&](Atom connection) {
+        // The streams 'connection' was told of with 'code' and 'level'.
+        auto toldOf = [&](Atom connection, const char* code, const char* level) {
             std::vector<Atom> out;
             for (int i = 0; i < run.events(); ++i) {
                 Atom item = run.event(i);
                 if (!qorex::isObjectAtom(item) || run.bound.call("get", {item, run.text("target")}) != connection)
                     continue;
                 Atom info = run.bound.call("get", {item, run.text("info")});
-                if (run.get(info, "code") == "NetStream.Connect.Failed" && run.get(info, "level") == "error")
+                if (run.get(info, "code") == code && run.get(info, "level") == level)
                     out.push_back(run.bound.call("get", {info, run.text("stream")}));
             }
             return out;
         };
+        // Each group stream joined its group as it was made, and its
+        // connection was told; the peer stream of no group was not.
+        EXPECT_EQ(toldOf(c1, "NetStream.Connect.Success", "status"), std::vector<Atom> {publisher});
+        EXPECT_EQ(toldOf(c2, "NetStream.Connect.Success", "status"), std::vector<Atom> {player});
+        // A stream of a group that cannot be joined (its specifier is
+        // refused) is told on its connection, naming it, at the next
+        // service; the streams of good specifiers were not.
+        auto failures = [&](Atom connection) { return toldOf(connection, "NetStream.Connect.Failed", "error"); };
         EXPECT_TRUE(failures(c1).empty());
         Atom refused = stream(c1, "G:0100027f03");
         EXPECT_TRUE(failures(c1).empty()) << "posted, not told inside the constructor";
         ASSERT_TRUE(run.tickUntil([&] { return !failures(c1).empty(); }, "the failed connect"));
         EXPECT_EQ(failures(c1), std::vector<Atom> {refused});
         EXPECT_TRUE(failures(c2).empty());
+        EXPECT_EQ(toldOf(c1, "NetStream.Connect.Success", "status"), std::vector<Atom> {publisher}) << "neither the plain nor the refused stream";
 
 
         for (Atom c : {c1, c2})

@@ -143,8 +143,10 @@ TEST(NetStreamConnect, AServerStreamReachesTheScriptObject)
         ASSERT_TRUE(run.tickUntil([&] { return stream->streamCore()->streamIdBound(); }, "the stream's id"));
         EXPECT_EQ(stream->streamCore()->streamId(), 1u);
         EXPECT_EQ(stream->streamId(), 1);
+        EXPECT_EQ(run.get(run.bound.call("get", {s, run.text("info")}), "resourceName"), "null") << "nothing played yet";
 
         EXPECT_EQ(run.call(s, "play", {run.text("clip"), run.number(1.5)}), "undefined");
+        EXPECT_EQ(run.get(run.bound.call("get", {s, run.text("info")}), "resourceName"), "clip");
         ASSERT_TRUE(run.tickUntil([&] { return run.events() >= 5; }, "the play's replies"));
         run.list().serviceConnections();
         const ConnectRun::Lines heard = run.logged();
@@ -342,6 +344,7 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
         Atom first = run.bound.call("get", {s, run.text("info")});
         EXPECT_EQ(run.get(first, "metaData"), "null");
         EXPECT_EQ(run.get(first, "uri"), "null");
+        EXPECT_EQ(run.get(first, "resourceName"), "null") << "a refused URL and appended data name nothing";
         const std::vector<uint8_t> meta = dataMessage("onMetaData", "duration", 12);
         core->dispatchDataMessage(meta.data(), meta.size(), 0);
         Atom one = run.bound.call("get", {run.bound.call("get", {s, run.text("info")}), run.text("metaData")});
@@ -369,6 +372,37 @@ TEST(NetStreamConnect, ProgressiveStreamNatives)
 
         EXPECT_EQ(run.call(s, "dispose"), "undefined");
         EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        run.stop();
+    });
+}
+
+// A data message reaches the client whatever the movie's version, and is
+// also a mediaTypeData event (its time in seconds) from version 12 on.
+TEST(NetStreamConnect, DataEventsBeginAtVersion12)
+{
+    ConnectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.start());
+        const auto [c, s, core] = progressiveStream(run);
+        ASSERT_NE(core, nullptr);
+        run.bound.call("listen", {s, run.text("mediaTypeData")});
+        OxmObject* client = ClassClosure::newInstanceObject(run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        client->setAtomProperty(run.core()->strings().internConstantString("onCue")->toAtom(), run.bound.globalProperty("heard"));
+        ASSERT_EQ(run.put(s, "client", client->atom()), "undefined");
+        const std::vector<uint8_t> cue = dataMessage("onCue", "at", 7);
+        for (const auto& [version, event] : {std::pair {10, false}, {11, false}, {12, true}, {13, true}}) {
+            run.bound.call("put", {run.log(), run.text("length"), run.number(0)});
+            core->setContentVersion(version);
+            core->dispatchDataMessage(cue.data(), cue.size(), 250);
+            ASSERT_EQ(run.events(), event ? 2 : 1) << version;
+            EXPECT_EQ(run.get(run.event(0), "at"), "7") << version;
+            if (event) {
+                EXPECT_EQ(run.show(run.event(1)).rfind("[NetDataEvent type=\"mediaTypeData\"", 0), 0u) << run.show(run.event(1));
+                EXPECT_EQ(run.get(run.event(1), "timestamp"), "0.25");
+                EXPECT_EQ(run.get(run.bound.call("get", {run.event(1), run.text("info")}), "handler"), "onCue");
+            }
+        }
         EXPECT_EQ(run.call(c, "close"), "undefined");
         run.stop();
     });
