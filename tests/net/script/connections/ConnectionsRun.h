@@ -25,6 +25,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/url/UrlResolution.h"
 #include "player/system/script/ResponderNatives.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
@@ -335,6 +336,12 @@ private:
         return o;
     }
 };
+
+// The security context of remote or local content at 'url'.
+[[maybe_unused]] SecurityContext* contentContext(CorePlayer& player, const char* url)
+{
+    return player.security().securityContexts().getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
+}
 
 [[maybe_unused]] std::vector<std::string> pythonDigests(const std::vector<std::string>& jsonValues)
 {

@@ -699,12 +699,6 @@ TEST(NetMonitorScript, HearsOfTheStreamsItsCodeMakes)
     });
 }
 
-// The security context of remote or local content at 'url'.
-SecurityContext* contentContext(CorePlayer& player, const char* url)
-{
-    return player.security().securityContexts().getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
-}
-
 // Which creators of a stream a monitor of http://example.com hears of:
 // only code its context may reach.
 TEST(NetMonitorScript, OnlyStreamsOfReachableCodeAreAnnounced)
