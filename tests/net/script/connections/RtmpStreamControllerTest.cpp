@@ -334,6 +334,35 @@ TEST(RtmpStreamController, AServersBadNameClosesThePublishingStream)
     EXPECT_EQ(lines[1], "\"closeStream\" 0 null");
 }
 
+// A server that answers a publisher's close as servers do: its
+// Unpublish.Success for the stream reaches onStatus after the close and
+// changes nothing (the stream stays closed, nothing more goes out on it).
+TEST(RtmpStreamController, AServersUnpublishSuccessAfterTheCloseReachesOnStatus)
+{
+    ServedStreams s({}, R"(, "publish": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Publish.Start", "level": "status"}}]]],)"
+                        R"("closeStream": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Unpublish.Success", "level": "status"}}]]])");
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    ScriptObject* publisher = s.stream();
+    NetStreamCore* core = NetStreamCore::of(publisher);
+    const size_t heard = w.recorder.lines.size();
+    s.command(publisher, "publish", {w.text("live")});
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() > heard; }, "the publish's start"));
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Publish.Start");
+    EXPECT_TRUE(core->publishing());
+    w.call(publisher, "close");
+    EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() > heard + 1; }, "the server's unpublish"));
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Unpublish.Success");
+    EXPECT_EQ(w.recorder.lines.size(), heard + 2);
+    EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
+    EXPECT_FALSE(core->publishing());
+    const uint32_t id = core->streamId();
+    const auto sent = s.finish();
+    ASSERT_EQ(sent.count(id), 1u);
+    EXPECT_EQ(sent.at(id), (Lines {"\"publish\" 0 null \"live\"", "\"closeStream\" 0 null"}));
+}
+
 // The reset decision of a live stream without a buffer time: a second play
 // keeps what the direct queue holds; seven arguments with reset true
 // empty it.
