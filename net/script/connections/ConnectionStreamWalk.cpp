@@ -1,4 +1,11 @@
-#include "net/script/connections/ConnectionStreamWalk.h"
+// The player's connections and their streams as NetMonitor.listStreams
+// sees them (declared with the monitors' registry): the sessions of the
+// legacy NetConnection class the player serves, each with the context of
+// the code that made it (a script-VM connection's owner, a legacy one's
+// object key) and its linked streams; a script-VM stream whose object is
+// already going is left out.
+
+#include "net/script/groups/NetMonitorRegistry.h"
 
 #include "legacy/natives/SystemObjects.h"
 #include "legacy/objects/ScriptHeap.h"

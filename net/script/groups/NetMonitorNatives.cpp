@@ -2,8 +2,6 @@
 
 #include "net/script/groups/NetMonitorRegistry.h"
 
-#include "net/script/connections/ConnectionStreamWalk.h"
-
 #include "gc/containers/GCList.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/toplevel/PlayerToplevel.h"

@@ -68,6 +68,12 @@ std::string replies(const std::map<std::string, std::string>& feeds, const std::
     return out + more + ", \"pause\": [[20, [\"onStatus\", 0, null, {\"t\": \"object\", \"m\": {\"code\": \"NetStream.Pause.Notify\", \"level\": \"status\"}}]]]}";
 }
 
+// A server's onStatus reply of 'code' at 'level', as --replies takes it.
+std::string statusReply(const char* code, const char* level)
+{
+    return std::string(R"([20, ["onStatus", 0, null, {"t": "object", "m": {"code": ")") + code + R"(", "level": ")" + level + R"("}}]])";
+}
+
 struct ServedStreams {
     explicit ServedStreams(const std::map<std::string, std::string>& feeds, const std::string& more = std::string())
         : server("server", {"--describe", "--commands", kConnected, "--replies", replies(feeds, more)})
@@ -95,6 +101,15 @@ struct ServedStreams {
         ScriptAtom result;
         legacy::NativeCall call {w.heap, stream, NetStreamCore::kCall, args, result};
         NetStreamCore::invoke(call, w.netStreams);
+    }
+    // A new stream asked to publish 'name'; 'heard' takes the count of
+    // the lines recorded before the ask.
+    ScriptObject* askedToPublish(const char* name, size_t& heard)
+    {
+        ScriptObject* made = stream();
+        heard = w.recorder.lines.size();
+        command(made, "publish", {w.text(name)});
+        return made;
     }
     // A setter of the stream by its method number.
     void set(ScriptObject* stream, int32_t method, ScriptAtom value)
@@ -313,13 +328,11 @@ TEST(RtmpStreamController, TheSecondStreamsPicturesFollowTheServersTransition)
 // publishing); until the answer it publishes.
 TEST(RtmpStreamController, AServersBadNameClosesThePublishingStream)
 {
-    ServedStreams s({}, R"(, "publish": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Publish.BadName", "level": "error"}}]]])");
+    ServedStreams s({}, R"(, "publish": [)" + statusReply("NetStream.Publish.BadName", "error") + "]");
     ASSERT_TRUE(s.server.ready());
     StreamWorld& w = s.w;
-    ScriptObject* refused = s.stream();
-    NetStreamCore* core = NetStreamCore::of(refused);
-    const size_t heard = w.recorder.lines.size();
-    s.command(refused, "publish", {w.text("taken")});
+    size_t heard = 0;
+    NetStreamCore* core = NetStreamCore::of(s.askedToPublish("taken", heard));
     EXPECT_TRUE(core->publishing());
     ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() > heard; }, "the refusal"));
     EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Publish.BadName");
@@ -339,14 +352,13 @@ TEST(RtmpStreamController, AServersBadNameClosesThePublishingStream)
 // changes nothing (the stream stays closed, nothing more goes out on it).
 TEST(RtmpStreamController, AServersUnpublishSuccessAfterTheCloseReachesOnStatus)
 {
-    ServedStreams s({}, R"(, "publish": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Publish.Start", "level": "status"}}]]],)"
-                        R"("closeStream": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Unpublish.Success", "level": "status"}}]]])");
+    ServedStreams s({}, R"(, "publish": [)" + statusReply("NetStream.Publish.Start", "status") + R"(], "closeStream": [)"
+            + statusReply("NetStream.Unpublish.Success", "status") + "]");
     ASSERT_TRUE(s.server.ready());
     StreamWorld& w = s.w;
-    ScriptObject* publisher = s.stream();
+    size_t heard = 0;
+    ScriptObject* publisher = s.askedToPublish("live", heard);
     NetStreamCore* core = NetStreamCore::of(publisher);
-    const size_t heard = w.recorder.lines.size();
-    s.command(publisher, "publish", {w.text("live")});
     ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() > heard; }, "the publish's start"));
     EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Publish.Start");
     EXPECT_TRUE(core->publishing());
