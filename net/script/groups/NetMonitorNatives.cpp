@@ -47,7 +47,14 @@ OxmObject* NetMonitorObject::listStreams()
     coreplayer::NetMonitorRegistry* registry = player ? coreplayer::NetMonitorRegistry::existing(*player) : nullptr;
     if (!out || !registry || !caller)
         return out;
+    // The live streams are held strongly from here on (the checks and the
+    // pushes may allocate, and so collect). The list is made before they
+    // are read: its allocation may collect too, and collections only take
+    // streams away, so they fit.
+    KKgc::GCList<OxmObject> held(player->gc(), uint32_t(registry->liveStreams().size()));
     const std::vector<OxmObject*> live = registry->liveStreams();
+    for (OxmObject* stream : live)
+        held.add(stream);
     auto reachable = [&](OxmObject* stream) {
         auto* monitored = dynamic_cast<coreplayer::MonitoredStream*>(stream);
         coreplayer::SecurityContext* creator = monitored ? monitored->creatorContext() : nullptr;
@@ -73,11 +80,6 @@ OxmObject* NetMonitorObject::listStreams()
             if (reachable(stream))
                 entries.push_back(stream);
     }
-    // Held strongly while the pushes allocate.
-    KKgc::GCList<OxmObject> held(player->gc(), uint32_t(entries.size()));
-    for (OxmObject* stream : entries)
-        if (stream)
-            held.add(stream);
     const Multiname push(core()->namespaces().publicNamespaceSet(), core()->strings().internStringLatin1("push"));
     for (OxmObject* stream : entries) {
         Atom argv[2] = {out->atom(), stream ? stream->atom() : kNullObjectAtom};
