@@ -69,6 +69,12 @@ bool NetStreamCore::playFromGroup(const ScriptAtom& name)
     raiseStatus("NetStream.Play.Reset", "status", "Playing and resetting " + text);
     raiseStatus("NetStream.Play.Start", "status", "Started playing " + text);
     resetDecoding(false, false);
+    // What the group delivers from now on is decoded, as a server's is;
+    // its data starts with the play (no server tells of a start).
+    startLocalPlayback(false);
+    std::lock_guard hold(m_playback.lock());
+    m_playState.started = true;
+    m_playState.stopped = false;
     return true;
 }
 

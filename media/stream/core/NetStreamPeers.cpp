@@ -239,12 +239,7 @@ bool NetStreamCore::publishDirect(std::span<const ScriptAtom> args)
         releaseSubscribers();
     }
     m_publishedName = published;
-    m_mode = Mode::Publishing;
-    m_startOffset = clockSeconds();
-    {
-        std::lock_guard hold(m_timeLock);
-        m_time = 0;
-    }
+    startPublishing(true);
     const std::string nowPublished = bare(published) + " is now published.";
     // The peers waiting for the name play it now, when the script lets them.
     for (NetStreamCore* stream : m_connection ? m_connection->linkedStreams() : std::vector<NetStreamCore*>()) {

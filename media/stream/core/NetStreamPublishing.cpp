@@ -26,6 +26,10 @@ void NetStreamCore::startPublishing(bool named)
     m_mode = named ? Mode::Publishing : Mode::Idle;
     m_publishStart = playerTime();
     m_publishQueue.reset();
+    // The stream's time counts from here.
+    std::lock_guard hold(m_timeLock);
+    m_startOffset = clockSeconds();
+    m_time = 0;
 }
 
 uint32_t NetStreamCore::publishTimeAt(uint32_t playerMs) const
@@ -142,13 +146,15 @@ void NetStreamCore::attachMicrophone(StreamDevices* devices, legacy::ScriptObjec
     if (made == StreamDevices::Attach::NoDevice)
         setMicrophoneLink(nullptr);
     // The old microphone's sound ends: an empty audio message after the
-    // packets it queued (it goes out while the stream publishes).
+    // packets it queued (it goes out while the stream publishes), and the
+    // stream's time is brought up to the player's clock.
     if (m_connection && !m_connection->connectedToNull()) {
         auto end = std::make_unique<KmxTag>(0);
         end->setKind(KmxTag::kAudio);
         end->setDataSize(0);
         end->setTimestamp(playerTime());
         queueDeviceMedia(std::move(end));
+        updateTime(false);
     }
 }
 

@@ -43,6 +43,14 @@ void LegacyNetConnectionClass::call(legacy::NativeCall& call)
             connect(call, binder);
         return;
     }
+    if (call.id == kVisitSessions) {
+        if (auto* visitor = static_cast<SessionVisitor*>(call.bridged)) {
+            for (NetConnectionSession* session : m_list.sessions())
+                visitor->visit(*session);
+            call.result = ScriptAtom::boolean(true);
+        }
+        return;
+    }
     NetConnectionSession* session = sessionOf(call.thisObject);
     if (!session)
         return;

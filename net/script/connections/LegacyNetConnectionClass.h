@@ -24,6 +24,15 @@ namespace coreplayer {
 
 class NetConnectionList;
 
+// What kVisitSessions hands the player's sessions to.
+class SessionVisitor {
+public:
+    virtual void visit(NetConnectionSession& session) = 0;
+
+protected:
+    ~SessionVisitor() = default;
+};
+
 class LegacyNetConnectionClass final : public legacy::NativeHandler {
 public:
     // The class's method indices.
@@ -42,6 +51,11 @@ public:
         // connect for a script-VM NetConnection: the call's 'bridged' is
         // its SessionBinder (without one nothing happens).
         kConnectBound = 300,
+        // The player's connections for a script-VM caller: the call's
+        // 'bridged' is a SessionVisitor, handed each session in the list's
+        // order; the result is true (a class that serves nobody leaves it
+        // undefined).
+        kVisitSessions = 301,
     };
 
     // 'facts' answers what the connecting movie is (its URL above all).

@@ -29,6 +29,14 @@ bool NetConnectionList::contains(const NetConnectionSession* session) const
     return std::any_of(m_sessions.begin(), m_sessions.end(), [&](const auto& held) { return held.get() == session; });
 }
 
+std::vector<NetConnectionSession*> NetConnectionList::sessions() const
+{
+    std::vector<NetConnectionSession*> out;
+    for (auto held = m_sessions.rbegin(); held != m_sessions.rend(); ++held)
+        out.push_back(held->get());
+    return out;
+}
+
 void NetConnectionList::destroy(NetConnectionSession* session)
 {
     auto found = std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& held) { return held.get() == session; });

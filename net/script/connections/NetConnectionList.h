@@ -113,6 +113,8 @@ public:
     void destroy(NetConnectionSession* session);
     size_t size() const { return m_sessions.size(); }
     bool contains(const NetConnectionSession* session) const;
+    // The sessions in the list's order, the head (the newest) first.
+    std::vector<NetConnectionSession*> sessions() const;
 
     // The frame service: every session's turn, newest first, then the
     // retired transports whose threads have stopped go.

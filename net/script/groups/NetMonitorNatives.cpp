@@ -17,6 +17,8 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/toplevel/Toplevel.h"
 
+#include <algorithm>
+
 namespace qorex {
 
 NetMonitorObject::NetMonitorObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate)
@@ -45,19 +47,42 @@ OxmObject* NetMonitorObject::listStreams()
     coreplayer::NetMonitorRegistry* registry = player ? coreplayer::NetMonitorRegistry::existing(*player) : nullptr;
     if (!out || !registry || !caller)
         return out;
-    // Held strongly while the push runs script.
+    // The live streams are held strongly from here on (the checks and the
+    // pushes may allocate, and so collect). The list is made before they
+    // are read: its allocation may collect too, and collections only take
+    // streams away, so they fit.
+    KKgc::GCList<OxmObject> held(player->gc(), uint32_t(registry->liveStreams().size()));
     const std::vector<OxmObject*> live = registry->liveStreams();
-    KKgc::GCList<OxmObject> held(player->gc(), uint32_t(live.size()));
     for (OxmObject* stream : live)
         held.add(stream);
-    const Multiname push(core()->namespaces().publicNamespaceSet(), core()->strings().internStringLatin1("push"));
-    for (uint32_t i = 0; i < held.length(); ++i) {
-        OxmObject* stream = held.get(i);
+    auto reachable = [&](OxmObject* stream) {
         auto* monitored = dynamic_cast<coreplayer::MonitoredStream*>(stream);
         coreplayer::SecurityContext* creator = monitored ? monitored->creatorContext() : nullptr;
-        if (!creator || !caller->allowsAccess(creator, false))
-            continue;
-        Atom argv[2] = {out->atom(), stream->atom()};
+        return creator && caller->allowsAccess(creator, false);
+    };
+    // What goes in, in order; null for a stream of older content.
+    std::vector<OxmObject*> entries;
+    std::vector<coreplayer::MonitoredConnection> connections;
+    if (coreplayer::monitoredConnections(*playerCore(), connections)) {
+        for (const coreplayer::MonitoredConnection& connection : connections) {
+            if (!connection.context || !caller->allowsAccess(connection.context, false))
+                continue;
+            for (OxmObject* stream : connection.streams) {
+                // A core's object is listed only while the collector still
+                // has it.
+                if (!stream || (std::find(live.begin(), live.end(), stream) != live.end() && reachable(stream)))
+                    entries.push_back(stream);
+            }
+        }
+    } else {
+        // No connection service: the script-VM streams the registry holds.
+        for (OxmObject* stream : live)
+            if (reachable(stream))
+                entries.push_back(stream);
+    }
+    const Multiname push(core()->namespaces().publicNamespaceSet(), core()->strings().internStringLatin1("push"));
+    for (OxmObject* stream : entries) {
+        Atom argv[2] = {out->atom(), stream ? stream->atom() : kNullObjectAtom};
         out->callProperty(push, 1, argv);
     }
     return out;

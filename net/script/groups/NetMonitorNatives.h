@@ -3,9 +3,13 @@
 // registry as it is made and keeps the security context of the code that
 // made it: the streams made later by code that context may reach are
 // announced to it ("netStreamCreate"). listStreams answers a new
-// Vector.<NetStream> of the player's live script-VM streams whose makers'
-// contexts the calling code may reach, in the order they were made (a
-// caller that changes it changes nothing here).
+// Vector.<NetStream> (a caller that changes it changes nothing here): the
+// streams of the player's connections in the connection list's order, the
+// streams of each in their connection's order, less the connections made
+// by code the caller may not reach (and script-VM streams whose makers it
+// may not); a stream older content made stands as null. A player without
+// a connection service lists the live script-VM streams its registry
+// holds, in the order they were made.
 
 #include "gc/barriers/GCMember.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"

@@ -91,11 +91,12 @@ int announceStream(CorePlayer& player, qorex::OxmObject* stream, SecurityContext
     NetMonitorRegistry* registry = NetMonitorRegistry::existing(player);
     if (!registry || !creator)
         return 0;
-    // A listener may make or drop monitors: the copy, held strongly on the
-    // stack for the collector, is what gets told.
-    std::vector<NetMonitorObject*> live = registry->liveMonitors();
-    KKgc::GCList<NetMonitorObject> held(player.gc(), uint32_t(live.size()));
-    for (NetMonitorObject* monitor : live)
+    // A listener may make or drop monitors: the copy, held strongly for the
+    // collector, is what gets told. The list is made before the monitors
+    // are read: its allocation may collect (and collections only take
+    // monitors away, so they fit).
+    KKgc::GCList<NetMonitorObject> held(player.gc(), uint32_t(registry->liveMonitors().size()));
+    for (NetMonitorObject* monitor : registry->liveMonitors())
         held.add(monitor);
     int told = 0;
     for (uint32_t i = 0; i < held.length(); ++i) {

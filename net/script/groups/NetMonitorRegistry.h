@@ -24,6 +24,7 @@ class OxmObject;
 namespace coreplayer {
 
 using qorex::NetMonitorObject;
+class PlayerOxmCore;
 class SecurityContext;
 
 // What the registry asks of a stream it lists: the context of the code
@@ -68,6 +69,23 @@ private:
     KKgc::WeakRefList<NetMonitorObject>* m_monitors;   // in the collector's root memory
     KKgc::WeakRefList<qorex::OxmObject>* m_streams;    // likewise
 };
+
+// One connection of the player as listStreams sees it: the security
+// context of the code that made it (null: none known, nobody may reach it)
+// and its streams in the order they were linked, each a script-VM
+// NetStream or null for a stream the older engine's code made. The
+// pointers are the cores' (not held): the caller checks them against what
+// the collector still has.
+struct MonitoredConnection {
+    SecurityContext* context = nullptr;
+    std::vector<qorex::OxmObject*> streams;
+};
+
+// The player's connections in the list's order, the newest first; false,
+// and 'out' left empty, when the player serves no NetConnection class (it
+// has no connection service). Defined with the sessions it walks
+// (net/script/connections/ConnectionStreamWalk.cpp); runs no script.
+bool monitoredConnections(PlayerOxmCore& core, std::vector<MonitoredConnection>& out);
 
 // Sends "netStreamCreate" with 'stream' to each live monitor of 'player'
 // whose security context may reach 'creator', the context of the code that

@@ -9,6 +9,7 @@
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/NetGroupCore.h"
 #include "gc/collector/GC.h"
+#include "gc/config/GCConfig.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptObjectRoot.h"
@@ -25,6 +26,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/url/UrlResolution.h"
 #include "player/system/script/ResponderNatives.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
@@ -229,15 +231,36 @@ private:
     }
 };
 
+// The player fixture with its globals made again for a collector mode
+// (KKgc::GCConfig::kMode*; 0 keeps the fixture's own).
+class CollectorFixture : public PlayerFixture {
+public:
+    explicit CollectorFixture(uint32_t collectorMode)
+    {
+        if (!collectorMode)
+            return;
+        globals->shutdown();
+        globals->terminate();
+        GlobalsOptions options = sandbox.options(false, false);
+        options.clock = &clock;
+        options.collectorMode = collectorMode;
+        globals = std::make_unique<CTGlobals>(options);
+        globals->startup();
+        globals->setPlayerFactory(&makeTestPlayer);
+        globals->initialize();
+    }
+};
+
 class ConnectionsRun {
 public:
-    // 'debugging' runs the player with its debugger, so errors carry their texts.
-    explicit ConnectionsRun(const char* movieURL = "app:/lab.qvx", bool debugging = false)
-        : bound(fixture, options(movieURL, debugging)) { }
+    // 'debugging' runs the player with its debugger, so errors carry their
+    // texts; 'collectorMode' is the player's collector mode (0: the default).
+    explicit ConnectionsRun(const char* movieURL = "app:/lab.qvx", bool debugging = false, uint32_t collectorMode = 0)
+        : fixture(collectorMode), bound(fixture, options(movieURL, debugging)) { }
 
     // Outlives the player: groups leave their session when they go.
     RecordingSession session;
-    PlayerFixture fixture;
+    CollectorFixture fixture;
     BoundPlayer bound;
 
     OxmCore* core() { return bound.core(); }
@@ -335,6 +358,12 @@ private:
         return o;
     }
 };
+
+// The security context of remote or local content at 'url'.
+[[maybe_unused]] SecurityContext* contentContext(CorePlayer& player, const char* url)
+{
+    return player.security().securityContexts().getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
+}
 
 [[maybe_unused]] std::vector<std::string> pythonDigests(const std::vector<std::string>& jsonValues)
 {

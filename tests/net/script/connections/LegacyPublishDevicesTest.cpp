@@ -279,8 +279,12 @@ TEST(LegacyNetStreamDevices, ACameraAndAMicrophonePublishToTheServer)
         ASSERT_NE(camera, nullptr);
         d.call(camera, "setQuality", {d.heap.number(0), d.heap.number(80)});
         d.call(stream, "attachVideo", {ScriptAtom::object(camera)});
+        // The streams' clock (in ms), as the connections read it.
+        const auto streamClock = [&] { return uint32_t(run.list().playerClock().nowNanos() / 1000000); };
         d.call(stream, "publish", {d.heap.string("cam"), d.heap.string("live")});
         ASSERT_TRUE(core->publishing());
+        const uint32_t publishedAt = streamClock();
+        EXPECT_EQ(stream->getMember("time").numberValue(), 0) << "a publisher's time starts at its publish";
 
         CameraInstanceManager& cameras = CameraInstanceManager::of(*run.bound.player());
         const auto tick = [&] {
@@ -303,8 +307,12 @@ TEST(LegacyNetStreamDevices, ACameraAndAMicrophonePublishToTheServer)
             tick();
             return core->byteMeterCount(media::stream::KmxTag::kAudio) >= 2000;
         }, "the microphone's sound"));
+        const double timeBeforeDetach = stream->getMember("time").numberValue();
         d.call(stream, "attachAudio", {ScriptAtom::null()});
         EXPECT_EQ(core->microphoneLink(), nullptr);
+        // The detach brings the stream's time up to the clock: the time since the publish.
+        EXPECT_LT(timeBeforeDetach, (streamClock() - publishedAt) / 1000.0);
+        EXPECT_DOUBLE_EQ(stream->getMember("time").numberValue(), (streamClock() - publishedAt) / 1000.0);
         // Packets queued before the detach go at the next service; then nothing.
         run.list().serviceConnections();
         audioAtDetach = core->byteMeterCount(media::stream::KmxTag::kAudio);

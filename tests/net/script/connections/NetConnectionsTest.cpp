@@ -699,12 +699,6 @@ TEST(NetMonitorScript, HearsOfTheStreamsItsCodeMakes)
     });
 }
 
-// The security context of remote or local content at 'url'.
-SecurityContext* contentContext(CorePlayer& player, const char* url)
-{
-    return player.security().securityContexts().getContextForContent(UrlResolution(url), 10, true, 1, nullptr, false, nullptr, true);
-}
-
 // Which creators of a stream a monitor of http://example.com hears of:
 // only code its context may reach.
 TEST(NetMonitorScript, OnlyStreamsOfReachableCodeAreAnnounced)
@@ -858,6 +852,51 @@ TEST(NetMonitorScript, MonitorsNobodyHoldsGoWithACollection)
         Atom stream = kUndefinedAtom;
         run.make("stream", {server, kNullObjectAtom}, &stream);
         EXPECT_EQ(run.events(), 1);
+    });
+}
+
+// With the collector collecting at every allocation, the monitors nobody
+// holds go by the allocations alone: none of them is told of the streams
+// made after (none is touched once collected: a dead one would crash the
+// announcement), and the monitor the movie holds hears of each; the
+// streams nobody holds leave its list the same way.
+TEST(NetMonitorScript, InStressModeCollectedMonitorsHearOfNoStream)
+{
+    ConnectionsRun run("http://example.com/lab.qvx", false, KKgc::GCConfig::kModeGreedy);
+    CorePlayer* player = run.bound.player();
+    ASSERT_TRUE(player->gc()->isGreedy());
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom kept = kUndefinedAtom;
+        run.make("monitor", {}, &kept);
+        run.bound.call("put", {run.bound.globalProperty("log"), run.text("kept"), kept});
+        run.bound.call("listen", {kept, run.text("netStreamCreate")});
+        constexpr int kUnheld = 16;
+        for (int i = 0; i < kUnheld; ++i)
+            run.bound.call("listen", {run.bound.call("monitor"), run.text("netStreamCreate")});
+        Atom server = run.connectedToServer();
+        constexpr int kStreams = 4;
+        for (int i = 0; i < kStreams; ++i)
+            run.bound.call("stream", {server, kNullObjectAtom});
+        NetMonitorRegistry& registry = NetMonitorRegistry::of(*player);
+        EXPECT_LT(registry.liveMonitors().size(), size_t(kUnheld)) << "collected by the allocations alone";
+        // Each event's target: the held monitor for every stream; an unheld
+        // one only while the collector had not yet taken it.
+        int heardByKept = 0, heardByOthers = 0;
+        for (int i = 0; i < run.events(); ++i)
+            (run.bound.call("get", {run.event(i), run.text("target")}) == kept ? heardByKept : heardByOthers) += 1;
+        EXPECT_EQ(heardByKept, kStreams);
+        EXPECT_LT(heardByOthers, kUnheld) << "the collected monitors were told nothing";
+        // The streams nobody holds go the same way: what the list gives is
+        // only what the collector still has (the list itself is kept by
+        // the movie at once: a result left in the test's frame is not).
+        Atom listed = kUndefinedAtom;
+        run.make("call0", {kept, run.text("listStreams")}, &listed);
+        run.bound.call("put", {run.bound.globalProperty("log"), run.text("listed"), listed});
+        const int length = std::stoi(run.get(listed, "length"));
+        EXPECT_LE(length, kStreams);
+        for (int i = 0; i < length; ++i)
+            EXPECT_EQ(run.show(run.bound.call("get", {listed, run.number(i)})), "[object NetStream]");
     });
 }
 

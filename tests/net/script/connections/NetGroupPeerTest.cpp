@@ -17,12 +17,20 @@
 #include "net/script/connections/BoundNetConnectionSession.h"
 #include "net/script/connections/PeerSessionTransport.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
+#include "media/capture/devices/PlatformCamera.h"
+#include "media/capture/script/camera/CameraInstance.h"
+#include "media/stream/core/NetStreamCore.h"
+#include "scriptblocks/player/classes/Camera.h"
 #include "tests/net/realtime/peers/TestPeer.h"
+#include "tests/net/script/connections/CameraBars.h"
+#include "tests/net/script/connections/PictureDisplay.h"
 
 #include <algorithm>
 
 namespace coreplayer::test {
 namespace {
+
+using media::stream::NetStreamCore;
 
 // The connection tests' player with the program that makes groups and
 // specifiers too.
@@ -74,6 +82,38 @@ public:
                 return i;
         }
         return -1;
+    }
+    // The specifier of multicast group "cast", from GroupSpecifier's own
+    // code; with a bootstrap peer when one is given.
+    std::string castSpecifier(const std::string& bootstrap)
+    {
+        Atom spec = bound.call("specifier", {text("cast")});
+        put(spec, "multicastEnabled", kTrueAtom);
+        if (!bootstrap.empty())
+            call(spec, "addBootstrapPeer", {text(bootstrap.c_str())});
+        return call(spec, "groupspecWithAuthorizations");
+    }
+    // new NetStream(connection, peer), its netStatus events logged.
+    Atom streamFor(Atom connection, const std::string& peer)
+    {
+        ClassClosure* cls = bound.toplevel()->playerClass(scriptblocks::player::classes::NetStream::id);
+        Atom argv[] = {cls->atom(), connection, text(peer.c_str())};
+        Atom made = cls->construct(2, argv);
+        bound.call("listen", {made, text("netStatus")});
+        return made;
+    }
+    // Both connections closed and their adapters stopped (the peers'
+    // session between the two may wait out its close time-out, about 20 s,
+    // when one side has gone first).
+    void closeBoth(Atom c1, Atom c2)
+    {
+        for (Atom c : {c1, c2})
+            EXPECT_EQ(call(c, "close"), "undefined");
+        EXPECT_TRUE(qx::test::waitFor([&] {
+            list().serviceConnections();
+            return list().size() == 0 && list().retiredCount() == 0;
+        }, qx::test::Milliseconds(40000), "the adapters stopped"));
+        stop();
     }
     static RtmfpConnection& adapterOf(Atom c) { return connectionOf(c)->session()->peerSession()->adapter(); }
     // One connection to the server, its netStatus events logged, once its
@@ -264,15 +304,7 @@ TEST(NetGroupPeer, TwoConnectionsJoinOneGroupAndHearItsEventsInOrder)
         EXPECT_EQ(run.get(g2, "replicationStrategy"), "error");
         EXPECT_EQ(run.call(g2, "addNeighbor", {run.text(first.c_str())}), "false");
 
-        for (Atom c : {c1, c2})
-            EXPECT_EQ(run.call(c, "close"), "undefined");
-        // The peers' session between the two adapters may wait out its close
-        // time-out (about 20 s) when one side has gone first.
-        EXPECT_TRUE(qx::test::waitFor([&] {
-            run.list().serviceConnections();
-            return run.list().size() == 0 && run.list().retiredCount() == 0;
-        }, qx::test::Milliseconds(40000), "the adapters stopped"));
-        run.stop();
+        run.closeBoth(c1, c2);
     });
     const std::vector<std::string> log = server.finish();
     EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("introduce ", 0) == 0; }), log.end());
@@ -350,22 +382,9 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
         Atom c1 = kUndefinedAtom, c2 = kUndefinedAtom;
         ASSERT_TRUE(run.connectTwo(server, c1, c2));
         const std::string first = run.get(c1, "nearID");
-        auto multicastSpec = [&](const std::string& bootstrap) {
-            Atom spec = run.bound.call("specifier", {run.text("cast")});
-            run.put(spec, "multicastEnabled", kTrueAtom);
-            if (!bootstrap.empty())
-                run.call(spec, "addBootstrapPeer", {run.text(bootstrap.c_str())});
-            return run.call(spec, "groupspecWithAuthorizations");
-        };
-        const std::string spec1 = multicastSpec("");
-        const std::string spec2 = multicastSpec(first);
-        auto stream = [&](Atom connection, const std::string& spec) {
-            ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::NetStream::id);
-            Atom argv[] = {cls->atom(), connection, run.text(spec.c_str())};
-            Atom made = cls->construct(2, argv);
-            run.bound.call("listen", {made, run.text("netStatus")});
-            return made;
-        };
+        const std::string spec1 = run.castSpecifier("");
+        const std::string spec2 = run.castSpecifier(first);
+        auto stream = [&](Atom connection, const std::string& spec) { return run.streamFor(connection, spec); };
         Atom publisher = stream(c1, spec1);
         Atom player = stream(c2, spec2);
         auto heard = [&](Atom target) {
@@ -480,14 +499,7 @@ TEST(NetGroupPeer, AGroupBoundStreamPlaysWhatAnotherPublishes)
         EXPECT_TRUE(failures(c2).empty());
         EXPECT_EQ(toldOf(c1, "NetStream.Connect.Success", "status"), std::vector<Atom> {publisher}) << "neither the plain nor the refused stream";
 
-
-        for (Atom c : {c1, c2})
-            EXPECT_EQ(run.call(c, "close"), "undefined");
-        EXPECT_TRUE(qx::test::waitFor([&] {
-            run.list().serviceConnections();
-            return run.list().size() == 0 && run.list().retiredCount() == 0;
-        }, qx::test::Milliseconds(40000), "the adapters stopped"));
-        run.stop();
+        run.closeBoth(c1, c2);
     });
     server.finish();
 }
@@ -521,6 +533,79 @@ bool onKeptStream(GroupRun& run, Atom c, const std::string& kept, uint8_t idByte
         }
     });
     return found;
+}
+
+// The camera of a stream bound to a multicast group: its pictures go into
+// the group on the publish clock, and the other member's stream that plays
+// the name shows them in the order they were taken, each the camera's
+// bars; the publisher counted the video it gave the group.
+TEST(NetGroupPeer, AGroupPublishersCameraReachesTheOtherMembersPlayInOrder)
+{
+    constexpr int32_t kWidth = 160, kHeight = 120;   // the camera's default size
+    constexpr size_t kPictures = 12;
+    peertest::TestPeer server("rtmfp_server.py", "group-camera", {"--bound", "60"});
+    ASSERT_TRUE(server.ready());
+    GroupRun run;
+    connectiontest::PictureDisplay display;
+    uint32_t published = 0;   // the publish clock at the last tick
+    int32_t captureWidth = 0;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.startGroups());
+        Atom c1 = kUndefinedAtom, c2 = kUndefinedAtom;
+        ASSERT_TRUE(run.connectTwo(server, c1, c2));
+        const std::string spec1 = run.castSpecifier("");
+        const std::string spec2 = run.castSpecifier(run.get(c1, "nearID"));
+        Atom publisher = run.streamFor(c1, spec1);
+        Atom player = run.streamFor(c2, spec2);
+        NetStreamCore* publishing = ConnectRun::streamOf(publisher)->streamCore();
+        NetStreamCore* playing = ConnectRun::streamOf(player)->streamCore();
+        ASSERT_TRUE(publishing && playing);
+
+        ClassClosure* cameraClass = run.bound.toplevel()->playerClass(scriptblocks::player::classes::Camera::id);
+        Atom camera = run.bound.call("call0", {cameraClass->atom(), run.text("getCamera")});
+        ASSERT_EQ(run.show(camera), "[object Camera]");
+        // Every picture and at the best quality, so the bars come through sharp.
+        EXPECT_EQ(run.call(camera, "setQuality", {run.number(0), run.number(100)}), "undefined");
+        EXPECT_EQ(run.call(publisher, "attachCamera", {camera}), "undefined");
+        EXPECT_EQ(run.call(publisher, "publish", {run.text("live")}), "undefined");
+        EXPECT_EQ(run.heardBy(publisher), std::vector<std::string> {"NetStream.Publish.Start"});
+        EXPECT_EQ(run.put(player, "bufferTime", run.number(0.2)), "undefined");
+        playing->playing().attachDisplay(&display);
+        EXPECT_EQ(run.call(player, "play", {run.text("live")}), "undefined");
+        // The members find each other through the group.
+        Atom g1 = kUndefinedAtom, g2 = kUndefinedAtom;
+        ASSERT_EQ(run.make("group", {c1, run.text(spec1.c_str())}, &g1), "[object NetGroup]");
+        ASSERT_EQ(run.make("group", {c2, run.text(spec2.c_str())}, &g2), "[object NetGroup]");
+        ASSERT_TRUE(run.tickUntil([&] { return run.get(g1, "neighborCount") == "1" && run.get(g2, "neighborCount") == "1"; }, "the neighbours"));
+
+        // The player's ticks: the clock moves on, the cameras are polled.
+        CameraInstanceManager& cameras = CameraInstanceManager::of(*run.bound.player());
+        ASSERT_TRUE(run.tickUntil([&] {
+            run.fixture.clock.advanceMillis(20);
+            cameras.pollAll();
+            published = publishing->publishClock();
+            return display.shown.size() >= kPictures;
+        }, "the camera's pictures at the other member")) << display.shown.size();
+        playing->playing().detachDisplay(&display);
+        ASSERT_EQ(cameras.instances().size(), 1u);
+        captureWidth = cameras.instances().front()->device().captureSize().width;
+        EXPECT_GT(publishing->byteMeterCount(media::stream::KmxTag::kVideo), 0);
+        EXPECT_GT(playing->byteMeterCount(media::stream::KmxTag::kVideo), 0);
+        EXPECT_EQ(run.call(publisher, "attachCamera", {kNullObjectAtom}), "undefined");
+        run.closeBoth(c1, c2);
+    });
+    server.finish();
+
+    ASSERT_GE(display.shown.size(), kPictures);
+    EXPECT_EQ(display.width, kWidth);
+    EXPECT_EQ(display.height, kHeight);
+    EXPECT_EQ(display.order.size(), display.shown.size()) << "each picture shown once";
+    EXPECT_TRUE(std::is_sorted(display.order.begin(), display.order.end())) << ::testing::PrintToString(display.order);
+    for (const auto& [time, planes] : display.shown) {
+        // On the publish clock: from the publish to the last tick.
+        EXPECT_LE(uint32_t(time), published);
+        EXPECT_EQ(connectiontest::columnsOffTheBars(planes, kWidth, kHeight, captureWidth), 0) << "picture at " << time << " ms";
+    }
 }
 
 // A group whose specifier keeps a stream: right after the join its

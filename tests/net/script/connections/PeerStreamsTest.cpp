@@ -19,6 +19,7 @@
 #include "scriptblocks/player/ids/NetStreamIds.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/realtime/peers/TestPeer.h"
+#include "tests/net/script/connections/CameraBars.h"
 #include "tests/net/script/connections/PictureDisplay.h"
 #include "tests/net/script/connections/WavMicrophone.h"
 #include "tests/support/ChildProcess.h"
@@ -377,34 +378,6 @@ TEST(PeerStreams, PicturesAPublisherSendsDecodeAtThePeerAsFfmpegDecodesThem)
     server.finish();
 }
 
-// The luma of a bar of the synthetic camera (a BGRA word), as the
-// studio-range 4:2:0 pictures of the codec hold it.
-int barLuma(uint32_t word)
-{
-    const double r = (word >> 16) & 0xff, g = (word >> 8) & 0xff, b = word & 0xff;
-    return int(16 + (65.738 * r + 129.057 * g + 25.064 * b) / 256 + 0.5);
-}
-
-// How many of a picture's columns are off the camera's bars: two rows
-// clear of the moving square and of the frame number (whichever way up
-// the picture is), each column more than 4 pixels from a bar's edge. The
-// picture is the middle of the 'captureWidth' the camera captures at.
-int columnsOffTheBars(const std::vector<uint8_t>& planes, int32_t width, int32_t height, int32_t captureWidth)
-{
-    using platform::SyntheticCameraSource;
-    const int32_t offset = (captureWidth - width) / 2;
-    int wrong = 0;
-    for (const int32_t row : {height / 4, height * 3 / 4})
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t bar = SyntheticCameraSource::barColour(x + offset, captureWidth);
-            if (x < 4 || x >= width - 4 || SyntheticCameraSource::barColour(x + offset - 4, captureWidth) != bar
-                || SyntheticCameraSource::barColour(x + offset + 4, captureWidth) != bar)
-                continue;
-            wrong += std::abs(int(planes[size_t(row) * size_t(width) + size_t(x)]) - barLuma(bar)) > 6;
-        }
-    return wrong;
-}
-
 // The synthetic camera and a WAV-fed microphone attached to a direct
 // publisher, as movie code attaches them: the camera's pictures reach the
 // peer that plays the publisher by its peer ID and decode there to the
@@ -492,7 +465,7 @@ TEST(PeerStreams, TheCameraAndMicrophoneOfADirectPublisherReachThePeer)
         // On the publisher's clock: from its publish to the last tick.
         EXPECT_GE(uint32_t(time), publishedAt);
         EXPECT_LE(uint32_t(time), lastTick);
-        EXPECT_EQ(columnsOffTheBars(planes, kWidth, kHeight, captureWidth), 0) << "picture at " << time << " ms";
+        EXPECT_EQ(connectiontest::columnsOffTheBars(planes, kWidth, kHeight, captureWidth), 0) << "picture at " << time << " ms";
     }
 }
 

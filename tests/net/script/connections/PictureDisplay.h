@@ -1,7 +1,8 @@
 #pragma once
 // A display that keeps each picture it is shown, by its time, as raw 4:2:0
-// planes, and the peak signal-to-noise ratio of two such pictures: how
-// the stream tests compare what was shown with ffmpeg's own decode.
+// planes (and the order the times came in), and the peak signal-to-noise
+// ratio of two such pictures: how the stream tests compare what was shown
+// with ffmpeg's own decode.
 
 #include "media/stream/decode/PlanarVideoFrame.h"
 #include "media/stream/play/PlayingStream.h"
@@ -26,6 +27,7 @@ public:
         if (!p || p->planeSet() == 0)
             return false;
         // The three planes one after the other, as a raw 4:2:0 frame.
+        order.push_back(frame.timestamp);
         std::vector<uint8_t>& planes = shown[frame.timestamp];
         planes.clear();
         for (int plane = 0; plane < 3; ++plane) {
@@ -39,6 +41,8 @@ public:
         return true;
     }
     std::map<int32_t, std::vector<uint8_t>> shown;
+    // The times of the pictures in the order they were shown.
+    std::vector<int32_t> order;
     int32_t width = 0, height = 0;
 
 private:

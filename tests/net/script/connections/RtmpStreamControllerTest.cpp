@@ -68,6 +68,12 @@ std::string replies(const std::map<std::string, std::string>& feeds, const std::
     return out + more + ", \"pause\": [[20, [\"onStatus\", 0, null, {\"t\": \"object\", \"m\": {\"code\": \"NetStream.Pause.Notify\", \"level\": \"status\"}}]]]}";
 }
 
+// A server's onStatus reply of 'code' at 'level', as --replies takes it.
+std::string statusReply(const char* code, const char* level)
+{
+    return std::string(R"([20, ["onStatus", 0, null, {"t": "object", "m": {"code": ")") + code + R"(", "level": ")" + level + R"("}}]])";
+}
+
 struct ServedStreams {
     explicit ServedStreams(const std::map<std::string, std::string>& feeds, const std::string& more = std::string())
         : server("server", {"--describe", "--commands", kConnected, "--replies", replies(feeds, more)})
@@ -95,6 +101,15 @@ struct ServedStreams {
         ScriptAtom result;
         legacy::NativeCall call {w.heap, stream, NetStreamCore::kCall, args, result};
         NetStreamCore::invoke(call, w.netStreams);
+    }
+    // A new stream asked to publish 'name'; 'heard' takes the count of
+    // the lines recorded before the ask.
+    ScriptObject* askedToPublish(const char* name, size_t& heard)
+    {
+        ScriptObject* made = stream();
+        heard = w.recorder.lines.size();
+        command(made, "publish", {w.text(name)});
+        return made;
     }
     // A setter of the stream by its method number.
     void set(ScriptObject* stream, int32_t method, ScriptAtom value)
@@ -313,13 +328,11 @@ TEST(RtmpStreamController, TheSecondStreamsPicturesFollowTheServersTransition)
 // publishing); until the answer it publishes.
 TEST(RtmpStreamController, AServersBadNameClosesThePublishingStream)
 {
-    ServedStreams s({}, R"(, "publish": [[20, ["onStatus", 0, null, {"t": "object", "m": {"code": "NetStream.Publish.BadName", "level": "error"}}]]])");
+    ServedStreams s({}, R"(, "publish": [)" + statusReply("NetStream.Publish.BadName", "error") + "]");
     ASSERT_TRUE(s.server.ready());
     StreamWorld& w = s.w;
-    ScriptObject* refused = s.stream();
-    NetStreamCore* core = NetStreamCore::of(refused);
-    const size_t heard = w.recorder.lines.size();
-    s.command(refused, "publish", {w.text("taken")});
+    size_t heard = 0;
+    NetStreamCore* core = NetStreamCore::of(s.askedToPublish("taken", heard));
     EXPECT_TRUE(core->publishing());
     ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() > heard; }, "the refusal"));
     EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Publish.BadName");
@@ -332,6 +345,34 @@ TEST(RtmpStreamController, AServersBadNameClosesThePublishingStream)
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].rfind("\"publish\" 0 null \"taken\"", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "\"closeStream\" 0 null");
+}
+
+// A server that answers a publisher's close as servers do: its
+// Unpublish.Success for the stream reaches onStatus after the close and
+// changes nothing (the stream stays closed, nothing more goes out on it).
+TEST(RtmpStreamController, AServersUnpublishSuccessAfterTheCloseReachesOnStatus)
+{
+    ServedStreams s({}, R"(, "publish": [)" + statusReply("NetStream.Publish.Start", "status") + R"(], "closeStream": [)"
+            + statusReply("NetStream.Unpublish.Success", "status") + "]");
+    ASSERT_TRUE(s.server.ready());
+    StreamWorld& w = s.w;
+    size_t heard = 0;
+    ScriptObject* publisher = s.askedToPublish("live", heard);
+    NetStreamCore* core = NetStreamCore::of(publisher);
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() > heard; }, "the publish's start"));
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Publish.Start");
+    EXPECT_TRUE(core->publishing());
+    w.call(publisher, "close");
+    EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
+    ASSERT_TRUE(w.tickUntil([&] { return w.recorder.lines.size() > heard + 1; }, "the server's unpublish"));
+    EXPECT_EQ(w.recorder.lines.back(), "onStatus NetStream.Unpublish.Success");
+    EXPECT_EQ(w.recorder.lines.size(), heard + 2);
+    EXPECT_EQ(core->mode(), NetStreamCore::Mode::Idle);
+    EXPECT_FALSE(core->publishing());
+    const uint32_t id = core->streamId();
+    const auto sent = s.finish();
+    ASSERT_EQ(sent.count(id), 1u);
+    EXPECT_EQ(sent.at(id), (Lines {"\"publish\" 0 null \"live\"", "\"closeStream\" 0 null"}));
 }
 
 // The reset decision of a live stream without a buffer time: a second play
