@@ -219,6 +219,15 @@ struct SwarmGroup : Overlay {
             publisher->setPushNeighborLimit(pushLimit);
         return publisher;
     }
+    // A publisher without pushes whose first message ("one") the
+    // receivers have had 3 s to take; null when it could not publish.
+    GroupMediaPublisher* publishFirst()
+    {
+        if (!publish(0) || publisher->publish(reinterpret_cast<const uint8_t*>("one"), 3) != 1)
+            return nullptr;
+        advance(3000, 50);
+        return publisher;
+    }
     ~SwarmGroup() { rtmfpRelease(publisher); }
     // The member at the far end of one of the publisher's swarm links, and
     // its swarm.
@@ -483,10 +492,8 @@ TEST_F(GroupSwarmTest, APeersAvailabilityMakesAtMost8193FragmentsAndAtMost32768A
 {
     SwarmGroup g(2778);
     ASSERT_TRUE(g.ready());
-    GroupMediaPublisher* publisher = g.publish(0);
+    GroupMediaPublisher* publisher = g.publishFirst();
     ASSERT_TRUE(publisher);
-    ASSERT_EQ(publisher->publish(u8("one"), 3), 1);
-    g.advance(3000, 50);
     SwarmLink* link = publisher->pushOrder()[0];
     MulticastSwarm* receiver = g.swarmOf(link);
     ASSERT_TRUE(receiver);
@@ -550,10 +557,8 @@ TEST_F(GroupSwarmTest, ADuplicateFromALinkNotAskedForItTakesBackTheResidueAskedO
     };
     SwarmGroup g(2782);
     ASSERT_TRUE(g.ready());
-    GroupMediaPublisher* publisher = g.publish(0);
+    GroupMediaPublisher* publisher = g.publishFirst();
     ASSERT_TRUE(publisher);
-    ASSERT_EQ(publisher->publish(u8("one"), 3), 1);
-    g.advance(3000, 50);
     ASSERT_FALSE(publisher->pushOrder().empty());
     // R takes fragments from the publisher (P) and from another receiver
     // (Q), each on the real data flows.
