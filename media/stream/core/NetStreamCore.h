@@ -787,8 +787,10 @@ private:
     // flag under its lock.
     DirectTagQueue m_direct;
 
-    uint32_t m_streamId = 0;
-    bool m_streamIdBound = false;
+    // Read by the connection's writer thread as it takes the stream's
+    // messages; the id is stored before the bound flag.
+    std::atomic<uint32_t> m_streamId {0};
+    std::atomic<bool> m_streamIdBound {false};
     Mode m_mode = Mode::Idle;
     bool m_directPublisher = false;
     std::string m_groupSpecifier;

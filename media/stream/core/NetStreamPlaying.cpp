@@ -128,7 +128,9 @@ void NetStreamCore::runStreamClock(uint32_t now)
         reading.maxBufferMs = buffering.maxBufferMs;
         reading.bufferLengthMs = buffering.bufferLengthMs;
         reading.streamTime = m_playState.streamTime;
-        m_playState.streamTime = double(m_clock.now(reading)) / 1000.0;
+        const double time = double(m_clock.now(reading)) / 1000.0;
+        std::lock_guard hold(m_playback.lock());
+        m_playState.streamTime = time;
         return;
     }
     StreamAudioClock::Reading reading;
@@ -139,7 +141,10 @@ void NetStreamCore::runStreamClock(uint32_t now)
     reading.progressiveDownload = m_playState.progressive;
     reading.playedOut = playedOut && starved;
     reading.streamTime = m_playState.streamTime;
-    m_playState.streamTime = double(std::max<int64_t>(0, sound.clockNow(m_clock, reading))) / 1000.0;
+    const double time = double(std::max<int64_t>(0, sound.clockNow(m_clock, reading))) / 1000.0;
+    // The connection's threads read the clock under the queue's lock.
+    std::lock_guard hold(m_playback.lock());
+    m_playState.streamTime = time;
 }
 
 void NetStreamCore::stepPlaying()

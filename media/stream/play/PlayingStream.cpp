@@ -411,14 +411,20 @@ bool PlayingStream::frameStep(uint32_t now)
         m_host.runPasses(component);
     }
     // 8. The clock jumps to a resync target at once (no audio clock here);
-    // an unbuffered stream has no target to wait for.
-    if (m_state.clockResyncPending && m_setUp.directMode()) {
-        m_state.clockResyncPending = false;
-        m_state.clockTarget = StreamPlayState::kNone;
-    } else if (m_state.clockResyncPending && m_state.clockTarget != StreamPlayState::kNone) {
-        m_state.streamTime = m_state.clockTarget / 1000.0;
-        m_state.clockResyncPending = false;
-        m_state.clockTarget = StreamPlayState::kNone;
+    // an unbuffered stream has no target to wait for. Under the queue's
+    // lock: the connection's threads read the clock there as they queue,
+    // and give a waiting resync its target.
+    {
+        const bool direct = m_setUp.directMode();
+        std::lock_guard hold(m_queue.lock());
+        if (m_state.clockResyncPending && direct) {
+            m_state.clockResyncPending = false;
+            m_state.clockTarget = StreamPlayState::kNone;
+        } else if (m_state.clockResyncPending && m_state.clockTarget != StreamPlayState::kNone) {
+            m_state.streamTime = m_state.clockTarget / 1000.0;
+            m_state.clockResyncPending = false;
+            m_state.clockTarget = StreamPlayState::kNone;
+        }
     }
     // 13. The picture due now.
     const bool shown = takeAndShowFrame(m_state.streamTimeMs());
@@ -437,16 +443,24 @@ bool PlayingStream::frameStep(uint32_t now)
 bool PlayingStream::takeAndShowFrame(uint32_t time)
 {
     MediaComponent* component = m_setUp.component();
+    // What the connection's threads change as they queue, read under the
+    // queue's lock.
+    bool filling, awaitingTarget;
+    {
+        std::lock_guard hold(m_queue.lock());
+        const bool finished = (m_state.progressive || m_state.appendedBytes) ? m_queue.endOfInput() : m_state.stopped;
+        filling = m_queue.bufferTime() != 0 && m_queue.buffering() && !finished;
+        awaitingTarget = m_state.clockResyncPending && m_state.clockTarget == StreamPlayState::kNone;
+    }
     // 1. While buffering only a first picture shows.
-    const bool finished = (m_state.progressive || m_state.appendedBytes) ? m_queue.endOfInput() : m_state.stopped;
-    if (m_queue.bufferTime() != 0 && m_queue.buffering() && !m_firstFramePending && !finished)
+    if (filling && !m_firstFramePending)
         return false;
     // 2. Unbuffered without audio, or with its audio played apart:
     // every decoded picture is due.
     if (m_setUp.directMode() && (m_setUp.audioFormat() == kNoAudio || m_directAudio.active()))
         time = 0x7FFFFFFE;
     // 3.
-    if (m_state.clockResyncPending && m_state.clockTarget == StreamPlayState::kNone)
+    if (awaitingTarget)
         return false;
     DecodedFrame frame;
     if (!component->takeFrame(int32_t(std::min<uint32_t>(time, 0x7FFFFFFE)), &frame, m_firstFramePending))

@@ -58,18 +58,21 @@ NetConnectionSession::NetConnectionSession(NetConnectionList& list, legacy::Scri
 
 NetConnectionSession::~NetConnectionSession()
 {
-    // First: the adapter's thread calls into the session until detached.
+    // First: the adapter's thread and the transport's reader call into the
+    // session until detached (the reader's batch in progress ends first,
+    // and it may take the status lock).
     if (m_peer) {
         m_peer->detach();
         m_list.retirePeer(std::move(m_peer));
     }
+    if (m_transport)
+        m_transport->detachOwner();
     detachScriptObject();
     // The streams' channels leave the writer before the transport retires.
     m_streams->detachStreams();
     std::lock_guard<std::mutex> hold(m_statusLock);
     m_queuedCodes.clear();
     if (m_transport) {
-        m_transport->detachOwner();
         m_transport->close(1);
         // The queue's record goes with the engine it was registered with,
         // which the retired transport keeps until it is reaped.

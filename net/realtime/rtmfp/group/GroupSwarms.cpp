@@ -73,13 +73,13 @@ MulticastSwarm* GroupCore::announcedSwarm(const uint8_t* bytes, size_t length, c
 {
     if (MulticastSwarm* known = findSwarm(metadata.swarmId))
         return known;
+    // A publisher refused here offers its stream again with each fragment
+    // (as every publisher does to members not playing it): the check comes
+    // before anything is made for it.
+    if (!m_delegate->swarmPublisherAuthorized(this, m_context, metadata.hasAuthorization ? &metadata.authorization : nullptr))
+        return nullptr;
     auto* receiver = new GroupMediaReceiver(this);
     if (!receiver->readMetadata(bytes, length)) {
-        receiver->release();
-        return nullptr;
-    }
-    if (!m_delegate->swarmPublisherAuthorized(this, m_context, metadata.hasAuthorization ? &metadata.authorization : nullptr)) {
-        receiver->close();
         receiver->release();
         return nullptr;
     }

@@ -169,6 +169,7 @@ void MulticastSwarm::linkClosed(SwarmLink* link)
     std::vector<SwarmFragment*> fetched;
     for (auto& entry : m_fragments) {
         entry.second->holders.erase(link->serial());
+        entry.second->asked.erase(link->serial());
         if (entry.second->fetchingFrom == link)
             fetched.push_back(entry.second);
     }
@@ -238,7 +239,7 @@ bool MulticastSwarm::fragmentArrived(SwarmLink* from, uint8_t flags, uint64_t in
     retain();
     if (f->hasData) {
         ++m_counters.duplicates;
-        if (from && f->fetchingFrom != from) {
+        if (from && f->fetchingFrom != from && !f->asked.count(from->serial())) {
             moveToEnd(m_recruitOrder, from);
             const uint8_t bit = uint8_t(1u << (index % SwarmLink::kPushAskedBits));
             if (from->pushAsked() & bit) {
@@ -273,6 +274,11 @@ bool MulticastSwarm::fragmentArrived(SwarmLink* from, uint8_t flags, uint64_t in
     m_recruit = true;
     m_have.add(index);
     touch();
+    // A swarm that went idle takes up its stream again: it no longer
+    // closes, and it can go idle once more.
+    rtmfpStopTimer(m_closeTimer);
+    if (m_settings.idleTimeout)
+        startTimer(m_idleTimer, idleFired, int32_t(m_settings.idleTimeout));
     m_highestIndex = std::max(m_highestIndex, index);
     startTimer(m_availabilityTimer, availabilityFired, int32_t(m_settings.availabilityPeriod));
     activate();
@@ -397,6 +403,7 @@ void MulticastSwarm::fetchFragment(SwarmFragment* f)
             ++m_counters.fetchesSent;
             moveToEnd(m_fetchOrder, link);
             f->fetchingFrom = link;
+            f->asked.insert(link->serial());
             rtmfpStopTimer(f->fetchTimer);
             f->fetchTimer = rtmfpScheduled(m_group->instance()->timers(), new RtmfpTimer(fragmentFetchFired, f, false),
                                            int32_t(kFetchStartWithin + 2 * link->retransmitTimeout()), 0);

@@ -40,6 +40,9 @@ public:
     int32_t created = 0;
     // By the swarm link's creation serial.
     std::set<uint64_t> holders;
+    // The links a fetch of it went to, by serial: what they send of it
+    // answers this member, even once it came from elsewhere.
+    std::set<uint64_t> asked;
     // The link a fetch waits on (not held) and the fetch's timer.
     SwarmLink* fetchingFrom = nullptr;
     RtmfpTimer* fetchTimer = nullptr;

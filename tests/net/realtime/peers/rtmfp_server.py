@@ -12,13 +12,14 @@ byte) get "_result" or "_error" replies.
   rtmfp_server.py --port-file F --log F [--reject] [--fail-flow]
                   [--keepalive SERVER,PEER] [--bound SECONDS]
                   [--introduce link|record] [--relay COUNT,MISSING]
-                  [--second-relay] [--relay-from FILE]
+                  [--second-relay] [--relay-from FILE] [--sessions N]
 
 --reject answers connect with NetConnection.Connect.Rejected; --fail-flow
 answers the client's first flow with a flow exception report instead of
 reading it; --keepalive sends the set keepalive timers event after the
 connect reply. The server ends at the bound, or once its clients have
-closed every session.
+closed every session, and at least N of them in all (--sessions, 1 by
+default).
 
 Groups: a client's group channel is a flow whose metadata is "GC" and
 whose first message is 0x01 and an option of type 0x15 holding the
@@ -210,7 +211,7 @@ class Server:
         self.groups = {}         # group address -> sessions with a channel
         self.waiting_relays = [] # (session, channel) for --relay-from
         self.failed_once = False
-        self.closed = False
+        self.closed = 0
 
     # Startup packets.
     def on_startup(self, body, sender):
@@ -472,14 +473,14 @@ class Server:
                 self.send(session, chunk(0x4C, b""))
                 self.log("close %d" % session.far_id)
                 del self.sessions[session.sid]
-                self.closed = True
+                self.closed += 1
                 return
         self.on_user_data(session, found)
 
     def run(self):
         deadline = time.monotonic() + self.args.bound
         # Until the bound, or the last session is closed by its client.
-        while time.monotonic() < deadline and not (self.closed and not self.sessions):
+        while time.monotonic() < deadline and not (self.closed >= self.args.sessions and not self.sessions):
             if self.args.relay_from:
                 self.relay_named_stream()
             ready, _, _ = select.select([self.sock], [], [], 0.05)
@@ -511,6 +512,7 @@ def main():
     parser.add_argument("--relay", default="")
     parser.add_argument("--second-relay", action="store_true")
     parser.add_argument("--relay-from", default="")
+    parser.add_argument("--sessions", type=int, default=1)
     args = parser.parse_args()
     out = open(args.log, "a", buffering=1)
 

@@ -191,4 +191,59 @@ TEST(RtmpServerPlay, ALiveH264StreamFromNginxDecodesAsFfmpegDecodesIt)
     expectPicturesAtTheirTimes(display, indexOf, expected);
 }
 
+// The connection closed, or the player shut down, while the server still
+// streams to it: the session goes while the reader thread is taking the
+// stream's media (the thread sanitizer runs this). The connection ends and
+// its transport is reaped; nothing more reaches the display.
+TEST(RtmpServerPlay, AConnectionThatGoesWhileTheServerStreamsEndsAndIsReaped)
+{
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    const std::string folder = qx::test::temporaryPath("nginx-closed");
+    std::filesystem::create_directories(folder);
+    const std::string clip = qx::test::temporaryPath("clip-long.flv");
+    ASSERT_EQ(qx::test::runShell("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 "
+                                 "-c:v flv -g 10 -q:v 3 -c:a libmp3lame -ar 44100 " + clip + " 2>&1").status, 0);
+    const std::unique_ptr<qx::test::LoopbackServer> nginx = qx::test::startNginxRtmp(folder);
+    ASSERT_NE(nginx->port(), 0) << nginx->failure();
+    const std::string app = "rtmp://127.0.0.1:" + std::to_string(nginx->port()) + "/live";
+
+    for (bool shutDown : {false, true}) {
+        SCOPED_TRACE(shutDown ? "the player shuts down" : "the connection closes");
+        StreamWorld w;
+        PictureDisplay display;
+        ScriptObject* connection = w.newConnection();
+        ASSERT_TRUE(w.call(connection, "connect", {w.text(app)}).booleanValue());
+        ScriptObject* stream = w.newStream(connection);
+        NetStreamCore* core = NetStreamCore::of(stream);
+        ASSERT_TRUE(core);
+        w.recorder.install(stream, "onStatus");
+        ASSERT_TRUE(w.tickUntil([&] { return core->streamIdBound(); }, "the stream's id"));
+        core->playing().attachDisplay(&display);
+        w.call(stream, "setBufferTime", {w.heap.number(0.1)});
+        w.call(stream, "play", {w.text("clip")});
+        ASSERT_TRUE(w.tickUntil([&] {
+            return std::find(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetStream.Play.Start") != w.recorder.lines.end();
+        }, "Play.Start"));
+        qx::test::ChildProcess publisher(qx::test::ChildOptions {
+            .argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-i", clip, "-c", "copy", "-f", "flv", app + "/clip"}});
+        ASSERT_TRUE(publisher.started());
+        ASSERT_TRUE(w.tickUntil([&] { return display.shown.size() >= 10; }, "the first pictures"));
+        EXPECT_TRUE(publisher.running()) << "the publisher is still streaming";
+        const size_t shown = display.shown.size();
+        if (shutDown) {
+            EXPECT_TRUE(w.list.shutdown());
+        } else {
+            w.call(connection, "close");
+            EXPECT_TRUE(w.tickUntil([&] { return w.list.size() == 0; }, "the connection to end"));
+            EXPECT_TRUE(w.tickUntil([&] { return w.list.retiredCount() == 0; }, "the transport to be reaped"));
+            EXPECT_NE(std::find(w.recorder.lines.begin(), w.recorder.lines.end(), "onStatus NetConnection.Connect.Closed"), w.recorder.lines.end());
+        }
+        EXPECT_EQ(w.list.size(), 0u);
+        EXPECT_EQ(w.list.retiredCount(), 0u);
+        EXPECT_EQ(display.shown.size(), shown);
+        core->playing().detachDisplay(&display);
+        EXPECT_TRUE(publisher.waitForExit(qx::test::Milliseconds(20000)));
+    }
+}
+
 } // namespace

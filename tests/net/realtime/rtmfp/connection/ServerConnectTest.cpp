@@ -4,6 +4,7 @@
 // brings their replies back; a refused connect and a failed server flow.
 
 #include "tests/net/realtime/peers/TestPeer.h"
+#include "tests/net/realtime/rtmfp/calls/OpenDescriptors.h"
 #include "tests/net/realtime/rtmfp/connection/ServerOwner.h"
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tools/netprobe/RtmfpCommandBytes.h"
@@ -137,6 +138,34 @@ TEST_F(RtmfpServerConnectTest, ConnectsCallsAndTakesTheServersKeepalive)
     EXPECT_EQ(announced[1], addresses);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("open ", 0) == 0; }), 1);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("close ", 0) == 0; }), 1);
+}
+
+// A soak: 100 adapters in turn connect to the server, each hearing
+// Connect.Success, and close. The server sees every session opened and
+// closed, and the process has no descriptor more than before.
+TEST_F(RtmfpServerConnectTest, AHundredConnectsAndClosesLeaveNoDescriptorBehind)
+{
+    constexpr int kCycles = 100;
+    peertest::TestPeer server("rtmfp_server.py", "rtmfp-server", { "--sessions", std::to_string(kCycles), "--bound", "600" });
+    ASSERT_TRUE(server.ready());
+    const int before = openDescriptors();
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        ServerOwner owner;
+        RtmfpConnection connection(&owner, new SeededSource(uint32_t(500 + cycle)));
+        owner.connection = &connection;
+        owner.queue(connectCommand(url(server)));
+        ASSERT_EQ(connection.connect(url(server), "127.0.0.1", uint16_t(server.port())), 1) << "cycle " << cycle;
+        ASSERT_EQ(owner.replyTo(1).code, "NetConnection.Connect.Success") << "cycle " << cycle;
+        ASSERT_TRUE(connection.close()) << "cycle " << cycle;
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    const std::vector<std::string> log = server.finish();
+    const auto count = [&](const char* word) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(word, 0) == 0; });
+    };
+    EXPECT_EQ(count("open "), kCycles);
+    EXPECT_EQ(count("close "), kCycles);
+    EXPECT_EQ(count("command connect 1 "), kCycles);
 }
 
 // A refused connect comes back as the server's "_error" with its code; a

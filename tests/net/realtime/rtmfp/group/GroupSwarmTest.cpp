@@ -219,6 +219,15 @@ struct SwarmGroup : Overlay {
             publisher->setPushNeighborLimit(pushLimit);
         return publisher;
     }
+    // A publisher without pushes whose first message ("one") the
+    // receivers have had 3 s to take; null when it could not publish.
+    GroupMediaPublisher* publishFirst()
+    {
+        if (!publish(0) || publisher->publish(reinterpret_cast<const uint8_t*>("one"), 3) != 1)
+            return nullptr;
+        advance(3000, 50);
+        return publisher;
+    }
     ~SwarmGroup() { rtmfpRelease(publisher); }
     // The member at the far end of one of the publisher's swarm links, and
     // its swarm.
@@ -483,10 +492,8 @@ TEST_F(GroupSwarmTest, APeersAvailabilityMakesAtMost8193FragmentsAndAtMost32768A
 {
     SwarmGroup g(2778);
     ASSERT_TRUE(g.ready());
-    GroupMediaPublisher* publisher = g.publish(0);
+    GroupMediaPublisher* publisher = g.publishFirst();
     ASSERT_TRUE(publisher);
-    ASSERT_EQ(publisher->publish(u8("one"), 3), 1);
-    g.advance(3000, 50);
     SwarmLink* link = publisher->pushOrder()[0];
     MulticastSwarm* receiver = g.swarmOf(link);
     ASSERT_TRUE(receiver);
@@ -527,6 +534,142 @@ TEST_F(GroupSwarmTest, ReceiversEndAQuietStreamAfterTheIdleTimeout)
     for (size_t r = 1; r < 8; ++r) {
         EXPECT_EQ(g.members[r]->arrivals.ends, std::vector<int> { 1 }) << "member " << r;
         EXPECT_FALSE(g.members[r]->group->findSwarm(publisher->swarmId())) << "member " << r;
+    }
+}
+
+// A fragment that comes again from a link this member did not ask for it
+// is a push it did not need: when this member had asked that link to push
+// the fragment's residue, it takes the residue back (0x23 without that
+// bit). Nothing changes when the residue was not asked of the link, nor
+// when the link answers a fetch of the fragment that a push beat.
+TEST_F(GroupSwarmTest, ADuplicateFromALinkNotAskedForItTakesBackTheResidueAskedOfIt)
+{
+    struct Case {
+        const char* label;
+        bool residueAsked;
+        bool fetchedFromIt;
+        bool cleared;
+    };
+    const Case cases[] = {
+        { "pushed, residue asked", true, false, true },
+        { "pushed, residue not asked", false, false, false },
+        { "a fetch answered after a push", true, true, false },
+    };
+    SwarmGroup g(2782);
+    ASSERT_TRUE(g.ready());
+    GroupMediaPublisher* publisher = g.publishFirst();
+    ASSERT_TRUE(publisher);
+    ASSERT_FALSE(publisher->pushOrder().empty());
+    // R takes fragments from the publisher (P) and from another receiver
+    // (Q), each on the real data flows.
+    SwarmLink* pToR = publisher->pushOrder()[0];
+    Member* r = g.memberOf(pToR);
+    MulticastSwarm* rSwarm = g.swarmOf(pToR);
+    ASSERT_TRUE(r && rSwarm);
+    SwarmLink* rToQ = nullptr;
+    SwarmLink* qToR = nullptr;
+    for (size_t i = 1; i < 8 && !qToR; ++i) {
+        Member* q = g.members[i].get();
+        MulticastSwarm* qSwarm = q == r ? nullptr : q->group->findSwarm(publisher->swarmId());
+        if (!qSwarm)
+            continue;
+        rToQ = rSwarm->linkFor(r->group->linkFor(q->service->ownIdentity()));
+        qToR = qSwarm->linkFor(q->group->linkFor(r->service->ownIdentity()));
+        if (!rToQ || !rToQ->incomingControlFlow() || !qToR || !qToR->incomingControlFlow())
+            rToQ = qToR = nullptr;
+    }
+    ASSERT_TRUE(rToQ && qToR);
+    const auto sendData = [&](SwarmLink* link, uint64_t index) {
+        RtmfpSendFlow* flow = link->ensureDataFlow();
+        GroupBytes message;
+        rtmfpgroup::writeSwarmData(0x20, index, 0, u8("x"), 1, message);
+        return flow && flow->write(message.data(), message.size());
+    };
+    uint64_t index = 1003;
+    for (const Case& c : cases) {
+        index += 8;
+        const uint8_t bit = uint8_t(1u << (index % 8));
+        const uint8_t asked = c.residueAsked ? 0xFF : uint8_t(0xFF & ~bit);
+        rToQ->setPushAsked(asked);
+        ASSERT_TRUE(rToQ->writeControl(GroupBytes { rtmfpgroup::kSwarmPushRequest, asked }, -2, -2));
+        g.exchange();
+        ASSERT_EQ(qToR->pushWanted(index), c.residueAsked) << c.label;
+        if (c.fetchedFromIt) {
+            // Q says it has the fragment; R asks Q for it, and Q (which has
+            // not) stays silent.
+            RtmfpRangeSet one;
+            one.add(index);
+            GroupBytes availability;
+            ASSERT_TRUE(rtmfpgroup::writeAvailability(one, 0, availability));
+            ASSERT_TRUE(qToR->writeControl(availability, -2, -2));
+            g.exchange();
+            const uint64_t fetches = rSwarm->counters().fetchesSent;
+            g.advance(3000, 50);
+            ASSERT_GT(rSwarm->counters().fetchesSent, fetches) << c.label;
+            ASSERT_EQ(rToQ->pushAsked(), asked) << c.label;
+        }
+        const uint64_t duplicates = rSwarm->counters().duplicates;
+        ASSERT_TRUE(sendData(pToR, index)) << c.label;
+        g.exchange();
+        const auto stored = rSwarm->fragments().find(index);
+        ASSERT_TRUE(stored != rSwarm->fragments().end() && stored->second->hasData) << c.label;
+        ASSERT_TRUE(sendData(qToR, index)) << c.label;
+        g.exchange();
+        EXPECT_EQ(rSwarm->counters().duplicates, duplicates + 1) << c.label;
+        EXPECT_EQ(rToQ->pushAsked(), c.cleared ? uint8_t(asked & ~bit) : asked) << c.label;
+        EXPECT_EQ(qToR->pushWanted(index), c.residueAsked && !c.cleared) << c.label;
+        EXPECT_TRUE(qToR->pushWanted(index + 1)) << c.label;
+    }
+}
+
+// The publisher's own idle time (300 s): a quiet publisher closes its
+// links and, 900 s later, itself. One that publishes again before then
+// keeps its stream: its links come back, the receivers take what follows,
+// and it stays open as long as it publishes.
+TEST_F(GroupSwarmTest, AQuietPublisherClosesItsLinksThenItselfUnlessItPublishesAgain)
+{
+    for (bool resumes : { false, true }) {
+        SwarmGroup g(2783);
+        ASSERT_TRUE(g.ready());
+        GroupMediaPublisher* publisher = g.publish(0);
+        ASSERT_TRUE(publisher);
+        ASSERT_EQ(publisher->settings().idleTimeout, 300000u);
+        ASSERT_EQ(publisher->publish(u8("one"), 3), 1);
+        g.advance(295000, 1000);
+        EXPECT_EQ(publisher->pushOrder().size(), 7u) << resumes;
+        g.advance(10000, 1000);
+        EXPECT_TRUE(publisher->pushOrder().empty()) << resumes;
+        EXPECT_FALSE(publisher->closed()) << resumes;
+        EXPECT_EQ(g.members[0]->group->findSwarm(publisher->swarmId()), publisher) << resumes;
+        if (!resumes) {
+            g.advance(890000, 5000);
+            EXPECT_FALSE(publisher->closed());
+            g.advance(20000, 1000);
+            EXPECT_TRUE(publisher->closed());
+            EXPECT_EQ(g.members[0]->group->findSwarm(publisher->swarmId()), nullptr);
+            EXPECT_EQ(publisher->publish(u8("late"), 4), 0);
+            continue;
+        }
+        // A message a minute for 20 minutes, past the close the idle time
+        // had set.
+        std::string last;
+        for (int i = 1; i <= 20; ++i) {
+            last = "m" + std::to_string(i);
+            ASSERT_EQ(publisher->publish(u8(last), last.size()), 1) << "message " << i;
+            g.advance(60000, 1000);
+            EXPECT_EQ(publisher->pushOrder().size(), 7u) << "message " << i;
+        }
+        EXPECT_FALSE(publisher->closed());
+        for (size_t m = 1; m < 8; ++m) {
+            const Arrivals& a = g.members[m]->arrivals;
+            ASSERT_FALSE(a.deliveries.empty()) << "member " << m;
+            EXPECT_EQ(a.deliveries.back().bytes, last) << "member " << m;
+        }
+        // Quiet again: idle again, and closed 900 s after that.
+        g.advance(305000, 1000);
+        EXPECT_TRUE(publisher->pushOrder().empty());
+        g.advance(905000, 5000);
+        EXPECT_TRUE(publisher->closed());
     }
 }
 
