@@ -163,9 +163,7 @@ TEST(StageVideoStreamRun, AppendedH264WithAColourDescriptionShowsOnTheGlScreensA
                 const RgbPicture& b = software.frames[size_t(f)];
                 ASSERT_TRUE(a.error.empty()) << a.error;
                 ASSERT_EQ(a.rgb.size(), b.rgb.size());
-                int apart = 0;
-                for (size_t i = 0; i < a.rgb.size(); ++i)
-                    apart = std::max(apart, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+                const int apart = largestChannelDifference(a, b);
                 EXPECT_LE(apart, kTolerance) << "frame " << f;
                 worst = std::max(worst, apart);
             }
