@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreplayer::test {
@@ -67,12 +68,16 @@ int largestDifference(const RgbPicture& frame, const std::vector<uint8_t>& yuv, 
     return worst;
 }
 
-// The difference to the nearest of the pictures under 'c'.
-int nearestDifference(const RgbPicture& frame, const std::vector<::platform::test::ReferencePicture>& pictures, const Conversion& c)
+// The nearest of the pictures under 'c' and the difference to it.
+std::pair<int, int> nearestPicture(const RgbPicture& frame, const std::vector<::platform::test::ReferencePicture>& pictures,
+                                   const Conversion& c)
 {
-    int best = 999;
-    for (const ::platform::test::ReferencePicture& picture : pictures)
-        best = std::min(best, largestDifference(frame, picture.yuv, c));
+    std::pair<int, int> best { -1, 999 };
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const int apart = largestDifference(frame, pictures[i].yuv, c);
+        if (apart < best.second)
+            best = { int(i), apart };
+    }
     return best;
 }
 
@@ -127,24 +132,30 @@ TEST(StageVideoStreamRun, AppendedH264WithAColourDescriptionShowsOnTheGlScreensA
 
         const ScreenRun software = play(movie, dir, "cpu");
         ASSERT_EQ(software.output.status, 0) << software.output.text;
-        int shown = 0, largest = 0;
+        int shown = 0, largest = 0, first = -1, last = -1;
         for (int f = 0; f < kFrames; ++f) {
             const RgbPicture& frame = software.frames[size_t(f)];
             ASSERT_TRUE(frame.error.empty()) << frame.error;
-            const int apart = nearestDifference(frame, pictures, c.conversion);
+            const auto [index, apart] = nearestPicture(frame, pictures, c.conversion);
             if (apart > kTolerance) {
                 EXPECT_EQ(shown, 0) << "frame " << f << " shows no picture after the first (off by " << apart << ")";
                 continue;
             }
             ++shown;
             largest = std::max(largest, apart);
+            EXPECT_GE(index, last) << "frame " << f << " goes back";
+            if (first < 0)
+                first = index;
+            last = index;
             if (c.matrix) {
-                EXPECT_GT(nearestDifference(frame, pictures, kBt601Video), 3 * kTolerance)
+                EXPECT_GT(nearestPicture(frame, pictures, kBt601Video).second, 3 * kTolerance)
                     << "frame " << f << " converted as BT.601 video range";
             }
         }
         EXPECT_GE(shown, kFrames - 6) << software.output.text;
-        std::printf("%s cpu: %d frames show ffmpeg's pictures, within %d of the equations\n", c.name, shown, largest);
+        EXPECT_GE(last - first, shown / 2) << "the pictures go on";
+        std::printf("%s cpu: %d frames show ffmpeg's pictures %d to %d, within %d of the equations\n", c.name, shown, first, last,
+                    largest);
 
         for (const char* mode : { "direct", "gpu" }) {
             SCOPED_TRACE(mode);
