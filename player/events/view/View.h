@@ -297,8 +297,9 @@ public:
     void invalidateStageVideos() { m_stageVideosChanged = true; }
     render::SRECT mapViewport(const double viewport[4], bool visible) const;
     void detachPlane(int32_t position);
-    // A StageVideo's plane goes: the display list composites it no more.
-    void forgetPlane(const VideoPlane* plane) { m_videoPlanes.forget(plane); }
+    // A StageVideo's plane goes: the display list composites it no more and
+    // the display context lets go of it.
+    void forgetPlane(const VideoPlane* plane);
     StageVideoEntry* stageVideoAt(int32_t n) const;
     StageVideoEntry* findStageVideoFor(const SObject* node) const;
     StageVideoEntry* findStageVideoForPlane(const VideoPlane* plane) const;

@@ -180,6 +180,8 @@ render::SRECT View::mapViewport(const double viewport[4], bool visible) const
 
 void View::detachPlane(int32_t position) { m_videoPlanes.detach(displayContext(), position); }
 
+void View::forgetPlane(const VideoPlane* plane) { m_videoPlanes.forget(plane, displayContext()); }
+
 StageVideoEntry* View::stageVideoAt(int32_t n) const
 {
     StageVideoSource* source = stageVideoSource();

@@ -24,6 +24,9 @@ public:
 
     bool showFrame(const media::stream::DecodedFrame& frame) override;
     void streamGone() override { m_stream = nullptr; }
+    // A StageVideo is the platform's video plane: its streams take the
+    // platform path, whose decoder is the only one there is of H.264.
+    bool hardwarePlane() const override { return true; }
 
 private:
     StageVideoObject& m_owner;

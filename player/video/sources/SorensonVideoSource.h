@@ -50,7 +50,6 @@ public:
     {
         return decode(&node, data, length, true, decodeOnly);
     }
-    bool timelineKeyFrame(const uint8_t* data, size_t length) const override { return isKeyFrame(data, length); }
 
     int32_t decodedFrames() const { return m_decodedFrames; }
     bool hasDecoder() const { return m_decoder != nullptr; }

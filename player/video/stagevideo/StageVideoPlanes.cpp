@@ -114,14 +114,16 @@ void StageVideoPlanes::update(const std::vector<StageVideoEntry*>& entries, Vide
     m_attached = count;
 }
 
-void StageVideoPlanes::forget(const VideoPlane* plane)
+void StageVideoPlanes::forget(const VideoPlane* plane, VideoPlaneTarget* context)
 {
     if (!plane)
         return;
     if (plane == m_composited)
         m_composited = nullptr;
-    for (const VideoPlane* gone : { plane, plane->contextPlane() })
-        std::replace(m_taken.begin(), m_taken.end(), const_cast<VideoPlane*>(gone), static_cast<VideoPlane*>(nullptr));
+    const VideoPlane* offered = plane->contextPlane();
+    for (size_t position = 0; position < m_taken.size(); ++position)
+        if (m_taken[position] && (m_taken[position] == plane || m_taken[position] == offered))
+            detach(context, int32_t(position));
 }
 
 void StageVideoPlanes::clear(VideoPlaneTarget* context)

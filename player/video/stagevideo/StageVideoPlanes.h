@@ -78,9 +78,10 @@ public:
     void detach(VideoPlaneTarget* context, int32_t position);
 
     VideoPlane* compositedPlane() const { return m_composited; }
-    // A plane that goes is composited no more.
-    // So does the plane offered to the context in its place.
-    void forget(const VideoPlane* plane);
+    // A plane that goes is composited no more, and the positions where
+    // 'context' took it (or the plane offered in its place) are detached,
+    // so the context keeps no pointer to it until the next update.
+    void forget(const VideoPlane* plane, VideoPlaneTarget* context);
     int32_t attachedCount() const { return m_attached; }
     // By position, the planes the context took (null where it refused or
     // a position was detached since).

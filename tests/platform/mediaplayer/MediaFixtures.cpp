@@ -102,7 +102,7 @@ std::vector<ReferencePicture> referencePictures(const std::string& path, int32_t
         "frame=best_effort_timestamp_time", "-of", "csv=p=0", path });
     const std::string raw = path + ".yuv";
     if (!start.succeeded() || !times.succeeded()
-        || !run({ "ffmpeg", "-v", "error", "-nostdin", "-y", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", raw })) {
+        || !run({ "ffmpeg", "-v", "error", "-nostdin", "-y", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", raw })) {
         ADD_FAILURE() << "no reference pictures of " << path << ": " << start.output << times.output;
         return pictures;
     }

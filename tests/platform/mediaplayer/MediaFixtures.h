@@ -35,7 +35,9 @@ bool makeHls(const std::string& playlist, int32_t width, int32_t height, double 
 bool makeUnplayable(const std::string& path);
 
 MovieFacts probeMovie(const std::string& path);
-// Every picture of the first video track as ffmpeg decodes it (8-bit 4:2:0).
+// Every picture of the first video track as ffmpeg decodes it (8-bit 4:2:0,
+// the clips' own format): the samples as coded, a full-range clip's too
+// (naming the format again would have ffmpeg squeeze them into video range).
 std::vector<ReferencePicture> referencePictures(const std::string& path, int32_t width, int32_t height);
 // The reference picture due at 'ms': the last whose time is at or before it.
 const ReferencePicture* referenceAt(const std::vector<ReferencePicture>& pictures, double ms);

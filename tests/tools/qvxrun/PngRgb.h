@@ -3,7 +3,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,15 @@ inline RgbPicture readPngRgb(const std::string& path)
     picture.height = image.height;
     picture.rgb = std::move(rgb);
     return picture;
+}
+
+// The largest difference of a channel between two pictures of one size.
+inline int largestChannelDifference(const RgbPicture& a, const RgbPicture& b)
+{
+    int worst = 0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
+        worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return worst;
 }
 
 } // namespace coreplayer::test

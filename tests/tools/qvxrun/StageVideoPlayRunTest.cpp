@@ -229,9 +229,7 @@ TEST_F(StageVideoPlayRun, TheGlScreensShowTheStageVideoAsTheSoftwareRendererDoes
             ASSERT_TRUE(a.error.empty() && b.error.empty()) << a.error << b.error;
             ASSERT_EQ(a.width, b.width);
             ASSERT_EQ(a.height, b.height);
-            int worst = 0;
-            for (size_t i = 0; i < a.rgb.size(); ++i)
-                worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+            const int worst = largestChannelDifference(a, b);
             EXPECT_LE(worst, 2) << "frame " << f;
             largest = std::max(largest, worst);
             withPicture += closestPicture(b, pictures).second <= 2;
@@ -287,9 +285,7 @@ TEST_F(StageVideoPlayRun, TaggedMatricesAndRangesShowOnTheGlScreensAsInSoftware)
                 const RgbPicture& b = cpu.frames[f];
                 ASSERT_TRUE(a.error.empty() && b.error.empty()) << a.error << b.error;
                 ASSERT_EQ(a.rgb.size(), b.rgb.size());
-                int worst = 0;
-                for (size_t i = 0; i < a.rgb.size(); ++i)
-                    worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+                const int worst = largestChannelDifference(a, b);
                 EXPECT_LE(worst, 2) << "frame " << f;
                 largest = std::max(largest, worst);
             }

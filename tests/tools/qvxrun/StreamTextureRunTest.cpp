@@ -513,9 +513,7 @@ TEST(StageVideoStreamRun, AStageVideoShowsTheStreamsDecodedPicturesUnderEveryScr
             const RgbPicture& a = frames[size_t(f)];
             const RgbPicture& b = software[size_t(f)];
             ASSERT_EQ(a.rgb.size(), b.rgb.size());
-            int worst = 0;
-            for (size_t i = 0; i < a.rgb.size(); ++i)
-                worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+            const int worst = largestChannelDifference(a, b);
             EXPECT_LE(worst, kTolerance) << "frame " << f;
             largest = std::max(largest, worst);
         }

@@ -166,16 +166,27 @@ TEST(StageVideoPlanes, APlaneOfferedInAnothersPlaceIsTakenAndForgottenWithIt)
     EXPECT_EQ(forwarding.zOrder(), 1);
     EXPECT_EQ(forwarding.geometryUpdates(), 1);
 
-    planes.forget(&forwarding);
+    // The context lets go of the plane at once, not at the next update
+    // (the plane goes after this).
+    ASSERT_TRUE(context.detached.empty());
+    planes.forget(&forwarding, &context);
     EXPECT_EQ(planes.takenPlanes(), (std::vector<VideoPlane*> { &v.planes[0], nullptr, &v.planes[2] }));
+    EXPECT_EQ(context.detached, std::vector<int32_t> { 1 });
+    // A plane taken as itself goes the same way.
+    planes.forget(&v.planes[2], &context);
+    EXPECT_EQ(context.detached, (std::vector<int32_t> { 1, 2 }));
 
-    // Refused at position 0, the forwarding plane itself is composited.
+    // Refused at position 0, the forwarding plane itself is composited;
+    // forgetting it detaches nothing.
     std::swap(v.entries[0].depth, v.entries[1].depth);
     RecordingTarget refusing;
     StageVideoPlanes composited;
     composited.update(v.entries, &refusing, false, MatrixD {});
     EXPECT_EQ(refusing.offers[0], std::make_pair(0, &forwarding.output));
     EXPECT_EQ(composited.compositedPlane(), &forwarding);
+    composited.forget(&forwarding, &refusing);
+    EXPECT_EQ(composited.compositedPlane(), nullptr);
+    EXPECT_TRUE(refusing.detached.empty());
 }
 
 } // namespace
