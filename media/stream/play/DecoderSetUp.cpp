@@ -149,18 +149,33 @@ bool DecoderSetUp::detectFormats()
             m_audioFlags = kDefaultAudioFlags;
     }
     // 4.
-    m_audioFormat = m_audioFlags == kNoAudio ? kNoAudio : (m_audioFlags & 0xFFF0);
-    if (m_audioFlags != kNoAudio) {
-        m_audioRecord.sampleRate = kSampleRates[(m_audioFlags >> 2) & 3];
-        m_audioRecord.channelCount = (m_audioFlags & 1) ? 2 : 1;
-        m_audioRecord.bytesPerSample = (m_audioFlags & 2) ? 2 : 1;
-    }
+    commitAudioFlags(m_audioFlags);
     if (m_videoCodec != kNoVideo)
         m_videoRecord.codecId = m_videoCodec;
     // 5.
     const uint32_t bufferTime = m_queue.bufferTime();
     m_latencyTarget = bufferTime == 0 ? 0 : std::clamp(bufferTime > kLatencyMargin ? bufferTime - kLatencyMargin : 0, kLatencyLow, kLatencyHigh);
     return true;
+}
+
+uint32_t DecoderSetUp::sampleRateOf(int32_t flags) { return kSampleRates[(flags >> 2) & 3]; }
+
+void DecoderSetUp::commitAudioFlags(int32_t flags)
+{
+    m_audioFlags = flags;
+    m_audioFormat = flags == kNoAudio ? kNoAudio : (flags & 0xFFF0);
+    if (flags != kNoAudio) {
+        m_audioRecord.sampleRate = sampleRateOf(flags);
+        m_audioRecord.channelCount = (flags & 1) ? 2 : 1;
+        m_audioRecord.bytesPerSample = (flags & 2) ? 2 : 1;
+    }
+}
+
+void DecoderSetUp::setAudioOutput(uint32_t rate, uint8_t channels, uint8_t bytesPerSample)
+{
+    m_audioOutput.sampleRate = rate;
+    m_audioOutput.channelCount = channels;
+    m_audioOutput.bytesPerSample = bytesPerSample;
 }
 
 bool DecoderSetUp::formatsListed(const FormatLists& lists)

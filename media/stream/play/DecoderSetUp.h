@@ -17,6 +17,7 @@
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/decode/MediaSample.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -143,6 +144,13 @@ public:
     // The PCM the configured component hands out (its rate, channels and
     // bytes a sample).
     const MediaFormat& audioOutput() const { return m_audioOutput; }
+    // An audio format change the component adopted in place: the flags
+    // byte of the tags from now on (the format and its record follow).
+    void commitAudioFlags(int32_t flags);
+    // The PCM the component hands out after such a change.
+    void setAudioOutput(uint32_t rate, uint8_t channels, uint8_t bytesPerSample);
+    // The rate a KMX audio flags byte names (5512, 11025, 22050, 44100).
+    static uint32_t sampleRateOf(int32_t flags);
     uint32_t latencyTarget() const { return m_latencyTarget; }
     bool decodeOwnAudio() const { return m_decodeOwnAudio; }
     bool outputHeld() const { return m_outputHeld; }
@@ -176,8 +184,9 @@ private:
     MediaFormat m_audioRecord;
     MediaFormat m_audioOutput;
     int32_t m_videoCodec = kNoVideo;
-    int32_t m_audioFlags = kNoAudio;
-    int32_t m_audioFormat = kNoAudio;
+    // The feeder's thread changes them when a change is adopted in place.
+    std::atomic<int32_t> m_audioFlags {kNoAudio};
+    std::atomic<int32_t> m_audioFormat {kNoAudio};
     uint32_t m_latencyTarget = 0;
     std::vector<MediaSample*> m_pending;
     bool m_setupPending = true;

@@ -18,6 +18,7 @@ bool isCommand(const KmxTag& tag) { return tag.dataSize() >= 2 && (tag.data()[0]
 PlayingStream::PlayingStream(KmxTagQueue& queue, StreamPlayState& state, DecodingHost& host, StreamStatusTarget& status)
     : m_queue(queue), m_state(state), m_host(host), m_status(status), m_setUp(queue, state, host)
 {
+    m_sound.setFormatWait(&m_events.audioFormatWaiting());
 }
 
 PlayingStream::~PlayingStream()
@@ -49,6 +50,7 @@ void PlayingStream::dropComponent()
     releaseCurrent();
     m_setUp.stopDecoding();
     m_events.takeFailure();
+    m_events.audioFormatAdopted();
     m_setUp.requestSetUp();
     m_deliveredCodec = kNoVideo;
     m_rebuildRequested = false;
@@ -221,7 +223,11 @@ int PlayingStream::deliverTags()
                 if (track == KmxTag::kVideoTrack && head->dataSize() >= 1 && !isCommand(*head)
                     && head->codecId() != m_deliveredCodec && !adoptCodecChange(*component, *head))
                     return delivered;
-                if (track == KmxTag::kAudioTrack && isAudioFormatChange(*head)) {
+                const CodecChange audioChange = track == KmxTag::kAudioTrack && isAudioFormatChange(*head)
+                    ? adoptAudioChange(*component, *head) : CodecChange::kAdopted;
+                if (audioChange == CodecChange::kWait)
+                    return delivered;
+                if (audioChange == CodecChange::kRebuild) {
                     if (!m_rebuildRequested) {
                         // What the decoders hold back comes out, and once
                         // the channel played it all the rebuild may run.
@@ -332,6 +338,54 @@ void PlayingStream::requestRebuild(uint32_t at, bool forAudio)
     m_rebuildRequested = true;
 }
 
+PlayingStream::CodecChange PlayingStream::adoptAudioChange(MediaComponent& component, const KmxTag& head)
+{
+    const int32_t flags = head.data()[0];
+    const int32_t format = flags & 0xF0;
+    FormatLists lists;
+    component.describeFormats(&lists, nullptr);
+    const auto end = lists.audioFormats.begin() + std::min<size_t>(lists.audioCount, lists.audioFormats.size());
+    const bool listed = std::find(lists.audioFormats.begin(), end, format) != end;
+    // Whether the component adopts it in place (the decoder host does,
+    // unless the new format is AAC).
+    MediaFormat description = m_setUp.videoFormat();
+    description.codecId = m_setUp.videoCodec();
+    description.outputKind = format;
+    description.mediaKind = kMediaKindVideo;
+    if (!listed || !component.outputFormat(description, nullptr))
+        return CodecChange::kRebuild;
+    // The change goes ahead of the tag; the decoder lets out what it holds
+    // of the old format before it takes the new one.
+    MediaSample* change = MediaSample::marker(MediaSample::kAudioFormatChange, head.timestamp());
+    change->audioFormat = uint32_t(format);
+    change->codec = DecoderSetUp::sampleRateOf(flags);
+    change->channels = uint32_t((flags & 1) ? 2 : 1) | uint32_t((flags & 2) ? 2 : 1) << 8;
+    if (!component.submit(change, false)) {
+        change->release();
+        return CodecChange::kWait;
+    }
+    m_setUp.commitAudioFlags(flags);
+    ++m_audioChangesAdopted;
+    return CodecChange::kAdopted;
+}
+
+void PlayingStream::adoptAudioOutput()
+{
+    StreamFailureSink::AudioFormat format;
+    if (!m_events.takeAudioFormat(&format))
+        return;
+    m_setUp.setAudioOutput(format.rate, uint8_t(format.channels), uint8_t(format.bytesPerSample));
+    const int32_t channelFormat = StreamSoundChannel::channelFormatFor(format.rate, format.channels, format.bytesPerSample);
+    if (channelFormat >= 0) {
+        m_sound.adoptFormat(uint32_t(channelFormat));
+    } else if (m_sound.attached()) {
+        // A rate the mix does not play: the stream goes on as video only.
+        m_sound.detach();
+        dropAudio();
+    }
+    m_events.audioFormatAdopted();
+}
+
 bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& head)
 {
     const int32_t codec = head.codecId();
@@ -358,6 +412,8 @@ bool PlayingStream::frameStep(uint32_t now)
 {
     manageDirectAudio();
     m_directAudio.clockTick();
+    // The sound came to the new format of a change adopted in place.
+    adoptAudioOutput();
     // A codec the component cannot adopt: once the pictures before it are
     // due, it goes, and set-up starts again from the tag that carried the
     // change.
