@@ -16,6 +16,7 @@
 #include "media/stream/decode/MediaComponent.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/decode/MediaSample.h"
+#include "media/stream/play/SideAudioDecoder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,6 +41,10 @@ public:
     }
     // A new decoder host (one reference, the caller's), or null.
     virtual MediaComponent* makeDecoderHost() = 0;
+    // An audio decoder component of the stream's own, for a component
+    // that takes raw PCM but not the stream's sound format (one
+    // reference, the caller's), or null. By default the sound decoders'.
+    virtual MediaComponent* makeAudioDecoder();
     // A status notice of level "status".
     virtual void postStatus(const std::string& code) = 0;
     // The stream stops playing after a failure.
@@ -152,7 +157,14 @@ public:
     // The rate a KMX audio flags byte names (5512, 11025, 22050, 44100).
     static uint32_t sampleRateOf(int32_t flags);
     uint32_t latencyTarget() const { return m_latencyTarget; }
+    // The component takes raw PCM, which the stream's own audio decoder
+    // makes of its audio tags.
     bool decodeOwnAudio() const { return m_decodeOwnAudio; }
+    SideAudioDecoder& sideAudio() { return m_side; }
+    // The PCM of one audio tag, decoded by the stream's own decoder, joins
+    // the pending samples; false when that decoder refused it.
+    bool decodeSideAudio(const KmxTag& tag) { return m_side.decode(tag, m_pending); }
+    void endSideAudio() { m_side.endOfStream(m_pending); }
     bool outputHeld() const { return m_outputHeld; }
     // What must reach the component before any further tag; each sample
     // holds one reference, the list's.
@@ -192,6 +204,7 @@ private:
     bool m_setupPending = true;
     bool m_ended = false;
     bool m_decodeOwnAudio = false;
+    SideAudioDecoder m_side;
     bool m_outputHeld = false;
 };
 

@@ -191,6 +191,7 @@ int PlayingStream::deliverTags()
             return delivered;
         std::unique_ptr<KmxTag> data;
         std::unique_ptr<KmxTag> directAudio;
+        bool sideAudio = false;
         {
             std::unique_lock<std::recursive_mutex> directHold = m_setUp.lockDirect();
             std::lock_guard hold(m_queue.lock());
@@ -199,6 +200,12 @@ int PlayingStream::deliverTags()
                 // Everything went and no more comes: the decoders may let
                 // out what they hold back.
                 if (m_queue.endOfInput() && !m_endOfStreamSent) {
+                    // What the stream's own audio decoder holds back goes
+                    // ahead (the component's queue takes it in time).
+                    if (m_setUp.decodeOwnAudio()) {
+                        m_setUp.endSideAudio();
+                        m_setUp.submitPending(*component);
+                    }
                     component->endOfStream();
                     m_endOfStreamSent = true;
                 }
@@ -237,12 +244,20 @@ int PlayingStream::deliverTags()
                     requestRebuild(head->timestamp(), true);
                     return delivered;
                 }
-                // A copy goes; the tag itself stays at the head until the
-                // component took it, so a refused one is not lost.
-                MediaSample* sample = sampleOfTag(*head);
-                if (!component->submit(sample, false)) {
-                    sample->release();
-                    return delivered;
+                if (track == KmxTag::kAudioTrack && m_setUp.decodeOwnAudio()) {
+                    // Decoded here; its PCM reaches the component through
+                    // the pending samples, before any later tag.
+                    if (!m_setUp.decodeSideAudio(*head))
+                        return delivered;
+                    sideAudio = true;
+                } else {
+                    // A copy goes; the tag itself stays at the head until
+                    // the component took it, so a refused one is not lost.
+                    MediaSample* sample = sampleOfTag(*head);
+                    if (!component->submit(sample, false)) {
+                        sample->release();
+                        return delivered;
+                    }
                 }
                 m_host.recordDecodeInput(*head);
                 saveConfiguration(*head);
@@ -255,6 +270,8 @@ int PlayingStream::deliverTags()
         if (directAudio)
             m_directAudio.deliver(*directAudio, m_soundTransform);
         ++delivered;
+        if (sideAudio && !m_setUp.submitPending(*component))
+            return delivered;
     }
 }
 
@@ -340,6 +357,9 @@ void PlayingStream::requestRebuild(uint32_t at, bool forAudio)
 
 PlayingStream::CodecChange PlayingStream::adoptAudioChange(MediaComponent& component, const KmxTag& head)
 {
+    // The stream's own audio decoder was set up for one format.
+    if (m_setUp.decodeOwnAudio())
+        return CodecChange::kRebuild;
     const int32_t flags = head.data()[0];
     const int32_t format = flags & 0xF0;
     FormatLists lists;

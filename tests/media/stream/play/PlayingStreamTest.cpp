@@ -9,11 +9,14 @@
 
 #include "media/stream/play/PlayingStream.h"
 
+#include "media/sound/Mp3WholeDecode.h"
 #include "media/stream/decode/VideoDecoderHost.h"
 #include "platform/mediadecode/AvcDecoderComponent.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/media/stream/decode/MemorySurfaces.h"
+#include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/InlineStreamHost.h"
+#include "tests/media/stream/play/MixSoundOutput.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +242,50 @@ TEST(PlayingStream, AFirstDisplayOfTheOtherHardwareChoiceRestartsDecodingAtTheNe
 // the decoder host on its threads: libavcodec's decoder refuses them on the
 // host's video thread, no other entry takes the stream, and the step fails
 // the decoding: Play.Failed then Play.Stop once, no picture, no component.
+// A component that takes raw PCM audio alone, given a stream of lame's MP3
+// and pictures: set-up gives the stream its own audio decoder, each audio
+// tag is decoded there and its PCM reaches the component ahead of later
+// tags. The stream's channel (a mix over the file sink) hears the whole MP3
+// as the sound decoders decode it, its last frame let out at the end of
+// the input; every picture shows. Without that decoder the component
+// cannot be configured for MP3 and the play fails.
+TEST(PlayingStream, AComponentTakingRawPcmAloneGetsTheAudioDecodedByTheStreamsOwnDecoder)
+{
+    const std::vector<FileTag> audio = encodedAudioTags("side-audio", 1000, 44100, 2);
+    const Bytes mp3 = packetBytes(audio);
+    const std::vector<int16_t> whole = decodeWholeMp3(mp3.data(), mp3.size()).pcm;
+    ASSERT_GT(whole.size(), size_t(2 * 44100 * 9 / 10));
+    const std::vector<FileTag> video = encodedVideoTags("side-audio-pictures", 25);
+    MixOutput out(media::test::tempPath("side-audio.wav"));
+    StreamAudioClock clock;
+    Stream s(interleave(audio, video));
+    s.host.rawPcmOnly = true;
+    s.playing.setSoundOutput(&out, &clock, 20);
+    constexpr uint32_t kStepMs = 20;
+    for (int step = 0; step < 120; ++step) {
+        out.run.advanceMs(int32_t(kStepMs));
+        s.playing.frameStep(s.host.clock);
+        // The host's audio passes (one message each) as a player runs them.
+        if (MediaComponent* component = s.playing.setUp().component())
+            for (int pass = 0; pass < 16; ++pass)
+                static_cast<RawPcmComponent*>(component)->inner()->runAudioPass();
+        s.host.clock += kStepMs;
+        s.state.streamTime += kStepMs / 1000.0;
+    }
+    EXPECT_TRUE(s.lines("NetStream.Play.Failed").empty());
+    EXPECT_TRUE(s.playing.setUp().decodeOwnAudio());
+    const std::vector<int16_t> heard = out.heard();
+    // Past the first mixed block (1024 frames), which fades in.
+    const size_t from = 2 * 2048;
+    const long at = alignment(heard, whole, from);
+    ASSERT_GE(at, 0) << "the MP3 is not in the " << heard.size() << " samples heard";
+    EXPECT_EQ(differing(heard, whole, size_t(at), from, whole.size()), 0u);
+    std::vector<int32_t> times;
+    for (const FileTag& tag : video)
+        times.push_back(int32_t(tag.time));
+    EXPECT_EQ(s.display.shown, times);
+}
+
 TEST(PlayingStream, AFailureReportedOnTheHostsThreadsFailsTheDecodingOnce)
 {
     std::vector<FileTag> pictures;
