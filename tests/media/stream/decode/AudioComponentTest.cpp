@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace media::stream {
@@ -257,13 +258,16 @@ TEST(AudioMediaComponent, AFormatChangeWaitsUntilTheMp3sLastFrameIsOut)
     // The same format again changes nothing.
     EXPECT_TRUE(c->outputFormat(input, &out));
     EXPECT_TRUE(c->submit(MediaSample::marker(MediaSample::kAudioFormatChange, time), false));
-    input.outputKind = 0;
-    out.sampleRate = 22050;
-    out.channelCount = 1;
-    ASSERT_TRUE(c->outputFormat(input, &out));
-    EXPECT_EQ(c->code(), 32u);
-    EXPECT_EQ(out.sampleRate, 44100u);
-    EXPECT_EQ(out.channelCount, 2);
+    // Asks for 22.05 kHz mono PCM: the code, rate and channels the
+    // component then hands out.
+    const auto askForPcm = [&] {
+        input.outputKind = 0;
+        out.sampleRate = 22050;
+        out.channelCount = 1;
+        EXPECT_TRUE(c->outputFormat(input, &out));
+        return std::tuple {c->code(), out.sampleRate, int(out.channelCount)};
+    };
+    EXPECT_EQ(askForPcm(), std::tuple(32u, 44100u, 2)) << "the MP3's output until its last frame is out";
     EXPECT_FALSE(c->submit(MediaSample::marker(MediaSample::kAudioFormatChange, time), false));
     const Pulled last = pullAll(*c, 4096);
     pulled.bytes.insert(pulled.bytes.end(), last.bytes.begin(), last.bytes.end());
@@ -272,12 +276,7 @@ TEST(AudioMediaComponent, AFormatChangeWaitsUntilTheMp3sLastFrameIsOut)
     // The change made no end of the stream.
     EXPECT_EQ(sink.drainedAudio.load(), 0);
 
-    out.sampleRate = 22050;
-    out.channelCount = 1;
-    ASSERT_TRUE(c->outputFormat(input, &out));
-    EXPECT_EQ(c->code(), 0u);
-    EXPECT_EQ(out.sampleRate, 22050u);
-    EXPECT_EQ(out.channelCount, 1);
+    EXPECT_EQ(askForPcm(), std::tuple(0u, 22050u, 1));
     MediaSample* change = MediaSample::marker(MediaSample::kAudioFormatChange, time);
     ASSERT_TRUE(c->submit(change, false));
     const std::vector<uint8_t> pcm = randomBytes(882, 5);
