@@ -2,10 +2,11 @@
 // real tag queue, decoded by the real decoder host driven inline: notices
 // before pictures, the completion of a seek or a step with its target in
 // the description, a size change posted once, the first display alone
-// showing pictures, a tag the component refuses staying queued, and a first
-// display of the other hardware choice restarting decoding at the next
-// keyframe, and a failure the decoder host's threads report failing the
-// decoding once (also run under the thread sanitizer).
+// showing pictures, a tag the component refuses staying queued (a command
+// frame too), a first display of the other hardware choice restarting
+// decoding at the next keyframe, a component taking raw PCM alone fed by
+// the stream's own audio decoder, and a failure the decoder host's threads
+// report failing the decoding once (also run under the thread sanitizer).
 
 #include "media/stream/play/PlayingStream.h"
 
@@ -170,6 +171,39 @@ TEST(PlayingStream, OnlyTheFirstDisplayShowsAndARefusedTagStaysQueued)
     EXPECT_EQ(held.queue.head(KmxTag::kVideoTrack)->timestamp(), clip[clip.size() - left].time) << "the refused tag is still the head";
     EXPECT_EQ(held.playing.deliverTags(), 0) << "refused again while the host is full";
     EXPECT_EQ(held.queue.trackCount(KmxTag::kVideoTrack), left);
+}
+
+// A video command frame (a seek command, frame type 5) that is the last
+// video tag and comes when the host is full is refused like any tag: it
+// stays at the head of its queue, however often it is offered, and goes
+// once the host has room; nothing after it is lost and no picture is
+// left out.
+TEST(PlayingStream, ARefusedCommandFrameStaysAtTheHeadOfItsQueue)
+{
+    // 18 pictures span 680 ms: the host's queue (a latency target of 650
+    // ms) takes them all and then refuses the command at 720 ms.
+    std::vector<FileTag> clip = encodedVideoTags("command-frame", 18);
+    const uint32_t commandTime = clip.back().time + 40;
+    clip.push_back(FileTag {9, commandTime, 0, {0x52, 0x00}});
+    Stream s(clip);
+    // Set-up only: the feeder's first pass, no decoding yet.
+    ASSERT_TRUE(s.playing.setUp().readyToDecode());
+    s.playing.setUp().setUpDecoding();
+    ASSERT_NE(s.playing.setUp().component(), nullptr);
+    EXPECT_EQ(s.playing.deliverTags(), 18);
+    for (int offer = 0; offer < 3; ++offer) {
+        EXPECT_EQ(s.playing.deliverTags(), 0);
+        ASSERT_EQ(s.queue.trackCount(KmxTag::kVideoTrack), 1u);
+        ASSERT_NE(s.queue.head(KmxTag::kVideoTrack), nullptr);
+        EXPECT_EQ(s.queue.head(KmxTag::kVideoTrack)->timestamp(), commandTime);
+    }
+    s.run(40, 40, [&] { return s.queue.trackCount(KmxTag::kVideoTrack) == 0 && s.display.shown.size() >= 18; });
+    EXPECT_EQ(s.queue.trackCount(KmxTag::kVideoTrack), 0u) << "the command went once the host had room";
+    EXPECT_TRUE(s.lines("NetStream.Play.Failed").empty());
+    std::vector<int32_t> times;
+    for (size_t i = 0; i < 18; ++i)
+        times.push_back(int32_t(clip[i].time));
+    EXPECT_EQ(s.display.shown, times);
 }
 
 // A first display whose hardware choice differs from the one the component
