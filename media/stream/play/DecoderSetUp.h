@@ -15,11 +15,13 @@
 #include "media/stream/buffer/StreamPlayState.h"
 #include "media/stream/decode/MediaComponent.h"
 #include "media/stream/decode/MediaFormat.h"
+#include "media/sound/decoders/SoundDecoder.h"
 #include "media/stream/decode/MediaSample.h"
 #include "media/stream/play/SideAudioDecoder.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,10 @@ public:
     virtual void stopDelivery() { }
     // The player's clock in ms (when tags entered the direct queue).
     virtual uint32_t playerTime() const { return 0; }
+    // The decoders of codes the sound engine has none of (AAC) for the
+    // direct audio player; empty when there are none. Called on the
+    // player thread, the result on any.
+    virtual std::function<std::unique_ptr<SoundDecoder>(uint32_t code)> soundDecoders() { return {}; }
 
 protected:
     ~DecodingHost() = default;

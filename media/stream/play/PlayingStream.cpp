@@ -139,7 +139,7 @@ void PlayingStream::manageDirectAudio()
     const bool want = m_setUp.directMode() && m_soundOutput && !keepBuffered;
     {
         std::lock_guard delivery(m_deliveryLock);
-        if (!m_directAudio.manage(want, want ? m_soundOutput->soundHost() : nullptr))
+        if (!m_directAudio.manage(want, want ? m_soundOutput->soundHost() : nullptr, want ? m_host.soundDecoders() : nullptr))
             return;
         if (want) {
             m_sound.detach();
