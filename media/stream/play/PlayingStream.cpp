@@ -385,7 +385,6 @@ PlayingStream::CodecChange PlayingStream::adoptAudioChange(MediaComponent& compo
         return CodecChange::kWait;
     }
     m_setUp.commitAudioFlags(flags);
-    ++m_audioChangesAdopted;
     return CodecChange::kAdopted;
 }
 

@@ -104,8 +104,6 @@ public:
     // The video codec the component is being fed.
     int32_t deliveredCodec() const { return m_deliveredCodec; }
     int rebuilds() const { return m_rebuilds; }
-    // Audio format changes the component took in place.
-    int audioChangesAdopted() const { return m_audioChangesAdopted; }
     // Restarts for a new hardware choice.
     int restarts() const { return m_restarts; }
 
@@ -199,7 +197,6 @@ private:
     // the audio before the change has all been played.
     std::atomic<int32_t> m_starvedAtChange {0};
     int m_rebuilds = 0;
-    std::atomic<int> m_audioChangesAdopted {0};
     int m_restarts = 0;
     std::unique_ptr<KmxTag> m_savedAvcConfig;
     std::unique_ptr<KmxTag> m_savedAacConfig;
