@@ -88,8 +88,10 @@ uint32_t AudioStreamPlayer::nowMs()
 AudioStreamPlayer::AudioStreamPlayer(const Options& options)
     : m_options(options)
     , m_live(!options.lowLatency)
-    , m_voiceDecoders([player = options.player](uint32_t code) {
-        std::unique_ptr<SoundDecoder> d = player ? player->createSoundDecoder(code) : nullptr;
+    , m_voiceDecoders([this](uint32_t code) {
+        std::unique_ptr<SoundDecoder> d = m_decoders ? m_decoders(code) : nullptr;
+        if (!d && m_options.player)
+            d = m_options.player->createSoundDecoder(code);
         return d ? std::move(d) : SoundDecoder::create(code);
     })
 {
@@ -147,8 +149,10 @@ int32_t AudioStreamPlayer::samplesPerTag(uint32_t formatByte, int32_t dataLength
     case SoundCodec::Adpcm:
         return 2048 >> shift;
     case SoundCodec::Mp3:
-    case SoundCodec::Aac:
         return m_def.sampleCount > 0 ? m_def.sampleCount : 1152;
+    case SoundCodec::Aac:
+        // An AAC frame: 1024 samples.
+        return m_def.sampleCount > 0 ? m_def.sampleCount : 1024;
     case SoundCodec::Nellymoser16k:
     case SoundCodec::Nellymoser8k:
     case SoundCodec::Nellymoser: {
@@ -300,7 +304,9 @@ SoundDecoder* AudioStreamPlayer::decoder()
 {
     if (!m_decoder) {
         const uint32_t code = m_def.format & SoundFormat::kCodecMask;
-        if (m_options.player)
+        if (m_decoders)
+            m_decoder = m_decoders(code);
+        if (!m_decoder && m_options.player)
             m_decoder = m_options.player->createSoundDecoder(code);
         if (!m_decoder)
             m_decoder = SoundDecoder::create(code);
@@ -403,6 +409,13 @@ void AudioStreamPlayer::runOutputStep(OutputStep step)
     }
 }
 
+namespace {
+
+// The AAC packet type of a configuration (the first byte after the flags).
+constexpr uint8_t kAacConfigurationPacket = 0;
+
+} // namespace
+
 int32_t AudioStreamPlayer::receiveTag(const StreamAudioTag& given, SoundTransformNode* node, const SoundXform* transform)
 {
     // A transform given wins over the one the tag carries; the data never includes it.
@@ -486,6 +499,19 @@ int32_t AudioStreamPlayer::receiveTag(const StreamAudioTag& given, SoundTransfor
             if (!m_live && convertVoice(data, length, tag.payload[0])) {
                 data = m_convertedTag.data() + 1;
                 length = int32_t(m_convertedTag.size()) - 1;
+            }
+            if (voice && codec() == SoundCodec::Aac && length >= 1 && data[0] == kAacConfigurationPacket) {
+                // The configuration opens the decoder now: it is no audio
+                // of its own, and in the jitter buffer it would take the
+                // place of the first packet, of the same time.
+                if (SoundDecoder* d = decoder()) {
+                    m_def.data = data;
+                    m_def.dataLength = length;
+                    d->start(&m_def, 1, 0);
+                    m_def.data = nullptr;
+                    m_def.dataLength = 0;
+                }
+                return 0;
             }
             m_estimator.record(tag.timestamp, m_samplesPerTag * 1000.0 / rateFor(m_def.format), nowMs());
             if (voice) {
@@ -648,8 +674,12 @@ int32_t AudioStreamPlayer::pullVoiceFrame(platform::StreamAudioFrame* frame)
         frameSamples = 80;
         break;
     case SoundCodec::Mp3:
-    case SoundCodec::Aac:
         frameSamples = rate / 50;
+        break;
+    case SoundCodec::Aac:
+        // A whole AAC frame a pull: each packet is taken once, in order
+        // (its output rests on the frame before it).
+        frameSamples = m_samplesPerTag;
         break;
     case SoundCodec::Speex:
         frameSamples = 320;

@@ -89,8 +89,12 @@ public:
         // Registers the player while it lives; may be null.
         SpeakerManager* speakers = nullptr;
     };
+    using DecoderMaker = std::function<std::unique_ptr<SoundDecoder>(uint32_t code)>;
 
     explicit AudioStreamPlayer(const Options& options);
+    // Decoders of codes the sound engine has none of (AAC), asked before
+    // the player's hook; given before the first tag.
+    void setDecoders(DecoderMaker decoders) { m_decoders = std::move(decoders); }
     ~AudioStreamPlayer();
     AudioStreamPlayer(const AudioStreamPlayer&) = delete;
     AudioStreamPlayer& operator=(const AudioStreamPlayer&) = delete;
@@ -182,6 +186,7 @@ private:
     bool m_speedConverter = false;
     int32_t m_lastSpeed = 0;
     SampleDropper m_adjuster;
+    DecoderMaker m_decoders;
     SoundDecoderCache m_voiceDecoders;
     std::vector<int16_t> m_converted;
     std::vector<uint8_t> m_convertedTag;

@@ -716,6 +716,7 @@ private:
     // and its notices as info objects to the stream's status delivery.
     void dispatchDataTag(std::unique_ptr<KmxTag> tag) override;
     MediaComponent* makeDecoderHost() override;
+    std::function<std::unique_ptr<SoundDecoder>(uint32_t code)> soundDecoders() override;
     PlatformDecoderProvider* decoderProvider() override;
     void postStatus(const std::string& code) override;
     FrameAllocator* frameAllocator() override { return &m_frames; }

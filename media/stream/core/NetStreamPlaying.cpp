@@ -213,6 +213,14 @@ MediaComponent* NetStreamCore::makeDecoderHost()
     return new VideoDecoderHost(this, audio, m_decodingThreads ? VideoDecoderHost::Threading::Threads : VideoDecoderHost::Threading::Inline);
 }
 
+std::function<std::unique_ptr<SoundDecoder>(uint32_t code)> NetStreamCore::soundDecoders()
+{
+    StreamDecoderSource* decoders = m_connection ? m_connection->decoders() : nullptr;
+    if (!decoders)
+        return {};
+    return [decoders](uint32_t code) { return decoders->makeSoundDecoder(code); };
+}
+
 PlatformDecoderProvider* NetStreamCore::decoderProvider()
 {
     StreamDecoderSource* decoders = m_connection ? m_connection->decoders() : nullptr;

@@ -27,6 +27,8 @@ struct AudioOutputShape {
     uint32_t rate = 0;
     uint8_t channels = 0;
     uint8_t bytesPerSample = 0;
+
+    bool operator==(const AudioOutputShape&) const = default;
 };
 
 uint32_t formatFlagsFor(uint32_t rate, uint32_t channels, uint32_t bytesPerSample);

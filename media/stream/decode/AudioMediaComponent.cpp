@@ -68,6 +68,8 @@ bool AudioMediaComponent::configure(const MediaFormat& input, MediaFormat* outpu
     if (output) {
         m_shape = {output->sampleRate, output->channelCount, output->bytesPerSample};
     }
+    m_requested = m_shape;
+    m_awaitingFormat = false;
     setUp();
     m_outputValid = true;
     if (output) {
@@ -134,7 +136,10 @@ bool AudioMediaComponent::submit(MediaSample* sample, bool)
     if (m_pending || !m_decoder || !sample)
         return false;
     if (sample->kind == MediaSample::kAudioFormatChange) {
-        // outputFormat has already followed the change.
+        // outputFormat has followed the change, unless the old format's
+        // last samples are still coming out.
+        if (m_awaitingFormat)
+            return false;
         sample->release();
         return true;
     }
@@ -274,30 +279,51 @@ void AudioMediaComponent::resetOutput(int32_t)
     m_readPosition = 0;
 }
 
-void AudioMediaComponent::endOfStream()
+bool AudioMediaComponent::holdsOutput() const
 {
     // An MP3 decoder lets a frame out once the next frame's header is
-    // there: at the end of the stream the end guard lets the last one out,
-    // on the next pulls (then nothing is pending again).
+    // there: until its end guard went, it holds the last one back.
+    return m_decoder && (m_pending || (m_code == kSoundMp3 && !m_reset && m_def.samplesPerBlock != 0));
+}
+
+void AudioMediaComponent::letOutHeldFrame()
+{
+    // The end guard lets the MP3's last frame out on the next pulls (then
+    // nothing is pending again).
     if (m_code == kSoundMp3 && m_decoder && !m_reset) {
         m_def.samplesPerBlock = 0;
         m_pending = true;
     }
+}
+
+void AudioMediaComponent::endOfStream()
+{
+    letOutHeldFrame();
     if (m_input.eventSink)
         m_input.eventSink->drained(MediaEventSink::kDrainedAudio);
 }
 
 bool AudioMediaComponent::outputFormat(const MediaFormat& input, MediaFormat* output)
 {
-    // The sound decoders take no new configuration mid-stream: a change of
-    // code sets up afresh, anything else keeps the current output.
-    if (m_decoder && uint32_t(input.outputKind) == m_code) {
+    const auto current = [&] {
         if (output) {
             output->sampleRate = m_shape.rate;
             output->channelCount = m_shape.channels;
             output->bytesPerSample = m_shape.bytesPerSample;
         }
         return true;
+    };
+    // The sound decoders take no new configuration mid-stream: the same
+    // code and shape keep the current output; anything else sets up
+    // afresh, once what the old format holds has come out (the format
+    // change waits for that: submit refuses it meanwhile).
+    const AudioOutputShape asked = output ? AudioOutputShape {output->sampleRate, output->channelCount, output->bytesPerSample} : m_requested;
+    if (m_decoder && uint32_t(input.outputKind) == m_code && asked == m_requested)
+        return current();
+    if (holdsOutput()) {
+        letOutHeldFrame();
+        m_awaitingFormat = true;
+        return current();
     }
     releaseHeld();
     m_pending = false;

@@ -65,6 +65,9 @@ private:
     bool pullBlock(PcmRequest* request);
     bool pullStream(PcmRequest* request);
     bool heldStillInUse() const;
+    // The decoder still has samples of the current format to hand out.
+    bool holdsOutput() const;
+    void letOutHeldFrame();
 
     DecoderHook m_hook;
     SoundDecoderCache m_cache;
@@ -76,6 +79,10 @@ private:
     MediaFormat m_input;
     uint32_t m_code = 0;
     AudioOutputShape m_shape;
+    // The output asked for at the last configure, before set-up adjusted it.
+    AudioOutputShape m_requested;
+    // A new format waits until the current one's last samples are out.
+    bool m_awaitingFormat = false;
     bool m_outputValid = false;
     bool m_speech = false;
     MediaSample* m_held = nullptr;

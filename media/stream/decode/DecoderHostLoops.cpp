@@ -127,16 +127,19 @@ bool VideoDecoderHost::audioPass()
         m_output.sampleRate = message->codec;
         m_output.channelCount = uint8_t(message->channels & 0xFF);
         m_output.bytesPerSample = uint8_t(message->channels >> 8 & 0xFF);
-        const PcmFormat format { m_output.sampleRate, m_output.channelCount, m_output.bytesPerSample };
         if (m_audioFormat != kNoAudio) {
             MediaFormat description = m_description;
             description.codecId = kNoVideo;
             description.outputKind = m_audioFormat;
             m_audio->outputFormat(description, &m_output);
         }
+        // Refused while the decoder still lets out the old format's last
+        // samples: the next pass pulls them ahead of the format entry.
         if (!m_audio->submit(message, false))
             return idle;
         m_audioHeld = nullptr;
+        // What the decoder now hands out (the speech codecs' own rates).
+        const PcmFormat format { m_output.sampleRate, m_output.channelCount, m_output.bytesPerSample };
         uint8_t* space = nullptr;
         m_pcm->acquire(&space);
         m_pcm->commitFormat(time, format);

@@ -161,7 +161,7 @@ uint32_t PcmBufferQueue::read(uint8_t* destination, uint32_t length, int32_t* ti
         PcmFormat format;
         std::memcpy(&format, first->data, sizeof format);
         if (m_owner)
-            m_owner->audioFormatChanged(int32_t(format.sampleRate), format.channels, first->time);
+            m_owner->audioFormatChanged(int32_t(format.sampleRate), int32_t(format.channels) | int32_t(format.bytesPerSample) << 8, first->time);
         m_filled.erase(m_filled.begin());
         toFreeList(first);
         // A format that gives no bytes per second keeps the rate it had.

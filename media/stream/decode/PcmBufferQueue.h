@@ -7,7 +7,9 @@
 // The writer acquires a buffer, fills it and commits it as data, a gap or
 // a format; the reader reads bytes with the time of their first byte. A
 // format entry reaches the owner (its audioFormatChanged, with the rate,
-// the channel count and the entry's time) when the reader comes to it.
+// the channel count with the bytes a sample above it (count | bytes << 8,
+// the word a format-change sample carries) and the entry's time) when the
+// reader comes to it; that read hands out nothing.
 
 #include <cstdint>
 #include <mutex>

@@ -22,7 +22,8 @@ int32_t StreamAudioSource::bytesPerFrame(uint32_t channelFormat)
 int32_t StreamAudioSource::decode(int16_t* out, int32_t frames, int32_t)
 {
     m_lastEmpty = true;
-    if (!m_component || !out || frames <= 0 || m_paused || m_resyncPending)
+    const auto waiting = [this] { return m_formatWait && m_formatWait->load(); };
+    if (!m_component || !out || frames <= 0 || m_paused || m_resyncPending || waiting())
         return 0;
     const int32_t frameBytes = bytesPerFrame(m_channelFormat);
     PcmRequest request {reinterpret_cast<uint8_t*>(out), uint32_t(frames) * uint32_t(frameBytes), 0, 0};
@@ -32,7 +33,8 @@ int32_t StreamAudioSource::decode(int16_t* out, int32_t frames, int32_t)
         m_newest = request.timestamp;
     if (written > 0 && m_clock && m_played)
         m_clock->handed(written, m_channelFormat, m_newest, *m_played);
-    if (written == 0 && m_newest != 0)
+    // A pull that came to a new format is not the source running dry.
+    if (written == 0 && m_newest != 0 && !waiting())
         ++m_starved;
     m_lastEmpty = written == 0;
     return written;

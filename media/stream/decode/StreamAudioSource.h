@@ -3,7 +3,8 @@
 // pulls decoded PCM from the stream's media component (its decoder host)
 // and counts what it hands into the stream's audio clock, so the audio
 // played drives the stream's time. It gives nothing while the stream is
-// paused or a clock resync is pending.
+// paused, a clock resync is pending or a new format it came to waits to be
+// adopted.
 
 #include "media/sound/decoders/SoundDecoder.h"
 
@@ -28,6 +29,11 @@ public:
 
     void setPaused(bool paused) { m_paused = paused; }
     void setResyncPending(bool pending) { m_resyncPending = pending; }
+    // While '*waiting' is set (a new output format was reached and the
+    // stream has not adopted it yet) nothing is pulled. Not owned.
+    void setFormatWait(const std::atomic<bool>* waiting) { m_formatWait = waiting; }
+    // The PCM now comes in this format (under the lock the mix pulls in).
+    void setChannelFormat(uint32_t channelFormat) { m_channelFormat = channelFormat; }
     // Timestamp of the newest decoded audio (0: none yet).
     int64_t newestAudioDecoded() const { return m_newest; }
     // Pulls that came back empty after audio had flowed.
@@ -44,6 +50,7 @@ private:
     uint32_t* m_played;
     std::atomic<bool> m_paused {false};
     std::atomic<bool> m_resyncPending {false};
+    const std::atomic<bool>* m_formatWait = nullptr;
     int64_t m_newest = 0;
     int32_t m_starved = 0;
     bool m_lastEmpty = false;

@@ -1,5 +1,7 @@
 #include "media/stream/play/DecoderSetUp.h"
 
+#include "media/stream/decode/AudioMediaComponent.h"
+
 
 #include <algorithm>
 #include <mutex>
@@ -28,6 +30,8 @@ bool listed(const std::vector<int32_t>& list, uint32_t count, int32_t value)
 }
 
 }
+
+MediaComponent* DecodingHost::makeAudioDecoder() { return AudioMediaComponent::make(nullptr); }
 
 DecoderSetUp::DecoderSetUp(KmxTagQueue& queue, StreamPlayState& state, DecodingHost& host)
     : m_queue(queue), m_state(state), m_host(host)
@@ -149,18 +153,33 @@ bool DecoderSetUp::detectFormats()
             m_audioFlags = kDefaultAudioFlags;
     }
     // 4.
-    m_audioFormat = m_audioFlags == kNoAudio ? kNoAudio : (m_audioFlags & 0xFFF0);
-    if (m_audioFlags != kNoAudio) {
-        m_audioRecord.sampleRate = kSampleRates[(m_audioFlags >> 2) & 3];
-        m_audioRecord.channelCount = (m_audioFlags & 1) ? 2 : 1;
-        m_audioRecord.bytesPerSample = (m_audioFlags & 2) ? 2 : 1;
-    }
+    commitAudioFlags(m_audioFlags);
     if (m_videoCodec != kNoVideo)
         m_videoRecord.codecId = m_videoCodec;
     // 5.
     const uint32_t bufferTime = m_queue.bufferTime();
     m_latencyTarget = bufferTime == 0 ? 0 : std::clamp(bufferTime > kLatencyMargin ? bufferTime - kLatencyMargin : 0, kLatencyLow, kLatencyHigh);
     return true;
+}
+
+uint32_t DecoderSetUp::sampleRateOf(int32_t flags) { return kSampleRates[(flags >> 2) & 3]; }
+
+void DecoderSetUp::commitAudioFlags(int32_t flags)
+{
+    m_audioFlags = flags;
+    m_audioFormat = flags == kNoAudio ? kNoAudio : (flags & 0xFFF0);
+    if (flags != kNoAudio) {
+        m_audioRecord.sampleRate = sampleRateOf(flags);
+        m_audioRecord.channelCount = (flags & 1) ? 2 : 1;
+        m_audioRecord.bytesPerSample = (flags & 2) ? 2 : 1;
+    }
+}
+
+void DecoderSetUp::setAudioOutput(uint32_t rate, uint8_t channels, uint8_t bytesPerSample)
+{
+    m_audioOutput.sampleRate = rate;
+    m_audioOutput.channelCount = channels;
+    m_audioOutput.bytesPerSample = bytesPerSample;
 }
 
 bool DecoderSetUp::formatsListed(const FormatLists& lists)
@@ -179,6 +198,8 @@ void DecoderSetUp::releaseComponent()
         m_component->release();
         m_component = nullptr;
     }
+    m_side.release();
+    m_decodeOwnAudio = false;
     m_decodeMode = kNotDecoding;
     m_outputHeld = false;
 }
@@ -232,20 +253,28 @@ void DecoderSetUp::setUpDecoding()
         // The placeholder: its configure refuses.
         m_component = new MediaComponent();
     }
-    // The stream's own audio decoder is not there yet: the host decodes
-    // what it lists or nothing.
-    m_decodeOwnAudio = false;
+    // 7. A component that takes raw PCM but not the stream's format gets
+    // it from the stream's own decoder, in the shape that decoder hands out.
+    MediaFormat output = m_audioRecord;
+    if (m_decodeOwnAudio) {
+        MediaFormat input;
+        input.codecId = kNoVideo;
+        input.outputKind = m_audioFormat;
+        input.mediaKind = kMediaKindVideo;
+        m_decodeOwnAudio = m_side.start(m_host.makeAudioDecoder(), input, &output);
+        if (!m_decodeOwnAudio)
+            output = m_audioRecord;
+    }
     // 8.
     MediaFormat description = m_videoRecord;
     description.codecId = m_videoCodec;
-    description.outputKind = m_audioFormat;
+    description.outputKind = m_decodeOwnAudio ? kRawPcm : int32_t(m_audioFormat);
     description.mediaKind = kMediaKindVideo;
     description.maxQueueSpan = int32_t(m_latencyTarget);
     description.eventSink = m_host.eventSink();
     description.allocator = m_host.frameAllocator();
     description.decoderProvider = m_host.decoderProvider();
     description.softwareOnly = hardware ? 0 : 1;
-    MediaFormat output = m_audioRecord;
     bool configured = m_component->configure(description, &output);
     if (!configured && m_decodeMode == kHostWithPlatform) {
         m_decodeMode = kHostDecoding;

@@ -15,9 +15,13 @@
 #include "media/stream/buffer/StreamPlayState.h"
 #include "media/stream/decode/MediaComponent.h"
 #include "media/stream/decode/MediaFormat.h"
+#include "media/sound/decoders/SoundDecoder.h"
 #include "media/stream/decode/MediaSample.h"
+#include "media/stream/play/SideAudioDecoder.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +43,10 @@ public:
     }
     // A new decoder host (one reference, the caller's), or null.
     virtual MediaComponent* makeDecoderHost() = 0;
+    // An audio decoder component of the stream's own, for a component
+    // that takes raw PCM but not the stream's sound format (one
+    // reference, the caller's), or null. By default the sound decoders'.
+    virtual MediaComponent* makeAudioDecoder();
     // A status notice of level "status".
     virtual void postStatus(const std::string& code) = 0;
     // The stream stops playing after a failure.
@@ -55,6 +63,10 @@ public:
     virtual void stopDelivery() { }
     // The player's clock in ms (when tags entered the direct queue).
     virtual uint32_t playerTime() const { return 0; }
+    // The decoders of codes the sound engine has none of (AAC) for the
+    // direct audio player; empty when there are none. Called on the
+    // player thread, the result on any.
+    virtual std::function<std::unique_ptr<SoundDecoder>(uint32_t code)> soundDecoders() { return {}; }
 
 protected:
     ~DecodingHost() = default;
@@ -143,8 +155,22 @@ public:
     // The PCM the configured component hands out (its rate, channels and
     // bytes a sample).
     const MediaFormat& audioOutput() const { return m_audioOutput; }
+    // An audio format change the component adopted in place: the flags
+    // byte of the tags from now on (the format and its record follow).
+    void commitAudioFlags(int32_t flags);
+    // The PCM the component hands out after such a change.
+    void setAudioOutput(uint32_t rate, uint8_t channels, uint8_t bytesPerSample);
+    // The rate a KMX audio flags byte names (5512, 11025, 22050, 44100).
+    static uint32_t sampleRateOf(int32_t flags);
     uint32_t latencyTarget() const { return m_latencyTarget; }
+    // The component takes raw PCM, which the stream's own audio decoder
+    // makes of its audio tags.
     bool decodeOwnAudio() const { return m_decodeOwnAudio; }
+    SideAudioDecoder& sideAudio() { return m_side; }
+    // The PCM of one audio tag, decoded by the stream's own decoder, joins
+    // the pending samples; false when that decoder refused it.
+    bool decodeSideAudio(const KmxTag& tag) { return m_side.decode(tag, m_pending); }
+    void endSideAudio() { m_side.endOfStream(m_pending); }
     bool outputHeld() const { return m_outputHeld; }
     // What must reach the component before any further tag; each sample
     // holds one reference, the list's.
@@ -176,13 +202,15 @@ private:
     MediaFormat m_audioRecord;
     MediaFormat m_audioOutput;
     int32_t m_videoCodec = kNoVideo;
-    int32_t m_audioFlags = kNoAudio;
-    int32_t m_audioFormat = kNoAudio;
+    // The feeder's thread changes them when a change is adopted in place.
+    std::atomic<int32_t> m_audioFlags {kNoAudio};
+    std::atomic<int32_t> m_audioFormat {kNoAudio};
     uint32_t m_latencyTarget = 0;
     std::vector<MediaSample*> m_pending;
     bool m_setupPending = true;
     bool m_ended = false;
     bool m_decodeOwnAudio = false;
+    SideAudioDecoder m_side;
     bool m_outputHeld = false;
 };
 

@@ -8,7 +8,7 @@ namespace media::stream {
 DirectStreamAudio::DirectStreamAudio() = default;
 DirectStreamAudio::~DirectStreamAudio() = default;
 
-bool DirectStreamAudio::manage(bool on, SoundChannelHost* host)
+bool DirectStreamAudio::manage(bool on, SoundChannelHost* host, std::function<std::unique_ptr<SoundDecoder>(uint32_t)> decoders)
 {
     if (on == active())
         return false;
@@ -22,6 +22,7 @@ bool DirectStreamAudio::manage(bool on, SoundChannelHost* host)
     // player's jitter buffer.
     options.lowLatency = false;
     m_player = std::make_unique<AudioStreamPlayer>(options);
+    m_player->setDecoders(std::move(decoders));
     m_delivered = 0;
     return true;
 }

@@ -13,12 +13,14 @@
 #include "media/sound/SoundXform.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace media {
 class AudioStreamPlayer;
 class SoundChannelHost;
+class SoundDecoder;
 }
 
 namespace media::stream {
@@ -32,9 +34,10 @@ public:
     DirectStreamAudio(const DirectStreamAudio&) = delete;
     DirectStreamAudio& operator=(const DirectStreamAudio&) = delete;
 
-    // A player for 'host' when 'on' and there is none; none when off.
-    // True when the player was made or ended by this call.
-    bool manage(bool on, SoundChannelHost* host);
+    // A player for 'host' (with 'decoders' for the codes the sound engine
+    // has no decoder of) when 'on' and there is none; none when off. True
+    // when the player was made or ended by this call.
+    bool manage(bool on, SoundChannelHost* host, std::function<std::unique_ptr<SoundDecoder>(uint32_t)> decoders = {});
     bool active() const { return m_player != nullptr; }
 
     // One audio tag (its first byte the sound format), with the stream's

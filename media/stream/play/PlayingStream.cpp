@@ -18,6 +18,7 @@ bool isCommand(const KmxTag& tag) { return tag.dataSize() >= 2 && (tag.data()[0]
 PlayingStream::PlayingStream(KmxTagQueue& queue, StreamPlayState& state, DecodingHost& host, StreamStatusTarget& status)
     : m_queue(queue), m_state(state), m_host(host), m_status(status), m_setUp(queue, state, host)
 {
+    m_sound.setFormatWait(&m_events.audioFormatWaiting());
 }
 
 PlayingStream::~PlayingStream()
@@ -49,6 +50,7 @@ void PlayingStream::dropComponent()
     releaseCurrent();
     m_setUp.stopDecoding();
     m_events.takeFailure();
+    m_events.audioFormatAdopted();
     m_setUp.requestSetUp();
     m_deliveredCodec = kNoVideo;
     m_rebuildRequested = false;
@@ -137,7 +139,7 @@ void PlayingStream::manageDirectAudio()
     const bool want = m_setUp.directMode() && m_soundOutput && !keepBuffered;
     {
         std::lock_guard delivery(m_deliveryLock);
-        if (!m_directAudio.manage(want, want ? m_soundOutput->soundHost() : nullptr))
+        if (!m_directAudio.manage(want, want ? m_soundOutput->soundHost() : nullptr, want ? m_host.soundDecoders() : nullptr))
             return;
         if (want) {
             m_sound.detach();
@@ -189,6 +191,7 @@ int PlayingStream::deliverTags()
             return delivered;
         std::unique_ptr<KmxTag> data;
         std::unique_ptr<KmxTag> directAudio;
+        bool sideAudio = false;
         {
             std::unique_lock<std::recursive_mutex> directHold = m_setUp.lockDirect();
             std::lock_guard hold(m_queue.lock());
@@ -197,6 +200,12 @@ int PlayingStream::deliverTags()
                 // Everything went and no more comes: the decoders may let
                 // out what they hold back.
                 if (m_queue.endOfInput() && !m_endOfStreamSent) {
+                    // What the stream's own audio decoder holds back goes
+                    // ahead (the component's queue takes it in time).
+                    if (m_setUp.decodeOwnAudio()) {
+                        m_setUp.endSideAudio();
+                        m_setUp.submitPending(*component);
+                    }
                     component->endOfStream();
                     m_endOfStreamSent = true;
                 }
@@ -221,7 +230,11 @@ int PlayingStream::deliverTags()
                 if (track == KmxTag::kVideoTrack && head->dataSize() >= 1 && !isCommand(*head)
                     && head->codecId() != m_deliveredCodec && !adoptCodecChange(*component, *head))
                     return delivered;
-                if (track == KmxTag::kAudioTrack && isAudioFormatChange(*head)) {
+                const CodecChange audioChange = track == KmxTag::kAudioTrack && isAudioFormatChange(*head)
+                    ? adoptAudioChange(*component, *head) : CodecChange::kAdopted;
+                if (audioChange == CodecChange::kWait)
+                    return delivered;
+                if (audioChange == CodecChange::kRebuild) {
                     if (!m_rebuildRequested) {
                         // What the decoders hold back comes out, and once
                         // the channel played it all the rebuild may run.
@@ -231,12 +244,20 @@ int PlayingStream::deliverTags()
                     requestRebuild(head->timestamp(), true);
                     return delivered;
                 }
-                // A copy goes; the tag itself stays at the head until the
-                // component took it, so a refused one is not lost.
-                MediaSample* sample = sampleOfTag(*head);
-                if (!component->submit(sample, false)) {
-                    sample->release();
-                    return delivered;
+                if (track == KmxTag::kAudioTrack && m_setUp.decodeOwnAudio()) {
+                    // Decoded here; its PCM reaches the component through
+                    // the pending samples, before any later tag.
+                    if (!m_setUp.decodeSideAudio(*head))
+                        return delivered;
+                    sideAudio = true;
+                } else {
+                    // A copy goes; the tag itself stays at the head until
+                    // the component took it, so a refused one is not lost.
+                    MediaSample* sample = sampleOfTag(*head);
+                    if (!component->submit(sample, false)) {
+                        sample->release();
+                        return delivered;
+                    }
                 }
                 m_host.recordDecodeInput(*head);
                 saveConfiguration(*head);
@@ -249,6 +270,8 @@ int PlayingStream::deliverTags()
         if (directAudio)
             m_directAudio.deliver(*directAudio, m_soundTransform);
         ++delivered;
+        if (sideAudio && !m_setUp.submitPending(*component))
+            return delivered;
     }
 }
 
@@ -332,6 +355,56 @@ void PlayingStream::requestRebuild(uint32_t at, bool forAudio)
     m_rebuildRequested = true;
 }
 
+PlayingStream::CodecChange PlayingStream::adoptAudioChange(MediaComponent& component, const KmxTag& head)
+{
+    // The stream's own audio decoder was set up for one format.
+    if (m_setUp.decodeOwnAudio())
+        return CodecChange::kRebuild;
+    const int32_t flags = head.data()[0];
+    const int32_t format = flags & 0xF0;
+    FormatLists lists;
+    component.describeFormats(&lists, nullptr);
+    const auto end = lists.audioFormats.begin() + std::min<size_t>(lists.audioCount, lists.audioFormats.size());
+    const bool listed = std::find(lists.audioFormats.begin(), end, format) != end;
+    // Whether the component adopts it in place (the decoder host does,
+    // unless the new format is AAC).
+    MediaFormat description = m_setUp.videoFormat();
+    description.codecId = m_setUp.videoCodec();
+    description.outputKind = format;
+    description.mediaKind = kMediaKindVideo;
+    if (!listed || !component.outputFormat(description, nullptr))
+        return CodecChange::kRebuild;
+    // The change goes ahead of the tag; the decoder lets out what it holds
+    // of the old format before it takes the new one.
+    MediaSample* change = MediaSample::marker(MediaSample::kAudioFormatChange, head.timestamp());
+    change->audioFormat = uint32_t(format);
+    change->codec = DecoderSetUp::sampleRateOf(flags);
+    change->channels = uint32_t((flags & 1) ? 2 : 1) | uint32_t((flags & 2) ? 2 : 1) << 8;
+    if (!component.submit(change, false)) {
+        change->release();
+        return CodecChange::kWait;
+    }
+    m_setUp.commitAudioFlags(flags);
+    return CodecChange::kAdopted;
+}
+
+void PlayingStream::adoptAudioOutput()
+{
+    StreamFailureSink::AudioFormat format;
+    if (!m_events.takeAudioFormat(&format))
+        return;
+    m_setUp.setAudioOutput(format.rate, uint8_t(format.channels), uint8_t(format.bytesPerSample));
+    const int32_t channelFormat = StreamSoundChannel::channelFormatFor(format.rate, format.channels, format.bytesPerSample);
+    if (channelFormat >= 0) {
+        m_sound.adoptFormat(uint32_t(channelFormat));
+    } else if (m_sound.attached()) {
+        // A rate the mix does not play: the stream goes on as video only.
+        m_sound.detach();
+        dropAudio();
+    }
+    m_events.audioFormatAdopted();
+}
+
 bool PlayingStream::adoptCodecChange(MediaComponent& component, const KmxTag& head)
 {
     const int32_t codec = head.codecId();
@@ -358,6 +431,8 @@ bool PlayingStream::frameStep(uint32_t now)
 {
     manageDirectAudio();
     m_directAudio.clockTick();
+    // The sound came to the new format of a change adopted in place.
+    adoptAudioOutput();
     // A codec the component cannot adopt: once the pictures before it are
     // due, it goes, and set-up starts again from the tag that carried the
     // change.

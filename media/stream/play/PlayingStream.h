@@ -6,12 +6,15 @@
 // first attached display, with the size changes and the completion of a
 // seek or step.
 //
-// A video tag of another codec than the one delivered before is a codec
-// change: adopted in place (a format-change sample ahead of the tag) when
-// the component lists the codec and takes the new format, otherwise the
-// component is rebuilt by the step once the stream time reaches the
-// change (the pictures before it still show), set-up starting again from
-// the tag that carried the change, which stayed queued.
+// A video tag of another codec than the one delivered before, or an audio
+// tag of another format, is a codec change: adopted in place (a
+// format-change sample ahead of the tag) when the component lists the
+// codec and takes the new format, otherwise the component is rebuilt by
+// the step once the stream time reaches the change (the pictures before
+// it still show), set-up starting again from the tag that carried the
+// change, which stayed queued. An audio change adopted in place reaches
+// the stream's sound channel when its pulls come to the new format: the
+// channel waits until the next step has made it play that format.
 //
 // Deterministic by default: the feeder's pass and the component's passes
 // run on the calling thread at a fixed point of the step
@@ -145,6 +148,15 @@ private:
     // was adopted in place. False when it waits (a refused format change,
     // or a rebuild asked for).
     bool adoptCodecChange(MediaComponent& component, const KmxTag& head);
+    // An audio tag of another format: adopted in place (a format-change
+    // sample ahead of it, the tag then goes on) when the component lists
+    // the format and takes it; kWait when it refused the change for now;
+    // kRebuild when it cannot take it.
+    enum class CodecChange { kAdopted, kWait, kRebuild };
+    CodecChange adoptAudioChange(MediaComponent& component, const KmxTag& head);
+    // Once the sound reached a format adopted in place, its channel plays
+    // that format. Player thread.
+    void adoptAudioOutput();
     bool isAudioFormatChange(const KmxTag& head) const;
     // The first request holds until the rebuild runs.
     void requestRebuild(uint32_t at, bool forAudio);

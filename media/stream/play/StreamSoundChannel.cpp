@@ -57,6 +57,7 @@ bool StreamSoundChannel::attach(SoundMix& mix, SoundChannelHost* host, MediaComp
     // the source wraps it with the clock.
     auto source = std::make_unique<StreamAudioSource>(component, &clock, m_channelFormat,
                                                       reinterpret_cast<uint32_t*>(&channel->playedFrames));
+    source->setFormatWait(m_formatWait);
     StreamAudioSource* raw = source.get();
     channel->decoder = std::move(source);
     if (xform)
@@ -92,6 +93,20 @@ void StreamSoundChannel::detach()
     m_component->release();
     m_component = nullptr;
     m_mix = nullptr;
+}
+
+void StreamSoundChannel::adoptFormat(uint32_t channelFormat)
+{
+    if (!m_channel)
+        return;
+    withSoundLock([&] {
+        m_channelFormat = channelFormat & 0xF;
+        m_def.format = m_channelFormat;
+        m_source->setChannelFormat(m_channelFormat);
+        // The frame the mix's rate conversion carries over is the old
+        // format's.
+        m_channel->havePrevFrame = false;
+    });
 }
 
 void StreamSoundChannel::setTransform(const SoundXform& xform)

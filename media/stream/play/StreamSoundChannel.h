@@ -19,6 +19,7 @@
 #include "media/sound/SoundXform.h"
 #include "media/stream/buffer/StreamAudioClock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -73,6 +74,12 @@ public:
     void detach();
     bool attached() const { return m_channel != nullptr; }
     uint32_t channelFormat() const { return m_channelFormat; }
+    // The attached channel plays its PCM in 'channelFormat' from its next
+    // mix on (a format change the component made in place).
+    void adoptFormat(uint32_t channelFormat);
+    // The flag that holds the channel's pulls while a new format waits to
+    // be adopted (given to each channel attached after). Not owned.
+    void setFormatWait(const std::atomic<bool>* waiting) { m_formatWait = waiting; }
 
     // The stream's sound transform, on the channel while it is attached.
     void setTransform(const SoundXform& xform);
@@ -122,6 +129,7 @@ private:
     SoundDef m_def;
     uint32_t m_channelFormat = 0;
     int32_t m_starvedSeen = 0;
+    const std::atomic<bool>* m_formatWait = nullptr;
 };
 
 }

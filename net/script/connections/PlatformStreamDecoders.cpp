@@ -6,4 +6,6 @@ namespace coreplayer {
 
 media::stream::MediaComponent* PlatformStreamDecoders::makeAudioComponent() { return platform::makeAudioComponentWithAac(nullptr); }
 
+std::unique_ptr<media::SoundDecoder> PlatformStreamDecoders::makeSoundDecoder(uint32_t code) { return platform::AacSoundDecoder::forCode(code); }
+
 } // namespace coreplayer

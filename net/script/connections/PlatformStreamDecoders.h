@@ -13,6 +13,7 @@ class PlatformStreamDecoders final : public media::stream::StreamDecoderSource {
 public:
     media::stream::PlatformDecoderProvider* platformDecoders() override { return &m_avc; }
     media::stream::MediaComponent* makeAudioComponent() override;
+    std::unique_ptr<media::SoundDecoder> makeSoundDecoder(uint32_t code) override;
 
 private:
     platform::AvcDecoderProvider m_avc;

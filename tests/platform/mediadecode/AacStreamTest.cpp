@@ -2,6 +2,8 @@
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/decode/MediaSample.h"
 #include "platform/mediadecode/AacSoundDecoder.h"
+#include "media/sound/stream/AudioStreamPlayer.h"
+#include "tests/media/sound/stream/StreamTestSupport.h"
 #include "tests/media/stream/decode/HostSetUp.h"
 #include "tests/platform/mediadecode/AvcReference.h"
 #include "tests/support/ChildProcess.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -147,4 +150,57 @@ TEST(AacAudio, TheComponentGivesWhatLibavcodecGivesAndDropsRawPacketsBeforeTheCo
 }
 
 } // namespace
+// The live stream audio player (the unbuffered stream's, through its
+// jitter buffer) with the AAC decoder as its decoder for code 160: the
+// configuration opens the decoder at once, each pull takes one AAC frame,
+// and what it hands out is libavcodec's own decode of the raw packets, in
+// order, as 16-bit samples. Without the decoder it hands out nothing.
+TEST(AacAudio, TheLiveStreamPlayerGivesWhatLibavcodecGives)
+{
+    const std::vector<VideoTag> tags = encodeAacStream();
+    ASSERT_GT(tags.size(), 10u);
+    std::vector<int16_t> direct;
+    for (const float sample : decodeAacDirectly(tags))
+        direct.push_back(int16_t(std::lrint(std::clamp(double(sample) * 32768.0, -32768.0, 32767.0))));
+    ASSERT_GT(direct.size(), 2u * 40000);
+    // Heard with and without the decoder.
+    const auto heard = [&](bool withDecoder) {
+        media::test::StreamRun run({platform::AudioBackEndKind::Null, {}});
+        platform::AudioBackEnd::failNext("AudioQueueNewOutput", platform::kAudioQueueErrInvalidDevice);
+        media::AudioStreamPlayer player(media::AudioStreamPlayer::Options {});
+        if (withDecoder)
+            player.setDecoders(AacSoundDecoder::forCode);
+        std::vector<int16_t> out;
+        for (const VideoTag& tag : tags) {
+            const media::test::Tag t = media::test::makeTag(0xAF, tag.payload.data() + 1, tag.payload.size() - 1, tag.time);
+            player.receiveTag(t.view());
+            // Pulled as the output asks, one frame at a time.
+            platform::StreamAudioFrame* frame = player.getFrame(8192);
+            const int32_t n = player.fillFrame(frame);
+            const auto* pulled = reinterpret_cast<const int16_t*>(frame->samples.get());
+            if (n > 0)
+                out.insert(out.end(), pulled, pulled + 2 * n);
+            player.returnFrame(frame);
+            run.clock.advanceMillis(23);
+        }
+        EXPECT_TRUE(player.usesJitterBuffer());
+        return out;
+    };
+    const std::vector<int16_t> with = heard(true);
+    // Where the first heard frame lies in the direct decode; from there on
+    // the same samples (the jitter buffer may hold the newest back).
+    ASSERT_GT(with.size(), 2u * 1024 * 10);
+    const auto at = std::search(direct.begin(), direct.end(), with.begin(), with.begin() + 2048);
+    ASSERT_NE(at, direct.end()) << "the first frame heard is not libavcodec's";
+    const size_t from = size_t(at - direct.begin());
+    const size_t common = std::min(with.size(), direct.size() - from);
+    EXPECT_GE(common, direct.size() - from - 2 * 1024 * 3) << "frames left out";
+    size_t differing = 0;
+    for (size_t i = 0; i < common; ++i)
+        differing += with[i] != direct[from + i];
+    EXPECT_EQ(differing, 0u);
+    const std::vector<int16_t> without = heard(false);
+    EXPECT_TRUE(std::all_of(without.begin(), without.end(), [](int16_t s) { return s == 0; })) << without.size() << " samples heard";
+}
+
 } // namespace platform::test

@@ -766,6 +766,27 @@ TEST(StreamPlayRun, AnotherOriginsPlayWaitsForThePolicyFile)
     fs::remove_all(dir);
 }
 
+// The pictures 'played' showed exactly, in the order they came up (each
+// counted once while it stays up).
+std::vector<long> exactOrder(const Played& played, const std::vector<std::vector<uint8_t>>& pictures)
+{
+    std::vector<long> order;
+    for (const std::vector<uint8_t>& frame : played.frames) {
+        const auto shown = std::find(pictures.begin(), pictures.end(), frame);
+        if (shown != pictures.end() && (order.empty() || order.back() != shown - pictures.begin()))
+            order.push_back(shown - pictures.begin());
+    }
+    return order;
+}
+
+std::vector<long> everyPicture(size_t count)
+{
+    std::vector<long> every(count);
+    for (size_t i = 0; i < every.size(); ++i)
+        every[i] = long(i);
+    return every;
+}
+
 // A file of pictures and 'audio', played with 'variables': what the WAV
 // sink heard past its first block (which the mix fades in) equals
 // expect(decoded) up to decoded[end), after silence; and the pictures
@@ -792,16 +813,7 @@ void expectHeard(const fs::path& dir, const std::string& name, const std::vector
     EXPECT_EQ(media::stream::test::differing(heard, decoded, size_t(at), from, end, expect), 0u);
     for (size_t i = 0; i < size_t(at); ++i)
         ASSERT_EQ(heard[i], 0) << "sample " << i << " before the stream's audio";
-    std::vector<long> order;
-    for (const std::vector<uint8_t>& frame : played.frames) {
-        const auto shown = std::find(pictures.begin(), pictures.end(), frame);
-        if (shown != pictures.end() && (order.empty() || order.back() != shown - pictures.begin()))
-            order.push_back(shown - pictures.begin());
-    }
-    std::vector<long> every(pictures.size());
-    for (size_t i = 0; i < every.size(); ++i)
-        every[i] = long(i);
-    EXPECT_EQ(order, every) << played.text;
+    EXPECT_EQ(exactOrder(played, pictures), everyPicture(pictures.size())) << played.text;
     EXPECT_EQ(played.frames.back(), pictures.back());
 }
 
@@ -837,7 +849,10 @@ TEST(StreamPlayRun, AppendedAudioIsHeardAsTheSoundDecodersDecodeIt)
 // 22.05 kHz mono MP3 of a 440 Hz tone. The MP3 is heard to its end as the
 // sound decoders decode it, then the new format: the PCM exactly as it is,
 // the 22.05 kHz tone for its whole second at its own pitch (played at the
-// first format's rate it would last half a second an octave higher).
+// first format's rate it would last half a second an octave higher). With
+// pictures across the change (a keyframe every fourth), the decoding takes
+// the new format in place: every picture shows, in order (a rebuild would
+// go on from the next keyframe, leaving pictures out).
 TEST(StreamPlayRun, AudioThatChangesFormatMidStreamIsHeardInItsNewFormat)
 {
     const fs::path dir = qx::test::temporaryPath("stream-play-format-change");
@@ -847,12 +862,16 @@ TEST(StreamPlayRun, AudioThatChangesFormatMidStreamIsHeardInItsNewFormat)
     const std::vector<int16_t> firstDecoded = media::decodeWholeMp3(firstMp3.data(), firstMp3.size()).pcm;
     ASSERT_GT(firstDecoded.size(), size_t(2 * 44100 * 9 / 10));
     const uint32_t change = first.back().time + 27;
-    const auto after = [&](std::vector<FileTag> tags) {
+    const std::vector<FileTag> video = media::stream::test::encodedVideoTags("format-change-pictures", 50);
+    const std::vector<std::vector<uint8_t>> pictures = streamprobePictures(video, dir);
+    ASSERT_EQ(pictures.size(), video.size());
+    const auto after = [&](std::vector<FileTag> tags, bool withVideo = false) {
         for (FileTag& tag : tags)
             tag.time += change;
         std::vector<FileTag> all = first;
         all.insert(all.end(), tags.begin(), tags.end());
-        return media::stream::test::writeKmxFile(all, 4);
+        return withVideo ? media::stream::test::writeKmxFile(media::stream::test::interleave(all, video), 1 | 4)
+                         : media::stream::test::writeKmxFile(all, 4);
     };
     std::vector<int16_t> pcm;
     for (int i = 0; i < 44100; ++i) {
@@ -863,9 +882,12 @@ TEST(StreamPlayRun, AudioThatChangesFormatMidStreamIsHeardInItsNewFormat)
     struct Case {
         const char* name;
         std::vector<uint8_t> kmx;
+        bool toPcm = false;
+        bool withVideo = false;
     } cases[] = {
-        { "MP3 to PCM", after(media::stream::test::pcmAudioTags(pcm, 1024)) },
+        { "MP3 to PCM", after(media::stream::test::pcmAudioTags(pcm, 1024)), true },
         { "44.1 kHz stereo MP3 to 22.05 kHz mono", after(media::stream::test::encodedAudioTags("format-change-second", 1000, 22050, 1)) },
+        { "MP3 to PCM under pictures", after(media::stream::test::pcmAudioTags(pcm, 1024), true), true, true },
     };
     // Each case on its own: a failed assertion ends only its case.
     const auto check = [&](const Case& c) {
@@ -881,10 +903,16 @@ TEST(StreamPlayRun, AudioThatChangesFormatMidStreamIsHeardInItsNewFormat)
         EXPECT_EQ(media::stream::test::differing(heard, firstDecoded, size_t(at), 2 * 2048, firstDecoded.size()), 0u);
         const size_t rest = size_t(at) + firstDecoded.size();
         ASSERT_LT(rest, heard.size()) << played.text;
-        if (c.name == std::string("MP3 to PCM")) {
-            const long pcmAt = media::stream::test::alignment(heard, pcm, 2 * 2048);
+        if (c.withVideo) {
+            EXPECT_EQ(exactOrder(played, pictures), everyPicture(pictures.size())) << played.text;
+        }
+        if (c.toPcm) {
+            // From its first sample: the tone repeats every 1470 frames,
+            // so a window past its start matches a period early as well.
+            // The channel goes on in the new format, so nothing fades in.
+            const long pcmAt = media::stream::test::alignment(heard, pcm, 0);
             ASSERT_GE(pcmAt, long(rest)) << "the PCM is not heard after the MP3\n" << played.text;
-            EXPECT_EQ(media::stream::test::differing(heard, pcm, size_t(pcmAt), 2 * 2048, pcm.size()), 0u);
+            EXPECT_EQ(media::stream::test::differing(heard, pcm, size_t(pcmAt), 0, pcm.size()), 0u);
             return;
         }
         // The left channel after the first MP3: how long the tone sounds

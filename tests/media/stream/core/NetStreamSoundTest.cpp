@@ -13,6 +13,7 @@
 #include "tests/media/sound/mixer/MixerTestSupport.h"
 #include "tests/media/stream/core/RecordingLink.h"
 #include "tests/media/stream/play/HeardSamples.h"
+#include "tests/media/stream/play/MixSoundOutput.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 
 #include <gtest/gtest.h>
@@ -52,26 +53,7 @@ public:
     std::vector<int32_t> shown;
 };
 
-// The player's side: a mix over the file sink on the manual clock.
-class MixOutput final : public StreamSoundOutput {
-public:
-    explicit MixOutput(const std::string& wav) : path(wav), run({platform::AudioBackEndKind::WavFile, wav}) { }
-    ~MixOutput() { std::remove(path.c_str()); }
-    SoundMix* soundMix() override { return run.output; }
-    SoundChannelHost* soundHost() override { return &host; }
-    std::vector<int16_t> heard() const { return media::test::wavSamples(path); }
-    size_t heardFrames() const
-    {
-        std::error_code error;
-        const auto bytes = std::filesystem::file_size(path, error);
-        return error || bytes < 44 ? 0 : size_t(bytes - 44) / 4;
-    }
-
-    std::string path;
-    // Outlives the output, whose shutdown still tells it of its channels.
-    media::test::TestHost host;
-    media::test::OutputRun run;
-};
+using test::MixOutput;
 
 struct SoundPlayer {
     explicit SoundPlayer(const std::string& name) : out(media::test::tempPath(name + ".wav"))

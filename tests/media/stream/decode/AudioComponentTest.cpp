@@ -7,6 +7,7 @@
 #include "media/stream/decode/MediaEventSink.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/decode/MediaSample.h"
+#include "media/stream/decode/VideoDecoderHost.h"
 #include "tests/media/sound/MpegFixtures.h"
 #include "tests/media/stream/decode/HostFixtures.h"
 #include "tests/media/stream/decode/HostSetUp.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace media::stream {
@@ -167,14 +169,9 @@ TEST(AudioMediaComponent, AnMp3FlushDrainsOnceAndTheNextPacketStartsAfresh)
     EXPECT_EQ(c->drains(), 2);
 }
 
-// Fed frame by frame, the decoder holds each frame back until the next
-// one's header is there: the last one comes out once the stream ends,
-// stamped after the packet before it, and then the stream has all the
-// samples the whole-file decode gives. Another packet after the end is
-// taken as more stream.
-TEST(AudioMediaComponent, TheEndOfAnMp3StreamLetsItsLastFrameOut)
+// The MP3 frames of 'mp3', one packet each.
+std::vector<std::vector<uint8_t>> mp3Frames(const media::test::Bytes& mp3)
 {
-    const media::test::Bytes mp3 = media::test::lameEncode(44100, 2, "-b 128");
     std::vector<std::vector<uint8_t>> frames;
     for (size_t at = 0; at + 4 <= mp3.size();) {
         Mp3FrameInfo info;
@@ -185,17 +182,37 @@ TEST(AudioMediaComponent, TheEndOfAnMp3StreamLetsItsLastFrameOut)
         frames.emplace_back(mp3.begin() + long(at), mp3.begin() + long(at) + info.frameBytes());
         at += size_t(info.frameBytes());
     }
+    return frames;
+}
+
+// Submits each frame as a packet 26 ms after the one before and pulls
+// what comes out into 'pulled'; the time after the last.
+uint32_t feedFrames(AudioMediaComponent& c, const std::vector<std::vector<uint8_t>>& frames, Pulled& pulled)
+{
+    uint32_t time = 0;
+    for (const std::vector<uint8_t>& frame : frames) {
+        EXPECT_TRUE(c.submit(packet(0x2F, frame, time), false));
+        const Pulled p = pullAll(c, 4096);
+        pulled.bytes.insert(pulled.bytes.end(), p.bytes.begin(), p.bytes.end());
+        time += 26;
+    }
+    return time;
+}
+
+// Fed frame by frame, the decoder holds each frame back until the next
+// one's header is there: the last one comes out once the stream ends,
+// stamped after the packet before it, and then the stream has all the
+// samples the whole-file decode gives. Another packet after the end is
+// taken as more stream.
+TEST(AudioMediaComponent, TheEndOfAnMp3StreamLetsItsLastFrameOut)
+{
+    const media::test::Bytes mp3 = media::test::lameEncode(44100, 2, "-b 128");
+    const std::vector<std::vector<uint8_t>> frames = mp3Frames(mp3);
     ASSERT_GT(frames.size(), 10u);
     const Mp3WholeDecode whole = decodeWholeMp3(mp3.data(), mp3.size());
     ComponentRef c = configured(32, 44100, 2, 2);
     Pulled pulled;
-    uint32_t time = 0;
-    for (const std::vector<uint8_t>& frame : frames) {
-        ASSERT_TRUE(c->submit(packet(0x2F, frame, time), false));
-        const Pulled p = pullAll(*c, 4096);
-        pulled.bytes.insert(pulled.bytes.end(), p.bytes.begin(), p.bytes.end());
-        time += 26;
-    }
+    const uint32_t time = feedFrames(*c, frames, pulled);
     EXPECT_FALSE(c->pending());
     const size_t held = pulled.bytes.size();
     EXPECT_LT(held, whole.pcm.size() * 2) << "the last frame waits for a next one";
@@ -208,6 +225,111 @@ TEST(AudioMediaComponent, TheEndOfAnMp3StreamLetsItsLastFrameOut)
     EXPECT_EQ(std::memcmp(pulled.bytes.data(), whole.pcm.data(), pulled.bytes.size()), 0);
     EXPECT_FALSE(c->pending());
     EXPECT_TRUE(c->submit(packet(0x2F, frames.front(), time), false));
+}
+
+// A new format (here 22.05 kHz mono PCM) asked for while the MP3 decoder
+// still holds its last frame back: the current output stays and the
+// format change is refused until that frame has come out; then the
+// component is set up for the new format and takes the change. All the
+// MP3's samples come out, as the whole-file decode gives them, before the
+// first of the PCM.
+TEST(AudioMediaComponent, AFormatChangeWaitsUntilTheMp3sLastFrameIsOut)
+{
+    const media::test::Bytes mp3 = media::test::lameEncode(44100, 2, "-b 128");
+    const std::vector<std::vector<uint8_t>> frames = mp3Frames(mp3);
+    ASSERT_GT(frames.size(), 10u);
+    const Mp3WholeDecode whole = decodeWholeMp3(mp3.data(), mp3.size());
+    test::RecordingSink sink;
+    ComponentRef c(new AudioMediaComponent);
+    MediaFormat input;
+    input.codecId = kNoVideo;
+    input.outputKind = 32;
+    input.mediaKind = 2;
+    input.eventSink = &sink;
+    MediaFormat out;
+    out.sampleRate = 44100;
+    out.channelCount = 2;
+    out.bytesPerSample = 2;
+    ASSERT_TRUE(c->configure(input, &out));
+    Pulled pulled;
+    const uint32_t time = feedFrames(*c, frames, pulled);
+    ASSERT_LT(pulled.bytes.size(), whole.pcm.size() * 2) << "the last frame waits for a next one";
+
+    // The same format again changes nothing.
+    EXPECT_TRUE(c->outputFormat(input, &out));
+    EXPECT_TRUE(c->submit(MediaSample::marker(MediaSample::kAudioFormatChange, time), false));
+    // Asks for 22.05 kHz mono PCM: the code, rate and channels the
+    // component then hands out.
+    const auto askForPcm = [&] {
+        input.outputKind = 0;
+        out.sampleRate = 22050;
+        out.channelCount = 1;
+        EXPECT_TRUE(c->outputFormat(input, &out));
+        return std::tuple {c->code(), out.sampleRate, int(out.channelCount)};
+    };
+    EXPECT_EQ(askForPcm(), std::tuple(32u, 44100u, 2)) << "the MP3's output until its last frame is out";
+    EXPECT_FALSE(c->submit(MediaSample::marker(MediaSample::kAudioFormatChange, time), false));
+    const Pulled last = pullAll(*c, 4096);
+    pulled.bytes.insert(pulled.bytes.end(), last.bytes.begin(), last.bytes.end());
+    ASSERT_EQ(pulled.bytes.size(), whole.pcm.size() * 2);
+    EXPECT_EQ(std::memcmp(pulled.bytes.data(), whole.pcm.data(), pulled.bytes.size()), 0);
+    // The change made no end of the stream.
+    EXPECT_EQ(sink.drainedAudio.load(), 0);
+
+    EXPECT_EQ(askForPcm(), std::tuple(0u, 22050u, 1));
+    MediaSample* change = MediaSample::marker(MediaSample::kAudioFormatChange, time);
+    ASSERT_TRUE(c->submit(change, false));
+    const std::vector<uint8_t> pcm = randomBytes(882, 5);
+    ASSERT_TRUE(c->submit(packet(0x0A, pcm, time), false));
+    const Pulled after = pullAll(*c, 4096);
+    EXPECT_EQ(after.bytes, pcm);
+}
+
+// The same through a decoder host: MP3 packets, a change to 44.1 kHz
+// stereo PCM, PCM packets. What the host hands out is the whole MP3, its
+// last frame included, then the format (the next pull gives nothing and
+// the listener hears the rate), then the PCM as it is.
+TEST(AudioMediaComponent, ADecoderHostHandsOutTheWholeMp3ThenTheNewFormat)
+{
+    const media::test::Bytes mp3 = media::test::lameEncode(44100, 2, "-b 128");
+    const std::vector<std::vector<uint8_t>> frames = mp3Frames(mp3);
+    const Mp3WholeDecode whole = decodeWholeMp3(mp3.data(), mp3.size());
+    test::Stream stream;
+    test::HostRef host = test::makeStreamAudioHost(VideoDecoderHost::Threading::Inline);
+    MediaFormat out;
+    out.sampleRate = 44100;
+    out.channelCount = 2;
+    out.bytesPerSample = 2;
+    ASSERT_TRUE(host->configure(stream.description(kNoVideo, 32), &out));
+    std::vector<MediaSample*> samples;
+    uint32_t time = 0;
+    for (const std::vector<uint8_t>& frame : frames) {
+        samples.push_back(packet(0x2F, frame, time));
+        time += 26;
+    }
+    samples.push_back(test::audioFormatChange(time, 0, 44100, 2, 2));
+    const std::vector<uint8_t> pcm = randomBytes(4000, 9);
+    for (size_t at = 0; at < pcm.size(); at += 1000)
+        samples.push_back(packet(0x0F, std::vector<uint8_t>(pcm.begin() + long(at), pcm.begin() + long(at) + 1000), time + uint32_t(at / 176)));
+    std::vector<uint8_t> heard;
+    size_t formatAt = 0;
+    std::vector<uint8_t> buffer(4096);
+    for (int pass = 0; pass < 2000 && heard.size() < whole.pcm.size() * 2 + pcm.size(); ++pass) {
+        while (!samples.empty() && host->submit(samples.front(), false))
+            samples.erase(samples.begin());
+        host->runAudioPass();
+        PcmRequest r {buffer.data(), uint32_t(buffer.size()), 0, 0};
+        host->pullSamples(&r);
+        heard.insert(heard.end(), buffer.begin(), buffer.begin() + r.written);
+        if (!formatAt && stream.listener.lastAudioRate == 44100)
+            formatAt = heard.size();
+    }
+    for (MediaSample* sample : samples)
+        sample->release();
+    ASSERT_EQ(heard.size(), whole.pcm.size() * 2 + pcm.size());
+    EXPECT_EQ(formatAt, whole.pcm.size() * 2) << "the format entry follows the whole MP3";
+    EXPECT_EQ(std::memcmp(heard.data(), whole.pcm.data(), whole.pcm.size() * 2), 0);
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), heard.begin() + long(whole.pcm.size() * 2)));
 }
 
 TEST(AudioMediaComponent, RefusalsFormatChangesAndTheEnd)

@@ -4,7 +4,8 @@
 // point (or on their own threads, with 'threads'), planar frames from a
 // stream frame allocator (over 'factory', when given), the platform's
 // decoders and the component's event sink when set, and every notice kept
-// as a line "CODE[ DESCRIPTION]".
+// as a line "CODE[ DESCRIPTION]". With 'rawPcmOnly' the host takes raw PCM
+// audio alone.
 
 #include "media/stream/buffer/KmxTagQueue.h"
 #include "media/stream/buffer/StreamStatus.h"
@@ -12,6 +13,7 @@
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/decode/VideoDecoderHost.h"
 #include "media/stream/play/DecoderSetUp.h"
+#include "tests/media/stream/play/RawPcmComponent.h"
 
 #include <memory>
 #include <mutex>
@@ -28,8 +30,9 @@ public:
     void dispatchDataTag(std::unique_ptr<KmxTag>) override { }
     MediaComponent* makeDecoderHost() override
     {
-        return new VideoDecoderHost(nullptr, AudioMediaComponent::make,
-                                    threads ? VideoDecoderHost::Threading::Threads : VideoDecoderHost::Threading::Inline);
+        auto* host = new VideoDecoderHost(nullptr, AudioMediaComponent::make,
+                                          threads ? VideoDecoderHost::Threading::Threads : VideoDecoderHost::Threading::Inline);
+        return rawPcmOnly ? static_cast<MediaComponent*>(new RawPcmComponent(host)) : host;
     }
     void postStatus(const std::string& code) override { lines.push_back(code); }
     FrameAllocator* frameAllocator() override { return &allocator; }
@@ -39,7 +42,7 @@ public:
     {
         if (threads)
             return;
-        auto* host = static_cast<VideoDecoderHost*>(component);
+        auto* host = rawPcmOnly ? static_cast<RawPcmComponent*>(component)->inner() : static_cast<VideoDecoderHost*>(component);
         host->runAudioPass();
         host->runVideoPass();
     }
@@ -51,6 +54,8 @@ public:
 
     uint32_t clock = 0;
     bool threads = false;
+    // The component takes raw PCM audio only (a RawPcmComponent).
+    bool rawPcmOnly = false;
     PlatformDecoderProvider* provider = nullptr;
     MediaEventSink* sink = nullptr;
     std::vector<std::string> lines;

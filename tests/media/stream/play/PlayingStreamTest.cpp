@@ -2,18 +2,22 @@
 // real tag queue, decoded by the real decoder host driven inline: notices
 // before pictures, the completion of a seek or a step with its target in
 // the description, a size change posted once, the first display alone
-// showing pictures, a tag the component refuses staying queued, and a first
-// display of the other hardware choice restarting decoding at the next
-// keyframe, and a failure the decoder host's threads report failing the
-// decoding once (also run under the thread sanitizer).
+// showing pictures, a tag the component refuses staying queued (a command
+// frame too), a first display of the other hardware choice restarting
+// decoding at the next keyframe, a component taking raw PCM alone fed by
+// the stream's own audio decoder, and a failure the decoder host's threads
+// report failing the decoding once (also run under the thread sanitizer).
 
 #include "media/stream/play/PlayingStream.h"
 
+#include "media/sound/Mp3WholeDecode.h"
 #include "media/stream/decode/VideoDecoderHost.h"
 #include "platform/mediadecode/AvcDecoderComponent.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/media/stream/decode/MemorySurfaces.h"
+#include "tests/media/stream/play/HeardSamples.h"
 #include "tests/media/stream/play/InlineStreamHost.h"
+#include "tests/media/stream/play/MixSoundOutput.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +173,39 @@ TEST(PlayingStream, OnlyTheFirstDisplayShowsAndARefusedTagStaysQueued)
     EXPECT_EQ(held.queue.trackCount(KmxTag::kVideoTrack), left);
 }
 
+// A video command frame (a seek command, frame type 5) that is the last
+// video tag and comes when the host is full is refused like any tag: it
+// stays at the head of its queue, however often it is offered, and goes
+// once the host has room; nothing after it is lost and no picture is
+// left out.
+TEST(PlayingStream, ARefusedCommandFrameStaysAtTheHeadOfItsQueue)
+{
+    // 18 pictures span 680 ms: the host's queue (a latency target of 650
+    // ms) takes them all and then refuses the command at 720 ms.
+    std::vector<FileTag> clip = encodedVideoTags("command-frame", 18);
+    const uint32_t commandTime = clip.back().time + 40;
+    clip.push_back(FileTag {9, commandTime, 0, {0x52, 0x00}});
+    Stream s(clip);
+    // Set-up only: the feeder's first pass, no decoding yet.
+    ASSERT_TRUE(s.playing.setUp().readyToDecode());
+    s.playing.setUp().setUpDecoding();
+    ASSERT_NE(s.playing.setUp().component(), nullptr);
+    EXPECT_EQ(s.playing.deliverTags(), 18);
+    for (int offer = 0; offer < 3; ++offer) {
+        EXPECT_EQ(s.playing.deliverTags(), 0);
+        ASSERT_EQ(s.queue.trackCount(KmxTag::kVideoTrack), 1u);
+        ASSERT_NE(s.queue.head(KmxTag::kVideoTrack), nullptr);
+        EXPECT_EQ(s.queue.head(KmxTag::kVideoTrack)->timestamp(), commandTime);
+    }
+    s.run(40, 40, [&] { return s.queue.trackCount(KmxTag::kVideoTrack) == 0 && s.display.shown.size() >= 18; });
+    EXPECT_EQ(s.queue.trackCount(KmxTag::kVideoTrack), 0u) << "the command went once the host had room";
+    EXPECT_TRUE(s.lines("NetStream.Play.Failed").empty());
+    std::vector<int32_t> times;
+    for (size_t i = 0; i < 18; ++i)
+        times.push_back(int32_t(clip[i].time));
+    EXPECT_EQ(s.display.shown, times);
+}
+
 // A first display whose hardware choice differs from the one the component
 // was set up with restarts decoding: the component goes, the queue starts
 // again at its next keyframe and set-up makes a component for the new
@@ -239,6 +276,50 @@ TEST(PlayingStream, AFirstDisplayOfTheOtherHardwareChoiceRestartsDecodingAtTheNe
 // the decoder host on its threads: libavcodec's decoder refuses them on the
 // host's video thread, no other entry takes the stream, and the step fails
 // the decoding: Play.Failed then Play.Stop once, no picture, no component.
+// A component that takes raw PCM audio alone, given a stream of lame's MP3
+// and pictures: set-up gives the stream its own audio decoder, each audio
+// tag is decoded there and its PCM reaches the component ahead of later
+// tags. The stream's channel (a mix over the file sink) hears the whole MP3
+// as the sound decoders decode it, its last frame let out at the end of
+// the input; every picture shows. Without that decoder the component
+// cannot be configured for MP3 and the play fails.
+TEST(PlayingStream, AComponentTakingRawPcmAloneGetsTheAudioDecodedByTheStreamsOwnDecoder)
+{
+    const std::vector<FileTag> audio = encodedAudioTags("side-audio", 1000, 44100, 2);
+    const Bytes mp3 = packetBytes(audio);
+    const std::vector<int16_t> whole = decodeWholeMp3(mp3.data(), mp3.size()).pcm;
+    ASSERT_GT(whole.size(), size_t(2 * 44100 * 9 / 10));
+    const std::vector<FileTag> video = encodedVideoTags("side-audio-pictures", 25);
+    MixOutput out(media::test::tempPath("side-audio.wav"));
+    StreamAudioClock clock;
+    Stream s(interleave(audio, video));
+    s.host.rawPcmOnly = true;
+    s.playing.setSoundOutput(&out, &clock, 20);
+    constexpr uint32_t kStepMs = 20;
+    for (int step = 0; step < 120; ++step) {
+        out.run.advanceMs(int32_t(kStepMs));
+        s.playing.frameStep(s.host.clock);
+        // The host's audio passes (one message each) as a player runs them.
+        if (MediaComponent* component = s.playing.setUp().component())
+            for (int pass = 0; pass < 16; ++pass)
+                static_cast<RawPcmComponent*>(component)->inner()->runAudioPass();
+        s.host.clock += kStepMs;
+        s.state.streamTime += kStepMs / 1000.0;
+    }
+    EXPECT_TRUE(s.lines("NetStream.Play.Failed").empty());
+    EXPECT_TRUE(s.playing.setUp().decodeOwnAudio());
+    const std::vector<int16_t> heard = out.heard();
+    // Past the first mixed block (1024 frames), which fades in.
+    const size_t from = 2 * 2048;
+    const long at = alignment(heard, whole, from);
+    ASSERT_GE(at, 0) << "the MP3 is not in the " << heard.size() << " samples heard";
+    EXPECT_EQ(differing(heard, whole, size_t(at), from, whole.size()), 0u);
+    std::vector<int32_t> times;
+    for (const FileTag& tag : video)
+        times.push_back(int32_t(tag.time));
+    EXPECT_EQ(s.display.shown, times);
+}
+
 TEST(PlayingStream, AFailureReportedOnTheHostsThreadsFailsTheDecodingOnce)
 {
     std::vector<FileTag> pictures;
