@@ -4,7 +4,9 @@
 // with 7; sets the quality and hears the menu state; hears the legacy
 // clips registered and removed, and the objects that go; and on a
 // debugging host the queued legacy lists go to the action thread while it
-// is there.
+// is there; the movie requests over three movies' hand-written
+// debug-information files, one of them unloaded; and a load that cannot
+// start as the fault "break_on_fault" stops for.
 
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
@@ -14,6 +16,9 @@
 #include "tests/support/StackScrub.h"
 #include "tests/support/TestFolders.h"
 #include "player/core/player/DisplayTreeState.h"
+#include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/PlayerRequests.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/display/actions/ActionContext.h"
 #include "player/display/actions/ActionThreadManager.h"
 #include "player/display/actions/LegacyActions.h"
@@ -343,6 +348,143 @@ TEST(SessionDebugger, ALegacyMovieAsksForItsDebugInformationFileAndTheDebuggerHe
     const std::vector<std::string> breakpoints = fieldsOf(out, 19);
     ASSERT_EQ(breakpoints.size(), 1u) << out;
     EXPECT_NE(breakpoints[0].find(std::to_string(7u << 16 | 0x8000)), std::string::npos) << out;
+}
+
+// A hand-written debug-information file: one module (file id 3) with code
+// on lines 7 and 8 and a breakpoint on 8.
+std::vector<uint8_t> moduleFile(const std::string& text)
+{
+    services::debugger::testing::FileWriter file;
+    file.u32(0).u32(3).u32(0x11).text("Main.qs").text(text);
+    file.u32(1).u32(3).u32(7).u32(40);
+    file.u32(1).u32(3).u32(8).u32(52);
+    file.u32(2).u32(8u << 16 | 3);
+    return file.bytes;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const uint8_t b : bytes)
+        hex.append({ digits[b >> 4], digits[b & 15] });
+    return hex;
+}
+
+TEST(SessionDebugger, TheDebuggersMovieRequestsOverThreeMoviesWithTheSecondUnloaded)
+{
+    // Once "qvx_load_messages" is on, three movies' files arrive (the
+    // session's root and two more), the second is unloaded and the first
+    // gets a second, longer file. The first 42 sets the tool asking: every
+    // movie's information, the first's kept bytes, a breakpoint on a line
+    // without code (refused), one on a line with code, then the refused one
+    // again with "notify_on_failure".
+    const uint32_t first = services::debugger::DebuggerMovies::kFirstModuleId;
+    const std::string refused = std::to_string(9u << 16 | first);
+    const std::string placed = std::to_string(7u << 16 | first);
+    DebuggedRun debugged({ "28 s:qvx_load_messages s:on" }, framesMovie(), false, false, "32=zzdone", {},
+                         { { "42", "38 65535 0" },
+                           { "42", "33 0" },
+                           { "42", "17 1 " + refused },
+                           { "42", "17 1 " + placed },
+                           { "42", "28 s:notify_on_failure s:on" },
+                           { "42", "17 1 " + refused },
+                           { "42", "27 s:zzdone" } });
+    test::SessionRun& run = debugged.run;
+    auto* debugger = dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+    ASSERT_NE(debugger, nullptr);
+    qx::test::ChildProcess& client = debugged.dbgclient.child();
+    ASSERT_TRUE(client.waitUntil([&] {
+        run.tick();
+        return client.output().find(R"({"type": 32, "fields": ["qvx_load_messages", "true"])") != std::string::npos;
+    }, std::chrono::seconds(30), "qvx_load_messages on")) << client.failure() << "\n" << debugged.output();
+    const std::vector<uint8_t> second = moduleFile("trace(2) // longer");
+    int others[2] = {};
+    const void* movies[3] = { &run.session().movie(), &others[0], &others[1] };
+    const char* urls[3] = { "http://127.0.0.1/a.qvx", "http://127.0.0.1/b.qvx", "http://127.0.0.1/c.qvx" };
+    run.session().enter([&] {
+        for (int i = 0; i < 3; ++i) {
+            const std::vector<uint8_t> file = moduleFile("trace(1)");
+            ASSERT_TRUE(debugger->loadDebugInfo(movies[i], urls[i], file.data(), file.size())) << i;
+        }
+        debugger->movieRemoved(movies[1]);
+        ASSERT_TRUE(debugger->loadDebugInfo(movies[0], urls[0], second.data(), second.size()));
+    });
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    const std::string& out = debugged.output();
+
+    // One 42 for each movie's first file, none for the second file; the
+    // fourth answers 38: three records, the unloaded one its index and
+    // identity 0 alone.
+    const std::vector<std::string> infos = fieldsOf(out, 42);
+    ASSERT_EQ(infos.size(), 4u) << out;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(infos[size_t(i)].starts_with("[[" + std::to_string(i) + ", ")) << infos[size_t(i)];
+    const std::string& all = infos[3];
+    ASSERT_TRUE(all.starts_with("[[0, ")) << all;
+    const size_t middle = all.find("], [1, 0], [2, ");
+    ASSERT_NE(middle, std::string::npos) << all;
+    EXPECT_NE(all.find(std::string("\"") + urls[0] + "\""), std::string::npos) << all;
+    EXPECT_NE(all.find(std::string("\"") + urls[2] + "\"", middle), std::string::npos) << all;
+    EXPECT_EQ(all.find(urls[1]), std::string::npos) << all;
+    EXPECT_EQ(fieldsOf(out, 20).size(), 4u) << "each file announces its movie's modules\n" << out;
+    EXPECT_EQ(fieldsOf(out, 21), std::vector<std::string> { std::to_string(first + 1) }) << out;
+    // The kept bytes are the second file's.
+    EXPECT_EQ(fieldsOf(out, 35), std::vector<std::string> { "\"" + hexOf(second) + "\"" }) << out;
+    // A 19 with its breakpoint after each file, then the placed one; the
+    // refusal is answered (empty) only once "notify_on_failure" is on.
+    const std::vector<std::string> breakpoints = fieldsOf(out, 19);
+    ASSERT_EQ(breakpoints.size(), 6u) << out;
+    const uint32_t modules[4] = { first, first + 1, first + 2, first };   // the first keeps its module's id
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(breakpoints[i], "[[" + std::to_string(8u << 16 | modules[i]) + "]]") << i << "\n" << out;
+    EXPECT_EQ(breakpoints[4], "[[" + placed + "]]") << out;
+    EXPECT_EQ(breakpoints[5], "[]") << out;
+}
+
+TEST(SessionDebugger, AUrlThatCannotLoadIsMessage24AndWithBreakOnFaultAFaultStopsReason)
+{
+    // "break_on_fault" on or off -> the break reason once a load that
+    // cannot start was told as 24 (3: a fault; its stop waits for the next
+    // line check). The movie's own debug-information file cannot load
+    // either (its 24 comes first): the tool's continue (15) clears what it
+    // set before the test's load.
+    for (const auto& [setting, reason] : { std::pair { "on", 3 }, std::pair { "off", 0 } }) {
+        SCOPED_TRACE(setting);
+        DebuggedRun debugged({ std::string("28 s:break_on_fault s:") + setting }, framesMovie(), false, false, "32=zzdone",
+                             {}, { { "24", "15" }, { "24", "35" }, { "5", "35" }, { "5", "27 s:zzdone" } });
+        test::SessionRun& run = debugged.run;
+        auto* debugger = dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+        ASSERT_NE(debugger, nullptr);
+        qx::test::ChildProcess& client = debugged.dbgclient.child();
+        const std::string answer = std::string(R"({"type": 32, "fields": ["break_on_fault", ")")
+            + (reason ? "true" : "false") + "\"]";
+        ASSERT_TRUE(client.waitUntil([&] {
+            run.tick();
+            return client.output().find(answer) != std::string::npos
+                && client.output().find(R"({"type": 40, )") != std::string::npos;
+        }, std::chrono::seconds(30), "break_on_fault set, the first reason answered"))
+            << client.failure() << "\n" << debugged.output();
+        // Neither a web address nor the bundle's: the load cannot start.
+        run.session().enter([&] {
+            LoadRequest request;
+            request.url = "rtmp://127.0.0.1/app";
+            request.target = LoadTarget::ofLevel(1);
+            request.loaderContext = { run.player().security().rootSecurityContext(), 2 };
+            EXPECT_EQ(run.player().requests().loadIntoTarget(std::move(request)), nullptr);
+            debugger->sendTrace("loaded");
+        });
+        ASSERT_NO_FATAL_FAILURE(debugged.finish());
+        const std::string& out = debugged.output();
+        const std::vector<std::string> failures = fieldsOf(out, 24);
+        ASSERT_EQ(failures.size(), 2u) << out;
+        EXPECT_EQ(failures[0], R"("app:/main.qvd")") << out;
+        EXPECT_EQ(failures[1], R"("rtmp://127.0.0.1/app")") << out;
+        const std::vector<std::string> reasons = fieldsOf(out, 40);
+        ASSERT_EQ(reasons.size(), 2u) << out;
+        EXPECT_TRUE(reasons[0].starts_with("0, ")) << "cleared by 15: " << reasons[0];
+        EXPECT_TRUE(reasons[1].starts_with(std::to_string(reason) + ", ")) << reasons[1];
+    }
 }
 
 // A frame's legacy blocks on every frame.
