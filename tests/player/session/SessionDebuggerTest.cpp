@@ -4,9 +4,10 @@
 // with 7; sets the quality and hears the menu state; hears the legacy
 // clips registered and removed, and the objects that go; and on a
 // debugging host the queued legacy lists go to the action thread while it
-// is there; the movie requests over three movies' hand-written
-// debug-information files, one of them unloaded; and a load that cannot
-// start as the fault "break_on_fault" stops for.
+// is there; the movie information over three movies served with their
+// hand-written debug-information files, one of them unloaded; a second
+// file for a movie and breakpoints placed and refused; and a load that
+// cannot start as the fault "break_on_fault" stops for.
 
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
@@ -22,6 +23,8 @@
 #include "player/display/actions/ActionContext.h"
 #include "player/display/actions/ActionThreadManager.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/legacyclip/LegacyClips.h"
+#include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/runner/ScriptThread.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/ZeroCountTable.h"
@@ -350,12 +353,12 @@ TEST(SessionDebugger, ALegacyMovieAsksForItsDebugInformationFileAndTheDebuggerHe
     EXPECT_NE(breakpoints[0].find(std::to_string(7u << 16 | 0x8000)), std::string::npos) << out;
 }
 
-// A hand-written debug-information file: one module (file id 3) with code
-// on lines 7 and 8 and a breakpoint on 8.
-std::vector<uint8_t> moduleFile(const std::string& text)
+// A hand-written debug-information file: one module (file id 3) named
+// 'name' with code on lines 7 and 8 and a breakpoint on 8.
+std::vector<uint8_t> moduleFile(const std::string& name, const std::string& text)
 {
     services::debugger::testing::FileWriter file;
-    file.u32(0).u32(3).u32(0x11).text("Main.qs").text(text);
+    file.u32(0).u32(3).u32(0x11).text(name).text(text);
     file.u32(1).u32(3).u32(7).u32(40);
     file.u32(1).u32(3).u32(8).u32(52);
     file.u32(2).u32(8u << 16 | 3);
@@ -371,20 +374,104 @@ std::string hexOf(const std::vector<uint8_t>& bytes)
     return hex;
 }
 
-TEST(SessionDebugger, TheDebuggersMovieRequestsOverThreeMoviesWithTheSecondUnloaded)
+// Whether the test debugger printed a 14 announcing a module named 'name'.
+bool announced(const std::string& output, const std::string& name)
 {
-    // Once "qvx_load_messages" is on, three movies' files arrive (the
-    // session's root and two more), the second is unloaded and the first
-    // gets a second, longer file. The first 42 sets the tool asking: every
-    // movie's information, the first's kept bytes, a breakpoint on a line
-    // without code (refused), one on a line with code, then the refused one
-    // again with "notify_on_failure".
+    for (const std::string& module : fieldsOf(output, 14))
+        if (module.find(", \"" + name + "\", ") != std::string::npos)
+            return true;
+    return false;
+}
+
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(SessionDebugger, TheMovieInformationOfThreeMoviesListsAnUnloadedLevelAsAnEmptySlot)
+{
+    // A web server on loopback serves the root movie with its
+    // debug-information file and two movies the test loads into levels 1
+    // and 2; each level's file is handed to the debugger as its load would
+    // (a module named after the movie). Once all three are registered,
+    // level 1 is unloaded: its module and breakpoint go (21, 22), and 38
+    // for every movie answers three records, the unloaded one its index and
+    // identity 0 alone.
+    const std::filesystem::path site = qx::test::temporaryPath("site");
+    std::filesystem::create_directories(site);
+    for (const char* name : { "m", "a", "b" })
+        writeFile(site / (std::string(name) + ".qvx"), framesMovie());
+    writeFile(site / "m.qvd", moduleFile("m.qs", "trace(1)"));
+    qx::test::LoopbackServer server([&](uint16_t port) {
+        return qx::test::ChildOptions { .argv = { "python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
+                                                  "--directory", site.string() } };
+    });
+    ASSERT_NE(server.port(), 0) << server.failure();
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    DebuggedRun debugged({}, framesMovie(), false, false, "32=zzdone", base + "m.qvx",
+                         { { "21", "38 65535 0" }, { "21", "27 s:zzdone" } });
+    test::SessionRun& run = debugged.run;
+    auto* debugger = dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+    ASSERT_NE(debugger, nullptr);
+    qx::test::ChildProcess& client = debugged.dbgclient.child();
+    ASSERT_TRUE(client.waitUntil([&] {
+        run.tick();
+        return announced(client.output(), "m.qs");
+    }, std::chrono::seconds(30), "the root's file")) << client.failure() << "\n" << debugged.output();
+    const auto load = [&](const std::string& url, int32_t level) {
+        run.session().enter([&] {
+            LoadRequest request;
+            request.url = url;
+            request.target = LoadTarget::ofLevel(level);
+            request.loaderContext = { run.player().security().rootSecurityContext(), 2 };
+            run.player().requests().loadIntoTarget(std::move(request));
+        });
+    };
+    for (const auto& [name, level] : { std::pair { "a", 1 }, std::pair { "b", 2 } }) {
+        load(base + name + ".qvx", level);
+        ScriptThread* timeline = nullptr;
+        ASSERT_TRUE(client.waitUntil([&] {
+            run.tick();
+            run.session().enter([&] {
+                timeline = LegacyPaths(*LegacyClips::of(run.player())).findMovieForTarget(nullptr, "_level" + std::to_string(level));
+            });
+            return timeline != nullptr;
+        }, std::chrono::seconds(30), std::string(name) + " in its level")) << client.failure();
+        const std::vector<uint8_t> file = moduleFile(std::string(name) + ".qs", "trace(1)");
+        run.session().enter([&] {
+            ASSERT_TRUE(debugger->loadDebugInfo(timeline, base + name + ".qvx", file.data(), file.size()));
+        });
+    }
+    // An empty address unloads the level.
+    load("", 1);
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    const std::string& out = debugged.output();
+
+    const uint32_t first = services::debugger::DebuggerMovies::kFirstModuleId;
+    EXPECT_EQ(fieldsOf(out, 21), std::vector<std::string> { std::to_string(first + 1) }) << "level 1's module\n" << out;
+    EXPECT_EQ(fieldsOf(out, 22), std::vector<std::string> { "[[" + std::to_string(8u << 16 | (first + 1)) + "]]" }) << out;
+    const std::vector<std::string> infos = fieldsOf(out, 42);
+    ASSERT_EQ(infos.size(), 1u) << out;
+    const std::string& all = infos[0];
+    ASSERT_TRUE(all.starts_with("[[0, ")) << all;
+    const size_t middle = all.find("], [1, 0], [2, ");
+    ASSERT_NE(middle, std::string::npos) << all;
+    EXPECT_NE(all.find("\"" + base + "m.qvx\""), std::string::npos) << all;
+    EXPECT_NE(all.find("\"" + base + "b.qvx\"", middle), std::string::npos) << all;
+    EXPECT_EQ(all.find("a.qvx"), std::string::npos) << all;
+}
+
+TEST(SessionDebugger, ASecondFileForAMovieSendsNoSecond42AndARefusedBreakpointIsAnsweredOnlyWhenAsked)
+{
+    // Once "qvx_load_messages" is on, the root movie's hand-written file
+    // arrives, then a second, longer one. The first 42 sets the tool asking:
+    // the kept bytes, a breakpoint on a line without code (refused), one on
+    // a line with code, then the refused one again with "notify_on_failure".
     const uint32_t first = services::debugger::DebuggerMovies::kFirstModuleId;
     const std::string refused = std::to_string(9u << 16 | first);
     const std::string placed = std::to_string(7u << 16 | first);
     DebuggedRun debugged({ "28 s:qvx_load_messages s:on" }, framesMovie(), false, false, "32=zzdone", {},
-                         { { "42", "38 65535 0" },
-                           { "42", "33 0" },
+                         { { "42", "33 0" },
                            { "42", "17 1 " + refused },
                            { "42", "17 1 " + placed },
                            { "42", "28 s:notify_on_failure s:on" },
@@ -398,48 +485,25 @@ TEST(SessionDebugger, TheDebuggersMovieRequestsOverThreeMoviesWithTheSecondUnloa
         run.tick();
         return client.output().find(R"({"type": 32, "fields": ["qvx_load_messages", "true"])") != std::string::npos;
     }, std::chrono::seconds(30), "qvx_load_messages on")) << client.failure() << "\n" << debugged.output();
-    const std::vector<uint8_t> second = moduleFile("trace(2) // longer");
-    int others[2] = {};
-    const void* movies[3] = { &run.session().movie(), &others[0], &others[1] };
-    const char* urls[3] = { "http://127.0.0.1/a.qvx", "http://127.0.0.1/b.qvx", "http://127.0.0.1/c.qvx" };
+    const std::vector<uint8_t> firstFile = moduleFile("Main.qs", "trace(1)");
+    const std::vector<uint8_t> second = moduleFile("Main.qs", "trace(2) // longer");
     run.session().enter([&] {
-        for (int i = 0; i < 3; ++i) {
-            const std::vector<uint8_t> file = moduleFile("trace(1)");
-            ASSERT_TRUE(debugger->loadDebugInfo(movies[i], urls[i], file.data(), file.size())) << i;
-        }
-        debugger->movieRemoved(movies[1]);
-        ASSERT_TRUE(debugger->loadDebugInfo(movies[0], urls[0], second.data(), second.size()));
+        ScriptThread* root = &run.session().movie();
+        ASSERT_TRUE(debugger->loadDebugInfo(root, "app:/main.qvx", firstFile.data(), firstFile.size()));
+        ASSERT_TRUE(debugger->loadDebugInfo(root, "app:/main.qvx", second.data(), second.size()));
     });
     ASSERT_NO_FATAL_FAILURE(debugged.finish());
     const std::string& out = debugged.output();
 
-    // One 42 for each movie's first file, none for the second file; the
-    // fourth answers 38: three records, the unloaded one its index and
-    // identity 0 alone.
-    const std::vector<std::string> infos = fieldsOf(out, 42);
-    ASSERT_EQ(infos.size(), 4u) << out;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(infos[size_t(i)].starts_with("[[" + std::to_string(i) + ", ")) << infos[size_t(i)];
-    const std::string& all = infos[3];
-    ASSERT_TRUE(all.starts_with("[[0, ")) << all;
-    const size_t middle = all.find("], [1, 0], [2, ");
-    ASSERT_NE(middle, std::string::npos) << all;
-    EXPECT_NE(all.find(std::string("\"") + urls[0] + "\""), std::string::npos) << all;
-    EXPECT_NE(all.find(std::string("\"") + urls[2] + "\"", middle), std::string::npos) << all;
-    EXPECT_EQ(all.find(urls[1]), std::string::npos) << all;
-    EXPECT_EQ(fieldsOf(out, 20).size(), 4u) << "each file announces its movie's modules\n" << out;
-    EXPECT_EQ(fieldsOf(out, 21), std::vector<std::string> { std::to_string(first + 1) }) << out;
-    // The kept bytes are the second file's.
-    EXPECT_EQ(fieldsOf(out, 35), std::vector<std::string> { "\"" + hexOf(second) + "\"" }) << out;
-    // A 19 with its breakpoint after each file, then the placed one; the
-    // refusal is answered (empty) only once "notify_on_failure" is on.
-    const std::vector<std::string> breakpoints = fieldsOf(out, 19);
-    ASSERT_EQ(breakpoints.size(), 6u) << out;
-    const uint32_t modules[4] = { first, first + 1, first + 2, first };   // the first keeps its module's id
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(breakpoints[i], "[[" + std::to_string(8u << 16 | modules[i]) + "]]") << i << "\n" << out;
-    EXPECT_EQ(breakpoints[4], "[[" + placed + "]]") << out;
-    EXPECT_EQ(breakpoints[5], "[]") << out;
+    EXPECT_EQ(fieldsOf(out, 42).size(), 1u) << "one 42 for the movie\n" << out;
+    EXPECT_EQ(fieldsOf(out, 20).size(), 2u) << "each file announces the modules\n" << out;
+    EXPECT_EQ(fieldsOf(out, 35), std::vector<std::string> { "\"" + hexOf(second) + "\"" }) << "the kept bytes\n" << out;
+    // A 19 with the file's breakpoint after each file (the module keeps its
+    // id), then the placed one; the refusal is answered (empty) only once
+    // "notify_on_failure" is on.
+    const std::string fileBreakpoint = "[[" + std::to_string(8u << 16 | first) + "]]";
+    EXPECT_EQ(fieldsOf(out, 19), (std::vector<std::string> { fileBreakpoint, fileBreakpoint, "[[" + placed + "]]", "[]" }))
+        << out;
 }
 
 TEST(SessionDebugger, AUrlThatCannotLoadIsMessage24AndWithBreakOnFaultAFaultStopsReason)
