@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +99,22 @@ struct DebuggedRun {
         ASSERT_EQ(client.status(), 0) << client.output();
     }
     const std::string& output() { return dbgclient.child().output(); }
+    services::debugger::PlayerDebugger* playerDebugger()
+    {
+        return dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+    }
+    // Ticks the session until what the debugger printed so far is 'seen'
+    // (at most 30 s; a failure names 'what' with the output).
+    ::testing::AssertionResult tickUntil(const std::function<bool(const std::string& output)>& seen, const std::string& what)
+    {
+        qx::test::ChildProcess& client = dbgclient.child();
+        if (client.waitUntil([&] {
+                run.tick();
+                return seen(client.output());
+            }, std::chrono::seconds(30), what))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << client.failure() << "\n" << client.output();
+    }
 
     services::debugger::testing::Dbgclient dbgclient;
     test::SessionRun run;
@@ -374,6 +391,21 @@ std::string hexOf(const std::vector<uint8_t>& bytes)
     return hex;
 }
 
+// A load of 'url' into 'level' in the root's security context (an empty
+// address unloads the level); its stream, or null.
+URLStream* loadIntoLevel(test::SessionRun& run, const std::string& url, int32_t level)
+{
+    URLStream* stream = nullptr;
+    run.session().enter([&] {
+        LoadRequest request;
+        request.url = url;
+        request.target = LoadTarget::ofLevel(level);
+        request.loaderContext = { run.player().security().rootSecurityContext(), 2 };
+        stream = run.player().requests().loadIntoTarget(std::move(request));
+    });
+    return stream;
+}
+
 // Whether the test debugger printed a 14 announcing a module named 'name'.
 bool announced(const std::string& output, const std::string& name)
 {
@@ -411,32 +443,19 @@ TEST(SessionDebugger, TheMovieInformationOfThreeMoviesListsAnUnloadedLevelAsAnEm
     DebuggedRun debugged({}, framesMovie(), false, false, "32=zzdone", base + "m.qvx",
                          { { "21", "38 65535 0" }, { "21", "27 s:zzdone" } });
     test::SessionRun& run = debugged.run;
-    auto* debugger = dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+    services::debugger::PlayerDebugger* debugger = debugged.playerDebugger();
     ASSERT_NE(debugger, nullptr);
-    qx::test::ChildProcess& client = debugged.dbgclient.child();
-    ASSERT_TRUE(client.waitUntil([&] {
-        run.tick();
-        return announced(client.output(), "m.qs");
-    }, std::chrono::seconds(30), "the root's file")) << client.failure() << "\n" << debugged.output();
-    const auto load = [&](const std::string& url, int32_t level) {
-        run.session().enter([&] {
-            LoadRequest request;
-            request.url = url;
-            request.target = LoadTarget::ofLevel(level);
-            request.loaderContext = { run.player().security().rootSecurityContext(), 2 };
-            run.player().requests().loadIntoTarget(std::move(request));
-        });
-    };
+    ASSERT_TRUE(debugged.tickUntil([](const std::string& out) { return announced(out, "m.qs"); }, "the root's file"));
+    const auto load = [&](const std::string& url, int32_t level) { (void)loadIntoLevel(run, url, level); };
     for (const auto& [name, level] : { std::pair { "a", 1 }, std::pair { "b", 2 } }) {
         load(base + name + ".qvx", level);
         ScriptThread* timeline = nullptr;
-        ASSERT_TRUE(client.waitUntil([&] {
-            run.tick();
+        ASSERT_TRUE(debugged.tickUntil([&](const std::string&) {
             run.session().enter([&] {
                 timeline = LegacyPaths(*LegacyClips::of(run.player())).findMovieForTarget(nullptr, "_level" + std::to_string(level));
             });
             return timeline != nullptr;
-        }, std::chrono::seconds(30), std::string(name) + " in its level")) << client.failure();
+        }, std::string(name) + " in its level"));
         const std::vector<uint8_t> file = moduleFile(std::string(name) + ".qs", "trace(1)");
         run.session().enter([&] {
             ASSERT_TRUE(debugger->loadDebugInfo(timeline, base + name + ".qvx", file.data(), file.size()));
@@ -478,13 +497,11 @@ TEST(SessionDebugger, ASecondFileForAMovieSendsNoSecond42AndARefusedBreakpointIs
                            { "42", "17 1 " + refused },
                            { "42", "27 s:zzdone" } });
     test::SessionRun& run = debugged.run;
-    auto* debugger = dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+    services::debugger::PlayerDebugger* debugger = debugged.playerDebugger();
     ASSERT_NE(debugger, nullptr);
-    qx::test::ChildProcess& client = debugged.dbgclient.child();
-    ASSERT_TRUE(client.waitUntil([&] {
-        run.tick();
-        return client.output().find(R"({"type": 32, "fields": ["qvx_load_messages", "true"])") != std::string::npos;
-    }, std::chrono::seconds(30), "qvx_load_messages on")) << client.failure() << "\n" << debugged.output();
+    ASSERT_TRUE(debugged.tickUntil([](const std::string& out) {
+        return out.find(R"({"type": 32, "fields": ["qvx_load_messages", "true"])") != std::string::npos;
+    }, "qvx_load_messages on"));
     const std::vector<uint8_t> firstFile = moduleFile("Main.qs", "trace(1)");
     const std::vector<uint8_t> second = moduleFile("Main.qs", "trace(2) // longer");
     run.session().enter([&] {
@@ -518,26 +535,16 @@ TEST(SessionDebugger, AUrlThatCannotLoadIsMessage24AndWithBreakOnFaultAFaultStop
         DebuggedRun debugged({ std::string("28 s:break_on_fault s:") + setting }, framesMovie(), false, false, "32=zzdone",
                              {}, { { "24", "15" }, { "24", "35" }, { "5", "35" }, { "5", "27 s:zzdone" } });
         test::SessionRun& run = debugged.run;
-        auto* debugger = dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+        services::debugger::PlayerDebugger* debugger = debugged.playerDebugger();
         ASSERT_NE(debugger, nullptr);
-        qx::test::ChildProcess& client = debugged.dbgclient.child();
         const std::string answer = std::string(R"({"type": 32, "fields": ["break_on_fault", ")")
             + (reason ? "true" : "false") + "\"]";
-        ASSERT_TRUE(client.waitUntil([&] {
-            run.tick();
-            return client.output().find(answer) != std::string::npos
-                && client.output().find(R"({"type": 40, )") != std::string::npos;
-        }, std::chrono::seconds(30), "break_on_fault set, the first reason answered"))
-            << client.failure() << "\n" << debugged.output();
+        ASSERT_TRUE(debugged.tickUntil([&](const std::string& out) {
+            return out.find(answer) != std::string::npos && out.find(R"({"type": 40, )") != std::string::npos;
+        }, "break_on_fault set, the first reason answered"));
         // Neither a web address nor the bundle's: the load cannot start.
-        run.session().enter([&] {
-            LoadRequest request;
-            request.url = "rtmp://127.0.0.1/app";
-            request.target = LoadTarget::ofLevel(1);
-            request.loaderContext = { run.player().security().rootSecurityContext(), 2 };
-            EXPECT_EQ(run.player().requests().loadIntoTarget(std::move(request)), nullptr);
-            debugger->sendTrace("loaded");
-        });
+        EXPECT_EQ(loadIntoLevel(run, "rtmp://127.0.0.1/app", 1), nullptr);
+        run.session().enter([&] { debugger->sendTrace("loaded"); });
         ASSERT_NO_FATAL_FAILURE(debugged.finish());
         const std::string& out = debugged.output();
         const std::vector<std::string> failures = fieldsOf(out, 24);
