@@ -151,8 +151,13 @@ TEST(SessionDebugger, TheDebuggersPlayerControlStopsPlaysLoopsAndRewindsTheRootT
         if (c.frame >= 0) {
             EXPECT_EQ(frame, c.frame);
         }
+        // A root that no longer loops may have played to its last frame
+        // while the debugger talked: there it has nowhere to go.
+        const bool atItsEnd = !root.hasFlag(ScriptThread::kLoop) && frame + 1 >= root.frameCount();
         run.ticks(2);
-        EXPECT_EQ(root.currentFrame() != frame, c.playing) << "a stopped root stays where it is";
+        if (!atItsEnd) {
+            EXPECT_EQ(root.currentFrame() != frame, c.playing) << "a stopped root stays where it is";
+        }
     }
 }
 
