@@ -185,6 +185,10 @@ void SessionCodeSeams::movieUnloaded(ScriptPlayer& movie)
     if (m_codeEnding)
         if (const ScriptMovie* code = movieCode(movie))
             m_codeEnding(*code);
+    // The debugger lets the movie's debug information go (its modules and
+    // breakpoints as 21 and 22); the movie is known by its timeline.
+    if (m_debugger)
+        m_debugger->movieRemoved(static_cast<ScriptThread*>(&movie));
     MovieCodeSeams::movieUnloaded(movie);
 }
 

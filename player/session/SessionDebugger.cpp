@@ -12,6 +12,7 @@
 #include "player/display/actions/LegacyActions.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/list/SObject.h"
+#include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/entry/PlayerScopes.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -302,8 +303,10 @@ int SessionDebugger::listenForDebugger(const std::string& address, uint16_t port
 
 void SessionDebugger::debugInformation(ScriptThread* movie, const std::string& bytes, bool success)
 {
-    if (success)
-        m_debugger->loadDebugInfo(movie, std::string(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!success)
+        return;
+    const std::string url = movie && movie->movie() ? movie->movie()->url() : std::string();
+    m_debugger->loadDebugInfo(movie, url, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 void SessionDebugger::controlRootTimeline(services::debugger::RootControl control)

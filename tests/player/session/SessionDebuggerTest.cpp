@@ -4,7 +4,10 @@
 // with 7; sets the quality and hears the menu state; hears the legacy
 // clips registered and removed, and the objects that go; and on a
 // debugging host the queued legacy lists go to the action thread while it
-// is there.
+// is there; the movie information over three movies served with their
+// hand-written debug-information files, one of them unloaded; a second
+// file for a movie and breakpoints placed and refused; and a load that
+// cannot start as the fault "break_on_fault" stops for.
 
 #include "tests/player/session/SessionRun.h"
 #include "tests/services/debugger/TestDbgclient.h"
@@ -14,9 +17,14 @@
 #include "tests/support/StackScrub.h"
 #include "tests/support/TestFolders.h"
 #include "player/core/player/DisplayTreeState.h"
+#include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/PlayerRequests.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/display/actions/ActionContext.h"
 #include "player/display/actions/ActionThreadManager.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/legacyclip/LegacyClips.h"
+#include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/runner/ScriptThread.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/ZeroCountTable.h"
@@ -32,6 +40,7 @@
 #include <filesystem>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,6 +99,22 @@ struct DebuggedRun {
         ASSERT_EQ(client.status(), 0) << client.output();
     }
     const std::string& output() { return dbgclient.child().output(); }
+    services::debugger::PlayerDebugger* playerDebugger()
+    {
+        return dynamic_cast<services::debugger::PlayerDebugger*>(run.player().debuggerConnection());
+    }
+    // Ticks the session until what the debugger printed so far is 'seen'
+    // (at most 30 s; a failure names 'what' with the output).
+    ::testing::AssertionResult tickUntil(const std::function<bool(const std::string& output)>& seen, const std::string& what)
+    {
+        qx::test::ChildProcess& client = dbgclient.child();
+        if (client.waitUntil([&] {
+                run.tick();
+                return seen(client.output());
+            }, std::chrono::seconds(30), what))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << client.failure() << "\n" << client.output();
+    }
 
     services::debugger::testing::Dbgclient dbgclient;
     test::SessionRun run;
@@ -126,8 +151,13 @@ TEST(SessionDebugger, TheDebuggersPlayerControlStopsPlaysLoopsAndRewindsTheRootT
         if (c.frame >= 0) {
             EXPECT_EQ(frame, c.frame);
         }
+        // A root that no longer loops may have played to its last frame
+        // while the debugger talked: there it has nowhere to go.
+        const bool atItsEnd = !root.hasFlag(ScriptThread::kLoop) && frame + 1 >= root.frameCount();
         run.ticks(2);
-        EXPECT_EQ(root.currentFrame() != frame, c.playing) << "a stopped root stays where it is";
+        if (!atItsEnd) {
+            EXPECT_EQ(root.currentFrame() != frame, c.playing) << "a stopped root stays where it is";
+        }
     }
 }
 
@@ -343,6 +373,194 @@ TEST(SessionDebugger, ALegacyMovieAsksForItsDebugInformationFileAndTheDebuggerHe
     const std::vector<std::string> breakpoints = fieldsOf(out, 19);
     ASSERT_EQ(breakpoints.size(), 1u) << out;
     EXPECT_NE(breakpoints[0].find(std::to_string(7u << 16 | 0x8000)), std::string::npos) << out;
+}
+
+// A hand-written debug-information file: one module (file id 3) named
+// 'name' with code on lines 7 and 8 and a breakpoint on 8.
+std::vector<uint8_t> moduleFile(const std::string& name, const std::string& text)
+{
+    services::debugger::testing::FileWriter file;
+    file.u32(0).u32(3).u32(0x11).text(name).text(text);
+    file.u32(1).u32(3).u32(7).u32(40);
+    file.u32(1).u32(3).u32(8).u32(52);
+    file.u32(2).u32(8u << 16 | 3);
+    return file.bytes;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const uint8_t b : bytes)
+        hex.append({ digits[b >> 4], digits[b & 15] });
+    return hex;
+}
+
+// A load of 'url' into 'level' in the root's security context (an empty
+// address unloads the level); its stream, or null.
+URLStream* loadIntoLevel(test::SessionRun& run, const std::string& url, int32_t level)
+{
+    URLStream* stream = nullptr;
+    run.session().enter([&] {
+        LoadRequest request;
+        request.url = url;
+        request.target = LoadTarget::ofLevel(level);
+        request.loaderContext = { run.player().security().rootSecurityContext(), 2 };
+        stream = run.player().requests().loadIntoTarget(std::move(request));
+    });
+    return stream;
+}
+
+// Whether the test debugger printed a 14 announcing a module named 'name'.
+bool announced(const std::string& output, const std::string& name)
+{
+    for (const std::string& module : fieldsOf(output, 14))
+        if (module.find(", \"" + name + "\", ") != std::string::npos)
+            return true;
+    return false;
+}
+
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(SessionDebugger, TheMovieInformationOfThreeMoviesListsAnUnloadedLevelAsAnEmptySlot)
+{
+    // A web server on loopback serves the root movie with its
+    // debug-information file and two movies the test loads into levels 1
+    // and 2; each level's file is handed to the debugger as its load would
+    // (a module named after the movie). Once all three are registered,
+    // level 1 is unloaded: its module and breakpoint go (21, 22), and 38
+    // for every movie answers three records, the unloaded one its index and
+    // identity 0 alone.
+    const std::filesystem::path site = qx::test::temporaryPath("site");
+    std::filesystem::create_directories(site);
+    for (const char* name : { "m", "a", "b" })
+        writeFile(site / (std::string(name) + ".qvx"), framesMovie());
+    writeFile(site / "m.qvd", moduleFile("m.qs", "trace(1)"));
+    qx::test::LoopbackServer server([&](uint16_t port) {
+        return qx::test::ChildOptions { .argv = { "python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
+                                                  "--directory", site.string() } };
+    });
+    ASSERT_NE(server.port(), 0) << server.failure();
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    DebuggedRun debugged({}, framesMovie(), false, false, "32=zzdone", base + "m.qvx",
+                         { { "21", "38 65535 0" }, { "21", "27 s:zzdone" } });
+    test::SessionRun& run = debugged.run;
+    services::debugger::PlayerDebugger* debugger = debugged.playerDebugger();
+    ASSERT_NE(debugger, nullptr);
+    ASSERT_TRUE(debugged.tickUntil([](const std::string& out) { return announced(out, "m.qs"); }, "the root's file"));
+    const auto load = [&](const std::string& url, int32_t level) { (void)loadIntoLevel(run, url, level); };
+    for (const auto& [name, level] : { std::pair { "a", 1 }, std::pair { "b", 2 } }) {
+        load(base + name + ".qvx", level);
+        ScriptThread* timeline = nullptr;
+        ASSERT_TRUE(debugged.tickUntil([&](const std::string&) {
+            run.session().enter([&] {
+                timeline = LegacyPaths(*LegacyClips::of(run.player())).findMovieForTarget(nullptr, "_level" + std::to_string(level));
+            });
+            return timeline != nullptr;
+        }, std::string(name) + " in its level"));
+        const std::vector<uint8_t> file = moduleFile(std::string(name) + ".qs", "trace(1)");
+        run.session().enter([&] {
+            ASSERT_TRUE(debugger->loadDebugInfo(timeline, base + name + ".qvx", file.data(), file.size()));
+        });
+    }
+    // An empty address unloads the level.
+    load("", 1);
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    const std::string& out = debugged.output();
+
+    const uint32_t first = services::debugger::DebuggerMovies::kFirstModuleId;
+    EXPECT_EQ(fieldsOf(out, 21), std::vector<std::string> { std::to_string(first + 1) }) << "level 1's module\n" << out;
+    EXPECT_EQ(fieldsOf(out, 22), std::vector<std::string> { "[[" + std::to_string(8u << 16 | (first + 1)) + "]]" }) << out;
+    const std::vector<std::string> infos = fieldsOf(out, 42);
+    ASSERT_EQ(infos.size(), 1u) << out;
+    const std::string& all = infos[0];
+    ASSERT_TRUE(all.starts_with("[[0, ")) << all;
+    const size_t middle = all.find("], [1, 0], [2, ");
+    ASSERT_NE(middle, std::string::npos) << all;
+    EXPECT_NE(all.find("\"" + base + "m.qvx\""), std::string::npos) << all;
+    EXPECT_NE(all.find("\"" + base + "b.qvx\"", middle), std::string::npos) << all;
+    EXPECT_EQ(all.find("a.qvx"), std::string::npos) << all;
+}
+
+TEST(SessionDebugger, ASecondFileForAMovieSendsNoSecond42AndARefusedBreakpointIsAnsweredOnlyWhenAsked)
+{
+    // Once "qvx_load_messages" is on, the root movie's hand-written file
+    // arrives, then a second, longer one. The first 42 sets the tool asking:
+    // the kept bytes, a breakpoint on a line without code (refused), one on
+    // a line with code, then the refused one again with "notify_on_failure".
+    const uint32_t first = services::debugger::DebuggerMovies::kFirstModuleId;
+    const std::string refused = std::to_string(9u << 16 | first);
+    const std::string placed = std::to_string(7u << 16 | first);
+    DebuggedRun debugged({ "28 s:qvx_load_messages s:on" }, framesMovie(), false, false, "32=zzdone", {},
+                         { { "42", "33 0" },
+                           { "42", "17 1 " + refused },
+                           { "42", "17 1 " + placed },
+                           { "42", "28 s:notify_on_failure s:on" },
+                           { "42", "17 1 " + refused },
+                           { "42", "27 s:zzdone" } });
+    test::SessionRun& run = debugged.run;
+    services::debugger::PlayerDebugger* debugger = debugged.playerDebugger();
+    ASSERT_NE(debugger, nullptr);
+    ASSERT_TRUE(debugged.tickUntil([](const std::string& out) {
+        return out.find(R"({"type": 32, "fields": ["qvx_load_messages", "true"])") != std::string::npos;
+    }, "qvx_load_messages on"));
+    const std::vector<uint8_t> firstFile = moduleFile("Main.qs", "trace(1)");
+    const std::vector<uint8_t> second = moduleFile("Main.qs", "trace(2) // longer");
+    run.session().enter([&] {
+        ScriptThread* root = &run.session().movie();
+        ASSERT_TRUE(debugger->loadDebugInfo(root, "app:/main.qvx", firstFile.data(), firstFile.size()));
+        ASSERT_TRUE(debugger->loadDebugInfo(root, "app:/main.qvx", second.data(), second.size()));
+    });
+    ASSERT_NO_FATAL_FAILURE(debugged.finish());
+    const std::string& out = debugged.output();
+
+    EXPECT_EQ(fieldsOf(out, 42).size(), 1u) << "one 42 for the movie\n" << out;
+    EXPECT_EQ(fieldsOf(out, 20).size(), 2u) << "each file announces the modules\n" << out;
+    EXPECT_EQ(fieldsOf(out, 35), std::vector<std::string> { "\"" + hexOf(second) + "\"" }) << "the kept bytes\n" << out;
+    // A 19 with the file's breakpoint after each file (the module keeps its
+    // id), then the placed one; the refusal is answered (empty) only once
+    // "notify_on_failure" is on.
+    const std::string fileBreakpoint = "[[" + std::to_string(8u << 16 | first) + "]]";
+    EXPECT_EQ(fieldsOf(out, 19), (std::vector<std::string> { fileBreakpoint, fileBreakpoint, "[[" + placed + "]]", "[]" }))
+        << out;
+}
+
+TEST(SessionDebugger, AUrlThatCannotLoadIsMessage24AndWithBreakOnFaultAFaultStopsReason)
+{
+    // "break_on_fault" on or off -> the break reason once a load that
+    // cannot start was told as 24 (3: a fault; its stop waits for the next
+    // line check). The movie's own debug-information file cannot load
+    // either (its 24 comes first): the tool's continue (15) clears what it
+    // set before the test's load.
+    for (const auto& [setting, reason] : { std::pair { "on", 3 }, std::pair { "off", 0 } }) {
+        SCOPED_TRACE(setting);
+        DebuggedRun debugged({ std::string("28 s:break_on_fault s:") + setting }, framesMovie(), false, false, "32=zzdone",
+                             {}, { { "24", "15" }, { "24", "35" }, { "5", "35" }, { "5", "27 s:zzdone" } });
+        test::SessionRun& run = debugged.run;
+        services::debugger::PlayerDebugger* debugger = debugged.playerDebugger();
+        ASSERT_NE(debugger, nullptr);
+        const std::string answer = std::string(R"({"type": 32, "fields": ["break_on_fault", ")")
+            + (reason ? "true" : "false") + "\"]";
+        ASSERT_TRUE(debugged.tickUntil([&](const std::string& out) {
+            return out.find(answer) != std::string::npos && out.find(R"({"type": 40, )") != std::string::npos;
+        }, "break_on_fault set, the first reason answered"));
+        // Neither a web address nor the bundle's: the load cannot start.
+        EXPECT_EQ(loadIntoLevel(run, "rtmp://127.0.0.1/app", 1), nullptr);
+        run.session().enter([&] { debugger->sendTrace("loaded"); });
+        ASSERT_NO_FATAL_FAILURE(debugged.finish());
+        const std::string& out = debugged.output();
+        const std::vector<std::string> failures = fieldsOf(out, 24);
+        ASSERT_EQ(failures.size(), 2u) << out;
+        EXPECT_EQ(failures[0], R"("app:/main.qvd")") << out;
+        EXPECT_EQ(failures[1], R"("rtmp://127.0.0.1/app")") << out;
+        const std::vector<std::string> reasons = fieldsOf(out, 40);
+        ASSERT_EQ(reasons.size(), 2u) << out;
+        EXPECT_TRUE(reasons[0].starts_with("0, ")) << "cleared by 15: " << reasons[0];
+        EXPECT_TRUE(reasons[1].starts_with(std::to_string(reason) + ", ")) << reasons[1];
+    }
 }
 
 // A frame's legacy blocks on every frame.
