@@ -362,6 +362,7 @@ std::unique_ptr<render::GpuStroke> gpuStrokeFromLineStyle(const DrawingList& lis
     const uint16_t endCaps = flags & 0x300;
     stroke->endCaps = endCaps == 0x100 ? 1 : endCaps == 0x200 ? 2 : 0;
     stroke->scaleMode = flags & Style::kScaleMask;
+    stroke->pixelHinting = flags & Style::kPixelHinting;
     if (lineFill) {
         stroke->fill = gpuFillFromCommand(list, *lineFill);
     } else {

@@ -209,6 +209,7 @@ public:
     int32_t endCap = 0;
     int32_t joint = 0;     // 0 round, 1 bevel, 2 miter
     int32_t scaleMode = 0; // 0 normal, 2 horizontal only, 4 vertical only, 6 none
+    bool pixelHinting = false;
 
 protected:
     std::unique_ptr<GpuFill> m_fill;

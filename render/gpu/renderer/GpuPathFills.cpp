@@ -70,6 +70,7 @@ std::unique_ptr<GpuLineStyle> lineStyleFromPathRecord(const render::GpuStroke& r
     style->startCap = record.startCaps;
     style->endCap = record.endCaps;
     style->scaleMode = record.scaleMode;
+    style->pixelHinting = record.pixelHinting;
     style->setFill(record.fill ? fillFromPathRecord(*record.fill) : std::make_unique<SolidColorFill>());
     return style;
 }

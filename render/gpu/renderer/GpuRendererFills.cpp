@@ -10,6 +10,7 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuLinkedProgram.h"
+#include "render/raster/stroke/PixelGrid.h"
 
 #include <algorithm>
 #include <bit>
@@ -390,9 +391,11 @@ void GpuDisplayRenderer::setStrokeUniforms(const MATRIX& model, int32_t samples,
         k = 0.5f * std::sqrt(2.0f * ((m.a + m.c) * (m.a + m.c) + (m.b + m.d) * (m.b + m.d)));
         break;
     }
+    // The stroke's width in sub-samples.
+    const float width = line.pixelHinting ? render::pixelgrid::hintedDeviceWidth(k * line.width, samples) : k * line.width;
     if (strokeType < GpuStrokeTypes::kExtruded) {
         // GL line widths are in framebuffer pixels.
-        gl().glLineWidth(std::max(1.0f, k * line.width / s) * m_context.viewportScale());
+        gl().glLineWidth(std::max(1.0f, width / s) * m_context.viewportScale());
         return;
     }
     if (!m_currentProgram)
@@ -402,7 +405,7 @@ void GpuDisplayRenderer::setStrokeUniforms(const MATRIX& model, int32_t samples,
     const float inverse = det != 0 ? 1.0f / det : 0.0f;
     const float normal[4] = {m.d * inverse, -m.b * inverse, -m.c * inverse, m.a * inverse};
     program.setFloat4Array("u_normalMatrix", normal, 1);
-    program.setFloat("u_halfStrokeWidth", std::max(k * line.width * 0.5f, s * 0.5f));
+    program.setFloat("u_halfStrokeWidth", std::max(width * 0.5f, s * 0.5f));
     if (strokeType == GpuStrokeTypes::kMiter)
         program.setFloat("u_miterLimit", line.miterLimit);
 }

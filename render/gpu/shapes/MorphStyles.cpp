@@ -55,6 +55,7 @@ std::unique_ptr<render::GpuStroke> MorphStroke::at(float ratio) const
     stroke->startCaps = style.startCaps;
     stroke->endCaps = style.endCaps;
     stroke->scaleMode = style.scaleMode;
+    stroke->pixelHinting = style.pixelHinting;
     stroke->fill = fill.at(ratio);
     return stroke;
 }

@@ -100,6 +100,7 @@ void readLineFlags(StreamParser& s, GpuStroke& stroke, bool& hasFill, bool scale
     const uint32_t joint = (first >> 4) & 3;
     stroke.joints = joint == 1 ? 1 : joint == 2 ? 2 : 0;
     hasFill = first & 0x08;
+    stroke.pixelHinting = first & 0x01;
     if (scaled)
         stroke.scaleMode = first & 6;
     stroke.endCaps = capOf(second & 3);

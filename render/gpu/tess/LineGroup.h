@@ -107,6 +107,18 @@ public:
     // pixels, at 2 or 4 samples; false when nothing moves.
     bool findAxisSnaps(int32_t width, int32_t samples, const std::array<float, 6>& matrix, const FloatMatrix& inverse,
         AxisSnaps& out) const;
+    // Pixel hinting under 'matrix' (path to device sub-samples, 'samples'
+    // of them a pixel, a grid size): every end of the group's edges moves
+    // onto the pixel centre (odd whole-pixel 'width') or boundary (even) of
+    // its rounded device point; false when the samples hold no grid.
+    bool findHintedSnaps(int32_t width, int32_t samples, const std::array<float, 6>& matrix,
+        const FloatMatrix& inverse, AxisSnaps& out) const;
+    // The inner polyline points of the group's curves in 'points' (the
+    // shape's points already moved by 'snaps'), moved as the curve whose
+    // ends and control are hinted: at each point's share of the polyline's
+    // length.
+    void moveHintedCurves(int32_t width, int32_t samples, const std::array<float, 6>& matrix,
+        const FloatMatrix& inverse, std::vector<float>& points) const;
     // What GL lines leave out of a hairline 'halfWidth' device units to
     // each side: half a width past the open ends with round or square caps
     // and, at joins, past both sides' ends (round and miter joints) or the

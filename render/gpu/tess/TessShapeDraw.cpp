@@ -4,6 +4,7 @@
 #include "render/gpu/tess/TessellatedShape.h"
 
 #include "render/gpu/tess/TessArrays.h"
+#include "render/raster/stroke/PixelGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,7 +158,10 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
         if (!style)
             continue;
         const float scale = strokeScale(style->scaleMode, m, samples);
-        const bool hairline = drawsAsHairline(style->width, scale, samples);
+        // The width in device sub-samples; hinted strokes keep whole pixels.
+        const float width = style->pixelHinting ? pixelgrid::hintedDeviceWidth(style->width * scale, samples)
+                                                : style->width * scale;
+        const bool hairline = drawsAsHairline(width, 1, samples);
         if (ordered)
             target.beginDepthOrdered();
         group->buildMesh(*style, tolerance, rebuild, hairline);
@@ -169,15 +173,20 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             const float grown[4] = {bounds[0] - grow, bounds[1] - grow, bounds[2] + grow, bounds[3] + grow};
             mapped = target.nineSliceBoundsMapping(grown, mapping);
         }
-        // Long horizontal and vertical sides of 1-3 pixel strokes on the
-        // pixels the rasteriser puts them on (its strokes are at least a
-        // pixel wide), from a moved copy of the points.
+        // Hinted strokes on the pixel grid, else long horizontal and
+        // vertical sides of 1-3 pixel strokes on the pixels the rasteriser
+        // puts them on (its strokes are at least a pixel wide), from a
+        // moved copy of the points.
         AxisSnaps snaps;
         const float* points = m_points.data();
         std::vector<float> snapped;
-        if (!mapped && group->findAxisSnaps(std::max(int32_t(std::lround(style->width * scale)), samples), samples, m,
-                inverse, snaps)) {
+        const int32_t wholeWidth = std::max(int32_t(std::lround(width)), samples);
+        if (!mapped
+            && (style->pixelHinting ? group->findHintedSnaps(wholeWidth, samples, m, inverse, snaps)
+                                    : group->findAxisSnaps(wholeWidth, samples, m, inverse, snaps))) {
             snaps.movedCopy(m_points.data(), pointCount(), snapped);
+            if (style->pixelHinting)
+                group->moveHintedCurves(wholeWidth, samples, m, inverse, snapped);
             points = snapped.data();
         }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
@@ -188,7 +197,7 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                 if (!group->hairlines().empty())
                     target.drawLines(points, group->hairlines().data(), int32_t(group->hairlines().size()));
                 // GL lines end square at their points, at least a pixel wide.
-                const float halfWidth = std::max(float(samples), style->width * scale) * 0.5f;
+                const float halfWidth = std::max(float(samples), width) * 0.5f;
                 group->addHairlineEnds(*style, halfWidth, matrix, inverse, additions, snaps);
                 if (!additions.triangles.empty())
                     target.drawIndexedTriangles(additions.points.data(), nullptr, additions.triangles.data(),
@@ -197,7 +206,7 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                 if (!group->triangles().empty())
                     target.drawIndexedTriangles(points, m_vectors.data(), group->triangles().data(),
                         int32_t(group->triangles().size()));
-                const float halfWidth = std::max(0.5f, style->width * 0.5f * scale);
+                const float halfWidth = std::max(0.5f, width * 0.5f);
                 group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions, snaps);
                 if (!additions.triangles.empty())
                     target.drawIndexedTriangles(additions.points.data(), additions.vectors.data(),

@@ -45,6 +45,7 @@ struct GpuStroke {
     int32_t startCaps = 0;   // 0 round, 1 none, 2 square
     int32_t endCaps = 0;
     int32_t scaleMode = 0;
+    bool pixelHinting = false;   // drawn on whole pixels as the rasteriser does
     std::unique_ptr<GpuFill> fill;
 };
 

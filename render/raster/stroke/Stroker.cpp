@@ -4,6 +4,7 @@
 #include "render/raster/stroke/Stroker.h"
 
 #include "render/raster/color/RColor.h"
+#include "render/raster/stroke/PixelGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +59,9 @@ SPOINT halfWidthNormal(const SPOINT& normal, int32_t width)
     return best;
 }
 
-bool isGridSize(int32_t s) { return s == 2 || s == 4 || s == 8 || s == 16; }
-int32_t centreOf(int32_t v, int32_t s) { return (v & ~(s - 1)) | (s >> 1); }
-int32_t boundaryOf(int32_t v, int32_t s) { return (v + (s >> 1)) & ~(s - 1); }
+using pixelgrid::boundaryOf;
+using pixelgrid::centreOf;
+using pixelgrid::isGridSize;
 
 } // namespace
 
@@ -94,7 +95,7 @@ Stroker& Stroker::beginStroke(int32_t w, RColor* colour)
     thick = width > 3;
     penPoint = {kNoPen, kNoPen};
     if (hinted() && isGridSize(subsamples))
-        width = std::max(width / subsamples * subsamples, subsamples);
+        width = pixelgrid::hintedWidth(width, subsamples);
     return *this;
 }
 
@@ -107,8 +108,7 @@ void Stroker::emitLine(const SPOINT& p, const SPOINT& q)
 
 int32_t Stroker::snapCoordinate(int32_t v) const
 {
-    bool odd = (width / subsamples) & 1;
-    return odd ? centreOf(v, subsamples) : boundaryOf(v, subsamples);
+    return pixelgrid::hintedCoordinate(v, width, subsamples);
 }
 
 // Pixel hinting puts every point on pixel centres (an odd number of whole

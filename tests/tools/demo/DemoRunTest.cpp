@@ -288,8 +288,9 @@ std::vector<uint8_t> shapesMovie()
 // pixels, each row four rectangle outlines with round joins whose sides lie
 // 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at 30 and one
 // at 45 degrees. Cell (column, row) is 100 x 100 pixels from
-// (100 column, 100 row).
-std::vector<uint8_t> thinStrokesMovie()
+// (100 column, 100 row). 'hinted': the strokes are pixel-hinted and half a
+// pixel wider (hinting cuts them back to 1-4 whole pixels).
+std::vector<uint8_t> thinStrokesMovie(bool hinted)
 {
     constexpr int32_t px = 20;
     qvx::QvxWriter w = stageWriter();
@@ -297,7 +298,8 @@ std::vector<uint8_t> thinStrokesMovie()
     for (int row = 0; row < 4; ++row) {
         qvx::StyleArrays s;
         qvx::LineStyle l;
-        l.width = uint16_t((row + 1) * px);
+        l.width = uint16_t((row + 1) * px + (hinted ? px / 2 : 0));
+        l.flags = hinted ? 0x0001 : 0;
         l.colour = {240, 240, 255, 255};
         s.lines = {l};
         qvx::ShapeRecords r;
@@ -311,7 +313,10 @@ std::vector<uint8_t> thinStrokesMovie()
         r.lineBy(60 * px, int32_t(std::lround(60 * px * std::tan(M_PI / 6))));
         r.change(startAt(520 * px, top, std::nullopt, 1u));
         r.lineBy(60 * px, 60 * px);
-        qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
+        if (hinted)
+            qvx::shapeTag(w, 83, uint16_t(row + 1), all, qvx::shapeBody(4, s, r));
+        else
+            qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
     }
     placeEach(w, 4);
     w.showFrame().showFrame().end();
@@ -658,38 +663,46 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // corners); without the snaps 428-434 pixels over in the cells the
 // rasteriser moves, without the hairline ends 202 at 2-pixel corners, and
 // with four samples instead of sixteen 59 along the 4-pixel slant.
+// Pixel-hinted strokes 1.5-4.5 pixels wide: the rasteriser cuts them to
+// whole pixels and puts every point on the grid, and so must the GPU;
+// measured at most 2 pixels over 64 a cell (largest 94), 4-221 over
+// (largest 203) while the GPU drew them unhinted.
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
-    const fs::path movie = m_dir / "thin.qvx";
-    {
-        const std::vector<uint8_t> bytes = thinStrokesMovie();
-        std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    std::string errors;
-    const std::string summary = runCpuAndGpu(movie.string(), "2", {1}, m_dir / "thin", "", errors);
-    ASSERT_FALSE(summary.empty()) << errors;
-    EXPECT_GE(summaryValue(summary, "gpu-shapes"), 4) << summary;
-    const Picture cpu = readPng(m_dir / "thin" / "cpu" / frameName(1));
-    const Picture gpu = readPng(m_dir / "thin" / "gpu" / frameName(1));
-    ASSERT_FALSE(cpu.rgb.empty());
-    ASSERT_FALSE(gpu.rgb.empty());
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 6; ++column) {
-            int largest = 0, over = 0, inked = 0;
-            for (int y = 100 * row; y < 100 * row + 100; ++y)
-                for (int x = 100 * column; x < 100 * column + 100; ++x) {
-                    int d = 0;
-                    for (int k = 0; k < 3; ++k)
-                        d = std::max(d, std::abs(int(cpu.at(x, y)[k]) - int(gpu.at(x, y)[k])));
-                    largest = std::max(largest, d);
-                    over += d > 64;
-                    inked += cpu.brightness(x, y) > 3 * 64;
-                }
-            SCOPED_TRACE(::testing::Message() << row + 1 << " px, column " << column << ": max " << largest << ", " << over
-                                              << " pixels over 64, " << inked << " inked");
-            EXPECT_GT(inked, 100);
-            EXPECT_LE(largest, 128);
-            EXPECT_LE(over, 10);
+    for (const bool hinted : {false, true}) {
+        SCOPED_TRACE(hinted ? "pixel-hinted" : "plain");
+        const std::string name = hinted ? "hinted" : "thin";
+        const fs::path movie = m_dir / (name + ".qvx");
+        {
+            const std::vector<uint8_t> bytes = thinStrokesMovie(hinted);
+            std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        std::string errors;
+        const std::string summary = runCpuAndGpu(movie.string(), "2", {1}, m_dir / name, "", errors);
+        ASSERT_FALSE(summary.empty()) << errors;
+        EXPECT_GE(summaryValue(summary, "gpu-shapes"), 4) << summary;
+        const Picture cpu = readPng(m_dir / name / "cpu" / frameName(1));
+        const Picture gpu = readPng(m_dir / name / "gpu" / frameName(1));
+        ASSERT_FALSE(cpu.rgb.empty());
+        ASSERT_FALSE(gpu.rgb.empty());
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 6; ++column) {
+                int largest = 0, over = 0, inked = 0;
+                for (int y = 100 * row; y < 100 * row + 100; ++y)
+                    for (int x = 100 * column; x < 100 * column + 100; ++x) {
+                        int d = 0;
+                        for (int k = 0; k < 3; ++k)
+                            d = std::max(d, std::abs(int(cpu.at(x, y)[k]) - int(gpu.at(x, y)[k])));
+                        largest = std::max(largest, d);
+                        over += d > 64;
+                        inked += cpu.brightness(x, y) > 3 * 64;
+                    }
+                SCOPED_TRACE(::testing::Message() << row + 1 << " px, column " << column << ": max " << largest << ", " << over
+                                                  << " pixels over 64, " << inked << " inked");
+                EXPECT_GT(inked, 100);
+                EXPECT_LE(largest, 128);
+                EXPECT_LE(over, 10);
+            }
         }
     }
 }

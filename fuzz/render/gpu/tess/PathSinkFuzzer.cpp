@@ -118,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stroke->endCaps = in.byte() % 3;
         stroke->joints = in.byte() % 3;
         stroke->miterLimit = 1 + float(in.byte()) / 16;
-        stroke->scaleMode = (in.byte() % 4) * 2;
+        const uint8_t scaling = in.byte();
+        stroke->scaleMode = (scaling % 4) * 2;
+        stroke->pixelHinting = scaling & 0x80;
         shape->setStroke(i, std::move(stroke));
     }
     for (int32_t pass = 0; pass < 2; ++pass) {

@@ -128,6 +128,7 @@ TEST(DrawingGpu, StrokedSubpathsGetTheirOwnStrokeAndFillsCloseToTheirStart)
     EXPECT_EQ(s.joints, 2);
     EXPECT_EQ(s.startCaps, 1);
     EXPECT_EQ(s.endCaps, 2);
+    EXPECT_FALSE(s.pixelHinting);
     EXPECT_EQ(s.fill->argb, 0x7f00ff00u);
     // A fill under a line style starts a new renderer path; its subpath is
     // closed back to its start.
@@ -135,6 +136,16 @@ TEST(DrawingGpu, StrokedSubpathsGetTheirOwnStrokeAndFillsCloseToTheirStart)
     ASSERT_EQ(filled.fills.size(), 1u);
     EXPECT_EQ(filled.fills[0]->argb, 0xffff0000u);
     EXPECT_EQ(filled.calls.back(), "L 10,10");
+    // A hinted line style's stroke record says so.
+    DrawingList hinted(nullptr);
+    hinted.lineStyle(2, 0x00ff00, 50, false, Style::kPixelHinting | Style::kJoinMiter, 768);
+    hinted.moveTo(0, 0);
+    hinted.lineTo(100, 0);
+    RecordingSink hintedSink;
+    auto hintedPaths = buildGpuPaths(hinted, hintedSink, nullptr);
+    ASSERT_EQ(hintedPaths->paths.size(), 1u);
+    ASSERT_FALSE(pathAt(*hintedPaths, 0).strokes.empty());
+    EXPECT_TRUE(pathAt(*hintedPaths, 0).strokes[0]->pixelHinting);
 }
 
 TEST(DrawingGpu, AStraightCubicIsSentAsOneQuadraticThroughItsChordMidpoint)

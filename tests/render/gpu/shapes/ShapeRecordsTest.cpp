@@ -192,8 +192,9 @@ TEST(ShapeRecordsToPathSink, ExtendedLineStylesAndFills)
     styles.fills = {FillStyle::gradient(0x12, m, {{0, kRed}, {255, kBlue}}, 2)};
     qvx::LineStyle miter;
     miter.width = 60;
-    // Square start caps, miter joints, no horizontal scaling; no end caps.
-    miter.flags = 0x80 | 0x20 | 0x04 | 0x100;
+    // Square start caps, miter joints, no horizontal scaling, pixel
+    // hinting; no end caps.
+    miter.flags = 0x80 | 0x20 | 0x04 | 0x01 | 0x100;
     miter.miterLimit = 0x180;
     miter.colour = kGreen;
     qvx::LineStyle filled;
@@ -225,11 +226,13 @@ TEST(ShapeRecordsToPathSink, ExtendedLineStylesAndFills)
     EXPECT_EQ(line->joints, 2);
     EXPECT_FLOAT_EQ(line->miterLimit, 1.5f);
     EXPECT_EQ(line->scaleMode, 4);
+    EXPECT_TRUE(line->pixelHinting);
     EXPECT_EQ(line->fill->argb, argb(kGreen));
     const render::GpuStroke* second = shape.lineStyle(2);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->fill->argb, argb(kBlue));
     EXPECT_EQ(second->joints, 0);
+    EXPECT_FALSE(second->pixelHinting);
 }
 
 TEST(ShapeRecordsToPathSink, BitmapFills)

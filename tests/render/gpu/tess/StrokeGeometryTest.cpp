@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace render {
 namespace {
@@ -260,6 +261,95 @@ TEST(StrokeGeometry, ThinAxisSidesSnapToTheRasterisersPixels)
     snaps.moved(x, y);
     EXPECT_EQ(x, 1000);
     EXPECT_EQ(y, 1000);
+}
+
+// Pixel hinting moves every end onto the pixel centre (odd whole-pixel
+// widths) or boundary (even) of its rounded sub-sample, at every grid size;
+// without a grid nothing moves. 'k' twips to sub-samples at 20 twips a pixel.
+TEST(StrokeGeometry, HintedStrokeEndsSnapToTheRasterisersGrid)
+{
+    struct Case {
+        const char* what;
+        int32_t width, samples;
+        bool moves;
+        Pt moved;   // where (206, 223) goes
+    } cases[] = {
+        // (41.2, 44.6) sub-samples, rounded (41, 45): pixel centres (42, 46).
+        {"1 px at 4", 4, 4, true, {210, 230}},
+        {"3 px at 4", 12, 4, true, {210, 230}},
+        // Boundaries (40, 44).
+        {"2 px at 4", 8, 4, true, {200, 220}},
+        {"4 px at 4", 16, 4, true, {200, 220}},
+        // (20.6, 22.3), rounded (21, 22): centres (21, 23).
+        {"1 px at 2", 2, 2, true, {210, 230}},
+        // (82.4, 89.2), rounded (82, 89): centres (84, 92).
+        {"1 px at 8", 8, 8, true, {210, 230}},
+        {"no grid at 1", 1, 1, false, {}},
+        {"no grid at 3", 3, 3, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shape = polyline({{206, 223}, {1006, 623}}, strokeOf(20, 0, 0));
+        const float k = 0.05f * float(c.samples);
+        AxisSnaps snaps;
+        ASSERT_EQ(shape->lineGroups()[1]->findHintedSnaps(c.width, c.samples, {k, 0, 0, k, 0, 0},
+                      FloatMatrix::inverseOrIdentity({k, 0, 0, k, 0, 0}), snaps),
+            c.moves);
+        if (!c.moves)
+            continue;
+        float x = 206, y = 223;
+        snaps.moved(x, y);
+        EXPECT_NEAR(x, float(c.moved.x), 1e-3f);
+        EXPECT_NEAR(y, float(c.moved.y), 1e-3f);
+    }
+}
+
+// A hinted curve's inner points move as the curve of its moved ends and
+// control: from (0, 0) through control (400, 206) to (800, 800) at 1 px and
+// four samples, the ends move (10, 10) twips and the control (10, 4), so the
+// point half-way along moves (10, 7).
+TEST(StrokeGeometry, HintedCurvesMoveTheirInnerPointsWithTheirControl)
+{
+    TessPathSink sink;
+    sink.begin(0, 1);
+    sink.setLine(1);
+    sink.moveTo(0, 0);
+    sink.curveTo(400, 206, 800, 800);
+    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    shape->setStroke(1, strokeOf(20, 0, 0));
+    bool flattened = false;
+    ASSERT_TRUE(shape->ensureFlattened(4, flattened));
+    ASSERT_EQ(shape->edges().size(), 1u);
+    const TessEdge& edge = shape->edges()[0];
+    ASSERT_GE(edge.pointCount, 5);
+    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 0, 0};
+    const FloatMatrix inverse = FloatMatrix::inverseOrIdentity({0.2f, 0, 0, 0.2f, 0, 0});
+    const LineGroup& group = *shape->lineGroups()[1];
+    AxisSnaps snaps;
+    ASSERT_TRUE(group.findHintedSnaps(4, 4, m, inverse, snaps));
+    std::vector<float> moved;
+    snaps.movedCopy(shape->points().data(), shape->pointCount(), moved);
+    group.moveHintedCurves(4, 4, m, inverse, moved);
+    const std::vector<float>& before = shape->points();
+    size_t middle = edge.firstPoint;
+    float nearest = INFINITY;
+    for (size_t i = edge.firstPoint; i < edge.firstPoint + edge.pointCount; ++i) {
+        SCOPED_TRACE(i);
+        const float dx = moved[2 * i] - before[2 * i], dy = moved[2 * i + 1] - before[2 * i + 1];
+        EXPECT_NEAR(dx, 10, 1e-3f);
+        const bool end = i == edge.firstPoint || i + 1 == edge.firstPoint + edge.pointCount;
+        if (end)
+            EXPECT_NEAR(dy, 10, 1e-3f);
+        else
+            EXPECT_TRUE(dy > 6.9f && dy < 10) << dy;
+        const float d = std::hypot(before[2 * i] - 400, before[2 * i + 1] - 303);
+        if (d < nearest) {
+            nearest = d;
+            middle = i;
+        }
+    }
+    ASSERT_LT(nearest, 1.0f);
+    EXPECT_NEAR(moved[2 * middle + 1] - before[2 * middle + 1], 7, 0.2f);
 }
 
 TEST(StrokeGeometry, ASingularMatrixDrawsNoStrokes)
