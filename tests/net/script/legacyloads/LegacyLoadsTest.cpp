@@ -304,6 +304,30 @@ TEST_F(LegacyLoads, DebugInformationReachesItsSinkIntact)
     loads.setDebugInformationSink(nullptr);
 }
 
+// A response nobody reads: its pieces are counted, the total is stored as
+// given, and the load has ended once it completes or fails.
+TEST(DiscardingLoad, CountsThePiecesAndStoresTheTotalOnly)
+{
+    for (const bool completes : { true, false }) {
+        SCOPED_TRACE(completes ? "completes" : "fails");
+        DiscardingLoad load;
+        const std::string piece(1000, 'x');
+        load.streamData(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+        load.progress(1000, -1, false);
+        EXPECT_EQ(load.bytesTotal(), -1);
+        load.streamData(reinterpret_cast<const uint8_t*>(piece.data()), 500);
+        load.progress(1500, 1500, true);
+        EXPECT_FALSE(load.ended());
+        if (completes)
+            load.complete(10);
+        else
+            load.failed(10);
+        EXPECT_TRUE(load.ended());
+        EXPECT_EQ(load.bytesReceived(), 1500u);
+        EXPECT_EQ(load.bytesTotal(), 1500);
+    }
+}
+
 TEST(DebugInformationUrl, TheMoviesPathEndsInQvdAndTheQueryFollowsUnchanged)
 {
     const std::pair<const char*, const char*> cases[] = {
