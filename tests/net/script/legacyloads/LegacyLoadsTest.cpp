@@ -8,8 +8,13 @@
 
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
+#include "net/policy/PolicyFileManager.h"
 #include "net/script/legacyloads/SpecialLoads.h"
 #include "player/core/requests/URLRequest.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContextTable.h"
+
+#include <fstream>
 
 namespace coreplayer::test {
 namespace {
@@ -131,6 +136,60 @@ TEST_F(LegacyLoads, CustomHeadersAsTheServerReceivedThem)
         EXPECT_EQ(requests[0].body, "v=1");
         EXPECT_EQ(log.calls, Texts { "ok" });
     }
+}
+
+// Custom header lines to another origin ask that origin's policy file
+// first: a header the file grants goes out; one it does not is refused,
+// onData hears undefined and the server sees nothing but the file's fetch.
+TEST_F(LegacyLoads, HeadersToAnotherOriginAskItsPolicyFileFirst)
+{
+    std::ofstream(std::filesystem::path(control) / "crossdomain.xml")
+        << "<cross-domain-policy><allow-access-from domain=\"localhost\"/>"
+           "<allow-http-request-headers-from domain=\"localhost\" headers=\"X-Ok\"/></cross-domain-policy>";
+    PolicyFileManager manager(player(), player().requests().streamLoader());
+    player().security().setPolicyFileDecider(&manager);
+    SecurityContext* other = player().security().securityContexts().makeContext(
+        "http://localhost:" + std::to_string(server->port()) + "/movie.qvx", SandboxType::Remote, version());
+    player().security().setCurrentSecurityContext(other);
+    struct Case {
+        const char* what;
+        const char* header;
+        Texts calls;
+        bool sent;
+    };
+    const Case cases[] = {
+        { "a granted header", "X-Ok", { "ok" }, true },
+        { "a header the file does not grant", "X-Other", { "undefined" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
+        ArgumentLog log;
+        ScriptObject* sender = make("LoadVars");
+        sender->setStringMemberByName("v", "1");
+        sender->setMemberByName("_customHeaders", ScriptAtom::object(strings({ c.header, "1" })), ScriptObject::kDontEnum);
+        EXPECT_TRUE(method(sender, "sendAndLoad", { s(url("echo")), ScriptAtom::object(loadVars(log)) }).booleanValue());
+        for (int waits = 0; waits < 20000 && log.calls.empty(); ++waits) {
+            manager.tick();
+            player().requests().DoURLRequests(false);
+            player().tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        settle();
+        EXPECT_EQ(log.calls, c.calls);
+        std::vector<ServedRequest> echoes;
+        for (const ServedRequest& request : served())
+            if (request.path != "/crossdomain.xml")
+                echoes.push_back(request);
+        ASSERT_EQ(echoes.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(echoes[0].path, "/echo");
+            EXPECT_EQ(echoes[0].values(c.header), Texts { "1" });
+        }
+    }
+    EXPECT_EQ(manager.fetchesStarted(), 1u) << "the file is read once";
+    player().security().setCurrentSecurityContext(context);
+    player().security().setPolicyFileDecider(nullptr);
 }
 
 TEST_F(LegacyLoads, RefusedCallsAnswerFalseAndQueueNothing)
