@@ -23,7 +23,20 @@ using legacy::ScriptAtom;
 using legacy::ScriptObject;
 using Texts = std::vector<std::string>;
 
-class LegacyLoads : public LegacyLoadsFixture { };
+class LegacyLoads : public LegacyLoadsFixture {
+protected:
+    // A LoadVars holding v=1 and the custom header pairs (hidden, as the
+    // script side's addRequestHeader leaves them); the server's record is
+    // cleared first.
+    ScriptObject* headerSender(const Texts& pairs)
+    {
+        std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
+        ScriptObject* sender = make("LoadVars");
+        sender->setStringMemberByName("v", "1");
+        sender->setMemberByName("_customHeaders", ScriptAtom::object(strings(pairs)), ScriptObject::kDontEnum);
+        return sender;
+    }
+};
 
 TEST_F(LegacyLoads, ALoadGetsTheRawTextAndTheStatusMembersFollowIt)
 {
@@ -116,12 +129,8 @@ TEST_F(LegacyLoads, CustomHeadersAsTheServerReceivedThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
         ArgumentLog log;
-        ScriptObject* sender = make("LoadVars");
-        sender->setStringMemberByName("v", "1");
-        // Hidden, as the script side's addRequestHeader leaves them.
-        sender->setMemberByName("_customHeaders", ScriptAtom::object(strings(c.pairs)), ScriptObject::kDontEnum);
+        ScriptObject* sender = headerSender(c.pairs);
         if (c.contentType)
             sender->setMemberByName("contentType", s(c.contentType), ScriptObject::kDontEnum);
         EXPECT_TRUE(method(sender, "sendAndLoad", { s(url("echo")), ScriptAtom::object(loadVars(log)) }).booleanValue());
@@ -163,11 +172,8 @@ TEST_F(LegacyLoads, HeadersToAnotherOriginAskItsPolicyFileFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
         ArgumentLog log;
-        ScriptObject* sender = make("LoadVars");
-        sender->setStringMemberByName("v", "1");
-        sender->setMemberByName("_customHeaders", ScriptAtom::object(strings({ c.header, "1" })), ScriptObject::kDontEnum);
+        ScriptObject* sender = headerSender({ c.header, "1" });
         EXPECT_TRUE(method(sender, "sendAndLoad", { s(url("echo")), ScriptAtom::object(loadVars(log)) }).booleanValue());
         for (int waits = 0; waits < 20000 && log.calls.empty(); ++waits) {
             manager.tick();
