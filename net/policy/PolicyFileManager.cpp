@@ -14,6 +14,7 @@
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/core/url/UrlText.h"
+#include "net/policy/PolicyFileLoader.h"
 #include "net/policy/PolicySocketStream.h"
 #include "net/policy/SocketPolicyUrl.h"
 
@@ -32,69 +33,11 @@ std::string normalizePolicyURL(std::string_view url)
     return text;
 }
 
-// One HTTP policy file's load: its bytes, its last response's headers and
-// final URL, handed to processMetaPolicyHeader at the end. Deleted by the
-// manager's next tick, never from inside its own report.
-class PolicyFileManager::Fetch final : public URLStreamProvider::Callback {
-public:
-    Fetch(PolicyFileManager& manager, std::string url)
-        : m_manager(manager)
-        , m_url(std::move(url))
-    {
-    }
-    // The queue would not take the fetch: it fails at the next tick.
-    void refuse() { m_refused = true; }
-    bool refused() const { return m_refused && !m_done; }
-    void fail() { end(false); }
-    bool started() const { return m_provider != nullptr; }
-
-    void start(StreamLoader& loader)
-    {
-        CorePlayer& player = m_manager.player();
-        m_provider = std::make_unique<CurlURLStreamProvider>(requestsOf(player).streamHost(), *this, loader);
-        URLStreamRequest request;
-        request.url.set(m_url);
-        request.security = UrlStreamSecurity { securityOf(player).securityContexts().getSettingsHostContext(), 0 };
-        request.securityVersion = contentVersionOf(player);
-        m_provider->setRequest(std::move(request));
-        m_provider->start();
-    }
-    bool done() const { return m_done; }
-
-    void setResponseHeaders(const HttpHeaders& headers, int32_t) override { m_headers = headers; }
-    void onOpen(int64_t) override { }
-    void onData(const uint8_t* bytes, size_t length) override
-    {
-        m_data.append(reinterpret_cast<const char*>(bytes), length);
-    }
-    void onComplete() override { end(true); }
-    void onError() override { end(false); }
-
-private:
-    void end(bool succeeded)
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        std::string finalURL = !m_provider || m_provider->finalURL().empty() ? m_url : m_provider->finalURL();
-        m_manager.processMetaPolicyHeader(m_url, finalURL, succeeded, m_data,
-            m_headers.hasHeaders() ? &m_headers : nullptr);
-    }
-
-    PolicyFileManager& m_manager;
-    std::string m_url;
-    std::unique_ptr<CurlURLStreamProvider> m_provider;
-    HttpHeaders m_headers;
-    std::string m_data;
-    bool m_done = false;
-    bool m_refused = false;
-};
-
 // A fetch waiting in the player's URL request queue. The manager may go
 // first (its files and fetches with it): then the drain starts nothing.
 class PolicyFileManager::QueuedFetch final : public URLRequestFetch {
 public:
-    QueuedFetch(std::weak_ptr<PolicyFileManager*> manager, Fetch* fetch)
+    QueuedFetch(std::weak_ptr<PolicyFileManager*> manager, PolicyFileLoader* fetch)
         : m_manager(std::move(manager))
         , m_fetch(fetch)
     {
@@ -107,7 +50,7 @@ public:
 
 private:
     std::weak_ptr<PolicyFileManager*> m_manager;
-    Fetch* m_fetch;
+    PolicyFileLoader* m_fetch;
 };
 
 PolicyFileManager::PolicyFileManager(CorePlayer& player, StreamLoader& loader)
@@ -320,8 +263,8 @@ void PolicyFileManager::releaseWaiting(PolicyFile& file)
 
 void PolicyFileManager::startFetch(PolicyFile& file)
 {
-    auto fetch = std::make_unique<Fetch>(*this, file.policyUrl);
-    Fetch& queued = *fetch;
+    auto fetch = std::make_unique<PolicyFileLoader>(static_cast<PolicyFileReceiver&>(*this), file.policyUrl);
+    PolicyFileLoader& queued = *fetch;
     m_fetches.push_back(std::move(fetch));
     // The load waits its turn in the player's URL request queue, on behalf
     // of the settings host.
@@ -333,14 +276,14 @@ void PolicyFileManager::startFetch(PolicyFile& file)
         queued.refuse();
 }
 
-void PolicyFileManager::startQueued(Fetch* fetch)
+void PolicyFileManager::startQueued(PolicyFileLoader* fetch)
 {
     auto found = std::find_if(m_fetches.begin(), m_fetches.end(),
-                              [&](const std::unique_ptr<Fetch>& f) { return f.get() == fetch; });
+                              [&](const std::unique_ptr<PolicyFileLoader>& f) { return f.get() == fetch; });
     if (found == m_fetches.end() || fetch->done() || fetch->started() || stopping())
         return;
     ++m_fetchesStarted;
-    fetch->start(m_loader);
+    fetch->start(m_player, m_loader);
 }
 
 void PolicyFileManager::tick()
@@ -353,7 +296,7 @@ void PolicyFileManager::tick()
             m_fetches[i]->fail();
     // Loads that have ended are let go here, outside their own reports.
     m_fetches.erase(std::remove_if(m_fetches.begin(), m_fetches.end(),
-                        [](const std::unique_ptr<Fetch>& fetch) { return fetch->done(); }),
+                        [](const std::unique_ptr<PolicyFileLoader>& fetch) { return fetch->done(); }),
         m_fetches.end());
     std::vector<PolicyFile*> files;
     for (const std::unique_ptr<PolicyFile>& file : m_files)

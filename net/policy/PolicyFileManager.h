@@ -4,8 +4,8 @@
 // hands it (data from another origin, custom headers sent to it, a socket
 // to it). An HTTP file's fetch is queued in the player's URL request queue
 // on behalf of the settings-host context (so it needs no permission); when
-// the drain reaches it, it loads through a URL stream provider of the
-// player's stream loader.
+// the drain reaches it, its PolicyFileLoader loads it through a URL stream
+// provider of the player's stream loader and hands it back at the end.
 //
 // Times are the player clock's 64-bit milliseconds: a failed file is
 // forgotten 10000 ms after its failure, so the next request fetches it
@@ -14,6 +14,7 @@
 
 #include "player/core/security/CrossDomainRequest.h"
 #include "net/policy/PolicyFile.h"
+#include "net/policy/PolicyFileLoader.h"
 
 #include <initializer_list>
 #include <memory>
@@ -28,7 +29,7 @@ class CorePlayer;
 class HttpHeaders;
 class StreamLoader;
 
-class PolicyFileManager final : public PolicyFileDecider, public PolicyFileHost {
+class PolicyFileManager final : public PolicyFileDecider, public PolicyFileHost, private PolicyFileReceiver {
 public:
     static constexpr int64_t kFailureExpiryMs = 10000;
 
@@ -73,17 +74,25 @@ public:
     const std::vector<std::unique_ptr<PolicyFile>>& files() const { return m_files; }
     // Fetches the request queue has started.
     uint32_t fetchesStarted() const { return m_fetchesStarted; }
+    // The loaders of HTTP files not let go yet (one that ended goes at the next tick).
+    size_t liveLoaders() const { return m_fetches.size(); }
 
 private:
-    class Fetch;
     class QueuedFetch;
+
+    // PolicyFileReceiver: a loader's end.
+    void policyFileLoaded(const std::string& requestUrl, const std::string& finalUrl, bool succeeded,
+        std::string_view data, const HttpHeaders* headers) override
+    {
+        processMetaPolicyHeader(requestUrl, finalUrl, succeeded, data, headers);
+    }
 
     PolicyFile* makeHttpFile(SecurityDomain* realm, const std::string& url, bool isExplicit, bool viaMediaLoader);
     void addFile(std::unique_ptr<PolicyFile> file);
     void releaseWaiting(PolicyFile& file);
     void startFetch(PolicyFile& file);
     // The queue's drain reached 'fetch' (unless it has gone).
-    void startQueued(Fetch* fetch);
+    void startQueued(PolicyFileLoader* fetch);
     int checkSocketRequest(std::unique_ptr<CrossDomainRequest>& request, bool firstPass, const std::string& domain,
         bool requesterHttps, const std::string& host, int32_t port, SecurityDomain* realm);
     PolicyFile* makeSocketFile(SecurityDomain* realm, const std::string& url, const std::string& host, int32_t port,
@@ -102,7 +111,7 @@ private:
     CorePlayer& m_player;
     StreamLoader& m_loader;
     std::vector<std::unique_ptr<PolicyFile>> m_files;
-    std::vector<std::unique_ptr<Fetch>> m_fetches;
+    std::vector<std::unique_ptr<PolicyFileLoader>> m_fetches;
     // Held by the fetches queued in the player's requests.
     std::shared_ptr<PolicyFileManager*> m_self = std::make_shared<PolicyFileManager*>(this);
     struct SocketRegistration {

@@ -150,6 +150,27 @@ TEST_F(PolicyFileManagers, AFetchWaitsInThePlayersURLRequestQueue)
     EXPECT_EQ(count(server.accessLog(), "GET /crossdomain.xml 200"), 1u);
 }
 
+// A file of 600 KB is read whole by its loader (the granting entry sits in
+// the middle: a lost or repeated piece breaks the document, which then
+// allows nothing), and the loader is let go at the manager's tick after its
+// end, not inside its own report.
+TEST_F(PolicyFileManagers, ALargeFileIsReadWholeByItsLoaderWhichGoesOnceItHasEnded)
+{
+    REQUIRE_NGINX();
+    std::string padding;
+    for (int line = 0; padding.size() < 300000; ++line)
+        padding += "<!-- line " + std::to_string(line) + " of a long comment -->\n";
+    qnet::testing::NginxServer& server = serve(kAsXml,
+        "<cross-domain-policy>\n" + padding + "<allow-access-from domain=\"*\"/>\n" + padding + "</cross-domain-policy>");
+    EXPECT_EQ(manager->liveLoaders(), 0u);
+    EXPECT_EQ(ask(server.url("/data.txt")), 1) << policyLog() << server.accessLog();
+    EXPECT_EQ(manager->fetchesStarted(), 1u);
+    EXPECT_EQ(manager->liveLoaders(), 1u) << "ended, not let go inside its own report";
+    manager->tick();
+    EXPECT_EQ(manager->liveLoaders(), 0u);
+    EXPECT_EQ(count(server.accessLog(), "GET /crossdomain.xml 200"), 1u);
+}
+
 TEST_F(PolicyFileManagers, MetaPolicyHeadersAndContentTypes)
 {
     REQUIRE_NGINX();

@@ -8,8 +8,13 @@
 
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
+#include "net/policy/PolicyFileManager.h"
 #include "net/script/legacyloads/SpecialLoads.h"
 #include "player/core/requests/URLRequest.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContextTable.h"
+
+#include <fstream>
 
 namespace coreplayer::test {
 namespace {
@@ -18,7 +23,20 @@ using legacy::ScriptAtom;
 using legacy::ScriptObject;
 using Texts = std::vector<std::string>;
 
-class LegacyLoads : public LegacyLoadsFixture { };
+class LegacyLoads : public LegacyLoadsFixture {
+protected:
+    // A LoadVars holding v=1 and the custom header pairs (hidden, as the
+    // script side's addRequestHeader leaves them); the server's record is
+    // cleared first.
+    ScriptObject* headerSender(const Texts& pairs)
+    {
+        std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
+        ScriptObject* sender = make("LoadVars");
+        sender->setStringMemberByName("v", "1");
+        sender->setMemberByName("_customHeaders", ScriptAtom::object(strings(pairs)), ScriptObject::kDontEnum);
+        return sender;
+    }
+};
 
 TEST_F(LegacyLoads, ALoadGetsTheRawTextAndTheStatusMembersFollowIt)
 {
@@ -111,12 +129,8 @@ TEST_F(LegacyLoads, CustomHeadersAsTheServerReceivedThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
         ArgumentLog log;
-        ScriptObject* sender = make("LoadVars");
-        sender->setStringMemberByName("v", "1");
-        // Hidden, as the script side's addRequestHeader leaves them.
-        sender->setMemberByName("_customHeaders", ScriptAtom::object(strings(c.pairs)), ScriptObject::kDontEnum);
+        ScriptObject* sender = headerSender(c.pairs);
         if (c.contentType)
             sender->setMemberByName("contentType", s(c.contentType), ScriptObject::kDontEnum);
         EXPECT_TRUE(method(sender, "sendAndLoad", { s(url("echo")), ScriptAtom::object(loadVars(log)) }).booleanValue());
@@ -131,6 +145,57 @@ TEST_F(LegacyLoads, CustomHeadersAsTheServerReceivedThem)
         EXPECT_EQ(requests[0].body, "v=1");
         EXPECT_EQ(log.calls, Texts { "ok" });
     }
+}
+
+// Custom header lines to another origin ask that origin's policy file
+// first: a header the file grants goes out; one it does not is refused,
+// onData hears undefined and the server sees nothing but the file's fetch.
+TEST_F(LegacyLoads, HeadersToAnotherOriginAskItsPolicyFileFirst)
+{
+    std::ofstream(std::filesystem::path(control) / "crossdomain.xml")
+        << "<cross-domain-policy><allow-access-from domain=\"localhost\"/>"
+           "<allow-http-request-headers-from domain=\"localhost\" headers=\"X-Ok\"/></cross-domain-policy>";
+    PolicyFileManager manager(player(), player().requests().streamLoader());
+    player().security().setPolicyFileDecider(&manager);
+    SecurityContext* other = player().security().securityContexts().makeContext(
+        "http://localhost:" + std::to_string(server->port()) + "/movie.qvx", SandboxType::Remote, version());
+    player().security().setCurrentSecurityContext(other);
+    struct Case {
+        const char* what;
+        const char* header;
+        Texts calls;
+        bool sent;
+    };
+    const Case cases[] = {
+        { "a granted header", "X-Ok", { "ok" }, true },
+        { "a header the file does not grant", "X-Other", { "undefined" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArgumentLog log;
+        ScriptObject* sender = headerSender({ c.header, "1" });
+        EXPECT_TRUE(method(sender, "sendAndLoad", { s(url("echo")), ScriptAtom::object(loadVars(log)) }).booleanValue());
+        for (int waits = 0; waits < 20000 && log.calls.empty(); ++waits) {
+            manager.tick();
+            player().requests().DoURLRequests(false);
+            player().tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        settle();
+        EXPECT_EQ(log.calls, c.calls);
+        std::vector<ServedRequest> echoes;
+        for (const ServedRequest& request : served())
+            if (request.path != "/crossdomain.xml")
+                echoes.push_back(request);
+        ASSERT_EQ(echoes.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(echoes[0].path, "/echo");
+            EXPECT_EQ(echoes[0].values(c.header), Texts { "1" });
+        }
+    }
+    EXPECT_EQ(manager.fetchesStarted(), 1u) << "the file is read once";
+    player().security().setCurrentSecurityContext(context);
+    player().security().setPolicyFileDecider(nullptr);
 }
 
 TEST_F(LegacyLoads, RefusedCallsAnswerFalseAndQueueNothing)
@@ -302,6 +367,30 @@ TEST_F(LegacyLoads, DebugInformationReachesItsSinkIntact)
         EXPECT_EQ(sink.deliveries[0].success, c.success);
     }
     loads.setDebugInformationSink(nullptr);
+}
+
+// A response nobody reads: its pieces are counted, the total is stored as
+// given, and the load has ended once it completes or fails.
+TEST(DiscardingLoad, CountsThePiecesAndStoresTheTotalOnly)
+{
+    for (const bool completes : { true, false }) {
+        SCOPED_TRACE(completes ? "completes" : "fails");
+        DiscardingLoad load;
+        const std::string piece(1000, 'x');
+        load.streamData(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+        load.progress(1000, -1, false);
+        EXPECT_EQ(load.bytesTotal(), -1);
+        load.streamData(reinterpret_cast<const uint8_t*>(piece.data()), 500);
+        load.progress(1500, 1500, true);
+        EXPECT_FALSE(load.ended());
+        if (completes)
+            load.complete(10);
+        else
+            load.failed(10);
+        EXPECT_TRUE(load.ended());
+        EXPECT_EQ(load.bytesReceived(), 1500u);
+        EXPECT_EQ(load.bytesTotal(), 1500);
+    }
 }
 
 TEST(DebugInformationUrl, TheMoviesPathEndsInQvdAndTheQueryFollowsUnchanged)

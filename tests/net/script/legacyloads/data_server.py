@@ -14,6 +14,7 @@ Paths (any method):
   /missing         404 "missing"
   /files/NAME      200 with the bytes of CONTROL/NAME (404 when there is none)
   /slow/NAME       the same, its first 20 bytes at once and the rest 2 s later
+  /crossdomain.xml CONTROL/crossdomain.xml as a policy file (404 when there is none)
   anything else    200 "ok"
 """
 
@@ -54,6 +55,11 @@ class Handler(BaseHTTPRequestHandler):
         self.record(body)
         path = self.path.split("?", 1)[0]
         status, reply = (404, b"missing") if path == "/missing" else (200, BODIES.get(path, b"ok"))
+        content_type = "text/plain"
+        if path == "/crossdomain.xml":
+            name = os.path.join(self.control, "crossdomain.xml")
+            status, reply = (200, open(name, "rb").read()) if os.path.isfile(name) else (404, b"missing")
+            content_type = "text/x-cross-domain-policy"
         slow = path.startswith("/slow/")
         if path.startswith("/files/") or slow:
             name = os.path.join(self.control, os.path.basename(path))
@@ -63,7 +69,7 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 status, reply = 404, b"missing"
         self.send_response(status)
-        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
         if slow:

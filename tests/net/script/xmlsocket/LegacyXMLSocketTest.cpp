@@ -177,6 +177,64 @@ TEST_F(LegacyXMLSockets, AConnectionSendsReceivesAndHearsThePeersClose)
     });
 }
 
+// The peer writes 16 MiB and 64 KiB: in messages of 1 MiB each is heard;
+// as one message without its zero byte it passes the 16 MiB bound and the
+// connection ends as the peer's close ends it.
+TEST_F(LegacyXMLSockets, AMessagePastSixteenMebibytesEndsTheConnectionWithOnClose)
+{
+    struct Case {
+        const char* what;
+        bool zeros;
+        Log heard;   // each line's name and, for onData, the text's length
+    };
+    Log ofMessages { "onConnect true" };
+    for (int i = 0; i < 16; ++i)
+        ofMessages.push_back("onData " + std::to_string((size_t(1) << 20) - 1));
+    const Case cases[] = {
+        { "messages of 1 MiB", true, ofMessages },
+        { "one message past the bound", false, { "onConnect true", "onClose" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.lines.clear();
+        if (peer >= 0)
+            ::close(peer);
+        peer = -1;
+        ScriptObject* s = nullptr;
+        run.bound.enter([&] { s = socket(); });
+        connectPeer(s);
+        std::string chunk(size_t(64) << 10, 'x');
+        const size_t total = (size_t(16) << 20) + chunk.size();
+        size_t sent = 0;
+        const auto heard = [&] {
+            Log lines;
+            for (const std::string& line : log.lines)
+                lines.push_back(line.starts_with("onData ") ? "onData " + std::to_string(line.size() - 7) : line);
+            return lines;
+        };
+        pumpUntil([&] {
+            while (sent < total) {
+                // A zero byte ends each MiB's message.
+                const size_t chunkEnd = sent - sent % chunk.size() + chunk.size();
+                chunk.back() = c.zeros && chunkEnd % (size_t(1) << 20) == 0 ? '\0' : 'x';
+                const ssize_t n = ::send(peer, chunk.data() + sent % chunk.size(), chunk.size() - sent % chunk.size(),
+                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n <= 0)
+                    break;
+                sent += size_t(n);
+            }
+            return heard().size() >= c.heard.size();
+        });
+        EXPECT_EQ(heard(), c.heard);
+        // Past the bound the stream is let go; else it is closed here.
+        run.bound.enter([&] {
+            EXPECT_EQ(s->isPlainObject(), !c.zeros);
+            if (c.zeros)
+                call(s, "close", {});
+        });
+    }
+}
+
 TEST_F(LegacyXMLSockets, CloseEndsTheConnectionWithoutOnClose)
 {
     ScriptObject* s = nullptr;

@@ -163,6 +163,40 @@ TEST(ImportBinding, ImportedNamesGoToTheTableFromVersion6AndTheLaterImportOwnsAN
     }
 }
 
+// The importer's own frame actions queued before its import tag wait with
+// it, and go back to the player's queue once its check is answered,
+// whether it allowed the binding or not.
+TEST(ImportBinding, TheImportersHeldActionsAreReleasedWhenItsCheckIsAnswered)
+{
+    const std::vector<uint8_t> actions { 7, 0 };
+    for (const bool granted : { true, false }) {
+        SCOPED_TRACE(granted ? "allowed" : "refused");
+        RunnerFixture f;
+        ScriptPlayer* lib = f.load(sourceMovie());
+        lib->advanceFrame();
+        f.seams.moviesByUrl["lib.qvx"] = lib;
+        qvx::QvxWriter w = movieOf(8);
+        w.doAction(actions);
+        w.importAssets2("lib.qvx", { { 5, "shared" } });
+        w.showFrame().end();
+        ScriptPlayer* movie = f.load(w);
+        const auto queued = [&] {
+            const ActionList& queue = f.registry().queues[TimelineRegistry::kActionQueue];
+            size_t n = 0;
+            for (size_t i = 0; i < queue.size(); ++i)
+                n += queue.at(i).timeline == movie && !queue.at(i).isClear();
+            return n;
+        };
+        movie->advanceFrame();
+        ASSERT_TRUE(movie->importCheckRunning());
+        EXPECT_EQ(queued(), 0u) << "held while the import waits";
+        movie->onImportPermission(*lib, granted);
+        EXPECT_EQ(queued(), 1u);
+        EXPECT_EQ(f.host.importsRunning(), 0);
+        EXPECT_EQ(f.seams.bound.size(), granted ? 1u : 0u) << "bound only when allowed";
+    }
+}
+
 TEST(ImportBinding, ARefusedCheckBindsNothing)
 {
     RunnerFixture f;
