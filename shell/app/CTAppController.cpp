@@ -1180,10 +1180,17 @@ void CTAppController::closeWindow()
     if (m_viewClient)
         m_viewClient->setScreenUpload(nullptr);
     m_window->setGlOverlay(nullptr);
+    // The session's screen, made by the view's client for this window (a
+    // GL one presents into it through the window's display connection,
+    // which goes with the window), goes first.
+    if (m_session)
+        m_session->enter([&] { m_session->releaseViewScreen(); });
     m_loop->removeSource(m_windowSource.get());
     m_windowSource.reset();
     m_windowEvents.reset();
     m_window.reset();
+    if (m_options.observer && m_session)
+        m_options.observer->windowClosed(*m_session);
 }
 
 // The frames come from the stage view's display timer alone: 1/60 s on the
