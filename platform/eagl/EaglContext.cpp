@@ -71,6 +71,7 @@ std::unique_ptr<EaglContext> EaglContext::make(std::shared_ptr<EglDisplay> displ
             return nullptr;
         }
         made->m_surface = surface;
+        made->m_composer = window->composer;
     }
     if (!made->makeCurrent()) {
         error = eglErrorText("eglMakeCurrent");
@@ -114,8 +115,17 @@ bool EaglContext::presentToWindow(uint32_t framebuffer, int32_t width, int32_t h
         windowWidth = width;
         windowHeight = height;
     }
-    const WindowPlacement placed = placeInWindow(width, height, windowWidth, windowHeight);
     const GlFunctions& g = gl();
+    // What the window system puts over the drawable: the picture shown instead.
+    WindowPicture picture;
+    if (m_composer && *m_composer) {
+        g.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        picture = (*m_composer)(width, height);
+        if (!picture.rgba || picture.width <= 0 || picture.height <= 0)
+            picture = {};
+    }
+    const WindowPlacement placed = picture.rgba ? placeInWindow(picture.width, picture.height, windowWidth, windowHeight)
+                                                : placeInWindow(width, height, windowWidth, windowHeight);
     bool shown = placed.width > 0;
     if (shown) {
         const GLboolean scissor = g.glIsEnabled(GL_SCISSOR_TEST);
@@ -123,7 +133,9 @@ bool EaglContext::presentToWindow(uint32_t framebuffer, int32_t width, int32_t h
         g.glDisable(GL_SCISSOR_TEST);
         if (placed.width < windowWidth || placed.height < windowHeight)
             clearToBlack();
-        if (g.glBlitFramebuffer && m_windowPresent == WindowPresent::Blit) {
+        if (picture.rgba) {
+            shown = quad().drawPicture(picture, placed, windowHeight);
+        } else if (g.glBlitFramebuffer && m_windowPresent == WindowPresent::Blit) {
             g.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
             g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             // Window rows count from the top, framebuffer rows from the bottom.
@@ -131,9 +143,7 @@ bool EaglContext::presentToWindow(uint32_t framebuffer, int32_t width, int32_t h
             g.glBlitFramebuffer(0, 0, width, height, placed.x, bottom, placed.x + placed.width, bottom + placed.height,
                                 GL_COLOR_BUFFER_BIT, placed.wholeMultiples ? GL_NEAREST : GL_LINEAR);
         } else {
-            if (!m_quad)
-                m_quad = std::make_unique<WindowQuad>();
-            shown = m_quad->draw(framebuffer, width, height, placed, windowHeight);
+            shown = quad().draw(framebuffer, width, height, placed, windowHeight);
         }
         g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (scissor)
@@ -143,6 +153,13 @@ bool EaglContext::presentToWindow(uint32_t framebuffer, int32_t width, int32_t h
     if (m_surfaceless)
         eglMakeCurrent(handle, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
     return shown;
+}
+
+WindowQuad& EaglContext::quad()
+{
+    if (!m_quad)
+        m_quad = std::make_unique<WindowQuad>();
+    return *m_quad;
 }
 
 // Clears the bound framebuffer to opaque black, leaving the clear colour

@@ -8,6 +8,7 @@
 // centred on black), and swapping.
 
 #include "platform/eagl/EglDisplay.h"
+#include "platform/eagl/WindowComposer.h"
 
 #include <memory>
 #include <string>
@@ -17,10 +18,12 @@ namespace eagl {
 class WindowQuad;
 
 // The native window a context presents into: an X11 connection (Display*)
-// and a window of it.
+// and a window of it, and what the window shows over the drawable (none:
+// the drawable alone).
 struct EaglWindow {
     void* nativeDisplay = nullptr;
     unsigned long nativeWindow = 0;
+    WindowComposer composer;
 };
 
 class EaglContext {
@@ -44,7 +47,8 @@ public:
     // Copies the framebuffer's lower-left width x height into the window's
     // framebuffer 0, scaled and centred on black into the window's size of
     // the moment (placeInWindow), and swaps; false without a window or
-    // when EGL refuses.
+    // when EGL refuses. When the window's composer answers a picture, that
+    // picture is shown in the framebuffer's place.
     // The context is current without a surface again afterwards.
     bool presentToWindow(uint32_t framebuffer, int32_t width, int32_t height);
     // How presentToWindow copies: a framebuffer blit where the driver has
@@ -56,6 +60,7 @@ private:
     EaglContext() = default;
 
     void clearToBlack();
+    WindowQuad& quad();
     static std::unique_ptr<EaglContext> make(std::shared_ptr<EglDisplay> display, const EaglWindow* window, std::string& error);
 
     std::shared_ptr<EglDisplay> m_display;
@@ -64,6 +69,7 @@ private:
     bool m_surfaceless = true;
     WindowPresent m_windowPresent = WindowPresent::Blit;
     std::unique_ptr<WindowQuad> m_quad;
+    WindowComposer m_composer;
 };
 
 } // namespace eagl

@@ -133,6 +133,28 @@ bool WindowQuad::makeProgram()
 
 bool WindowQuad::draw(uint32_t framebuffer, int32_t width, int32_t height, const WindowPlacement& placed, int32_t windowHeight)
 {
+    return drawWith(placed, windowHeight, [&] {
+        const GlFunctions& g = gl();
+        g.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        g.glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
+        g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    });
+}
+
+bool WindowQuad::drawPicture(const WindowPicture& picture, const WindowPlacement& placed, int32_t windowHeight)
+{
+    return drawWith(placed, windowHeight, [&] {
+        const GlFunctions& g = gl();
+        GLint alignment = 4;
+        g.glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba);
+        g.glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    });
+}
+
+bool WindowQuad::drawWith(const WindowPlacement& placed, int32_t windowHeight, const std::function<void()>& fill)
+{
     const GlFunctions& g = gl();
     // Attribute divisors are ES 3's.
     if (!m_versionRead) {
@@ -148,14 +170,12 @@ bool WindowQuad::draw(uint32_t framebuffer, int32_t width, int32_t height, const
     if (!m_texture)
         g.glGenTextures(1, &m_texture);
     g.glBindTexture(GL_TEXTURE_2D, m_texture);
-    g.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    g.glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
+    fill();
     const GLint filter = placed.wholeMultiples ? GL_NEAREST : GL_LINEAR;
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     for (GLenum off : { GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_POLYGON_OFFSET_FILL,
                         GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_COVERAGE, GL_DITHER })
         g.glDisable(off);

@@ -2,14 +2,17 @@
 // The window present of a driver without framebuffer blits: the picture is
 // copied out of its framebuffer into a texture and drawn as one textured
 // quad over the placement's rectangle of the window's framebuffer 0
-// (nearest texels for whole multiples, blended for a fraction). Every
+// (nearest texels for whole multiples, blended for a fraction). A window
+// composer's picture is drawn the same way from its pixels. Every
 // piece of GL state the draw changes is put back afterwards, except the
 // framebuffer binding, which is left at 0 as a blit leaves it. Made and
 // used with its context current.
 
+#include "platform/eagl/WindowComposer.h"
 #include "platform/eagl/WindowPlacement.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace eagl {
@@ -25,10 +28,14 @@ public:
     // (windowHeight rows high) at 'placed'; false, with error() set, when
     // the program cannot be made.
     bool draw(uint32_t framebuffer, int32_t width, int32_t height, const WindowPlacement& placed, int32_t windowHeight);
+    // The same for a picture's pixels.
+    bool drawPicture(const WindowPicture& picture, const WindowPlacement& placed, int32_t windowHeight);
     const std::string& error() const { return m_error; }
 
 private:
     bool makeProgram();
+    // The draw, with 'fill' putting the picture into the bound texture.
+    bool drawWith(const WindowPlacement& placed, int32_t windowHeight, const std::function<void()>& fill);
 
     uint32_t m_program = 0;
     uint32_t m_buffer = 0;

@@ -550,14 +550,20 @@ void PlayerSession::closeView()
     // A screen the view's client made presents into the client's window:
     // it goes first, while the window and its display connection (which
     // go with the client) still stand.
-    if (m_screenIsViews) {
-        m_view->shareScreen(nullptr);
-        m_parts->list->setRenderTarget(nullptr);
-        m_screen.reset();
-        m_screenIsViews = false;
-    }
+    releaseViewScreen();
     m_parts->list->setView(nullptr);
     m_view.reset();
+}
+
+void PlayerSession::releaseViewScreen()
+{
+    if (!m_screenIsViews)
+        return;
+    if (m_view)
+        m_view->shareScreen(nullptr);
+    m_parts->list->setRenderTarget(nullptr);
+    m_screen.reset();
+    m_screenIsViews = false;
 }
 
 void PlayerSession::joinDisplayList(DisplayList& list)

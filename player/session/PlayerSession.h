@@ -149,6 +149,12 @@ public:
     // Opened before start, the View is there when the document object is made.
     View& openView(std::unique_ptr<ViewClient> client);
     void closeView();
+    // Lets a screen the View's client made go while the View stays: a
+    // screen presenting into a window goes before the window does (its
+    // stage-video planes released, the list's target cleared). Later
+    // paints see no screen, as before a start. Nothing for the session's
+    // own screen.
+    void releaseViewScreen();
     View* view() const { return m_view.get(); }
     // A display list of the player besides the session's (a secondary
     // window's) joins the enter-frame broadcast and shares the session's

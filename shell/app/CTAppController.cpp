@@ -57,6 +57,7 @@
 #include "shell/view/CTStageView.h"
 #include "shell/view/CTViewClient.h"
 #include "shell/view/FingerLines.h"
+#include "shell/view/GlWindowOverlay.h"
 #include "shell/view/MouseFingers.h"
 #include "shell/view/SdlTouchSource.h"
 #include "shell/view/ShellWindow.h"
@@ -1146,6 +1147,16 @@ void CTAppController::wireFrames()
     if (m_window && m_viewClient)
         m_viewClient->setScreenUpload([this](const render::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0,
                                              int32_t y1) { m_window->uploadScreenRows(screen, firstRow, y0, y1); });
+    // A GL window shows the frame composed as the software window does,
+    // over what GL presented: the composing is done in the present, before
+    // the picture reaches the window.
+    if (m_window && m_window->glWindow())
+        m_window->setGlOverlay(std::make_unique<GlWindowOverlay>(
+            m_player->globals().pixelStoreLock(), [this] { return PresentedFrame::paintsOver(m_textHost.get()); },
+            [this](const render::LockablePixelStore& frame, const uint8_t* pixels) -> const render::LockablePixelStore* {
+                const render::LockablePixelStore& shown = m_frame.compose(frame, pixels, m_textHost.get());
+                return &shown == &frame ? nullptr : &shown;
+            }));
     m_session->setPresenter([this](const render::LockablePixelStore& screen, const uint8_t* pixels) {
         const render::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
         // The launch image stays until the stage is shown (after the first
@@ -1153,7 +1164,7 @@ void CTAppController::wireFrames()
         if (m_window && (!m_viewController || m_viewController->isStageLoaded())) {
             // The window is full screen while the stage view is.
             (void)m_window->setFullScreen(m_stage && m_stage->view().client().isFullScreen());
-            if (&shown == &screen)
+            if (&shown == &screen || m_window->glWindow())
                 m_window->showScreen(screen, pixels);
             else
                 m_window->show(shown, shown.getPixels());
@@ -1168,10 +1179,18 @@ void CTAppController::closeWindow()
         return;
     if (m_viewClient)
         m_viewClient->setScreenUpload(nullptr);
+    m_window->setGlOverlay(nullptr);
+    // The session's screen, made by the view's client for this window (a
+    // GL one presents into it through the window's display connection,
+    // which goes with the window), goes first.
+    if (m_session)
+        m_session->enter([&] { m_session->releaseViewScreen(); });
     m_loop->removeSource(m_windowSource.get());
     m_windowSource.reset();
     m_windowEvents.reset();
     m_window.reset();
+    if (m_options.observer && m_session)
+        m_options.observer->windowClosed(*m_session);
 }
 
 // The frames come from the stage view's display timer alone: 1/60 s on the

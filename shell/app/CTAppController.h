@@ -165,12 +165,14 @@ struct WindowText;
 // what the content shows: frameBegins(f) before each display tick's input
 // lines are replayed (also before the ticks between frames, f being the
 // frame to come), frameEnded(f) after the tick that is frame f, outside any
-// player entry.
+// player entry; windowClosed once a window's run has closed its window,
+// the session still there, outside any player entry.
 class ShellRunObserver {
 public:
     virtual ~ShellRunObserver() = default;
     virtual void frameBegins(int frame) = 0;
     virtual void frameEnded(int frame, coreplayer::PlayerSession& session) = 0;
+    virtual void windowClosed(coreplayer::PlayerSession&) { }
 };
 
 struct ShellOptions {

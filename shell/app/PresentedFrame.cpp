@@ -7,6 +7,11 @@
 
 namespace shell {
 
+bool PresentedFrame::paintsOver(const textinput::OverlayTextHost* host)
+{
+    return host && (host->panPixels() != 0 || host->hasEditorsToPaint());
+}
+
 void PresentedFrame::release()
 {
     if (m_store && m_store->lockCount() > 0)
@@ -19,12 +24,11 @@ const render::LockablePixelStore& PresentedFrame::compose(const render::Lockable
                                                               textinput::OverlayTextHost* host)
 {
     m_composed = false;
-    const int32_t shift = host ? host->panPixels() : 0;
     // Nothing panned and nothing to paint: the screen is the frame, and
     // the copy would cost a whole screen a frame.
-    if (!pixels || render::bitDepthOfPixelFormat(screen.format()) != 32
-        || (shift == 0 && !(host && host->hasEditorsToPaint())))
+    if (!pixels || render::bitDepthOfPixelFormat(screen.format()) != 32 || !paintsOver(host))
         return screen;
+    const int32_t shift = host->panPixels();
     const int32_t width = screen.width(), height = screen.height();
     if (!m_store || m_store->width() != width || m_store->height() != height || m_store->format() != screen.format()) {
         release();
@@ -46,8 +50,7 @@ const render::LockablePixelStore& PresentedFrame::compose(const render::Lockable
             std::fill(words, words + width, 0xff000000u);
         }
     }
-    if (host)
-        host->paintEditors(*m_store);
+    host->paintEditors(*m_store);
     m_composed = true;
     return *m_store;
 }

@@ -29,6 +29,9 @@ public:
     // next compose).
     const render::LockablePixelStore& compose(const render::LockablePixelStore& screen, const uint8_t* pixels,
                                                   textinput::OverlayTextHost* host);
+    // Whether a frame composed for 'host' (may be null) differs from the
+    // screen: the stage is panned or editors are to be painted.
+    static bool paintsOver(const textinput::OverlayTextHost* host);
     // Frees the store (before the player's globals, whose lock it uses, go).
     void release();
     // The store the last compose answered when it was its own; null when

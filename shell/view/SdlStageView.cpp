@@ -47,7 +47,7 @@ DisplayContext* SdlStageView::createDisplayContext(int32_t engine, int32_t mode,
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11)
         return nullptr;
-    const eagl::EaglWindow window { info.info.x11.display, info.info.x11.window };
+    const eagl::EaglWindow window { info.info.x11.display, info.info.x11.window, nullptr };
     const int32_t width = size.xmax - size.xmin, height = size.ymax - size.ymin;
     return mode == kModeGpu ? shell::makeGpuDisplayContext(*view(), width, height, &window)
                             : shell::makeDirectDisplayContext(*view(), width, height, &window);

@@ -1,6 +1,7 @@
 #include "shell/view/ShellWindow.h"
 
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "shell/view/GlWindowOverlay.h"
 #include "shell/view/SdlScreenTexture.h"
 
 #include "platform/eagl/WindowPlacement.h"
@@ -86,7 +87,7 @@ std::unique_ptr<ShellWindow> ShellWindow::openGl(const std::string& title, int32
         error = "no GL window: not an X11 window";
         return nullptr;
     }
-    window->m_glWindow = eagl::EaglWindow { info.info.x11.display, info.info.x11.window };
+    window->m_glWindow = eagl::EaglWindow { info.info.x11.display, info.info.x11.window, std::make_shared<eagl::WindowCompose>() };
     window->m_glStageWidth = std::max(1, stageWidth);
     window->m_glStageHeight = std::max(1, stageHeight);
     return window;
@@ -94,6 +95,9 @@ std::unique_ptr<ShellWindow> ShellWindow::openGl(const std::string& title, int32
 
 ShellWindow::~ShellWindow()
 {
+    // A context still presenting into the window shows no overlay of it.
+    if (m_glWindow)
+        *m_glWindow->composer = nullptr;
     dropRenderer();
     if (m_window)
         SDL_DestroyWindow(m_window);
@@ -179,6 +183,18 @@ void ShellWindow::showScreen(const render::LockablePixelStore& screen, const uin
         m_mirroredScreen = screen.serial();
     }
     (void)m_texture->present();
+}
+
+void ShellWindow::setGlOverlay(std::unique_ptr<GlWindowOverlay> overlay)
+{
+    if (!m_glWindow)
+        return;
+    eagl::WindowCompose compose;
+    if (overlay)
+        compose = [shared = std::shared_ptr<GlWindowOverlay>(std::move(overlay))](int32_t width, int32_t height) {
+            return shared->compose(width, height);
+        };
+    *m_glWindow->composer = std::move(compose);
 }
 
 int64_t ShellWindow::rowsUploaded() const { return m_rowsOfOldTextures + (m_texture ? m_texture->rowsUploaded() : 0); }

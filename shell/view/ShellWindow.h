@@ -20,7 +20,8 @@
 // first frame is presented the window shows what show() is given (the
 // launch image) through a renderer as above; from then on only GL draws
 // into it, showScreen turns the window with the stage and the pictures
-// handed to show are not shown.
+// handed to show are not shown: what is shown over the stage (the overlay
+// editors) comes through the window's GL overlay, in the GL present.
 
 #include "player/session/replay/AppInputLines.h"
 
@@ -41,6 +42,7 @@ namespace render { class LockablePixelStore; }
 
 namespace shell {
 
+class GlWindowOverlay;
 class SdlScreenTexture;
 
 // The left button's press, drag and release in the window, in stage pixels
@@ -149,6 +151,9 @@ public:
     uint32_t id() const;
     // A GL window's X11 display and window (none for the others).
     const std::optional<eagl::EaglWindow>& glWindow() const { return m_glWindow; }
+    // What a GL window shows over the stage from its next present on (null:
+    // the stage alone); nothing for another window.
+    void setGlOverlay(std::unique_ptr<GlWindowOverlay> overlay);
 
 private:
     ShellWindow() = default;

@@ -9,6 +9,8 @@
 #include "tests/tools/qvxrun/PngRgb.h"
 #include "tests/tools/qvxrun/Stage3DComposite.h"
 
+#include "player/display/context/DisplayContext.h"
+#include "player/session/PlayerSession.h"
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "shell/app/CTAppController.h"
 #include "tests/shell/app/ControllerRuns.h"
@@ -20,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <sstream>
 #include <string>
@@ -136,6 +139,45 @@ TEST(QrishellStage3D, InAWindowTheGlStageIsTheHeadlessOne)
             cleared += (uint32_t(windowed.rgb[i]) << 16 | uint32_t(windowed.rgb[i + 1]) << 8 | windowed.rgb[i + 2])
                        == coreplayer::test::kCompositeClearColour;
         EXPECT_EQ(cleared > 1000, answer == std::string("context3DCreate")) << cleared << " pixels of the 3D image's colour";
+    }
+}
+
+// The kind of the session's screen at the end of each frame, and whether
+// the session still had one once the run's window was gone.
+class ScreenWatch final : public ShellRunObserver {
+public:
+    void frameBegins(int) override { }
+    void frameEnded(int, coreplayer::PlayerSession& session) override { kinds.push_back(session.mainDisplayContextKind()); }
+    void windowClosed(coreplayer::PlayerSession& session) override { screenAfterWindow = session.screen() != nullptr; }
+    std::vector<int> kinds;
+    std::optional<bool> screenAfterWindow;
+};
+
+// Run under Xvfb by tests/render/gpu/window/window-present.sh; skipped
+// without a display. A window's screen presents into it (a GL one through
+// the window's display connection, which SDL closes with the window): the
+// session lets it go before the window goes, in every render mode, the
+// direct mode's Stage3D context on it included; the run still ends well.
+TEST(QrishellStage3D, TheScreenGoesBeforeItsWindow)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server: window-present.sh runs this under Xvfb";
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+    const fs::path bundle = fs::path(testing::TempDir()) / "stage3d-close.bundle";
+    test::writeMovieBundle(bundle, "stage3d", coreplayer::test::clipBlockMovie("Stage3DCompositeRoot", {}, 3));
+    using Kind = coreplayer::DisplayContextKind;
+    for (const auto& [mode, kind] : { std::pair { "direct", Kind::Direct }, std::pair { "gpu", Kind::Gpu }, std::pair { "cpu", Kind::Software } }) {
+        SCOPED_TRACE(mode);
+        ScreenWatch watch;
+        ShellOptions options = stage3dRun(bundle, fs::path(testing::TempDir()) / (std::string(mode) + "-close"), mode);
+        options.headless = false;
+        options.observer = &watch;
+        EXPECT_EQ(test::runController(options).status, 0);
+        ASSERT_EQ(watch.kinds.size(), 4u);
+        for (int shown : watch.kinds)
+            EXPECT_EQ(shown, int(kind)) << "the window's frames came from a screen of another kind";
+        ASSERT_TRUE(watch.screenAfterWindow.has_value()) << "no window closed";
+        EXPECT_FALSE(*watch.screenAfterWindow) << "the screen outlived the window it presents into";
     }
 }
 

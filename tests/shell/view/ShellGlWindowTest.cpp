@@ -12,6 +12,7 @@
 #include "platform/eagl/GlFunctions.h"
 #include "platform/eagl/WindowPlacement.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "shell/view/GlWindowOverlay.h"
 #include "shell/view/ShellWindow.h"
 
 // Before the X11 headers, whose macros (None, Bool) clash with its names.
@@ -440,6 +441,79 @@ TEST(ShellGlWindow, TheQuadPresentLeavesTheContextsStateAsItFoundIt)
     EXPECT_EQ(state(), before);
     g.glDeleteTextures(1, &texture);
     g.glDeleteBuffers(1, &buffer);
+}
+
+// What is shown over the stage comes through the window's GL overlay: at
+// each present the overlay that wants to is handed the drawable as the
+// stage's store has it (top row first, blue first) and what it answers is
+// what the window shows, placed as the stage; one that does not want to,
+// or answers nothing, leaves the stage as GL drew it, and so does a window
+// whose overlay was taken away.
+TEST(ShellGlWindow, TheOverlaysPictureIsShownInTheStagesPlace)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X server: window-present.sh runs this under Xvfb";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    base::SpinLock lock;
+    std::string error;
+    std::unique_ptr<ShellWindow> window = ShellWindow::openGl("qrishell-gl", 480, 720, 240, 360, error);
+    ASSERT_TRUE(window) << error;
+    GlPicture gl(*window);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    // The overlay paints a white box over the frame it is handed, in a copy.
+    constexpr int32_t kLeft = 10, kTop = 20, kRight = 50, kBottom = 40;
+    auto inBox = [](int32_t x, int32_t y) { return x >= kLeft && x < kRight && y >= kTop && y < kBottom; };
+    std::unique_ptr<render::CpuPixelStore> painted = storeOf(lock, 240, 360, namedColour);
+    ASSERT_TRUE(painted && painted->lock(nullptr, 0));
+    bool wanted = true, answers = true;
+    int32_t handedWrong = -1;
+    window->setGlOverlay(std::make_unique<GlWindowOverlay>(
+        lock, [&] { return wanted; },
+        [&](const render::LockablePixelStore& frame, const uint8_t* pixels) -> const render::LockablePixelStore* {
+            handedWrong = 0;
+            for (int32_t y = 0; y < frame.height(); ++y)
+                for (int32_t x = 0; x < frame.width(); ++x) {
+                    uint32_t c = 0;
+                    std::memcpy(&c, pixels + int64_t(y) * frame.getRowBytes() + x * 4, 4);
+                    handedWrong += (c & 0xffffff) != (namedColour(x, y) & 0xffffff);
+                    const uint32_t out = inBox(x, y) ? 0xffffffffu : c;
+                    std::memcpy(painted->getPixels() + int64_t(y) * painted->getRowBytes() + x * 4, &out, 4);
+                }
+            return answers ? painted.get() : nullptr;
+        }));
+    const struct {
+        const char* what;
+        bool wanted, answers, overlay, boxShown;
+    } cases[] = {
+        { "the overlay's picture", true, true, true, true },
+        { "nothing wanted over the stage", false, true, true, false },
+        { "no picture answered", true, false, true, false },
+        { "the overlay taken away", true, true, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wanted = c.wanted;
+        answers = c.answers;
+        handedWrong = -1;
+        if (!c.overlay)
+            window->setGlOverlay(nullptr);
+        ASSERT_TRUE(gl.present(240, 360, namedColour));
+        EXPECT_EQ(handedWrong, c.wanted && c.overlay ? 0 : -1) << "the frame handed to the overlay differs from the stage's";
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> shown = windowPixels(*window, width, height);
+        ASSERT_EQ(shown.size(), size_t(480) * 720);
+        int32_t wrong = 0, boxPixels = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const bool box = c.boxShown && inBox(x / 2, y / 2);
+                const uint32_t got = shown[size_t(y) * width + x];
+                wrong += got != (box ? 0xffffffu : namedColour(x / 2, y / 2) & 0xffffff);
+                boxPixels += got == 0xffffffu;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(boxPixels, c.boxShown ? 4 * (kRight - kLeft) * (kBottom - kTop) : 0);
+    }
+    painted->unlock(false);
 }
 
 } // namespace

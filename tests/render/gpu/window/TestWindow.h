@@ -36,7 +36,7 @@ public:
             return;
         }
         m_x11 = info.info.x11.display;
-        native = {m_x11, info.info.x11.window};
+        native = {m_x11, info.info.x11.window, nullptr};
         for (int i = 0; i < 20; ++i) {
             SDL_PumpEvents();
             SDL_Delay(10);
