@@ -134,7 +134,9 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
         p.colorNatives.emplace(*p.legacyClips);
         globals.serve(ColorNatives::kClassId, &*p.colorNatives);
         // Text above 127 pixels is for code whose compatibility flags allow it.
-        p.textFormats.emplace(gc, &player, [&core] { return core.currentCompatibilityFlags().has(TextFormatNatives::kLargeSizesFlag); });
+        // A TextFormat measures in a field on the movie whose code made it.
+        p.textFormats.emplace(gc, &player, [&core] { return core.currentCompatibilityFlags().has(TextFormatNatives::kLargeSizesFlag); },
+            &*p.fields, [&actions = *p.legacyActions] { return actions.rulesMovieSlot().movie(); });
         globals.serve(TextFormatNatives::kClassId, &*p.textFormats);
         p.textFields.emplace(player, *p.legacyClips, *p.clipNatives, *p.fields, *p.textFormats);
         globals.serve(TextFieldNatives::kClassId, &*p.textFields);

@@ -7,6 +7,9 @@
 //        its id: space 32, delete 127, backspace 8, enter 13, tab 9,
 //        escape 27, any other 0), 1 its key code, 2 and 3 whether a key is
 //        down or toggled (the platform keeps no key state: false), 4 true.
+//        While the keyboard focus is on a node of a legacy movie with a
+//        security context, code of no context or of one that may not
+//        access that context reads 0 (indexes 0, 1) or false (2 to 4).
 // Anything else does nothing.
 
 #include "legacy/objects/NativeCalls.h"

@@ -127,6 +127,8 @@ void ClipNatives::call(NativeCall& call)
     case 25: return attachBitmap(call, *timeline);
     case 200:
     case 201: return tabIndex(call, node, call.id == 201);
+    case 300:
+    case 301: return rootLock(call, node, call.id == 301);
     default: return displayProperty(call, node);
     }
 }
@@ -375,6 +377,16 @@ void ClipNatives::tabIndex(NativeCall& call, SObject* node, bool write)
         return;
     const ScriptAtom value = legacy::preconvert(call.heap, call.args[0], Preconversion::Number).value();
     node->setTabIndex(value.isUndefined() || value.isNull() ? -1 : legacy::atomToInt(value, call.heap.rules()));
+}
+
+void ClipNatives::rootLock(NativeCall& call, SObject* node, bool write)
+{
+    if (!node)
+        return;
+    if (write)
+        node->setRootLocked(legacy::atomToBoolean(call.arg(0), call.heap.rules()));
+    else
+        call.result = ScriptAtom::boolean(node->rootLocked());
 }
 
 } // namespace coreplayer

@@ -13,7 +13,7 @@
 // duplicate, 19 remove, 20 start drag, 21 stop drag, 22 next highest
 // depth, 23 clip at a depth, 24 content version, 25 attach a bitmap, 26
 // rectangle, 200 / 201
-// tab index; the display properties 401 to 406 (cache as bitmap, opaque
+// tab index, 300 / 301 the root lock flag; the display properties 401 to 406 (cache as bitmap, opaque
 // background, scroll rectangle), 419 / 420 transform and 500 / 501 blend
 // mode (ClipDisplayProperties.cpp).
 
@@ -56,6 +56,7 @@ public:
     // The tab index of a node: read, or with 'write' set from the first
     // argument (undefined and null: none).
     static void tabIndex(legacy::NativeCall& call, SObject* node, bool write);
+    static void rootLock(legacy::NativeCall& call, SObject* node, bool write);
 
 private:
     void swapDepths(legacy::NativeCall& call, ScriptThread& timeline);

@@ -686,12 +686,15 @@ void SObject::setFocusRect(int32_t option)
     privateAux().optionBits = uint8_t((m_aux->optionBits & ~3) | (option & 3));
 }
 
-void SObject::setSmoothChildBitmaps(bool on)
+void SObject::setOptionBit(uint8_t bit, bool on)
 {
-    uint8_t bits = on ? uint8_t(m_aux->optionBits | SObjectAuxiliaryData::kSmoothChildBitmaps)
-                      : uint8_t(m_aux->optionBits & ~SObjectAuxiliaryData::kSmoothChildBitmaps);
+    const uint8_t bits = on ? uint8_t(m_aux->optionBits | bit) : uint8_t(m_aux->optionBits & ~bit);
     if (differs(m_aux->optionBits, bits))
         privateAux().optionBits = bits;
 }
+
+void SObject::setSmoothChildBitmaps(bool on) { setOptionBit(SObjectAuxiliaryData::kSmoothChildBitmaps, on); }
+
+void SObject::setRootLocked(bool on) { setOptionBit(SObjectAuxiliaryData::kRootLock, on); }
 
 } // namespace coreplayer

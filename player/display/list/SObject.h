@@ -591,6 +591,9 @@ public:
     void setFocusRect(int32_t option);
     int32_t focusRectOption() const { return (m_aux->optionBits & SObjectAuxiliaryData::kFocusRectUnset) ? -1 : (m_aux->optionBits & 1); }
     void setSmoothChildBitmaps(bool on);
+    // The legacy clip's root lock (a flag script code reads and writes).
+    void setRootLocked(bool on);
+    bool rootLocked() const { return m_aux->optionBits & SObjectAuxiliaryData::kRootLock; }
     // Handed to a compositing pixel store as a layer.
     void setHandedOverAsLayer(bool on);
     bool handedOverAsLayer() const { return m_aux->optionBits & SObjectAuxiliaryData::kHandedOverAsLayer; }
@@ -611,6 +614,8 @@ private:
     bool hitTestButton(const TransformState& state, const render::SPOINT& point, NearHitRecord* record, bool simpleButton);
     SObject(KKgc::GC* gc, CorePlayer* player);
     SObjectAuxiliaryData& privateAux();
+    // Sets or clears one bit of the auxiliary option bits.
+    void setOptionBit(uint8_t bit, bool on);
     void storeNode(SObject** slot, SObject* value);
     void freeCacheOnce();
     void dropPrivateAux();

@@ -31,6 +31,8 @@ struct SObjectAuxiliaryData {
     static constexpr uint8_t kHandedOverAsLayer = 0x4;
     static constexpr uint8_t kSmoothChildBitmaps = 0x8;
     static constexpr uint8_t kAdvancedTextAntialias = 0x10;
+    // 0x20 is the display list's direct-skip option.
+    static constexpr uint8_t kRootLock = 0x40;
 
     // The one shared record of defaults.
     static const SObjectAuxiliaryData& sharedDefault();

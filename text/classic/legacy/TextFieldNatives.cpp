@@ -23,6 +23,7 @@
 #include "text/classic/fonts/DeviceFonts.h"
 #include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/format/TextFormatRecord.h"
+#include "text/classic/legacy/CreatedFields.h"
 #include "text/classic/legacy/LegacyStyleSheetImpl.h"
 #include "text/classic/legacy/TextFormatNatives.h"
 #include "text/classic/view/FieldRegistry.h"
@@ -108,24 +109,6 @@ Preconversion setterConversion(int32_t id)
     default:
         return Preconversion::None;
     }
-}
-
-// The edit-text character of the movie that createTextField places.
-SCharacter* createdFieldCharacter(ScriptThread& timeline)
-{
-    ScriptPlayer* movie = timeline.movie();
-    if (!movie)
-        return nullptr;
-    if (MovieCharacter* found = movie->dictionary().entry(TextFieldNatives::kCreatedFieldId))
-        return found->kind == kCharEditText ? found : nullptr;
-    MovieCharacter* made = movie->dictionary().create(movie, TextFieldNatives::kCreatedFieldId);
-    if (!made)
-        return nullptr;
-    made->kind = kCharEditText;
-    made->tagCode = SCharacter::kRuntimeTagCode;
-    made->data = nullptr;
-    made->dataLength = 0;
-    return made;
 }
 
 } // namespace
@@ -557,22 +540,10 @@ void TextFieldNatives::createTextField(legacy::NativeCall& call)
     const int64_t depth = int64_t(legacy::atomToInt(a[1], rules)) + kDepthOffset;
     const int32_t x = legacy::atomToInt(a[2], rules), y = legacy::atomToInt(a[3], rules);
     const int32_t width = legacy::atomToInt(a[4], rules), height = legacy::atomToInt(a[5], rules);
-    SCharacter* character = createdFieldCharacter(*timeline);
+    SCharacter* character = timeline->movie() ? createdFieldCharacter(*timeline->movie()) : nullptr;
     if (!character || depth > INT32_MAX)
         return;
-    SObject* parent = timeline->displayNode();
-    PlaceObjectRecord record;
-    record.set(PlaceRecord::kHasCharacter | PlaceRecord::kHasName);
-    record.place.character = character;
-    record.place.depth = int32_t(depth);
-    record.place.name = name;
-    record.place.scriptPlaced = true;
-    render::MATRIX::setIdentity(record.place.matrix, parent->usesFloatMatrices());
-    if (const uint16_t clipDepth = parent->aux().clipDepth) {
-        record.set(PlaceRecord::kHasClipDepth);
-        record.place.clipDepth = clipDepth;
-    }
-    SObject* node = timeline->placeScriptClip(record);
+    SObject* node = placeCreatedField(*timeline, *character, int32_t(depth), name);
     RichEdit* field = node ? m_fields.fieldOf(*node) : nullptr;
     if (!field)
         return;

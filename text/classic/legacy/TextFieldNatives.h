@@ -52,8 +52,6 @@ public:
     static constexpr int32_t kReplaceText = 107;
     static constexpr int32_t kCreateTextField = 200;
     static constexpr int32_t kFontList = 201;
-    // The edit-text character createTextField places, one per movie.
-    static constexpr uint16_t kCreatedFieldId = 0xfff9;
     static constexpr std::array<const char*, 30> kAccessorNames = { "scroll", "maxscroll", "borderColor",
         "backgroundColor", "textColor", "tabIndex", "autoSize", "text", "type", "htmlText", "variable", "hscroll",
         "maxhscroll", "maxChars", "embedFonts", "html", "border", "background", "wordWrap", "password", "multiline",

@@ -6,9 +6,15 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "player/display/actions/CurrentMovie.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/list/SObject.h"
+#include "player/display/runner/ScriptPlayer.h"
 #include "text/classic/engine/ECharFormat.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/format/TextFormatRecord.h"
+#include "text/classic/legacy/CreatedFields.h"
+#include "text/classic/view/FieldRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +53,21 @@ bool isAbsent(const ScriptAtom& v)
     return value.isUndefined() || value.isNull();
 }
 
-void destroyRecord(ScriptObject*, void* data) { delete static_cast<TextFormatRecord*>(data); }
+// A TextFormat object's payload: the record and the movie it was made for
+// (held without keeping the movie alive).
+struct FormatPayload final : TextFormatRecord {
+    CurrentMovieSlot movie;
+};
+
+FormatPayload& payloadOf(const TextFormatRecord& record)
+{
+    return static_cast<FormatPayload&>(const_cast<TextFormatRecord&>(record));
+}
+
+void destroyRecord(ScriptObject*, void* data)
+{
+    delete static_cast<FormatPayload*>(static_cast<TextFormatRecord*>(data));
+}
 
 // The record's whole-pixel values: the integer value below version 8, the
 // number rounded from 8 on.
@@ -71,13 +91,17 @@ TextFormatRecord* TextFormatNatives::recordOf(const ScriptAtom& value)
     return object ? static_cast<TextFormatRecord*>(object->nativePayloadOf(kTextFormatKind)) : nullptr;
 }
 
-void TextFormatNatives::initObject(ScriptHeap& heap, ScriptObject* object, TextFormatRecord* record)
+TextFormatRecord& TextFormatNatives::initObject(ScriptHeap& heap, ScriptObject* object)
 {
+    auto* payload = new FormatPayload();
+    payload->movie.reset(m_runningMovie ? m_runningMovie() : nullptr);
+    TextFormatRecord* record = payload;
     object->setNative(kTextFormatKind, record);
     object->setNativeDataDestructor(destroyRecord);
     const size_t names = heap.contentVersion() >= kVersion8 ? kAccessorNames.size() : kAccessorNames.size() - 2;
     object->addNativeProperties(std::span<const char* const>(kAccessorNames.data(), names), this, 1);
     object->setMemberByName("getTextExtent", ScriptAtom::object(heap.makeNativeFunction(this, kTextExtent)));
+    return *record;
 }
 
 void TextFormatNatives::call(legacy::NativeCall& call)
@@ -109,8 +133,7 @@ void TextFormatNatives::construct(legacy::NativeCall& call)
     if (!self || !self->isPlainObject())
         return;
     ScriptHeap& heap = call.heap;
-    auto* record = new TextFormatRecord();
-    initObject(heap, self, record);
+    TextFormatRecord* record = &initObject(heap, self);
     // Arguments 0 to 14 in the order font, size, color, bold, italic,
     // underline, url, target, align, the margins, indent, leading, letter
     // spacing, kerning; each as its setter takes it.
@@ -262,18 +285,29 @@ void TextFormatNatives::textExtent(legacy::NativeCall& call, const TextFormatRec
     const legacy::ConversionRules rules = heap.rules();
     const std::string content = legacy::atomToCString(call.args[0], rules);
     const int32_t version = rules.contentVersion;
-    double width = 0, height = 0;
+    const int32_t fieldWidth = call.args.size() > 1 ? legacy::atomToInt(call.args[1], rules) : 0;
+    Extent extent;
     if (!content.empty() && version < 7) {
         text::ECharFormat format;
         TextFormatRecord::ApplyRules applyRules;
-        applyRules.largeSizes = m_largeSizes && m_largeSizes();
+        applyRules.largeSizes = largeSizes();
         record.applyToCharFormat(format, version, applyRules);
         if (text::RichEdit* field = text::RichEdit::create(m_gc, m_player, nullptr, format, nullptr)) {
             field->importHtml(content, false);
             // The field measures in its layout units; the measures are twips.
-            width = field->layoutToPixels(field->textWidth()) * 20;
-            height = field->layoutToPixels(field->textHeight()) * 20;
+            extent.width = field->layoutToPixels(field->textWidth()) * 20;
+            extent.height = field->layoutToPixels(field->textHeight()) * 20;
         }
+    } else if (!content.empty()) {
+        ScriptPlayer* movie = payloadOf(record).movie.movie();
+        if (movie && movie->displayNode())
+            extent = measureInField(*movie, record, content, fieldWidth);
+    }
+    if (version < kVersion8) {
+        extent.width = std::trunc(extent.width);
+        extent.height = std::trunc(extent.height);
+        extent.ascent = std::trunc(extent.ascent);
+        extent.descent = std::trunc(extent.descent);
     }
     ScriptObject* result = heap.makeObject();
     auto put = [&](const char* name, double value) {
@@ -281,16 +315,51 @@ void TextFormatNatives::textExtent(legacy::NativeCall& call, const TextFormatRec
         v.setNumber(heap, value);
         result->setMemberByName(name, v);
     };
-    put("width", std::trunc(width));
-    put("height", std::trunc(height));
+    put("width", extent.width);
+    put("height", extent.height);
     if (version >= 7) {
-        const int32_t fieldWidth = call.args.size() > 1 ? legacy::atomToInt(call.args[1], rules) : 0;
-        put("textFieldWidth", width == 0 ? 0 : fieldWidth != 0 ? fieldWidth : width + 4);
-        put("textFieldHeight", height == 0 ? 0 : height + 4);
-        put("ascent", 0);
-        put("descent", 0);
+        put("textFieldWidth", extent.width == 0 ? 0 : fieldWidth != 0 ? fieldWidth : extent.width + 4);
+        put("textFieldHeight", extent.height == 0 ? 0 : extent.height + 4);
+        put("ascent", extent.ascent);
+        put("descent", extent.descent);
     }
     call.result = ScriptAtom::object(result);
+}
+
+TextFormatNatives::Extent TextFormatNatives::measureInField(ScriptPlayer& movie, const TextFormatRecord& record,
+    const std::string& content, int32_t width)
+{
+    Extent extent;
+    SCharacter* character = m_fields ? createdFieldCharacter(movie) : nullptr;
+    // Whatever is at the depth gives way to the measuring field.
+    SObject* node = character ? placeCreatedField(movie, *character, kMeasureDepth, "tempMetrics") : nullptr;
+    if (text::RichEdit* field = node ? m_fields->fieldOf(*node) : nullptr) {
+        TextFormatRecord::ApplyRules rules;
+        rules.largeSizes = largeSizes();
+        if (record.has(TextFormatRecord::kFont) && movie.findFont(legacy::utf8Of(record.font).c_str()))
+            field->flags |= text::RichEdit::kEmbedFonts;
+        // A width of 0 lays the text out on one line of any length.
+        field->layoutRect = field->bounds = render::SRECT { 0, width != 0 ? width * 20 : 20, 0, 2000 };
+        field->boundsChanged = true;
+        field->updateDeviceMatrix();
+        record.applyToDefaults(*field, rules);
+        if (width != 0)
+            field->flags |= text::RichEdit::kWordWrap;
+        else
+            field->flags &= ~text::RichEdit::kWordWrap;
+        field->importHtml(content, false);
+        record.applyToRange(*field, 0, field->length(), rules);
+        // The field sits at the origin unscaled, so its measures are its
+        // pixel lengths.
+        extent.width = field->layoutToPixels(field->textWidth());
+        extent.height = field->layoutToPixels(field->textHeight());
+        field->charFormat.ensureMetrics(field->device(), field->getMovieVersion());
+        extent.ascent = field->layoutToPixels(field->charFormat.ascent);
+        extent.descent = field->layoutToPixels(field->charFormat.descent);
+    }
+    if (node)
+        DisplayList::removeObject(m_player, movie.displayNode(), kMeasureDepth);
+    return extent;
 }
 
 } // namespace coreplayer

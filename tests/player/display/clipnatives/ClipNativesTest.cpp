@@ -9,6 +9,7 @@
 #include "player/core/input/PointerInputHandler.h"
 #include "player/display/fills/PixelSnapping.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/SObject.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/events/pointer/PointerInput.h"
@@ -368,6 +369,34 @@ TEST_F(ClipNativesTest, TimelineControlAndTabIndex)
     EXPECT_EQ(legacy::atomToNumber(call(a, 200)), 4);
     call(a, 201, {legacy::ScriptAtom::null()});
     EXPECT_TRUE(call(a, 200).isUndefined());
+}
+
+TEST_F(ClipNativesTest, TheRootLockIsEachClipsOwnFlag)
+{
+    load(8);
+    struct Step {
+        std::vector<legacy::ScriptAtom> args;
+        bool locked;
+    };
+    const Step steps[] = {
+        {{legacy::ScriptAtom::boolean(true)}, true},
+        {{number(0)}, false},
+        {{legacy::ScriptAtom::boolean(true)}, true},
+        {{}, false},
+        {{number(2)}, true},
+    };
+    a->setSmoothChildBitmaps(true);
+    for (const Step& s : steps) {
+        call(a, 301, s.args);
+        const legacy::ScriptAtom read = call(a, 300);
+        ASSERT_TRUE(read.isBoolean());
+        EXPECT_EQ(read.booleanValue(), s.locked) << str(s.args.empty() ? legacy::ScriptAtom() : s.args[0]);
+        // The other clip and the node's other option bits keep theirs.
+        EXPECT_FALSE(call(b, 300).booleanValue());
+        EXPECT_FALSE(a->drewNothing());
+        EXPECT_EQ(a->focusRectOption(), -1);
+        EXPECT_TRUE(a->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps);
+    }
 }
 
 } // namespace
