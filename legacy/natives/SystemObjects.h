@@ -25,6 +25,7 @@ public:
     static constexpr uint32_t kQueryClass = 11;
     static constexpr uint32_t kNetConnectionClass = 2100;
     static constexpr uint32_t kNetStreamClass = 2101;
+    static constexpr uint32_t kNetGroupClass = 2108;
     static constexpr uint32_t kNetStreamConstruct = 200;
     // The prototype's named commands: index kNetStreamPlay + i is
     // kNetStreamCommands[i].

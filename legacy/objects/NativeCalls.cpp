@@ -24,9 +24,13 @@ bool callNative(NativeCall& call)
         return false;
     const ScriptObject::NativeMethod method = *function->nativeMethod();
     call.id = method.id;
-    ++t_nativeDepth;
+    // Counted down also when the routine throws (a VM error raised by a
+    // native reached from VM code passes through here).
+    struct Depth {
+        Depth() { ++t_nativeDepth; }
+        ~Depth() { --t_nativeDepth; }
+    } depth;
     method.handler->call(call);
-    --t_nativeDepth;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/SharedData.h"
 #include "legacy/objects/ValueConversions.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/PeerSessionTransport.h"
@@ -157,7 +158,7 @@ void LegacyNetConnectionClass::connect(legacy::NativeCall& call, SessionBinder* 
     }
     const bool nullConnection = first.isNull() || first.isUndefined();
     const std::string text = nullConnection ? std::string() : legacy::atomToCString(first, call.heap.rules());
-    if (!NetConnectionSession::inSharedData(self)) {
+    if (!legacy::isSharedData(*self)) {
         self->deleteVariable("zpadInfo");
         self->setMemberByName("uri", nullConnection ? first : call.heap.string(text), kUriAttributes);
     }

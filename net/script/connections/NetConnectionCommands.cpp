@@ -9,6 +9,7 @@
 #include "legacy/amf0/Amf0Writer.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/SharedData.h"
 #include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/NativeCalls.h"
 #include "media/stream/tags/KmxTag.h"
@@ -170,7 +171,7 @@ qnet::RtmpConnectOptions NetConnectionSession::routeOptions() const
 void NetConnectionSession::recordDiscoveredNode()
 {
     const std::optional<qnet::ZpadNode> node = m_transport ? m_transport->discoveredNode() : std::nullopt;
-    if (!node || !m_scriptObject || inSharedData(m_scriptObject))
+    if (!node || !m_scriptObject || legacy::isSharedData(*m_scriptObject))
         return;
     ScriptObject* info = m_heap.makeObject();
     legacy::ScriptObjectRoot held(info);

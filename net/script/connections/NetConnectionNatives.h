@@ -19,6 +19,7 @@
 #include "gc/barriers/GCMember.h"
 #include "gc/barriers/RCPtr.h"
 #include "net/script/connections/NetConnectionCore.h"
+#include "net/script/connections/LegacyNetGroupClass.h"
 #include "net/script/connections/LegacyNetStreamClass.h"
 #include "net/script/connections/MulticastSettings.h"
 #include "net/script/connections/NetConnectionSession.h"
@@ -328,7 +329,7 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_xmpDataCache;
 };
 
-class NetGroupObject final : public OxmBridgeObject, public CommandHandler {
+class NetGroupObject final : public OxmBridgeObject, public GroupBinder {
 public:
     NetGroupObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     // Unlinks and deletes the core.
@@ -346,17 +347,23 @@ public:
     qorex::String* get_localCoverageFrom();
     qorex::String* get_localCoverageTo();
 
-    // The group's commands go to its core.
-    qorex::Atom runCommand(qorex::Toplevel* top, uint32_t command, const qorex::Atom* args, uint32_t count) override;
-
     int32_t groupId() const { return m_groupId; }
     NetGroupScriptCore* groupCore() const { return m_core; }
-    void coreDestroyed() { m_core = nullptr; }
+    // The core went first: off the peer too.
+    void coreDestroyed();
+
+    // GroupBinder: the join's core, linked at the head of the connection's groups.
+    NetGroupScriptCore* bindGroup() override;
 
 protected:
-    CommandHandler* ownCommands() override { return this; }
+    // A message (post, the sends, a requested object) crosses wrapped, so
+    // the group's codec writes the VM value itself.
+    legacy::ScriptAtom peerArgument(uint32_t command, uint32_t index, qorex::Atom value) override;
 
 private:
+    // The peer: a plain legacy object in the globals of the maker's
+    // security context, made a group by the legacy class's join.
+    void joinThroughPeer(NetConnectionObject* connection, qorex::String* groupspec);
     // The coverage and address natives' checks: Error 2154 without a core,
     // ArgumentError 2126 while the connection offers no script object or
     // is not connected.

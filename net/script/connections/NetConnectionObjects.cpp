@@ -847,6 +847,7 @@ NetGroupObject::~NetGroupObject()
 {
     if (NetGroupScriptCore* core = m_core) {
         m_core = nullptr;
+        LegacyNetGroupClass::releaseCore(peer(), core);
         core->objectDestroyed();
         if (NetConnectionCore* connection = core->connection())
             connection->unlinkGroup(core);
@@ -872,20 +873,52 @@ void NetGroupObject::ctor(NetConnectionObject* connection, String* groupspec)
         top->throwArgumentError(kGroupConnectionNotConnected);
     if (!connectionCore.isGroupReady())
         top->throwArgumentError(kConnectionFailed, groupspec ? groupspec : CoreStrings::of(core()).internStringLatin1("null"));
-    // The core the join makes, linked at the head of the connection's groups.
     m_connection = connection;
-    m_core = new NetGroupScriptCore(corePlayerOf(playerCore()), &connectionCore, this);
-    connectionCore.linkGroup(m_core);
-    ArgumentBlock block(core()->gc(), 2);
-    Atom* args = block.argv() + 1;
-    args[0] = connection->atom();
-    args[1] = groupspec ? groupspec->toAtom() : kNullObjectAtom;
-    m_core->handleCommand(top, NetGroupCore::kJoin, args, 2);
+    joinThroughPeer(connection, groupspec);
 }
 
-Atom NetGroupObject::runCommand(Toplevel* top, uint32_t command, const Atom* args, uint32_t count)
+void NetGroupObject::joinThroughPeer(NetConnectionObject* connection, String* groupspec)
 {
-    return m_core ? m_core->handleCommand(top, command, args, count) : kUndefinedAtom;
+    LegacyGlobalObjects& globals = playerCore()->legacyGlobals();
+    legacy::ScriptHeap& heap = globals.heap();
+    ScriptMovie* movie = runningMovie(playerToplevel());
+    legacy::ScriptObject* global = globals.globalFor(ownerContext(), movie ? movie->version() : heap.contentVersion());
+    const int32_t row = globals.table().rowOf(legacy::SystemObjects::kNetGroupClass);
+    if (!global || row < 0 || !connection->peer())
+        return;
+    legacy::ScriptHeap::GlobalScope scope(heap, global);
+    legacy::ScriptObject* standIn = heap.makeObject();
+    attachPeer(standIn, int32_t(legacy::SystemObjects::kNetGroupClass));
+    const legacy::ScriptAtom args[] = {legacy::ScriptAtom::object(standIn), legacy::ScriptAtom::object(connection->peer()),
+        groupspec ? legacy::convertOxmAtomToScriptAtom(valueBridge(), groupspec->toAtom()) : legacy::ScriptAtom::null()};
+    legacy::ScriptAtom result;
+    callCore(globals.table().handlerOfRow(row), NetGroupCore::kJoin, args, result, static_cast<GroupBinder*>(this));
+}
+
+NetGroupScriptCore* NetGroupObject::bindGroup()
+{
+    auto* connection = static_cast<NetConnectionObject*>(m_connection.get());
+    if (m_core || !connection)
+        return nullptr;
+    m_core = new NetGroupScriptCore(corePlayerOf(playerCore()), &connection->core(), this);
+    connection->core().linkGroup(m_core);
+    return m_core;
+}
+
+void NetGroupObject::coreDestroyed()
+{
+    LegacyNetGroupClass::releaseCore(peer(), m_core);
+    m_core = nullptr;
+}
+
+legacy::ScriptAtom NetGroupObject::peerArgument(uint32_t command, uint32_t index, Atom value)
+{
+    const bool message = (index == 0 && (command == NetGroupCore::kPost || command == NetGroupCore::kSendToNearest
+                                            || command == NetGroupCore::kSendToNeighbor))
+        || (index == 1 && command == NetGroupCore::kWriteRequestedBlock);
+    if (!message || isNullOrUndefinedAtom(value))
+        return OxmBridgeObject::peerArgument(command, index, value);
+    return legacy::ScriptAtom::object(legacy::makeScriptValueWrapper(playerCore()->legacyGlobals().heap(), toplevel()->core()->gc(), value));
 }
 
 OxmObject* NetGroupObject::get_info()

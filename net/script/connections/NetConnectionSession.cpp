@@ -4,6 +4,7 @@
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/SharedData.h"
 #include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
 #include "media/stream/tags/KmxTag.h"
@@ -34,11 +35,6 @@ constexpr const char* kLocalSpan = ".network.local";
 void scriptObjectCollected(ScriptObject*, void* data) { static_cast<NetConnectionSession*>(data)->scriptObjectGone(); }
 
 } // namespace
-
-bool NetConnectionSession::inSharedData(const ScriptObject* object)
-{
-    return object->kind() == ScriptObject::kSharedDataKind || !object->sharedOwners().empty();
-}
 
 NetConnectionSession::NetConnectionSession(NetConnectionList& list, legacy::ScriptHeap& heap, ScriptObject* scriptObject, Kind kind)
     : m_list(list), m_heap(heap), m_scriptObject(scriptObject), m_kind(kind)
@@ -152,7 +148,7 @@ void NetConnectionSession::close()
 {
     if (m_inStatus)
         return;
-    if (m_scriptObject && !inSharedData(m_scriptObject))
+    if (m_scriptObject && !legacy::isSharedData(*m_scriptObject))
         setPlayerMember("uri", ScriptAtom());
     if (m_scriptObject) {
         onClosed();

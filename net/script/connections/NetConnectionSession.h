@@ -115,10 +115,6 @@ public:
     NetConnectionSession(const NetConnectionSession&) = delete;
     NetConnectionSession& operator=(const NetConnectionSession&) = delete;
 
-    // An object that belongs to a shared object's data (the data object or
-    // one inside it) takes no members from the player.
-    static bool inSharedData(const legacy::ScriptObject* object);
-
     Kind kind() const { return m_kind; }
     NetConnectionList& list() const { return m_list; }
     legacy::ScriptObject* scriptObject() const { return m_scriptObject; }

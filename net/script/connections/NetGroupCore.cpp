@@ -46,28 +46,6 @@ namespace {
 constexpr uint32_t kMessageEncoding = 3;
 constexpr uint32_t kLegacyMessageEncoding = 0;
 
-// The commands of the script class.
-enum Command : uint32_t {
-    kClose = 0,
-    kPost = 344,
-    kSendToNearest = 345,
-    kSendToNeighbor = 346,
-    kGetReceiveMode = 347,
-    kSetReceiveMode = 348,
-    kGetEstimatedMemberCount = 349,
-    kGetNeighborCount = 350,
-    kGetLocalCoverageFrom = 353,
-    kGetLocalCoverageTo = 354,
-    kGetReplicationStrategy = 355,
-    kSetReplicationStrategy = 356,
-    kUpdateHaveBlocks = 357,
-    kUpdateWantBlocks = 358,
-    kWriteRequestedBlock = 359,
-    kDenyRequestedBlock = 360,
-    kAddNeighbor = 361,
-    kAddMemberHint = 362,
-};
-
 class VectorSink final : public NativeByteSink {
 public:
     void write(const void* bytes, uint32_t count) override

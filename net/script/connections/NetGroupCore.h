@@ -13,6 +13,10 @@
 // from inside the group's own status callback waits for the connection's
 // next service pass.
 //
+// The core is the native data of the NetGroup object's legacy peer (a group,
+// kind 41): the legacy NetGroup class (LegacyNetGroupClass) makes it so at
+// the join and carries every command of the object's peer here.
+//
 // Plain memory, main thread only. The core points at its NetGroup object
 // without keeping it alive: the object deletes its core when it goes, and a
 // core deleted first (the connection's groups deleted) tells the object.
@@ -49,8 +53,29 @@ struct GroupStatus {
 
 class NetGroupCore {
 public:
-    // The join command's number; the script class's own commands are its constants.
+    // The join command's number.
     static constexpr uint32_t kJoin = 203;
+    // The commands of the script class (its constants).
+    enum Command : uint32_t {
+        kClose = 0,
+        kPost = 344,
+        kSendToNearest = 345,
+        kSendToNeighbor = 346,
+        kGetReceiveMode = 347,
+        kSetReceiveMode = 348,
+        kGetEstimatedMemberCount = 349,
+        kGetNeighborCount = 350,
+        kGetLocalCoverageFrom = 353,
+        kGetLocalCoverageTo = 354,
+        kGetReplicationStrategy = 355,
+        kSetReplicationStrategy = 356,
+        kUpdateHaveBlocks = 357,
+        kUpdateWantBlocks = 358,
+        kWriteRequestedBlock = 359,
+        kDenyRequestedBlock = 360,
+        kAddNeighbor = 361,
+        kAddMemberHint = 362,
+    };
 
     NetGroupCore(CorePlayer* player, NetConnectionCore* connection) : m_player(player), m_connection(connection) { }
     virtual ~NetGroupCore();

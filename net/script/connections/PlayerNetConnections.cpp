@@ -96,6 +96,7 @@ PlayerNetConnections::PlayerNetConnections(CorePlayer& player, LegacyGlobalObjec
     m_list.setProgressiveServices(std::move(progressive));
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, &m_class);
     m_globals.serve(legacy::SystemObjects::kNetStreamClass, &m_streamClass);
+    m_globals.serve(legacy::SystemObjects::kNetGroupClass, &m_groupClass);
     m_player.addEventListener(this);
 }
 
@@ -106,6 +107,7 @@ PlayerNetConnections::~PlayerNetConnections()
     m_player.removeEventListener(this);
     m_globals.serve(legacy::SystemObjects::kNetConnectionClass, nullptr);
     m_globals.serve(legacy::SystemObjects::kNetStreamClass, nullptr);
+    m_globals.serve(legacy::SystemObjects::kNetGroupClass, nullptr);
     m_list.shutdown();
 }
 

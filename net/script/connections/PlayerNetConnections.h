@@ -21,6 +21,7 @@
 
 #include "net/script/connections/HttpRemotingBatch.h"
 #include "net/script/connections/LegacyNetConnectionClass.h"
+#include "net/script/connections/LegacyNetGroupClass.h"
 #include "net/script/connections/LegacyNetStreamClass.h"
 #include "net/script/connections/NetConnectionList.h"
 #include "net/script/connections/PlatformStreamDecoders.h"
@@ -68,6 +69,7 @@ private:
     RemotingResponseStreams m_streams;
     LegacyNetConnectionClass m_class;
     LegacyNetStreamClass m_streamClass;
+    LegacyNetGroupClass m_groupClass;
 };
 
 } // namespace coreplayer

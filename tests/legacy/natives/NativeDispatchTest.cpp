@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 namespace legacy::test {
 namespace {
@@ -217,6 +218,27 @@ TEST(ObjectNatives, WatchNeedsANameAndAFunction)
     EXPECT_FALSE(f.call(f.function(101, 1), self, { f.heap.string("a") }).booleanValue());
     // Without a registry registerClass answers false.
     EXPECT_FALSE(f.call(f.function(101, 8), self, { f.heap.string("x"), ScriptAtom::object(callback) }).booleanValue());
+}
+
+// A routine that throws (as a VM error raised inside a native does) still
+// counts its call off the nesting limit: past that many throws, calls are
+// still made.
+TEST(NativeCalls, AThrowingRoutineLeavesTheNestingLimitAsFound)
+{
+    NativesFixture f;
+    Scripted throwing;
+    throwing.body = [](NativeCall&) { throw std::runtime_error("thrown"); };
+    Scripted answering;
+    answering.body = [](NativeCall& call) { call.result = call.heap.number(7); };
+    ScriptObject* thrower = f.heap.makeNativeFunction(&throwing, 0);
+    ScriptObject* answerer = f.heap.makeNativeFunction(&answering, 0);
+    for (int i = 0; i < 600; ++i) {
+        ScriptAtom result;
+        EXPECT_THROW(callFunction(thrower, nullptr, {}, result), std::runtime_error);
+    }
+    ScriptAtom result;
+    EXPECT_TRUE(callFunction(answerer, nullptr, {}, result));
+    EXPECT_EQ(result.numberValue(), 7);
 }
 
 TEST(ObjectNatives, CallAndApplyPassThisAndArguments)

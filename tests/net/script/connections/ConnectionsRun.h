@@ -6,10 +6,13 @@
 
 #include "net/script/connections/GroupProtocol.h"
 #include "net/script/connections/GroupspecText.h"
+#include "net/script/connections/LegacyNetGroupClass.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/NetGroupCore.h"
 #include "gc/collector/GC.h"
 #include "gc/config/GCConfig.h"
+#include "legacy/natives/SystemObjects.h"
+#include "legacy/natives/NativeClassTable.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptObjectRoot.h"
@@ -256,10 +259,16 @@ public:
     // 'debugging' runs the player with its debugger, so errors carry their
     // texts; 'collectorMode' is the player's collector mode (0: the default).
     explicit ConnectionsRun(const char* movieURL = "app:/lab.qvx", bool debugging = false, uint32_t collectorMode = 0)
-        : fixture(collectorMode), bound(fixture, options(movieURL, debugging)) { }
+        : fixture(collectorMode), bound(fixture, options(movieURL, debugging))
+    {
+        // What a player session serves: the legacy NetGroup class, which
+        // every group's peer runs on.
+        bound.core()->legacyGlobals().table().serve(legacy::SystemObjects::kNetGroupClass, &groupClass);
+    }
 
-    // Outlives the player: groups leave their session when they go.
+    // Outlive the player: groups leave their session when they go.
     RecordingSession session;
+    LegacyNetGroupClass groupClass;
     CollectorFixture fixture;
     BoundPlayer bound;
 

@@ -7,6 +7,10 @@
 
 #include "tests/net/script/connections/ConnectionsRun.h"
 
+#include "legacy/natives/NativeClassTable.h"
+#include "legacy/oxmamf/ScriptValueWrapper.h"
+#include "net/script/connections/LegacyNetGroupClass.h"
+
 namespace coreplayer::test {
 namespace {
 
@@ -608,6 +612,70 @@ TEST(NetGroupScript, CommandsReachTheSession)
         EXPECT_EQ(run.get(g, "info"), "Error #2154");
         EXPECT_EQ(run.get(g, "localCoverageFrom"), "Error #2154");
         EXPECT_EQ(session.joined(), "");
+    });
+}
+
+// Records the calls of a legacy class and answers with a string.
+class RecordingGroupClass final : public legacy::NativeHandler {
+public:
+    void call(legacy::NativeCall& call) override
+    {
+        ids.push_back(call.id);
+        selves.push_back(call.thisObject);
+        args.emplace_back(call.args.begin(), call.args.end());
+        call.result = call.heap.string("from the class");
+    }
+    std::vector<int32_t> ids;
+    std::vector<const legacy::ScriptObject*> selves;
+    std::vector<std::vector<legacy::ScriptAtom>> args;
+};
+
+// The group's peer is a legacy group (class 2108, kind 41) holding the
+// core, and every command of the script methods runs on that class over
+// the peer: a message crosses as the script value itself, the class's
+// answer is the method's. A core the connection deleted is off the peer.
+TEST(NetGroupScript, CommandsRunOnTheLegacyGroupClassOverThePeer)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingSession& session = run.session;
+        Atom c = run.connected(&session);
+        Atom g = run.joinedGroup(c, true);
+        NetGroupObject* group = run.groupOf(g);
+        legacy::ScriptObject* peer = group->peer();
+        ASSERT_NE(peer, nullptr);
+        EXPECT_EQ(group->nativeClassId(), 2108);
+        EXPECT_EQ(peer->kind(), LegacyNetGroupClass::kGroupKind);
+        EXPECT_EQ(LegacyNetGroupClass::coreOf(peer), group->groupCore());
+
+        legacy::NativeClassTable& table = run.bound.core()->legacyGlobals().table();
+        RecordingGroupClass recorded;
+        ASSERT_TRUE(table.serve(2108, &recorded));
+        Atom message = run.bound.call("connection");   // any object
+        EXPECT_EQ(run.call(g, "post", {message}), "from the class");
+        EXPECT_EQ(run.call(g, "sendToNeighbor", {run.text("x"), run.text("allNeighbors")}), "from the class");
+        EXPECT_EQ(run.get(g, "neighborCount"), "NaN");
+        ASSERT_TRUE(table.serve(2108, &run.groupClass));
+        EXPECT_EQ(session.joined(), "");
+        ASSERT_EQ(recorded.ids, (std::vector<int32_t> {344, 346, 350}));
+        for (const legacy::ScriptObject* self : recorded.selves)
+            EXPECT_EQ(self, peer);
+        ASSERT_EQ(recorded.args[0].size(), 1u);
+        Atom crossed = kUndefinedAtom;
+        EXPECT_TRUE(legacy::wrappedScriptValue(recorded.args[0][0], crossed));
+        EXPECT_EQ(crossed, message);
+        ASSERT_EQ(recorded.args[1].size(), 2u);
+        EXPECT_EQ(recorded.args[1][1].stringValue(), "allNeighbors");
+        EXPECT_TRUE(recorded.args[2].empty());
+
+        // The class itself: the command reaches the session.
+        EXPECT_EQ(run.get(g, "neighborCount"), "3");
+        EXPECT_EQ(session.joined(), "neighbors");
+
+        run.connectionOf(c)->core().deleteGroups();
+        EXPECT_EQ(LegacyNetGroupClass::coreOf(peer), nullptr);
+        EXPECT_EQ(peer->kind(), legacy::ScriptObject::kPlainKind);
     });
 }
 
