@@ -4,9 +4,10 @@
 // sound transform of the clip it is attached to. Two clips of different
 // volumes tell which one the stream follows: in a movie of version 8 the
 // last clip attached takes the stream from the first, in version 7 both
-// keep it and the first one's volume holds. Detached (false), the stream
-// plays as it would alone; an object that is no source changes nothing. A
-// clip has one source: a microphone attached to it takes the stream off.
+// keep it and the first one's volume holds. Detached (false), or its clip
+// removed, the stream plays as it would alone; an object that is no source
+// changes nothing. A clip has one source: a microphone attached to it
+// takes the stream off.
 
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/urlloading/NginxServer.h"
@@ -123,6 +124,7 @@ TEST_F(PlayerStreamAudioProbe, TheStreamPlaysUnderTheTransformOfTheClipItIsAttac
              Case {"on b then a, version 7", 7, "x = call b.attachAudio s\nx = call a.attachAudio s\n", kLevel / 2},
              Case {"on a, detached", 8, "x = call a.attachAudio s\nx = call a.attachAudio false\n", kLevel},
              Case {"on a, then no source", 8, "x = call a.attachAudio s\nx = call a.attachAudio _global\n", kLevel / 4},
+             Case {"on a, a removed", 8, "x = call a.attachAudio s\nr = native 900 19\nset a.removeMovieClip r\nx = call a.removeMovieClip\n", kLevel},
              Case {"on a, then a microphone on a", 8, "x = call a.attachAudio s\nm = call Microphone.get\nx = call a.attachAudio m\n", kLevel},
              Case {"on a, its volume set after the attach", 8, "x = call a.attachAudio s\ny = call va.setVolume 50\n", kLevel / 2},
          }) {
