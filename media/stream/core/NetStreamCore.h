@@ -32,6 +32,7 @@
 #include "media/stream/buffer/StreamPlayState.h"
 #include "media/stream/core/ByteRateMeter.h"
 #include "media/stream/core/RtmpStreamController.h"
+#include "media/stream/core/StreamSoundOwners.h"
 #include "media/stream/core/PlatformVideoSurface.h"
 #include "media/stream/decode/HeapFrameSurfaces.h"
 #include "media/stream/decode/StreamFrameAllocator.h"
@@ -467,6 +468,10 @@ public:
         m_soundTransform = xform;
         m_playing.setSoundTransform(xform);
     }
+    // The clips its sound is attached to; the first one's transform is the
+    // played sound's while the stream has none of its own (taken at each
+    // step of a local playback). A clip holds the list weakly.
+    std::shared_ptr<StreamSoundOwners> soundOwners() const { return m_soundOwners; }
     // Playing null on a progressive stream: the media comes from appendBytes.
     bool dataGeneration() const { return m_dataGeneration; }
 
@@ -813,6 +818,7 @@ private:
     bool m_endOfStreamDataPending = false;
     bool m_endOfPlayback = false;
     media::SoundXform m_soundTransform;
+    std::shared_ptr<StreamSoundOwners> m_soundOwners = std::make_shared<StreamSoundOwners>();
     std::string m_streamName;
     std::string m_connectionUri;
 

@@ -158,6 +158,7 @@ void NetStreamCore::stepPlaying()
         return;
     const uint32_t now = playerTime();
     runStreamClock(now);
+    m_playing.setOwnerTransform(m_soundOwners->firstTransform());
     m_playing.setFeederThread(m_decodingThreads);
     m_playing.frameStep(now);
     if (const int32_t dropped = m_playing.componentDroppedFrames(); dropped >= 0) {

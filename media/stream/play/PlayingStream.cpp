@@ -116,6 +116,16 @@ void PlayingStream::setSoundTransform(const SoundXform& xform)
     m_sound.setTransform(xform);
 }
 
+void PlayingStream::setOwnerTransform(const SoundXform* xform)
+{
+    const std::optional<SoundXform> owner = xform ? std::optional<SoundXform>(*xform) : std::nullopt;
+    if (owner == m_ownerTransform)
+        return;
+    m_ownerTransform = owner;
+    if (!m_soundTransform)
+        m_sound.setTransform(owner.value_or(SoundXform()));
+}
+
 void PlayingStream::attachAudio()
 {
     m_sound.detach();
@@ -128,7 +138,7 @@ void PlayingStream::attachAudio()
     SoundMix* mix = m_soundOutput ? m_soundOutput->soundMix() : nullptr;
     if (mix && m_clock && format >= 0
         && m_sound.attach(*mix, m_soundOutput->soundHost(), component, uint32_t(format), *m_clock,
-                          m_soundTransform ? &*m_soundTransform : nullptr, m_contentVersion))
+                          channelTransform(), m_contentVersion))
         return;
     dropAudio();
 }

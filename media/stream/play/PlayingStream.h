@@ -113,6 +113,9 @@ public:
     void setSoundOutput(StreamSoundOutput* output, StreamAudioClock* clock, int32_t contentVersion);
     // The stream's sound transform, kept for the channel.
     void setSoundTransform(const SoundXform& xform);
+    // The transform of the clip the sound is attached to (null: none),
+    // the channel's while the stream has no transform of its own.
+    void setOwnerTransform(const SoundXform* xform);
     StreamSoundChannel& sound() { return m_sound; }
     const StreamSoundChannel& sound() const { return m_sound; }
     // The audio could not join the mix: the stream plays as video only.
@@ -212,6 +215,13 @@ private:
     StreamAudioClock* m_clock = nullptr;
     int32_t m_contentVersion = 0;
     std::optional<SoundXform> m_soundTransform;
+    std::optional<SoundXform> m_ownerTransform;
+    // What the channel plays under: the stream's transform, else its
+    // owner's, else none.
+    const SoundXform* channelTransform() const
+    {
+        return m_soundTransform ? &*m_soundTransform : m_ownerTransform ? &*m_ownerTransform : nullptr;
+    }
     // Declared after what it pulls through: it goes first.
     StreamSoundChannel m_sound;
     DirectStreamAudio m_directAudio;

@@ -43,6 +43,7 @@ ScriptThread::~ScriptThread()
     if (m_deathFlag)
         *m_deathFlag = true;
     seams().stopStreamSound(*this);
+    detachStreamSound();
     for (TimelineObserver* observer : m_observers) {
         if (observer)
             observer->timelineDying(*this);

@@ -38,6 +38,10 @@ namespace KKgc {
 class GCRoot;
 }
 
+namespace media::stream {
+class StreamSoundOwners;
+}
+
 namespace coreplayer {
 
 class CorePlayer;
@@ -259,6 +263,14 @@ public:
     const StreamParser& parser() const { return m_parser; }
     // The volume and pan the legacy Sound natives give this timeline.
     media::SoundXform& soundXform() { return m_soundXform; }
+    // The stream whose sound the clip was given (attachAudio): the timeline
+    // is among its sound's owners while both live. Another stream takes the
+    // timeline off the first; 'replace' takes every other clip off the new
+    // one (AttachedStreamSound.cpp).
+    void attachStreamSound(const std::shared_ptr<media::stream::StreamSoundOwners>& owners, bool replace);
+    // False when no stream was attached.
+    bool detachStreamSound();
+    bool hasStreamSound(const media::stream::StreamSoundOwners* owners) const;
     const void* initObject() const { return m_initObject; }
     // The import lists: the four action queues' entries of this timeline
     // held while an import is pending; null until first used.
@@ -363,6 +375,7 @@ private:
     std::unique_ptr<SceneData> m_sceneData;
     uint16_t m_flags = 0;
     media::SoundXform m_soundXform;
+    std::weak_ptr<media::stream::StreamSoundOwners> m_streamSound;
     std::unique_ptr<std::array<ActionList, 4>> m_importLists;
     Result m_seekResult = Result::Done;
     ScriptPlayer* m_movie = nullptr;

@@ -1,8 +1,9 @@
 // A microphone attached to a clip (the clip's attachAudio) in call scripts
 // on the headless player: the microphone captures a tone sox made, and the
 // clip's timeline plays what it captures into the file sink: the tone,
-// once, attached once or twice. Detached again (false)
-// or given an object that is no microphone, the clip plays nothing.
+// once, attached once or twice. Detached again (false), replaced by a
+// NetStream, or given an object that is no microphone, the clip plays
+// nothing.
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
@@ -181,6 +182,8 @@ TEST_F(PlayerMicrophoneProbe, TheClipPlaysWhatItsAttachedMicrophoneCaptures)
              Case { "attached twice", "x = call _root.attachAudio m\nx = call _root.attachAudio m\n", true },
              Case { "detached again", "x = call _root.attachAudio m\nx = call _root.attachAudio false\n", false },
              Case { "no microphone", "x = call _root.attachAudio _global\n", false },
+             Case { "replaced by a stream", "x = call _root.attachAudio m\nc = new NetConnection\nmade = call c.connect null\n"
+                                            "s = new NetStream c\nx = call _root.attachAudio s\n", false },
          }) {
         SCOPED_TRACE(c.what);
         Heard heard;

@@ -1,0 +1,139 @@
+// A NetStream attached to clips (the clip's attachAudio) in call scripts on
+// the headless player: the stream plays a file of one steady PCM level,
+// served by nginx on a loopback port, and the file sink hears it under the
+// sound transform of the clip it is attached to. Two clips of different
+// volumes tell which one the stream follows: in a movie of version 8 the
+// last clip attached takes the stream from the first, in version 7 both
+// keep it and the first one's volume holds. Detached (false), or its clip
+// removed, the stream plays as it would alone; an object that is no source
+// changes nothing. A clip has one source: a microphone attached to it
+// takes the stream off.
+
+#include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/net/urlloading/NginxServer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
+#include "tests/support/WavSamples.h"
+#include "tools/legacyprobe/PlayerProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace legacyprobe {
+namespace {
+
+constexpr int16_t kLevel = 8000;
+constexpr int kFrames = 44100 * 3 / 2;   // 1.5 s of 44.1 kHz stereo
+
+// Two clips of volumes 25 and 50, a stream over a null connection, and the
+// clips' attachAudio (its native, as the MovieClip class binds it).
+constexpr const char* kSetUp = "create = native 901 0\n"
+                               "set _root.createEmptyMovieClip create\n"
+                               "a = call _root.createEmptyMovieClip \"a\" 1\n"
+                               "b = call _root.createEmptyMovieClip \"b\" 2\n"
+                               "va = new Sound \"a\"\n"
+                               "x = call va.setVolume 25\n"
+                               "vb = new Sound \"b\"\n"
+                               "x = call vb.setVolume 50\n"
+                               "f = native 900 8\n"
+                               "set a.attachAudio f\n"
+                               "set b.attachAudio f\n"
+                               "c = new NetConnection\n"
+                               "made = call c.connect null\n"
+                               "s = new NetStream c\n";
+
+std::string rootMovie(int version)
+{
+    return "movie version=" + std::to_string(version) + " frame=0,2000,0,2000 rate=24\nShowFrame\nEnd\n";
+}
+
+// The loudest sample the sink holds.
+int loudest(const std::vector<int16_t>& samples)
+{
+    int most = 0;
+    for (int16_t s : samples)
+        most = std::max(most, std::abs(int(s)));
+    return most;
+}
+
+class PlayerStreamAudioProbe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qnet::testing::NginxServer::available())
+            GTEST_SKIP() << "nginx is not installed";
+        folder = qx::test::temporaryPath("streamaudio");
+        std::filesystem::create_directories(folder);
+        server = std::make_unique<qnet::testing::NginxServer>(std::filesystem::path(folder) / "nginx", "");
+        ASSERT_NE(server->port(), 0u);
+        const std::vector<int16_t> samples(size_t(kFrames) * 2, kLevel);
+        const media::stream::test::Bytes kmx = media::stream::test::writeKmxFile(media::stream::test::pcmAudioTags(samples, 1764), 0);
+        std::ofstream(server->root() / "level.kmx", std::ios::binary).write(reinterpret_cast<const char*>(kmx.data()), std::streamsize(kmx.size()));
+        // A microphone that hears silence, for a clip to take instead.
+        microphone = folder + "/quiet.wav";
+        ASSERT_TRUE(qx::test::runTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", microphone, "trim", "0", "3"}).succeeded());
+    }
+    void TearDown() override
+    {
+        server.reset();
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+    // The lines after the set-up, then the play; the sink's samples.
+    std::vector<int16_t> run(int version, const std::string& lines)
+    {
+        ProbeOptions options;
+        options.contentVersion = version;
+        const std::string movie = rootMovie(version);
+        options.movieText = movie;
+        options.microphone = microphone;
+        static int runs = 0;
+        options.audio = folder + "/sink-" + std::to_string(++runs) + ".wav";
+        const std::string script = std::string(kSetUp) + lines + "p = call s.play \"" + server->url("/level.kmx") + "\"\npump 2500\n";
+        const ProbeResult r = runPlayerProbeScript(script, options);
+        EXPECT_EQ(r.error, "") << r.output;
+        return qx::test::wavSamples(options.audio);
+    }
+
+    std::string folder;
+    std::string microphone;
+    std::unique_ptr<qnet::testing::NginxServer> server;
+};
+
+TEST_F(PlayerStreamAudioProbe, TheStreamPlaysUnderTheTransformOfTheClipItIsAttachedTo)
+{
+    struct Case {
+        const char* what;
+        int version;
+        const char* lines;
+        int level;
+    };
+    for (const Case c : {
+             Case {"alone", 8, "", kLevel},
+             Case {"on a", 8, "x = call a.attachAudio s\n", kLevel / 4},
+             Case {"on a twice", 8, "x = call a.attachAudio s\nx = call a.attachAudio s\n", kLevel / 4},
+             Case {"on a then b, version 8", 8, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 2},
+             Case {"on a then b, version 7", 7, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 4},
+             Case {"on b then a, version 7", 7, "x = call b.attachAudio s\nx = call a.attachAudio s\n", kLevel / 2},
+             Case {"on a, detached", 8, "x = call a.attachAudio s\nx = call a.attachAudio false\n", kLevel},
+             Case {"on a, then no source", 8, "x = call a.attachAudio s\nx = call a.attachAudio _global\n", kLevel / 4},
+             Case {"on a, a removed", 8, "x = call a.attachAudio s\nr = native 900 19\nset a.removeMovieClip r\nx = call a.removeMovieClip\n", kLevel},
+             Case {"on a, then a microphone on a", 8, "x = call a.attachAudio s\nm = call Microphone.get\nx = call a.attachAudio m\n", kLevel},
+             Case {"on a, its volume set after the attach", 8, "x = call a.attachAudio s\ny = call va.setVolume 50\n", kLevel / 2},
+         }) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int16_t> heard = run(c.version, c.lines);
+        // The stream was heard, at its clip's level.
+        EXPECT_NEAR(loudest(heard), c.level, 2) << heard.size() / 2 << " frames in the sink";
+    }
+}
+
+}
+} // namespace legacyprobe
