@@ -427,18 +427,21 @@ void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 TEST(SessionDebugger, TheMovieInformationOfThreeMoviesListsAnUnloadedLevelAsAnEmptySlot)
 {
-    // A web server on loopback serves the root movie with its
-    // debug-information file and two movies the test loads into levels 1
-    // and 2; each level's file is handed to the debugger as its load would
-    // (a module named after the movie). Once all three are registered,
-    // level 1 is unloaded: its module and breakpoint go (21, 22), and 38
-    // for every movie answers three records, the unloaded one its index and
-    // identity 0 alone.
+    // A web server on loopback serves the root movie and two movies the
+    // test loads into levels 1 and 2, each with its debug-information file
+    // (a module named after the movie). The levels are loaded in no
+    // security context (the session's player has neither a root nor a
+    // current one), so each level's file is asked for in the context its
+    // address gives. Once all three are registered, level 1 is unloaded:
+    // its module and breakpoint go (21, 22), and 38 for every movie
+    // answers three records, the unloaded one its index and identity 0
+    // alone.
     const std::filesystem::path site = qx::test::temporaryPath("site");
     std::filesystem::create_directories(site);
-    for (const char* name : { "m", "a", "b" })
+    for (const char* name : { "m", "a", "b" }) {
         writeFile(site / (std::string(name) + ".qvx"), framesMovie());
-    writeFile(site / "m.qvd", moduleFile("m.qs", "trace(1)"));
+        writeFile(site / (std::string(name) + ".qvd"), moduleFile(std::string(name) + ".qs", "trace(1)"));
+    }
     qx::test::LoopbackServer server([&](uint16_t port) {
         return qx::test::ChildOptions { .argv = { "python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
                                                   "--directory", site.string() } };
@@ -448,23 +451,13 @@ TEST(SessionDebugger, TheMovieInformationOfThreeMoviesListsAnUnloadedLevelAsAnEm
     DebuggedRun debugged({}, framesMovie(), false, false, "32=zzdone", base + "m.qvx",
                          { { "21", "38 65535 0" }, { "21", "27 s:zzdone" } });
     test::SessionRun& run = debugged.run;
-    services::debugger::PlayerDebugger* debugger = debugged.playerDebugger();
-    ASSERT_NE(debugger, nullptr);
     ASSERT_TRUE(debugged.tickUntil([](const std::string& out) { return announced(out, "m.qs"); }, "the root's file"));
+    ASSERT_EQ(run.player().security().rootSecurityContext(), nullptr);
     const auto load = [&](const std::string& url, int32_t level) { (void)loadIntoLevel(run, url, level); };
     for (const auto& [name, level] : { std::pair { "a", 1 }, std::pair { "b", 2 } }) {
         load(base + name + ".qvx", level);
-        ScriptThread* timeline = nullptr;
-        ASSERT_TRUE(debugged.tickUntil([&](const std::string&) {
-            run.session().enter([&] {
-                timeline = LegacyPaths(*LegacyClips::of(run.player())).findMovieForTarget(nullptr, "_level" + std::to_string(level));
-            });
-            return timeline != nullptr;
-        }, std::string(name) + " in its level"));
-        const std::vector<uint8_t> file = moduleFile(std::string(name) + ".qs", "trace(1)");
-        run.session().enter([&] {
-            ASSERT_TRUE(debugger->loadDebugInfo(timeline, base + name + ".qvx", file.data(), file.size()));
-        });
+        const std::string module = std::string(name) + ".qs";
+        ASSERT_TRUE(debugged.tickUntil([&](const std::string& out) { return announced(out, module); }, module + " fetched"));
     }
     // An empty address unloads the level.
     load("", 1);
