@@ -258,17 +258,15 @@ bool SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCo
     return true;
 }
 
-void SessionCodeSeams::enableDebugger(ScriptPlayer& movie, const char* digest)
+void SessionCodeSeams::enableDebugger(ScriptPlayer&, const char* digest)
 {
     if (!m_debugger)
         return;
     m_debugger->allowHostConnect();
     m_debugger->setPassword(digest ? digest : "");
-    if (m_debugInformationRequest)
-        m_debugInformationRequest(movie);
 }
 
-void SessionCodeSeams::debugId(ScriptPlayer& movie, const uint8_t*)
+void SessionCodeSeams::requestDebugInformation(ScriptPlayer& movie)
 {
     if (m_debugger && m_debugInformationRequest)
         m_debugInformationRequest(movie);

@@ -93,7 +93,7 @@ public:
     // tag asks for its debug-information file through 'request'.
     using DebugInformationRequest = std::function<void(ScriptPlayer& movie)>;
     void setDebugInformationRequest(DebugInformationRequest request) { m_debugInformationRequest = std::move(request); }
-    void debugId(ScriptPlayer& movie, const uint8_t* id16) override;
+    void requestDebugInformation(ScriptPlayer& movie) override;
 
     // Constructs the document class of each root that waits for it (the
     // root object of its kind for a movie without one), in queue order; the

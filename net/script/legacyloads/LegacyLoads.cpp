@@ -123,9 +123,15 @@ bool LegacyLoads::requestDebugInformation(ScriptPlayer& movie)
     request->url = debugInformationUrl(address);
     request->setTarget(std::move(target));
     request->flags = URLRequestFlags::kDebugInformation;
-    // The movie's own context (a legacy movie's is a SecurityContext).
-    auto* own = static_cast<SecurityContext*>(const_cast<void*>(movie.movieSecurityContext()));
-    request->securityContext = own ? own : requestContext();
+    // The movie's own context; a movie its loader gave none (a level loaded
+    // in no context) asks in the one its address gives, never the running
+    // content's or the root's, which may reach further.
+    SecurityContext* context = contextOf(movie);
+    if (!context)
+        context = m_player.security().securityContexts().contextForMovieURL(address, movie.version());
+    if (!context)
+        return false;
+    request->securityContext = context;
     return m_player.requests().queueURLRequest(request.release()) == 1;
 }
 

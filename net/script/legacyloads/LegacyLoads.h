@@ -61,7 +61,8 @@ public:
     void setDebugInformationSink(DebugInformationSink* sink) { m_debugSink = sink; }
     // Asks for the debug-information file of a legacy movie (a level's
     // root or a clip's loaded movie), once for each movie, in the movie's
-    // own security context (else requestContext): its load ends at the sink. Nothing for a
+    // own security context, else (its loader gave it none) the one its
+    // address gives: its load ends at the sink. Nothing for a
     // movie running VM code, one without an address or one from a
     // resource ("res://RESOURCE_ID_"). Whether a request was queued.
     bool requestDebugInformation(ScriptPlayer& movie);

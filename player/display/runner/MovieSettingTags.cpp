@@ -82,6 +82,7 @@ void ScriptThread::enableDebuggerTag()
     const bool fromRoot = isMovieRoot() && m_movie == root;
     if ((fromRoot || (root && root->runsVmCode())) && seams().allowsRemoteDebugging())
         seams().enableDebugger(*m_movie, digest);
+    seams().requestDebugInformation(*m_movie);
 }
 
 void ScriptThread::enableTelemetryTag()
@@ -108,7 +109,7 @@ void ScriptThread::debugIdTag()
         return;
     const uint8_t* id = m_parser.data() + m_parser.position();
     m_movie->setDebugId(id);
-    seams().debugId(*m_movie, id);
+    seams().requestDebugInformation(*m_movie);
 }
 
 void ScriptThread::scriptLimitsTag()

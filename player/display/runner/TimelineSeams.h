@@ -142,7 +142,9 @@ public:
     // ---- Debugger and telemetry ----
     virtual bool allowsRemoteDebugging() { return false; }
     virtual void enableDebugger(ScriptPlayer&, const char* digest) { }
-    virtual void debugId(ScriptPlayer&, const uint8_t* id16) { }
+    // Any movie's DebugID or EnableDebugger tag (a level's or a loaded
+    // clip's as well as the root's): its debug information is asked for.
+    virtual void requestDebugInformation(ScriptPlayer&) { }
     virtual bool telemetryRunning() { return false; }
     virtual void telemetryValue(const char* name, int32_t value) { }
     virtual void telemetryError(const char* name, const char* text) { }

@@ -808,7 +808,7 @@ bool PlayerDebugger::handleWatch(const Message& message)
 void PlayerDebugger::watchHit()
 {
     // The tool's own writes never stop the player.
-    if (m_legacyEvaluating || (m_vm && m_vm->inDebugger()))
+    if (m_legacyEvaluating || m_legacyWriting || (m_vm && m_vm->inDebugger()))
         return;
     m_breakReason = coreplayer::BreakReason::kWatch;
     if (m_vm)
@@ -978,10 +978,14 @@ bool PlayerDebugger::handleLegacyRequest(const Message& message)
     case kSetVariable: {
         if (!legacyId && !(id == 0 && m_host.legacyContent()))
             return false;
-        // The tool's own write never stops at a watch.
-        const bool wasEvaluating = std::exchange(m_legacyEvaluating, true);
+        // The tool's own write never stops at a watch; a fault in what it
+        // runs (a setter) is the tool's own, and stops nothing, only with
+        // "invoke_setters".
+        const bool wasWriting = std::exchange(m_legacyWriting, true);
+        const bool wasEvaluating = std::exchange(m_legacyEvaluating, m_legacyEvaluating || m_invokeSetters);
         m_legacyRequests->setVariable(id, text(1), text(2), text(3));
         m_legacyEvaluating = wasEvaluating;
+        m_legacyWriting = wasWriting;
         return true;
     }
     default:

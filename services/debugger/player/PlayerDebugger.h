@@ -360,8 +360,10 @@ private:
     // The legacy objects' ids and variable reports (with a legacy heap).
     std::unique_ptr<LegacyReports> m_legacy;
     std::unique_ptr<LegacyRequests> m_legacyRequests;
-    // The tool's own legacy reads and writes run (no watch stops).
+    // The tool's own legacy reads run, or a write with "invoke_setters"
+    // (no watch or fault stops); a write of the tool runs (no watch stops).
     bool m_legacyEvaluating = false;
+    bool m_legacyWriting = false;
     int32_t m_breakReason = coreplayer::BreakReason::kNone;
     bool m_stopped = false;   // inside a stop's suspended loop
     bool m_resume = false;    // the tool resumed the stopped script

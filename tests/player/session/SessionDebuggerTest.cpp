@@ -28,7 +28,9 @@
 #include "player/display/runner/ScriptThread.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/ZeroCountTable.h"
+#include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "services/debugger/player/DebuggerSetup.h"
 #include "services/debugger/player/PlayerDebugger.h"
 #include "tools/qvx/QvxWriter.h"
@@ -427,18 +429,21 @@ void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 TEST(SessionDebugger, TheMovieInformationOfThreeMoviesListsAnUnloadedLevelAsAnEmptySlot)
 {
-    // A web server on loopback serves the root movie with its
-    // debug-information file and two movies the test loads into levels 1
-    // and 2; each level's file is handed to the debugger as its load would
-    // (a module named after the movie). Once all three are registered,
-    // level 1 is unloaded: its module and breakpoint go (21, 22), and 38
-    // for every movie answers three records, the unloaded one its index and
-    // identity 0 alone.
+    // A web server on loopback serves the root movie and two movies the
+    // test loads into levels 1 and 2, each with its debug-information file
+    // (a module named after the movie). The levels are loaded in no
+    // security context (the session's player has neither a root nor a
+    // current one), so each level's file is asked for in the context its
+    // address gives. Once all three are registered, level 1 is unloaded:
+    // its module and breakpoint go (21, 22), and 38 for every movie
+    // answers three records, the unloaded one its index and identity 0
+    // alone.
     const std::filesystem::path site = qx::test::temporaryPath("site");
     std::filesystem::create_directories(site);
-    for (const char* name : { "m", "a", "b" })
+    for (const char* name : { "m", "a", "b" }) {
         writeFile(site / (std::string(name) + ".qvx"), framesMovie());
-    writeFile(site / "m.qvd", moduleFile("m.qs", "trace(1)"));
+        writeFile(site / (std::string(name) + ".qvd"), moduleFile(std::string(name) + ".qs", "trace(1)"));
+    }
     qx::test::LoopbackServer server([&](uint16_t port) {
         return qx::test::ChildOptions { .argv = { "python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
                                                   "--directory", site.string() } };
@@ -448,23 +453,13 @@ TEST(SessionDebugger, TheMovieInformationOfThreeMoviesListsAnUnloadedLevelAsAnEm
     DebuggedRun debugged({}, framesMovie(), false, false, "32=zzdone", base + "m.qvx",
                          { { "21", "38 65535 0" }, { "21", "27 s:zzdone" } });
     test::SessionRun& run = debugged.run;
-    services::debugger::PlayerDebugger* debugger = debugged.playerDebugger();
-    ASSERT_NE(debugger, nullptr);
     ASSERT_TRUE(debugged.tickUntil([](const std::string& out) { return announced(out, "m.qs"); }, "the root's file"));
+    ASSERT_EQ(run.player().security().rootSecurityContext(), nullptr);
     const auto load = [&](const std::string& url, int32_t level) { (void)loadIntoLevel(run, url, level); };
     for (const auto& [name, level] : { std::pair { "a", 1 }, std::pair { "b", 2 } }) {
         load(base + name + ".qvx", level);
-        ScriptThread* timeline = nullptr;
-        ASSERT_TRUE(debugged.tickUntil([&](const std::string&) {
-            run.session().enter([&] {
-                timeline = LegacyPaths(*LegacyClips::of(run.player())).findMovieForTarget(nullptr, "_level" + std::to_string(level));
-            });
-            return timeline != nullptr;
-        }, std::string(name) + " in its level"));
-        const std::vector<uint8_t> file = moduleFile(std::string(name) + ".qs", "trace(1)");
-        run.session().enter([&] {
-            ASSERT_TRUE(debugger->loadDebugInfo(timeline, base + name + ".qvx", file.data(), file.size()));
-        });
+        const std::string module = std::string(name) + ".qs";
+        ASSERT_TRUE(debugged.tickUntil([&](const std::string& out) { return announced(out, module); }, module + " fetched"));
     }
     // An empty address unloads the level.
     load("", 1);
@@ -560,6 +555,89 @@ TEST(SessionDebugger, AUrlThatCannotLoadIsMessage24AndWithBreakOnFaultAFaultStop
         ASSERT_EQ(reasons.size(), 2u) << out;
         EXPECT_TRUE(reasons[0].starts_with("0, ")) << "cleared by 15: " << reasons[0];
         EXPECT_TRUE(reasons[1].starts_with(std::to_string(reason) + ", ")) << reasons[1];
+    }
+}
+
+// A setter that loads what cannot load (the fault 24 tells), counting its
+// calls.
+struct FaultingSetter final : legacy::NativeHandler {
+    explicit FaultingSetter(test::SessionRun& run) : run(run) { }
+    void call(legacy::NativeCall&) override
+    {
+        ++calls;
+        LoadRequest request;
+        request.url = "rtmp://127.0.0.1/app";
+        request.target = LoadTarget::ofLevel(1);
+        request.loaderContext = { run.player().security().rootSecurityContext(), 2 };
+        EXPECT_EQ(run.player().requests().loadIntoTarget(std::move(request)), nullptr);
+    }
+    test::SessionRun& run;
+    int calls = 0;
+};
+
+TEST(SessionDebugger, AFaultInASetterTheToolsWriteRunsStopsOnlyWithoutInvokeSetters)
+{
+    // "invoke_setters" on or off -> the break reason after the tool writes
+    // a root member whose setter faults, with "break_on_fault" on (the
+    // movie's own debug-information file cannot load: the tool's continue
+    // (15) clears what its 24 set first).
+    for (const auto& [setting, reason] : { std::pair { "on", 0 }, std::pair { "off", 3 } }) {
+        SCOPED_TRACE(setting);
+        DebuggedRun debugged({ "28 s:break_on_fault s:on", std::string("28 s:invoke_setters s:") + setting }, framesMovie(),
+                             false, false, "32=zzdone", {},
+                             { { "24", "15" }, { "24", "11 0 s:x s:number s:5" }, { "24", "35" }, { "24", "27 s:zzdone" } });
+        test::SessionRun& run = debugged.run;
+        FaultingSetter setter(run);
+        run.session().enter([&] {
+            legacy::ScriptObject* root = run.session().movie().clipObject();
+            ASSERT_NE(root, nullptr);
+            legacy::ScriptHeap& heap = run.player().legacyHeap();
+            legacy::ScriptAtom name;
+            name.setName(heap, "x");
+            ASSERT_TRUE(root->addProperty(name, legacy::ScriptAtom::object(heap.makeNativeFunction(&setter, 0)),
+                                          legacy::ScriptAtom::object(heap.makeNativeFunction(&setter, 0))));
+        });
+        ASSERT_NO_FATAL_FAILURE(debugged.finish());
+        const std::string& out = debugged.output();
+        EXPECT_EQ(setter.calls, 1) << "the write ran the setter\n" << out;
+        const std::vector<std::string> failures = fieldsOf(out, 24);
+        ASSERT_EQ(failures.size(), 2u) << out;
+        EXPECT_EQ(failures[1], R"("rtmp://127.0.0.1/app")") << out;
+        const std::vector<std::string> reasons = fieldsOf(out, 40);
+        ASSERT_EQ(reasons.size(), 1u) << out;
+        EXPECT_TRUE(reasons[0].starts_with(std::to_string(reason) + ", ")) << reasons[0];
+    }
+}
+
+TEST(SessionDebugger, AHiddenMemberIsAlwaysInTheAnswersAndReportedOnlyWithEnumerateOverride)
+{
+    // "enumerate_override" on or off, squelch off: the tool lists the
+    // root's members (a DontEnum one among them, its flags bit 0 set), then
+    // writes the hidden one; the store's report (28) goes out only with the
+    // override, the answer lists it either way.
+    for (const bool override : { true, false }) {
+        SCOPED_TRACE(override ? "override" : "no override");
+        DebuggedRun debugged({ "24 0", std::string("28 s:enumerate_override s:") + (override ? "on" : "off") },
+                             test::legacyClipsMovie(), false, false, "32=zzdone", {},
+                             { { "13", "25 {0} s: 2" }, { "13", "11 {0} s:hidden s:number s:7" }, { "13", "27 s:zzdone" } });
+        test::SessionRun& run = debugged.run;
+        run.session().enter([&] {
+            legacy::ScriptObject* root = run.session().movie().clipObject();
+            ASSERT_NE(root, nullptr);
+            root->setMemberByName("hidden", run.player().legacyHeap().number(1), legacy::ScriptObject::kDontEnum);
+        });
+        ASSERT_NO_FATAL_FAILURE(debugged.finish());
+        const std::string& out = debugged.output();
+        const std::vector<std::string> clips = fieldsOf(out, 13);
+        ASSERT_FALSE(clips.empty()) << out;
+        const std::string r = clips[0].substr(0, clips[0].find(','));
+        const std::vector<std::string> values = fieldsOf(out, 30);
+        ASSERT_EQ(values.size(), 1u) << out;
+        EXPECT_NE(values[0].find("[" + r + R"(, "hidden", 0, 1, "1"])"), std::string::npos) << values[0];
+        int written = 0;
+        for (const std::string& report : fieldsOf(out, 28))
+            written += report == r + R"(, "hidden", 0, 1, 7.0)" ? 1 : 0;
+        EXPECT_EQ(written, override ? 1 : 0) << out;
     }
 }
 
