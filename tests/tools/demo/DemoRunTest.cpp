@@ -579,7 +579,8 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
 // untouched may take a sample's worth of the stroke (an interior pixel over
 // 2); the GPU's gradient ramps differ from the rasteriser's by a few levels
 // across whole fills. The frames are held to: every pixel within 16
-// (interior) and 128 (edges), and at most 1 % of the edge pixels over 64. A
+// (interior; the demo within 2) and 128 (edges), and at most 1 % of the
+// edge pixels over 64. A
 // shape misplaced by a pixel, drawn in the wrong colour or not at all
 // breaks these. Measured (llvmpipe): interior max 3-10, edge max 51-105,
 // 0-0.42 % of edge pixels over 64 (the shapes movie the most; the demo
@@ -598,13 +599,18 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         const char* frames;
         std::vector<int> compared;
         long long gpuShapes;   // at least
+        int interiorMax = 16;  // the largest interior difference allowed
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
         // stroke, a morph.
         {"shapes", shapes.string(), "2", {1}, 5},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
         {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5},
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120},
+        // Its shapes are translucent over a gradient, away from their
+        // edges within framediff's interior bound. Layers drawn through
+        // dirty rectangles once took rows of what a pooled layer held past
+        // the rectangle (a row at y 528 off by 10 on frames 30 and 90).
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2},
         // Distance-field text (the atlas) and outline text of embedded
         // fonts beside a device-font field.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9},
@@ -629,7 +635,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
             const std::string seen = "interior max " + std::to_string(r.maxInteriorDelta) + " over " + std::to_string(r.interiorOver) +
                                      ", edge max " + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) +
                                      " of " + std::to_string(r.edgePixels);
-            EXPECT_LE(r.maxInteriorDelta, 16) << seen;
+            EXPECT_LE(r.maxInteriorDelta, c.interiorMax) << seen;
             EXPECT_LE(r.maxEdgeDelta, 128) << seen;
             EXPECT_LE(r.edgeOver * 100, r.edgePixels) << seen;
         }
