@@ -89,7 +89,8 @@ bool PlatformStreamAudioOutput::start()
     // Whole frames only, so a queue never plays half a sample.
     m_bufferSize -= m_bufferSize % m_frameBytes;
     AudioQueueRef queue = nullptr;
-    if (m_bufferSize == 0 || AudioQueueNewOutput(formatFor(word), &PlatformStreamAudioOutput::fillCallback, this, &queue) != kAudioNoError)
+    if (m_bufferSize == 0 || AudioQueueNewOutput(formatFor(word), &PlatformStreamAudioOutput::fillCallback, this, &queue, AudioQueueRole::Beside)
+            != kAudioNoError)
         return true;
     AudioQueueSetParameter(queue, AudioQueueParameter::Volume, 1.0f);
     {
