@@ -1514,6 +1514,24 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamAndBufferTimeChangesKeepPlaying)
     fs::remove_all(dir);
 }
 
+// A live clip of ffmpeg's moving test pictures with the sound and encoding
+// 'arguments' give (its further inputs and codecs), and ffmpeg's decode of
+// that sound: 16-bit samples, channels interleaved (empty when ffmpeg
+// fails).
+std::vector<int16_t> liveClipSound(const fs::path& clip, const std::string& arguments)
+{
+    const fs::path pcm = fs::path(clip).replace_extension(".pcm");
+    if (qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=64x48:rate=25 " + arguments + " '"
+                        + clip.string() + "' -y") != 0
+        || qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string() + "' -map 0:a -f s16le '" + pcm.string()
+                           + "' -y") != 0)
+        return {};
+    const std::vector<uint8_t> bytes = fileBytes(pcm);
+    std::vector<int16_t> decoded(bytes.size() / 2);
+    std::memcpy(decoded.data(), bytes.data(), decoded.size() * 2);
+    return decoded;
+}
+
 // Where windows of what a sink heard (mono, 256 samples each, cut one
 // after the other, silence passed over) lie in 'decoded': the decode's
 // sample positions of the windows found there exactly, in the order heard.
@@ -1558,15 +1576,8 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamIsHeardAndBufferTimeChangesKeepThe
     const fs::path dir = qx::test::temporaryPath("stream-play-direct-audio");
     fs::create_directories(dir);
     const fs::path clip = dir / "live.flv";
-    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=64x48:rate=25 "
-                              "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=7 -t 14 "
-                              "-c:v flv -g 10 -c:a pcm_s16le -ac 1 '" + clip.string() + "' -y"), 0);
-    const fs::path pcm = dir / "live.pcm";
-    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string() + "' -map 0:a -f s16le '"
-                              + pcm.string() + "' -y"), 0);
-    const std::vector<uint8_t> pcmBytes = fileBytes(pcm);
-    std::vector<int16_t> decoded(pcmBytes.size() / 2);
-    std::memcpy(decoded.data(), pcmBytes.data(), decoded.size() * 2);
+    const std::vector<int16_t> decoded = liveClipSound(clip, "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=7 -t 14 "
+                                                             "-c:v flv -g 10 -c:a pcm_s16le -ac 1");
     ASSERT_GT(decoded.size(), size_t(44100 * 13));
     constexpr int kPublishFrame = 5;
     constexpr size_t kWindow = 256;
@@ -1635,17 +1646,10 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamsAacIsHeardExactly)
     const fs::path dir = qx::test::temporaryPath("stream-play-direct-aac");
     fs::create_directories(dir);
     const fs::path clip = dir / "live.flv";
-    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=64x48:rate=25 "
-                              "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=7 "
-                              "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=8 "
-                              "-filter_complex '[1:a][2:a]amerge=inputs=2[a]' -map 0:v -map '[a]' -t 14 "
-                              "-c:v flv -g 10 -c:a aac -aac_pns 0 -ar 44100 -ac 2 -b:a 128k '" + clip.string() + "' -y"), 0);
-    const fs::path pcm = dir / "live.pcm";
-    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string() + "' -map 0:a -f s16le '"
-                              + pcm.string() + "' -y"), 0);
-    const std::vector<uint8_t> pcmBytes = fileBytes(pcm);
-    std::vector<int16_t> decoded(pcmBytes.size() / 2);
-    std::memcpy(decoded.data(), pcmBytes.data(), decoded.size() * 2);
+    const std::vector<int16_t> decoded = liveClipSound(clip, "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=7 "
+                                                             "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=8 "
+                                                             "-filter_complex '[1:a][2:a]amerge=inputs=2[a]' -map 0:v -map '[a]' -t 14 "
+                                                             "-c:v flv -g 10 -c:a aac -aac_pns 0 -ar 44100 -ac 2 -b:a 128k");
     ASSERT_GT(decoded.size(), size_t(2 * 44100 * 13));
     const fs::path run = dir / "run";
     const std::unique_ptr<qx::test::LoopbackServer> nginx = startLiveServer(run);
@@ -1668,7 +1672,7 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamsAacIsHeardExactly)
         run = i > 0 && direct[i] == direct[i - 1] + 256 ? run + 1 : 1;
         longest = std::max(longest, run);
     }
-    EXPECT_GE(longest, 200u) << "the longest stretch heard whole: " << longest << " windows";
+    EXPECT_GE(longest, 350u) << "the longest stretch heard whole: " << longest << " windows";
     EXPECT_TRUE(heardStretches(media::test::wavSamples(wav), decoded).empty()) << "unbuffered, the stream's sound went into the mix";
     fs::remove_all(dir);
 }

@@ -83,8 +83,8 @@ TEST(StreamAudioOutput, ASoxSineThroughTheFileSinkEqualsTheInput)
             EXPECT_EQ(player.output().bufferSize(), 17640u);
             EXPECT_EQ(player.lastSpeed(), 0);
         }
-        std::vector<int16_t> played = wavData(playerFile(sink));
-        std::remove(playerFile(sink).c_str());
+        std::vector<int16_t> played = wavData(sink);
+        std::remove(sink.c_str());
         auto first = std::find_if(played.begin(), played.end(), [](int16_t s) { return s != 0; });
         auto firstIn = std::find_if(sine.begin(), sine.end(), [](int16_t s) { return s != 0; });
         ASSERT_NE(first, played.end()) << tagFrames;
@@ -143,8 +143,8 @@ TEST(AudioStreamPlayer, ATransformCarriedByATagAppliesAndIsNotPlayed)
             }
             run.advance(player, 1500);
         }
-        const std::vector<int16_t> played = withoutSilentFrames(wavData(playerFile(sink)));
-        std::remove(playerFile(sink).c_str());
+        const std::vector<int16_t> played = withoutSilentFrames(wavData(sink));
+        std::remove(sink.c_str());
         std::vector<int16_t> expected;
         for (size_t i = 0; i + 1 < sine.size(); i += 2) {
             const int16_t l = c.leftPlays ? sine[i] : 0, r = c.rightPlays ? sine[i + 1] : 0;
@@ -230,8 +230,8 @@ TEST(StreamAudioOutput, PauseAndResumeLoseNoFrame)
         run.advance(player, 3000);
         EXPECT_EQ(player.output().pendingCount(), 0);
     }
-    std::vector<int16_t> played = withoutSilentFrames(wavData(playerFile(sink)));
-    std::remove(playerFile(sink).c_str());
+    std::vector<int16_t> played = withoutSilentFrames(wavData(sink));
+    std::remove(sink.c_str());
     EXPECT_EQ(played, withoutSilentFrames(sine));
 }
 

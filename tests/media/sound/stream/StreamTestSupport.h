@@ -11,7 +11,6 @@
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/audioqueue/AudioCallLog.h"
 #include "platform/audioqueue/AudioSession.h"
-#include "platform/audioqueue/WavFileSink.h"
 #include "tests/media/sound/MpegFixtures.h"
 #include "tests/support/ChildProcess.h"
 
@@ -110,13 +109,6 @@ inline std::vector<int16_t> wavData(const std::string& path)
         std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
     }
     return samples;
-}
-
-// The file a stream player of 44.1 kHz stereo writes when the file sink is
-// 'chosen': the one beside the mix's.
-inline std::string playerFile(const std::string& chosen)
-{
-    return platform::WavFileSink::pathFor(chosen, {}, 2);
 }
 
 // Stereo frames that are not (0, 0).
