@@ -160,7 +160,7 @@ bool isPlayableFormat(const AudioStreamBasicDescription& format)
 }
 
 OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription& format, AudioQueueOutputCallback callback,
-    void* userData, AudioQueueRef* outQueue)
+    void* userData, AudioQueueRef* outQueue, AudioQueueRole role)
 {
     *outQueue = nullptr;
     AudioCallLog::record(base::printfText("AudioQueueNewOutput %.0f Hz %u ch %u bit", format.sampleRate,
@@ -180,7 +180,7 @@ OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription& format, AudioQue
     AudioBackEndChoice choice = AudioBackEnd::selected();
     queue->kind = choice.kind;
     if (choice.kind == AudioBackEndKind::WavFile) {
-        queue->sink = WavFileSink::open(choice.path, {uint32_t(queue->rate), queue->channels, queue->bits});
+        queue->sink = WavFileSink::open(choice.path, {uint32_t(queue->rate), queue->channels, queue->bits}, role == AudioQueueRole::Beside);
         if (!queue->sink)
             return kAudioQueueErrInvalidDevice;
     } else if (choice.kind == AudioBackEndKind::Sdl) {
@@ -285,6 +285,8 @@ OSStatus AudioQueueDispose(AudioQueueRef queue, bool immediate)
         SDL_CloseAudioDevice(queue->device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    if (queue->sink)
+        WavFileSink::release(queue->sink);
     delete queue;
     return kAudioNoError;
 }

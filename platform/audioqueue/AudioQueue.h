@@ -62,9 +62,13 @@ enum class AudioQueueParameter { Volume };
 // Linear PCM of 4000 to 96000 Hz (whole), one or two channels, 8-bit or
 // 16-bit signed samples, packed.
 bool isPlayableFormat(const AudioStreamBasicDescription& format);
+// Which of the process's outputs a queue is: the mix's, or one beside it
+// (a stream's own player). With the file sink the mix writes the chosen
+// file; an output beside it never does (WavFileSink).
+enum class AudioQueueRole { Mix, Beside };
 // Formats isPlayableFormat refuses give kAudioFormatUnsupported.
 OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription& format, AudioQueueOutputCallback callback,
-    void* userData, AudioQueueRef* outQueue);
+    void* userData, AudioQueueRef* outQueue, AudioQueueRole role = AudioQueueRole::Mix);
 OSStatus AudioQueueAllocateBuffer(AudioQueueRef queue, uint32_t capacity, AudioQueueBuffer** outBuffer);
 // Appends the buffer's byteSize bytes to the play order; 'actualStart'
 // (may be null) receives the host time at which they will start to play.

@@ -55,13 +55,14 @@ uint32_t PlatformStreamAudioOutput::bufferSizeFor(uint32_t word)
     return uint32_t(bytesPerSecond / 10);
 }
 
-std::unique_ptr<PlatformStreamAudioOutput> PlatformStreamAudioOutput::create(StreamAudioFrameOwner* owner)
+std::unique_ptr<PlatformStreamAudioOutput> PlatformStreamAudioOutput::create(StreamAudioFrameOwner* owner, AudioQueueRole role)
 {
-    return std::unique_ptr<PlatformStreamAudioOutput>(new PlatformStreamAudioOutput(owner));
+    return std::unique_ptr<PlatformStreamAudioOutput>(new PlatformStreamAudioOutput(owner, role));
 }
 
-PlatformStreamAudioOutput::PlatformStreamAudioOutput(StreamAudioFrameOwner* owner)
+PlatformStreamAudioOutput::PlatformStreamAudioOutput(StreamAudioFrameOwner* owner, AudioQueueRole role)
     : m_owner(owner)
+    , m_role(role)
 {
     AudioSession::ensureInitialized();
 }
@@ -89,7 +90,8 @@ bool PlatformStreamAudioOutput::start()
     // Whole frames only, so a queue never plays half a sample.
     m_bufferSize -= m_bufferSize % m_frameBytes;
     AudioQueueRef queue = nullptr;
-    if (m_bufferSize == 0 || AudioQueueNewOutput(formatFor(word), &PlatformStreamAudioOutput::fillCallback, this, &queue) != kAudioNoError)
+    if (m_bufferSize == 0 || AudioQueueNewOutput(formatFor(word), &PlatformStreamAudioOutput::fillCallback, this, &queue, m_role)
+            != kAudioNoError)
         return true;
     AudioQueueSetParameter(queue, AudioQueueParameter::Volume, 1.0f);
     {

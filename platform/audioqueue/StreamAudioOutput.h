@@ -74,7 +74,9 @@ class PlatformStreamAudioOutput {
 public:
     static constexpr int32_t kBuffers = 8;
 
-    static std::unique_ptr<PlatformStreamAudioOutput> create(StreamAudioFrameOwner* owner);
+    // 'role': Beside for an output apart from the mix (an unbuffered
+    // stream's player), which the file sink keeps out of the mix's file.
+    static std::unique_ptr<PlatformStreamAudioOutput> create(StreamAudioFrameOwner* owner, AudioQueueRole role = AudioQueueRole::Mix);
     ~PlatformStreamAudioOutput();
     PlatformStreamAudioOutput(const PlatformStreamAudioOutput&) = delete;
     PlatformStreamAudioOutput& operator=(const PlatformStreamAudioOutput&) = delete;
@@ -107,7 +109,7 @@ public:
     static uint32_t bufferSizeFor(uint32_t formatWord);
 
 private:
-    explicit PlatformStreamAudioOutput(StreamAudioFrameOwner* owner);
+    PlatformStreamAudioOutput(StreamAudioFrameOwner* owner, AudioQueueRole role);
     static void fillCallback(void* userData, AudioQueueRef queue, AudioQueueBuffer* buffer);
     static void interruptionHandler(void* clientData, uint32_t state);
     void fill(AudioQueueBuffer* buffer);
@@ -121,6 +123,7 @@ private:
     void returnPending();
 
     StreamAudioFrameOwner* m_owner;
+    AudioQueueRole m_role;
     bool m_paused = false;
     uint32_t m_bufferSize = 0;
     uint32_t m_frameBytes = 1;   // of the format the output started with

@@ -42,11 +42,15 @@ bool writeAll(int fd, const uint8_t* bytes, size_t length, off_t at)
 }
 }
 
-std::string WavFileSink::pathFor(const std::string& path, const WavFormat& format)
+std::string WavFileSink::pathFor(const std::string& path, const WavFormat& format, uint32_t index)
 {
-    if (format == WavFormat {})
+    std::string suffix;
+    if (!(format == WavFormat {}))
+        suffix = "-" + std::to_string(format.rate) + "-" + std::to_string(format.channels) + "-" + std::to_string(format.bits);
+    if (index > 1)
+        suffix += "-" + std::to_string(index);
+    if (suffix.empty())
         return path;
-    const std::string suffix = "-" + std::to_string(format.rate) + "-" + std::to_string(format.channels) + "-" + std::to_string(format.bits);
     const size_t dot = path.rfind('.');
     const size_t slash = path.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
@@ -54,7 +58,7 @@ std::string WavFileSink::pathFor(const std::string& path, const WavFormat& forma
     return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
-WavFileSink* WavFileSink::openLocked(const std::string& path, const WavFormat& format, std::string& reason)
+WavFileSink* WavFileSink::openLocked(const std::string& path, const WavFormat& format, uint32_t first, std::string& reason)
 {
     if (g_sinkPath != path) {
         for (auto& sink : g_sinks)
@@ -62,34 +66,53 @@ WavFileSink* WavFileSink::openLocked(const std::string& path, const WavFormat& f
         g_sinks.clear();
         g_sinkPath = path;
     }
-    for (auto& sink : g_sinks)
-        if (sink->m_format == format)
-            return sink.get();
-    const std::string file = pathFor(path, format);
+    const auto made = [&](uint32_t index) -> WavFileSink* {
+        for (auto& sink : g_sinks)
+            if (sink->m_format == format && sink->m_index == index)
+                return sink.get();
+        return nullptr;
+    };
+    uint32_t index = first;
+    for (WavFileSink* sink = made(index); sink; sink = made(++index))
+        if (!sink->m_held)
+            return sink;
+    const std::string file = pathFor(path, format, index);
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         reason = std::strerror(errno);
         return nullptr;
     }
-    g_sinks.push_back(std::unique_ptr<WavFileSink>(new WavFileSink(fd, format)));
+    g_sinks.push_back(std::unique_ptr<WavFileSink>(new WavFileSink(fd, format, index)));
     g_sinks.back()->writeHeader();
     return g_sinks.back().get();
 }
 
-WavFileSink* WavFileSink::open(const std::string& path, const WavFormat& format)
+WavFileSink* WavFileSink::open(const std::string& path, const WavFormat& format, bool besideMix)
 {
     std::lock_guard<std::mutex> hold(g_sinkMutex);
     std::string reason;
-    WavFileSink* sink = openLocked(path, format, reason);
-    if (!sink)
-        std::fprintf(stderr, "audio: cannot write %s: %s\n", pathFor(path, format).c_str(), reason.c_str());
+    const uint32_t first = besideMix && format == WavFormat {} ? 2 : 1;
+    WavFileSink* sink = openLocked(path, format, first, reason);
+    if (!sink) {
+        std::fprintf(stderr, "audio: cannot write %s: %s\n", pathFor(path, format, first).c_str(), reason.c_str());
+        return nullptr;
+    }
+    sink->m_held = true;
     return sink;
+}
+
+void WavFileSink::release(WavFileSink* sink)
+{
+    std::lock_guard<std::mutex> hold(g_sinkMutex);
+    for (auto& open : g_sinks)
+        if (open.get() == sink)
+            open->m_held = false;
 }
 
 bool WavFileSink::prepare(const std::string& path, std::string& reason)
 {
     std::lock_guard<std::mutex> hold(g_sinkMutex);
-    return openLocked(path, {}, reason) != nullptr;
+    return openLocked(path, {}, 1, reason) != nullptr;
 }
 
 void WavFileSink::writeHeader()

@@ -35,7 +35,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "gles", "2|3", "MOVIE, with --render direct: the GL ES major version Stage3D contexts see (2: the ES 2 tables and GLSL ES 1.00; default: the driver's)" },
     { "summary", "", "MOVIE: one summary line (frames, ms per frame) in place of the frame lines" },
     { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },
-    { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window)" },
+    { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window); FILE.wav gets the mix, an output beside it (an unbuffered stream's player) FILE-2.wav, another format FILE-RATE-CHANNELS-BITS.wav" },
     { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
     { "pick", "camera|FILE|video:FILE|cancel|error", "what the media picker gives: the camera's frame (default), a picture file, a video file, a cancel or a failure" },
     { "mic", "sdl|FILE.wav|none", "the microphone: SDL2 capture, a WAV file's samples paced by the run's clock, or none (default: it never opens)" },

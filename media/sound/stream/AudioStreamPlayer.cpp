@@ -97,7 +97,8 @@ AudioStreamPlayer::AudioStreamPlayer(const Options& options)
 {
     makeJitterBuffer(20);
     setFormat(kPlaceholderFormat, 0, true);
-    m_output = platform::PlatformStreamAudioOutput::create(this);
+    m_output = platform::PlatformStreamAudioOutput::create(
+        this, m_options.besideMix ? platform::AudioQueueRole::Beside : platform::AudioQueueRole::Mix);
     if (m_options.speakers)
         m_options.speakers->add(this);
 }

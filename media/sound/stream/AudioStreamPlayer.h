@@ -88,6 +88,9 @@ public:
         bool lowLatency = false;
         // Registers the player while it lives; may be null.
         SpeakerManager* speakers = nullptr;
+        // An output apart from the mix (an unbuffered stream's own
+        // player): the file sink writes it a file beside the mix's.
+        bool besideMix = false;
     };
     using DecoderMaker = std::function<std::unique_ptr<SoundDecoder>(uint32_t code)>;
 

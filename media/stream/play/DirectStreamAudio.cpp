@@ -21,6 +21,7 @@ bool DirectStreamAudio::manage(bool on, SoundChannelHost* host, std::function<st
     // A stream played unbuffered is live: its audio goes through the
     // player's jitter buffer.
     options.lowLatency = false;
+    options.besideMix = true;
     m_player = std::make_unique<AudioStreamPlayer>(options);
     m_player->setDecoders(std::move(decoders));
     m_delivered = 0;

@@ -1514,6 +1514,24 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamAndBufferTimeChangesKeepPlaying)
     fs::remove_all(dir);
 }
 
+// A live clip of ffmpeg's moving test pictures with the sound and encoding
+// 'arguments' give (its further inputs and codecs), and ffmpeg's decode of
+// that sound: 16-bit samples, channels interleaved (empty when ffmpeg
+// fails).
+std::vector<int16_t> liveClipSound(const fs::path& clip, const std::string& arguments)
+{
+    const fs::path pcm = fs::path(clip).replace_extension(".pcm");
+    if (qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=64x48:rate=25 " + arguments + " '"
+                        + clip.string() + "' -y") != 0
+        || qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string() + "' -map 0:a -f s16le '" + pcm.string()
+                           + "' -y") != 0)
+        return {};
+    const std::vector<uint8_t> bytes = fileBytes(pcm);
+    std::vector<int16_t> decoded(bytes.size() / 2);
+    std::memcpy(decoded.data(), bytes.data(), decoded.size() * 2);
+    return decoded;
+}
+
 // Where windows of what a sink heard (mono, 256 samples each, cut one
 // after the other, silence passed over) lie in 'decoded': the decode's
 // sample positions of the windows found there exactly, in the order heard.
@@ -1558,15 +1576,8 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamIsHeardAndBufferTimeChangesKeepThe
     const fs::path dir = qx::test::temporaryPath("stream-play-direct-audio");
     fs::create_directories(dir);
     const fs::path clip = dir / "live.flv";
-    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=64x48:rate=25 "
-                              "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=7 -t 14 "
-                              "-c:v flv -g 10 -c:a pcm_s16le -ac 1 '" + clip.string() + "' -y"), 0);
-    const fs::path pcm = dir / "live.pcm";
-    ASSERT_EQ(qx::test::shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip.string() + "' -map 0:a -f s16le '"
-                              + pcm.string() + "' -y"), 0);
-    const std::vector<uint8_t> pcmBytes = fileBytes(pcm);
-    std::vector<int16_t> decoded(pcmBytes.size() / 2);
-    std::memcpy(decoded.data(), pcmBytes.data(), decoded.size() * 2);
+    const std::vector<int16_t> decoded = liveClipSound(clip, "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=7 -t 14 "
+                                                             "-c:v flv -g 10 -c:a pcm_s16le -ac 1");
     ASSERT_GT(decoded.size(), size_t(44100 * 13));
     constexpr int kPublishFrame = 5;
     constexpr size_t kWindow = 256;
@@ -1615,6 +1626,54 @@ TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamIsHeardAndBufferTimeChangesKeepThe
             EXPECT_TRUE(viaMix.empty()) << "unbuffered, the stream's sound went into the mix";
         }
     }
+    fs::remove_all(dir);
+}
+
+// A live stream that ffmpeg publishes to nginx's RTMP module in real time
+// with 44.1 kHz stereo AAC (pink noise of two seeds, one a channel), played
+// without a buffer: the stream's own audio player decodes the AAC and
+// writes the file beside the mix's ("heard-2.wav"). That file holds long
+// stretches of ffmpeg's own decode of the published packets, both
+// channels exact and in order; the first frame after the player joins is
+// not among them (the decoder has not the frame before it to overlap
+// with). The clip is encoded without noise substitution: a decoder fills
+// such bands from a random generator of its own, whose state depends on
+// every band it decoded before, so a decoder that joins a live stream
+// would never give ffmpeg's samples there. Nothing reaches the mix.
+TEST(StreamPlayRun, AnUnbufferedLiveRtmpStreamsAacIsHeardExactly)
+{
+    ASSERT_EQ(access(qx::test::kRtmpModule, R_OK), 0) << "libnginx-mod-rtmp is not installed";
+    const fs::path dir = qx::test::temporaryPath("stream-play-direct-aac");
+    fs::create_directories(dir);
+    const fs::path clip = dir / "live.flv";
+    const std::vector<int16_t> decoded = liveClipSound(clip, "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=7 "
+                                                             "-f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.5:seed=8 "
+                                                             "-filter_complex '[1:a][2:a]amerge=inputs=2[a]' -map 0:v -map '[a]' -t 14 "
+                                                             "-c:v flv -g 10 -c:a aac -aac_pns 0 -ar 44100 -ac 2 -b:a 128k");
+    ASSERT_GT(decoded.size(), size_t(2 * 44100 * 13));
+    const fs::path run = dir / "run";
+    const std::unique_ptr<qx::test::LoopbackServer> nginx = startLiveServer(run);
+    ASSERT_NE(nginx->port(), 0) << nginx->failure();
+    const std::string wav = (run / "heard.wav").string();
+    const Played played = playWhilePublished(run / "movie", liveApp(*nginx), clip, 90, 5, "&buffer=0", wav);
+    ASSERT_EQ(played.status, 0) << played.text;
+    EXPECT_EQ(failedLines(played), 0)
+        << played.text;
+    // Windows of 128 stereo frames, both channels interleaved: each found
+    // one starts on a frame of the decode.
+    const std::vector<size_t> direct = heardStretches(media::test::wavSamples(platform::WavFileSink::pathFor(wav, {}, 2)), decoded);
+    EXPECT_GE(direct.size(), 700u) << "heard unbuffered: " << direct.size() << " windows\n" << played.text;
+    EXPECT_TRUE(std::is_sorted(direct.begin(), direct.end())) << "the unbuffered sound goes back";
+    EXPECT_TRUE(std::all_of(direct.begin(), direct.end(), [](size_t at) { return at % 2 == 0; })) << "the channels are swapped";
+    // Long runs of windows one after the other: the joins between AAC
+    // frames are exact too.
+    size_t longest = 0;
+    for (size_t i = 0, run = 0; i < direct.size(); ++i) {
+        run = i > 0 && direct[i] == direct[i - 1] + 256 ? run + 1 : 1;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GE(longest, 350u) << "the longest stretch heard whole: " << longest << " windows";
+    EXPECT_TRUE(heardStretches(media::test::wavSamples(wav), decoded).empty()) << "unbuffered, the stream's sound went into the mix";
     fs::remove_all(dir);
 }
 

@@ -18,6 +18,8 @@
 #include "platform/audioqueue/AudioSession.h"
 #include "platform/audioqueue/WavFileSink.h"
 #include "tests/media/sound/MpegFixtures.h"
+#include "tests/support/TestFolders.h"
+#include "tests/support/WavSamples.h"
 
 #include <speex/speex.h>
 
@@ -27,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -487,6 +490,55 @@ TEST(WavFileSink, OtherFormatsWriteAFileOfTheirOwn)
     EXPECT_EQ(platform::WavFileSink::pathFor("/tmp/out.wav", {}), "/tmp/out.wav");
     EXPECT_EQ(platform::WavFileSink::pathFor("/tmp/out.wav", {8000, 1, 16}), "/tmp/out-8000-1-16.wav");
     EXPECT_EQ(platform::WavFileSink::pathFor("/tmp.d/out", {5512, 1, 8}), "/tmp.d/out-5512-1-8");
+    EXPECT_EQ(platform::WavFileSink::pathFor("/tmp/out.wav", {}, 2), "/tmp/out-2.wav");
+    EXPECT_EQ(platform::WavFileSink::pathFor("/tmp/out.wav", {8000, 1, 16}, 3), "/tmp/out-8000-1-16-3.wav");
+    EXPECT_EQ(platform::WavFileSink::pathFor("/tmp.d/out", {}, 2), "/tmp.d/out-2");
+}
+
+// Queues open at the same time each write a file of their own, the mix
+// the chosen one; a queue opening after another let go appends to that
+// one's file, after what it wrote. A queue beside the mix never writes the
+// mix's file, even when the mix is not open.
+TEST(WavFileSink, QueuesOpenTogetherNeverShareAFile)
+{
+    const std::string dir = qx::test::temporaryPath("wav-sink-apart");
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/out.wav";
+    const auto writeSamples = [](platform::WavFileSink* sink, std::vector<int16_t> samples) {
+        ASSERT_NE(sink, nullptr);
+        sink->write(reinterpret_cast<const uint8_t*>(samples.data()), samples.size() * 2);
+    };
+    constexpr bool kBeside = true;
+    platform::WavFileSink* mix = platform::WavFileSink::open(path);
+    platform::WavFileSink* beside = platform::WavFileSink::open(path, {}, kBeside);
+    platform::WavFileSink* mono = platform::WavFileSink::open(path, {44100, 1, 16}, kBeside);
+    platform::WavFileSink* secondMix = platform::WavFileSink::open(path);
+    writeSamples(mix, {1, 1});
+    writeSamples(beside, {2, 2});
+    writeSamples(mono, {3});
+    writeSamples(secondMix, {4, 4});
+    platform::WavFileSink::release(mix);
+    platform::WavFileSink::release(beside);
+    platform::WavFileSink* besideAgain = platform::WavFileSink::open(path, {}, kBeside);
+    EXPECT_EQ(besideAgain, beside);
+    writeSamples(besideAgain, {5, 5});
+    platform::WavFileSink* mixAgain = platform::WavFileSink::open(path);
+    EXPECT_EQ(mixAgain, mix);
+    writeSamples(mixAgain, {6, 6});
+    struct Expected {
+        std::string file;
+        std::vector<int16_t> samples;
+    } files[] = {
+        {path, {1, 1, 6, 6}},
+        {dir + "/out-2.wav", {2, 2, 5, 5}},
+        {dir + "/out-3.wav", {4, 4}},
+        {dir + "/out-44100-1-16.wav", {3}},
+    };
+    for (const Expected& e : files)
+        EXPECT_EQ(qx::test::wavSamples(e.file), e.samples) << e.file;
+    for (platform::WavFileSink* sink : {mono, secondMix, besideAgain, mixAgain})
+        platform::WavFileSink::release(sink);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
