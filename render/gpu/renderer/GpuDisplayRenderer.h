@@ -289,10 +289,12 @@ public:
     GradientRampCache& gradientRamps() { return m_ramps; }
 
     // A copy of 'source' (a rectangle in texture pixels) onto 'destination'
-    // (target pixels), with a colour transform or none; the caller then
-    // draws the unit quad (drawStripQuad). False when no program links.
+    // (target pixels), with a colour transform or none, sampled with
+    // 'filter' (2 linear, 0 nearest: for a copy that lands pixel for pixel);
+    // the caller then draws the unit quad (drawStripQuad). False when no
+    // program links.
     bool buildBitmapProgram(TextureSource& source, const SRECT& sourceRect, const SRECT& destination,
-                            const ColorTransform* transform, int32_t blend);
+                            const ColorTransform* transform, int32_t blend, int32_t filter = 2);
     // A copy of 'rect' (texture pixels) for quads drawn with
     // drawTrianglesXYUV: each vertex's x, y is where the rectangle's origin
     // lands (target pixels) and its u, v the corner within the rectangle
@@ -365,7 +367,7 @@ public:
 
 private:
     bool setUpCopy(uint32_t kind, TextureSource& source, const SRECT& sourceRect, const SRECT* destination,
-                   const ColorTransform* transform, int32_t blend);
+                   const ColorTransform* transform, int32_t blend, int32_t filter);
     bool startFrame(RenderTargetProvider& provider, std::span<const SRECT> rects, bool singleSample, uint32_t background,
         bool paint);
     void leaveLock();

@@ -411,15 +411,15 @@ void GpuDisplayRenderer::setStrokeUniforms(const MATRIX& model, int32_t samples,
 }
 
 bool GpuDisplayRenderer::buildBitmapProgram(TextureSource& source, const SRECT& sourceRect, const SRECT& destination,
-                                            const ColorTransform* transform, int32_t blend)
+                                            const ColorTransform* transform, int32_t blend, int32_t filter)
 {
-    return setUpCopy(GpuProgramKinds::kBitmapCopy, source, sourceRect, &destination, transform, blend);
+    return setUpCopy(GpuProgramKinds::kBitmapCopy, source, sourceRect, &destination, transform, blend, filter);
 }
 
 bool GpuDisplayRenderer::buildPositionedBitmapProgram(TextureSource& source, const SRECT& rect,
                                                       const ColorTransform* transform, int32_t blend)
 {
-    return setUpCopy(GpuProgramKinds::kPositionedBitmapCopy, source, rect, nullptr, transform, blend);
+    return setUpCopy(GpuProgramKinds::kPositionedBitmapCopy, source, rect, nullptr, transform, blend, 2);
 }
 
 bool GpuDisplayRenderer::prepareSurfaceCopy(TextureSource* surface, const SRECT& sourceRect, const SRECT& destination,
@@ -437,7 +437,8 @@ bool GpuDisplayRenderer::prepareSurfaceCopy(TextureSource* surface, const SRECT&
 // scales it by the rectangle's size and takes each vertex's target
 // offset from the vertex itself.
 bool GpuDisplayRenderer::setUpCopy(uint32_t kind, TextureSource& source, const SRECT& sourceRect,
-                                   const SRECT* destination, const ColorTransform* transform, int32_t blend)
+                                   const SRECT* destination, const ColorTransform* transform, int32_t blend,
+                                   int32_t filter)
 {
     using namespace GpuProgramFlags;
     m_noOpDraw = m_context.scissorEmpty();
@@ -479,7 +480,7 @@ bool GpuDisplayRenderer::setUpCopy(uint32_t kind, TextureSource& source, const S
     if (transformed)
         applyColorTransform(*transform);
     // Copies clamp, whatever wrap a repeated fill of the source left.
-    if (!source.bindTexture(this, 0, 0, 2))
+    if (!source.bindTexture(this, 0, 0, filter))
         return false;
     setTextureWrap(GL_CLAMP_TO_EDGE);
     return true;

@@ -99,14 +99,12 @@ void GpuDisplayRenderer::endLayer(int32_t blend)
         // target it was opened on.
         SRECT area = layer->topClip();
         flipRect(area, *layer);
-        if (buildBitmapProgram(*layer, area, area, nullptr, blend)) {
-            // The layer lies on the target pixel for pixel: sampled
-            // linearly, the rows and columns at the clip's sides took a
-            // share of the layer's pixels past the clip, which hold what
-            // an earlier use of the pooled layer left there.
-            layer->bindTexture(this, 0, 0, 0);
+        // The layer lies on the target pixel for pixel, so it is sampled
+        // nearest: sampled linearly, the rows and columns at the clip's
+        // sides took a share of the layer's pixels past the clip, which
+        // hold what an earlier use of the pooled layer left there.
+        if (buildBitmapProgram(*layer, area, area, nullptr, blend, 0))
             drawStripQuad();
-        }
     }
     returnLayer(std::move(layer));
 }
