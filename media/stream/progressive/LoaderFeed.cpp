@@ -1,10 +1,24 @@
 #include "media/stream/progressive/LoaderFeed.h"
 
+#include "platform/urlloading/HttpMessageText.h"
 #include "platform/urlloading/UrlLoader.h"
 
 #include <cstdint>
 
 namespace media::stream {
+
+int64_t LoaderFeed::announcedLength(const std::string& headers)
+{
+    // Header names compare without case; the value's leading digits count.
+    const std::string value = platform::headerValue(headers, "Content-Length");
+    int64_t total = 0;
+    for (size_t i = 0; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        if (total > (INT64_MAX - 9) / 10)
+            return 0;
+        total = total * 10 + (value[i] - '0');
+    }
+    return total;
+}
 
 LoaderFeed::LoaderFeed(ProgressivePlaybackSource& source)
     : m_source(source)
@@ -46,21 +60,7 @@ bool LoaderFeed::pump()
         switch (event.kind) {
         case platform::UrlLoadEvent::Kind::Response: {
             m_failed = event.status >= 400;
-            // The announced length: its digits, none when it has none or
-            // more than a 64-bit count holds.
-            size_t at = event.headers.find("Content-Length: ");
-            m_total = 0;
-            if (at != std::string::npos) {
-                int64_t total = 0;
-                for (size_t i = at + 16; i < event.headers.size() && event.headers[i] >= '0' && event.headers[i] <= '9'; ++i) {
-                    if (total > (INT64_MAX - 9) / 10) {
-                        total = 0;
-                        break;
-                    }
-                    total = total * 10 + (event.headers[i] - '0');
-                }
-                m_total = total;
-            }
+            m_total = announcedLength(event.headers);
             break;
         }
         case platform::UrlLoadEvent::Kind::Data:
@@ -71,7 +71,7 @@ bool LoaderFeed::pump()
         case platform::UrlLoadEvent::Kind::Finish:
         case platform::UrlLoadEvent::Kind::Failure:
             m_ended = true;
-            m_source.appendData(nullptr, 0, 0);
+            m_source.appendData(nullptr, 0, m_total);
             break;
         }
     }

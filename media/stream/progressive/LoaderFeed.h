@@ -2,8 +2,9 @@
 // A download fed to a progressive source: the transfer's events (from any
 // thread) wait here until pump(), on the source's main thread, hands them
 // over as the player's loader would: the body's chunks with the announced
-// length, then the end. An error response's body is not the stream's
-// data: only its end is given.
+// length (0 when none was announced), then the end with the same length.
+// An error response's body is not the stream's data: only its end is
+// given.
 //
 // The transfer is either the feed's own platform URL loader (a tool or a
 // test without a player), or one the caller made that posts its events
@@ -41,6 +42,12 @@ public:
     void keep(std::unique_ptr<FeedTransfer> transfer) { m_transfer = std::move(transfer); }
     // Main thread: hands what arrived to the source; false when nothing had.
     bool pump();
+    // The length handed to the source with each piece.
+    int64_t total() const { return m_total; }
+    // The Content-Length of "Name: value\r\n" header lines (the name in any
+    // case): its leading digits; 0 without one, without digits, or past
+    // what a 64-bit count holds.
+    static int64_t announcedLength(const std::string& headers);
 
 private:
     ProgressivePlaybackSource& m_source;

@@ -6,7 +6,9 @@
 // file holds ffmpeg's H.263-style pictures and lame's
 // MP3 frames. MP4 files ffmpeg makes (H.264 and AAC, the movie box first
 // and last) downloaded by streamprobe play give the messages streamprobe
-// mp4 makes from the file.
+// mp4 makes from the file. The length handed to the source is the
+// announced Content-Length whatever the case of its name, and 0 for a
+// download that announces none (the data server serves both).
 
 #include "media/stream/progressive/ProgressivePlaybackSource.h"
 #include "platform/files/CTFileManager.h"
@@ -15,6 +17,7 @@
 #include "media/stream/progressive/LoaderFeed.h"
 #include "tests/media/stream/play/KmxFixtures.h"
 #include "tests/net/urlloading/NginxServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestFolders.h"
 
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace media::stream {
@@ -164,6 +168,68 @@ TEST_F(HttpDownloads, A404IsStreamNotFound)
     Played missing = download(sandbox, 11, server->url("/none.kmx"));
     EXPECT_EQ(missing.statuses, std::vector<std::string> { "NetStream.Play.StreamNotFound" });
     EXPECT_TRUE(missing.messages.empty());
+}
+
+TEST(LoaderFeedLength, IsTheContentLengthWhateverTheCaseOfItsName)
+{
+    struct Case {
+        const char* headers;
+        int64_t total;
+    };
+    const Case cases[] = {
+        { "Content-Length: 120\r\n", 120 },
+        { "content-length: 120\r\n", 120 },
+        { "CONTENT-LENGTH: 7\r\n", 7 },
+        { "Content-Type: video/x-kmx\r\nContent-Length: 9\r\n", 9 },
+        // Another header whose name ends the same way is not it.
+        { "X-Content-Length: 5\r\n", 0 },
+        { "Content-Length: 12x\r\n", 12 },
+        { "Content-Length: none\r\n", 0 },
+        { "Content-Length: 99999999999999999999999\r\n", 0 },
+        { "", 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoaderFeed::announcedLength(c.headers), c.total) << c.headers;
+}
+
+TEST_F(HttpDownloads, TheTotalIsTheAnnouncedLengthInAnyCaseAndZeroWhenNoneIsAnnounced)
+{
+    writeClip();
+    const std::string control = qx::test::temporaryPath("data-server");
+    std::filesystem::create_directories(control);
+    std::filesystem::copy_file(files.bundleDirectory() + "/clip.kmx", control + "/clip.kmx");
+    const int64_t size = int64_t(std::filesystem::file_size(control + "/clip.kmx"));
+    qx::test::LoopbackServer server([&](uint16_t port) {
+        return qx::test::ChildOptions { .argv = { "python3", DATA_SERVER, std::to_string(port), control } };
+    });
+    ASSERT_NE(server.port(), 0);
+    const Played file = local(sandbox, 11, platform::pathToFileURL(files.bundleDirectory() + "/clip.kmx"));
+    ASSERT_GT(file.messages.size(), 60u);
+    struct Case {
+        const char* path;
+        int64_t total;
+    };
+    const Case cases[] = {
+        { "/files/clip.kmx", size },
+        { "/lower/clip.kmx", size },
+        { "/unsized/clip.kmx", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Recorder host(sandbox);
+        auto* source = new ProgressivePlaybackSource(host, 11);
+        LoaderFeed feed(*source, "http://127.0.0.1:" + std::to_string(server.port()) + c.path);
+        // The length after each pump that handed something over.
+        std::set<int64_t> totals;
+        Played http = play(host, source, [&] {
+            if (feed.pump())
+                totals.insert(feed.total());
+        });
+        EXPECT_EQ(totals, std::set<int64_t> { c.total });
+        // Known or not, the whole file plays.
+        EXPECT_EQ(http.statuses, file.statuses);
+        EXPECT_EQ(http.messages, file.messages);
+    }
 }
 
 } // namespace

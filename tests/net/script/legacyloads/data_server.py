@@ -14,6 +14,8 @@ Paths (any method):
   /missing         404 "missing"
   /files/NAME      200 with the bytes of CONTROL/NAME (404 when there is none)
   /slow/NAME       the same, its first 20 bytes at once and the rest 2 s later
+  /lower/NAME      the same, its length sent as "content-length" (lower case)
+  /unsized/NAME    the same with no length: the body ends when the connection closes
   /crossdomain.xml CONTROL/crossdomain.xml as a policy file (404 when there is none)
   anything else    200 "ok"
 """
@@ -61,7 +63,9 @@ class Handler(BaseHTTPRequestHandler):
             status, reply = (200, open(name, "rb").read()) if os.path.isfile(name) else (404, b"missing")
             content_type = "text/x-cross-domain-policy"
         slow = path.startswith("/slow/")
-        if path.startswith("/files/") or slow:
+        lower = path.startswith("/lower/")
+        unsized = path.startswith("/unsized/")
+        if path.startswith("/files/") or slow or lower or unsized:
             name = os.path.join(self.control, os.path.basename(path))
             if os.path.isfile(name):
                 with open(name, "rb") as f:
@@ -70,7 +74,10 @@ class Handler(BaseHTTPRequestHandler):
                 status, reply = 404, b"missing"
         self.send_response(status)
         self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(reply)))
+        if unsized:
+            self.send_header("Connection", "close")
+        else:
+            self.send_header("content-length" if lower else "Content-Length", str(len(reply)))
         self.end_headers()
         if slow:
             self.wfile.write(reply[:20])
