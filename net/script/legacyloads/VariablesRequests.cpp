@@ -169,6 +169,9 @@ void VariablesRequests::request(legacy::NativeCall& call)
     }
     SecurityContext* context = m_loads.requestContext();
     made->securityContext = context;
+    // Privileged as the requesting content is (the request starts out as
+    // the application's), so that the queue refuses its refused bodies.
+    made->privileged = player.security().isPrivilegedContext(context);
     if (receiver) {
         resetStatus(heap, receiver);
         made->setScriptObject(LegacyLoadObject::make(m_loads.callPath(), receiver, context));

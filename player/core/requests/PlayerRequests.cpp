@@ -216,7 +216,8 @@ void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
         kind = (request->flags & URLRequestFlags::kDataLoadMask) ? 1 : 2;
     bool allowed = m_host->security().classifyNavigationURL(resolved.url(), context, kind, false) == 1;
     if (allowed && request->hasPostData()) {
-        HttpHeaders headers(request->headers(), HttpHeaders::kAsGiven);
+        // The text content builds: its first line is the content type.
+        HttpHeaders headers(request->headers(), HttpHeaders::kContentType);
         std::string contentType;
         if (headers.getValue("Content-Type", contentType)) {
             const std::vector<uint8_t>& body = request->postData();

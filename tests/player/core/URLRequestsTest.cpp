@@ -264,7 +264,8 @@ TEST_F(URLRequests, MultipartBodiesWithAFileAreRefusedUnlessPrivileged)
         URLRequest* post = request(base + "upload", nullptr, 0x4);
         post->setScriptObject(&loadVars);
         post->setPostData(reinterpret_cast<const uint8_t*>(body.data()), body.size());
-        post->setHeaders("Content-Type: multipart/form-data; boundary=B");
+        // As content builds it: the content type on the first line.
+        post->setHeaders("multipart/form-data; boundary=B");
         post->privileged = privileged;
         player->requests().queueURLRequest(post);
         player->requests().DoURLRequests(false);

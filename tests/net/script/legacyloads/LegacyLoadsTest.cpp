@@ -198,6 +198,88 @@ TEST_F(LegacyLoads, HeadersToAnotherOriginAskItsPolicyFileFirst)
     player().security().setPolicyFileDecider(nullptr);
 }
 
+// Answers every call with one text (an object's "toString": the body a
+// send makes of it).
+class FixedText final : public legacy::NativeHandler {
+public:
+    explicit FixedText(std::string text) : m_text(std::move(text)) { }
+    void call(legacy::NativeCall& call) override { call.result = call.heap.string(m_text); }
+
+private:
+    std::string m_text;
+};
+
+// A multipart body the body check refuses (a file upload) asks the other
+// origin's policy file before it is queued, and a body it accepts goes at
+// once; the queue then refuses a refused body unless the request was made
+// while handling a user action. What the server received tells.
+TEST_F(LegacyLoads, ARefusedMultipartBodyToAnotherOriginAsksItsPolicyFileFirst)
+{
+    const std::string field = "--XyZ\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\nvalue\r\n--XyZ--\r\n";
+    const std::string upload
+        = "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x.txt\"\r\n\r\nsecret\r\n--XyZ--\r\n";
+    SecurityContext* other = player().security().securityContexts().makeContext(
+        "http://localhost:" + std::to_string(server->port()) + "/movie.qvx", SandboxType::Remote, version());
+    player().security().setCurrentSecurityContext(other);
+    struct Case {
+        const char* what;
+        const std::string& body;
+        bool granted;       // the other origin's policy file lets localhost in
+        bool userAction;    // the request is made while handling one
+        bool asked;         // the policy file was fetched
+        bool sent;
+    };
+    const Case cases[] = {
+        { "an accepted body goes without asking", field, false, false, false, true },
+        { "a file upload the policy grants is still refused", upload, true, false, true, false },
+        { "a file upload in a user action, granted", upload, true, true, true, true },
+        { "a file upload in a user action the policy does not grant", upload, false, true, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(std::filesystem::path(control) / "requests.txt");
+        std::filesystem::remove(std::filesystem::path(control) / "crossdomain.xml");
+        if (c.granted)
+            std::ofstream(std::filesystem::path(control) / "crossdomain.xml")
+                << "<cross-domain-policy><allow-access-from domain=\"localhost\"/></cross-domain-policy>";
+        PolicyFileManager manager(player(), player().requests().streamLoader());
+        player().security().setPolicyFileDecider(&manager);
+        FixedText body(c.body);
+        ScriptObject* sender = make("LoadVars");
+        sender->setMemberByName("toString", ScriptAtom::object(heap().makeNativeFunction(&body, 0)), ScriptObject::kDontEnum);
+        sender->setMemberByName("contentType", s("multipart/form-data; boundary=XyZ"), ScriptObject::kDontEnum);
+        player().security().setHandlingUserAction(c.userAction);
+        EXPECT_TRUE(method(sender, "send", { s(url("echo")) }).booleanValue());
+        player().security().setHandlingUserAction(false);
+        // Until the policy file (when asked for) has been read and let go.
+        for (int waits = 0; waits < 20000 && c.asked && !(manager.fetchesStarted() == 1 && manager.liveLoaders() == 0); ++waits) {
+            manager.tick();
+            player().requests().DoURLRequests(false);
+            player().tick();
+            player().requests().drainLoaderStreams(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        settle();
+        EXPECT_EQ(manager.fetchesStarted(), c.asked ? 1u : 0u);
+        Texts paths;
+        for (const ServedRequest& request : served())
+            paths.push_back(request.method + " " + request.path);
+        Texts expected;
+        if (c.asked)
+            expected.push_back("GET /crossdomain.xml");
+        if (c.sent)
+            expected.push_back("POST /echo");
+        EXPECT_EQ(paths, expected);
+        if (c.sent) {
+            const ServedRequest echo = served().back();
+            EXPECT_EQ(echo.body, c.body);
+            EXPECT_EQ(echo.values("Content-Type"), Texts { "multipart/form-data; boundary=XyZ" });
+        }
+        player().security().setPolicyFileDecider(nullptr);
+    }
+    player().security().setCurrentSecurityContext(context);
+}
+
 TEST_F(LegacyLoads, RefusedCallsAnswerFalseAndQueueNothing)
 {
     ArgumentLog log;
