@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -26,11 +27,14 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "system-code-page", "NAME", "the system code page: single-byte, japanese, korean, traditional-chinese or simplified-chinese (default: the locale's)" },
     { "player", "", "run on a headless player: calls go through the player's call path, on the globals of its movie's context" },
     { "movie", "FILE", "with --player: a movie in the movie writer's text form (relative to the script's folder), shown for one frame; _root names its root clip" },
+    { "png", "FILE", "with --movie: the stage as the next paint after the script shows it, written to FILE as a PNG" },
+    { "display-list", "", "with --player: the stage's display list once the script has run, printed after the script's lines" },
 };
 
 constexpr std::string_view kExamples[] = {
     "legacyprobe --version 6 tests/tools/legacyprobe/scripts/numbers.txt",
     "legacyprobe --player tests/tools/legacyprobe/scripts/player.txt",
+    "legacyprobe --player --movie boxes.qvxs --display-list --png stage.png tests/tools/legacyprobe/scripts/clips-v8.txt",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
@@ -85,6 +89,12 @@ int main(int argc, char** argv)
             return qorex::tools::kExitFailure;
         probe.movieText = *text;
     }
+    if (options->has("png") && !options->has("movie"))
+        return qorex::tools::usageError(kSpec.name, "--png needs --movie");
+    if (options->has("display-list") && !options->has("player"))
+        return qorex::tools::usageError(kSpec.name, "--display-list needs --player");
+    probe.picture = options->has("png");
+    probe.displayList = options->has("display-list");
     probe.contentVersion = int32_t(version);
     probe.caseSensitive = options->has("case-sensitive");
     probe.useCodePage = options->has("use-code-page");
@@ -100,5 +110,17 @@ int main(int argc, char** argv)
     std::fwrite(result.output.data(), 1, result.output.size(), stdout);
     if (!result.error.empty())
         return qorex::tools::fail(kSpec.name, options->arguments()[0] + ": " + result.error);
+    if (probe.displayList) {
+        const std::string listed = "display list\n" + result.displayList;
+        std::fwrite(listed.data(), 1, listed.size(), stdout);
+    }
+    if (probe.picture) {
+        const std::string path = options->value("png").value_or("");
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(result.png.data()), std::streamsize(result.png.size()));
+        file.close();
+        if (!file)
+            return qorex::tools::fail(kSpec.name, "cannot write " + path);
+    }
     return 0;
 }

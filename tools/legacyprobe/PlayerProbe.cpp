@@ -4,20 +4,26 @@
 #include "legacy/objects/ScriptObject.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/audioqueue/PlatformMicrophone.h"
+#include "player/core/input/PointerInputHandler.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/display/actions/CurrentMovie.h"
 #include "player/display/actions/LegacyActions.h"
+#include "player/display/context/DisplayContext.h"
+#include "player/display/list/DisplayList.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "render/bitmaps/encoders/PngEncoder.h"
+#include "tools/legacyprobe/DisplayListDump.h"
 #include "tools/qvx/QvxText.h"
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -31,9 +37,10 @@ using legacy::ScriptObject;
 // The session's runtime, entered for the session's movie.
 class PlayerHost final : public ProbeHost {
 public:
-    PlayerHost(coreplayer::CTPlayer& player, base::ManualClock& clock, coreplayer::LegacyActions& actions,
-        coreplayer::ScriptThread& movie, ScriptObject* global)
+    PlayerHost(coreplayer::CTPlayer& player, coreplayer::PlayerSession& session, base::ManualClock& clock,
+        coreplayer::LegacyActions& actions, coreplayer::ScriptThread& movie, ScriptObject* global)
         : m_player(player)
+        , m_session(session)
         , m_clock(clock)
         , m_clockStart(clock.nowNanos())
         , m_actions(actions)
@@ -68,6 +75,23 @@ public:
         return m_actions.callWithArguments(call, args);
     }
 
+    bool displayList(std::string& out) override
+    {
+        const coreplayer::SObject* root = m_session.displayList().root();
+        out = root ? dumpDisplayList(*root) : std::string();
+        return true;
+    }
+    bool movePointer(double x, double y) override
+    {
+        coreplayer::PointerInputHandler* input = m_player.pointerInput();
+        if (!input)
+            return false;
+        // The pointer's events take twips.
+        input->handleMouseEvent(&m_session.displayList(), coreplayer::mouse::kMove, int32_t(std::lround(x * 20)),
+            int32_t(std::lround(y * 20)), 0, nullptr);
+        return true;
+    }
+
     // The world's clock follows the machine's while the script waits.
     bool pump() override
     {
@@ -82,6 +106,7 @@ public:
 
 private:
     coreplayer::CTPlayer& m_player;
+    coreplayer::PlayerSession& m_session;
     base::ManualClock& m_clock;
     const uint64_t m_clockStart;
     const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
@@ -91,6 +116,25 @@ private:
     coreplayer::ScriptThread& m_movie;
     ScriptObject* m_global;
 };
+
+// What the run gives of the stage once the script has run: its display
+// list and the picture the next paint shows.
+void showStage(coreplayer::PlayerSession& session, const ProbeOptions& options, ProbeResult& result)
+{
+    if (options.displayList)
+        session.enter([&] {
+            const coreplayer::SObject* root = session.displayList().root();
+            result.displayList = root ? dumpDisplayList(*root) : std::string();
+        });
+    if (!options.picture)
+        return;
+    session.enter([&] { session.renderViews(); });
+    render::LockablePixelStore* shown = session.screen() ? session.screen()->presentedFrame() : nullptr;
+    if (!shown)
+        result.error = "no picture: the run shows no movie (--movie)";
+    else if (!render::encodeStorePng(*shown, false, result.png))
+        result.error = "no picture: the stage could not be encoded";
+}
 
 } // namespace
 
@@ -165,13 +209,15 @@ ProbeResult runPlayerProbeScript(std::string_view script, const ProbeOptions& op
             security.setCurrentSecurityContext(context);
             coreplayer::CurrentMovieScope scope(*actions);
             scope.enter(&movie);
-            PlayerHost host(*player, world.clock(), *actions, movie, heap.global());
+            PlayerHost host(*player, *session, world.clock(), *actions, movie, heap.global());
             result = runProbeScript(script, host);
             scope.leave();
             security.setCurrentSecurityContext(nullptr);
         });
         if (!ran && result.error.empty())
             result.error = "the player's entry did not run the script";
+        if (ran && result.error.empty())
+            showStage(*session, options, result);
         coreplayer::PlayerEntryGuard::enter(*player, [&] { session.reset(); });
     }
     delete player;

@@ -100,6 +100,8 @@ private:
     bool listen(const std::vector<std::string>& words, std::string& error);
     bool wait(const std::vector<std::string>& words, std::string& error);
     bool pump(const std::vector<std::string>& words, std::string& error);
+    bool display(const std::vector<std::string>& words, std::string& output, std::string& error);
+    bool pointer(const std::vector<std::string>& words, std::string& error);
 
     struct Listened {
         std::string name;
@@ -345,6 +347,43 @@ bool Runner::pump(const std::vector<std::string>& words, std::string& error)
     return true;
 }
 
+bool Runner::display(const std::vector<std::string>& words, std::string& output, std::string& error)
+{
+    std::string dump;
+    if (words.size() != 1) {
+        error = "expected display";
+        return false;
+    }
+    if (!m_host.displayList(dump)) {
+        error = "display needs the player's stage (--player)";
+        return false;
+    }
+    output += "display\n" + dump;
+    return true;
+}
+
+bool Runner::pointer(const std::vector<std::string>& words, std::string& error)
+{
+    double at[2] = {};
+    if (words.size() != 3) {
+        error = "expected pointer x y";
+        return false;
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string& word = words[i + 1];
+        const auto [end, problem] = std::from_chars(word.data(), word.data() + word.size(), at[i]);
+        if (problem != std::errc() || end != word.data() + word.size() || !std::isfinite(at[i])) {
+            error = "not a stage pixel: " + word;
+            return false;
+        }
+    }
+    if (!m_host.movePointer(at[0], at[1])) {
+        error = "pointer needs the player's stage (--player)";
+        return false;
+    }
+    return true;
+}
+
 bool Runner::runLine(std::string_view line, std::string& output, std::string& error)
 {
     const size_t first = line.find_first_not_of(" \t");
@@ -354,7 +393,8 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
     if (!split(line, words, error))
         return false;
     m_output = &output;
-    // "on", "wait" and "pump" stay names of variables that are assigned.
+    // "on", "wait", "pump", "display" and "pointer" stay names of
+    // variables that are assigned.
     const bool assigns = words.size() > 1 && words[1] == "=";
     if (words[0] == "on" && !assigns)
         return listen(words, error);
@@ -362,6 +402,10 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
         return wait(words, error);
     if (words[0] == "pump" && !assigns)
         return pump(words, error);
+    if (words[0] == "display" && !assigns)
+        return display(words, output, error);
+    if (words[0] == "pointer" && !assigns)
+        return pointer(words, error);
     // The arguments from word 'first' on, in a rooted stack of their own.
     legacy::ValueStack args(m_heap);
     auto readArguments = [&](size_t first) {
@@ -429,7 +473,7 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
         return true;
     }
     if (words.size() < 3 || !isName(words[0]) || words[1] != "=") {
-        error = "expected print, set, on, wait, pump or variable = new|call|get|native";
+        error = "expected print, set, on, wait, pump, display, pointer or variable = new|call|get|native";
         return false;
     }
     const std::string& target = words[0];

@@ -16,6 +16,10 @@
 //                             has been heard once more than the waits before
 //                             took, at most MS ms (default 10000); the player only
 //   pump MS                   runs the player's loop for MS ms; the player only
+//   display                   prints "display" and the stage's display list
+//                             (DisplayListDump.h); the player only
+//   pointer X Y               moves the mouse to stage pixel (X, Y), as the
+//                             player's pointer input hears it; the player only
 //
 // An argument is a number, a double-quoted string (\" \\ \n \t escapes),
 // true, false, undefined, null or a variable (until set, the global
@@ -30,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace KKgc {
 class GC;
@@ -63,6 +68,11 @@ public:
     virtual bool pump() { return false; }
     // The root clip of the movie the script runs in; undefined without one.
     virtual legacy::ScriptAtom root() { return legacy::ScriptAtom(); }
+    // The stage's display list as text; false when the host has no stage.
+    virtual bool displayList(std::string&) { return false; }
+    // The mouse moved to stage pixel (x, y); false when the host has no
+    // pointer input.
+    virtual bool movePointer(double, double) { return false; }
 };
 
 struct ProbeOptions {
@@ -87,6 +97,12 @@ struct ProbeOptions {
     // The player run's microphone captures this WAV file, paced by the
     // player's clock; empty: the microphone source stays as selected.
     std::string microphone;
+    // The player run ends by drawing the stage (after the script's lines,
+    // as the next frame's paint does) and gives the picture as PNG bytes.
+    bool picture = false;
+    // The player run gives the stage's display list as it is once the
+    // script has run (DisplayListDump.h).
+    bool displayList = false;
 };
 
 struct ProbeResult {
@@ -95,6 +111,11 @@ struct ProbeResult {
     // Empty when every line ran; else "line N: reason" of the first that
     // could not be read (the lines before it ran).
     std::string error;
+    // With ProbeOptions::picture: the stage's PNG (empty when the run
+    // failed before it).
+    std::vector<uint8_t> png;
+    // With ProbeOptions::displayList: the dump.
+    std::string displayList;
 };
 
 // Runs 'script' on a new heap with the built-in classes and their names,

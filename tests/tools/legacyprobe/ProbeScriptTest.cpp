@@ -83,7 +83,7 @@ TEST(ProbeScript, AnUnreadableLineStopsTheScript)
              Case { "x = call _global.escape \"a\"b", "line 2: a string must end its word" },
              Case { "x = call _global.escape 1x", "line 2: not a value: 1x" },
              Case { "x = frob", "line 2: expected new, call, get or native" },
-             Case { "x y z", "line 2: expected print, set, on, wait, pump or variable = new|call|get|native" },
+             Case { "x y z", "line 2: expected print, set, on, wait, pump, display, pointer or variable = new|call|get|native" },
              Case { "x = call nothing.go", "line 2: not an object: nothing" },
              Case { "x = call go", "line 2: expected variable.name: go" },
              Case { "x = native 1", "line 2: expected native class index" },
@@ -102,6 +102,12 @@ TEST(ProbeScript, AnUnreadableLineStopsTheScript)
              Case { "pump -5", "line 2: expected pump ms" },
              Case { "pump 5 6", "line 2: expected pump ms" },
              Case { "pump 5", "line 2: pump needs the player's loop (--player)" },
+             Case { "display 1", "line 2: expected display" },
+             Case { "display", "line 2: display needs the player's stage (--player)" },
+             Case { "pointer 1", "line 2: expected pointer x y" },
+             Case { "pointer 1 y", "line 2: not a stage pixel: y" },
+             Case { "pointer 1 inf", "line 2: not a stage pixel: inf" },
+             Case { "pointer 1 2", "line 2: pointer needs the player's stage (--player)" },
              // Straight calls have no loop to wait on.
              Case { "on _global.f\nwait _global.f", "line 3: wait needs the player's loop (--player)" },
          }) {
