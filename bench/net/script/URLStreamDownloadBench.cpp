@@ -113,7 +113,9 @@ double scriptDownloadCpuMs(test::StreamRun& run, const std::string& url)
     return whole ? qnet::bench::processCpuMs() - cpuBefore : -1;
 }
 
-void DownloadThroughAScriptURLStream(benchmark::State& state)
+// Runs 'work(run, url)' inside the entry of a player with the stream
+// program loaded; the benchmark is skipped when nginx or the program failed.
+template<class Work> void withStreamProgram(benchmark::State& state, Work&& work)
 {
     const std::string url = qnet::bench::servedURL(state);
     if (url.empty())
@@ -124,6 +126,13 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             state.SkipWithError("the program did not load");
             return;
         }
+        work(run, url);
+    });
+}
+
+void DownloadThroughAScriptURLStream(benchmark::State& state)
+{
+    withStreamProgram(state, [&](test::StreamRun& run, const std::string& url) {
         double total = 0;
         for (auto _ : state) {
             const double ms = scriptDownloadCpuMs(run, url);
@@ -134,8 +143,8 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             total += ms;
         }
         state.counters["cpu_ms"] = total / double(state.iterations());
+        state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
     });
-    state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
 }
 BENCHMARK(DownloadThroughAScriptURLStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -143,15 +152,7 @@ BENCHMARK(DownloadThroughAScriptURLStream)->Unit(benchmark::kMillisecond)->UseRe
 // alternated in pairs (x_curl: the median ratio of their processor times).
 void ScriptURLStreamAgainstCurl(benchmark::State& state)
 {
-    const std::string url = qnet::bench::servedURL(state);
-    if (url.empty())
-        return;
-    test::StreamRun run;
-    run.bound.enter([&] {
-        if (!run.bound.load(test::kProgram, true)) {
-            state.SkipWithError("the program did not load");
-            return;
-        }
+    withStreamProgram(state, [&](test::StreamRun& run, const std::string& url) {
         // Each side in nanoseconds, 0 when it failed.
         auto side = [](double ms) { return ms > 0 ? ms * 1e6 : 0.0; };
         // The first download of a process pays for the heap and the file's
