@@ -7,10 +7,12 @@
 // start, "complete", then bytesAvailable), whose buffer takes every block.
 // Beside them the anchor: the curl program writing the same download to
 // /dev/null. Each prints cpu_ms, the process's CPU time (every thread) an
-// iteration, beside the anchor's curl_cpu_ms: the ratios are the figures
-// to watch.
+// iteration, beside the anchor's curl_cpu_ms; ScriptURLStreamAgainstCurl
+// alternates script downloads with curl runs and prints the ratio of their
+// processor times, the figure to watch.
 
 #include "bench/platform/urlloading/BigDownload.h"
+#include "bench/vm/core/PairedRatio.h"
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
@@ -88,7 +90,32 @@ void DownloadThroughAURLStream(benchmark::State& state)
 }
 BENCHMARK(DownloadThroughAURLStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void DownloadThroughAScriptURLStream(benchmark::State& state)
+// One download through a script URLStream: the process's processor time
+// it took in milliseconds, or a negative figure when it did not complete
+// whole. Runs inside the program's entry.
+double scriptDownloadCpuMs(test::StreamRun& run, const std::string& url)
+{
+    const double cpuBefore = qnet::bench::processCpuMs();
+    run.clearLog();
+    Atom stream = run.bound.call("makeURLStream");
+    for (const char* type : {"complete", "ioError"})
+        run.bound.call("listen", {stream, run.text(type)});
+    run.call(stream, "load", {run.bound.call("request", {run.text(url)})});
+    // The frame step's queue drain starts the load; then its messages.
+    for (long round = 0; run.events().empty() && round < 100000000; ++round) {
+        run.bound.player()->requests().drainLoaderStreams(false);
+        run.bound.player()->serviceAsyncMessages(1000);
+        awaitMessages(*run.bound.player());
+    }
+    const bool whole = run.events() == std::vector<std::string> {"complete"}
+                       && run.numberOf(run.get(stream, "bytesAvailable")) == double(kBigDownloadBytes);
+    run.call(stream, "close");
+    return whole ? qnet::bench::processCpuMs() - cpuBefore : -1;
+}
+
+// Runs 'work(run, url)' inside the entry of a player with the stream
+// program loaded; the benchmark is skipped when nginx or the program failed.
+template<class Work> void withStreamProgram(benchmark::State& state, Work&& work)
 {
     const std::string url = qnet::bench::servedURL(state);
     if (url.empty())
@@ -99,31 +126,51 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             state.SkipWithError("the program did not load");
             return;
         }
-        const double cpuBefore = qnet::bench::processCpuMs();
+        work(run, url);
+    });
+}
+
+void DownloadThroughAScriptURLStream(benchmark::State& state)
+{
+    withStreamProgram(state, [&](test::StreamRun& run, const std::string& url) {
+        double total = 0;
         for (auto _ : state) {
-            run.clearLog();
-            Atom stream = run.bound.call("makeURLStream");
-            for (const char* type : {"complete", "ioError"})
-                run.bound.call("listen", {stream, run.text(type)});
-            run.call(stream, "load", {run.bound.call("request", {run.text(url)})});
-            // The frame step's queue drain starts the load; then its messages.
-            for (long round = 0; run.events().empty() && round < 100000000; ++round) {
-                run.bound.player()->requests().drainLoaderStreams(false);
-                run.bound.player()->serviceAsyncMessages(1000);
-                awaitMessages(*run.bound.player());
-            }
-            if (run.events() != std::vector<std::string> {"complete"}
-                || run.numberOf(run.get(stream, "bytesAvailable")) != double(kBigDownloadBytes)) {
+            const double ms = scriptDownloadCpuMs(run, url);
+            if (ms < 0) {
                 state.SkipWithError("the download did not complete whole");
                 break;
             }
-            run.call(stream, "close");
+            total += ms;
         }
-        state.counters["cpu_ms"] = (qnet::bench::processCpuMs() - cpuBefore) / double(state.iterations());
+        state.counters["cpu_ms"] = total / double(state.iterations());
+        state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
     });
-    state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
 }
 BENCHMARK(DownloadThroughAScriptURLStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The figure to watch: a script URLStream's download against curl's,
+// alternated in pairs (x_curl: the median ratio of their processor times).
+void ScriptURLStreamAgainstCurl(benchmark::State& state)
+{
+    withStreamProgram(state, [&](test::StreamRun& run, const std::string& url) {
+        // Each side in nanoseconds, 0 when it failed.
+        auto side = [](double ms) { return ms > 0 ? ms * 1e6 : 0.0; };
+        // The first download of a process pays for the heap and the file's
+        // first read by the server: one run of each side is not counted.
+        scriptDownloadCpuMs(run, url);
+        qnet::bench::curlCpuMs(url);
+        for (auto _ : state) {
+            qorex::bench::PairedFigures f = qorex::bench::alternatePairs(
+                9, [&] { return side(scriptDownloadCpuMs(run, url)); }, [&] { return side(qnet::bench::curlCpuMs(url)); });
+            if (f.pairs == 0) {
+                state.SkipWithError("a download failed (curl absent?)");
+                break;
+            }
+            qorex::bench::reportPairs(state, "100 MB through URLStream", "curl", f);
+        }
+    });
+}
+BENCHMARK(ScriptURLStreamAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void CurlToDevNullAnchor(benchmark::State& state) { qnet::bench::curlToDevNull(state); }
 BENCHMARK(CurlToDevNullAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();

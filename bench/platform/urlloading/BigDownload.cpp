@@ -61,19 +61,33 @@ double childrenCpuMs()
 
 void curlToDevNull(benchmark::State& state) { curlToDevNull(state, bigDownload().url(), kBigDownloadBytes); }
 
+double curlCpuMs(const std::string& url)
+{
+    if (url.empty() || access("/usr/bin/curl", X_OK) != 0)
+        return -1;
+    const std::string command = "/usr/bin/curl -s -o /dev/null '" + url + "'";
+    const double before = childrenCpuMs();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    return childrenCpuMs() - before;
+}
+
 void curlToDevNull(benchmark::State& state, const std::string& url, uint64_t bytes)
 {
     if (url.empty() || access("/usr/bin/curl", X_OK) != 0) {
         state.SkipWithError("nginx or curl is not available");
         return;
     }
-    const std::string command = "/usr/bin/curl -s -o /dev/null '" + url + "'";
-    const double before = childrenCpuMs();
+    double total = 0;
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0)
+        const double ms = curlCpuMs(url);
+        if (ms < 0) {
             state.SkipWithError("curl failed");
+            break;
+        }
+        total += ms;
     }
-    state.counters["curl_cpu_ms"] = (childrenCpuMs() - before) / double(state.iterations());
+    state.counters["curl_cpu_ms"] = total / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
 

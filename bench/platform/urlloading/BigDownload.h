@@ -35,6 +35,9 @@ std::string servedURL(benchmark::State& state);
 void curlToDevNull(benchmark::State& state);
 // The same for another served file of 'bytes' bytes.
 void curlToDevNull(benchmark::State& state, const std::string& url, uint64_t bytes);
+// One such run of curl: its user and system time in milliseconds, or a
+// negative figure when curl is absent or failed.
+double curlCpuMs(const std::string& url);
 
 // The CPU time of this process's every thread so far, in milliseconds: the
 // figure a download through the player sets beside curl_cpu_ms.

@@ -20,6 +20,7 @@
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "storage/sql/script/SqlStatementCore.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/strings/String.h"   // the RCPtr<String> member
 
 #include <memory>
 
@@ -86,6 +87,8 @@ private:
     // The interned names of the last run's columns, kept alive by the
     // array, so that each page of rows does not intern them again.
     KKgc::RCPtr<qorex::OxmObject> m_columnNameArray;
+    // The interned "result" of the events of successful runs, made once.
+    KKgc::RCPtr<qorex::String> m_resultType;
     std::vector<std::string> m_columnNameTexts;
     std::vector<qorex::String*> m_columnNames;
     // The item rows of the run stepped on this thread, made by its first

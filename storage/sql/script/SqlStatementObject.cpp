@@ -12,6 +12,7 @@
 #include "storage/sql/script/SqlConnectionNatives.h"
 #include "storage/sql/script/SqlPending.h"
 #include "scriptblocks/player/ids/SQLEventIds.h"
+#include "scriptblocks/player/classes/SQLResult.h"
 #include "scriptblocks/player/ids/SQLResultIds.h"
 #include "storage/sql/errors/SqlErrors.h"
 #include "vm/builtins/bytes/ByteArray.h"
@@ -104,6 +105,7 @@ bool SQLStatementObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_results.get());
     gc->markPointer(m_currentData.get());
     gc->markPointer(m_columnNameArray.get());
+    gc->markPointer(m_resultType.get());
     return false;
 }
 
@@ -175,6 +177,8 @@ std::vector<SqlParameter> SQLStatementObject::captureParameters(Atom parameters)
     OxmCore* c = core();
     Toplevel* top = toplevel();
     using Kind = SqlParameter::Kind;
+    // Room for the few parameters of most statements in one allocation.
+    out.reserve(4);
     for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
         const Atom key = object->nextName(i);
         const Atom value = object->nextValue(i);
@@ -331,16 +335,24 @@ void SQLStatementObject::deliverResult(int resultCode, const sql::SqlExecuteTota
     m_currentData = nullptr;
     ExceptionFrame frame(core);
     try {
+        // The result's constructor only stores its four arguments: the
+        // slots are written in place, without boxing them for a call.
         ClassClosure* resultClass = top->playerClass(classes::SQLResult::id);
-        Atom argv[5] = {resultClass->atom(), data ? data->atom() : kNullObjectAtom, core->doubleToAtom(totals.rowsAffected),
-                        booleanAtom(complete), core->doubleToAtom(totals.lastInsertRowID)};
-        Atom result = resultClass->construct(4, argv);
+        OxmObject* made = resultClass->createInstanceProc()(resultClass);
+        using scriptblocks::player::SQLResultSlots;
+        SQLResultSlots::set__data(made, data);
+        SQLResultSlots::set__rowsAffected(made, totals.rowsAffected);
+        SQLResultSlots::set__complete(made, complete);
+        SQLResultSlots::set__lastInsertRowID(made, totals.lastInsertRowID);
+        Atom result = made->atom();
         if (responder) {
             ResponderObject::invoke(responder, responder->result(), result);
             return;
         }
         ClassClosure* eventClass = top->playerClass(classes::SQLEvent::id);
-        String* type = core->strings().internStringLatin1("result");
+        if (!m_resultType.get())
+            m_resultType = core->strings().internStringLatin1("result");
+        String* type = m_resultType.get();
         Atom eventArgs[4] = {eventClass->atom(), type->toAtom(), kFalseAtom, kFalseAtom};
         auto* event = atomPointer<EventObject>(eventClass->construct(3, eventArgs));
         if (!m_results.get())
