@@ -472,7 +472,8 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-glyph-runs"), c.glyphRuns) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-filtered"), c.filtered) << summary;
-        for (int frame : c.compared) {
+        for (size_t k = 0; k < c.compared.size(); ++k) {
+            const int frame = c.compared[k];
             SCOPED_TRACE(frame);
             const Picture cpu = readPng(m_dir / c.name / "cpu" / frameName(frame));
             const Picture gpu = readPng(m_dir / c.name / "gpu" / frameName(frame));
@@ -572,20 +573,23 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
 // morphs of the movie itself, from their definitions, through a layer of
 // four samples a pixel (the most llvmpipe's screen modes offer) at twice
 // the frame's size, scaled down as it ends: sixteen samples, as the
-// rasteriser's sixteen sub-samples, but placed otherwise, so a pixel an
-// edge crosses can still differ by a good part of the contrast across the
-// edge and framediff's edge bound (64) is passed by some pixels of
-// high-contrast edges; a pixel next to a stroke that the rasteriser leaves
-// untouched may take a sample's worth of the stroke (an interior pixel over
-// 2); the GPU's gradient ramps differ from the rasteriser's by a few levels
-// across whole fills. The frames are held to: every pixel within 16
-// (interior; the demo within 2) and 128 (edges), and at most 1 % of the
-// edge pixels over 64. A
+// rasteriser's sixteen sub-samples, placed otherwise. Their places are not
+// what keeps a few edge pixels past framediff's edge bound (64): drawn on
+// the rasteriser's own grid (one sample a sub-sample at four times the
+// size, each sub-row taken at its top) the demo had more of them. They lie
+// where the rasteriser's geometry leaves the exact one: its offset curves
+// of a wide stroke around a tight curve (the flower's petal tips, frame 1)
+// and curve edges taken at the first step past each sub-row (the sun's
+// ring, a quarter of a pixel off near its top); at most of them the GPU is
+// nearer cairo's picture of the same scene than the rasteriser is. The
+// GPU's gradient ramps differ from the rasteriser's by a few levels across
+// whole fills. Each case is held to what it measures (llvmpipe): its
+// largest interior and edge differences, and its edge pixels over 64 (per
+// ten thousand edge pixels, or a count for each of the demo's frames). A
 // shape misplaced by a pixel, drawn in the wrong colour or not at all
-// breaks these. Measured (llvmpipe): interior max 3-10, edge max 51-105,
-// 0-0.42 % of edge pixels over 64 (the shapes movie the most; the demo
-// 0.07-0.18 %, 1.4-1.6 % before the GPU snapped thin strokes as the
-// rasteriser does and drew with sixteen samples).
+// breaks these, and so did the GPU moving a curve's end with the snapped
+// side beside it (the demo's rounded button: 60, 29 and 29 pixels over 64,
+// the largest 113, 103, 103; now 51, 20, 20, largest 113, 87, 87).
 TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 {
     const fs::path shapes = m_dir / "shapes.qvx";
@@ -599,22 +603,29 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         const char* frames;
         std::vector<int> compared;
         long long gpuShapes;   // at least
-        int interiorMax = 16;  // the largest interior difference allowed
+        int interiorMax;       // the largest interior difference allowed
+        int edgeMax;           // the largest edge difference allowed
+        int edgeOverPer10000;  // edge pixels over 64 allowed, per 10,000
+        // Or a count for each compared frame.
+        std::vector<int> edgeOverMost = {};
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
-        // stroke, a morph.
-        {"shapes", shapes.string(), "2", {1}, 5},
+        // stroke, a morph. Measured: interior 4, edges 100, 42 per 10,000.
+        {"shapes", shapes.string(), "2", {1}, 5, 4, 104, 45},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
-        {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5},
+        // Measured: interior 3, edges 51, none over.
+        {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5, 3, 56, 0},
         // Its shapes are translucent over a gradient, away from their
         // edges within framediff's interior bound. Layers drawn through
         // dirty rectangles once took rows of what a pooled layer held past
         // the rectangle (a row at y 528 off by 10 on frames 30 and 90).
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2},
+        // Measured: interior 2, edges 113, 87, 87 with 51, 20, 20 over 64.
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 116, 0, {54, 22, 22}},
         // Distance-field text (the atlas) and outline text of embedded
-        // fonts beside a device-font field.
-        {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9},
-        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0},
+        // fonts beside a device-font field. Measured: interior 0, edges 2.
+        {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},
+        // Measured: equal.
+        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -623,7 +634,8 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         ASSERT_FALSE(summary.empty()) << errors;
         EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
-        for (int frame : c.compared) {
+        for (size_t k = 0; k < c.compared.size(); ++k) {
+            const int frame = c.compared[k];
             SCOPED_TRACE(frame);
             const Picture cpu = readPng(m_dir / c.name / "cpu" / frameName(frame));
             const Picture gpu = readPng(m_dir / c.name / "gpu" / frameName(frame));
@@ -636,8 +648,11 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
                                      ", edge max " + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) +
                                      " of " + std::to_string(r.edgePixels);
             EXPECT_LE(r.maxInteriorDelta, c.interiorMax) << seen;
-            EXPECT_LE(r.maxEdgeDelta, 128) << seen;
-            EXPECT_LE(r.edgeOver * 100, r.edgePixels) << seen;
+            EXPECT_LE(r.maxEdgeDelta, c.edgeMax) << seen;
+            if (c.edgeOverMost.empty())
+                EXPECT_LE(r.edgeOver * 10000, c.edgeOverPer10000 * r.edgePixels) << seen;
+            else
+                EXPECT_LE(r.edgeOver, c.edgeOverMost[k]) << seen;
         }
     }
     // The morph's fill at its start and half-way, in both modes: a morph
