@@ -52,6 +52,23 @@ std::unique_ptr<TessellatedShape> polyline(std::initializer_list<Pt> points, std
     return shape;
 }
 
+// A path 'draw' gives the sink, stroked a pixel wide (20 twips) and
+// flattened at the tests' tolerance; null when flattening fails.
+template<typename Draw>
+std::unique_ptr<TessellatedShape> flattenedStroke(Draw draw)
+{
+    TessPathSink sink;
+    sink.begin(0, 1);
+    sink.setLine(1);
+    draw(sink);
+    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    shape->setStroke(1, strokeOf(20, 0, 0));
+    bool flattened = false;
+    if (!shape->ensureFlattened(4, flattened))
+        return nullptr;
+    return shape;
+}
+
 int32_t capFlags(const TessellatedShape& shape, uint16_t flag)
 {
     return int32_t(std::count_if(shape.edges().begin(), shape.edges().end(),
@@ -270,16 +287,12 @@ TEST(StrokeGeometry, ThinAxisSidesSnapToTheRasterisersPixels)
 // were drawn moved half a pixel, up to 91 levels off the rasteriser).
 TEST(StrokeGeometry, ASnappedSideMovesWithoutTheCurveBesideIt)
 {
-    TessPathSink sink;
-    sink.begin(0, 1);
-    sink.setLine(1);
-    sink.moveTo(206, 0);
-    sink.lineTo(206, 400);
-    sink.curveTo(206, 600, 406, 600);
-    std::unique_ptr<TessellatedShape> shape = sink.endShape();
-    shape->setStroke(1, strokeOf(20, 0, 0));
-    bool flattened = false;
-    ASSERT_TRUE(shape->ensureFlattened(4, flattened));
+    std::unique_ptr<TessellatedShape> shape = flattenedStroke([](TessPathSink& sink) {
+        sink.moveTo(206, 0);
+        sink.lineTo(206, 400);
+        sink.curveTo(206, 600, 406, 600);
+    });
+    ASSERT_NE(shape, nullptr);
     const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 0, 0};
     AxisSnaps snaps;
     ASSERT_TRUE(shape->lineGroups()[1]->findAxisSnaps(4, 4, m, FloatMatrix::inverseOrIdentity({0.2f, 0, 0, 0.2f, 0, 0}), snaps));
@@ -348,15 +361,11 @@ TEST(StrokeGeometry, HintedStrokeEndsSnapToTheRasterisersGrid)
 // point half-way along moves (10, 7).
 TEST(StrokeGeometry, HintedCurvesMoveTheirInnerPointsWithTheirControl)
 {
-    TessPathSink sink;
-    sink.begin(0, 1);
-    sink.setLine(1);
-    sink.moveTo(0, 0);
-    sink.curveTo(400, 206, 800, 800);
-    std::unique_ptr<TessellatedShape> shape = sink.endShape();
-    shape->setStroke(1, strokeOf(20, 0, 0));
-    bool flattened = false;
-    ASSERT_TRUE(shape->ensureFlattened(4, flattened));
+    std::unique_ptr<TessellatedShape> shape = flattenedStroke([](TessPathSink& sink) {
+        sink.moveTo(0, 0);
+        sink.curveTo(400, 206, 800, 800);
+    });
+    ASSERT_NE(shape, nullptr);
     ASSERT_EQ(shape->edges().size(), 1u);
     const TessEdge& edge = shape->edges()[0];
     ASSERT_GE(edge.pointCount, 5);
