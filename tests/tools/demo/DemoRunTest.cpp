@@ -323,6 +323,45 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
     return w.finish();
 }
 
+// Thin strokes whose long horizontal and vertical sides go on into curves
+// and slants, a row for each width of 1 to 4 pixels: rounded rectangles
+// (corners of 14 pixels) at 0, 1/4 and 1/2 of a pixel off the grid, a
+// triangle on a vertical side, and open paths of a vertical line, a curve
+// and a horizontal line and the other way round, each in its 100-pixel
+// cell.
+std::vector<uint8_t> junctionStrokesMovie()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w = stageWriter();
+    const qvx::Rect all {0, 640 * px, 0, 480 * px};
+    for (int row = 0; row < 4; ++row) {
+        qvx::StyleArrays s;
+        qvx::LineStyle l;
+        l.width = uint16_t((row + 1) * px);
+        l.colour = {240, 240, 255, 255};
+        s.lines = {l};
+        qvx::ShapeRecords r;
+        const int32_t top = (100 * row + 20) * px;
+        constexpr int32_t c = 14 * px;
+        for (int column = 0; column < 3; ++column) {
+            const int32_t fraction = column * px / 4;
+            r.change(startAt((100 * column + 20) * px + fraction + c, top + fraction, std::nullopt, 1u));
+            r.lineBy(60 * px - 2 * c, 0).curveBy(c, 0, 0, c).lineBy(0, 50 * px - 2 * c).curveBy(0, c, -c, 0);
+            r.lineBy(2 * c - 60 * px, 0).curveBy(-c, 0, 0, -c).lineBy(0, 2 * c - 50 * px).curveBy(0, -c, c, 0);
+        }
+        r.change(startAt(320 * px, top, std::nullopt, 1u));
+        r.lineBy(0, 50 * px).lineBy(60 * px, -25 * px).lineBy(-60 * px, -25 * px);
+        r.change(startAt(420 * px, top, std::nullopt, 1u));
+        r.lineBy(0, 50 * px).curveBy(0, 25 * px, 25 * px, 0).lineBy(30 * px, 0);
+        r.change(startAt(520 * px, top, std::nullopt, 1u));
+        r.lineBy(40 * px, 0).curveBy(25 * px, 0, 0, 25 * px).lineBy(0, 30 * px);
+        qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
+    }
+    placeEach(w, 4);
+    w.showFrame().showFrame().end();
+    return w.finish();
+}
+
 // A 640 x 480 movie of three filled shapes, one over the other: a green
 // square (20-90 pixels), a red grid of 17,500 two-pixel squares three
 // pixels apart from (100, 50) (70,000 edges: past what the GPU's 16-bit
@@ -688,16 +727,27 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // whole pixels and puts every point on the grid, and so must the GPU;
 // measured at most 2 pixels over 64 a cell (largest 94), 4-221 over
 // (largest 203) while the GPU drew them unhinted.
+// Moved sides going on into curves and slants: the rasteriser moves the
+// side alone and joins it to the edge beside it, so the GPU must leave that
+// edge where it is. Measured at most 21 pixels over 64 a cell (largest 108;
+// the most in the unmoved 4-pixel row: curved strokes themselves differ
+// that much), 203 in all; 313 in all, up to 32 a cell and largest 135,
+// while the GPU moved the edges beside with the side (19-32 at the 1, 2
+// and 3-pixel rounded rectangles and triangles, where they now have 0-17).
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
-    for (const bool hinted : {false, true}) {
-        SCOPED_TRACE(hinted ? "pixel-hinted" : "plain");
-        const std::string name = hinted ? "hinted" : "thin";
+    const struct {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int cellOverMost;    // pixels over 64 a cell
+        int totalOverMost;   // in all the cells (-1: no bound)
+    } movies[] = {{"thin", thinStrokesMovie(false), 10, -1},
+                  {"hinted", thinStrokesMovie(true), 10, -1},
+                  {"junctions", junctionStrokesMovie(), 21, 210}};
+    for (const auto& [name, bytes, cellOverMost, totalOverMost] : movies) {
+        SCOPED_TRACE(name);
         const fs::path movie = m_dir / (name + ".qvx");
-        {
-            const std::vector<uint8_t> bytes = thinStrokesMovie(hinted);
-            std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        }
+        std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         std::string errors;
         const std::string summary = runCpuAndGpu(movie.string(), "2", {1}, m_dir / name, "", errors);
         ASSERT_FALSE(summary.empty()) << errors;
@@ -706,6 +756,7 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         const Picture gpu = readPng(m_dir / name / "gpu" / frameName(1));
         ASSERT_FALSE(cpu.rgb.empty());
         ASSERT_FALSE(gpu.rgb.empty());
+        int total = 0;
         for (int row = 0; row < 4; ++row) {
             for (int column = 0; column < 6; ++column) {
                 int largest = 0, over = 0, inked = 0;
@@ -722,8 +773,12 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
                                                   << " pixels over 64, " << inked << " inked");
                 EXPECT_GT(inked, 100);
                 EXPECT_LE(largest, 128);
-                EXPECT_LE(over, 10);
+                EXPECT_LE(over, cellOverMost);
+                total += over;
             }
+        }
+        if (totalOverMost >= 0) {
+            EXPECT_LE(total, totalOverMost);
         }
     }
 }
