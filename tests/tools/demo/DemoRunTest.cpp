@@ -284,13 +284,13 @@ std::vector<uint8_t> shapesMovie()
     return w.finish();
 }
 
-// A 640 x 480 movie of thin strokes: a row for each width of 1, 2, 3 and 4
-// pixels, each row four rectangle outlines with round joins whose sides lie
-// 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at 30 and one
-// at 45 degrees. Cell (column, row) is 100 x 100 pixels from
-// (100 column, 100 row). 'hinted': the strokes are pixel-hinted and half a
-// pixel wider (hinting cuts them back to 1-4 whole pixels).
-std::vector<uint8_t> thinStrokesMovie(bool hinted)
+// A 640 x 480 movie of four stroked shapes, a row for each width of 1, 2, 3
+// and 4 pixels, each drawn by 'draw' (its records and the row's top, in
+// twips). Cell (column, row) is 100 x 100 pixels from (100 column,
+// 100 row). 'hinted': the strokes are pixel-hinted and half a pixel wider
+// (hinting cuts them back to 1-4 whole pixels).
+template<typename Draw>
+std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
 {
     constexpr int32_t px = 20;
     qvx::QvxWriter w = stageWriter();
@@ -303,16 +303,7 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
         l.colour = {240, 240, 255, 255};
         s.lines = {l};
         qvx::ShapeRecords r;
-        const int32_t top = (100 * row + 20) * px;
-        for (int column = 0; column < 4; ++column) {
-            const int32_t fraction = column * px / 4;
-            r.change(startAt((100 * column + 20) * px + fraction, top + fraction, std::nullopt, 1u));
-            r.lineBy(60 * px, 0).lineBy(0, 50 * px).lineBy(-60 * px, 0).lineBy(0, -50 * px);
-        }
-        r.change(startAt(420 * px, top, std::nullopt, 1u));
-        r.lineBy(60 * px, int32_t(std::lround(60 * px * std::tan(M_PI / 6))));
-        r.change(startAt(520 * px, top, std::nullopt, 1u));
-        r.lineBy(60 * px, 60 * px);
+        draw(r, (100 * row + 20) * px);
         if (hinted)
             qvx::shapeTag(w, 83, uint16_t(row + 1), all, qvx::shapeBody(4, s, r));
         else
@@ -323,25 +314,34 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
     return w.finish();
 }
 
+// Thin strokes: in each row four rectangle outlines with round joins whose
+// sides lie 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at
+// 30 and one at 45 degrees.
+std::vector<uint8_t> thinStrokesMovie(bool hinted)
+{
+    return strokeRowsMovie(hinted, [](qvx::ShapeRecords& r, int32_t top) {
+        constexpr int32_t px = 20;
+        for (int column = 0; column < 4; ++column) {
+            const int32_t fraction = column * px / 4;
+            r.change(startAt((100 * column + 20) * px + fraction, top + fraction, std::nullopt, 1u));
+            r.lineBy(60 * px, 0).lineBy(0, 50 * px).lineBy(-60 * px, 0).lineBy(0, -50 * px);
+        }
+        r.change(startAt(420 * px, top, std::nullopt, 1u));
+        r.lineBy(60 * px, int32_t(std::lround(60 * px * std::tan(M_PI / 6))));
+        r.change(startAt(520 * px, top, std::nullopt, 1u));
+        r.lineBy(60 * px, 60 * px);
+    });
+}
+
 // Thin strokes whose long horizontal and vertical sides go on into curves
-// and slants, a row for each width of 1 to 4 pixels: rounded rectangles
-// (corners of 14 pixels) at 0, 1/4 and 1/2 of a pixel off the grid, a
-// triangle on a vertical side, and open paths of a vertical line, a curve
-// and a horizontal line and the other way round, each in its 100-pixel
-// cell.
+// and slants: in each row rounded rectangles (corners of 14 pixels) at 0,
+// 1/4 and 1/2 of a pixel off the grid, a triangle on a vertical side, and
+// open paths of a vertical line, a curve and a horizontal line and the
+// other way round.
 std::vector<uint8_t> junctionStrokesMovie()
 {
-    constexpr int32_t px = 20;
-    qvx::QvxWriter w = stageWriter();
-    const qvx::Rect all {0, 640 * px, 0, 480 * px};
-    for (int row = 0; row < 4; ++row) {
-        qvx::StyleArrays s;
-        qvx::LineStyle l;
-        l.width = uint16_t((row + 1) * px);
-        l.colour = {240, 240, 255, 255};
-        s.lines = {l};
-        qvx::ShapeRecords r;
-        const int32_t top = (100 * row + 20) * px;
+    return strokeRowsMovie(false, [](qvx::ShapeRecords& r, int32_t top) {
+        constexpr int32_t px = 20;
         constexpr int32_t c = 14 * px;
         for (int column = 0; column < 3; ++column) {
             const int32_t fraction = column * px / 4;
@@ -355,11 +355,7 @@ std::vector<uint8_t> junctionStrokesMovie()
         r.lineBy(0, 50 * px).curveBy(0, 25 * px, 25 * px, 0).lineBy(30 * px, 0);
         r.change(startAt(520 * px, top, std::nullopt, 1u));
         r.lineBy(40 * px, 0).curveBy(25 * px, 0, 0, 25 * px).lineBy(0, 30 * px);
-        qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
-    }
-    placeEach(w, 4);
-    w.showFrame().showFrame().end();
-    return w.finish();
+    });
 }
 
 // A 640 x 480 movie of three filled shapes, one over the other: a green
