@@ -52,12 +52,18 @@ public:
     // a point already moved keeps the first move along that axis.
     void add(float x, float y, bool alongX, float delta);
     // Turns the device moves into path moves under 'inverse' (the draw's
-    // 2 x 2 part inverted) and sorts them; before any lookup.
+    // 2 x 2 part inverted) and sorts them and the kept polylines; before
+    // any lookup.
     void finish(const FloatMatrix& inverse);
     // The point as the draw places it.
     void moved(float& x, float& y) const;
-    // Every (x, y) pair of 'points' (count pairs) moved into 'out'.
+    // Every (x, y) pair of 'points' (count pairs) moved into 'out', but
+    // for those of the kept polylines.
     void movedCopy(const float* points, size_t count, std::vector<float>& out) const;
+    // The 'count' points from 'first' keep their places whatever the moves
+    // (an edge no side moves whose end is a moved side's end: the
+    // rasteriser moves the side, not the edge beside it).
+    void keep(uint32_t first, uint32_t count);
 
 private:
     struct Move {
@@ -65,6 +71,7 @@ private:
         bool movesX, movesY;
     };
     std::vector<Move> m_moves;
+    std::vector<std::pair<uint32_t, uint32_t>> m_kept;   // first, end
 };
 
 class LineGroup {

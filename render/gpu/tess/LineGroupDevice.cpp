@@ -80,6 +80,7 @@ void AxisSnaps::finish(const FloatMatrix& inverse)
         m.dy = inverse.b * dx + inverse.d * dy;
     }
     m_moves = std::move(merged);
+    std::sort(m_kept.begin(), m_kept.end());
 }
 
 void AxisSnaps::moved(float& x, float& y) const
@@ -94,11 +95,23 @@ void AxisSnaps::moved(float& x, float& y) const
     }
 }
 
+void AxisSnaps::keep(uint32_t first, uint32_t count)
+{
+    if (count)
+        m_kept.emplace_back(first, first + count);
+}
+
 void AxisSnaps::movedCopy(const float* points, size_t count, std::vector<float>& out) const
 {
     out.assign(points, points + 2 * count);
-    for (size_t i = 0; i < count; ++i)
-        moved(out[2 * i], out[2 * i + 1]);
+    // The kept ranges are sorted and apart (finish).
+    size_t range = 0;
+    for (size_t i = 0; i < count; ++i) {
+        while (range < m_kept.size() && m_kept[range].second <= i)
+            ++range;
+        if (range == m_kept.size() || i < m_kept[range].first)
+            moved(out[2 * i], out[2 * i + 1]);
+    }
 }
 
 bool LineGroup::findAxisSnaps(int32_t width, int32_t samples, const std::array<float, 6>& m, const FloatMatrix& inverse,
@@ -112,26 +125,37 @@ bool LineGroup::findAxisSnaps(int32_t width, int32_t samples, const std::array<f
     // The pixel centre or boundary of a whole sub-sample.
     auto target = [&](int64_t v) { return boundary ? (v + samples / 2) & mask : (v & mask) | (samples >> 1); };
     const std::vector<TessEdge>& edges = m_shape.edges();
-    for (uint16_t index : m_edges) {
-        const TessEdge& e = edges[index];
+    // Whether the draw moves the straight side 'e'.
+    auto snapSide = [&](const TessEdge& e) {
         if (!e.straight())
-            continue;
+            return false;
         const double x0 = double(m[0]) * e.x0 + double(m[2]) * e.y0 + m[4];
         const double y0 = double(m[1]) * e.x0 + double(m[3]) * e.y0 + m[5];
         const double x1 = double(m[0]) * e.x1 + double(m[2]) * e.y1 + m[4];
         const double y1 = double(m[1]) * e.x1 + double(m[3]) * e.y1 + m[5];
         if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-            continue;
+            return false;
         const int64_t ix0 = std::llround(x0), iy0 = std::llround(y0), ix1 = std::llround(x1), iy1 = std::llround(y1);
         if (ix0 == ix1 && std::llabs(iy1 - iy0) >= minimum) {
             const double to = double(target(ix0));
             out.add(float(e.x0), float(e.y0), true, float(to - x0));
             out.add(float(e.x1), float(e.y1), true, float(to - x1));
-        } else if (iy0 == iy1 && std::llabs(ix1 - ix0) >= minimum) {
+            return true;
+        }
+        if (iy0 == iy1 && std::llabs(ix1 - ix0) >= minimum) {
             const double to = double(target(iy0));
             out.add(float(e.x0), float(e.y0), false, float(to - y0));
             out.add(float(e.x1), float(e.y1), false, float(to - y1));
+            return true;
         }
+        return false;
+    };
+    for (uint16_t index : m_edges) {
+        const TessEdge& e = edges[index];
+        // An edge left in place keeps its polyline and the polyline's
+        // negated copy, even where an end is a moved side's end.
+        if (!snapSide(e))
+            out.keep(e.firstPoint, 2u * e.pointCount);
     }
     if (out.empty())
         return false;

@@ -284,13 +284,13 @@ std::vector<uint8_t> shapesMovie()
     return w.finish();
 }
 
-// A 640 x 480 movie of thin strokes: a row for each width of 1, 2, 3 and 4
-// pixels, each row four rectangle outlines with round joins whose sides lie
-// 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at 30 and one
-// at 45 degrees. Cell (column, row) is 100 x 100 pixels from
-// (100 column, 100 row). 'hinted': the strokes are pixel-hinted and half a
-// pixel wider (hinting cuts them back to 1-4 whole pixels).
-std::vector<uint8_t> thinStrokesMovie(bool hinted)
+// A 640 x 480 movie of four stroked shapes, a row for each width of 1, 2, 3
+// and 4 pixels, each drawn by 'draw' (its records and the row's top, in
+// twips). Cell (column, row) is 100 x 100 pixels from (100 column,
+// 100 row). 'hinted': the strokes are pixel-hinted and half a pixel wider
+// (hinting cuts them back to 1-4 whole pixels).
+template<typename Draw>
+std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
 {
     constexpr int32_t px = 20;
     qvx::QvxWriter w = stageWriter();
@@ -303,7 +303,24 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
         l.colour = {240, 240, 255, 255};
         s.lines = {l};
         qvx::ShapeRecords r;
-        const int32_t top = (100 * row + 20) * px;
+        draw(r, (100 * row + 20) * px);
+        if (hinted)
+            qvx::shapeTag(w, 83, uint16_t(row + 1), all, qvx::shapeBody(4, s, r));
+        else
+            qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
+    }
+    placeEach(w, 4);
+    w.showFrame().showFrame().end();
+    return w.finish();
+}
+
+// Thin strokes: in each row four rectangle outlines with round joins whose
+// sides lie 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at
+// 30 and one at 45 degrees.
+std::vector<uint8_t> thinStrokesMovie(bool hinted)
+{
+    return strokeRowsMovie(hinted, [](qvx::ShapeRecords& r, int32_t top) {
+        constexpr int32_t px = 20;
         for (int column = 0; column < 4; ++column) {
             const int32_t fraction = column * px / 4;
             r.change(startAt((100 * column + 20) * px + fraction, top + fraction, std::nullopt, 1u));
@@ -313,14 +330,32 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
         r.lineBy(60 * px, int32_t(std::lround(60 * px * std::tan(M_PI / 6))));
         r.change(startAt(520 * px, top, std::nullopt, 1u));
         r.lineBy(60 * px, 60 * px);
-        if (hinted)
-            qvx::shapeTag(w, 83, uint16_t(row + 1), all, qvx::shapeBody(4, s, r));
-        else
-            qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
-    }
-    placeEach(w, 4);
-    w.showFrame().showFrame().end();
-    return w.finish();
+    });
+}
+
+// Thin strokes whose long horizontal and vertical sides go on into curves
+// and slants: in each row rounded rectangles (corners of 14 pixels) at 0,
+// 1/4 and 1/2 of a pixel off the grid, a triangle on a vertical side, and
+// open paths of a vertical line, a curve and a horizontal line and the
+// other way round.
+std::vector<uint8_t> junctionStrokesMovie()
+{
+    return strokeRowsMovie(false, [](qvx::ShapeRecords& r, int32_t top) {
+        constexpr int32_t px = 20;
+        constexpr int32_t c = 14 * px;
+        for (int column = 0; column < 3; ++column) {
+            const int32_t fraction = column * px / 4;
+            r.change(startAt((100 * column + 20) * px + fraction + c, top + fraction, std::nullopt, 1u));
+            r.lineBy(60 * px - 2 * c, 0).curveBy(c, 0, 0, c).lineBy(0, 50 * px - 2 * c).curveBy(0, c, -c, 0);
+            r.lineBy(2 * c - 60 * px, 0).curveBy(-c, 0, 0, -c).lineBy(0, 2 * c - 50 * px).curveBy(0, -c, c, 0);
+        }
+        r.change(startAt(320 * px, top, std::nullopt, 1u));
+        r.lineBy(0, 50 * px).lineBy(60 * px, -25 * px).lineBy(-60 * px, -25 * px);
+        r.change(startAt(420 * px, top, std::nullopt, 1u));
+        r.lineBy(0, 50 * px).curveBy(0, 25 * px, 25 * px, 0).lineBy(30 * px, 0);
+        r.change(startAt(520 * px, top, std::nullopt, 1u));
+        r.lineBy(40 * px, 0).curveBy(25 * px, 0, 0, 25 * px).lineBy(0, 30 * px);
+    });
 }
 
 // A 640 x 480 movie of three filled shapes, one over the other: a green
@@ -472,7 +507,8 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-glyph-runs"), c.glyphRuns) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-filtered"), c.filtered) << summary;
-        for (int frame : c.compared) {
+        for (size_t k = 0; k < c.compared.size(); ++k) {
+            const int frame = c.compared[k];
             SCOPED_TRACE(frame);
             const Picture cpu = readPng(m_dir / c.name / "cpu" / frameName(frame));
             const Picture gpu = readPng(m_dir / c.name / "gpu" / frameName(frame));
@@ -572,20 +608,23 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
 // morphs of the movie itself, from their definitions, through a layer of
 // four samples a pixel (the most llvmpipe's screen modes offer) at twice
 // the frame's size, scaled down as it ends: sixteen samples, as the
-// rasteriser's sixteen sub-samples, but placed otherwise, so a pixel an
-// edge crosses can still differ by a good part of the contrast across the
-// edge and framediff's edge bound (64) is passed by some pixels of
-// high-contrast edges; a pixel next to a stroke that the rasteriser leaves
-// untouched may take a sample's worth of the stroke (an interior pixel over
-// 2); the GPU's gradient ramps differ from the rasteriser's by a few levels
-// across whole fills. The frames are held to: every pixel within 16
-// (interior; the demo within 2) and 128 (edges), and at most 1 % of the
-// edge pixels over 64. A
+// rasteriser's sixteen sub-samples, placed otherwise. Their places are not
+// what keeps a few edge pixels past framediff's edge bound (64): drawn on
+// the rasteriser's own grid (one sample a sub-sample at four times the
+// size, each sub-row taken at its top) the demo had more of them. They lie
+// where the rasteriser's geometry leaves the exact one: its offset curves
+// of a wide stroke around a tight curve (the flower's petal tips, frame 1)
+// and curve edges taken at the first step past each sub-row (the sun's
+// ring, a quarter of a pixel off near its top); at most of them the GPU is
+// nearer cairo's picture of the same scene than the rasteriser is. The
+// GPU's gradient ramps differ from the rasteriser's by a few levels across
+// whole fills. Each case is held to what it measures (llvmpipe): its
+// largest interior and edge differences, and its edge pixels over 64 (per
+// ten thousand edge pixels, or a count for each of the demo's frames). A
 // shape misplaced by a pixel, drawn in the wrong colour or not at all
-// breaks these. Measured (llvmpipe): interior max 3-10, edge max 51-105,
-// 0-0.42 % of edge pixels over 64 (the shapes movie the most; the demo
-// 0.07-0.18 %, 1.4-1.6 % before the GPU snapped thin strokes as the
-// rasteriser does and drew with sixteen samples).
+// breaks these, and so did the GPU moving a curve's end with the snapped
+// side beside it (the demo's rounded button: 60, 29 and 29 pixels over 64,
+// the largest 113, 103, 103; now 51, 20, 20, largest 113, 87, 87).
 TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 {
     const fs::path shapes = m_dir / "shapes.qvx";
@@ -599,22 +638,29 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         const char* frames;
         std::vector<int> compared;
         long long gpuShapes;   // at least
-        int interiorMax = 16;  // the largest interior difference allowed
+        int interiorMax;       // the largest interior difference allowed
+        int edgeMax;           // the largest edge difference allowed
+        int edgeOverPer10000;  // edge pixels over 64 allowed, per 10,000
+        // Or a count for each compared frame.
+        std::vector<int> edgeOverMost = {};
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
-        // stroke, a morph.
-        {"shapes", shapes.string(), "2", {1}, 5},
+        // stroke, a morph. Measured: interior 4, edges 100, 42 per 10,000.
+        {"shapes", shapes.string(), "2", {1}, 5, 4, 104, 45},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
-        {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5},
+        // Measured: interior 3, edges 51, none over.
+        {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5, 3, 56, 0},
         // Its shapes are translucent over a gradient, away from their
         // edges within framediff's interior bound. Layers drawn through
         // dirty rectangles once took rows of what a pooled layer held past
         // the rectangle (a row at y 528 off by 10 on frames 30 and 90).
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2},
+        // Measured: interior 2, edges 113, 87, 87 with 51, 20, 20 over 64.
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 116, 0, {54, 22, 22}},
         // Distance-field text (the atlas) and outline text of embedded
-        // fonts beside a device-font field.
-        {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9},
-        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0},
+        // fonts beside a device-font field. Measured: interior 0, edges 2.
+        {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},
+        // Measured: equal.
+        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -623,7 +669,8 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         ASSERT_FALSE(summary.empty()) << errors;
         EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
-        for (int frame : c.compared) {
+        for (size_t k = 0; k < c.compared.size(); ++k) {
+            const int frame = c.compared[k];
             SCOPED_TRACE(frame);
             const Picture cpu = readPng(m_dir / c.name / "cpu" / frameName(frame));
             const Picture gpu = readPng(m_dir / c.name / "gpu" / frameName(frame));
@@ -636,8 +683,11 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
                                      ", edge max " + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) +
                                      " of " + std::to_string(r.edgePixels);
             EXPECT_LE(r.maxInteriorDelta, c.interiorMax) << seen;
-            EXPECT_LE(r.maxEdgeDelta, 128) << seen;
-            EXPECT_LE(r.edgeOver * 100, r.edgePixels) << seen;
+            EXPECT_LE(r.maxEdgeDelta, c.edgeMax) << seen;
+            if (c.edgeOverMost.empty())
+                EXPECT_LE(r.edgeOver * 10000, c.edgeOverPer10000 * r.edgePixels) << seen;
+            else
+                EXPECT_LE(r.edgeOver, c.edgeOverMost[k]) << seen;
         }
     }
     // The morph's fill at its start and half-way, in both modes: a morph
@@ -673,16 +723,27 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // whole pixels and puts every point on the grid, and so must the GPU;
 // measured at most 2 pixels over 64 a cell (largest 94), 4-221 over
 // (largest 203) while the GPU drew them unhinted.
+// Moved sides going on into curves and slants: the rasteriser moves the
+// side alone and joins it to the edge beside it, so the GPU must leave that
+// edge where it is. Measured at most 21 pixels over 64 a cell (largest 108;
+// the most in the unmoved 4-pixel row: curved strokes themselves differ
+// that much), 203 in all; 313 in all, up to 32 a cell and largest 135,
+// while the GPU moved the edges beside with the side (19-32 at the 1, 2
+// and 3-pixel rounded rectangles and triangles, where they now have 0-17).
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
-    for (const bool hinted : {false, true}) {
-        SCOPED_TRACE(hinted ? "pixel-hinted" : "plain");
-        const std::string name = hinted ? "hinted" : "thin";
+    const struct {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int cellOverMost;    // pixels over 64 a cell
+        int totalOverMost;   // in all the cells (-1: no bound)
+    } movies[] = {{"thin", thinStrokesMovie(false), 10, -1},
+                  {"hinted", thinStrokesMovie(true), 10, -1},
+                  {"junctions", junctionStrokesMovie(), 21, 210}};
+    for (const auto& [name, bytes, cellOverMost, totalOverMost] : movies) {
+        SCOPED_TRACE(name);
         const fs::path movie = m_dir / (name + ".qvx");
-        {
-            const std::vector<uint8_t> bytes = thinStrokesMovie(hinted);
-            std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        }
+        std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         std::string errors;
         const std::string summary = runCpuAndGpu(movie.string(), "2", {1}, m_dir / name, "", errors);
         ASSERT_FALSE(summary.empty()) << errors;
@@ -691,6 +752,7 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         const Picture gpu = readPng(m_dir / name / "gpu" / frameName(1));
         ASSERT_FALSE(cpu.rgb.empty());
         ASSERT_FALSE(gpu.rgb.empty());
+        int total = 0;
         for (int row = 0; row < 4; ++row) {
             for (int column = 0; column < 6; ++column) {
                 int largest = 0, over = 0, inked = 0;
@@ -707,8 +769,12 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
                                                   << " pixels over 64, " << inked << " inked");
                 EXPECT_GT(inked, 100);
                 EXPECT_LE(largest, 128);
-                EXPECT_LE(over, 10);
+                EXPECT_LE(over, cellOverMost);
+                total += over;
             }
+        }
+        if (totalOverMost >= 0) {
+            EXPECT_LE(total, totalOverMost);
         }
     }
 }

@@ -52,6 +52,23 @@ std::unique_ptr<TessellatedShape> polyline(std::initializer_list<Pt> points, std
     return shape;
 }
 
+// A path 'draw' gives the sink, stroked a pixel wide (20 twips) and
+// flattened at the tests' tolerance; null when flattening fails.
+template<typename Draw>
+std::unique_ptr<TessellatedShape> flattenedStroke(Draw draw)
+{
+    TessPathSink sink;
+    sink.begin(0, 1);
+    sink.setLine(1);
+    draw(sink);
+    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    shape->setStroke(1, strokeOf(20, 0, 0));
+    bool flattened = false;
+    if (!shape->ensureFlattened(4, flattened))
+        return nullptr;
+    return shape;
+}
+
 int32_t capFlags(const TessellatedShape& shape, uint16_t flag)
 {
     return int32_t(std::count_if(shape.edges().begin(), shape.edges().end(),
@@ -263,6 +280,40 @@ TEST(StrokeGeometry, ThinAxisSidesSnapToTheRasterisersPixels)
     EXPECT_EQ(y, 1000);
 }
 
+// The rasteriser moves a snapped side, not the curve that goes on from its
+// end: the curve keeps its own end and a join covers the step. So the
+// moved copy moves the side's points and leaves every point of the curve,
+// the end it shares with the side included (a rounded rectangle's corners
+// were drawn moved half a pixel, up to 91 levels off the rasteriser).
+TEST(StrokeGeometry, ASnappedSideMovesWithoutTheCurveBesideIt)
+{
+    std::unique_ptr<TessellatedShape> shape = flattenedStroke([](TessPathSink& sink) {
+        sink.moveTo(206, 0);
+        sink.lineTo(206, 400);
+        sink.curveTo(206, 600, 406, 600);
+    });
+    ASSERT_NE(shape, nullptr);
+    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 0, 0};
+    AxisSnaps snaps;
+    ASSERT_TRUE(shape->lineGroups()[1]->findAxisSnaps(4, 4, m, FloatMatrix::inverseOrIdentity({0.2f, 0, 0, 0.2f, 0, 0}), snaps));
+    std::vector<float> moved;
+    snaps.movedCopy(shape->points().data(), shape->pointCount(), moved);
+    const std::vector<float>& before = shape->points();
+    int sides = 0, curves = 0;
+    for (const TessEdge& edge : shape->edges()) {
+        // The polyline and its negated copy.
+        for (size_t i = edge.firstPoint; i < edge.firstPoint + 2u * edge.pointCount; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(moved[2 * i + 1], before[2 * i + 1]);
+            // 206 twips is 41.2 sub-samples: the side goes to 42, 210 twips.
+            EXPECT_NEAR(moved[2 * i], edge.straight() ? 210 : before[2 * i], 1e-3f);
+        }
+        ++(edge.straight() ? sides : curves);
+    }
+    EXPECT_EQ(sides, 1);
+    EXPECT_GE(curves, 1);
+}
+
 // Pixel hinting moves every end onto the pixel centre (odd whole-pixel
 // widths) or boundary (even) of its rounded sub-sample, at every grid size;
 // without a grid nothing moves. 'k' twips to sub-samples at 20 twips a pixel.
@@ -310,15 +361,11 @@ TEST(StrokeGeometry, HintedStrokeEndsSnapToTheRasterisersGrid)
 // point half-way along moves (10, 7).
 TEST(StrokeGeometry, HintedCurvesMoveTheirInnerPointsWithTheirControl)
 {
-    TessPathSink sink;
-    sink.begin(0, 1);
-    sink.setLine(1);
-    sink.moveTo(0, 0);
-    sink.curveTo(400, 206, 800, 800);
-    std::unique_ptr<TessellatedShape> shape = sink.endShape();
-    shape->setStroke(1, strokeOf(20, 0, 0));
-    bool flattened = false;
-    ASSERT_TRUE(shape->ensureFlattened(4, flattened));
+    std::unique_ptr<TessellatedShape> shape = flattenedStroke([](TessPathSink& sink) {
+        sink.moveTo(0, 0);
+        sink.curveTo(400, 206, 800, 800);
+    });
+    ASSERT_NE(shape, nullptr);
     ASSERT_EQ(shape->edges().size(), 1u);
     const TessEdge& edge = shape->edges()[0];
     ASSERT_GE(edge.pointCount, 5);
