@@ -1,11 +1,16 @@
 # Sourced by the window tests. start_xvfb SCREEN (e.g. 800x600x24): a
 # virtual X server on a free display, for this test only; sets work (a
-# scratch folder), xvfb, run (empty: the test's own process goes there)
-# and display, and stops the server and the process and removes the folder
-# on exit (stop_child: SIGTERM, a bounded wait, SIGKILL).
+# scratch folder, also the run folder of a test program run there), xvfb,
+# run (empty: the test's own process goes there) and display, and stops the
+# server and the process and removes the folder on exit (stop_child:
+# SIGTERM, a bounded wait, SIGKILL).
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/children.sh"
 start_xvfb() {
   work="$(mktemp -d)"
+  # A test program run here keeps its tests' folders in the scratch folder:
+  # in the shared run folder they would be the same folders as those of
+  # the program's own ctest entries, which may run at the same moment.
+  export QX_TEST_RUN="$work/tests"
   # The server picks a free display and writes its number once it listens.
   # -noreset: without it the server starts afresh whenever its last client
   # leaves, and drops what a set-up tool run before the shell changed (a
