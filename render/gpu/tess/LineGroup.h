@@ -114,9 +114,9 @@ public:
     bool findHintedSnaps(int32_t width, int32_t samples, const std::array<float, 6>& matrix,
         const FloatMatrix& inverse, AxisSnaps& out) const;
     // The inner polyline points of the group's curves in 'points' (the
-    // shape's points already moved by 'snaps'), moved as the curve whose
-    // ends and control are hinted: at each point's share of the polyline's
-    // length.
+    // shape's points already moved by 'snaps'; both sides of a mesh
+    // stroke), moved onto the curve whose ends and control are hinted, at
+    // the curve parameter the flattening gave each point.
     void moveHintedCurves(int32_t width, int32_t samples, const std::array<float, 6>& matrix,
         const FloatMatrix& inverse, std::vector<float>& points) const;
     // What GL lines leave out of a hairline 'halfWidth' device units to

@@ -2,6 +2,7 @@
 // square caps and miters built for each draw.
 
 #include "render/gpu/tess/TessPathSink.h"
+#include "render/raster/stroke/PixelGrid.h"
 #include "tests/render/gpu/tess/RecordingDrawTarget.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,69 @@ TEST(StrokeGeometry, HintedCurvesMoveTheirInnerPointsWithTheirControl)
     }
     ASSERT_LT(nearest, 1.0f);
     EXPECT_NEAR(moved[2 * middle + 1] - before[2 * middle + 1], 7, 0.2f);
+}
+
+// Every inner point of a hinted curve, on both sides of a mesh stroke,
+// lies on the curve the rasteriser strokes: the one through its ends and
+// control each put on the grid. A curve whose control sits near one end
+// has its points far from an even share of its length, so a move by
+// length share misses that curve.
+TEST(StrokeGeometry, HintedCurvePointsLieOnTheCurveThroughTheSnappedControl)
+{
+    struct Case {
+        const char* what;
+        Pt from, control, to;
+        int32_t width;   // sub-samples at four a pixel
+    } cases[] = {
+        {"even, 1 px", {3, 7}, {403, 213}, {797, 809}, 4},
+        {"control near the end, 1 px", {3, 7}, {779, 31}, {797, 809}, 4},
+        {"control near the start, 2 px", {11, 3}, {29, 711}, {806, 797}, 8},
+        {"control near the end, 3 px", {-13, 2}, {1590, 70}, {1601, 1603}, 12},
+    };
+    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 0, 0};
+    const FloatMatrix inverse = FloatMatrix::inverseOrIdentity({0.2f, 0, 0, 0.2f, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TessPathSink sink;
+        sink.begin(0, 1);
+        sink.setLine(1);
+        sink.moveTo(c.from.x, c.from.y);
+        sink.curveTo(c.control.x, c.control.y, c.to.x, c.to.y);
+        std::unique_ptr<TessellatedShape> shape = sink.endShape();
+        shape->setStroke(1, strokeOf(float(c.width) * 5, 0, 0));
+        bool flattened = false;
+        ASSERT_TRUE(shape->ensureFlattened(1, flattened));
+        ASSERT_EQ(shape->edges().size(), 1u);
+        const TessEdge& edge = shape->edges()[0];
+        ASSERT_GE(edge.pointCount, 9);
+        const LineGroup& group = *shape->lineGroups()[1];
+        AxisSnaps snaps;
+        ASSERT_TRUE(group.findHintedSnaps(c.width, 4, m, inverse, snaps));
+        std::vector<float> moved;
+        snaps.movedCopy(shape->points().data(), shape->pointCount(), moved);
+        group.moveHintedCurves(c.width, 4, m, inverse, moved);
+        // The rasteriser's curve in device sub-samples, densely sampled.
+        auto grid = [&](int32_t v) { return float(pixelgrid::hintedCoordinate(int32_t(std::lround(double(0.2f) * v)), c.width, 4)); };
+        const float p0x = grid(edge.x0), p0y = grid(edge.y0), cx = grid(edge.cx), cy = grid(edge.cy);
+        const float p1x = grid(edge.x1), p1y = grid(edge.y1);
+        std::vector<float> curve;
+        for (int32_t i = 0; i <= 20000; ++i) {
+            const float t = float(i) / 20000, s = 1 - t;
+            curve.push_back(s * s * p0x + 2 * s * t * cx + t * t * p1x);
+            curve.push_back(s * s * p0y + 2 * s * t * cy + t * t * p1y);
+        }
+        float worst = 0;
+        for (size_t side = 0; side < 2; ++side)
+            for (size_t k = 0; k < edge.pointCount; ++k) {
+                const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
+                const float x = 0.2f * moved[i], y = 0.2f * moved[i + 1];
+                float nearest = INFINITY;
+                for (size_t j = 0; j < curve.size(); j += 2)
+                    nearest = std::min(nearest, std::hypot(curve[j] - x, curve[j + 1] - y));
+                worst = std::max(worst, nearest);
+            }
+        EXPECT_LT(worst, 0.02f) << "sub-samples off the snapped curve";
+    }
 }
 
 TEST(StrokeGeometry, ASingularMatrixDrawsNoStrokes)
