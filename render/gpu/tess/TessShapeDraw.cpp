@@ -176,17 +176,25 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
         // Hinted strokes on the pixel grid, else long horizontal and
         // vertical sides of 1-3 pixel strokes on the pixels the rasteriser
         // puts them on (its strokes are at least a pixel wide), from a
-        // moved copy of the points.
+        // moved copy of the points. Inside a nine-slice grid the grid's
+        // mapping follows the matrix, and the points snap where it puts them.
+        std::array<float, 6> placed = m;
+        FloatMatrix placedInverse = inverse;
+        if (mapped) {
+            const FloatMatrix grid {mapping[0], mapping[1], mapping[4], mapping[5], mapping[12], mapping[13]};
+            const FloatMatrix both = FloatMatrix::concat({m[0], m[1], m[2], m[3], m[4], m[5]}, grid);
+            placed = {both.a, both.b, both.c, both.d, both.tx, both.ty};
+            placedInverse = FloatMatrix::inverseOrIdentity({both.a, both.b, both.c, both.d, 0, 0});
+        }
         AxisSnaps snaps;
         const float* points = m_points.data();
         std::vector<float> snapped;
         const int32_t wholeWidth = std::max(int32_t(std::lround(width)), samples);
-        if (!mapped
-            && (style->pixelHinting ? group->findHintedSnaps(wholeWidth, samples, m, inverse, snaps)
-                                    : group->findAxisSnaps(wholeWidth, samples, m, inverse, snaps))) {
+        if (style->pixelHinting ? group->findHintedSnaps(wholeWidth, samples, placed, placedInverse, snaps)
+                                : group->findAxisSnaps(wholeWidth, samples, placed, placedInverse, snaps)) {
             snaps.movedCopy(m_points.data(), pointCount(), snapped);
             if (style->pixelHinting)
-                group->moveHintedCurves(wholeWidth, samples, m, inverse, snapped);
+                group->moveHintedCurves(wholeWidth, samples, placed, placedInverse, snapped);
             points = snapped.data();
         }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;

@@ -416,6 +416,48 @@ TEST(StrokeGeometry, HintedCurvePointsLieOnTheCurveThroughTheSnappedControl)
     }
 }
 
+// A hinted stroke inside a nine-slice grid lies on the pixel grid where
+// the grid's mapping puts it, as the rasteriser strokes the mapped points:
+// every point its lines or mesh name lands on a pixel centre (odd widths)
+// or boundary (even) after the matrix and the mapping.
+TEST(StrokeGeometry, HintedStrokesInsideANineSliceGridSnapWhereTheGridPutsThem)
+{
+    struct Case {
+        const char* what;
+        float width;       // twips; 20 a pixel
+        float residue;     // of a device coordinate, in sub-samples of four a pixel
+        bool nineSlice;
+    } cases[] = {
+        {"1 px", 20, 2, true},
+        {"2 px", 40, 0, true},
+        {"3 px", 60, 2, true},
+        {"3 px without the grid", 60, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stroke = strokeOf(c.width, 0, 0);
+        stroke->pixelHinting = true;
+        auto shape = polyline({{33, 47}, {1017, 47}, {1017, 611}, {33, 611}, {33, 47}}, std::move(stroke));
+        RecordingDrawTarget target;
+        target.m = {0.2f, 0, 0, 0.2f, 0.3f, 0.7f};
+        if (c.nineSlice)
+            target.nineSlice = FloatMatrix {1.5f, 0, 0, 1.25f, 5.3f, -2.9f};
+        ASSERT_TRUE(shape->draw(target));
+        ASSERT_FALSE(target.drawnPoints.empty());
+        const FloatMatrix grid = target.nineSlice.value_or(FloatMatrix {});
+        float worst = 0;
+        for (size_t i = 0; i < target.drawnPoints.size(); i += 2) {
+            float u, v;
+            grid.apply(0.2f * target.drawnPoints[i] + 0.3f, 0.2f * target.drawnPoints[i + 1] + 0.7f, u, v);
+            for (const float w : {u, v}) {
+                const float off = std::fabs(std::remainder(w - c.residue, 4.0f));
+                worst = std::max(worst, off);
+            }
+        }
+        EXPECT_LT(worst, 0.01f) << "sub-samples off the grid";
+    }
+}
+
 TEST(StrokeGeometry, ASingularMatrixDrawsNoStrokes)
 {
     auto shape = polyline({{0, 0}, {1000, 0}, {1000, 1000}}, strokeOf(100, 2, 2));
