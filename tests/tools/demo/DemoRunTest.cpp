@@ -288,8 +288,10 @@ std::vector<uint8_t> shapesMovie()
 // pixels, each row four rectangle outlines with round joins whose sides lie
 // 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at 30 and one
 // at 45 degrees. Cell (column, row) is 100 x 100 pixels from
-// (100 column, 100 row). 'hinted': the strokes are pixel-hinted and half a
-// pixel wider (hinting cuts them back to 1-4 whole pixels).
+// (100 column, 100 row). Below them, from y 400, a curve of each width in
+// the column of its width (1 px in column 0). 'hinted': the strokes are
+// pixel-hinted and half a pixel wider (hinting cuts them back to 1-4 whole
+// pixels).
 std::vector<uint8_t> thinStrokesMovie(bool hinted)
 {
     constexpr int32_t px = 20;
@@ -313,6 +315,10 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
         r.lineBy(60 * px, int32_t(std::lround(60 * px * std::tan(M_PI / 6))));
         r.change(startAt(520 * px, top, std::nullopt, 1u));
         r.lineBy(60 * px, 60 * px);
+        // A curve below the rows, in the column of its width, its control
+        // near its end: a quarter of a pixel off the grid at each point.
+        r.change(startAt((100 * row + 15) * px + 5, 465 * px + 5, std::nullopt, 1u));
+        r.curveBy(60 * px + 5, -5 * px, 10 * px, -50 * px - 10);
         if (hinted)
             qvx::shapeTag(w, 83, uint16_t(row + 1), all, qvx::shapeBody(4, s, r));
         else
@@ -672,7 +678,11 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // Pixel-hinted strokes 1.5-4.5 pixels wide: the rasteriser cuts them to
 // whole pixels and puts every point on the grid, and so must the GPU;
 // measured at most 2 pixels over 64 a cell (largest 94), 4-221 over
-// (largest 203) while the GPU drew them unhinted.
+// (largest 203) while the GPU drew them unhinted. The hinted curves below
+// the rows (their control near their end): at most 4 over (largest 108,
+// the 1 px hairline); 22 and 26 over (largest 121 and 135) at 3 and 4 px
+// while the GPU moved their points by their share of the polyline's length
+// and left the mesh's second side where it was.
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
     for (const bool hinted : {false, true}) {
@@ -691,10 +701,11 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         const Picture gpu = readPng(m_dir / name / "gpu" / frameName(1));
         ASSERT_FALSE(cpu.rgb.empty());
         ASSERT_FALSE(gpu.rgb.empty());
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 6; ++column) {
+        // Row 4: the curves, 80 pixels high.
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < (row < 4 ? 6 : 4); ++column) {
                 int largest = 0, over = 0, inked = 0;
-                for (int y = 100 * row; y < 100 * row + 100; ++y)
+                for (int y = 100 * row; y < std::min(100 * row + 100, 480); ++y)
                     for (int x = 100 * column; x < 100 * column + 100; ++x) {
                         int d = 0;
                         for (int k = 0; k < 3; ++k)
@@ -703,7 +714,7 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
                         over += d > 64;
                         inked += cpu.brightness(x, y) > 3 * 64;
                     }
-                SCOPED_TRACE(::testing::Message() << row + 1 << " px, column " << column << ": max " << largest << ", " << over
+                SCOPED_TRACE(::testing::Message() << (row < 4 ? row + 1 : column + 1) << " px, row " << row << ", column " << column << ": max " << largest << ", " << over
                                                   << " pixels over 64, " << inked << " inked");
                 EXPECT_GT(inked, 100);
                 EXPECT_LE(largest, 128);
