@@ -187,6 +187,7 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             placedInverse = FloatMatrix::inverseOrIdentity({both.a, both.b, both.c, both.d, 0, 0});
         }
         AxisSnaps snaps;
+        StrokeAdditions cornerCaps;
         const float* points = m_points.data();
         std::vector<float> snapped;
         const int32_t wholeWidth = std::max(int32_t(std::lround(width)), samples);
@@ -195,6 +196,8 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             snaps.movedCopy(m_points.data(), pointCount(), snapped);
             if (style->pixelHinting)
                 group->moveHintedCurves(wholeWidth, samples, placed, placedInverse, snapped);
+            else if (!hairline)
+                group->splitAxisCorners(*style, wholeWidth, samples, placed, placedInverse, snapped, cornerCaps);
             points = snapped.data();
         }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
@@ -216,9 +219,10 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                         int32_t(group->triangles().size()));
                 const float halfWidth = std::max(0.5f, width * 0.5f);
                 group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions, snaps);
-                if (!additions.triangles.empty())
-                    target.drawIndexedTriangles(additions.points.data(), additions.vectors.data(),
-                        additions.triangles.data(), int32_t(additions.triangles.size()));
+                for (const StrokeAdditions* more : {&additions, &cornerCaps})
+                    if (!more->triangles.empty())
+                        target.drawIndexedTriangles(more->points.data(), more->vectors.data(), more->triangles.data(),
+                            int32_t(more->triangles.size()));
             }
         }
         if (ordered)

@@ -668,13 +668,16 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // Thin strokes in gpu mode against the rasteriser, cell by cell: widths of
 // 1 to 4 pixels on rectangle outlines a fraction of a pixel off the grid and
 // on slanted lines. The rasteriser moves long horizontal and vertical 1-3
-// pixel strokes onto pixel centres (2 pixels: boundaries); the GPU must do
-// the same, and draw the corners of its 2-pixel outlines, or whole rows of
-// pixels differ by half the stroke's contrast. Measured (llvmpipe): at most
-// 8 pixels over 64 in a cell, largest 108 (the round joins of 3-pixel
-// corners); without the snaps 428-434 pixels over in the cells the
-// rasteriser moves, without the hairline ends 202 at 2-pixel corners, and
-// with four samples instead of sixteen 59 along the 4-pixel slant.
+// pixel strokes onto pixel centres (2 pixels: boundaries), each side across
+// itself only; the GPU must do the same, join the sides' ends as the
+// rasteriser does, and draw the corners of its 2-pixel outlines, or whole
+// rows of pixels differ by half the stroke's contrast. Measured (llvmpipe):
+// at most 6 pixels over 64 in a cell, largest 95, the 3-pixel outlines none
+// over (largest 54); 8 over (largest 108) at their round-join corners while
+// the GPU moved each corner both ways and drew one join there; without the
+// snaps 428-434 pixels over in the cells the rasteriser moves, without the
+// hairline ends 202 at 2-pixel corners, and with four samples instead of
+// sixteen 59 along the 4-pixel slant.
 // Pixel-hinted strokes 1.5-4.5 pixels wide: the rasteriser cuts them to
 // whole pixels and puts every point on the grid, and so must the GPU;
 // measured at most 2 pixels over 64 a cell (largest 94), 4-221 over
@@ -718,7 +721,9 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
                                                   << " pixels over 64, " << inked << " inked");
                 EXPECT_GT(inked, 100);
                 EXPECT_LE(largest, 128);
-                EXPECT_LE(over, 10);
+                // The 3 px outlines' round-join corners, drawn as the
+                // rasteriser's stroker joins sides that snap apart.
+                EXPECT_LE(over, !hinted && row == 2 && column < 4 ? 1 : 10);
             }
         }
     }

@@ -458,6 +458,58 @@ TEST(StrokeGeometry, HintedStrokesInsideANineSliceGridSnapWhereTheGridPutsThem)
     }
 }
 
+// Thin axis-aligned sides snap as the rasteriser's stroker snaps them: each
+// side moves across itself only (a 3 px stroke at four samples onto pixel
+// centres), so at a corner the incoming side ends half a pixel from where
+// the outgoing one starts. Round joins sit on the incoming side's end, the
+// two ends are bridged, and a closed outline whose last and first ends no
+// longer meet gets round caps at both. Every point a draw names is one of
+// those side ends; none is a corner moved both ways.
+TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteriserJoinsThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<Pt> path;        // twips
+        std::vector<Pt> ends;        // the snapped side ends, quarter pixels
+        std::vector<Pt> notDrawn;    // corners moved both ways, quarter pixels
+    } cases[] = {
+        {"closed outline", {{400, 4400}, {1600, 4400}, {1600, 5400}, {400, 5400}, {400, 4400}},
+            {{80, 882}, {320, 882}, {322, 880}, {322, 1080}, {320, 1082}, {80, 1082}, {82, 1080}, {82, 880}},
+            {{322, 882}, {322, 1082}, {82, 1082}, {82, 882}}},
+        {"open polyline", {{400, 4400}, {1600, 4400}, {1600, 5400}}, {{80, 882}, {320, 882}, {322, 880}, {322, 1080}},
+            {{322, 882}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TessPathSink sink;
+        sink.begin(0, 1);
+        sink.setLine(1);
+        sink.moveTo(c.path[0].x, c.path[0].y);
+        for (size_t i = 1; i < c.path.size(); ++i)
+            sink.lineTo(c.path[i].x, c.path[i].y);
+        std::unique_ptr<TessellatedShape> shape = sink.endShape();
+        shape->setStroke(1, strokeOf(60, 0, 0));
+        RecordingDrawTarget target;
+        target.m = {0.2f, 0, 0, 0.2f, 0, 0};
+        ASSERT_TRUE(shape->draw(target));
+        ASSERT_FALSE(target.drawnPoints.empty());
+        std::vector<bool> seen(c.ends.size(), false);
+        for (size_t i = 0; i < target.drawnPoints.size(); i += 2) {
+            const float x = 0.2f * target.drawnPoints[i], y = 0.2f * target.drawnPoints[i + 1];
+            bool known = false;
+            for (size_t k = 0; k < c.ends.size(); ++k)
+                if (std::fabs(x - float(c.ends[k].x)) < 1e-3f && std::fabs(y - float(c.ends[k].y)) < 1e-3f)
+                    known = seen[k] = true;
+            for (const Pt& p : c.notDrawn)
+                EXPECT_FALSE(std::fabs(x - float(p.x)) < 1e-3f && std::fabs(y - float(p.y)) < 1e-3f)
+                    << "a corner moved both ways at (" << p.x << ", " << p.y << ")";
+            EXPECT_TRUE(known) << "(" << x << ", " << y << ") is no side's end";
+        }
+        for (size_t k = 0; k < c.ends.size(); ++k)
+            EXPECT_TRUE(seen[k]) << "(" << c.ends[k].x << ", " << c.ends[k].y << ") never drawn";
+    }
+}
+
 TEST(StrokeGeometry, ASingularMatrixDrawsNoStrokes)
 {
     auto shape = polyline({{0, 0}, {1000, 0}, {1000, 1000}}, strokeOf(100, 2, 2));
