@@ -84,6 +84,7 @@ void LineGroup::shrinkToFit()
     m_hairlines.shrink_to_fit();
     m_triangles.shrink_to_fit();
     m_joins.shrink_to_fit();
+    m_closingJoins.shrink_to_fit();
 }
 
 LineGroup::Join LineGroup::joinAt(size_t i) const
