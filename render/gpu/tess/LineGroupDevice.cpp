@@ -16,7 +16,10 @@ namespace render {
 
 namespace {
 
+constexpr int32_t kRoundCap = 0;
 constexpr int32_t kNoCap = 1;
+// Pieces of a hairline's round cap.
+constexpr int32_t kHairlineCapPieces = 8;
 constexpr int32_t kBevelJoint = 1;
 constexpr int32_t kMiterJoint = 2;
 
@@ -175,6 +178,19 @@ void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const F
         triangle(a, b, c);
         triangle(b, d, c);
     };
+    // The half circle around p toward the device direction 'along'.
+    auto halfCircle = [&](Vec p, Vec along) {
+        const int32_t centre = vertex(p);
+        int32_t last = -1;
+        for (int32_t k = 0; k <= kHairlineCapPieces; ++k) {
+            const float a = float(M_PI) * float(k) / float(kHairlineCapPieces);
+            const float c = std::cos(a) * halfWidth, s = std::sin(a) * halfWidth;
+            const int32_t next = vertex(plus(p, {-along.y * c + along.x * s, along.x * c + along.y * s}));
+            if (last >= 0)
+                triangle(centre, last, next);
+            last = next;
+        }
+    };
     const std::vector<TessEdge>& edges = m_shape.edges();
     for (uint16_t index : m_edges) {
         const TessEdge& edge = edges[index];
@@ -189,7 +205,11 @@ void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const F
             snaps.moved(p.x, p.y);
             bool ok;
             const Vec outward = unit(toDevice({-v.y, v.x}), ok);
-            if (ok)
+            if (!ok)
+                continue;
+            if ((start ? style.startCaps : style.endCaps) == kRoundCap)
+                halfCircle(p, outward);
+            else
                 square(p, outward);
         }
     }

@@ -682,8 +682,9 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // whole pixels and puts every point on the grid, and so must the GPU;
 // measured at most 2 pixels over 64 a cell (largest 94), 4-221 over
 // (largest 203) while the GPU drew them unhinted. The hinted curves below
-// the rows (their control near their end): at most 4 over (largest 108,
-// the 1 px hairline); 22 and 26 over (largest 121 and 135) at 3 and 4 px
+// the rows (their control near their end): at most 4 over (largest 81,
+// the 1 px hairline; 108 while hairlines ended in squares for round caps);
+// 22 and 26 over (largest 121 and 135) at 3 and 4 px
 // while the GPU moved their points by their share of the polyline's length
 // and left the mesh's second side where it was.
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)

@@ -205,6 +205,42 @@ TEST(StrokeGeometry, SquareCapsReachHalfTheDeviceWidthPastTheEnds)
     EXPECT_EQ(xs, (std::vector<float> {100, 100, 90, 90, 1100, 1100, 1110, 1110}));
 }
 
+// What GL lines leave out at a hairline's open ends: half a circle for
+// round caps (the rasteriser's round caps are arcs), a half-width square
+// for square caps. Every vertex lies within the cap's reach of its end,
+// half a width past it along the line.
+TEST(StrokeGeometry, HairlineEndsAreHalfCirclesForRoundCapsAndSquaresForSquareCaps)
+{
+    struct Case {
+        const char* what;
+        int32_t caps;
+        float reach;   // path units from the end point, at most
+    } cases[] = {
+        {"round", 0, 10},
+        {"square", 2, 10 * std::sqrt(2.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shape = polyline({{100, 0}, {1100, 0}}, strokeOf(20, 0, c.caps));
+        StrokeAdditions out;
+        // Device space is twice path space: a device half width of 20 is 10
+        // path units.
+        const FloatMatrix m {2, 0, 0, 2, 0, 0};
+        shape->lineGroups()[1]->addHairlineEnds(*shape->lineStyle(1), 20, m, FloatMatrix::inverseOrIdentity(m), out);
+        ASSERT_FALSE(out.triangles.empty());
+        float farthest = 0, left = INFINITY, right = -INFINITY;
+        for (size_t i = 0; i < out.points.size(); i += 2) {
+            const float x = out.points[i], y = out.points[i + 1];
+            farthest = std::max(farthest, std::min(std::hypot(x - 100, y), std::hypot(x - 1100, y)));
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        EXPECT_NEAR(farthest, c.reach, 1e-3f);
+        EXPECT_NEAR(left, 90, 1e-3f);
+        EXPECT_NEAR(right, 1110, 1e-3f);
+    }
+}
+
 // Long horizontal and vertical sides of whole 1-3 pixel strokes move onto
 // pixel centres (2 pixels: boundaries), as the rasteriser moves them. Paths
 // in twips under 0.05 a sample: at four sub-samples a pixel, a sub-sample is
