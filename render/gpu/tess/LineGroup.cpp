@@ -34,8 +34,10 @@ int32_t arcLevels(float radius, float tolerance)
 
 void LineGroup::addEdge(uint16_t edgeIndex) { tessPush(m_edges, edgeIndex); }
 
-void LineGroup::addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing)
+void LineGroup::addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing, bool closing)
 {
+    if (closing)
+        tessPush(m_closingJoins, uint32_t(joinCount()));
     if (m_joins.capacity() == 0)
         tessReserve(m_joins, kFirstJoinReserve);
     for (const TessPoint& p : {incoming, corner, outgoing}) {
@@ -82,6 +84,7 @@ void LineGroup::shrinkToFit()
     m_hairlines.shrink_to_fit();
     m_triangles.shrink_to_fit();
     m_joins.shrink_to_fit();
+    m_closingJoins.shrink_to_fit();
 }
 
 LineGroup::Join LineGroup::joinAt(size_t i) const
@@ -166,39 +169,48 @@ void LineGroup::roundCap(Vec point, Vec v, float halfWidth, float tolerance)
 
 void LineGroup::addJoins(const GpuStroke& style, float halfWidth, float tolerance)
 {
+    m_joinVertices.clear();
     for (size_t i = 0; i < joinCount(); ++i) {
-        const Join j = joinAt(i);
-        Vec s, t;
-        float cross;
-        orientJoin(j, s, t, cross);
-        if (std::fabs(cross) < kParallel && s.x * t.x + s.y * t.y < 0) {
-            // The path turns back on itself.
-            if (style.joints == kRoundJoint)
-                roundCap(j.corner, {j.corner.y - j.out.y, j.out.x - j.corner.x}, halfWidth, tolerance);
-            continue;
-        }
-        const int32_t centre = addVertex(j.corner, {0, 0});
-        const int32_t first = addVertex(j.corner, s);
-        const int32_t second = addVertex(j.corner, t);
-        addTriangle(centre, first, second);
-        if (style.joints != kRoundJoint || tolerance > halfWidth * halfWidth)
-            continue;
-        const float ls = length(s.x, s.y), lt = length(t.x, t.y);
-        if (ls > 0)
-            s = {s.x / ls, s.y / ls};
-        if (lt > 0)
-            t = {t.x / lt, t.y / lt};
-        const float g = s.x * t.x + s.y * t.y;
-        if (g < -0.01f) {
-            const Vec middle {(s.y - t.y) * 0.5f, (t.x - s.x) * 0.5f};
-            const int32_t m = addVertex(j.corner, middle);
-            addTriangle(first, second, m);
-            const int32_t levels = arcLevels(halfWidth, tolerance);
-            refineArc(j.corner, first, s, m, middle, levels);
-            refineArc(j.corner, second, t, m, middle, levels);
-        } else {
-            refineArc(j.corner, first, s, second, t, arcLevels(halfWidth * (1 - g), tolerance));
-        }
+        const uint32_t before = uint32_t(m_shape.pointCount());
+        addJoinMesh(i, style, halfWidth, tolerance);
+        tessPush(m_joinVertices, before);
+        tessPush(m_joinVertices, uint32_t(m_shape.pointCount()));
+    }
+}
+
+void LineGroup::addJoinMesh(size_t i, const GpuStroke& style, float halfWidth, float tolerance)
+{
+    const Join j = joinAt(i);
+    Vec s, t;
+    float cross;
+    orientJoin(j, s, t, cross);
+    if (std::fabs(cross) < kParallel && s.x * t.x + s.y * t.y < 0) {
+        // The path turns back on itself.
+        if (style.joints == kRoundJoint)
+            roundCap(j.corner, {j.corner.y - j.out.y, j.out.x - j.corner.x}, halfWidth, tolerance);
+        return;
+    }
+    const int32_t centre = addVertex(j.corner, {0, 0});
+    const int32_t first = addVertex(j.corner, s);
+    const int32_t second = addVertex(j.corner, t);
+    addTriangle(centre, first, second);
+    if (style.joints != kRoundJoint || tolerance > halfWidth * halfWidth)
+        return;
+    const float ls = length(s.x, s.y), lt = length(t.x, t.y);
+    if (ls > 0)
+        s = {s.x / ls, s.y / ls};
+    if (lt > 0)
+        t = {t.x / lt, t.y / lt};
+    const float g = s.x * t.x + s.y * t.y;
+    if (g < -0.01f) {
+        const Vec middle {(s.y - t.y) * 0.5f, (t.x - s.x) * 0.5f};
+        const int32_t m = addVertex(j.corner, middle);
+        addTriangle(first, second, m);
+        const int32_t levels = arcLevels(halfWidth, tolerance);
+        refineArc(j.corner, first, s, m, middle, levels);
+        refineArc(j.corner, second, t, m, middle, levels);
+    } else {
+        refineArc(j.corner, first, s, second, t, arcLevels(halfWidth * (1 - g), tolerance));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace render {
@@ -74,6 +75,16 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_kept;   // first, end
 };
 
+// The rasteriser's axis snap of one straight side from a to b (path units)
+// under 'matrix' (path to device sub-samples): the device move across the
+// side (along x for an upright side) at each end, when a whole 1-3 pixel
+// stroke of 'width' sub-samples at 2 or 4 samples moves it.
+struct AxisMove {
+    bool alongX = false;
+    double start = 0, end = 0;
+};
+std::optional<AxisMove> axisMoveOf(TessPoint a, TessPoint b, int32_t width, int32_t samples, const std::array<float, 6>& matrix);
+
 class LineGroup {
 public:
     // Joins are six path coordinates each: incoming point, corner, outgoing point.
@@ -90,7 +101,8 @@ public:
 
     int32_t styleIndex() const { return m_styleIndex; }
     void addEdge(uint16_t edgeIndex);
-    void addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing);
+    // 'closing': the join where a closed subpath's last segment meets its first.
+    void addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing, bool closing = false);
     // The last edge that starts a subpath (from the end of the list) loses
     // its start cap: its subpath closed.
     void clearLastStartCap();
@@ -121,9 +133,9 @@ public:
     bool findHintedSnaps(int32_t width, int32_t samples, const std::array<float, 6>& matrix,
         const FloatMatrix& inverse, AxisSnaps& out) const;
     // The inner polyline points of the group's curves in 'points' (the
-    // shape's points already moved by 'snaps'), moved as the curve whose
-    // ends and control are hinted: at each point's share of the polyline's
-    // length.
+    // shape's points already moved by 'snaps'; both sides of a mesh
+    // stroke), moved onto the curve whose ends and control are hinted, at
+    // the curve parameter the flattening gave each point.
     void moveHintedCurves(int32_t width, int32_t samples, const std::array<float, 6>& matrix,
         const FloatMatrix& inverse, std::vector<float>& points) const;
     // What GL lines leave out of a hairline 'halfWidth' device units to
@@ -132,6 +144,16 @@ public:
     // bevel's triangle. Position-only triangles, drawn with the hairlines.
     void addHairlineEnds(const GpuStroke& style, float halfWidth, const FloatMatrix& matrix,
         const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps()) const;
+    // The axis snaps of a mesh stroke as the rasteriser's stroker makes
+    // them, in 'points' (the shape's points moved by findAxisSnaps' snaps):
+    // each straight side moves across itself only and other edges stay, so
+    // the two sides at a corner can end apart. With round joints a join then
+    // goes with its incoming side's end, and 'extra' gets (with extrusion
+    // vectors) what joins the two ends: the hull of both ends' widths, or,
+    // where a closed subpath's last and first ends no longer meet, round
+    // caps at both when its caps are round. Same arguments as findAxisSnaps.
+    void splitAxisCorners(const GpuStroke& style, int32_t width, int32_t samples, const std::array<float, 6>& matrix,
+        const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra) const;
 
     // min x, min y, max x, max y over the group's edges' ends and control
     // points; false when the group has no edges.
@@ -148,6 +170,7 @@ public:
     {
         m_hairlines.clear();
         m_triangles.clear();
+        m_joinVertices.clear();
     }
 
 private:
@@ -169,6 +192,7 @@ private:
     void refineArc(Vec point, int32_t first, Vec firstVector, int32_t second, Vec secondVector, int32_t levels);
     void roundCap(Vec point, Vec vector, float halfWidth, float tolerance);
     void addJoins(const GpuStroke& style, float halfWidth, float tolerance);
+    void addJoinMesh(size_t join, const GpuStroke& style, float halfWidth, float tolerance);
 
     TessellatedShape& m_shape;
     int32_t m_styleIndex;
@@ -176,6 +200,11 @@ private:
     std::vector<uint16_t> m_hairlines;
     std::vector<uint16_t> m_triangles;
     std::vector<int32_t> m_joins;
+    // Indices of the joins that close a subpath.
+    std::vector<uint32_t> m_closingJoins;
+    // For each join of the cached mesh, the first and past-the-last shape
+    // vertex it added.
+    std::vector<uint32_t> m_joinVertices;
 };
 
 // The refinement levels of an arc of radius 'radius' (in path units): the

@@ -16,7 +16,10 @@ namespace render {
 
 namespace {
 
+constexpr int32_t kRoundCap = 0;
 constexpr int32_t kNoCap = 1;
+// Pieces of a hairline's round cap.
+constexpr int32_t kHairlineCapPieces = 8;
 constexpr int32_t kBevelJoint = 1;
 constexpr int32_t kMiterJoint = 2;
 
@@ -114,38 +117,44 @@ void AxisSnaps::movedCopy(const float* points, size_t count, std::vector<float>&
     }
 }
 
-bool LineGroup::findAxisSnaps(int32_t width, int32_t samples, const std::array<float, 6>& m, const FloatMatrix& inverse,
-    AxisSnaps& out) const
+std::optional<AxisMove> axisMoveOf(TessPoint a, TessPoint b, int32_t width, int32_t samples, const std::array<float, 6>& m)
 {
     if ((samples != 2 && samples != 4) || width <= 3 || width % samples != 0 || width / samples > 3)
-        return false;
+        return std::nullopt;
     const bool boundary = width / samples == 2;
     const int64_t minimum = samples == 2 ? 7 : 13;
     const int64_t mask = ~int64_t(samples - 1);
     // The pixel centre or boundary of a whole sub-sample.
     auto target = [&](int64_t v) { return boundary ? (v + samples / 2) & mask : (v & mask) | (samples >> 1); };
+    const double x0 = double(m[0]) * a.x + double(m[2]) * a.y + m[4];
+    const double y0 = double(m[1]) * a.x + double(m[3]) * a.y + m[5];
+    const double x1 = double(m[0]) * b.x + double(m[2]) * b.y + m[4];
+    const double y1 = double(m[1]) * b.x + double(m[3]) * b.y + m[5];
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return std::nullopt;
+    const int64_t ix0 = std::llround(x0), iy0 = std::llround(y0), ix1 = std::llround(x1), iy1 = std::llround(y1);
+    if (ix0 == ix1 && std::llabs(iy1 - iy0) >= minimum) {
+        const double to = double(target(ix0));
+        return AxisMove {true, to - x0, to - x1};
+    }
+    if (iy0 == iy1 && std::llabs(ix1 - ix0) >= minimum) {
+        const double to = double(target(iy0));
+        return AxisMove {false, to - y0, to - y1};
+    }
+    return std::nullopt;
+}
+
+bool LineGroup::findAxisSnaps(int32_t width, int32_t samples, const std::array<float, 6>& m, const FloatMatrix& inverse,
+    AxisSnaps& out) const
+{
     const std::vector<TessEdge>& edges = m_shape.edges();
     // Whether the draw moves the straight side 'e'.
     auto snapSide = [&](const TessEdge& e) {
         if (!e.straight())
             return false;
-        const double x0 = double(m[0]) * e.x0 + double(m[2]) * e.y0 + m[4];
-        const double y0 = double(m[1]) * e.x0 + double(m[3]) * e.y0 + m[5];
-        const double x1 = double(m[0]) * e.x1 + double(m[2]) * e.y1 + m[4];
-        const double y1 = double(m[1]) * e.x1 + double(m[3]) * e.y1 + m[5];
-        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-            return false;
-        const int64_t ix0 = std::llround(x0), iy0 = std::llround(y0), ix1 = std::llround(x1), iy1 = std::llround(y1);
-        if (ix0 == ix1 && std::llabs(iy1 - iy0) >= minimum) {
-            const double to = double(target(ix0));
-            out.add(float(e.x0), float(e.y0), true, float(to - x0));
-            out.add(float(e.x1), float(e.y1), true, float(to - x1));
-            return true;
-        }
-        if (iy0 == iy1 && std::llabs(ix1 - ix0) >= minimum) {
-            const double to = double(target(iy0));
-            out.add(float(e.x0), float(e.y0), false, float(to - y0));
-            out.add(float(e.x1), float(e.y1), false, float(to - y1));
+        if (const std::optional<AxisMove> move = axisMoveOf({e.x0, e.y0}, {e.x1, e.y1}, width, samples, m)) {
+            out.add(float(e.x0), float(e.y0), move->alongX, float(move->start));
+            out.add(float(e.x1), float(e.y1), move->alongX, float(move->end));
             return true;
         }
         return false;
@@ -191,6 +200,19 @@ void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const F
         triangle(a, b, c);
         triangle(b, d, c);
     };
+    // The half circle around p toward the device direction 'along'.
+    auto halfCircle = [&](Vec p, Vec along) {
+        const int32_t centre = vertex(p);
+        int32_t last = -1;
+        for (int32_t k = 0; k <= kHairlineCapPieces; ++k) {
+            const float a = float(M_PI) * float(k) / float(kHairlineCapPieces);
+            const float c = std::cos(a) * halfWidth, s = std::sin(a) * halfWidth;
+            const int32_t next = vertex(plus(p, {-along.y * c + along.x * s, along.x * c + along.y * s}));
+            if (last >= 0)
+                triangle(centre, last, next);
+            last = next;
+        }
+    };
     const std::vector<TessEdge>& edges = m_shape.edges();
     for (uint16_t index : m_edges) {
         const TessEdge& edge = edges[index];
@@ -205,7 +227,11 @@ void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const F
             snaps.moved(p.x, p.y);
             bool ok;
             const Vec outward = unit(toDevice({-v.y, v.x}), ok);
-            if (ok)
+            if (!ok)
+                continue;
+            if ((start ? style.startCaps : style.endCaps) == kRoundCap)
+                halfCircle(p, outward);
+            else
                 square(p, outward);
         }
     }

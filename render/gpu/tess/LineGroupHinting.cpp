@@ -56,33 +56,34 @@ void LineGroup::moveHintedCurves(int32_t width, int32_t samples, const std::arra
 {
     const std::vector<TessEdge>& edges = m_shape.edges();
     const std::vector<float>& original = m_shape.points();
+    const float tolerance = float(m_shape.lastTolerance());
     auto toPath = [&](const DeviceMove& d) {
         return DeviceMove {inverse.a * d.dx + inverse.c * d.dy, inverse.b * d.dx + inverse.d * d.dy};
     };
+    float params[TessEdge::kMaxFlattenPoints];
     for (uint16_t index : m_edges) {
         const TessEdge& e = edges[index];
         const size_t first = e.firstPoint, count = e.pointCount;
-        if (e.straight() || count < 3 || 2 * (first + count) > original.size() || points.size() < original.size())
+        // A mesh stroke holds its polyline twice, once for each side.
+        const size_t sides = (e.flags & TessEdge::kStroked) ? 2 : 1;
+        if (e.straight() || count < 3 || 2 * (first + sides * count) > original.size() || points.size() < original.size())
             continue;
-        DeviceMove start = toPath(hintedMove(e.x0, e.y0, width, samples, m));
+        // The rasteriser strokes the curve through its snapped ends and
+        // control: each point moves to where that curve is at its parameter.
+        if (size_t(e.flattenParameters(params, tolerance)) != count)
+            continue;
+        const DeviceMove start = toPath(hintedMove(e.x0, e.y0, width, samples, m));
         const DeviceMove control = toPath(hintedMove(e.cx, e.cy, width, samples, m));
-        DeviceMove end = toPath(hintedMove(e.x1, e.y1, width, samples, m));
-        const float* p = &original[2 * first];
-        // The polyline may run from either end.
-        if (p[0] != float(e.x0) || p[1] != float(e.y0))
-            std::swap(start, end);
-        double total = 0;
-        for (size_t k = 1; k < count; ++k)
-            total += std::hypot(double(p[2 * k]) - p[2 * k - 2], double(p[2 * k + 1]) - p[2 * k - 1]);
-        if (!(total > 0))
-            continue;
-        double along = 0;
-        for (size_t k = 1; k + 1 < count; ++k) {
-            along += std::hypot(double(p[2 * k]) - p[2 * k - 2], double(p[2 * k + 1]) - p[2 * k - 1]);
-            const double t = along / total, s = 1 - t;
-            const double a = s * s, b = 2 * s * t, c = t * t;
-            points[2 * (first + k)] = float(p[2 * k] + a * start.dx + b * control.dx + c * end.dx);
-            points[2 * (first + k) + 1] = float(p[2 * k + 1] + a * start.dy + b * control.dy + c * end.dy);
+        const DeviceMove end = toPath(hintedMove(e.x1, e.y1, width, samples, m));
+        for (size_t side = 0; side < sides; ++side) {
+            const size_t base = first + side * count;
+            for (size_t k = 1; k + 1 < count; ++k) {
+                const double t = params[k], s = 1 - t;
+                const double a = s * s, b = 2 * s * t, c = t * t;
+                const size_t i = 2 * (base + k);
+                points[i] = float(original[i] + a * start.dx + b * control.dx + c * end.dx);
+                points[i + 1] = float(original[i + 1] + a * start.dy + b * control.dy + c * end.dy);
+            }
         }
     }
 }

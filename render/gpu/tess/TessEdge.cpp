@@ -281,9 +281,10 @@ struct Flattener {
     float* points;
     float* normals;   // may be null
     float tolerance;
+    float* params = nullptr;   // each point's curve parameter; may be null
     int32_t written = 0;
 
-    void put(FloatPoint p, FloatPoint n)
+    void put(FloatPoint p, FloatPoint n, float t)
     {
         points[written] = p.x;
         points[written + 1] = p.y;
@@ -291,10 +292,13 @@ struct Flattener {
             normals[written] = n.x;
             normals[written + 1] = n.y;
         }
+        if (params)
+            params[written / 2] = t;
         written += 2;
     }
 
-    void piece(FloatPoint p, FloatPoint c, FloatPoint q, int32_t depth)
+    // The piece from parameter t0 to t1 of the curve.
+    void piece(FloatPoint p, FloatPoint c, FloatPoint q, int32_t depth, float t0 = 0, float t1 = 1)
     {
         const FloatPoint chordMid{(p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f};
         const FloatPoint pc{(p.x + c.x) * 0.5f, (p.y + c.y) * 0.5f};
@@ -303,10 +307,27 @@ struct Flattener {
         const float dx = chordMid.x - curveMid.x, dy = chordMid.y - curveMid.y;
         if (depth <= 0 || dx * dx + dy * dy <= tolerance)
             return;
-        piece(p, pc, curveMid, depth - 1);
+        const float tm = (t0 + t1) * 0.5f;
+        piece(p, pc, curveMid, depth - 1, t0, tm);
         // The tangent at the midpoint (half length) turned a quarter turn.
-        put(curveMid, {-(cq.y - pc.y), cq.x - pc.x});
-        piece(curveMid, cq, q, depth - 1);
+        put(curveMid, {-(cq.y - pc.y), cq.x - pc.x}, tm);
+        piece(curveMid, cq, q, depth - 1, tm, t1);
+    }
+
+    int32_t run(const TessEdge& e, int32_t depth)
+    {
+        const FloatPoint p{float(e.x0), float(e.y0)}, q{float(e.x1), float(e.y1)};
+        if (e.straight()) {
+            const FloatPoint n{float(int64_t(e.y0) - e.y1), float(int64_t(e.x1) - e.x0)};
+            put(p, n, 0);
+            put(q, n, 1);
+            return written;
+        }
+        const FloatPoint c{float(e.cx), float(e.cy)};
+        put(p, {float(int64_t(e.y0) - e.cy), float(int64_t(e.cx) - e.x0)}, 0);
+        piece(p, c, q, depth);
+        put(q, {float(int64_t(e.cy) - e.y1), float(int64_t(e.x1) - e.cx)}, 1);
+        return written;
     }
 };
 
@@ -319,19 +340,15 @@ int32_t TessEdge::flatten(float* points, float tolerance, int32_t depth) const
 
 int32_t TessEdge::flattenWithNormals(float* points, float* normals, float tolerance, int32_t depth) const
 {
-    Flattener f{points, normals, tolerance};
-    const FloatPoint p{float(x0), float(y0)}, q{float(x1), float(y1)};
-    if (straight()) {
-        const FloatPoint n{float(int64_t(y0) - y1), float(int64_t(x1) - x0)};
-        f.put(p, n);
-        f.put(q, n);
-        return f.written;
-    }
-    const FloatPoint c{float(cx), float(cy)};
-    f.put(p, {float(int64_t(y0) - cy), float(int64_t(cx) - x0)});
-    f.piece(p, c, q, depth);
-    f.put(q, {float(int64_t(cy) - y1), float(int64_t(x1) - cx)});
-    return f.written;
+    return Flattener{points, normals, tolerance}.run(*this, depth);
+}
+
+int32_t TessEdge::flattenParameters(float* params, float tolerance, int32_t depth) const
+{
+    float points[2 * kMaxFlattenPoints];
+    Flattener f{points, nullptr, tolerance};
+    f.params = params;
+    return f.run(*this, depth) / 2;
 }
 
 } // namespace render

@@ -77,6 +77,9 @@ struct TessEdge {
     // The same with a normal (not normalised) for every point.
     int32_t flattenWithNormals(float* points, float* normals, float tolerance,
                                int32_t depth = kFlattenDepth) const;
+    // The curve parameter (0 at (x0, y0), 1 at (x1, y1)) of every point the
+    // same flattening gives: the number of points, at most kMaxFlattenPoints.
+    int32_t flattenParameters(float* params, float tolerance, int32_t depth = kFlattenDepth) const;
 };
 
 static_assert(sizeof(TessEdge) == 32, "edges are stored by value, 32 bytes each");

@@ -136,7 +136,7 @@ void TessPathSink::finishSubpath()
             m_nextFlags = 0;
             m_line->clearLastStartCap();
         }
-        m_line->addJoin(incoming, m_current, m_firstOutgoing);
+        m_line->addJoin(incoming, m_current, m_firstOutgoing, true);
     } else {
         m_nextFlags |= TessEdge::kEndCap;
     }

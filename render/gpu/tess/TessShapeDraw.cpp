@@ -176,17 +176,28 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
         // Hinted strokes on the pixel grid, else long horizontal and
         // vertical sides of 1-3 pixel strokes on the pixels the rasteriser
         // puts them on (its strokes are at least a pixel wide), from a
-        // moved copy of the points.
+        // moved copy of the points. Inside a nine-slice grid the grid's
+        // mapping follows the matrix, and the points snap where it puts them.
+        std::array<float, 6> placed = m;
+        FloatMatrix placedInverse = inverse;
+        if (mapped) {
+            const FloatMatrix grid {mapping[0], mapping[1], mapping[4], mapping[5], mapping[12], mapping[13]};
+            const FloatMatrix both = FloatMatrix::concat({m[0], m[1], m[2], m[3], m[4], m[5]}, grid);
+            placed = {both.a, both.b, both.c, both.d, both.tx, both.ty};
+            placedInverse = FloatMatrix::inverseOrIdentity({both.a, both.b, both.c, both.d, 0, 0});
+        }
         AxisSnaps snaps;
+        StrokeAdditions cornerCaps;
         const float* points = m_points.data();
         std::vector<float> snapped;
         const int32_t wholeWidth = std::max(int32_t(std::lround(width)), samples);
-        if (!mapped
-            && (style->pixelHinting ? group->findHintedSnaps(wholeWidth, samples, m, inverse, snaps)
-                                    : group->findAxisSnaps(wholeWidth, samples, m, inverse, snaps))) {
+        if (style->pixelHinting ? group->findHintedSnaps(wholeWidth, samples, placed, placedInverse, snaps)
+                                : group->findAxisSnaps(wholeWidth, samples, placed, placedInverse, snaps)) {
             snaps.movedCopy(m_points.data(), pointCount(), snapped);
             if (style->pixelHinting)
-                group->moveHintedCurves(wholeWidth, samples, m, inverse, snapped);
+                group->moveHintedCurves(wholeWidth, samples, placed, placedInverse, snapped);
+            else if (!hairline)
+                group->splitAxisCorners(*style, wholeWidth, samples, placed, placedInverse, snapped, cornerCaps);
             points = snapped.data();
         }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
@@ -208,9 +219,10 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                         int32_t(group->triangles().size()));
                 const float halfWidth = std::max(0.5f, width * 0.5f);
                 group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions, snaps);
-                if (!additions.triangles.empty())
-                    target.drawIndexedTriangles(additions.points.data(), additions.vectors.data(),
-                        additions.triangles.data(), int32_t(additions.triangles.size()));
+                for (const StrokeAdditions* more : {&additions, &cornerCaps})
+                    if (!more->triangles.empty())
+                        target.drawIndexedTriangles(more->points.data(), more->vectors.data(), more->triangles.data(),
+                            int32_t(more->triangles.size()));
             }
         }
         if (ordered)

@@ -285,8 +285,8 @@ std::vector<uint8_t> shapesMovie()
 }
 
 // A 640 x 480 movie of four stroked shapes, a row for each width of 1, 2, 3
-// and 4 pixels, each drawn by 'draw' (its records and the row's top, in
-// twips). Cell (column, row) is 100 x 100 pixels from (100 column,
+// and 4 pixels, each drawn by 'draw' (its records, the row's top in twips
+// and the row). Cell (column, row) is 100 x 100 pixels from (100 column,
 // 100 row). 'hinted': the strokes are pixel-hinted and half a pixel wider
 // (hinting cuts them back to 1-4 whole pixels).
 template<typename Draw>
@@ -303,7 +303,7 @@ std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
         l.colour = {240, 240, 255, 255};
         s.lines = {l};
         qvx::ShapeRecords r;
-        draw(r, (100 * row + 20) * px);
+        draw(r, (100 * row + 20) * px, row);
         if (hinted)
             qvx::shapeTag(w, 83, uint16_t(row + 1), all, qvx::shapeBody(4, s, r));
         else
@@ -316,10 +316,11 @@ std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
 
 // Thin strokes: in each row four rectangle outlines with round joins whose
 // sides lie 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at
-// 30 and one at 45 degrees.
+// 30 and one at 45 degrees; below the rows, from y 400, a curve of each
+// width in the column of its width (1 px in column 0).
 std::vector<uint8_t> thinStrokesMovie(bool hinted)
 {
-    return strokeRowsMovie(hinted, [](qvx::ShapeRecords& r, int32_t top) {
+    return strokeRowsMovie(hinted, [](qvx::ShapeRecords& r, int32_t top, int row) {
         constexpr int32_t px = 20;
         for (int column = 0; column < 4; ++column) {
             const int32_t fraction = column * px / 4;
@@ -330,6 +331,10 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
         r.lineBy(60 * px, int32_t(std::lround(60 * px * std::tan(M_PI / 6))));
         r.change(startAt(520 * px, top, std::nullopt, 1u));
         r.lineBy(60 * px, 60 * px);
+        // A curve below the rows, in the column of its width, its control
+        // near its end: a quarter of a pixel off the grid at each point.
+        r.change(startAt((100 * row + 15) * px + 5, 465 * px + 5, std::nullopt, 1u));
+        r.curveBy(60 * px + 5, -5 * px, 10 * px, -50 * px - 10);
     });
 }
 
@@ -340,7 +345,7 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
 // other way round.
 std::vector<uint8_t> junctionStrokesMovie()
 {
-    return strokeRowsMovie(false, [](qvx::ShapeRecords& r, int32_t top) {
+    return strokeRowsMovie(false, [](qvx::ShapeRecords& r, int32_t top, int) {
         constexpr int32_t px = 20;
         constexpr int32_t c = 14 * px;
         for (int column = 0; column < 3; ++column) {
@@ -712,17 +717,25 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // Thin strokes in gpu mode against the rasteriser, cell by cell: widths of
 // 1 to 4 pixels on rectangle outlines a fraction of a pixel off the grid and
 // on slanted lines. The rasteriser moves long horizontal and vertical 1-3
-// pixel strokes onto pixel centres (2 pixels: boundaries); the GPU must do
-// the same, and draw the corners of its 2-pixel outlines, or whole rows of
-// pixels differ by half the stroke's contrast. Measured (llvmpipe): at most
-// 8 pixels over 64 in a cell, largest 108 (the round joins of 3-pixel
-// corners); without the snaps 428-434 pixels over in the cells the
-// rasteriser moves, without the hairline ends 202 at 2-pixel corners, and
-// with four samples instead of sixteen 59 along the 4-pixel slant.
+// pixel strokes onto pixel centres (2 pixels: boundaries), each side across
+// itself only; the GPU must do the same, join the sides' ends as the
+// rasteriser does, and draw the corners of its 2-pixel outlines, or whole
+// rows of pixels differ by half the stroke's contrast. Measured (llvmpipe):
+// at most 6 pixels over 64 in a cell, largest 95, the 3-pixel outlines none
+// over (largest 54); 8 over (largest 108) at their round-join corners while
+// the GPU moved each corner both ways and drew one join there; without the
+// snaps 428-434 pixels over in the cells the rasteriser moves, without the
+// hairline ends 202 at 2-pixel corners, and with four samples instead of
+// sixteen 59 along the 4-pixel slant.
 // Pixel-hinted strokes 1.5-4.5 pixels wide: the rasteriser cuts them to
 // whole pixels and puts every point on the grid, and so must the GPU;
 // measured at most 2 pixels over 64 a cell (largest 94), 4-221 over
-// (largest 203) while the GPU drew them unhinted.
+// (largest 203) while the GPU drew them unhinted. The hinted curves below
+// the rows (their control near their end): at most 4 over (largest 81,
+// the 1 px hairline; 108 while hairlines ended in squares for round caps);
+// 22 and 26 over (largest 121 and 135) at 3 and 4 px
+// while the GPU moved their points by their share of the polyline's length
+// and left the mesh's second side where it was.
 // Moved sides going on into curves and slants: the rasteriser moves the
 // side alone and joins it to the edge beside it, so the GPU must leave that
 // edge where it is. Measured at most 21 pixels over 64 a cell (largest 108;
@@ -735,12 +748,13 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
     const struct {
         std::string name;
         std::vector<uint8_t> bytes;
+        int rows;            // of cells, the curves' row included
         int cellOverMost;    // pixels over 64 a cell
         int totalOverMost;   // in all the cells (-1: no bound)
-    } movies[] = {{"thin", thinStrokesMovie(false), 10, -1},
-                  {"hinted", thinStrokesMovie(true), 10, -1},
-                  {"junctions", junctionStrokesMovie(), 21, 210}};
-    for (const auto& [name, bytes, cellOverMost, totalOverMost] : movies) {
+    } movies[] = {{"thin", thinStrokesMovie(false), 5, 10, -1},
+                  {"hinted", thinStrokesMovie(true), 5, 10, -1},
+                  {"junctions", junctionStrokesMovie(), 4, 21, 210}};
+    for (const auto& [name, bytes, rows, cellOverMost, totalOverMost] : movies) {
         SCOPED_TRACE(name);
         const fs::path movie = m_dir / (name + ".qvx");
         std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -753,10 +767,11 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         ASSERT_FALSE(cpu.rgb.empty());
         ASSERT_FALSE(gpu.rgb.empty());
         int total = 0;
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 6; ++column) {
+        // Row 4 (the thin movies' curves, 80 pixels high): a cell a width.
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < (row < 4 ? 6 : 4); ++column) {
                 int largest = 0, over = 0, inked = 0;
-                for (int y = 100 * row; y < 100 * row + 100; ++y)
+                for (int y = 100 * row; y < std::min(100 * row + 100, 480); ++y)
                     for (int x = 100 * column; x < 100 * column + 100; ++x) {
                         int d = 0;
                         for (int k = 0; k < 3; ++k)
@@ -765,11 +780,13 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
                         over += d > 64;
                         inked += cpu.brightness(x, y) > 3 * 64;
                     }
-                SCOPED_TRACE(::testing::Message() << row + 1 << " px, column " << column << ": max " << largest << ", " << over
+                SCOPED_TRACE(::testing::Message() << (row < 4 ? row + 1 : column + 1) << " px, row " << row << ", column " << column << ": max " << largest << ", " << over
                                                   << " pixels over 64, " << inked << " inked");
                 EXPECT_GT(inked, 100);
                 EXPECT_LE(largest, 128);
-                EXPECT_LE(over, cellOverMost);
+                // The plain 3 px outlines' round-join corners, drawn as the
+                // rasteriser's stroker joins sides that snap apart.
+                EXPECT_LE(over, name == "thin" && row == 2 && column < 4 ? 1 : cellOverMost);
                 total += over;
             }
         }

@@ -27,6 +27,7 @@ namespace coreplayer::test {
 
 struct DocumentClassRun {
     std::vector<std::string> lines;   // the "vm:" lines
+    std::string summary;              // the "summary:" line, when asked for
     RgbPicture last;                  // the last frame
 };
 
@@ -51,6 +52,8 @@ inline DocumentClassRun runDocumentClass(const char* documentClass, const char* 
     for (const std::string& line : output.lines())
         if (line.rfind("vm: ", 0) == 0)
             run.lines.push_back(line);
+        else if (line.rfind("summary: ", 0) == 0)
+            run.summary = line;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%04d.png", frames - 1);
     run.last = readPngRgb(base + name);

@@ -1,13 +1,16 @@
 #pragma once
 // A draw target that keeps what a shape asks of it: the draws with their
 // counts, the buffers it made and the uploads, under a settable matrix and
-// sample count. Buffers can be marked lost and uploads can report
-// GL_OUT_OF_MEMORY.
+// sample count, optionally with a nine-slice mapping (the same for every
+// bounds). Buffers can be marked lost and uploads can report
+// GL_OUT_OF_MEMORY. The points each line and mesh draw names are kept.
 
 #include "render/gpu/tess/ShapeDrawTarget.h"
+#include "render/raster/primitives/FloatMatrix.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,11 @@ public:
     int32_t createdBuffers = 0;
     // Indices drawn by each draw call, in order.
     std::vector<int32_t> drawnCounts;
+    // The device move a nine-slice grid adds after the matrix.
+    std::optional<FloatMatrix> nineSlice;
+    // (x, y) of every index of the line and mesh draws, before the mesh's
+    // extrusion.
+    std::vector<float> drawnPoints;
 
     std::array<float, 6> matrix() const override { return m; }
     int32_t antialiasSamples() const override { return samples; }
@@ -68,8 +76,14 @@ public:
         nextError = 0;
         return e;
     }
-    bool hasNineSlice() const override { return false; }
-    bool nineSliceBoundsMapping(const float (&)[4], std::array<float, 16>&) const override { return false; }
+    bool hasNineSlice() const override { return nineSlice.has_value(); }
+    bool nineSliceBoundsMapping(const float (&)[4], std::array<float, 16>& mapping) const override
+    {
+        if (!nineSlice)
+            return false;
+        mapping = nineSlice->columnMajor();
+        return true;
+    }
     bool nineSliceCornerMapping(const float (&)[4], std::array<float, 16>&) const override { return false; }
     bool prepareFill(int32_t strokeType, const GpuFill&, const GpuStroke*, int32_t, std::unique_ptr<ShapeRendererData>&,
         const std::array<float, 16>*) override
@@ -77,8 +91,10 @@ public:
         calls.push_back("prepare " + std::to_string(strokeType));
         return true;
     }
-    void drawIndexedTriangles(const float*, const float* vectors, const uint16_t*, int32_t count) override
+    void drawIndexedTriangles(const float* points, const float* vectors, const uint16_t* indices, int32_t count) override
     {
+        if (vectors)
+            keepPoints(points, indices, count);
         calls.push_back(vectors ? "mesh" : "triangles");
         drawnCounts.push_back(count);
     }
@@ -87,8 +103,9 @@ public:
         calls.push_back("buffered");
         drawnCounts.push_back(static_cast<const RecordedBuffer&>(indices).count);
     }
-    void drawLines(const float*, const uint16_t*, int32_t count) override
+    void drawLines(const float* points, const uint16_t* indices, int32_t count) override
     {
+        keepPoints(points, indices, count);
         calls.push_back("lines");
         drawnCounts.push_back(count);
     }
@@ -105,6 +122,13 @@ public:
     }
 
 private:
+    void keepPoints(const float* points, const uint16_t* indices, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            drawnPoints.push_back(points[2 * indices[i]]);
+            drawnPoints.push_back(points[2 * indices[i] + 1]);
+        }
+    }
     void upload(ShapeBuffer& buffer, int32_t count)
     {
         auto& b = static_cast<RecordedBuffer&>(buffer);

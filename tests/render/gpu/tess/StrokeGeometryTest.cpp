@@ -2,6 +2,7 @@
 // square caps and miters built for each draw.
 
 #include "render/gpu/tess/TessPathSink.h"
+#include "render/raster/stroke/PixelGrid.h"
 #include "tests/render/gpu/tess/RecordingDrawTarget.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,42 @@ TEST(StrokeGeometry, SquareCapsReachHalfTheDeviceWidthPastTheEnds)
     EXPECT_EQ(xs, (std::vector<float> {100, 100, 90, 90, 1100, 1100, 1110, 1110}));
 }
 
+// What GL lines leave out at a hairline's open ends: half a circle for
+// round caps (the rasteriser's round caps are arcs), a half-width square
+// for square caps. Every vertex lies within the cap's reach of its end,
+// half a width past it along the line.
+TEST(StrokeGeometry, HairlineEndsAreHalfCirclesForRoundCapsAndSquaresForSquareCaps)
+{
+    struct Case {
+        const char* what;
+        int32_t caps;
+        float reach;   // path units from the end point, at most
+    } cases[] = {
+        {"round", 0, 10},
+        {"square", 2, 10 * std::sqrt(2.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shape = polyline({{100, 0}, {1100, 0}}, strokeOf(20, 0, c.caps));
+        StrokeAdditions out;
+        // Device space is twice path space: a device half width of 20 is 10
+        // path units.
+        const FloatMatrix m {2, 0, 0, 2, 0, 0};
+        shape->lineGroups()[1]->addHairlineEnds(*shape->lineStyle(1), 20, m, FloatMatrix::inverseOrIdentity(m), out);
+        ASSERT_FALSE(out.triangles.empty());
+        float farthest = 0, left = INFINITY, right = -INFINITY;
+        for (size_t i = 0; i < out.points.size(); i += 2) {
+            const float x = out.points[i], y = out.points[i + 1];
+            farthest = std::max(farthest, std::min(std::hypot(x - 100, y), std::hypot(x - 1100, y)));
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        EXPECT_NEAR(farthest, c.reach, 1e-3f);
+        EXPECT_NEAR(left, 90, 1e-3f);
+        EXPECT_NEAR(right, 1110, 1e-3f);
+    }
+}
+
 // Long horizontal and vertical sides of whole 1-3 pixel strokes move onto
 // pixel centres (2 pixels: boundaries), as the rasteriser moves them. Paths
 // in twips under 0.05 a sample: at four sub-samples a pixel, a sub-sample is
@@ -397,6 +434,163 @@ TEST(StrokeGeometry, HintedCurvesMoveTheirInnerPointsWithTheirControl)
     }
     ASSERT_LT(nearest, 1.0f);
     EXPECT_NEAR(moved[2 * middle + 1] - before[2 * middle + 1], 7, 0.2f);
+}
+
+// Every inner point of a hinted curve, on both sides of a mesh stroke,
+// lies on the curve the rasteriser strokes: the one through its ends and
+// control each put on the grid. A curve whose control sits near one end
+// has its points far from an even share of its length, so a move by
+// length share misses that curve.
+TEST(StrokeGeometry, HintedCurvePointsLieOnTheCurveThroughTheSnappedControl)
+{
+    struct Case {
+        const char* what;
+        Pt from, control, to;
+        int32_t width;   // sub-samples at four a pixel
+    } cases[] = {
+        {"even, 1 px", {3, 7}, {403, 213}, {797, 809}, 4},
+        {"control near the end, 1 px", {3, 7}, {779, 31}, {797, 809}, 4},
+        {"control near the start, 2 px", {11, 3}, {29, 711}, {806, 797}, 8},
+        {"control near the end, 3 px", {-13, 2}, {1590, 70}, {1601, 1603}, 12},
+    };
+    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 0, 0};
+    const FloatMatrix inverse = FloatMatrix::inverseOrIdentity({0.2f, 0, 0, 0.2f, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TessPathSink sink;
+        sink.begin(0, 1);
+        sink.setLine(1);
+        sink.moveTo(c.from.x, c.from.y);
+        sink.curveTo(c.control.x, c.control.y, c.to.x, c.to.y);
+        std::unique_ptr<TessellatedShape> shape = sink.endShape();
+        shape->setStroke(1, strokeOf(float(c.width) * 5, 0, 0));
+        bool flattened = false;
+        ASSERT_TRUE(shape->ensureFlattened(1, flattened));
+        ASSERT_EQ(shape->edges().size(), 1u);
+        const TessEdge& edge = shape->edges()[0];
+        ASSERT_GE(edge.pointCount, 9);
+        const LineGroup& group = *shape->lineGroups()[1];
+        AxisSnaps snaps;
+        ASSERT_TRUE(group.findHintedSnaps(c.width, 4, m, inverse, snaps));
+        std::vector<float> moved;
+        snaps.movedCopy(shape->points().data(), shape->pointCount(), moved);
+        group.moveHintedCurves(c.width, 4, m, inverse, moved);
+        // The rasteriser's curve in device sub-samples, densely sampled.
+        auto grid = [&](int32_t v) { return float(pixelgrid::hintedCoordinate(int32_t(std::lround(double(0.2f) * v)), c.width, 4)); };
+        const float p0x = grid(edge.x0), p0y = grid(edge.y0), cx = grid(edge.cx), cy = grid(edge.cy);
+        const float p1x = grid(edge.x1), p1y = grid(edge.y1);
+        std::vector<float> curve;
+        for (int32_t i = 0; i <= 20000; ++i) {
+            const float t = float(i) / 20000, s = 1 - t;
+            curve.push_back(s * s * p0x + 2 * s * t * cx + t * t * p1x);
+            curve.push_back(s * s * p0y + 2 * s * t * cy + t * t * p1y);
+        }
+        float worst = 0;
+        for (size_t side = 0; side < 2; ++side)
+            for (size_t k = 0; k < edge.pointCount; ++k) {
+                const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
+                const float x = 0.2f * moved[i], y = 0.2f * moved[i + 1];
+                float nearest = INFINITY;
+                for (size_t j = 0; j < curve.size(); j += 2)
+                    nearest = std::min(nearest, std::hypot(curve[j] - x, curve[j + 1] - y));
+                worst = std::max(worst, nearest);
+            }
+        EXPECT_LT(worst, 0.02f) << "sub-samples off the snapped curve";
+    }
+}
+
+// A hinted stroke inside a nine-slice grid lies on the pixel grid where
+// the grid's mapping puts it, as the rasteriser strokes the mapped points:
+// every point its lines or mesh name lands on a pixel centre (odd widths)
+// or boundary (even) after the matrix and the mapping.
+TEST(StrokeGeometry, HintedStrokesInsideANineSliceGridSnapWhereTheGridPutsThem)
+{
+    struct Case {
+        const char* what;
+        float width;       // twips; 20 a pixel
+        float residue;     // of a device coordinate, in sub-samples of four a pixel
+        bool nineSlice;
+    } cases[] = {
+        {"1 px", 20, 2, true},
+        {"2 px", 40, 0, true},
+        {"3 px", 60, 2, true},
+        {"3 px without the grid", 60, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stroke = strokeOf(c.width, 0, 0);
+        stroke->pixelHinting = true;
+        auto shape = polyline({{33, 47}, {1017, 47}, {1017, 611}, {33, 611}, {33, 47}}, std::move(stroke));
+        RecordingDrawTarget target;
+        target.m = {0.2f, 0, 0, 0.2f, 0.3f, 0.7f};
+        if (c.nineSlice)
+            target.nineSlice = FloatMatrix {1.5f, 0, 0, 1.25f, 5.3f, -2.9f};
+        ASSERT_TRUE(shape->draw(target));
+        ASSERT_FALSE(target.drawnPoints.empty());
+        const FloatMatrix grid = target.nineSlice.value_or(FloatMatrix {});
+        float worst = 0;
+        for (size_t i = 0; i < target.drawnPoints.size(); i += 2) {
+            float u, v;
+            grid.apply(0.2f * target.drawnPoints[i] + 0.3f, 0.2f * target.drawnPoints[i + 1] + 0.7f, u, v);
+            for (const float w : {u, v}) {
+                const float off = std::fabs(std::remainder(w - c.residue, 4.0f));
+                worst = std::max(worst, off);
+            }
+        }
+        EXPECT_LT(worst, 0.01f) << "sub-samples off the grid";
+    }
+}
+
+// Thin axis-aligned sides snap as the rasteriser's stroker snaps them: each
+// side moves across itself only (a 3 px stroke at four samples onto pixel
+// centres), so at a corner the incoming side ends half a pixel from where
+// the outgoing one starts. Round joins sit on the incoming side's end, the
+// two ends are bridged, and a closed outline whose last and first ends no
+// longer meet gets round caps at both. Every point a draw names is one of
+// those side ends; none is a corner moved both ways.
+TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteriserJoinsThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<Pt> path;        // twips
+        std::vector<Pt> ends;        // the snapped side ends, quarter pixels
+        std::vector<Pt> notDrawn;    // corners moved both ways, quarter pixels
+    } cases[] = {
+        {"closed outline", {{400, 4400}, {1600, 4400}, {1600, 5400}, {400, 5400}, {400, 4400}},
+            {{80, 882}, {320, 882}, {322, 880}, {322, 1080}, {320, 1082}, {80, 1082}, {82, 1080}, {82, 880}},
+            {{322, 882}, {322, 1082}, {82, 1082}, {82, 882}}},
+        {"open polyline", {{400, 4400}, {1600, 4400}, {1600, 5400}}, {{80, 882}, {320, 882}, {322, 880}, {322, 1080}},
+            {{322, 882}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TessPathSink sink;
+        sink.begin(0, 1);
+        sink.setLine(1);
+        sink.moveTo(c.path[0].x, c.path[0].y);
+        for (size_t i = 1; i < c.path.size(); ++i)
+            sink.lineTo(c.path[i].x, c.path[i].y);
+        std::unique_ptr<TessellatedShape> shape = sink.endShape();
+        shape->setStroke(1, strokeOf(60, 0, 0));
+        RecordingDrawTarget target;
+        target.m = {0.2f, 0, 0, 0.2f, 0, 0};
+        ASSERT_TRUE(shape->draw(target));
+        ASSERT_FALSE(target.drawnPoints.empty());
+        std::vector<bool> seen(c.ends.size(), false);
+        for (size_t i = 0; i < target.drawnPoints.size(); i += 2) {
+            const float x = 0.2f * target.drawnPoints[i], y = 0.2f * target.drawnPoints[i + 1];
+            bool known = false;
+            for (size_t k = 0; k < c.ends.size(); ++k)
+                if (std::fabs(x - float(c.ends[k].x)) < 1e-3f && std::fabs(y - float(c.ends[k].y)) < 1e-3f)
+                    known = seen[k] = true;
+            for (const Pt& p : c.notDrawn)
+                EXPECT_FALSE(std::fabs(x - float(p.x)) < 1e-3f && std::fabs(y - float(p.y)) < 1e-3f)
+                    << "a corner moved both ways at (" << p.x << ", " << p.y << ")";
+            EXPECT_TRUE(known) << "(" << x << ", " << y << ") is no side's end";
+        }
+        for (size_t k = 0; k < c.ends.size(); ++k)
+            EXPECT_TRUE(seen[k]) << "(" << c.ends[k].x << ", " << c.ends[k].y << ") never drawn";
+    }
 }
 
 TEST(StrokeGeometry, ASingularMatrixDrawsNoStrokes)
