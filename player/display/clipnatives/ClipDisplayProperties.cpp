@@ -1,7 +1,8 @@
 // Class 900's display properties: cache as bitmap, opaque background,
 // scroll rectangle and filters (on the node's cached surface, made on
-// first need), transform and blend mode. Writes from movies after version 8 mark the
-// node moved by script.
+// first need), transform, blend mode and the smoothing of the children's
+// bitmap fills. Writes from movies after version 8 mark the node moved by
+// script.
 
 #include "player/display/clipnatives/ClipNatives.h"
 
@@ -192,6 +193,12 @@ void ClipNatives::displayProperty(NativeCall& call, SObject* node)
             node->setFlags(SObject::kAreaChanged);
         return;
     }
+    case 503:
+        // Whether the bitmap fills of the clip's child shapes and bitmaps
+        // are smoothed; read as those children draw. Not a move by script.
+        if (!call.args.empty())
+            node->setSmoothChildBitmaps(legacy::atomToBoolean(legacy::preconvert(heap, call.args[0], Preconversion::None), heap.rules()));
+        return;
     default:
         return;
     }

@@ -70,12 +70,9 @@ bool RichEdit::updateDeviceMatrix()
     const int32_t antialias = DisplayList::antialiasFactorOf(list);
     render::MATRIX scale;
     if (list && reachedRoot) {
-        scale = list->stageMatrix();
-        if (!embedded) {
-            render::MATRIX down;
-            render::MATRIX::setScaleFloat(1.0f / float(antialias), 1.0f / float(antialias), down);
-            render::MATRIX::concat(scale, down, scale);
-        }
+        // Embedded glyphs are drawn at the sub-samples, device text on the
+        // device's pixels.
+        scale = embedded ? list->stageMatrix() : list->deviceMatrix();
     } else {
         const float s = embedded ? float(antialias) / 20.0f : 0.05f;
         render::MATRIX::setScaleFloat(s, s, scale);

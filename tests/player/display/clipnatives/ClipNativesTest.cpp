@@ -261,6 +261,29 @@ TEST_F(ClipNativesTest, DisplayProperties)
     EXPECT_TRUE(call(a, 500).isUndefined());
 }
 
+// The smoothing of the children's bitmap fills is the node's option bit
+// alone: unlike the other display writes it is no move by script, even in
+// a version-9 movie, and leaves the node's other options as they are.
+TEST_F(ClipNativesTest, ChildSmoothingIsTheNodesOwnOptionBit)
+{
+    load(9);
+    const uint8_t others = a->aux().optionBits & ~SObjectAuxiliaryData::kSmoothChildBitmaps;
+    struct Step {
+        std::vector<legacy::ScriptAtom> args;
+        bool on;
+    };
+    const Step steps[] = {
+        {{legacy::ScriptAtom::boolean(true)}, true}, {{}, true}, {{number(0)}, false}, {{number(2)}, true}, {{legacy::ScriptAtom::null()}, false},
+    };
+    for (const Step& s : steps) {
+        call(a, 503, s.args);
+        EXPECT_EQ((a->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps) != 0, s.on) << s.args.size();
+        EXPECT_EQ(a->aux().optionBits & ~SObjectAuxiliaryData::kSmoothChildBitmaps, others);
+        EXPECT_FALSE(a->flags() & SObject::kScriptMoved);
+        EXPECT_FALSE(b->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps);
+    }
+}
+
 // A transform taken from another clip copies that clip's matrix and colour
 // transform as they are then; later changes of that clip do not follow.
 TEST_F(ClipNativesTest, ATransformCopiesAnotherClipOnce)
