@@ -1,5 +1,6 @@
 #include "player/events/legacystage/LegacyStageNatives.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "legacy/natives/Preconversions.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -22,6 +23,7 @@
 #include "player/display/list/SObject.h"
 #include "player/display/list/StageViewPort.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
 
 #include <array>
@@ -181,6 +183,10 @@ void LegacyStageNatives::call(NativeCall& call)
         if (view)
             call.result.setString(heap, view->isFullScreen() ? "fullScreen" : "normal");
         return;
+    case 12:
+        if (!call.args.empty() && view)
+            setDisplayState(*view, textOf(call));
+        return;
     case 100: return readSourceRect(call);
     case 101: return writeSourceRect(call, *list);
     case 102:
@@ -234,6 +240,24 @@ void LegacyStageNatives::writeSourceRect(NativeCall& call, DisplayList& list)
         return;
     }
     setFullScreenSourceRect(m_player, &list, v[0], int32_t(xmax), v[1], int32_t(ymax));
+}
+
+void LegacyStageNatives::setDisplayState(StageViewPort& port, std::string_view state)
+{
+    View* view = dynamic_cast<View*>(&port);
+    if (!view)
+        return;
+    if (base::equalsNoCaseASCII(state, "normal")) {
+        view->requestFullScreen(false, false);
+        return;
+    }
+    if (!base::equalsNoCaseASCII(state, "fullScreen") || !m_player.isFullScreenAllowed())
+        return;
+    // The configuration's ban spares application content.
+    const SecurityContext* current = securityOf(m_player).currentSecurityContext();
+    if (globalsOf(m_player).settings().fullScreenDisable && !(current && current->isApplicationSandbox()))
+        return;
+    view->requestFullScreen(true, false);
 }
 
 void LegacyStageNatives::fullScreenSize(NativeCall& call, DisplayList& list, bool height)

@@ -3,7 +3,8 @@
 // listener on the Stage once per real change of the stage size, the
 // scale mode and alignment relayout the view only when they change, and
 // the show-menu flag goes to the platform as a host command only when it
-// changes; setters need the running code's context to reach the root's.
+// changes; the display state switches the view's full screen; setters
+// need the running code's context to reach the root's.
 
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/objects/NativeCalls.h"
@@ -208,6 +209,43 @@ TEST(SessionLegacyStage, LayoutAndMenuChangeOnlyWhenTheValueDoes)
         EXPECT_FALSE(run.stageCall(9).booleanValue());
         // The display state of a view that is not full screen.
         EXPECT_EQ(legacy::atomToCString(run.stageCall(11)), "normal");
+    });
+}
+
+// "fullScreen" and "normal" in any letter case ask the view to switch;
+// other text does nothing, and so does "fullScreen" while the
+// configuration forbids full screen to content outside the application
+// sandbox (leaving it stays allowed).
+TEST(SessionLegacyStage, TheDisplayStateSwitchesTheViewsFullScreen)
+{
+    StageRun run;
+    run.session->enter([&] {
+        struct Step {
+            const char* text;
+            bool forbidden;
+            const char* asked;   // the view's switch, "" for none
+            const char* state;
+        };
+        for (const Step& step : {
+                 Step {"FULLSCREEN", false, "setFullScreen 1 0", "fullScreen"},
+                 Step {"maximised", false, "", "fullScreen"},
+                 Step {"Normal", false, "setFullScreen 0 0", "normal"},
+                 Step {"fullScreen", true, "", "normal"},
+                 Step {"fullscreen", false, "setFullScreen 1 0", "fullScreen"},
+                 Step {"normal", true, "setFullScreen 0 0", "normal"},
+             }) {
+            SCOPED_TRACE(step.text);
+            run.player->globals().settings().fullScreenDisable = step.forbidden;
+            run.newCalls();
+            run.stageCall(12, {run.text(step.text)});
+            std::string asked;
+            for (const std::string& call : run.newCalls())
+                if (call.rfind("setFullScreen", 0) == 0)
+                    asked += call;
+            EXPECT_EQ(asked, step.asked);
+            EXPECT_EQ(legacy::atomToCString(run.stageCall(11)), step.state);
+        }
+        run.player->globals().settings().fullScreenDisable = false;
     });
 }
 
