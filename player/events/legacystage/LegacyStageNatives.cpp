@@ -22,6 +22,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/StageViewPort.h"
+#include "player/display/stagesupport/OrientedSize.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
@@ -30,6 +31,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace coreplayer {
 
@@ -267,7 +269,10 @@ void LegacyStageNatives::fullScreenSize(NativeCall& call, DisplayList& list, boo
     const double scale = list.scaleFactors().values[ScaleFactors::kEffective];
     const double w = std::nearbyint((double(device.xmax) - device.xmin) / scale);
     const double h = std::nearbyint((double(device.ymax) - device.ymin) / scale);
-    call.result.setNumber(call.heap, height ? h : w);
+    // As the view is, or turned to the aspect ratio content asked for.
+    const auto* view = dynamic_cast<const View*>(list.view());
+    if (const std::optional<int32_t> side = orientedSide(view ? view->aspectSetting() : 0, int32_t(w), int32_t(h), !height))
+        call.result.setNumber(call.heap, *side);
 }
 
 void broadcastLegacyResize(CorePlayer& player, DisplayList& list)
