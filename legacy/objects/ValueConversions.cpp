@@ -4,6 +4,7 @@
 #include "base/text/numbertext/NumberWriting.h"
 #include "gc/util/string16/String16Context.h"
 #include "gc/util/string16/StringRep16.h"
+#include "legacy/objects/ClipMemberAnswers.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -75,6 +76,17 @@ const ScriptString* stringObjectText(const ScriptObject* object)
     return static_cast<const ScriptString*>(object->nativePayloadOf(ScriptObject::kStringKind));
 }
 
+// The target path of a clip reference, as the player that installed its
+// answers in the clip's heap gives it; empty for a clip that went or a heap
+// without a player.
+std::string clipText(const ScriptAtom& value)
+{
+    ScriptObjectHandle* handle = value.clipHandle();
+    ScriptObject* clip = handle ? handle->resolve() : nullptr;
+    ClipMemberAnswers* answers = clip ? clip->heap().clipMemberAnswers() : nullptr;
+    return answers ? answers->clipTargetPath(*clip) : std::string();
+}
+
 // The text of a value; Booleans as digits when asked.
 std::string textOf(const ScriptAtom& value, const ConversionRules& rules, bool booleanDigits)
 {
@@ -93,6 +105,8 @@ std::string textOf(const ScriptAtom& value, const ConversionRules& rules, bool b
     case ScriptAtom::kStringType:
     case ScriptAtom::kNameType:
         return value.toCStringCopy();
+    case ScriptAtom::kMovieClipType:
+        return clipText(value);
     case ScriptAtom::kObjectType: {
         ScriptObject* object = value.objectValue();
         if (const ScriptString* text = stringObjectText(object))

@@ -59,7 +59,9 @@ int32_t toInt32Modular(double value);
 // The 8-bit text: numbers in the engine's 15-digit form; undefined
 // "undefined" under the version-7 rules, else ""; null "null"; Booleans
 // "true" and "false" ("1" and "0" for version-4 code); strings as they
-// are; clips "" (no target paths yet); a String object its text; another
+// are; clips their target path in dot form, as the heap's clip answers
+// give it (ClipMemberAnswers::clipTargetPath; "" without them, and for a
+// clip that went); a String object its text; another
 // object the string its "toString" gives, else "[type Function]" or
 // "[type Object]".
 std::string atomToCString(const ScriptAtom& value, const ConversionRules& rules = {});

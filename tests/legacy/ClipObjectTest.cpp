@@ -1,7 +1,7 @@
 // Clip objects and movie-clip references: the timeline's clip object made
 // once, references through its handle (the same word every time, also
 // from setObject), the timeline through the reference, and either side
-// going first.
+// going first; a reference's text, which the heap's clip answers give.
 
 #include "legacy/objects/ClipMemberAnswers.h"
 #include "legacy/objects/ClipScriptObject.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,54 @@ TEST(ClipObjects, EitherSideMayGoFirst)
         EXPECT_NE(timeline.clipObject(), nullptr);
     }
     EXPECT_EQ(timeline.clipObject(), nullptr);
+}
+
+// Answers each clip's target path from a table.
+class Paths final : public ClipMemberAnswers {
+public:
+    bool clipMember(ScriptObject&, const ScriptString*, ScriptAtom&) override { return false; }
+    std::string clipTargetPath(ScriptObject& clip) override { return paths[&clip]; }
+
+    std::map<const ScriptObject*, std::string> paths;
+};
+
+TEST(ClipObjects, AReferenceConvertsToThePathItsHeapsAnswersGive)
+{
+    ScriptHeap heap;
+    Timeline root, child;
+    ScriptAtom rootClip, childClip;
+    rootClip.setMovieClip(heap, root);
+    childClip.setMovieClip(heap, child);
+    // Without answers (a heap no player serves) a clip has no text.
+    EXPECT_EQ(atomToCString(childClip), "");
+
+    Paths paths;
+    paths.paths[root.clipObject()] = "_level0";
+    paths.paths[child.clipObject()] = "_level0.a.b";
+    heap.setClipMemberAnswers(&paths);
+    ScriptAtom bound = childClip;
+    ScriptAtom binding;
+    binding.setName(heap, "v");
+    bound.setBinding(heap, binding);
+    ASSERT_TRUE(bound.isBox());
+    struct Case {
+        const char* what;
+        const ScriptAtom& value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the root", rootClip, "_level0"},
+        {"a clip below it", childClip, "_level0.a.b"},
+        {"a clip in a bound box", bound, "_level0.a.b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(atomToCString(c.value, ConversionRules::forVersion(8)), c.text);
+        EXPECT_EQ(atomToCString(c.value, ConversionRules::forVersion(4)), c.text) << "the same in every version";
+        EXPECT_EQ(atomToStringAtom(heap, c.value).stringValue(), c.text);
+        EXPECT_EQ(atomToCStringStrict(c.value), c.text) << "a clip is not an object the strict rule refuses";
+    }
+    heap.setClipMemberAnswers(nullptr);
 }
 
 } // namespace

@@ -272,6 +272,11 @@ std::string LegacyClips::targetPath(ScriptThread& timeline, char separator) cons
     // a level waits at that level's depth).
     if (!node)
         return legacy::levelTargetPath(timeline.isMovieRoot() && !timeline.rootParent() ? timeline.depth() : 0, separator);
+    return nodePath(node, separator);
+}
+
+std::string LegacyClips::nodePath(SObject* node, char separator) const
+{
     const SObject* contentRoot = contentRootNode();
     std::vector<std::optional<std::string>> names;
     for (; node && names.size() < kMaxPathNodes; node = node->parent()) {
@@ -283,6 +288,15 @@ std::string LegacyClips::targetPath(ScriptThread& timeline, char separator) cons
     if (const int32_t stop = levelOf(node); stop >= 0)
         level = stop;
     return legacy::targetPathText(level, std::vector<std::optional<std::string>>(names.rbegin(), names.rend()), separator);
+}
+
+std::string LegacyClips::clipTargetPath(legacy::ScriptObject& clip)
+{
+    if (ScriptThread* timeline = timelineOf(&clip))
+        return targetPath(*timeline, '.');
+    // A text field's, a button's or a video's object: its node's path.
+    SObject* node = nodeOf(&clip);
+    return node ? nodePath(node, '.') : std::string();
 }
 
 std::string LegacyClips::variablePath(ScriptThread& timeline, std::string_view name) const

@@ -134,6 +134,9 @@ public:
     bool clipMember(legacy::ScriptObject& clip, const legacy::ScriptString* name, legacy::ScriptAtom& out) override;
     void clipMemberStored(legacy::ScriptObject& clip, const legacy::ScriptString* name) override;
     void clipMemberDeleted(legacy::ScriptObject& clip, const legacy::ScriptString* name) override;
+    // The clip's targetPath in dot form; that of the node of a text field,
+    // a button or a video; empty once the node went.
+    std::string clipTargetPath(legacy::ScriptObject& clip) override;
 
     // ---- Clip properties ----
     // The index of a clip property name ('_' first, any letter case); -1.
@@ -152,6 +155,8 @@ public:
     // slash form. A movie whose root is not shown yet has its level's path
     // (level 0's unless it waits for a level of the display list's root).
     std::string targetPath(ScriptThread& timeline, char separator) const;
+    // The same path of a display node.
+    std::string nodePath(SObject* node, char separator) const;
     // The variable path of a member of the timeline's clip: its slash
     // path ("_level0" before a leading '/', level 0's root "_level0"
     // itself), ':' and the name.

@@ -1,6 +1,7 @@
 #include "player/display/stagesupport/StageSupport.h"
 
-#include <algorithm>
+#include "player/display/stagesupport/OrientedSize.h"
+
 #include <cmath>
 
 namespace coreplayer {
@@ -48,12 +49,7 @@ int32_t StageSupportCommon::fullScreenSize(bool width) const
     const float scale = m_displayScale > 0 ? m_displayScale : 1.0f;
     const int32_t sw = int32_t(std::nearbyint(float(w) / scale));
     const int32_t sh = int32_t(std::nearbyint(float(h) / scale));
-    switch (m_view.aspectSetting()) {
-    case 0: return width ? sw : sh;
-    case 1: return width ? std::min(sw, sh) : std::max(sw, sh);
-    case 2: return width ? std::max(sw, sh) : std::min(sw, sh);
-    default: return 0;
-    }
+    return orientedSide(m_view.aspectSetting(), sw, sh, width).value_or(0);
 }
 
 int32_t WorkerStageSupport::setDisplayState(DisplayState state)

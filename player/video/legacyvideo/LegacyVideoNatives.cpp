@@ -6,9 +6,11 @@
 #include "legacy/objects/ValueConversions.h"
 #include "media/capture/script/camera/CameraInstance.h"
 #include "media/capture/script/camera/NodeVideoTarget.h"
+#include "media/stream/core/NetStreamCore.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/list/SObject.h"
+#include "player/video/script/StreamVideoDisplay.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <algorithm>
@@ -22,6 +24,20 @@ namespace {
 constexpr const char* kProperties[] = { "width", "height", "smoothing", "deblocking" };
 constexpr int32_t kFirstProperty = 32;
 constexpr int32_t kMaxDeblocking = 7;
+
+// The display a Video object shows its stream through, its native data
+// (one reference); null before a stream was attached.
+StreamVideoDisplay* streamDisplayOf(const legacy::ScriptObject& video)
+{
+    return static_cast<StreamVideoDisplay*>(video.nativePayloadOf(LegacyVideoNatives::kVideoKind));
+}
+
+void releaseStreamDisplay(legacy::ScriptObject*, void* data)
+{
+    auto* display = static_cast<StreamVideoDisplay*>(data);
+    display->detach();
+    display->release();
+}
 
 } // namespace
 
@@ -47,8 +63,8 @@ void LegacyVideoNatives::call(legacy::NativeCall& call)
         attach(call, *node);
         return;
     case 2:
-        // Only a stream's picture can be cleared (no stream shows here);
-        // a camera's node keeps its frame.
+        // Clearing is not built: a stream's and a camera's node keep
+        // their last picture (as a TV3 Video's do).
         return;
     case 32:
         if (picture)
@@ -89,12 +105,22 @@ void LegacyVideoNatives::attach(legacy::NativeCall& call, SObject& node)
 {
     if (call.args.empty())
         return;
+    legacy::ScriptObject& video = *call.thisObject;
     CameraInstanceManager* cameras = CameraInstanceManager::existing(m_player);
     CameraInstance* current = cameras ? cameras->instanceShowing(&node) : nullptr;
+    StreamVideoDisplay* display = streamDisplayOf(video);
     legacy::ScriptObject* object = call.args[0].value().objectValue();
     if (!object) {
         if (current)
             current->detachDisplay(&node);
+        if (display)
+            display->detach();
+        return;
+    }
+    if (media::stream::NetStreamCore* stream = media::stream::NetStreamCore::of(object)) {
+        if (current)
+            current->detachDisplay(&node);
+        showStream(video, stream->playing());
         return;
     }
     CameraInstance* camera = cameras ? cameras->findCamera(object) : nullptr;
@@ -102,7 +128,22 @@ void LegacyVideoNatives::attach(legacy::NativeCall& call, SObject& node)
         return;
     if (current)
         current->detachDisplay(&node);
+    if (display)
+        display->detach();
     camera->attachDisplay(&node);
+}
+
+void LegacyVideoNatives::showStream(legacy::ScriptObject& video, media::stream::PlayingStream& stream)
+{
+    StreamVideoDisplay* display = streamDisplayOf(video);
+    if (!display) {
+        // The node is looked up at each picture: the object names none once
+        // its node went.
+        display = new StreamVideoDisplay(m_player, [object = &video] { return LegacyClips::nodeOf(object); });
+        video.setNativeData(display);
+        video.setNativeDataDestructor(releaseStreamDisplay);
+    }
+    display->attach(stream);
 }
 
 } // namespace coreplayer

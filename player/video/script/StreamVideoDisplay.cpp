@@ -7,16 +7,16 @@
 #include "media/video/codecs/PixelImage.h"
 #include "media/video/codecs/yuv/YuvConversion.h"
 #include "player/display/list/SObject.h"
-#include "player/video/script/VideoNatives.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace coreplayer {
 
-StreamVideoDisplay::StreamVideoDisplay(CorePlayer& player, VideoObject& owner)
-    : VideoDecoderBase(player, media::stream::kCodecSorenson), m_owner(owner)
+StreamVideoDisplay::StreamVideoDisplay(CorePlayer& player, NodeOf node)
+    : VideoDecoderBase(player, media::stream::kCodecSorenson), m_node(std::move(node))
 {
 }
 
@@ -40,7 +40,7 @@ void StreamVideoDisplay::detach()
 
 bool StreamVideoDisplay::showBitmap(media::stream::FrameBitmap& picture, int32_t width, int32_t height)
 {
-    SObject* n = m_owner.node();
+    SObject* n = m_node();
     if (!n || width <= 0 || height <= 0 || picture.width() < width || picture.height() < height)
         return false;
     NodeVideoTarget node(*n);
@@ -74,7 +74,7 @@ bool StreamVideoDisplay::showFrame(const media::stream::DecodedFrame& frame)
     if (frame.bitmap && !frame.planar)
         return showBitmap(*frame.bitmap, frame.width, frame.height);
     media::stream::PlanarVideoFrame* planar = frame.planar;
-    SObject* n = m_owner.node();
+    SObject* n = m_node();
     if (!planar || planar->planeSet() == 0 || !n)
         return false;
     NodeVideoTarget node(*n);

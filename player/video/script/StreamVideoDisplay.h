@@ -5,25 +5,31 @@
 // node's 32-bit bitmap (sized to the picture by
 // the frame source's display update, which also sends "renderState").
 //
-// Owned by its Video object (one reference, released when the Video goes or
-// attaches something else). It detaches itself from the stream before it
-// goes; a stream that goes first tells it (streamGone), so neither side
-// reaches the other once it is gone. Main thread only.
+// Owned by its Video (a script object of either engine: one reference,
+// released when the Video goes), which tells it where its node is (null
+// once the node went). It detaches itself from the stream before it goes;
+// a stream that goes first tells it (streamGone), so neither side reaches
+// the other once it is gone. Main thread only.
 
 #include "media/stream/play/PlayingStream.h"
 #include "player/video/decoder/VideoDecoderBase.h"
 
+#include <functional>
+
 namespace coreplayer {
 
 class SObject;
-class VideoObject;
 
 class StreamVideoDisplay final : public VideoDecoderBase, public media::stream::StreamDisplay {
 public:
-    StreamVideoDisplay(CorePlayer& player, VideoObject& owner);
+    using NodeOf = std::function<SObject*()>;
+    StreamVideoDisplay(CorePlayer& player, NodeOf node);
 
-    // Shows 'stream''s pictures from now on (leaving any other stream).
+    // Shows 'stream''s pictures from now on (leaving any other stream);
+    // the stream it shows already changes nothing.
     void attach(media::stream::PlayingStream& stream);
+    // The stream shown; null when none.
+    media::stream::PlayingStream* stream() const { return m_stream; }
     void detach();
     bool attached() const { return m_stream != nullptr; }
 
@@ -42,7 +48,7 @@ private:
     // Video's bitmap.
     bool showBitmap(media::stream::FrameBitmap& picture, int32_t width, int32_t height);
 
-    VideoObject& m_owner;
+    NodeOf m_node;
     media::stream::PlayingStream* m_stream = nullptr;
 };
 

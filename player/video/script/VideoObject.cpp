@@ -219,7 +219,7 @@ void VideoObject::attachNetStream(Atom netStream)
     if (!core || !player)
         return;
     if (!m_streamDisplay)
-        m_streamDisplay = new StreamVideoDisplay(*player, *this);
+        m_streamDisplay = new StreamVideoDisplay(*player, [this] { return node(); });
     m_streamDisplay->attach(core->playing());
 }
 

@@ -104,9 +104,9 @@ TEST_F(PlayerLoadProbe, AClipLoadReplacesItsContentAndInitFollowsTheLoad)
                               "print i\n");
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.output, "18 true\n"
-                        "heard l.onLoadStart 3 \n"
-                        "heard l.onLoadComplete 3  0 200\n"
-                        "heard l.onLoadInit 3 \n"
+                        "heard l.onLoadStart 3 _level0.clip\n"
+                        "heard l.onLoadComplete 3 _level0.clip 0 200\n"
+                        "heard l.onLoadInit 3 _level0.clip\n"
                         "4 \"/clip\"\n"
                         "4 \"" + base + "child.qvx\"\n"
                         "0 20\n"
@@ -138,14 +138,14 @@ TEST_F(PlayerLoadProbe, ALevelLoadAndItsUnload)
                               "i = get c.inner\n"
                               "print i\n");
     EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.output, "heard l.onLoadStart 3 \n"
-                        "heard l.onLoadComplete 3  0 200\n"
-                        "heard l.onLoadInit 3 \n"
+    EXPECT_EQ(r.output, "heard l.onLoadStart 3 _level5\n"
+                        "heard l.onLoadComplete 3 _level5 0 200\n"
+                        "heard l.onLoadInit 3 _level5\n"
                         "4 \"_level5\"\n"
                         "4 \"" + base + "child.qvx\"\n"
                         "4 \"_level5/piece\"\n"
                         "18 true\n"
-                        "heard l.onLoadError 3  4 \"URLNotFound\" 0 404\n"
+                        "heard l.onLoadError 3 _level0.clip 4 \"URLNotFound\" 0 404\n"
                         "2 \n"
                         "2 \n");
 }
@@ -167,9 +167,9 @@ TEST_F(PlayerLoadProbe, AnImageLoadedIntoAClipShowsThere)
                               "i = get c.inner\n"
                               "print i\n");
     EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.output, "heard l.onLoadStart 3 \n"
-                        "heard l.onLoadComplete 3  0 200\n"
-                        "heard l.onLoadInit 3 \n"
+    EXPECT_EQ(r.output, "heard l.onLoadStart 3 _level0.clip\n"
+                        "heard l.onLoadComplete 3 _level0.clip 0 200\n"
+                        "heard l.onLoadInit 3 _level0.clip\n"
                         "4 \"" + base + "red.png\"\n"
                         "0 40\n"
                         "0 20\n"
