@@ -36,8 +36,14 @@ void GlyphBuffer::destroy(GlyphBuffer* b)
         return;
     LayoutHost* host = b->m_host;
     b->closeGap();  // the gap's entries are stale copies
-    for (int32_t i = 0; i < b->m_count; ++i)
-        b->releaseEntry(b->m_glyphs[i]);
+    // Only entries that own something have anything to free (and the rest
+    // need no clearing: the array goes).
+    for (int32_t i = 0; i < b->m_count; ++i) {
+        GlyphEntry& e = b->m_glyphs[i];
+        const GlyphKind k = GlyphKind(e.flags & 7);
+        if (e.format || k == GlyphKind::Group || k == GlyphKind::InlineBox)
+            b->releaseEntry(e);
+    }
     if (b->m_glyphs)
         host->free(host, b->m_glyphs);
     if (b->m_client)
