@@ -21,7 +21,7 @@ class TextJustifierObject;
 
 namespace textengine {
 
-// Client data words of an entry (GlyphEntry::clientData, 24 bytes): the
+// Client data words of an entry (GlyphBuffer::clientData, 24 bytes): the
 // format's identity (its order of first use in the build), the render
 // word of its font description, the bold and italic words fallback opens
 // read, the colour word (alpha on top); an

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -375,6 +376,97 @@ TEST(GlyphBufferEditing, MergesIntoTheGapMatchPlainMerges)
         EXPECT_TRUE(consistent(*gapped, int32_t(testing::utf16(text).size()))) << seed;
         GlyphBuffer::destroy(plain);
         GlyphBuffer::destroy(gapped);
+    }
+}
+
+// The first word of a glyph's client bytes.
+uint32_t clientWord(const GlyphBuffer& b, int32_t slot)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, b.clientData(slot), sizeof word);
+    return word;
+}
+
+// Each glyph's client bytes start with its code.
+void tagWithCodes(GlyphBuffer& b)
+{
+    for (int32_t i = 0; i < b.count(); ++i) {
+        const uint32_t code = b.code(i);
+        std::memcpy(b.clientData(i), &code, sizeof code);
+    }
+}
+
+// The codes the random edits write (a split's, a merge's): such a glyph
+// keeps the client bytes of the glyph it came from.
+bool writtenByAnEdit(uint32_t code)
+{
+    return code == 'x' || code == 'y' || code == 'z' || code == 'w' || code == 0xE000 || code == 0xE001;
+}
+
+// Where a glyph whose code no edit wrote lost the client bytes its code
+// was tagged with, in the buffer, its nested groups and saved replacements
+// ("" when none did).
+std::string clientDataLost(const GlyphBuffer& b, const std::string& path = "")
+{
+    for (int32_t i = 0; i < b.liveCount(); ++i) {
+        const int32_t slot = b.slot(i);
+        const uint32_t code = b.code(slot);
+        if (!writtenByAnEdit(code) && clientWord(b, slot) != code)
+            return path + " glyph " + std::to_string(i) + " code " + std::to_string(code) + " carries "
+                + std::to_string(clientWord(b, slot));
+        if (const GlyphBuffer* nested = b.nested(slot)) {
+            const std::string lost = clientDataLost(*nested, path + " nested in " + std::to_string(i));
+            if (!lost.empty())
+                return lost;
+        }
+        if (const GlyphBuffer* saved = b.format(slot).savedReplacement) {
+            const std::string lost = clientDataLost(*saved, path + " saved at " + std::to_string(i));
+            if (!lost.empty())
+                return lost;
+        }
+    }
+    return "";
+}
+
+// The client bytes live beside the entries: every edit, the edit gap and
+// the buffers glyphs move to and back (replacements, groups) carry them
+// with their glyph.
+TEST(GlyphBufferEditing, ClientDataMoveWithTheirGlyphs)
+{
+    CountingHost h;
+    // A split's new glyphs copy the split glyph's bytes.
+    GlyphBuffer* b = bufferOf(&h.host, U"abc");
+    tagWithCodes(*b);
+    const uint32_t codes[] = {'x', 'y', 'z'};
+    b->splitGlyph(1, codes, 3);
+    ASSERT_EQ(b->count(), 5);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(clientWord(*b, i), uint32_t(i == 0 ? 'a' : i == 4 ? 'c' : 'b')) << i;
+    GlyphBuffer::destroy(b);
+    // Random edit sequences, and merges into the gap with the gap moved about.
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        RandomEdits r(seed);
+        GlyphBuffer* edited = bufferOf(&h.host, r.text(r.pick(1, 40)));
+        GlyphBuffer* source = bufferOf(&h.host, r.text(r.pick(1, 6)));
+        GlyphBuffer* gapped = bufferOf(&h.host, r.text(r.pick(2, 40)));
+        for (GlyphBuffer* x : {edited, source, gapped}) {
+            x->itemize(0, x->count());
+            tagWithCodes(*x);
+        }
+        for (int step = 0; step < 60; ++step) {
+            const char* op = r.edit(*edited, *source);
+            ASSERT_EQ(clientDataLost(*edited), "") << "seed " << seed << " step " << step << " " << op;
+        }
+        for (int step = 0; step < 20 && gapped->liveCount() >= 2; ++step) {
+            const int32_t first = r.pick(0, gapped->liveCount() - 2);
+            ASSERT_TRUE(gapped->mergeIntoGap(nullptr, first, 2, 0xE000)) << seed;
+            gapped->moveGapTo(r.pick(0, gapped->liveCount()));
+            ASSERT_EQ(clientDataLost(*gapped), "") << "seed " << seed << " gap step " << step;
+        }
+        gapped->closeGap();
+        EXPECT_EQ(clientDataLost(*gapped), "") << "seed " << seed << " gap closed";
+        for (GlyphBuffer* x : {edited, source, gapped})
+            GlyphBuffer::destroy(x);
     }
 }
 

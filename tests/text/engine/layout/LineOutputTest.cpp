@@ -79,7 +79,7 @@ struct Recording {
             client(c, data);
             r.calls.push_back(c);
             if (r.indexFrom)
-                r.glyphIndices.push_back(int32_t((data - r.indexFrom->entry(0).clientData) / sizeof(GlyphEntry)));
+                r.glyphIndices.push_back(int32_t((data - r.indexFrom->clientData(0)) / kClientDataSize));
         };
         if (glyphsOnly)
             return;

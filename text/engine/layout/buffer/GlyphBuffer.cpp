@@ -18,8 +18,9 @@ GlyphBuffer* GlyphBuffer::create(LayoutHost* host, uint32_t* error, int32_t para
     }
     GlyphBuffer* b = new (block) GlyphBuffer(host, paragraphLevel);
     b->m_glyphs = static_cast<GlyphEntry*>(host->allocate(host, sizeof(GlyphEntry)));
+    b->m_client = static_cast<GlyphClientData*>(host->allocate(host, sizeof(GlyphClientData)));
     b->m_positions = static_cast<PositionEntry*>(host->allocate(host, 2 * sizeof(PositionEntry)));
-    if (!b->m_glyphs || !b->m_positions) {
+    if (!b->m_glyphs || !b->m_client || !b->m_positions) {
         setLayoutError(error, errors::kCreateNoMemory);
         destroy(b);
         return nullptr;
@@ -35,10 +36,18 @@ void GlyphBuffer::destroy(GlyphBuffer* b)
         return;
     LayoutHost* host = b->m_host;
     b->closeGap();  // the gap's entries are stale copies
-    for (int32_t i = 0; i < b->m_count; ++i)
-        b->releaseEntry(b->m_glyphs[i]);
+    // Only entries that own something have anything to free (and the rest
+    // need no clearing: the array goes).
+    for (int32_t i = 0; i < b->m_count; ++i) {
+        GlyphEntry& e = b->m_glyphs[i];
+        const GlyphKind k = GlyphKind(e.flags & 7);
+        if (e.format || k == GlyphKind::Group || k == GlyphKind::InlineBox)
+            b->releaseEntry(e);
+    }
     if (b->m_glyphs)
         host->free(host, b->m_glyphs);
+    if (b->m_client)
+        host->free(host, b->m_client);
     if (b->m_positions)
         host->free(host, b->m_positions);
     if (b->m_boundaryMap)
@@ -59,11 +68,18 @@ bool GlyphBuffer::grow(int32_t needed)
     m_glyphs = static_cast<GlyphEntry*>(glyphs);
     void* positions = m_host->reallocate(m_host, m_positions, (size_t(needed) + 1) * sizeof(PositionEntry));
     if (!positions) {
-        // The glyph array is larger than the capacity says: harmless.
+        // The arrays grown so far are larger than the capacity says: harmless.
         setError(errors::kGrowNoMemory);
         return false;
     }
     m_positions = static_cast<PositionEntry*>(positions);
+    void* client = m_host->reallocate(m_host, m_client, size_t(needed) * sizeof(GlyphClientData));
+    if (!client) {
+        // As above.
+        setError(errors::kGrowNoMemory);
+        return false;
+    }
+    m_client = static_cast<GlyphClientData*>(client);
     m_capacity = needed;
     return true;
 }
@@ -114,6 +130,7 @@ void GlyphBuffer::appendText(const void* text, int32_t start, int32_t end, TextD
         int32_t c = next(&cursor);
         m_glyphs[index] = fresh;
         m_glyphs[index].code = uint32_t(c);
+        m_client[index] = GlyphClientData {};
         m_positions[index] = {(uint32_t(offset) & kTextOffsetMask) | kClusterStart, kDefaultPositionWord1};
         offset += cursor - before;
         ++index;

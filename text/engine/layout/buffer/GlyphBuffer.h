@@ -168,11 +168,18 @@ struct InlineBox {
 constexpr size_t kClientDataSize = 24;
 constexpr int kGroupBaselineWords = 8;  // six baselines, then two extents
 
-// One glyph: 17 words on a 32-bit layout (pointers are pointer-sized here).
+// A glyph's client bytes. They live beside the entries, one per entry slot
+// and moved with it, rather than in them: the layout passes never read
+// them, and each pass over a paragraph walks every entry.
+struct GlyphClientData {
+    uint8_t bytes[kClientDataSize] = {};
+};
+
+// One glyph: 11 words on a 32-bit layout (pointers are pointer-sized here),
+// a cache line on a 64-bit one.
 struct GlyphEntry {
     uint32_t code = 0;
     uint32_t flags = 0;
-    uint8_t clientData[kClientDataSize] = {};
     GlyphFormat* format = nullptr;
     Fixed11 advance = 0;
     Fixed11 trailingExtent = 0;
@@ -190,6 +197,7 @@ struct GlyphEntry {
     FallbackFontRegistry* fallback = nullptr;
     uint32_t shapingFlags = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(GlyphEntry) == 64);
 
 struct PositionEntry {
     uint32_t word0 = 0;
@@ -312,7 +320,8 @@ public:
         else
             setError(errors::kEditArguments);
     }
-    uint8_t* clientData(int32_t i) { return m_glyphs[i].clientData; }
+    uint8_t* clientData(int32_t i) { return m_client[i].bytes; }
+    const uint8_t* clientData(int32_t i) const { return m_client[i].bytes; }
     const fontengine::LocaleEntry* locale(int32_t i) const { return isCharacter(i) ? m_glyphs[i].link.locale : nullptr; }
     void setLocale(int32_t i, const fontengine::LocaleEntry* locale);
     FallbackFontRegistry* fallback(int32_t i) const { return m_glyphs[i].fallback; }
@@ -501,6 +510,15 @@ private:
     // Frees what the entry owns (format with saved replacement and
     // components, box, nested buffer and baseline copy) and clears it.
     void releaseEntry(GlyphEntry& e, bool withSavedReplacement = true);
+    // n entries of 'from' from slot src, with their client data, to 'to'
+    // from slot dst (the ranges may overlap); positions move on their own.
+    static void moveEntries(GlyphBuffer& to, int32_t dst, const GlyphBuffer& from, int32_t src, int32_t n);
+    // Slot dst takes entry 'e' with the client data of slot src of 'from'.
+    void putEntry(int32_t dst, const GlyphEntry& e, const GlyphBuffer& from, int32_t src)
+    {
+        m_glyphs[dst] = e;
+        m_client[dst] = from.m_client[src];
+    }
     // With intoGap the merged glyph moves down to the gap's start (which
     // moveGapTo(first) put at first) and the freed entries widen the gap.
     void mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, uint32_t code, bool intoGap = false);
@@ -516,6 +534,7 @@ private:
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     GlyphEntry* m_glyphs = nullptr;
+    GlyphClientData* m_client = nullptr;  // one per entry slot
     PositionEntry* m_positions = nullptr;
     int32_t m_paragraphLevel;
     int32_t m_boundaryCount = 0;

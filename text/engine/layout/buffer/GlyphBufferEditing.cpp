@@ -17,12 +17,6 @@ namespace {
 // ligature allowed, kerning on, no line end, not cursively attached.
 constexpr uint32_t kSplitPositionWord1 = 0xF | kBreakProhibited << 4 | kKerningOn << 7;
 
-void moveEntries(GlyphEntry* to, const GlyphEntry* from, int32_t n)
-{
-    if (n > 0)
-        std::memmove(static_cast<void*>(to), from, size_t(n) * sizeof(GlyphEntry));
-}
-
 void movePositions(PositionEntry* to, const PositionEntry* from, int32_t n)
 {
     if (n > 0)
@@ -46,6 +40,14 @@ GlyphEntry withoutOwnedLinks(const GlyphEntry& e)
 bool hasSaved(const GlyphEntry& e) { return e.format && e.format->savedReplacement; }
 
 } // namespace
+
+void GlyphBuffer::moveEntries(GlyphBuffer& to, int32_t dst, const GlyphBuffer& from, int32_t src, int32_t n)
+{
+    if (n <= 0)
+        return;
+    std::memmove(static_cast<void*>(to.m_glyphs + dst), from.m_glyphs + src, size_t(n) * sizeof(GlyphEntry));
+    std::memmove(static_cast<void*>(to.m_client + dst), from.m_client + src, size_t(n) * sizeof(GlyphClientData));
+}
 
 void GlyphBuffer::invalidateBoundaries()
 {
@@ -84,7 +86,7 @@ void GlyphBuffer::splitGlyph(int32_t index, const uint32_t* codes, int32_t n)
     const int32_t extra = n - 1;
     if (!grow(m_count + extra))
         return;
-    moveEntries(m_glyphs + index + 1 + extra, m_glyphs + index + 1, m_count - index - 1);
+    moveEntries(*this, index + 1 + extra, *this, index + 1, m_count - index - 1);
     movePositions(m_positions + index + 1 + extra, m_positions + index + 1, m_count - index);
     // 3. The new glyphs: copies with their own format copies (no component
     // list, no saved replacement).
@@ -97,14 +99,14 @@ void GlyphBuffer::splitGlyph(int32_t index, const uint32_t* codes, int32_t n)
             if (!copy.format) {
                 for (int32_t j = 1; j < k; ++j)
                     freeFormat(m_glyphs[index + j].format, false);
-                moveEntries(m_glyphs + index + 1, m_glyphs + index + 1 + extra, m_count - index - 1);
+                moveEntries(*this, index + 1, *this, index + 1 + extra, m_count - index - 1);
                 movePositions(m_positions + index + 1, m_positions + index + 1 + extra, m_count - index);
                 setError(errors::kEditNoMemory);
                 return;
             }
         }
         copy.code = codes[k];
-        m_glyphs[index + k] = copy;
+        putEntry(index + k, copy, *this, index);
         m_positions[index + k] = {0, kSplitPositionWord1};
     }
     // 4. The first code; the count.
@@ -165,10 +167,10 @@ void GlyphBuffer::moveGapTo(int32_t i)
         return;
     }
     if (i > m_gapStart) {
-        moveEntries(m_glyphs + m_gapStart, m_glyphs + m_gapStart + length, i - m_gapStart);
+        moveEntries(*this, m_gapStart, *this, m_gapStart + length, i - m_gapStart);
         movePositions(m_positions + m_gapStart, m_positions + m_gapStart + length, i - m_gapStart);
     } else if (i < m_gapStart) {
-        moveEntries(m_glyphs + i + length, m_glyphs + i, m_gapStart - i);
+        moveEntries(*this, i + length, *this, i, m_gapStart - i);
         movePositions(m_positions + i + length, m_positions + i, m_gapStart - i);
     }
     m_gapStart = i;
@@ -260,7 +262,7 @@ void GlyphBuffer::mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, 
     // positions of removed glyphs disappear. Into the edit gap, the merged
     // glyph moves down to the gap's start and the freed entries join it.
     if (shift > 0) {
-        m_glyphs[first] = m_glyphs[target];
+        putEntry(first, m_glyphs[target], *this, target);
         m_positions[first] = m_positions[target];
     }
     int32_t w = first + 1;
@@ -270,7 +272,7 @@ void GlyphBuffer::mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, 
             ++k;
             continue;
         }
-        m_glyphs[w] = m_glyphs[g];
+        putEntry(w, m_glyphs[g], *this, g);
         m_positions[w] = m_positions[g];
         ++w;
     }
@@ -280,7 +282,7 @@ void GlyphBuffer::mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, 
         m_gapLength = last + 1 - w;
         return;
     }
-    moveEntries(m_glyphs + w, m_glyphs + last + 1, m_count - last - 1);
+    moveEntries(*this, w, *this, last + 1, m_count - last - 1);
     movePositions(m_positions + w, m_positions + last + 1, m_count - last);
     m_count -= n - 1;
     m_lastSavedIndex = m_lastSavedIndex > last ? m_lastSavedIndex - (n - 1) : highestSavedAtOrBelow(m_lastSavedIndex);
@@ -295,7 +297,7 @@ void GlyphBuffer::deleteGlyph(int32_t index)
         return;
     }
     releaseEntry(m_glyphs[index]);
-    moveEntries(m_glyphs + index, m_glyphs + index + 1, m_count - index - 1);
+    moveEntries(*this, index, *this, index + 1, m_count - index - 1);
     // The position before the glyph goes; for glyph 0 the one after it, so
     // that position 0 keeps the paragraph start.
     const int32_t p = index == 0 ? 1 : index;
@@ -320,21 +322,28 @@ void GlyphBuffer::moveGlyphs(int32_t first, int32_t end, int32_t to)
         return;
     const int32_t m = end - first >= 2 ? 2 : 1;
     GlyphEntry moved[2];
+    GlyphClientData movedClient[2];
     moved[0] = m_glyphs[first];
     moved[1] = m_glyphs[first + m - 1];
+    movedClient[0] = m_client[first];
+    movedClient[1] = m_client[first + m - 1];
     const PositionEntry between = m_positions[first + 1];
     if (to > end) {
-        moveEntries(m_glyphs + first, m_glyphs + first + m, to - first - m);
-        for (int32_t k = 0; k < m; ++k)
+        moveEntries(*this, first, *this, first + m, to - first - m);
+        for (int32_t k = 0; k < m; ++k) {
             m_glyphs[to - m + k] = moved[k];
+            m_client[to - m + k] = movedClient[k];
+        }
         if (m == 2) {
             movePositions(m_positions + first + 1, m_positions + first + 2, to - first - 2);
             m_positions[to - 1] = between;
         }
     } else {
-        moveEntries(m_glyphs + to + m, m_glyphs + to, first - to);
-        for (int32_t k = 0; k < m; ++k)
+        moveEntries(*this, to + m, *this, to, first - to);
+        for (int32_t k = 0; k < m; ++k) {
             m_glyphs[to + k] = moved[k];
+            m_client[to + k] = movedClient[k];
+        }
         if (m == 2) {
             movePositions(m_positions + to + 2, m_positions + to + 1, first - to);
             m_positions[to + 1] = between;
@@ -373,7 +382,7 @@ int32_t GlyphBuffer::replaceRange(int32_t first, int32_t end, const GlyphBuffer*
         destroy(saved);
         return 0;
     }
-    moveEntries(saved->m_glyphs, m_glyphs + first, displaced);
+    moveEntries(*saved, 0, *this, first, displaced);
     movePositions(saved->m_positions, m_positions + first, displaced + 1);
     saved->m_count = displaced;
     saved->m_hasTracking = m_hasTracking;
@@ -381,10 +390,10 @@ int32_t GlyphBuffer::replaceRange(int32_t first, int32_t end, const GlyphBuffer*
     // 2. Resize the range (the final position moves with the tail), then the
     // source glyphs and their interior positions; the range's end positions
     // stay the buffer's own.
-    moveEntries(m_glyphs + first + inserted, m_glyphs + end, m_count - end);
+    moveEntries(*this, first + inserted, *this, end, m_count - end);
     movePositions(m_positions + first + inserted, m_positions + end, m_count - end + 1);
     for (int32_t k = 0; k < inserted; ++k) {
-        m_glyphs[first + k] = withoutOwnedLinks(source->m_glyphs[s0 + k]);
+        putEntry(first + k, withoutOwnedLinks(source->m_glyphs[s0 + k]), *source, s0 + k);
         if (k > 0)
             m_positions[first + k] = source->m_positions[s0 + k];
     }
@@ -425,9 +434,9 @@ int32_t GlyphBuffer::restoreReplacements(int32_t index, bool all)
         m_glyphs[index].format = nullptr;
         for (int32_t j = index; j < index + inserted; ++j)
             releaseEntry(m_glyphs[j]);
-        moveEntries(m_glyphs + index + restored, m_glyphs + index + inserted, m_count - index - inserted);
+        moveEntries(*this, index + restored, *this, index + inserted, m_count - index - inserted);
         movePositions(m_positions + index + restored, m_positions + index + inserted, m_count - index - inserted + 1);
-        moveEntries(m_glyphs + index, saved->m_glyphs, restored);
+        moveEntries(*this, index, *saved, 0, restored);
         movePositions(m_positions + index + 1, saved->m_positions + 1, restored - 1);
         const int32_t savedLast = saved->m_lastSavedIndex;
         saved->m_count = 0;
@@ -496,19 +505,19 @@ void GlyphBuffer::nestRange(int32_t first, int32_t end)
         return;
     }
     // 2. Move the glyphs with positions first..end.
-    moveEntries(group->m_glyphs, m_glyphs + first, n);
+    moveEntries(*group, 0, *this, first, n);
     movePositions(group->m_positions, m_positions + first, n + 1);
     group->m_count = n;
     group->m_hasTracking = m_hasTracking;
     group->m_lastSavedIndex = group->highestSavedAtOrBelow(n - 1);
     // 3. Glyph first stands for the group.
+    putEntry(first, withoutOwnedLinks(group->m_glyphs[0]), *group, 0);
     GlyphEntry& g = m_glyphs[first];
-    g = withoutOwnedLinks(group->m_glyphs[0]);
     g.flags = withFieldValue(g.flags, uint32_t(GlyphFlag::Kind), uint32_t(GlyphKind::Group));
     g.link.nested = group;
     g.face.groupBaselines = nullptr;
     g.format = format;
-    moveEntries(m_glyphs + first + 1, m_glyphs + end, m_count - end);
+    moveEntries(*this, first + 1, *this, end, m_count - end);
     movePositions(m_positions + first + 1, m_positions + end, m_count - end + 1);
     m_count -= n - 1;
     if (m_lastSavedIndex >= end)

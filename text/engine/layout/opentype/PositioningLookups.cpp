@@ -15,8 +15,24 @@ namespace {
 constexpr uint16_t kFlagRightToLeft = 0x0001;
 
 // Bytes of a value record: two for each of the eight defined bits (device
-// table offsets are stepped over, never read).
-uint32_t valueRecordSize(uint16_t format) { return 2 * uint32_t(std::popcount(uint32_t(format & 0xFF))); }
+// table offsets are stepped over, never read). The bits are counted in
+// place: without a popcount instruction in the target, std::popcount is a
+// library call, and pair positioning asks this for every pair it reads.
+constexpr uint32_t valueRecordSize(uint16_t format)
+{
+    uint32_t v = format & 0xFFu;
+    v = v - (v >> 1 & 0x55u);
+    v = (v & 0x33u) + (v >> 2 & 0x33u);
+    return 2 * ((v + (v >> 4)) & 0x0Fu);
+}
+constexpr bool valueRecordSizesCountTheBits()
+{
+    for (uint32_t format = 0; format <= 0xFFFF; ++format)
+        if (valueRecordSize(uint16_t(format)) != 2 * uint32_t(std::popcount(format & 0xFFu)))
+            return false;
+    return true;
+}
+static_assert(valueRecordSizesCountTheBits());
 
 void applyValueRecord(const LookupContext& c, uint32_t record, uint16_t format, int32_t p)
 {

@@ -184,12 +184,12 @@ void LineWalk::handleGlyph(int32_t g, int32_t level)
         if (m_caretWork)
             extend(boxLeft, boxRight, level);
         if (m_sink->inlineBox)
-            m_sink->inlineBox(m_sink, e.code, e.clientData, originX, y, rotation);
+            m_sink->inlineBox(m_sink, e.code, m_buffer.clientData(g), originX, y, rotation);
         break;
     case GlyphKind::Glyph:
     case GlyphKind::SubstituteSpace:
         if (m_sink->glyph)
-            m_sink->glyph(m_sink, e.face.face, e.code, e.size, e.clientData, originX, y, rotation);
+            m_sink->glyph(m_sink, e.face.face, e.code, e.size, m_buffer.clientData(g), originX, y, rotation);
         if (m_caretWork) {
             if (f.components)
                 ligatureStep(g, f.components, level, originX, boxLeft, boxRight);
