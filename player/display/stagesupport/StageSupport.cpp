@@ -1,7 +1,6 @@
 #include "player/display/stagesupport/StageSupport.h"
 
-#include "player/display/stagesupport/OrientedSize.h"
-
+#include <algorithm>
 #include <cmath>
 
 namespace coreplayer {
@@ -49,7 +48,12 @@ int32_t StageSupportCommon::fullScreenSize(bool width) const
     const float scale = m_displayScale > 0 ? m_displayScale : 1.0f;
     const int32_t sw = int32_t(std::nearbyint(float(w) / scale));
     const int32_t sh = int32_t(std::nearbyint(float(h) / scale));
-    return orientedSide(m_view.aspectSetting(), sw, sh, width).value_or(0);
+    switch (m_view.aspectSetting()) {
+    case 0: return width ? sw : sh;
+    case 1: return width ? std::min(sw, sh) : std::max(sw, sh);
+    case 2: return width ? std::max(sw, sh) : std::min(sw, sh);
+    default: return 0;
+    }
 }
 
 int32_t WorkerStageSupport::setDisplayState(DisplayState state)

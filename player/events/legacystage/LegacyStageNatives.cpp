@@ -1,6 +1,5 @@
 #include "player/events/legacystage/LegacyStageNatives.h"
 
-#include "base/text/strings/CStringUtils.h"
 #include "legacy/natives/Preconversions.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -22,16 +21,13 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/StageViewPort.h"
-#include "player/display/stagesupport/OrientedSize.h"
 #include "player/display/runner/ScriptThread.h"
-#include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
 
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 namespace coreplayer {
 
@@ -185,10 +181,6 @@ void LegacyStageNatives::call(NativeCall& call)
         if (view)
             call.result.setString(heap, view->isFullScreen() ? "fullScreen" : "normal");
         return;
-    case 12:
-        if (!call.args.empty() && view)
-            setDisplayState(*view, textOf(call));
-        return;
     case 100: return readSourceRect(call);
     case 101: return writeSourceRect(call, *list);
     case 102:
@@ -244,24 +236,6 @@ void LegacyStageNatives::writeSourceRect(NativeCall& call, DisplayList& list)
     setFullScreenSourceRect(m_player, &list, v[0], int32_t(xmax), v[1], int32_t(ymax));
 }
 
-void LegacyStageNatives::setDisplayState(StageViewPort& port, std::string_view state)
-{
-    View* view = dynamic_cast<View*>(&port);
-    if (!view)
-        return;
-    if (base::equalsNoCaseASCII(state, "normal")) {
-        view->requestFullScreen(false, false);
-        return;
-    }
-    if (!base::equalsNoCaseASCII(state, "fullScreen") || !m_player.isFullScreenAllowed())
-        return;
-    // The configuration's ban spares application content.
-    const SecurityContext* current = securityOf(m_player).currentSecurityContext();
-    if (globalsOf(m_player).settings().fullScreenDisable && !(current && current->isApplicationSandbox()))
-        return;
-    view->requestFullScreen(true, false);
-}
-
 void LegacyStageNatives::fullScreenSize(NativeCall& call, DisplayList& list, bool height)
 {
     render::SRECT device;
@@ -269,10 +243,7 @@ void LegacyStageNatives::fullScreenSize(NativeCall& call, DisplayList& list, boo
     const double scale = list.scaleFactors().values[ScaleFactors::kEffective];
     const double w = std::nearbyint((double(device.xmax) - device.xmin) / scale);
     const double h = std::nearbyint((double(device.ymax) - device.ymin) / scale);
-    // As the view is, or turned to the aspect ratio content asked for.
-    const auto* view = dynamic_cast<const View*>(list.view());
-    if (const std::optional<int32_t> side = orientedSide(view ? view->aspectSetting() : 0, int32_t(w), int32_t(h), !height))
-        call.result.setNumber(call.heap, *side);
+    call.result.setNumber(call.heap, height ? h : w);
 }
 
 void broadcastLegacyResize(CorePlayer& player, DisplayList& list)

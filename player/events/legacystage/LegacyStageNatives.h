@@ -26,7 +26,6 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
-class StageViewPort;
 
 class LegacyStageNatives final : public legacy::NativeHandler {
 public:
@@ -51,10 +50,6 @@ private:
     void readSourceRect(legacy::NativeCall& call);
     void writeSourceRect(legacy::NativeCall& call, DisplayList& list);
     void fullScreenSize(legacy::NativeCall& call, DisplayList& list, bool height);
-    // "normal" (any letter case) leaves full screen; "fullScreen" asks for
-    // it when the player allows full screen and the configuration does not
-    // forbid it to the running code; other text does nothing.
-    void setDisplayState(StageViewPort& view, std::string_view state);
 
     CorePlayer& m_player;
 };

@@ -239,10 +239,6 @@ public:
     // devices never turn; a platform shell that turns calls these.
     bool orientationChanging(const char* before, const char* after);
     bool orientationChanged(const char* before, const char* after);
-    // The aspect ratio content last asked for (0 any, 1 portrait, 2
-    // landscape), which the full-screen size follows.
-    int32_t aspectSetting() const { return m_aspectSetting; }
-    void setAspectSetting(int32_t aspect) { m_aspectSetting = aspect; }
 
     // ---- Soft keyboard (ViewSoftKeyboard.cpp) ----
     // Reports of the platform's on-screen keyboard. Kinds: 0 it went away,
@@ -357,7 +353,6 @@ private:
     uint32_t m_renderMode = 0;
     bool m_mouseLocked = false;
     bool m_inFullScreenChange = false;
-    int32_t m_aspectSetting = 0;
     std::unique_ptr<DisplayContext> m_displayContext;
     DisplayContext* m_sharedScreen = nullptr;
     bool m_suppressNextKeyPress = false;

@@ -3,9 +3,7 @@
 // listener on the Stage once per real change of the stage size, the
 // scale mode and alignment relayout the view only when they change, and
 // the show-menu flag goes to the platform as a host command only when it
-// changes; the display state switches the view's full screen; the
-// full-screen size follows the aspect ratio the View keeps; setters need
-// the running code's context to reach the root's.
+// changes; setters need the running code's context to reach the root's.
 
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/objects/NativeCalls.h"
@@ -25,7 +23,6 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/events/view/RecordingViewClient.h"
-#include "player/events/view/View.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "player/session/replay/InputScript.h"
@@ -211,66 +208,6 @@ TEST(SessionLegacyStage, LayoutAndMenuChangeOnlyWhenTheValueDoes)
         EXPECT_FALSE(run.stageCall(9).booleanValue());
         // The display state of a view that is not full screen.
         EXPECT_EQ(legacy::atomToCString(run.stageCall(11)), "normal");
-    });
-}
-
-// "fullScreen" and "normal" in any letter case ask the view to switch;
-// other text does nothing, and so does "fullScreen" while the
-// configuration forbids full screen to content outside the application
-// sandbox (leaving it stays allowed).
-TEST(SessionLegacyStage, TheDisplayStateSwitchesTheViewsFullScreen)
-{
-    StageRun run;
-    run.session->enter([&] {
-        struct Step {
-            const char* text;
-            bool forbidden;
-            const char* asked;   // the view's switch, "" for none
-            const char* state;
-        };
-        for (const Step& step : {
-                 Step {"FULLSCREEN", false, "setFullScreen 1 0", "fullScreen"},
-                 Step {"maximised", false, "", "fullScreen"},
-                 Step {"Normal", false, "setFullScreen 0 0", "normal"},
-                 Step {"fullScreen", true, "", "normal"},
-                 Step {"fullscreen", false, "setFullScreen 1 0", "fullScreen"},
-                 Step {"normal", true, "setFullScreen 0 0", "normal"},
-             }) {
-            SCOPED_TRACE(step.text);
-            run.player->globals().settings().fullScreenDisable = step.forbidden;
-            run.newCalls();
-            run.stageCall(12, {run.text(step.text)});
-            std::string asked;
-            for (const std::string& call : run.newCalls())
-                if (call.rfind("setFullScreen", 0) == 0)
-                    asked += call;
-            EXPECT_EQ(asked, step.asked);
-            EXPECT_EQ(legacy::atomToCString(run.stageCall(11)), step.state);
-        }
-        run.player->globals().settings().fullScreenDisable = false;
-    });
-}
-
-// The full-screen size of the 550x400 view: as it is, turned to portrait
-// or landscape as the View's aspect setting asks, none for another.
-TEST(SessionLegacyStage, TheFullScreenSizeFollowsTheViewsAspectSetting)
-{
-    StageRun run;
-    run.session->enter([&] {
-        struct Case {
-            int32_t aspect;
-            const char* size;
-        };
-        for (const Case& c : {Case {0, "550x400"}, Case {1, "400x550"}, Case {2, "550x400"}, Case {3, "undefined"}}) {
-            SCOPED_TRACE(c.aspect);
-            run.stage->view().setAspectSetting(c.aspect);
-            const ScriptAtom width = run.stageCall(104), height = run.stageCall(102);
-            const std::string size = width.isUndefined() && height.isUndefined()
-                                         ? "undefined"
-                                         : std::to_string(int(legacy::atomToNumber(width))) + "x" + std::to_string(int(legacy::atomToNumber(height)));
-            EXPECT_EQ(size, c.size);
-        }
-        run.stage->view().setAspectSetting(0);
     });
 }
 

@@ -64,19 +64,11 @@ void StageView::setOrientation(const std::string& orientation)
         v->client().setOrientation(orientation.c_str());
 }
 
-int32_t StageView::aspectSetting() const
-{
-    const View* v = view();
-    return v ? v->aspectSetting() : m_aspect;
-}
-
 void StageView::setAspectRatio(const std::string& aspectRatio)
 {
     m_aspect = aspectRatio == "portrait" ? 1 : aspectRatio == "landscape" ? 2 : 0;
-    if (View* v = view()) {
-        v->setAspectSetting(m_aspect);
+    if (View* v = view())
         v->client().setAspectRatio(aspectRatio.c_str());
-    }
 }
 
 bool StageView::autoOrients() const { return view() && view()->client().autoOrients(); }

@@ -31,9 +31,8 @@ public:
     bool callerPrivileged() const override;
 
     void devicePixelSize(int32_t& width, int32_t& height) const override;
-    // 0 any, 1 portrait, 2 landscape: the aspect ratio last asked for,
-    // kept by the View (the legacy Stage reads it there), else here.
-    int32_t aspectSetting() const override;
+    // 0 any, 1 portrait, 2 landscape: the aspect ratio last asked for.
+    int32_t aspectSetting() const override { return m_aspect; }
     std::string deviceOrientation() const override;
     void setOrientation(const std::string& orientation) override;
     void setAspectRatio(const std::string& aspectRatio) override;
