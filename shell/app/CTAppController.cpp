@@ -928,8 +928,11 @@ void CTAppController::openStage()
     m_viewController = std::make_unique<CTStandaloneViewController>(*m_standaloneStage,
         StandaloneDevice {m_options.pad, m_device.systemMajorVersion()}, ViewRectF {0, 0, pointsWide, pointsHigh},
         m_descriptor.hasDefaultOrientation() && m_descriptor.wantsLandscape() ? 3 : 1, m_descriptor.hasDefaultOrientation());
-    m_viewController->setAspectRatio(m_descriptor.wantsPortrait() ? kAspectPortrait
-                                     : m_descriptor.wantsLandscape() ? kAspectLandscape : kAspectAny);
+    // The View keeps the descriptor's aspect too: either engine's Stage
+    // answers its full-screen size in it (the controller is not listening yet).
+    const char* aspect = m_descriptor.wantsPortrait() ? "portrait" : m_descriptor.wantsLandscape() ? "landscape" : "any";
+    m_stage->view().setAspectRatio(aspect);
+    m_viewController->setAspectRatio(StandaloneViewClient::aspectRatioCode(aspect));
     viewClient.setAutoOrients(m_descriptor.autoOrients());
     m_viewController->setAutoOrients(m_descriptor.autoOrients());
     viewClient.setController(m_viewController.get());

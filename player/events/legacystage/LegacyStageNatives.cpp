@@ -21,12 +21,13 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/StageViewPort.h"
+#include "player/display/stagesupport/StageSupport.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/events/legacystage/LegacyStageView.h"
 #include "player/events/view/ViewResize.h"
 
 #include <array>
 #include <cctype>
-#include <cmath>
 #include <memory>
 
 namespace coreplayer {
@@ -181,6 +182,10 @@ void LegacyStageNatives::call(NativeCall& call)
         if (view)
             call.result.setString(heap, view->isFullScreen() ? "fullScreen" : "normal");
         return;
+    case 12:
+        if (!call.args.empty() && view)
+            setDisplayState(textOf(call), *list);
+        return;
     case 100: return readSourceRect(call);
     case 101: return writeSourceRect(call, *list);
     case 102:
@@ -236,14 +241,27 @@ void LegacyStageNatives::writeSourceRect(NativeCall& call, DisplayList& list)
     setFullScreenSourceRect(m_player, &list, v[0], int32_t(xmax), v[1], int32_t(ymax));
 }
 
+void LegacyStageNatives::setDisplayState(std::string_view name, DisplayList& list)
+{
+    using State = StageSupport::DisplayState;
+    State state;
+    if (sameText(name, "fullScreen"))
+        state = State::FullScreen;
+    else if (sameText(name, "normal"))
+        state = State::Normal;
+    else
+        return;
+    // The TV3 Stage's rules and switch; a refusal changes nothing here and
+    // raises nothing.
+    LegacyStageView view(m_player, list);
+    DeviceStageSupport(view, list.scaleFactors().values[ScaleFactors::kEffective]).setDisplayState(state);
+}
+
 void LegacyStageNatives::fullScreenSize(NativeCall& call, DisplayList& list, bool height)
 {
-    render::SRECT device;
-    list.view()->getClientRect(device);
-    const double scale = list.scaleFactors().values[ScaleFactors::kEffective];
-    const double w = std::nearbyint((double(device.xmax) - device.xmin) / scale);
-    const double h = std::nearbyint((double(device.ymax) - device.ymin) / scale);
-    call.result.setNumber(call.heap, height ? h : w);
+    LegacyStageView view(m_player, list);
+    const DeviceStageSupport support(view, list.scaleFactors().values[ScaleFactors::kEffective]);
+    call.result.setInt(call.heap, height ? support.fullScreenHeight() : support.fullScreenWidth());
 }
 
 void broadcastLegacyResize(CorePlayer& player, DisplayList& list)

@@ -49,6 +49,11 @@ private:
     void setLayout(DisplayList& list, uint32_t bits, uint32_t mask);
     void readSourceRect(legacy::NativeCall& call);
     void writeSourceRect(legacy::NativeCall& call, DisplayList& list);
+    // "fullScreen" or "normal" in any letter case, as the TV3 Stage sets
+    // it: full screen needs a user action (or privileged code) and the
+    // player's permission; other names do nothing.
+    void setDisplayState(std::string_view name, DisplayList& list);
+    // The view's size over the display scale, in the orientation the view keeps.
     void fullScreenSize(legacy::NativeCall& call, DisplayList& list, bool height);
 
     CorePlayer& m_player;

@@ -239,6 +239,12 @@ public:
     // devices never turn; a platform shell that turns calls these.
     bool orientationChanging(const char* before, const char* after);
     bool orientationChanged(const char* before, const char* after);
+    // The aspect the content or the application asked the view to keep:
+    // "portrait" 1, "landscape" 2, anything else 0 (as the device holds
+    // it); the client is told the name. The full-screen size of either
+    // engine's Stage answers in this orientation.
+    void setAspectRatio(const char* name);
+    int32_t orientationMode() const { return m_orientationMode; }
 
     // ---- Soft keyboard (ViewSoftKeyboard.cpp) ----
     // Reports of the platform's on-screen keyboard. Kinds: 0 it went away,
@@ -353,6 +359,7 @@ private:
     uint32_t m_renderMode = 0;
     bool m_mouseLocked = false;
     bool m_inFullScreenChange = false;
+    int32_t m_orientationMode = 0;
     std::unique_ptr<DisplayContext> m_displayContext;
     DisplayContext* m_sharedScreen = nullptr;
     bool m_suppressNextKeyPress = false;

@@ -1,5 +1,6 @@
 // Full-screen switches of the view (the request to the client and the
-// event scripts get when the client has switched) and the device's turns.
+// event scripts get when the client has switched), the aspect the view
+// keeps and the device's turns.
 
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
@@ -9,6 +10,8 @@
 #include "player/events/view/ViewResize.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
+
+#include <string_view>
 
 namespace coreplayer {
 
@@ -48,6 +51,13 @@ bool sendOrientationEvent(DisplayList* list, const char* type, bool cancelable, 
 }
 
 } // namespace
+
+void View::setAspectRatio(const char* name)
+{
+    const std::string_view asked = name ? name : "";
+    m_orientationMode = asked == "portrait" ? 1 : asked == "landscape" ? 2 : 0;
+    m_client->setAspectRatio(name);
+}
 
 bool View::orientationChanging(const char* before, const char* after)
 {

@@ -4,6 +4,9 @@
 // scale mode and alignment relayout the view only when they change, and
 // the show-menu flag goes to the platform as a host command only when it
 // changes; setters need the running code's context to reach the root's.
+// The display state switches the view to full screen only during a user
+// action and with the player's permission, and back at any time; the
+// full-screen size follows the orientation the view keeps.
 
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/objects/NativeCalls.h"
@@ -12,6 +15,8 @@
 #include "legacy/objects/ValueConversions.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/clock/FramePacing.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
@@ -23,6 +28,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/events/view/RecordingViewClient.h"
+#include "player/events/view/View.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "player/session/replay/InputScript.h"
@@ -35,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +237,92 @@ TEST(SessionLegacyStage, SettersNeedAccessToTheRoot)
             EXPECT_EQ(legacy::atomToCString(run.stageCall(1)), changed ? "noScale" : "showAll");
             EXPECT_EQ(legacy::atomToCString(run.stageCall(3)), changed ? "B" : "");
         }
+    });
+}
+
+// Set displayState: the name in any letter case; full screen only while
+// the player handles a user action and neither the player's permission
+// nor the administrator's setting refuses it; "normal" at any time; other
+// names, no argument or code that may not reach the root change nothing.
+TEST(SessionLegacyStage, TheDisplayStateGoesFullScreenOnlyDuringAUserAction)
+{
+    struct Case {
+        const char* name;
+        bool startFull;
+        std::function<void(StageRun&)> setUp;
+        std::vector<const char*> args;   // none: the call has no argument
+        bool full;                       // the view afterwards
+    };
+    auto userAction = [](StageRun& r) { r.player->security().setHandlingUserAction(true); };
+    const Case cases[] = {
+        {"during a user action", false, userAction, {"fullScreen"}, true},
+        {"in any letter case", false, userAction, {"FULLSCREEN"}, true},
+        {"without a user action", false, [](StageRun&) { }, {"fullScreen"}, false},
+        {"the administrator forbids it", false,
+         [&](StageRun& r) {
+             userAction(r);
+             globalsOf(*r.player).settings().fullScreenDisable = true;
+         },
+         {"fullScreen"}, false},
+        {"code that may not reach the root", false,
+         [&](StageRun& r) {
+             userAction(r);
+             PlayerSecurity& security = r.player->security();
+             security.setCurrentSecurityContext(security.securityContexts().contextForMovieURL("http://elsewhere.example/other.qvx", 8));
+         },
+         {"fullScreen"}, false},
+        {"a name of no state", false, userAction, {"fullScreenInteractive"}, false},
+        {"no argument", false, userAction, {}, false},
+        {"normal needs no user action", true, [](StageRun&) { }, {"Normal"}, false},
+        {"an unknown name leaves full screen", true, [](StageRun&) { }, {"maximized"}, true},
+    };
+    for (const Case& c : cases) {
+        StageRun run;
+        run.session->enter([&] {
+            run.recording->fullScreen = c.startFull;
+            run.newCalls();
+            c.setUp(run);
+            std::vector<ScriptAtom> args;
+            for (const char* a : c.args)
+                args.push_back(run.text(a));
+            run.stageCall(12, args);
+            run.player->security().setHandlingUserAction(false);
+            run.player->security().setCurrentSecurityContext(nullptr);
+            globalsOf(*run.player).settings().fullScreenDisable = false;
+            size_t switches = 0;
+            for (const std::string& line : run.newCalls())
+                switches += line.rfind("setFullScreen ", 0) == 0;
+            EXPECT_EQ(run.recording->fullScreen, c.full) << c.name;
+            EXPECT_EQ(switches, c.full != c.startFull ? 1u : 0u) << c.name;
+            EXPECT_EQ(legacy::atomToCString(run.stageCall(11)), c.full ? "fullScreen" : "normal") << c.name;
+        });
+    }
+}
+
+// fullScreenWidth (104) and fullScreenHeight (102): the view's device
+// pixels over the display scale, turned to the orientation the view keeps
+// (the one the TV3 Stage's setAspectRatio or the application asked for).
+TEST(SessionLegacyStage, TheFullScreenSizeFollowsTheViewsOrientation)
+{
+    StageRun run;
+    run.session->enter([&] {
+        run.recording->clientRect = {0, 1024, 0, 768};
+        ASSERT_TRUE(run.session->displayList().scaleFactors().set(ScaleFactors::kContents, 2));
+        const struct {
+            const char* aspect;
+            int width, height;
+        } cases[] = {{"any", 512, 384}, {"portrait", 384, 512}, {"landscape", 512, 384}, {"portrait", 384, 512}, {"", 512, 384}};
+        for (const auto& c : cases) {
+            run.stage->view().setAspectRatio(c.aspect);
+            EXPECT_EQ(legacy::atomToNumber(run.stageCall(104)), c.width) << c.aspect;
+            EXPECT_EQ(legacy::atomToNumber(run.stageCall(102)), c.height) << c.aspect;
+        }
+        // A view held upright that the device shows tall.
+        run.recording->clientRect = {0, 600, 0, 1000};
+        run.stage->view().setAspectRatio("landscape");
+        EXPECT_EQ(legacy::atomToNumber(run.stageCall(104)), 500);
+        EXPECT_EQ(legacy::atomToNumber(run.stageCall(102)), 300);
+        EXPECT_EQ(run.recording->count("setAspectRatio"), 6u) << "the client is told each time";
     });
 }
 

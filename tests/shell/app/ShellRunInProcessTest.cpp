@@ -566,5 +566,44 @@ TEST(ShellRunInProcess, TheDescriptorsDebuggerKeysReachThePlayersDebuggerSetting
     }
 }
 
+// The descriptor's aspect ratio reaches the stage's View as its
+// orientation mode, which either engine's Stage answers its full-screen
+// size in: 1 portrait, 2 landscape, 0 without the key.
+TEST(ShellRunInProcess, TheDescriptorsAspectRatioIsTheViewsOrientation)
+{
+    ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
+    qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
+    const struct {
+        const char* keys;
+        int32_t mode;
+    } cases[] = {
+        {"<key>CTAspectRatio</key><string>portrait</string>", 1},
+        {"<key>CTAspectRatio</key><string>landscape</string>", 2},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Sandbox sandbox, bundles;
+        ASSERT_FALSE(sandbox.root().empty());
+        ASSERT_FALSE(bundles.root().empty());
+        const std::string bundle = helloBundleWith(bundles.root(), c.keys);
+        ASSERT_FALSE(bundle.empty());
+        struct Seen final : ShellRunObserver {
+            void frameBegins(int) override { }
+            void frameEnded(int frame, coreplayer::PlayerSession& session) override
+            {
+                if (frame == 1 && session.view())
+                    mode = session.view()->orientationMode();
+            }
+            int32_t mode = -1;
+        } seen;
+        ShellOptions options = helloRun(sandbox, 3);
+        options.bundle = bundle;
+        options.observer = &seen;
+        EXPECT_EQ(runQuietly(options), 0);
+        EXPECT_EQ(seen.mode, c.mode);
+    }
+}
+
 } // namespace
 } // namespace shell

@@ -5,6 +5,8 @@
 
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/core/clock/FramePacing.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/events/view/ViewResize.h"
 #include "tests/player/display/script/stage/StageWorld.h"
@@ -285,6 +287,21 @@ TEST(StageScript, FullScreenIsRefusedToContentThatIsNotTheApplication)
         EXPECT_EQ(w.raised([&] { w.set(stage->atom(), "displayState", w.str("normal")); }), "");
         code.exit(&w.core);
         realm.clear();
+    });
+}
+
+// The administrator's full-screen-disable setting makes allowsFullScreen
+// read false; it never applies to the application's own content, which
+// still switches.
+TEST(StageScript, TheAdministratorsSettingTurnsAllowsFullScreenOff)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        EXPECT_EQ(w.get(s.stage, "allowsFullScreen"), qorex::kTrueAtom);
+        globalsOf(*w.player).settings().fullScreenDisable = true;
+        EXPECT_EQ(w.get(s.stage, "allowsFullScreen"), qorex::kFalseAtom);
+        EXPECT_EQ(w.raised([&] { w.set(s.stage, "displayState", w.str("fullScreen")); }), "");
+        EXPECT_TRUE(s.client->fullScreen) << "application content";
+        globalsOf(*w.player).settings().fullScreenDisable = false;
     });
 }
 
