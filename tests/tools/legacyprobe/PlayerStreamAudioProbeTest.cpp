@@ -7,7 +7,8 @@
 // keep it and the first one's volume holds. Detached (false), or its clip
 // removed, the stream plays as it would alone; an object that is no source
 // changes nothing. A clip has one source: a microphone attached to it
-// takes the stream off.
+// takes the stream off. The same cases hold for a live stream played
+// unbuffered, whose sound goes to an audio player of its own.
 
 #include "platform/audioqueue/WavFileSink.h"
 #include "tests/media/stream/play/KmxFixtures.h"
@@ -67,6 +68,27 @@ int loudest(const std::vector<int16_t>& samples)
     return most;
 }
 
+// The lines after the set-up, the level the stream is then heard at.
+struct AttachCase {
+    const char* what;
+    int version;
+    const char* lines;
+    int level;
+};
+const AttachCase kAttachCases[] = {
+    {"alone", 8, "", kLevel},
+    {"on a", 8, "x = call a.attachAudio s\n", kLevel / 4},
+    {"on a twice", 8, "x = call a.attachAudio s\nx = call a.attachAudio s\n", kLevel / 4},
+    {"on a then b, version 8", 8, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 2},
+    {"on a then b, version 7", 7, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 4},
+    {"on b then a, version 7", 7, "x = call b.attachAudio s\nx = call a.attachAudio s\n", kLevel / 2},
+    {"on a, detached", 8, "x = call a.attachAudio s\nx = call a.attachAudio false\n", kLevel},
+    {"on a, then no source", 8, "x = call a.attachAudio s\nx = call a.attachAudio _global\n", kLevel / 4},
+    {"on a, a removed", 8, "x = call a.attachAudio s\nr = native 900 19\nset a.removeMovieClip r\nx = call a.removeMovieClip\n", kLevel},
+    {"on a, then a microphone on a", 8, "x = call a.attachAudio s\nm = call Microphone.get\nx = call a.attachAudio m\n", kLevel},
+    {"on a, its volume set after the attach", 8, "x = call a.attachAudio s\ny = call va.setVolume 50\n", kLevel / 2},
+};
+
 class PlayerStreamAudioProbe : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,25 +135,7 @@ protected:
 
 TEST_F(PlayerStreamAudioProbe, TheStreamPlaysUnderTheTransformOfTheClipItIsAttachedTo)
 {
-    struct Case {
-        const char* what;
-        int version;
-        const char* lines;
-        int level;
-    };
-    for (const Case c : {
-             Case {"alone", 8, "", kLevel},
-             Case {"on a", 8, "x = call a.attachAudio s\n", kLevel / 4},
-             Case {"on a twice", 8, "x = call a.attachAudio s\nx = call a.attachAudio s\n", kLevel / 4},
-             Case {"on a then b, version 8", 8, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 2},
-             Case {"on a then b, version 7", 7, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 4},
-             Case {"on b then a, version 7", 7, "x = call b.attachAudio s\nx = call a.attachAudio s\n", kLevel / 2},
-             Case {"on a, detached", 8, "x = call a.attachAudio s\nx = call a.attachAudio false\n", kLevel},
-             Case {"on a, then no source", 8, "x = call a.attachAudio s\nx = call a.attachAudio _global\n", kLevel / 4},
-             Case {"on a, a removed", 8, "x = call a.attachAudio s\nr = native 900 19\nset a.removeMovieClip r\nx = call a.removeMovieClip\n", kLevel},
-             Case {"on a, then a microphone on a", 8, "x = call a.attachAudio s\nm = call Microphone.get\nx = call a.attachAudio m\n", kLevel},
-             Case {"on a, its volume set after the attach", 8, "x = call a.attachAudio s\ny = call va.setVolume 50\n", kLevel / 2},
-         }) {
+    for (const AttachCase& c : kAttachCases) {
         SCOPED_TRACE(c.what);
         const std::vector<int16_t> heard = run(c.version, c.lines);
         // The stream was heard, at its clip's level.
@@ -139,28 +143,24 @@ TEST_F(PlayerStreamAudioProbe, TheStreamPlaysUnderTheTransformOfTheClipItIsAttac
     }
 }
 
-}
-} // namespace legacyprobe
-
-namespace legacyprobe {
-namespace {
-
 // The same clips and a stream played unbuffered (buffer time 0) from
 // nginx's RTMP module, to which ffmpeg publishes one steady PCM level in
 // real time: the stream's sound then goes to an audio player of its own
 // (its sink is the WAV file of its format beside the mix's), and that
 // player hears it under the transform of the clip it is attached to, as
 // the mix does for a buffered stream. Nothing reaches the mix.
-class PlayerUnbufferedStreamAudioProbe : public ::testing::Test {
+class PlayerUnbufferedStreamAudioProbe : public PlayerStreamAudioProbe {
 protected:
     void SetUp() override
     {
         if (access(qx::test::kRtmpModule, R_OK) != 0)
             GTEST_SKIP() << "libnginx-mod-rtmp is not installed";
-        folder = qx::test::temporaryPath("directaudio");
-        std::filesystem::create_directories(folder + "/nginx");
-        server = qx::test::startNginxRtmp(folder + "/nginx");
-        ASSERT_NE(server->port(), 0) << server->failure();
+        PlayerStreamAudioProbe::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::filesystem::create_directories(folder + "/rtmp");
+        live = qx::test::startNginxRtmp(folder + "/rtmp");
+        ASSERT_NE(live->port(), 0) << live->failure();
         clip = folder + "/level.flv";
         const std::string level = "aevalsrc=" + std::to_string(kLevel) + "/32768:s=44100:c=mono";
         ASSERT_TRUE(qx::test::runTool({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", level, "-t", "8",
@@ -168,20 +168,19 @@ protected:
     }
     void TearDown() override
     {
-        server.reset();
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
+        live.reset();
+        PlayerStreamAudioProbe::TearDown();
     }
     struct Heard {
         std::vector<int16_t> unbuffered;
         std::vector<int16_t> mixed;
     };
     // The lines after the set-up, then the play while ffmpeg publishes.
-    Heard run(int version, const std::string& lines)
+    Heard runLive(int version, const std::string& lines)
     {
         static int runs = 0;
         const std::string name = "level" + std::to_string(++runs);
-        const std::string app = "rtmp://127.0.0.1:" + std::to_string(server->port()) + "/live";
+        const std::string app = "rtmp://127.0.0.1:" + std::to_string(live->port()) + "/live";
         qx::test::ChildProcess publisher({.argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re", "-i", clip, "-c", "copy",
                                                    "-f", "flv", app + "/" + name},
                                           .output = qx::test::ChildOutput::Capture});
@@ -190,7 +189,8 @@ protected:
         options.contentVersion = version;
         const std::string movie = rootMovie(version);
         options.movieText = movie;
-        options.audio = folder + "/sink-" + std::to_string(runs) + ".wav";
+        options.microphone = microphone;
+        options.audio = folder + "/live-" + std::to_string(runs) + ".wav";
         const std::string script = std::string(kClips) + "c = new NetConnection\n"
                                                          "on c.onStatus\n"
                                                          "made = call c.connect \"" + app + "\"\n"
@@ -208,29 +208,15 @@ protected:
         return heard;
     }
 
-    std::string folder;
     std::string clip;
-    std::unique_ptr<qx::test::LoopbackServer> server;
+    std::unique_ptr<qx::test::LoopbackServer> live;
 };
 
 TEST_F(PlayerUnbufferedStreamAudioProbe, TheStreamIsHeardUnderTheTransformOfTheClipItIsAttachedTo)
 {
-    struct Case {
-        const char* what;
-        int version;
-        const char* lines;
-        int level;
-    };
-    for (const Case c : {
-             Case {"alone", 8, "", kLevel},
-             Case {"on a", 8, "x = call a.attachAudio s\n", kLevel / 4},
-             Case {"on a then b, version 8", 8, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 2},
-             Case {"on a then b, version 7", 7, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 4},
-             Case {"on a, detached", 8, "x = call a.attachAudio s\nx = call a.attachAudio false\n", kLevel},
-             Case {"on a, its volume set after the attach", 8, "x = call a.attachAudio s\ny = call va.setVolume 50\n", kLevel / 2},
-         }) {
+    for (const AttachCase& c : kAttachCases) {
         SCOPED_TRACE(c.what);
-        const Heard heard = run(c.version, c.lines);
+        const Heard heard = runLive(c.version, c.lines);
         // Heard unbuffered, at its clip's level, for most of the pumped
         // time; and not in the mix.
         EXPECT_GT(heard.unbuffered.size(), size_t(44100)) << "the unbuffered player wrote " << heard.unbuffered.size() << " samples";
