@@ -166,6 +166,20 @@ bool Id3Reader::syncsafe(uint32_t& out)
     return true;
 }
 
+int64_t Id3Reader::declaredSize(const uint8_t* data, size_t length, int32_t& version)
+{
+    if (!data || length <= 9 || std::memcmp(data, "ID3", 3) != 0)
+        return -1;
+    const uint8_t flags = data[5];
+    if (data[3] < 2 || data[3] > 4 || (flags & ~0xD0) != 0)
+        return -1;
+    uint32_t size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = size << 7 | (data[i] & 0x7F);
+    version = data[3];
+    return int64_t(size) + 10;
+}
+
 int64_t Id3Reader::parseHeader(const uint8_t* data, size_t length)
 {
     m_data = data;
@@ -173,18 +187,13 @@ int64_t Id3Reader::parseHeader(const uint8_t* data, size_t length)
     m_end = 0;
     m_last = 0;
     m_version = 4;
-    if (!data || length <= 9 || std::memcmp(data, "ID3", 3) != 0)
+    int32_t version = 0;
+    const int64_t tagSize = declaredSize(data, length, version);
+    if (tagSize < 0)
         return -1;
-    const uint8_t version = data[3];
-    const uint8_t flags = data[5];
-    if (version < 2 || version > 4 || (flags & ~0xD0) != 0)
-        return -1;
-    uint32_t size = 0;
-    for (int i = 6; i < 10; ++i)
-        size = size << 7 | (data[i] & 0x7F);
-    const int64_t tagSize = int64_t(size) + 10;
     if (uint64_t(tagSize) > length)
         return 0;
+    const uint8_t flags = data[5];
     m_version = version;
     m_unsynchronised = flags & 0x80;
     m_position = 10;

@@ -21,6 +21,10 @@ public:
     // first frame.
     int64_t parseHeader(const uint8_t* data, size_t length);
     int32_t majorVersion() const { return m_version; }
+    // The size (with the header) and major version that the 10-byte header
+    // at 'data' declares, whatever follows it; −1 when it is no ID3v2 header
+    // (the first four reasons above).
+    static int64_t declaredSize(const uint8_t* data, size_t length, int32_t& version);
 
     // The next text frame: 'text' empty and 'hasText' false for a frame
     // without payload. False at the end of the tag.

@@ -40,8 +40,9 @@ public:
     bool manage(bool on, SoundChannelHost* host, std::function<std::unique_ptr<SoundDecoder>(uint32_t)> decoders = {});
     bool active() const { return m_player != nullptr; }
 
-    // One audio tag (its first byte the sound format), with the stream's
-    // sound transform when it has one. False without a player.
+    // One audio tag (its first byte the sound format), with the transform
+    // it plays under (the stream's, else its clip's) when there is one.
+    // False without a player.
     bool deliver(const KmxTag& tag, const std::optional<SoundXform>& transform);
     // Clocked sinks play what is due now (a device plays by itself).
     void clockTick();

@@ -112,7 +112,11 @@ void PlayingStream::setSoundOutput(StreamSoundOutput* output, StreamAudioClock* 
 
 void PlayingStream::setSoundTransform(const SoundXform& xform)
 {
-    m_soundTransform = xform;
+    {
+        // A delivery pass reads it for the unbuffered player.
+        std::lock_guard delivery(m_deliveryLock);
+        m_soundTransform = xform;
+    }
     m_sound.setTransform(xform);
 }
 
@@ -121,7 +125,10 @@ void PlayingStream::setOwnerTransform(const SoundXform* xform)
     const std::optional<SoundXform> owner = xform ? std::optional<SoundXform>(*xform) : std::nullopt;
     if (owner == m_ownerTransform)
         return;
-    m_ownerTransform = owner;
+    {
+        std::lock_guard delivery(m_deliveryLock);
+        m_ownerTransform = owner;
+    }
     if (!m_soundTransform)
         m_sound.setTransform(owner.value_or(SoundXform()));
 }
@@ -277,8 +284,12 @@ int PlayingStream::deliverTags()
         if (data && data->kind() == KmxTag::kData)
             m_host.dispatchDataTag(std::move(data));
         // Outside the queues' locks: the player works its own output.
-        if (directAudio)
-            m_directAudio.deliver(*directAudio, m_soundTransform);
+        // The unbuffered player plays it under the transform the channel
+        // would: the stream's, else its owner clip's.
+        if (directAudio) {
+            const SoundXform* transform = channelTransform();
+            m_directAudio.deliver(*directAudio, transform ? std::optional<SoundXform>(*transform) : std::nullopt);
+        }
         ++delivered;
         if (sideAudio && !m_setUp.submitPending(*component))
             return delivered;

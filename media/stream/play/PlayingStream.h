@@ -114,7 +114,8 @@ public:
     // The stream's sound transform, kept for the channel.
     void setSoundTransform(const SoundXform& xform);
     // The transform of the clip the sound is attached to (null: none),
-    // the channel's while the stream has no transform of its own.
+    // the channel's (and the unbuffered player's) while the stream has no
+    // transform of its own.
     void setOwnerTransform(const SoundXform* xform);
     StreamSoundChannel& sound() { return m_sound; }
     const StreamSoundChannel& sound() const { return m_sound; }

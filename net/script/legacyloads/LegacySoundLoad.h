@@ -1,9 +1,11 @@
 #pragma once
 // One URL load of a legacy Sound: the request's target object, and the
 // movie the MP3 bytes become (an event sound defined as sound 1 once the
-// load ends, or a streamed sound wrapped piece by piece). Its end calls
-// the Sound's "onID3" when the sound carries ID3 tags, "onLoad" with true, or with false when the load failed, then
-// the actions that queued. The Sound is held
+// load ends, or a streamed sound wrapped piece by piece). The Sound's
+// "onID3" is called as soon as the ID3v2 tag at the start of the data has
+// arrived whole, and at the end when the whole sound shows tags seen for
+// the first time (its ID3v1 block). The end calls "onLoad" with true, or
+// with false when the load failed, then the actions that queued. The Sound is held
 // only while the load runs; the load itself lives while its owner token
 // does (the Sound's payload), so that the Sound can play, measure and read
 // the tags of what it loaded.
@@ -11,6 +13,7 @@
 #include "legacy/objects/ScriptObjectRoot.h"
 #include "net/script/legacyloads/QuietLoadParts.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -42,6 +45,8 @@ public:
     ScriptPlayerStream& stream() const { return *m_stream; }
     // 'stream' feeds the movie from now on.
     void bind(URLStream& stream);
+    // A piece of the data, as the movie took it.
+    void dataArrived(const uint8_t* bytes, size_t length);
     int64_t bytesLoaded() const { return m_loaded; }
     int64_t bytesTotal() const { return m_total; }
     bool ended() const { return m_ended; }
@@ -75,6 +80,8 @@ private:
     int64_t m_loaded = 0;
     int64_t m_total = 0;
     bool m_ended = false;
+    // "onID3" was called for the arriving ID3v2 tag.
+    bool m_tagAnnounced = false;
 };
 
 } // namespace coreplayer

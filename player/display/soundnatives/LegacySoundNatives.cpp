@@ -410,6 +410,7 @@ void LegacySoundNatives::load(NativeCall& call, Payload& payload)
     if (m_loads && payload.loadedSoundId >= 0)
         m_loads->unloadSound(payload.loadedSoundId);
     payload.loadedSoundId = ++m_loadedSounds;
+    payload.arrivingTag.reset();
     prepare(call.thisObject);
     CorePlayer& player = m_clips.player();
     PlayerSecurity& security = securityOf(player);

@@ -17,6 +17,7 @@
 
 #include "legacy/objects/NativeCalls.h"
 #include "media/sound/SoundXform.h"
+#include "media/sound/id3/Id3Arrival.h"
 
 #include <cstdint>
 #include <memory>
@@ -61,6 +62,9 @@ public:
         std::shared_ptr<LegacySoundOwner> owner;
         // Held while the Sound lives: its loads go with it.
         std::shared_ptr<const void> loadOwner;
+        // The ID3v2 tag of the load's data as it arrives (a new load starts
+        // it again), which "id3" reads before the sound is whole.
+        media::Id3Arrival arrivingTag;
     };
 
     // 'sounds' (may be null: start does nothing) plays attached sounds.
@@ -84,8 +88,9 @@ public:
     // 44 kHz) of a sound's format byte, rounded half up.
     static int32_t durationMs(uint32_t samples, int32_t rateCode);
     // Whether an MP3 sound character holds what "id3" reads: an ID3v1 block
-    // or an ID3v2 tag of version 3 or 4.
-    static bool hasId3Tags(const SCharacter* sound);
+    // at its end; an ID3v2 tag of version 3 or 4 at its start.
+    static bool hasId3v1Block(const SCharacter* sound);
+    static bool hasId3v2Tag(const SCharacter* sound);
     // A new instance of the global Object (or Array) class; a plain object
     // (or array) when the class is not there.
     static legacy::ScriptObject* newInstance(legacy::ScriptHeap& heap, bool array);

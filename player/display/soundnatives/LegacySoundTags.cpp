@@ -1,6 +1,7 @@
 // Class 500's "id3" member: the ID3v1 block at the end of an attached MP3
 // sound and the frames of its ID3v2 tag (versions 2.3 and 2.4; a 2.2 tag
-// gives nothing), as a new object on every read.
+// gives nothing), as a new object on every read. While a load runs, the tag
+// that has arrived whole is read before the sound is.
 
 #include "player/display/soundnatives/LegacySoundNatives.h"
 
@@ -60,30 +61,42 @@ bool mp3DataOf(const SCharacter* sound, media::SoundDef& def)
            (sound->data[0] >> 4) == kMp3Compression && media::soundDefFromTagBody(sound->data, sound->dataLength, def);
 }
 
+// 'reader' at the first frame of an ID3v2 tag of version 3 or 4 at the
+// start of 'data'.
+bool openId3v2(media::Id3Reader& reader, const uint8_t* data, size_t length)
+{
+    return reader.parseHeader(data, length) > 0 && reader.majorVersion() >= 3;
+}
+
 } // namespace
 
-bool LegacySoundNatives::hasId3Tags(const SCharacter* sound)
+bool LegacySoundNatives::hasId3v1Block(const SCharacter* sound)
 {
     media::SoundDef def;
-    if (!mp3DataOf(sound, def))
-        return false;
-    const size_t length = size_t(def.dataLength);
     media::Id3v1Fields v1;
+    return mp3DataOf(sound, def) && size_t(def.dataLength) >= kId3v1Length && media::readId3v1(def.data, size_t(def.dataLength), v1);
+}
+
+bool LegacySoundNatives::hasId3v2Tag(const SCharacter* sound)
+{
+    media::SoundDef def;
     media::Id3Reader v2;
-    return length >= kId3v1Length
-        && (media::readId3v1(def.data, length, v1) || (v2.parseHeader(def.data, length) > 0 && v2.majorVersion() >= 3));
+    return mp3DataOf(sound, def) && size_t(def.dataLength) >= kId3v1Length && openId3v2(v2, def.data, size_t(def.dataLength));
 }
 
 void LegacySoundNatives::id3(legacy::NativeCall& call, Payload& payload, Target& target)
 {
     if (payload.soundId == 0)
         return;
+    // The sound's data once it is whole, else the tag that arrived so far.
     SCharacter* sound = soundCharacter(payload, target);
     media::SoundDef def;
-    if (!mp3DataOf(sound, def))
+    const bool whole = mp3DataOf(sound, def);
+    const std::vector<uint8_t>& arrived = payload.arrivingTag.tag();
+    if (!whole && arrived.empty())
         return;
     legacy::ScriptHeap& heap = call.heap;
-    const size_t length = size_t(def.dataLength);
+    const size_t length = whole ? size_t(def.dataLength) : 0;
     ScriptObject* result = nullptr;
     auto made = [&] {
         if (!result)
@@ -100,7 +113,9 @@ void LegacySoundNatives::id3(legacy::NativeCall& call, Payload& payload, Target&
         });
     }
     media::Id3Reader reader;
-    if (length >= kId3v1Length && reader.parseHeader(def.data, length) > 0 && reader.majorVersion() >= 3 && made()) {
+    const bool tagged = (length >= kId3v1Length && openId3v2(reader, def.data, length))
+        || (!arrived.empty() && openId3v2(reader, arrived.data(), arrived.size()));
+    if (tagged && made()) {
         std::string id, text;
         bool hasText = false;
         while (reader.readFrame(id, text, hasText)) {

@@ -4,9 +4,10 @@
 // frame step, onLoadInit, with the clip's content replaced by the loaded
 // movie's; a load into _level5 and its unload; a missing movie heard as
 // onLoadError with the target clip; a PNG loaded into the clip shown there
-// at its size. A Sound loading a tagged MP3 made by
-// sox and lame: onID3, then onLoad(true), its duration from ffprobe's frame
-// count, its byte counts and tags; a missing file heard as onLoad(false).
+// at its size. A Sound loading a tagged MP3 made by sox and lame: onID3
+// for each of its two tags, then onLoad(true), its duration from ffprobe's
+// frame count, its byte counts and tags; a missing file heard as
+// onLoad(false).
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackServer.h"
@@ -227,7 +228,10 @@ TEST_F(PlayerLoadProbe, ASoundLoadsAnMp3AndReadsItsTags)
                                                "print d\n",
         options);
     EXPECT_EQ(r.error, "");
+    // lame writes both tags: the ID3v2 tag is told as it arrives, the ID3v1
+    // block at the end.
     EXPECT_EQ(r.output, "2 \n"
+                        "heard s.onID3\n"
                         "heard s.onID3\n"
                         "heard s.onLoad 18 true\n"
                         "0 " + std::to_string(duration) + "\n"

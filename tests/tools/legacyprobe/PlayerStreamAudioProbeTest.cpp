@@ -7,9 +7,12 @@
 // keep it and the first one's volume holds. Detached (false), or its clip
 // removed, the stream plays as it would alone; an object that is no source
 // changes nothing. A clip has one source: a microphone attached to it
-// takes the stream off.
+// takes the stream off. The same cases hold for a live stream played
+// unbuffered, whose sound goes to an audio player of its own.
 
+#include "platform/audioqueue/WavFileSink.h"
 #include "tests/media/stream/play/KmxFixtures.h"
+#include "tests/net/script/connections/NginxRtmp.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace legacyprobe {
@@ -32,9 +36,9 @@ namespace {
 constexpr int16_t kLevel = 8000;
 constexpr int kFrames = 44100 * 3 / 2;   // 1.5 s of 44.1 kHz stereo
 
-// Two clips of volumes 25 and 50, a stream over a null connection, and the
-// clips' attachAudio (its native, as the MovieClip class binds it).
-constexpr const char* kSetUp = "create = native 901 0\n"
+// Two clips of volumes 25 and 50 and their attachAudio (its native, as the
+// MovieClip class binds it).
+constexpr const char* kClips = "create = native 901 0\n"
                                "set _root.createEmptyMovieClip create\n"
                                "a = call _root.createEmptyMovieClip \"a\" 1\n"
                                "b = call _root.createEmptyMovieClip \"b\" 2\n"
@@ -44,10 +48,11 @@ constexpr const char* kSetUp = "create = native 901 0\n"
                                "x = call vb.setVolume 50\n"
                                "f = native 900 8\n"
                                "set a.attachAudio f\n"
-                               "set b.attachAudio f\n"
-                               "c = new NetConnection\n"
-                               "made = call c.connect null\n"
-                               "s = new NetStream c\n";
+                               "set b.attachAudio f\n";
+// A stream over a null connection.
+constexpr const char* kNullStream = "c = new NetConnection\n"
+                                    "made = call c.connect null\n"
+                                    "s = new NetStream c\n";
 
 std::string rootMovie(int version)
 {
@@ -62,6 +67,27 @@ int loudest(const std::vector<int16_t>& samples)
         most = std::max(most, std::abs(int(s)));
     return most;
 }
+
+// The lines after the set-up, the level the stream is then heard at.
+struct AttachCase {
+    const char* what;
+    int version;
+    const char* lines;
+    int level;
+};
+const AttachCase kAttachCases[] = {
+    {"alone", 8, "", kLevel},
+    {"on a", 8, "x = call a.attachAudio s\n", kLevel / 4},
+    {"on a twice", 8, "x = call a.attachAudio s\nx = call a.attachAudio s\n", kLevel / 4},
+    {"on a then b, version 8", 8, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 2},
+    {"on a then b, version 7", 7, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 4},
+    {"on b then a, version 7", 7, "x = call b.attachAudio s\nx = call a.attachAudio s\n", kLevel / 2},
+    {"on a, detached", 8, "x = call a.attachAudio s\nx = call a.attachAudio false\n", kLevel},
+    {"on a, then no source", 8, "x = call a.attachAudio s\nx = call a.attachAudio _global\n", kLevel / 4},
+    {"on a, a removed", 8, "x = call a.attachAudio s\nr = native 900 19\nset a.removeMovieClip r\nx = call a.removeMovieClip\n", kLevel},
+    {"on a, then a microphone on a", 8, "x = call a.attachAudio s\nm = call Microphone.get\nx = call a.attachAudio m\n", kLevel},
+    {"on a, its volume set after the attach", 8, "x = call a.attachAudio s\ny = call va.setVolume 50\n", kLevel / 2},
+};
 
 class PlayerStreamAudioProbe : public ::testing::Test {
 protected:
@@ -96,7 +122,7 @@ protected:
         options.microphone = microphone;
         static int runs = 0;
         options.audio = folder + "/sink-" + std::to_string(++runs) + ".wav";
-        const std::string script = std::string(kSetUp) + lines + "p = call s.play \"" + server->url("/level.kmx") + "\"\npump 2500\n";
+        const std::string script = std::string(kClips) + kNullStream + lines + "p = call s.play \"" + server->url("/level.kmx") + "\"\npump 2500\n";
         const ProbeResult r = runPlayerProbeScript(script, options);
         EXPECT_EQ(r.error, "") << r.output;
         return qx::test::wavSamples(options.audio);
@@ -109,29 +135,93 @@ protected:
 
 TEST_F(PlayerStreamAudioProbe, TheStreamPlaysUnderTheTransformOfTheClipItIsAttachedTo)
 {
-    struct Case {
-        const char* what;
-        int version;
-        const char* lines;
-        int level;
-    };
-    for (const Case c : {
-             Case {"alone", 8, "", kLevel},
-             Case {"on a", 8, "x = call a.attachAudio s\n", kLevel / 4},
-             Case {"on a twice", 8, "x = call a.attachAudio s\nx = call a.attachAudio s\n", kLevel / 4},
-             Case {"on a then b, version 8", 8, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 2},
-             Case {"on a then b, version 7", 7, "x = call a.attachAudio s\nx = call b.attachAudio s\n", kLevel / 4},
-             Case {"on b then a, version 7", 7, "x = call b.attachAudio s\nx = call a.attachAudio s\n", kLevel / 2},
-             Case {"on a, detached", 8, "x = call a.attachAudio s\nx = call a.attachAudio false\n", kLevel},
-             Case {"on a, then no source", 8, "x = call a.attachAudio s\nx = call a.attachAudio _global\n", kLevel / 4},
-             Case {"on a, a removed", 8, "x = call a.attachAudio s\nr = native 900 19\nset a.removeMovieClip r\nx = call a.removeMovieClip\n", kLevel},
-             Case {"on a, then a microphone on a", 8, "x = call a.attachAudio s\nm = call Microphone.get\nx = call a.attachAudio m\n", kLevel},
-             Case {"on a, its volume set after the attach", 8, "x = call a.attachAudio s\ny = call va.setVolume 50\n", kLevel / 2},
-         }) {
+    for (const AttachCase& c : kAttachCases) {
         SCOPED_TRACE(c.what);
         const std::vector<int16_t> heard = run(c.version, c.lines);
         // The stream was heard, at its clip's level.
         EXPECT_NEAR(loudest(heard), c.level, 2) << heard.size() / 2 << " frames in the sink";
+    }
+}
+
+// The same clips and a stream played unbuffered (buffer time 0) from
+// nginx's RTMP module, to which ffmpeg publishes one steady PCM level in
+// real time: the stream's sound then goes to an audio player of its own
+// (its sink is the WAV file of its format beside the mix's), and that
+// player hears it under the transform of the clip it is attached to, as
+// the mix does for a buffered stream. Nothing reaches the mix.
+class PlayerUnbufferedStreamAudioProbe : public PlayerStreamAudioProbe {
+protected:
+    void SetUp() override
+    {
+        if (access(qx::test::kRtmpModule, R_OK) != 0)
+            GTEST_SKIP() << "libnginx-mod-rtmp is not installed";
+        PlayerStreamAudioProbe::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::filesystem::create_directories(folder + "/rtmp");
+        live = qx::test::startNginxRtmp(folder + "/rtmp");
+        ASSERT_NE(live->port(), 0) << live->failure();
+        clip = folder + "/level.flv";
+        const std::string level = "aevalsrc=" + std::to_string(kLevel) + "/32768:s=44100:c=mono";
+        ASSERT_TRUE(qx::test::runTool({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", level, "-t", "8",
+                                       "-c:a", "pcm_s16le", "-f", "flv", clip, "-y"}).succeeded());
+    }
+    void TearDown() override
+    {
+        live.reset();
+        PlayerStreamAudioProbe::TearDown();
+    }
+    struct Heard {
+        std::vector<int16_t> unbuffered;
+        std::vector<int16_t> mixed;
+    };
+    // The lines after the set-up, then the play while ffmpeg publishes.
+    Heard runLive(int version, const std::string& lines)
+    {
+        static int runs = 0;
+        const std::string name = "level" + std::to_string(++runs);
+        const std::string app = "rtmp://127.0.0.1:" + std::to_string(live->port()) + "/live";
+        qx::test::ChildProcess publisher({.argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re", "-i", clip, "-c", "copy",
+                                                   "-f", "flv", app + "/" + name},
+                                          .output = qx::test::ChildOutput::Capture});
+        EXPECT_TRUE(publisher.started()) << publisher.failure();
+        ProbeOptions options;
+        options.contentVersion = version;
+        const std::string movie = rootMovie(version);
+        options.movieText = movie;
+        options.microphone = microphone;
+        options.audio = folder + "/live-" + std::to_string(runs) + ".wav";
+        const std::string script = std::string(kClips) + "c = new NetConnection\n"
+                                                         "on c.onStatus\n"
+                                                         "made = call c.connect \"" + app + "\"\n"
+                                                         "wait c.onStatus 10000\n"
+                                                         "s = new NetStream c\n"
+                                                         "x = call s.setBufferTime 1\n"
+                                                         "x = call s.setBufferTime 0\n"
+                                   + lines + "p = call s.play \"" + name + "\"\npump 3000\n";
+        const ProbeResult r = runPlayerProbeScript(script, options);
+        EXPECT_EQ(r.error, "") << r.output;
+        publisher.stop();
+        Heard heard;
+        heard.unbuffered = qx::test::wavSamples(platform::WavFileSink::pathFor(options.audio, {44100, 1, 16}));
+        heard.mixed = qx::test::wavSamples(options.audio);
+        return heard;
+    }
+
+    std::string clip;
+    std::unique_ptr<qx::test::LoopbackServer> live;
+};
+
+TEST_F(PlayerUnbufferedStreamAudioProbe, TheStreamIsHeardUnderTheTransformOfTheClipItIsAttachedTo)
+{
+    for (const AttachCase& c : kAttachCases) {
+        SCOPED_TRACE(c.what);
+        const Heard heard = runLive(c.version, c.lines);
+        // Heard unbuffered, at its clip's level, for most of the pumped
+        // time; and not in the mix.
+        EXPECT_GT(heard.unbuffered.size(), size_t(44100)) << "the unbuffered player wrote " << heard.unbuffered.size() << " samples";
+        EXPECT_NEAR(loudest(heard.unbuffered), c.level, 2);
+        EXPECT_EQ(loudest(heard.mixed), 0);
     }
 }
 

@@ -1,7 +1,9 @@
 // The ID3 reader against tags python3-mutagen writes (its mid3v2 listing is
 // the reference) and against hand-built tags for what mutagen does not write:
-// version 2.2, unsynchronisation, compression, damaged sizes and flags.
+// version 2.2, unsynchronisation, compression, damaged sizes and flags. And
+// the collection of a tag whose data arrives in pieces.
 
+#include "media/sound/id3/Id3Arrival.h"
 #include "media/sound/id3/Id3Reader.h"
 #include "media/sound/id3/Id3v1.h"
 #include "tests/support/ChildProcess.h"
@@ -267,6 +269,68 @@ TEST(Id3Reader, MutagenTagsReadAsMid3v2ListsThem)
         std::remove(path.c_str());
         std::remove(scriptPath.c_str());
     }
+}
+
+// A tag followed by MPEG data, handed over in pieces of one size: whole at
+// the piece that brings its last byte (told once), holding the tag and
+// none of what follows. What is no tag of version 3 or 4, or whose whole
+// header does not read, is never whole.
+TEST(Id3Arrival, ATagInPiecesIsWholeAtItsLastByte)
+{
+    const Bytes v3 = tag(3, 0, {frame(3, "TIT2", latin("Tone"))});
+    // An extended header of 0x7F bytes, more than the tag holds.
+    Bytes extended = tag(3, 0x40, {frame(3, "TIT2", latin("Tone"))});
+    extended.insert(extended.begin() + 10, {0, 0, 0, 0x7F});
+    extended[9] = uint8_t(extended[9] + 4);
+    Bytes notTag = v3;
+    notTag[0] = 'X';
+    Bytes badFlags = v3;
+    badFlags[5] = 0x20;
+    struct Case {
+        const char* what;
+        Bytes tag;
+        bool whole;
+    };
+    for (const Case& c : {
+             Case {"version 3", v3, true},
+             Case {"version 4", tag(4, 0, {frame(4, "TIT2", latin("Tone"))}), true},
+             Case {"no frames", tag(3, 0, {}), true},
+             Case {"version 2", tag(2, 0, {}), false},
+             Case {"no ID3", notTag, false},
+             Case {"flags 0x20", badFlags, false},
+             Case {"extended header past the end", extended, false},
+         }) {
+        for (size_t piece : {size_t(1), size_t(3), size_t(9), size_t(4096)}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            Bytes data = c.tag;
+            data.insert(data.end(), 300, 0xFF);
+            Id3Arrival arrival;
+            size_t wholeAt = 0;
+            int told = 0;
+            for (size_t at = 0; at < data.size(); at += piece) {
+                if (arrival.add(data.data() + at, std::min(piece, data.size() - at))) {
+                    ++told;
+                    wholeAt = at;
+                }
+            }
+            EXPECT_EQ(arrival.complete(), c.whole);
+            EXPECT_EQ(told, c.whole ? 1 : 0);
+            if (!c.whole) {
+                EXPECT_TRUE(arrival.tag().empty());
+                continue;
+            }
+            EXPECT_EQ(wholeAt, (c.tag.size() - 1) / piece * piece);
+            EXPECT_EQ(arrival.tag(), c.tag);
+        }
+    }
+    // Started again, it collects the next data.
+    Id3Arrival arrival;
+    ASSERT_TRUE(arrival.add(v3.data(), v3.size()));
+    arrival.reset();
+    EXPECT_TRUE(arrival.tag().empty());
+    const Bytes v4 = tag(4, 0, {frame(4, "TPE1", latin("Maker"))});
+    EXPECT_TRUE(arrival.add(v4.data(), v4.size()));
+    EXPECT_EQ(read(arrival.tag()), (Pairs {{"TPE1", "Maker"}}));
 }
 
 } // namespace
