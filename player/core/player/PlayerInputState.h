@@ -32,8 +32,6 @@ struct PlayerInputState {
     int32_t panAnchorX = 0;
     int32_t panAnchorY = 0;
     bool softKeyboardByClick = false;
-    // Set while an input event that counts as a user action is handled.
-    bool userGesture = false;
     // The Mouse class's cursor: 0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam,
     // 5 the registered cursor named by customCursor.
     int forcedCursor = 0;

@@ -9,6 +9,7 @@
 #include "player/display/list/SObject.h"
 #include "player/events/pointer/InputVersionRules.h"
 #include "player/events/view/DisplayListInputHost.h"
+#include "player/events/view/UserGesture.h"
 #include "player/events/view/ViewCursorTicker.h"
 #include "player/events/view/ViewFieldTicker.h"
 #include "player/events/view/ViewInputHost.h"
@@ -254,11 +255,7 @@ bool View::mouseUp(int32_t x, int32_t y, int clickCount)
         bool locked = isMouseLocked();
         qorex::TelemetrySpan span(telemetry(), ".player.mouse.up");
         PlayerInputState& in = input();
-        in.userGesture = true;
-        struct GestureEnd {
-            PlayerInputState& in;
-            ~GestureEnd() { in.userGesture = false; }
-        } gestureEnd {in};
+        const UserGesture gesture(m_player->security(), true);
         if (!in.mouseButtonDown) {
             setProcessButtonDown(false);
             return false;
@@ -299,8 +296,7 @@ bool View::mouseDoubleClick(int32_t x, int32_t y, int clickCount)
         m_client->releaseMouse();
         if (m_player->isClosing())
             return false;
-        PlayerInputState& in = input();
-        in.userGesture = true;
+        const UserGesture gesture(m_player->security(), true);
         bool handled = false;
         if (!pointerBlocked() && clickCount == 2) {
             if (m_host->dragActive())
@@ -308,7 +304,6 @@ bool View::mouseDoubleClick(int32_t x, int32_t y, int clickCount)
             handled = m_host->handleMouseEvent(*m_displayList, ViewInputHost::kDoubleClick, x, y, clickCount);
         }
         setProcessButtonDown(false);
-        in.userGesture = false;
         return handled;
     });
 }

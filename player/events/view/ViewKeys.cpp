@@ -15,6 +15,7 @@
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/pointer/InputVersionRules.h"
+#include "player/events/view/UserGesture.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -118,6 +119,8 @@ bool View::keyDown(const ZolvoKey& key)
     ++m_keysDown;
     if (refusesKeys())
         return false;
+    // Only Enter counts as a user action while its key goes down.
+    const UserGesture gesture(m_player->security(), key.keyCode() == 13);
     noteUserInputOf(*m_player);
     m_player->focusState().currentKey = key;
     m_suppressNextKeyPress = dispatchKey(key, "keyDown", true);
@@ -138,6 +141,7 @@ bool View::keyUp(const ZolvoKey& key)
         --m_keysDown;
     if (refusesKeys())
         return false;
+    const UserGesture gesture(m_player->security(), true);
     noteUserInputOf(*m_player);
     m_player->focusState().currentKey = key;
     bool handled = dispatchKey(key, "keyUp", false);

@@ -43,6 +43,30 @@ TEST(ViewMouse, ButtonDownStateFollowsPressAndReleaseAndAReleaseWithoutPressDisp
     EXPECT_EQ(w.dispatched(), (Lines {"move 3 3 0", "down 3 3 1"}));
 }
 
+// A release, a double click, Enter going down and any key going up are
+// user actions while their handlers run (what needs one, such as full
+// screen or a file dialog, is allowed there); a press, a move and other
+// keys going down are not, and the flag is off again after each event.
+TEST(ViewInput, ReleasesDoubleClicksEnterAndKeyUpsAreUserActionsWhileTheyAreHandled)
+{
+    ViewWorld w;
+    w.host.security = &w.player->security();
+    w.inside([&] {
+        w.shell->press(3, 3);
+        w.shell->move(4, 4);
+        w.shell->release(4, 4);
+        w.shell->doubleClick(4, 4);
+        w.view->keyDown(ZolvoKey('a', false));
+        w.view->keyUp(ZolvoKey('a', false));
+        w.view->keyDown(ZolvoKey(ZolvoKey::kEnter, true));
+        w.view->keyUp(ZolvoKey(ZolvoKey::kEnter, true));
+        EXPECT_FALSE(w.player->security().handlingUserAction());
+    });
+    EXPECT_EQ(w.host.userActions, (Lines {"Mouse.onMouseMove", "move", "Mouse.onMouseDown", "down", "Mouse.onMouseMove", "move",
+                                          "Mouse.onMouseUp user", "up user", "double user", "Key.onKeyDown", "Key.onKeyUp user",
+                                          "Key.onKeyDown user", "Key.onKeyUp user"}));
+}
+
 TEST(ViewMouse, WithTheMouseLockedPressAndReleaseReportTheOrigin)
 {
     ViewWorld w;

@@ -4,6 +4,7 @@
 // dispatch: for the View's tests and the SDL client's.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/view/RecordingViewClient.h"
@@ -26,13 +27,28 @@ public:
     // What updateButtonState answers.
     int buttonChange = 0;
     bool dragging = false;
+    // When set: each mouse dispatch and legacy broadcast, and whether the
+    // player was handling a user action as it ran ("up user", "Key.onKeyUp").
+    const PlayerSecurity* security = nullptr;
+    std::vector<std::string> userActions;
 
     bool handleMouseEvent(DisplayList&, int code, int32_t x, int32_t y, int clickCount) override
     {
         const char* name = code == kMove ? "move" : code == kSyntheticMove ? "synthetic" : code == kDown ? "down"
             : code == kUp ? "up" : code == kDoubleClick ? "double" : "?";
         log.push_back(std::string(name) + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(clickCount));
+        noteUserAction(name);
         return true;
+    }
+    bool broadcastLegacyEvent(const char* object, const char* method) override
+    {
+        noteUserAction(std::string(object) + "." + method);
+        return false;
+    }
+    void noteUserAction(const std::string& what)
+    {
+        if (security)
+            userActions.push_back(what + (security->handlingUserAction() ? " user" : ""));
     }
     bool handleMouseWheel(DisplayList&, int32_t x, int32_t y, int32_t delta) override
     {
