@@ -9,8 +9,14 @@
 // ones too), the frames over the budget, the first saving frame and the
 // longest save step on its frame; and the whole run's wall and CPU time:
 // the frames' sum, and the CPU time of every thread of the process (what
-// the render workers cost against what they save).
+// the render workers cost against what they save) and the paints the
+// workers took part in. The second case plays an idle machine with four
+// workers: every paint large enough is split whatever the machine's load,
+// so what a split costs and saves can be read on a busy machine too (the
+// first cases split only while a processor is idle).
 
+#include "platform/threads/ProcessorCount.h"
+#include "render/raster/paint/BandSize.h"
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
 #include "tools/labsession/SessionRun.h"
@@ -27,19 +33,22 @@
 
 namespace {
 
-void BM_LabSession(benchmark::State& state)
+void playSessions(benchmark::State& state, int32_t workers)
 {
     qorex::ScopedCompiledBlock vibration(&qorex::scriptblocks::vibration::descriptor);
     qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
     double start = 0, mean = 0, p99 = 0, worst = 0, saving = 0, saveStep = 0, first = 0, over = 0;
     int frames = 0, worstFrame = -1, saveFrame = -1, runs = 0;
+    int64_t split = 0;
     for (auto _ : state) {
         std::string sandbox = (std::filesystem::temp_directory_path() / "lab-session-bench-XXXXXX").string();
         if (!mkdtemp(sandbox.data()))
             std::abort();
         FILE* trace = std::fopen("/dev/null", "w");
+        const int64_t splitBefore = render::splitPaintCount();
         const lab::session::StartFigures figures = lab::session::runStart(
-            lab::session::headlessStart(LAB_BENCH_BUNDLE, LAB_BENCH_SESSION, sandbox, 6000, int32_t(state.range(0))), trace, stderr, nullptr);
+            lab::session::headlessStart(LAB_BENCH_BUNDLE, LAB_BENCH_SESSION, sandbox, 6000, workers), trace, stderr, nullptr);
+        split += render::splitPaintCount() - splitBefore;
         std::fclose(trace);
         std::error_code ignored;
         std::filesystem::remove_all(sandbox, ignored);
@@ -74,10 +83,22 @@ void BM_LabSession(benchmark::State& state)
     state.counters["save_step_worst_ms"] = saveStep;
     state.counters["frames_over_budget"] = over / runs;
     state.counters["frames"] = frames;
+    state.counters["split_paints"] = double(split) / runs;
     state.counters["budget_ms"] = lab::session::kFrameBudgetMs;
 }
 
+void BM_LabSession(benchmark::State& state) { playSessions(state, int32_t(state.range(0))); }
+
+void BM_LabSessionOnAnIdleMachine(benchmark::State& state)
+{
+    platform::PlatformSetIdleProcessorCount(platform::PlatformGetProcessorCount());
+    playSessions(state, int32_t(state.range(0)));
+    platform::PlatformSetIdleProcessorCount(-1);
+}
+
 BENCHMARK(BM_LabSession)->ArgName("workers")->Arg(0)->Arg(1)->Arg(4)->Iterations(2)->UseManualTime()->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabSessionOnAnIdleMachine)->ArgName("workers")->Arg(4)->Iterations(2)->UseManualTime()->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

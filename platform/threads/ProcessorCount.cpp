@@ -47,23 +47,35 @@ double othersRunnable()
     return next;
 }
 
+int32_t onlineProcessors()
+{
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? int32_t(online) : 1;
+}
+
 int32_t measureIdle(int32_t processors)
 {
     double load = othersRunnable();
     if (load < 0 && (getloadavg(&load, 1) != 1 || !std::isfinite(load) || load < 0))
-        return processors;
-    return int32_t(std::clamp<double>(std::floor(processors - load), 0, processors));
+        load = -1;
+    return PlatformIdleProcessorsOf(processors, onlineProcessors(), load);
 }
 
 } // namespace
+
+int32_t PlatformIdleProcessorsOf(int32_t processors, int32_t online, double others)
+{
+    if (others < 0 || !std::isfinite(others))
+        return processors;
+    return int32_t(std::clamp<double>(std::floor(online - others), 0, processors));
+}
 
 int32_t PlatformGetProcessorCount()
 {
     int32_t stated = g_statedCount.load(std::memory_order_relaxed);
     if (stated > 0)
         return stated;
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? int32_t(online) : 1;
+    return onlineProcessors();
 }
 
 void PlatformSetProcessorCount(int32_t count) { g_statedCount.store(count > 0 ? count : 0, std::memory_order_relaxed); }

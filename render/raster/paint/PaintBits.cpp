@@ -28,6 +28,7 @@ constexpr int64_t kMinimumBandPixels = 32768;
 constexpr int32_t kMinimumBandRows = 8;
 
 std::atomic<int64_t> g_minimumBandPixels { kMinimumBandPixels };
+std::atomic<int64_t> g_splitPaints { 0 };
 
 int32_t roundDown(int32_t v, int32_t size) { return v & ~(size - 1); }
 int32_t roundUp(int32_t v, int32_t size) { return int32_t((int64_t(v) + size - 1) & ~int64_t(size - 1)); }
@@ -59,6 +60,8 @@ private:
 void setMinimumBandPixels(int64_t pixels) { g_minimumBandPixels.store(pixels, std::memory_order_relaxed); }
 
 int64_t minimumBandPixels() { return g_minimumBandPixels.load(std::memory_order_relaxed); }
+
+int64_t splitPaintCount() { return g_splitPaints.load(std::memory_order_relaxed); }
 
 void rasterBandJob(void* data)
 {
@@ -204,6 +207,7 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom, int32_t helpers)
             taken[j]->waitForJob();
     }
     m_lastPaintWorkers = k;
+    g_splitPaints.fetch_add(1, std::memory_order_relaxed);
     // The workers' colour copies live in their pools: forget them first.
     // (A released worker's job touches nothing but its band's flag.)
     forgetPaintCopies();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace platform {
 
@@ -215,6 +216,23 @@ TEST(ProcessorCount, IdleProcessorsAreMeasuredOrStated)
     PlatformSetIdleProcessorCount(-1);
     EXPECT_GE(PlatformGetIdleProcessorCount(), 0);
     EXPECT_LE(PlatformGetIdleProcessorCount(), PlatformGetProcessorCount());
+}
+
+// The idle count is what the machine has free, at most the count the
+// process runs as: a headless run stated at 5 processors on a machine of 16
+// shares its paints while 11 or fewer threads of other work want one.
+TEST(ProcessorCount, IdleProcessorsAreTheMachinesFreeOnesUpToTheCount)
+{
+    struct Case {
+        int32_t processors, online;
+        double others;
+        int32_t idle;
+    };
+    for (Case c : { Case { 5, 16, 0, 5 }, Case { 5, 16, 10, 5 }, Case { 5, 16, 12.5, 3 }, Case { 5, 16, 16, 0 },
+             Case { 5, 16, 40, 0 }, Case { 16, 16, 3, 13 }, Case { 8, 4, 1, 3 }, Case { 8, 4, 0, 4 },
+             Case { 5, 16, -1, 5 }, Case { 5, 16, std::nan(""), 5 } })
+        EXPECT_EQ(PlatformIdleProcessorsOf(c.processors, c.online, c.others), c.idle)
+            << c.processors << " of " << c.online << " with " << c.others << " others";
 }
 
 } // namespace platform

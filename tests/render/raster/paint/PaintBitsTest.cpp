@@ -6,6 +6,7 @@
 #include "platform/threads/PlatformSleep.h"
 #include "platform/threads/ProcessorCount.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/paint/BandSize.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 #include "tools/rasterscene/RandomScene.h"
 #include "tools/rasterscene/ScenePainter.h"
@@ -106,6 +107,28 @@ TEST(PaintBits, ABusyMachinePaintsAlone)
         const PaintResult banded = paintScene(scene, pool.get());
         EXPECT_EQ(banded.workersUsed, c.workers) << c.idle << " idle";
         EXPECT_TRUE(banded.pixels == alone.pixels) << c.idle << " idle";
+    }
+    platform::PlatformSetIdleProcessorCount(platform::PlatformGetProcessorCount());
+}
+
+// The process's count of split paints (what the session benchmark reports):
+// one for each paint workers took part in, none for a paint made alone.
+TEST(PaintBits, EachPaintWorkersTookPartInCountsOnce)
+{
+    ASSERT_TRUE(kEightProcessors);
+    Scene scene = randomScene(1024, 768, 60, 9, 4, 2);
+    struct Case {
+        int32_t idle;
+        bool pool;
+        int64_t counted;
+    };
+    for (Case c : { Case { 100, false, 0 }, Case { 0, true, 0 }, Case { 100, true, 1 }, Case { 1, true, 1 } }) {
+        platform::PlatformSetIdleProcessorCount(c.idle);
+        auto pool = makeWorkerPool(7);
+        const int64_t before = render::splitPaintCount();
+        const PaintResult painted = paintScene(scene, c.pool ? pool.get() : nullptr);
+        EXPECT_EQ(render::splitPaintCount() - before, c.counted) << c.idle << " idle, pool " << c.pool;
+        EXPECT_EQ(painted.workersUsed > 0, c.counted > 0) << c.idle << " idle, pool " << c.pool;
     }
     platform::PlatformSetIdleProcessorCount(platform::PlatformGetProcessorCount());
 }
