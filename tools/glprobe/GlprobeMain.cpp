@@ -5,6 +5,7 @@
 // the software frame at interior and edge bounds; "program KIND:VARIANT"
 // prints the renderer program of a key.
 
+#include "base/WholeFile.h"
 #include "base/commandline/ToolOptions.h"
 #include "render/gpu/tess/TessPathText.h"
 #include "tools/glprobe/CapsProbe.h"
@@ -13,7 +14,6 @@
 #include "tools/glprobe/TessProbe.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -74,10 +74,9 @@ int runTess(const ToolOptions& options, const std::string& path)
         group->triangulate();
     std::fputs(glprobe::describeTessellation(shape).c_str(), stdout);
     if (const auto svg = options.value("svg")) {
-        std::ofstream out(*svg, std::ios::binary);
-        out << glprobe::tessellationSvg(shape);
-        if (!out.flush())
-            return fail(kSpec.name, *svg + ": cannot write the picture");
+        std::string reason;
+        if (!base::writeWholeFile(*svg, glprobe::tessellationSvg(shape), reason))
+            return fail(kSpec.name, *svg + ": cannot write the picture: " + reason);
     }
     return 0;
 }

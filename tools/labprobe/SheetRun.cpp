@@ -1,10 +1,11 @@
 #include "tools/labprobe/SheetRun.h"
 
+#include "base/WholeFile.h"
 #include "lab/shell/scene/ContactSheet.h"
 #include "tools/labprobe/SceneRun.h"
 
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 
 namespace lab::probe {
@@ -13,12 +14,10 @@ namespace {
 
 bool writeFile(const std::filesystem::path& path, const std::string& bytes)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), std::streamsize(bytes.size()));
-    file.close();
-    if (file)
+    std::string reason;
+    if (base::writeWholeFile(path.string(), bytes, reason))
         return true;
-    std::fprintf(stderr, "labprobe: cannot write %s\n", path.string().c_str());
+    std::fprintf(stderr, "labprobe: %s: cannot write: %s\n", path.string().c_str(), reason.c_str());
     return false;
 }
 

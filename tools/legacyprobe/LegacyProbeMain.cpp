@@ -1,6 +1,7 @@
 // legacyprobe: runs a call script (tools/legacyprobe/ProbeScript.h) on the
 // legacy engine's built-in classes and prints what its print lines print.
 
+#include "base/WholeFile.h"
 #include "base/commandline/ToolOptions.h"
 #include "base/text/charsets/SystemCodePage.h"
 #include "legacy/natives/NativeClassTable.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -116,11 +116,9 @@ int main(int argc, char** argv)
     }
     if (probe.picture) {
         const std::string path = options->value("png").value_or("");
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(result.png.data()), std::streamsize(result.png.size()));
-        file.close();
-        if (!file)
-            return qorex::tools::fail(kSpec.name, "cannot write " + path);
+        std::string reason;
+        if (!base::writeWholeFile(path, result.png.data(), result.png.size(), reason))
+            return qorex::tools::fail(kSpec.name, path + ": cannot write: " + reason);
     }
     return 0;
 }

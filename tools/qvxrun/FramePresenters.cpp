@@ -1,5 +1,6 @@
 #include "tools/qvxrun/FramePresenters.h"
 
+#include "base/WholeFile.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "tools/qvxrun/WindowCanvas.h"
 
@@ -21,27 +22,24 @@ bool writePpm(const std::string& path, const render::LockablePixelStore& store, 
     }
     const int32_t w = store.width();
     const int32_t h = store.height();
-    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
-    uint8_t* out = rgb.data();
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    const size_t header = ppm.size();
+    ppm.resize(header + size_t(w) * size_t(h) * 3);
+    char* out = ppm.data() + header;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* row = pixels + size_t(y) * size_t(store.getRowBytes());
         for (int32_t x = 0; x < w; ++x) {
             // Bytes in memory: blue, green, red, alpha.
-            *out++ = row[4 * x + 2];
-            *out++ = row[4 * x + 1];
-            *out++ = row[4 * x + 0];
+            *out++ = char(row[4 * x + 2]);
+            *out++ = char(row[4 * x + 1]);
+            *out++ = char(row[4 * x + 0]);
         }
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path;
-        return false;
-    }
-    bool ok = std::fprintf(f, "P6\n%d %d\n255\n", w, h) > 0 && std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok)
-        error = "cannot write " + path;
-    return ok;
+    std::string reason;
+    if (base::writeWholeFile(path, ppm, reason))
+        return true;
+    error = "cannot write " + path + ": " + reason;
+    return false;
 }
 
 struct WindowPresenter::Sdl {

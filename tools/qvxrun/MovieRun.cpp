@@ -5,6 +5,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 
+#include "base/WholeFile.h"
 #include "base/commandline/ToolOptions.h"
 
 #include "player/core/platform/CTPlayer.h"
@@ -45,7 +46,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -314,7 +314,10 @@ void MovieRunner::present(const render::LockablePixelStore& screen, const uint8_
                 failure = error;
         } else {
             std::snprintf(name, sizeof name, "frame-%04d.json", m_current);
-            std::ofstream((std::filesystem::path(m_options.sceneDir) / name).string()) << rasterscene::writeScene(scene);
+            const std::string path = (std::filesystem::path(m_options.sceneDir) / name).string();
+            std::string reason;
+            if (!base::writeWholeFile(path, rasterscene::writeScene(scene), reason) && failure.empty())
+                failure = "cannot write " + path + ": " + reason;
         }
     }
     m_writing += std::chrono::steady_clock::now() - began;

@@ -9,8 +9,8 @@ class SObject;
 struct PlaceRecord;
 
 // Whether a definition may place 'record' under 'parent': no sprite or
-// button inside itself, directly or through others, and none under
-// kMaxSpriteNesting sprites and buttons. A refusal logs one line saying why
+// button inside itself, directly or through others (a clip script attaches
+// or creates may be), and none under kMaxSpriteNesting sprites and buttons. A refusal logs one line saying why
 // and counts as a cut of the content in 'player' (when given).
 bool timelineMayPlace(CorePlayer* player, const SObject* parent, const PlaceRecord& record);
 

@@ -1,7 +1,6 @@
 #include "render/bitmaps/encoders/PngEncoder.h"
 
-#include <cstdio>
-
+#include "base/WholeFile.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngBasics.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
@@ -325,12 +324,11 @@ bool writeStorePngFile(LockablePixelStore& store, const std::string& path, std::
         error = "cannot encode the pixel store as PNG";
         return false;
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    ok = f && std::fclose(f) == 0 && ok;
-    if (!ok)
-        error = "cannot write " + path;
-    return ok;
+    std::string reason;
+    if (base::writeWholeFile(path, png.data(), png.size(), reason))
+        return true;
+    error = "cannot write " + path + ": " + reason;
+    return false;
 }
 
 } // namespace render

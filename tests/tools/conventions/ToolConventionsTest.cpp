@@ -425,4 +425,72 @@ TEST_F(ToolConventions, AudioFilesAndSnapshotsPastTheRun)
     EXPECT_TRUE(fs::is_empty(m_dir / "out")) << "nothing is written before a usage error";
 }
 
+// The outputs the build and the tests write through the tools, each a file
+// or a folder of frames. (labsession's frames are written as qvxrun's are;
+// its session store, written first, would meet the file-size limit first.)
+struct OutputSlot {
+    const char* tool;
+    // The arguments, with {P} for the output and the fixtures of run().
+    const char* arguments;
+    bool folder;
+};
+
+const OutputSlot kOutputs[] = {
+    { "qvxwrite", QX_SOURCE_DIR "/examples/movies/three-frames.qvxs {P}", false },
+    { "legacyprobe", "--player --movie boxes.qvxs --png {P} " QX_SOURCE_DIR "/tests/tools/legacyprobe/scripts/clips-v8.txt", false },
+    { "glprobe", "tess " QX_SOURCE_DIR "/tests/render/gpu/tess/paths/square.path --svg {P}", false },
+    { "labprobe", "--contact-sheet {P} --csv " QX_LAB_CSV, true },
+    { "qvxrun", QX_DEMO " --frames 2 --png {P}", true },
+    { "qvxrun", QX_DEMO " --frames 2 --ppm {P}", true },
+    { "qvxrun", QX_DEMO " --frames 2 --scene {P}", true },
+};
+
+// An output that cannot be written ends the run with one line naming the
+// path and the reason: a full device, a path in a missing folder, and a
+// disk that fills once the file is made (the run's file-size limit at 0,
+// its signal ignored, so that every write fails) — which leaves no file,
+// empty or cut short, where the output was to be.
+TEST_F(ToolConventions, AnOutputThatCannotBeWrittenFailsAndLeavesNothingBehind)
+{
+    for (const OutputSlot& slot : kOutputs) {
+        const Tool& tool = toolNamed(slot.tool);
+        SCOPED_TRACE(std::string(slot.tool) + " " + slot.arguments);
+        if (!slot.folder) {
+            const Run full = run(tool, replaced(slot.arguments, "{P}", "/dev/full"));
+            EXPECT_EQ(full.status, 1);
+            expectOneErrorLine(full, tool.name, "/dev/full: cannot write");
+            EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+
+            const fs::path missing = m_dir / "missing" / "output";
+            const Run lost = run(tool, replaced(slot.arguments, "{P}", missing.string()));
+            EXPECT_EQ(lost.status, 1);
+            expectOneErrorLine(lost, tool.name, missing.string() + ": cannot write");
+            EXPECT_NE(lost.err.find("No such file or directory"), std::string::npos) << lost.err;
+            EXPECT_FALSE(fs::exists(m_dir / "missing"));
+        }
+        const fs::path output = slot.folder ? m_dir / "frames" : m_dir / "out" / "output";
+        fs::remove_all(m_dir / "frames");
+        fs::create_directories(m_dir / "frames");
+        const fs::path err = m_dir / "limited-err.txt";
+        const std::string command = "cd '" + m_dir.string() + "' && (trap '' XFSZ; ulimit -f 0; exec timeout -k 5 120 '" + tool.path + "' " +
+                                    replaced(replaced(slot.arguments, "{P}", output.string()), "{QUIT}", (m_dir / "quit.input").string()) +
+                                    " </dev/null 2>&1 >/dev/null) | cat >'" + err.string() + "'; exit ${PIPESTATUS[0]}";
+        qorex::test::writeFile(m_dir / "limited.sh", command + "\n");
+        const int status = qx::test::shell("bash '" + (m_dir / "limited.sh").string() + "'");
+        ASSERT_TRUE(WIFEXITED(status));
+        Run limited;
+        limited.status = WEXITSTATUS(status);
+        limited.err = qorex::test::readFile(err);
+        expectAnOrderlyEnd(limited);
+        EXPECT_EQ(limited.status, 1);
+        expectOneErrorLine(limited, tool.name, "File too large");
+        EXPECT_NE(limited.err.find(output.string()), std::string::npos) << limited.err;
+        if (slot.folder)
+            EXPECT_TRUE(fs::is_empty(output)) << "no frame left in the folder";
+        else
+            EXPECT_FALSE(fs::exists(output)) << "no file left at the output";
+        EXPECT_TRUE(fs::is_empty(m_dir / "out")) << "no temporary name left";
+    }
+}
+
 } // namespace

@@ -2,8 +2,8 @@
 // movie file from its text form.
 #include "tools/qvx/QvxText.h"
 #include "base/commandline/ToolOptions.h"
+#include "base/WholeFile.h"
 
-#include <fstream>
 #include <string>
 
 namespace {
@@ -47,10 +47,9 @@ static int runTool(int argc, char** argv)
             movie.writer.setVersion(uint8_t(version));
         movie.options.body = kind == "zlib" ? qvx::Body::Zlib : kind == "lzma" ? qvx::Body::Lzma : qvx::Body::Plain;
         std::vector<uint8_t> bytes = movie.writer.finish(movie.options);
-        std::ofstream out(output, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out)
-            return tools::fail(kSpec.name, "cannot write " + output);
+        std::string reason;
+        if (!base::writeWholeFile(output, bytes.data(), bytes.size(), reason))
+            return tools::fail(kSpec.name, output + ": cannot write: " + reason);
     } catch (const std::exception& e) {
         return tools::fail(kSpec.name, input + ": " + e.what());
     }
