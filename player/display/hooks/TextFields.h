@@ -20,6 +20,7 @@ namespace render { class LockablePixelStore; class RColor; struct ColorTransform
 namespace coreplayer {
 
 class BlendStack;
+class DeviceTextRuns;
 class SObject;
 class TextInputClient;
 class ZolvoKey;
@@ -36,6 +37,7 @@ struct TextCanvas {
     uint8_t pixelFormat = 1;          // 0: 16 bits per pixel
     bool acceptsDeviceText = true;    // plain stores do; texture surfaces and views of other stores do not
     bool hasDrawingInterface = false;
+    DeviceTextRuns* runs = nullptr;   // glyph runs drawn from textures instead of into the store; null: none
 };
 
 // The text object that has the focus, as the player core asks for it

@@ -194,6 +194,7 @@ void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, re
         TextCanvas canvas;
         canvas.hasStore = true;
         canvas.store = context->target().store;
+        canvas.runs = pass.raster.deviceTextRuns();
         render::SRECT dirty = context->target().dirtyCount ? context->target().dirtyRects[i] : context->target().clip;
         if (dirty.isEmpty())
             continue;

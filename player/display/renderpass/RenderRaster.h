@@ -16,6 +16,7 @@ namespace render { class GpuFilterRunner; class LockablePixelStore; class RColor
 namespace coreplayer {
 
 class BlendStack;
+class DeviceTextRuns;
 class SCharacter;
 class ScriptPlayer;
 struct TransformState;
@@ -79,6 +80,9 @@ public:
         (void)draw;
         return false;
     }
+    // Where device-font runs go instead of the pixel store (gpu mode:
+    // textures the frame keeps); null: the store takes them.
+    virtual DeviceTextRuns* deviceTextRuns() { return nullptr; }
     // The GPU renderer that runs the filters of nodes outside clips and
     // blend groups when drawFiltered draws them (gpu mode); null: none.
     virtual render::GpuFilterRunner* gpuFilterRunner() { return nullptr; }

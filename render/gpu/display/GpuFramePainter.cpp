@@ -5,6 +5,7 @@
 #include "render/gpu/display/DefinitionEntries.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
 #include "render/gpu/display/StoreLayer.h"
+#include "render/gpu/atlas/TextRunTextureCache.h"
 #include "render/gpu/renderer/GpuLayer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
@@ -553,6 +554,66 @@ bool GpuFramePainter::readBack(const SRECT& area)
         return false;
     uint8_t* first = m_layer->getPixels() + ptrdiff_t(pixels.ymin) * m_layer->getRowBytes() + ptrdiff_t(pixels.xmin) * 4;
     return m_context.readBoundPixels(pixels, first, m_layer->getRowBytes());
+}
+
+GpuFramePainter::GpuFramePainter(GpuModeDisplayContext& context)
+    : m_context(context)
+{
+}
+
+GpuFramePainter::~GpuFramePainter() = default;
+
+void GpuFramePainter::dropTextRuns()
+{
+    if (m_textRuns)
+        m_droppedUploads += m_textRuns->uploads();
+    m_textRuns.reset();
+    m_textRunsRenderer = nullptr;
+}
+
+uint64_t GpuFramePainter::textRunUploads() const { return m_droppedUploads + (m_textRuns ? m_textRuns->uploads() : 0); }
+
+bool GpuFramePainter::drawRun(const coreplayer::DeviceTextRun& run, int32_t x, int32_t y, uint32_t argb, const SRECT& clip,
+    const Render& render)
+{
+    // The run's quad blends its colour as it is: translucent text stays
+    // the target's, as do glyph numbers the cache's keys cannot hold.
+    if (!m_layer || run.count <= 0 || (argb >> 24) != 0xff
+        || std::any_of(run.glyphs, run.glyphs + run.count, [](uint32_t g) { return g > 0xffff; }))
+        return false;
+    SRECT reach;
+    SRECT::intersect(reach, clip, m_bounds);
+    if (reach.isEmpty())
+        return true;
+    gpu::GpuDisplayRenderer* renderer = startGpuDraw();
+    if (!renderer)
+        return false;
+    if (!m_textRuns || m_textRunsRenderer != renderer) {
+        dropTextRuns();
+        m_textRuns = std::make_unique<gpu::TextRunTextureCache>(*renderer, kTextRunStoreWidth, kTextRunStoreHeight);
+        m_textRunsRenderer = renderer;
+    }
+    const std::vector<uint16_t> codes(run.glyphs, run.glyphs + run.count);
+    m_textRuns->setFont({run.font, 0, 0, int16_t(std::clamp(run.descent, 0, 0x7fff)), int16_t(std::clamp(run.ascent, 0, 0x7fff))});
+    const gpu::TextRun glyphs {codes.data(), run.count, 0, float(run.advance)};
+    bool drawn = false;
+    for (int32_t i = 0; i < m_rectCount; ++i) {
+        SRECT cut;
+        SRECT::intersect(cut, reach, m_rects[i]);
+        if (!cut.isEmpty())
+            drawn = m_textRuns->drawRun(glyphs, x, y, argb, cut, m_bounds, render) || drawn;
+    }
+    // The field's rectangles and lines after the run are painted into the
+    // layer: it takes the run at once and goes onto the screen again
+    // before the next draw.
+    const int32_t s = m_antialias;
+    const bool read = readBack({reach.xmin * s, reach.xmax * s, reach.ymin * s, reach.ymax * s});
+    m_layerAhead = true;
+    if (drawn && read) {
+        ++m_gpuTextRuns;
+        return true;
+    }
+    return false;
 }
 
 } // namespace render

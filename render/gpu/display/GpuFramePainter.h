@@ -16,11 +16,15 @@
 // records in the same way. Grey glyph runs (distance-field text) whose
 // glyphs are all images go to the renderer's quad atlas, each image
 // uploaded once to a page and drawn as a quad in the run's colour.
+// Device-font runs go to the run texture cache: each run rendered once
+// into coverage and drawn from its texture while it is unchanged.
 
 #include "player/display/list/DisplayPainter.h"
+#include "player/display/renderpass/DeviceTextRuns.h"
 #include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace render {
@@ -32,6 +36,7 @@ struct REdge;
 
 namespace gpu {
 class GpuDisplayRenderer;
+class TextRunTextureCache;
 }
 
 // Bitmap pixels to target pixels for a bitmap the GPU draws: the inverse
@@ -41,12 +46,10 @@ struct GpuBitmapPlacement {
     bool valid = false;
 };
 
-class GpuFramePainter final : public coreplayer::DisplayPainter {
+class GpuFramePainter final : public coreplayer::DisplayPainter, private coreplayer::DeviceTextRuns {
 public:
-    explicit GpuFramePainter(GpuModeDisplayContext& context)
-        : m_context(context)
-    {
-    }
+    explicit GpuFramePainter(GpuModeDisplayContext& context);
+    ~GpuFramePainter() override;
 
     // The painter the shapes the GPU does not draw go to.
     void wrap(coreplayer::DisplayPainter& inner) { m_inner = &inner; }
@@ -88,6 +91,12 @@ public:
     GpuFilterRunner* gpuFilterRunner() override;
     bool drawFiltered(LockablePixelStore& pixels, int32_t width, int32_t height, const coreplayer::SubsampleRect& area,
         coreplayer::GpuFilteredDraw& draw) override;
+    // Device-font runs onto the screen from their textures, each read back
+    // into the layer at once (the field's rectangles and lines that follow
+    // are painted into the layer).
+    coreplayer::DeviceTextRuns* deviceTextRuns() override { return m_layer ? this : nullptr; }
+    // Before the renderer goes: the run textures are its.
+    void dropTextRuns();
 
     // Whether definitions are offered to the renderer (off: the edges
     // paint them). On by default. The renderer's shapes are drawn through a
@@ -103,8 +112,13 @@ public:
     int64_t gpuDraws() const { return m_gpuDraws; }
     int64_t gpuGlyphRuns() const { return m_gpuGlyphRuns; }
     int64_t gpuFilteredNodes() const { return m_gpuFiltered; }
+    int64_t gpuTextRuns() const { return m_gpuTextRuns; }
+    uint64_t textRunUploads() const;
 
 private:
+    bool drawRun(const coreplayer::DeviceTextRun& run, int32_t x, int32_t y, uint32_t argb, const SRECT& clip,
+        const Render& render) override;
+
     enum class GpuShape { None,
         Bitmap,
         Rectangle };
@@ -169,6 +183,13 @@ private:
     int64_t m_gpuDraws = 0;
     int64_t m_gpuGlyphRuns = 0;
     int64_t m_gpuFiltered = 0;
+    // The run cache's scratch store, whose pixels are its budget.
+    static constexpr int32_t kTextRunStoreWidth = 2048;
+    static constexpr int32_t kTextRunStoreHeight = 512;
+    int64_t m_gpuTextRuns = 0;
+    std::unique_ptr<gpu::TextRunTextureCache> m_textRuns;
+    gpu::GpuDisplayRenderer* m_textRunsRenderer = nullptr;
+    uint64_t m_droppedUploads = 0;
 };
 
 } // namespace render

@@ -193,6 +193,7 @@ void GpuModeDisplayContext::dropGpu()
         coreplayer::DisplayGPULockScope scope(lock(), coreplayer::DisplayGPULock::Reason::Configuring);
         makeCurrent();
         if (m_renderer) {
+            m_painter.dropTextRuns();
             m_renderer->releaseAll();
             m_textures.setRenderer(nullptr);
             m_renderer.reset();

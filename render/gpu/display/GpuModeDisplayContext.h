@@ -87,6 +87,9 @@ public:
     int64_t gpuFrames() const { return m_gpuFrames; }
     int64_t gpuDrawnShapes() const { return m_painter.gpuDraws(); }
     int64_t gpuDrawnGlyphRuns() const { return m_painter.gpuGlyphRuns(); }
+    // Device-font runs drawn from their textures, and the textures made.
+    int64_t gpuDrawnTextRuns() const { return m_painter.gpuTextRuns(); }
+    uint64_t gpuTextRunUploads() const { return m_painter.textRunUploads(); }
     // Filtered nodes whose filters the renderer ran.
     int64_t gpuFilteredNodes() const { return m_painter.gpuFilteredNodes(); }
     gpu::ScreenRenderTarget& screenTarget() { return m_screenTarget; }

@@ -477,7 +477,8 @@ TEST_F(DemoRun, DirectModeFramesEqualTheCpuOnesByteForByte)
 // the rasteriser painting the shapes. Against "cpu" the frames stay within
 // framediff's bounds (interior 2, edge 64); the run
 // says it had the gpu screen and how many shapes (glyph runs among them)
-// the renderer drew.
+// the renderer drew, and how many device-font runs it drew from their
+// textures and how many textures it made for them.
 TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
 {
     struct Case {
@@ -488,8 +489,11 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         long long gpuShapes;   // at least
         long long glyphRuns;   // at least
         long long filtered = 0;   // at least
+        long long textRuns = 0;   // at least
+        long long textUploads = -1;   // at most (-1: any)
     } cases[] = {
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 1, 0},
+        // Its counter is a device-font field whose text changes each frame.
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 1, 0, 0, 120},
         // Opaque and translucent pictures scaled, unsmoothed and colour
         // transformed, one blended and one rotated (the rasteriser's),
         // two rectangles and a sprite of the picture whose colour-matrix
@@ -499,9 +503,13 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         // a translucent colour, scaled and turned fields, a field added in
         // frame 2 and gone again when the movie starts over in frame 3.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 9},
-        // Outline text of embedded fonts and a device-font field: the
-        // rasteriser's, around the frame's GPU draws.
-        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0, 0},
+        // Outline text of embedded fonts, the rasteriser's, and a
+        // device-font field of two faces (its Chinese from a fallback).
+        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0, 0, 0, 2},
+        // Device-font runs from their textures: two lines of one text share
+        // a texture, and the field a bar moves under is drawn again from
+        // its texture in each of frames 1-3 (9 runs, 2 textures).
+        {"device text", QX_GPU_DEVICE_TEXT, "4", {1, 2, 3}, 0, 0, 0, 9, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,6 +520,11 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-glyph-runs"), c.glyphRuns) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-filtered"), c.filtered) << summary;
+        EXPECT_GE(summaryValue(summary, "gpu-text-runs"), c.textRuns) << summary;
+        if (c.textUploads >= 0) {
+            EXPECT_LE(summaryValue(summary, "gpu-text-uploads"), c.textUploads) << summary;
+        }
+        EXPECT_GE(summaryValue(summary, "gpu-text-uploads"), c.textRuns ? 1 : 0) << summary;
         for (size_t k = 0; k < c.compared.size(); ++k) {
             const int frame = c.compared[k];
             SCOPED_TRACE(frame);
@@ -666,6 +679,9 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},
         // Measured: equal.
         {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0, 0, 0, 0},
+        // Device-font runs from their textures over a bar the renderer
+        // draws. Measured: interior 0, edges 2 (the bar's), none over.
+        {"device text", QX_GPU_DEVICE_TEXT, "4", {1, 2, 3}, 4, 0, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

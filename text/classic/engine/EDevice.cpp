@@ -64,6 +64,7 @@ void EDevice::begin(const PlatformClipScope* scope)
     if (scope) {
         m_target = scope->target;
         m_clipRect = scope->clip;
+        m_runs = scope->runs;
     }
     ++g_openPasses;
     if (m_depth++ != 0)
@@ -119,6 +120,7 @@ void EDevice::unclipRect()
 void EDevice::resetTarget()
 {
     m_target = nullptr;
+    m_runs = nullptr;
     m_edgeClip = false;
     m_formatSelected = false;
     m_mode = Mode::None;

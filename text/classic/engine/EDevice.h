@@ -32,6 +32,7 @@ struct REdge;
 }
 
 namespace coreplayer {
+class DeviceTextRuns;
 struct NodeEdges;
 }
 
@@ -65,6 +66,9 @@ struct GlyphCanvas {
 struct PlatformClipScope {
     void* target = nullptr;
     render::SRECT clip;
+    // Where the device-font glyph runs go instead of the target (the gpu
+    // frame's textures); null: the target takes them.
+    DeviceTextRuns* runs = nullptr;
 };
 
 class EDevice {
@@ -169,6 +173,7 @@ protected:
     void abortContent() const;
     // The drawing target of the pass (a device-font half's own kind).
     void* target() const { return m_target; }
+    DeviceTextRuns* textRuns() const { return m_runs; }
     GlyphCanvas* canvas() const { return m_canvas; }
     // Puts 'edges' (linked by next) at the head of the list's edges.
     static void addEdges(render::REdge* edges, NodeEdges& list);
@@ -204,6 +209,7 @@ private:
 
     RichEdit* m_owner;
     void* m_target = nullptr;
+    DeviceTextRuns* m_runs = nullptr;
     struct HashedFont {
         const MovieCharacter* character = nullptr;
         const uint8_t* data = nullptr;

@@ -7,6 +7,7 @@
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/edges/EdgeBuilder.h"
+#include "text/classic/engine/DeviceRunTextures.h"
 #include "text/classic/engine/EChar.h"
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/fonts/FieldVersions.h"
@@ -140,10 +141,16 @@ double PlatformEDevice::layoutGlyphs(const EChar* chars, int32_t count, int32_t 
     std::vector<double> pens;
     // A run of one face is drawn from its start on a whole pixel.
     auto flush = [&] {
-        if (drawing && !glyphs.empty() && drawing->target)
+        // A gpu frame draws the run from its texture; the target takes it
+        // where the frame cannot.
+        DeviceTextRuns* textures = drawing && drawing->target ? textRuns() : nullptr;
+        const bool fromTexture = textures && !glyphs.empty()
+            && drawRunThroughTextures(*textures, *runFace, glyphs.data(), pens.data(), int32_t(glyphs.size()), run, spacing,
+                drawing->baseline, drawing->colour, drawing->target->clip());
+        if (drawing && !glyphs.empty() && drawing->target && !fromTexture)
             drawing->target->drawGlyphs(runFace->face(), runFace->outlineScale(), glyphs.data(), pens.data(),
                 int32_t(glyphs.size()), drawing->baseline, drawing->colour);
-        else if (drawing && !glyphs.empty())
+        else if (drawing && !glyphs.empty() && !drawing->target)
             addOutlines(*runFace, glyphs.data(), pens.data(), int32_t(glyphs.size()), drawing->baseline, drawing->colour);
         glyphs.clear();
         pens.clear();

@@ -107,7 +107,7 @@ public:
         }
         if (clip.isEmpty())
             return;
-        const PlatformClipScope scope { &target, clip };
+        const PlatformClipScope scope { &target, clip, canvas.runs };
         m_field.draw(nullptr, nullptr, nullptr, &scope);
     }
     // The software drawer takes the outlines as the node's edges
