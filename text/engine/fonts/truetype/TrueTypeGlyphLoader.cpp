@@ -155,10 +155,8 @@ struct Walk {
     void scale(HintZone& z, uint32_t first, uint32_t count, const PieceScales& s)
     {
         // A whole array per axis: the scale function's form is chosen once.
-        scaleArray(s.x, z.unscaledX + first, z.originalX + first, count);
-        scaleArray(s.y, z.unscaledY + first, z.originalY + first, count);
-        std::memcpy(z.currentX + first, z.originalX + first, count * sizeof(int32_t));
-        std::memcpy(z.currentY + first, z.originalY + first, count * sizeof(int32_t));
+        scaleArray(s.x, z.unscaledX + first, z.originalX + first, z.currentX + first, count);
+        scaleArray(s.y, z.unscaledY + first, z.originalY + first, z.currentY + first, count);
     }
     void unscaledTimes64(HintZone& z, uint32_t first, uint32_t count)
     {
