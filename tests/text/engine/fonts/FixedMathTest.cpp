@@ -224,6 +224,28 @@ TEST(GrowableArray, GrowsByStepAndReportsBadIndexes)
     EXPECT_EQ(array.at(3), 20);
 }
 
+TEST(GrowableArray, SetCountKeepsWhatWasWrittenWithinTheCapacity)
+{
+    uint32_t error = 0;
+    GrowableArray<int32_t> array(systemHeapContext(), &error);
+    ASSERT_TRUE(array.reserve(8));
+    ASSERT_TRUE(array.append(7));
+    for (int32_t i = 1; i < 8; ++i)
+        array.data()[i] = i * 3;
+    ASSERT_TRUE(array.setCount(8));
+    EXPECT_EQ(array.count(), 8u);
+    EXPECT_EQ(array.at(0), 7);
+    EXPECT_EQ(array.at(7), 21);
+    // Past the capacity: refused, the count and elements as they were.
+    EXPECT_FALSE(array.setCount(9));
+    EXPECT_EQ(array.count(), 8u);
+    EXPECT_EQ(array.at(7), 21);
+    ASSERT_TRUE(array.setCount(2));
+    EXPECT_EQ(array.count(), 2u);
+    EXPECT_EQ(array.at(1), 3);
+    EXPECT_EQ(error, 0u);
+}
+
 TEST(GrowableArray, FailedGrowthLeavesTheArrayAsItWas)
 {
     testing::FailingContext failing;

@@ -5,6 +5,7 @@
 #include "text/engine/fonts/cff/CffCharStringInterpreter.h"
 #include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/core/EngineErrors.h"
+#include "text/engine/fonts/math/FixedMath.h"
 #include "text/engine/fonts/scaler/CurveConversion.h"
 #include "text/engine/fonts/scaler/OutlineRecorder.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
@@ -118,6 +119,16 @@ TEST(CurveConversion, SplittingRaisingAndFlattening)
     EXPECT_EQ(raised.p1, (PathPoint{2 * kPx, 2 * kPx}));
     EXPECT_EQ(raised.p2, (PathPoint{4 * kPx, 2 * kPx}));
     EXPECT_EQ(raised.p3, (PathPoint{6 * kPx, 0}));
+    // A third of each difference rounds as the 16.16 division by 3.0 does,
+    // negative differences and every remainder included.
+    for (int32_t d : {-0x30000002, -0x30000001, -0x30000000, -7, -5, -4, -2, -1, 0, 1, 2, 4, 5, 7, 0x30000001,
+                      0x30000002}) {
+        const int32_t q = 100;
+        PathElement r = raiseToCubic(element(PathKind::Quadratic, {q + d, q - d}, {q, q}, {q - d, q + d}));
+        EXPECT_EQ(r.p1.x, q + fixedDivide(d, 3 << 16)) << d;
+        EXPECT_EQ(r.p1.y, q + fixedDivide(-d, 3 << 16)) << d;
+        EXPECT_EQ(r.p2.x, q + fixedDivide(-d, 3 << 16)) << d;
+    }
 
     // Lines mode: the quadratic (0,0) (1,1) (2,0) px comes out as lines, the
     // last ending exactly at (2,0), each within 0.6 px of the curve.

@@ -110,6 +110,33 @@ TEST(TrueTypeScaling, TransformationsAndTheirFlags)
     EXPECT_TRUE(flags & transformflags::kNotAxisAlignedPositive);
 }
 
+TEST(TrueTypeScaling, TransformPointsDividesTheMatrixByTheAxisScales)
+{
+    // The divided matrix maps the point (4.0, 2.0): entries equal to their
+    // divisor, its negation or 0 divide exactly, the others round.
+    constexpr int32_t kMin = INT32_MIN;
+    struct Case {
+        Matrix22 m;
+        int32_t xDivisor, yDivisor;
+        int32_t x, y;
+    } cases[] = {
+        {{3 * kOne, 0, 0, -3 * kOne}, 3 * kOne, 3 * kOne, 4 * kOne, -2 * kOne},
+        {{-3 * kOne, 0, 0, 3 * kOne}, 3 * kOne, 3 * kOne, -4 * kOne, 2 * kOne},
+        {{3 * kOne, 0, 0, 3 * kOne}, -3 * kOne, 3 * kOne, -4 * kOne, 2 * kOne},
+        {{kMin, 0, 0, kMin}, kMin, kMin, 4 * kOne, 2 * kOne},
+        // m01 = 1.5 / 3.0 = 0.5: y' = 0.5 x - y.
+        {{3 * kOne, 3 * kOne / 2, 0, -3 * kOne}, 3 * kOne, 3 * kOne, 4 * kOne, 0},
+        // 1.0 / 3.0 rounds to 21845 / 65536: x' = 4.0 x 21845 / 65536.
+        {{kOne, 0, 0, kOne}, 3 * kOne, kOne, 87380, 2 * kOne},
+    };
+    for (const Case& c : cases) {
+        int32_t xs[1] = {4 * kOne}, ys[1] = {2 * kOne};
+        transformPoints(1, xs, ys, c.m, c.xDivisor, c.yDivisor, kOne, kOne);
+        EXPECT_EQ(xs[0], c.x) << c.m.m00 << " / " << c.xDivisor;
+        EXPECT_EQ(ys[0], c.y) << c.m.m11 << " / " << c.yDivisor;
+    }
+}
+
 TEST(TrueTypeScaling, ProjectionFactorAndMatrixHelpers)
 {
     // (0x2D41, 0x2D41) with ratios 1.0 and 0.5: sqrt(0.5 x 1 + 0.5 x 0.25).

@@ -75,6 +75,16 @@ public:
     }
 
     void clear() { m_count = 0; }
+    // Sets the count within the capacity (false, the count unchanged,
+    // beyond it) without touching an element: for a caller that wrote the
+    // new elements through data() after reserving room for them.
+    bool setCount(uint32_t n)
+    {
+        if (n > m_capacity)
+            return false;
+        m_count = n;
+        return true;
+    }
     // Exchanges the elements (and their memory) of two arrays of one context.
     void swap(GrowableArray& other)
     {

@@ -100,7 +100,18 @@ void CoverageRasterizer::reset()
     m_bounds = PixelBounds{};
 }
 
-void CoverageRasterizer::append(const Segment& s)
+inline void CoverageRasterizer::append(const Segment& s)
+{
+    const uint32_t count = m_segments.count();
+    if (!*m_error && count < kMaxSegments && count < m_segments.capacity()) {
+        m_segments.data()[count] = s;
+        m_segments.setCount(count + 1);
+        return;
+    }
+    appendGrowing(s);
+}
+
+void CoverageRasterizer::appendGrowing(const Segment& s)
 {
     if (*m_error)
         return;
@@ -385,20 +396,38 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
     // Band limits: every segment end in the row, each once. The tops come
     // in order (the row is sorted by them); only the bottoms need sorting
     // before the two runs are merged.
+    // Both are written through their data after making room (the row has
+    // at least one segment, so the first limit is its first top).
     m_bottoms.clear();
     m_breaks.clear();
-    if (!makeRoom(m_bottoms, end - first) || !makeRoom(m_breaks, 2 * (end - first)))
+    const uint32_t bottomCount = end - first;
+    if (!makeRoom(m_bottoms, bottomCount) || !makeRoom(m_breaks, 2 * bottomCount))
         return false;
-    for (uint32_t i = first; i < end; ++i)
-        m_bottoms.append(segments[i].y1);
-    const int32_t* bottoms = m_bottoms.data();
-    const uint32_t bottomCount = m_bottoms.count();
-    sortShort(m_bottoms.data(), m_bottoms.data() + bottomCount, [](int32_t l, int32_t r) { return l < r; });
-    for (uint32_t t = first, k = 0; t < end || k < bottomCount;) {
-        const int32_t y = k == bottomCount || (t < end && segments[t].y0 <= bottoms[k]) ? segments[t++].y0 : bottoms[k++];
-        if (m_breaks.count() == 0 || m_breaks.data()[m_breaks.count() - 1] != y)
-            m_breaks.append(y);
+    int32_t* bottoms = m_bottoms.data();
+    for (uint32_t i = 0; i < bottomCount; ++i)
+        bottoms[i] = segments[first + i].y1;
+    m_bottoms.setCount(bottomCount);
+    sortShort(bottoms, bottoms + bottomCount, [](int32_t l, int32_t r) { return l < r; });
+    int32_t* breaks = m_breaks.data();
+    uint32_t breakCount = 1;
+    breaks[0] = segments[first].y0;
+    auto add = [&](int32_t y) {
+        breaks[breakCount] = y;
+        breakCount += breaks[breakCount - 1] != y;
+    };
+    uint32_t t = first + 1, k = 0;
+    while (t < end && k < bottomCount) {
+        const int32_t top = segments[t].y0, bottom = bottoms[k];
+        const bool fromTop = top <= bottom;
+        add(fromTop ? top : bottom);
+        t += fromTop;
+        k += !fromTop;
     }
+    for (; t < end; ++t)
+        add(segments[t].y0);
+    for (; k < bottomCount; ++k)
+        add(bottoms[k]);
+    m_breaks.setCount(breakCount);
     int64_t sign = accumulateRow(first, end);
     if (sign == 2) {
         sign = 1;

@@ -80,7 +80,9 @@ private:
     void lineTo(PathPoint to);
     void edgesToBottom(Edge* edges, uint32_t count, int32_t yb);
     void addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t direction);
+    // Stores a segment; while there is room and no error, without a call.
     void append(const Segment& s);
+    void appendGrowing(const Segment& s);
     bool renderRow(uint32_t first, uint32_t end, uint8_t* out);
     int accumulateRow(uint32_t first, uint32_t end);
     bool bandRow(uint32_t first, uint32_t end);

@@ -8,9 +8,15 @@ namespace fontengine {
 
 namespace {
 
-constexpr int32_t kThree = 3 << 16;
-
-int32_t thirdOf(int32_t v) { return fixedDivide(v, kThree); }
+// v / 3 to the nearest integer: the 16.16 division by 3.0 (ties toward
+// +inf, and a third never ties), as floor((v + 1) / 3) with a constant
+// divisor instead of a division per call.
+int32_t thirdOf(int32_t v)
+{
+    const int64_t n = int64_t(v) + 1;
+    const int64_t q = n / 3;
+    return int32_t(n % 3 < 0 ? q - 1 : q);
+}
 
 PathPoint lerpThird(PathPoint q, PathPoint toward)
 {

@@ -34,17 +34,18 @@ void OutlineRecorder::addToBox(PathPoint p)
     m_yMax = p.y > m_yMax ? p.y : m_yMax;
 }
 
-void OutlineRecorder::record(PathKind kind, const PathPoint* points, int count)
+template<int Count>
+void OutlineRecorder::record(PathKind kind, const PathPoint* points)
 {
     if (*m_error)
         return;
     // 1-2. In place while a whole seven-word slot fits strictly below the
     // limit; after that everything goes to the overflow array.
-    const uint32_t n = 1 + 2 * uint32_t(count);
+    constexpr uint32_t n = 1 + 2 * uint32_t(Count);
     if (!m_overflow && m_position + 7 < m_limit) {
         uint32_t* words = m_outline->words + m_position;
         words[0] = uint32_t(kind);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < Count; ++i) {
             words[1 + 2 * i] = uint32_t(points[i].x);
             words[2 + 2 * i] = uint32_t(points[i].y);
         }
@@ -52,7 +53,7 @@ void OutlineRecorder::record(PathKind kind, const PathPoint* points, int count)
     } else {
         m_overflow = true;
         m_overflowWords.append(uint32_t(kind));
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < Count; ++i) {
             m_overflowWords.append(uint32_t(points[i].x));
             m_overflowWords.append(uint32_t(points[i].y));
         }
@@ -65,19 +66,19 @@ void OutlineRecorder::record(PathKind kind, const PathPoint* points, int count)
     case PathKind::Quadratic: ++o.quadCount; break;
     case PathKind::Cubic: ++o.cubicCount; break;
     }
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < Count; ++i)
         addToBox(points[i]);
 }
 
-void OutlineRecorder::move(const PathElement& e) { record(PathKind::Move, &e.p1, 1); }
+void OutlineRecorder::move(const PathElement& e) { record<1>(PathKind::Move, &e.p1); }
 
-void OutlineRecorder::line(const PathElement& e) { record(PathKind::Line, &e.p1, 1); }
+void OutlineRecorder::line(const PathElement& e) { record<1>(PathKind::Line, &e.p1); }
 
 void OutlineRecorder::quadratic(const PathElement& e)
 {
     if (m_mode == OutlineMode::Quadratics) {
         const PathPoint points[2] = {e.p1, e.p2};
-        record(PathKind::Quadratic, points, 2);
+        record<2>(PathKind::Quadratic, points);
         return;
     }
     cubic(raiseToCubic(e));
@@ -95,7 +96,7 @@ void OutlineRecorder::cubic(const PathElement& e)
         break;
     default: {
         const PathPoint points[3] = {e.p1, e.p2, e.p3};
-        record(PathKind::Cubic, points, 3);
+        record<3>(PathKind::Cubic, points);
         break;
     }
     }

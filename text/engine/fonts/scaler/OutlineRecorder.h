@@ -40,7 +40,10 @@ public:
     bool overflowed() const { return m_overflow; }
 
 private:
-    void record(PathKind kind, const PathPoint* points, int count);
+    // 'Count' points of one record: a compile-time count lets each kind's
+    // copy and box update unroll.
+    template<int Count>
+    void record(PathKind kind, const PathPoint* points);
     void addToBox(PathPoint p);
 
     uint32_t* m_error;

@@ -155,10 +155,8 @@ struct Walk {
     void scale(HintZone& z, uint32_t first, uint32_t count, const PieceScales& s)
     {
         // A whole array per axis: the scale function's form is chosen once.
-        scaleArray(s.x, z.unscaledX + first, z.originalX + first, count);
-        scaleArray(s.y, z.unscaledY + first, z.originalY + first, count);
-        std::memcpy(z.currentX + first, z.originalX + first, count * sizeof(int32_t));
-        std::memcpy(z.currentY + first, z.originalY + first, count * sizeof(int32_t));
+        scaleArray(s.x, z.unscaledX + first, z.originalX + first, z.currentX + first, count);
+        scaleArray(s.y, z.unscaledY + first, z.originalY + first, z.currentY + first, count);
     }
     void unscaledTimes64(HintZone& z, uint32_t first, uint32_t count)
     {
@@ -181,7 +179,7 @@ struct Walk {
         int32_t x = z.originalX[n];
         int32_t dx = roundPixel(x) - x;
         uint32_t last = n + kPhantomPoints;
-        for (uint32_t i = shiftOutline ? 0 : n; i < last; ++i) {
+        for (uint32_t i = shiftOutline ? 0 : n; dx && i < last; ++i) {
             if (!shiftOutline && i != n && i != n + 1)
                 continue;
             z.originalX[i] = saturate(int64_t(z.originalX[i]) + dx);
@@ -190,10 +188,8 @@ struct Walk {
         z.originalY[n + 2] = roundFraction(z.originalY[n + 2], yf);
         z.originalY[n + 3]
             = saturate(int64_t(z.originalY[n + 2]) - roundFraction(scaleValue(s.y, e.advanceHeight), yf));
-        for (uint32_t i = 0; i < last; ++i) {
-            z.currentX[i] = z.originalX[i];
-            z.currentY[i] = z.originalY[i];
-        }
+        std::memmove(z.currentX, z.originalX, last * sizeof(int32_t));
+        std::memmove(z.currentY, z.originalY, last * sizeof(int32_t));
         z.currentX[n + 1] = saturate(int64_t(z.currentX[n]) + roundFraction(scaleValue(s.x, e.advanceWidth), xf));
         if (!shiftOutline)
             z.originalX[n + 1] = z.currentX[n + 1];

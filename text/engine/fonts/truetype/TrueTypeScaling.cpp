@@ -41,6 +41,21 @@ int32_t divideRounded(int64_t value, int64_t numerator, int64_t denominator)
     return saturate(product >= 0 ? (product + half) / denominator : -((-product + half) / denominator));
 }
 
+// fixedDivide(entry, divisor) for a divisor that is not 0, with the
+// answers the glyph loader meets on every glyph (a zero entry, the divisor
+// itself or its negation, a divisor of 1.0) given without the division:
+// they are exact, so the rounding cannot differ.
+int32_t entryOver(int32_t entry, int32_t divisor)
+{
+    if (divisor == kOne || entry == 0)
+        return entry;
+    if (entry == divisor)
+        return kOne;
+    if (int64_t(entry) == -int64_t(divisor))
+        return -kOne;
+    return fixedDivide(entry, divisor);
+}
+
 } // namespace
 
 ScaleFunction makeScaleFunction(int32_t scale, int32_t unitsPerEm)
@@ -84,17 +99,17 @@ int32_t scaleByDivision(const ScaleFunction& f, int32_t v)
     return fixedMultiply(v, f.ratio);
 }
 
-void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, uint32_t count)
+void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, int32_t* copy, uint32_t count)
 {
     if (f.form == ScaleFunction::Form::Shift) {
         const int64_t numerator = f.numerator, half = f.denominator / 2;
         const int32_t shift = f.shift;
         for (uint32_t i = 0; i < count; ++i)
-            to[i] = saturate((from[i] * numerator + half) >> shift);
+            to[i] = copy[i] = saturate((from[i] * numerator + half) >> shift);
         return;
     }
     for (uint32_t i = 0; i < count; ++i)
-        to[i] = scaleValue(f, from[i]);
+        to[i] = copy[i] = scaleValue(f, from[i]);
 }
 
 void scaleArray64(const ScaleFunction& f, int32_t* values, uint32_t count)
@@ -204,15 +219,8 @@ void transformPoints(uint32_t count, int32_t* xs, int32_t* ys, const Matrix22& i
             xs[i] = ys[i] = 0;
         return;
     }
-    Matrix22 m = input;
-    if (xDivisor != kOne) {
-        m.m00 = fixedDivide(m.m00, xDivisor);
-        m.m01 = fixedDivide(m.m01, xDivisor);
-    }
-    if (yDivisor != kOne) {
-        m.m10 = fixedDivide(m.m10, yDivisor);
-        m.m11 = fixedDivide(m.m11, yDivisor);
-    }
+    Matrix22 m = {entryOver(input.m00, xDivisor), entryOver(input.m01, xDivisor), entryOver(input.m10, yDivisor),
+                  entryOver(input.m11, yDivisor)};
     // The common case of an axis-aligned matrix that the per-axis scales
     // already applied: the points stay (or only change sign).
     if (m.m01 == 0 && m.m10 == 0 && xFactor == kOne && yFactor == kOne && (m.m00 == kOne || m.m00 == -kOne)

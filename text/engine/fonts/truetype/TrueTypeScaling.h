@@ -31,7 +31,9 @@ inline int32_t scaleValue(const ScaleFunction& f, int32_t fontUnits)
     const int64_t v = (int64_t(fontUnits) * f.numerator + f.denominator / 2) >> f.shift;
     return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
 }
-void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, uint32_t count);
+// 'count' values scaled into 'to' and the same into 'copy' (one pass for a
+// zone's original and current points).
+void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, int32_t* copy, uint32_t count);
 // Values given in 26.6 font units, in place.
 void scaleArray64(const ScaleFunction& f, int32_t* values, uint32_t count);
 // 26.6 pixels back to 26.6 font units, in place.
