@@ -589,10 +589,11 @@ void PlayerSession::advanceTimelines()
     m_parts->seams->runImportChecks();
     TimelineListIterator timelines(m_parts->registry.timelines);
     TimelineSounds* sounds = m_parts->timelineSounds ? &*m_parts->timelineSounds : nullptr;
+    bool synced = false;
     while (ListedTimeline* listed = timelines.next()) {
         auto* timeline = dynamic_cast<ScriptThread*>(listed);
         // A timeline waits for its stream sound to be heard up to its frame.
-        if (timeline && !(sounds && sounds->holdsBack(*timeline)))
+        if (timeline && !(sounds && sounds->holdsBack(*timeline, synced)))
             timeline->advanceFrame();
     }
 }

@@ -73,8 +73,10 @@ public:
     // for the pump, and whether the timeline waits for its stream (it has
     // not been heard up to the timeline's frame). A timeline is held back
     // at most kMaxHeldFrames frames in a row, so an output that never
-    // plays cannot stop a movie.
-    bool holdsBack(ScriptThread& timeline);
+    // plays cannot stop a movie. 'synced' tells whether an earlier
+    // timeline of the same walk took the pace; the first whose stream
+    // plays takes it and sets it.
+    bool holdsBack(ScriptThread& timeline, bool& synced);
     static constexpr int32_t kMaxHeldFrames = 30;
     // The body of a StartSound tag: the id and the sound-info record.
     bool startSoundTag(ScriptThread& timeline, const DataSpan& body);

@@ -162,7 +162,7 @@ void TimelineSounds::stopStreamSound(ScriptThread& timeline)
     channel->release();
 }
 
-bool TimelineSounds::holdsBack(ScriptThread& timeline)
+bool TimelineSounds::holdsBack(ScriptThread& timeline, bool& synced)
 {
     StreamState* state = streamStateOf(timeline, false);
     if (!state || !state->channel)
@@ -181,7 +181,14 @@ bool TimelineSounds::holdsBack(ScriptThread& timeline)
         channel.setTransform(wanted);
         state->applied = wanted;
     }
-    if (mix->streamFramePosition(&channel) >= timeline.currentFrame() || state->heldFrames >= kMaxHeldFrames) {
+    // The first playing stream of the frame's walk sets the pace: its
+    // timeline moves on once its current frame has been heard, so the
+    // frame shown is the one whose block is playing. Any other waits only
+    // while its stream is behind its frame.
+    const bool paces = !synced;
+    synced = true;
+    const int32_t heard = mix->streamFramePosition(&channel);
+    if ((paces ? heard > timeline.currentFrame() : heard >= timeline.currentFrame()) || state->heldFrames >= kMaxHeldFrames) {
         state->heldFrames = 0;
         return false;
     }

@@ -4,7 +4,8 @@
 // ends with the movie's frames; event sounds in the streaming frames start
 // at their frame's sample; a stream slower than the frame rate holds
 // the timeline back to what has been heard; an MP3 stream cut into blocks
-// at the frames plays as mpg123 decodes the same file.
+// at the frames plays as mpg123 decodes the same file; after every tick
+// the frame is within one of the samples played, in blocks.
 
 #include "tests/player/display/timelinesound/StreamSoundMovies.h"
 #include "tests/player/loading/Mp3Fixtures.h"
@@ -34,6 +35,18 @@ struct StreamRun {
     std::vector<int> current;   // the root's frame after each tick
 };
 
+// The root's frame after each tick, from the run's frame lines.
+std::vector<int> currentFrames(const MovieRunOutput& output)
+{
+    std::vector<int> current;
+    for (const std::string& line : output.lines()) {
+        const size_t at = line.find(" current=");
+        if (line.rfind("frame=", 0) == 0 && at != std::string::npos)
+            current.push_back(std::stoi(line.substr(at + 9)));
+    }
+    return current;
+}
+
 StreamRun play(const Folder& folder, const std::vector<uint8_t>& movie, int frames)
 {
     MovieRunOptions options;
@@ -45,11 +58,7 @@ StreamRun play(const Folder& folder, const std::vector<uint8_t>& movie, int fram
     StreamRun run;
     run.output = runMovieCapturing(options);
     run.left = qx::test::wavLeftChannel(options.audio);
-    for (const std::string& line : run.output.lines()) {
-        const size_t at = line.find(" current=");
-        if (line.rfind("frame=", 0) == 0 && at != std::string::npos)
-            run.current.push_back(std::stoi(line.substr(at + 9)));
-    }
+    run.current = currentFrames(run.output);
     return run;
 }
 
@@ -143,9 +152,7 @@ TEST(StreamSoundRun, AStreamSlowerThanTheFramesHoldsTheTimelineBack)
     const std::optional<size_t> start = rampStart(run.left);
     ASSERT_TRUE(start);
     const double heard = double(run.left.size() - *start) / kSamplesPerFrame;
-    // The hold counts a buffer as heard once it starts to play, and half a
-    // block more; the sink holds the buffers played to their end.
-    EXPECT_NEAR(last, heard, 2.0) << run.output.text;
+    EXPECT_NEAR(last, heard, 1.0) << run.output.text;
     EXPECT_LT(last, ticks * 2 / 3);
     // Never backwards, and every frame shown in turn.
     for (size_t i = 1; i < run.current.size(); ++i)
@@ -153,8 +160,9 @@ TEST(StreamSoundRun, AStreamSlowerThanTheFramesHoldsTheTimelineBack)
 }
 
 // lame's tone cut into blocks at the frames, each block's seek count
-// the samples its first MP3 frame starts before the block's frame.
-std::vector<uint8_t> mp3Movie(const std::vector<uint8_t>& mp3, int& framesOut)
+// the samples its first MP3 frame starts before the block's frame; the
+// blocks hold 3675 samples whatever the frame rate.
+std::vector<uint8_t> mp3Movie(const std::vector<uint8_t>& mp3, int& framesOut, uint16_t rate = 12 << 8)
 {
     // MPEG-1 layer III at 44100 Hz: 1152 samples a frame, its size from
     // the bit rate and the padding bit.
@@ -172,7 +180,7 @@ std::vector<uint8_t> mp3Movie(const std::vector<uint8_t>& mp3, int& framesOut)
         mp3Frames.emplace_back(at, length);
         at += length;
     }
-    qvx::QvxWriter w(10, { 0, 2000, 0, 2000 }, 12 << 8);
+    qvx::QvxWriter w(10, { 0, 2000, 0, 2000 }, rate);
     w.soundStreamHead(kMp3Mono44, kMp3Mono44, kSamplesPerFrame, 0);
     size_t taken = 0;
     int64_t samplesOut = 0;
@@ -223,6 +231,51 @@ TEST(StreamSoundRun, AnMp3StreamPlaysAsMpg123DecodesIt)
     for (size_t theirs = centre - 3000; theirs <= centre + 3000 && theirs + n <= reference.size(); ++theirs)
         best = std::max(best, qx::test::sampleCorrelation(run.left, ours, reference, theirs, n));
     EXPECT_GT(best, 0.99);
+}
+
+// After every tick, the frame shown is the one whose block is playing:
+// the samples the sink holds then (the buffers played to their end), in
+// blocks, within one frame of the root's frame. A stream slower than the
+// frames holds the timeline back to it; one at the frames' pace keeps it.
+TEST(StreamSoundRun, TheFrameFollowsTheSamplesPlayedWithinOneFrame)
+{
+    const EncodedMp3 tone = encodeTone(44100, 128, 2.0, true);
+    ASSERT_FALSE(tone.bytes.empty());
+    struct Case {
+        const char* what;
+        std::function<std::vector<uint8_t>()> movie;
+    };
+    const Case cases[] = {
+        { "PCM blocks of 3675 samples at 24 frames a second", [] { return pcmMovie(60, 24 << 8); } },
+        { "MP3 blocks of 3675 samples at 24 frames a second", [&] { int frames = 0; return mp3Movie(tone.bytes, frames, 24 << 8); } },
+        { "MP3 blocks of 3675 samples at 12 frames a second", [&] { int frames = 0; return mp3Movie(tone.bytes, frames); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        MovieRunOptions options;
+        options.path = folder.write("movie.qvx", c.movie());
+        options.frames = 40;
+        // The file sink keeps a path's file open for the process: one a case.
+        options.audio = folder.path + "/played-" + std::to_string(&c - cases) + ".wav";
+        std::vector<double> played;   // in blocks, after each tick
+        options.afterFrame = [&](CorePlayer&, int) {
+            std::error_code failed;
+            const uintmax_t bytes = std::filesystem::file_size(options.audio, failed);
+            // 44100 Hz stereo 16-bit after a 44-byte header.
+            played.push_back(failed || bytes < 44 ? 0.0 : double((bytes - 44) / 4) / kSamplesPerFrame);
+        };
+        const MovieRunOutput output = runMovieCapturing(options);
+        ASSERT_EQ(output.status, 0) << output.text;
+        const std::vector<int> current = currentFrames(output);
+        ASSERT_EQ(current.size(), played.size()) << output.text;
+        ASSERT_EQ(current.size(), size_t(options.frames)) << output.text;
+        // Up to the movie's end (it loops), past a third of the run.
+        size_t compared = 0;
+        for (size_t tick = 0; tick < current.size() && (tick == 0 || current[tick] >= current[tick - 1]); ++tick, ++compared)
+            EXPECT_NEAR(current[tick], played[tick], 1.0) << "tick " << tick;
+        EXPECT_GT(compared, current.size() / 3);
+    }
 }
 
 } // namespace
