@@ -399,7 +399,10 @@ int MovieRunner::run(std::string& failure)
         }
         // The screen is the View's, made on its first frame.
         if (auto* gpu = dynamic_cast<render::GpuModeDisplayContext*>(m_session->screen()))
+        {
             gpu->painter().setDrawsDefinitions(!m_options.cpuShapes);
+            gpu->painter().setDrawsDrawingLists(!m_options.cpuDrawings);
+        }
         tickBegan = std::chrono::steady_clock::now();
         return true;
     };
@@ -449,8 +452,9 @@ int MovieRunner::run(std::string& failure)
             fprintf(m_out, " screen=%s", kind >= 0 && kind < 3 ? kKinds[kind] : "?");
             // What the GPU renderer drew itself, beside the layer it shows.
             if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(m_session->screen()))
-                fprintf(m_out, " gpu-shapes=%lld gpu-glyph-runs=%lld gpu-filtered=%lld", static_cast<long long>(gpu->gpuDrawnShapes()),
-                    static_cast<long long>(gpu->gpuDrawnGlyphRuns()), static_cast<long long>(gpu->gpuFilteredNodes()));
+                fprintf(m_out, " gpu-shapes=%lld gpu-glyph-runs=%lld gpu-drawings=%lld gpu-filtered=%lld",
+                    static_cast<long long>(gpu->gpuDrawnShapes()), static_cast<long long>(gpu->gpuDrawnGlyphRuns()),
+                    static_cast<long long>(gpu->gpuDrawnDrawings()), static_cast<long long>(gpu->gpuFilteredNodes()));
         }
         fputc('\n', m_out);
     } else {

@@ -87,6 +87,8 @@ public:
     int64_t gpuFrames() const { return m_gpuFrames; }
     int64_t gpuDrawnShapes() const { return m_painter.gpuDraws(); }
     int64_t gpuDrawnGlyphRuns() const { return m_painter.gpuGlyphRuns(); }
+    // Drawing lists among the shapes.
+    int64_t gpuDrawnDrawings() const { return m_painter.gpuDrawings(); }
     // Filtered nodes whose filters the renderer ran.
     int64_t gpuFilteredNodes() const { return m_painter.gpuFilteredNodes(); }
     gpu::ScreenRenderTarget& screenTarget() { return m_screenTarget; }
