@@ -48,6 +48,7 @@ struct MovieRunOptions {
     std::string renderMode;                // --render auto|cpu|direct|gpu: the descriptor's mode, with a headless view
     std::string depthAndStencil;           // --depth-and-stencil true|false: the descriptor's value (empty: none stated)
     bool cpuShapes = false;                // --cpu-shapes: in render mode gpu the rasteriser paints shape and morph definitions (default: the GPU renderer draws them)
+    bool cpuDrawings = false;              // --cpu-drawings: in render mode gpu the rasteriser paints drawing lists (default: the GPU renderer draws them)
     int glesMajor = 0;                     // --gles 2|3: the GL ES major version the Stage3D plane reports (0: the driver's)
     std::string audio;                     // --audio sdl|null|FILE.wav (AudioOption.h)
     std::string language;                  // --lang: the preferred language of device-font fallbacks

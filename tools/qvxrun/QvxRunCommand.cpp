@@ -31,6 +31,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "render", "auto|cpu|direct|gpu", "MOVIE: the descriptor's render mode; the stage gets a view, so Stage3D requests are answered;"
                                       " headless, direct (and gpu, played as direct) draws through a GL screen on surfaceless EGL" },
     { "cpu-shapes", "", "MOVIE, with --render gpu: the rasteriser paints the movie's shapes and morph shapes into the frame layer (default: the GPU renderer draws them)" },
+    { "cpu-drawings", "", "MOVIE, with --render gpu: the rasteriser paints the nodes' Graphics drawings into the frame layer (default: the GPU renderer draws them)" },
     { "depth-and-stencil", "true|false", "MOVIE, with --render direct: the descriptor's depthAndStencil (default: none stated)" },
     { "gles", "2|3", "MOVIE, with --render direct: the GL ES major version Stage3D contexts see (2: the ES 2 tables and GLSL ES 1.00; default: the driver's)" },
     { "summary", "", "MOVIE: one summary line (frames, ms per frame) in place of the frame lines" },
@@ -76,7 +77,7 @@ constexpr tools::ToolSpec kSpec {
     .maxArguments = 1,
 };
 
-constexpr const char* kMovieOnly[] = { "render", "cpu-shapes", "depth-and-stencil", "gles", "summary", "workers", "lang", "piece", "trace", "header", "scene",
+constexpr const char* kMovieOnly[] = { "render", "cpu-shapes", "cpu-drawings", "depth-and-stencil", "gles", "summary", "workers", "lang", "piece", "trace", "header", "scene",
                                        "param" };
 constexpr const char* kStageOnly[] = { "rate", "version", "start-ms", "size", "background" };
 
@@ -188,6 +189,7 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
         return false;
     }
     movie.cpuShapes = options.has("cpu-shapes");
+    movie.cpuDrawings = options.has("cpu-drawings");
     if (const std::optional<std::string> gles = options.value("gles")) {
         if (*gles != "2" && *gles != "3") {
             status = tools::usageError(kSpec.name, "--gles takes 2 or 3, not " + *gles);

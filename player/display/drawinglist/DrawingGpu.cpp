@@ -268,9 +268,12 @@ void Conversion::fill(const Command& c)
             m_lineFill = c;
         return;
     }
-    if (m_fill || m_fillEnded || m_style) {
+    // A path draws its fills under its strokes: a fill after strokes,
+    // their line style cleared or not, starts a path over them.
+    const bool stroked = m_style || !m_strokes.empty();
+    if (m_fill || m_fillEnded || stroked) {
         m_fillEnded = false;
-        if (m_begun > kMaxFillsPerPath - 2 || m_style) {
+        if (m_begun > kMaxFillsPerPath - 2 || stroked) {
             restart();
             m_begun = 0;
         } else {

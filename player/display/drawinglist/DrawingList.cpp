@@ -177,6 +177,8 @@ bool DrawingList::addCommand(const Command& image)
     m_used += n;
     updateBounds(c);
     ++m_count;
+    // Every command changes what the kept GPU paths show.
+    dropGpuCache();
     if (notifyOnAppend)
         notifyNode();
     if (!versions::separatesStrokeBounds(movieVersion()))
@@ -397,7 +399,6 @@ void DrawingList::lineTo(int32_t x, int32_t y, bool penAdvance)
     c.setWord(Offset::kX, uint32_t(x));
     c.setWord(Offset::kY, uint32_t(y));
     addCommand(c);
-    dropGpuCache();
 }
 
 void DrawingList::curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y)
@@ -408,7 +409,6 @@ void DrawingList::curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y)
     c.setWord(12, uint32_t(x));
     c.setWord(16, uint32_t(y));
     addCommand(c);
-    dropGpuCache();
 }
 
 void DrawingList::cubicCurveTo(int32_t c1x, int32_t c1y, int32_t c2x, int32_t c2y, int32_t x, int32_t y)
@@ -457,7 +457,6 @@ void DrawingList::drawPath(const int32_t* commands, int32_t commandCount, const 
     c.setWord(20, uint32_t(winding));
     c.setWord(24, continues);
     addCommand(c);
-    dropGpuCache();
 }
 
 void DrawingList::drawTriangles(const double* vertices, int32_t vertexCount, const int32_t* indices,
@@ -484,7 +483,6 @@ void DrawingList::drawTriangles(const double* vertices, int32_t vertexCount, con
     c.setWord(24, entry.uvt.end);
     c.setWord(28, uint32_t(culling));
     addCommand(c);
-    dropGpuCache();
 }
 
 // ---- Copy

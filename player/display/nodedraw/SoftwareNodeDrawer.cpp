@@ -256,9 +256,14 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
 {
     SCharacter* c = node->character();
     const bool shape = node->characterType() == kCharShape;
-    if (!hasRecords(c) || (!shape && node->characterType() != kCharMorphShape) || c->tagCode == SCharacter::kRuntimeTagCode)
+    // The kinds whose draw is their drawing list when they have one.
+    const bool listKind = shape || node->characterType() == kCharSprite || node->characterType() == kCharScriptSprite
+        || node->characterType() == kCharStageRoot;
+    DrawingList* drawing = listKind && m_seam && m_seam->hasDrawingList(*node) ? node->drawingList() : nullptr;
+    if (!drawing
+        && (!hasRecords(c) || (!shape && node->characterType() != kCharMorphShape) || c->tagCode == SCharacter::kRuntimeTagCode))
         return false;
-    if (node->aux().clipDepth || (node->flags() & SObject::kIsMask) || (m_seam && m_seam->hasDrawingList(*node)))
+    if (node->aux().clipDepth || (node->flags() & SObject::kIsMask))
         return false;
     const SObject* parent = node->parent();
     if (parent && (parent->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps))
@@ -269,10 +274,14 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
     if (versions::collapsedAxisDrawsNothing(node->movieVersion()) && collapsesAxis(state.matrix))
         return false;
     DefinitionDraw d;
-    d.character = c;
-    d.movie = movieOf(*c);
     d.state = &state;
     d.bounds = node->drawnBounds;
+    if (drawing) {
+        d.drawing = drawing;
+        return raster.drawDefinition(d);
+    }
+    d.character = c;
+    d.movie = movieOf(*c);
     d.morph = !shape;
     d.ratio = node->aux().ratio;
     d.colorsHaveAlpha = !shape || c->tagCode == kDefineShape3 || c->tagCode == kDefineShape4;

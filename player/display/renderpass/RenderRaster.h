@@ -17,15 +17,17 @@ namespace coreplayer {
 
 class BlendStack;
 class DeviceTextRuns;
+class DrawingList;
 class SCharacter;
 class ScriptPlayer;
 struct TransformState;
 
 // A shape or morph definition of a movie, drawn from its records under a
-// node's state: neither clipped, blended, scaled by a nine-slice grid nor a
-// mask, and not a drawing list.
+// node's state, or a node's drawing list drawn from its commands: neither
+// clipped, blended, scaled by a nine-slice grid nor a mask.
 struct DefinitionDraw {
     SCharacter* character = nullptr;    // its data stands at the fill styles (a morph's at its end-edges offset)
+    DrawingList* drawing = nullptr;     // set instead of the character for a drawing list
     ScriptPlayer* movie = nullptr;      // the bitmaps its fills name
     const TransformState* state = nullptr;
     SubsampleRect bounds;               // where the node draws

@@ -3,6 +3,7 @@
 #include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/display/DefinitionEntries.h"
+#include "render/gpu/display/DrawingListPaths.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
 #include "render/gpu/display/StoreLayer.h"
 #include "render/gpu/atlas/TextRunTextureCache.h"
@@ -358,9 +359,17 @@ bool GpuFramePainter::drawGlyphs(gpu::GpuDisplayRenderer& renderer, RColor& colo
 
 bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
 {
+    if (draw.drawing && !m_drawsDrawingLists)
+        return false;
     auto* gpuRenderer = m_layer && m_drawsDefinitions ? gpu::GpuDisplayRenderer::from(m_context.getGpuRenderer()) : nullptr;
-    gpu::DefinitionEntry* entry = gpuRenderer ? gpu::DefinitionEntry::of(draw, *gpuRenderer) : nullptr;
-    gpu::GpuDisplayRenderer* renderer = entry && !m_definitionLayer ? startGpuDraw() : entry ? gpuRenderer : nullptr;
+    gpu::DefinitionEntry* entry = nullptr;
+    coreplayer::GpuPaths* paths = nullptr;
+    if (gpuRenderer && draw.drawing)
+        paths = gpu::drawingListPaths(*draw.drawing, *gpuRenderer);
+    else if (gpuRenderer)
+        entry = gpu::DefinitionEntry::of(draw, *gpuRenderer);
+    const bool drawable = entry || paths;
+    gpu::GpuDisplayRenderer* renderer = drawable && !m_definitionLayer ? startGpuDraw() : drawable ? gpuRenderer : nullptr;
     if (!renderer)
         return false;
     if (!m_definitionLayer) {
@@ -383,7 +392,7 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     bool drawn = true;
     for (size_t i = 0; i < m_pieces.size() && drawn; ++i) {
         renderer->pushClipRect(m_pieces[i]);
-        drawn = entry->draw(*renderer, *draw.state, draw.ratio);
+        drawn = paths ? gpu::drawGpuPaths(*paths, *renderer, *draw.state) : entry->draw(*renderer, *draw.state, draw.ratio);
         renderer->popClipRect();
     }
     renderer->setSampleScale(samples);
@@ -396,6 +405,7 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
         return false;
     }
     ++m_gpuDraws;
+    m_gpuDrawings += paths != nullptr;
     return true;
 }
 

@@ -13,7 +13,8 @@
 // the rasteriser paints what comes later over it and the layer stays the
 // whole frame. Shape and morph definitions the render walk offers outside
 // clips and blend groups are drawn by the renderer from their tessellated
-// records in the same way. Grey glyph runs (distance-field text) whose
+// records in the same way, and so are the nodes' drawing lists, from
+// their commands. Grey glyph runs (distance-field text) whose
 // glyphs are all images go to the renderer's quad atlas, each image
 // uploaded once to a page and drawn as a quad in the run's colour.
 // Device-font runs go to the run texture cache: each run rendered once
@@ -106,11 +107,15 @@ public:
     // more than the rasteriser's paint on a software GL.
     void setDrawsDefinitions(bool on) { m_drawsDefinitions = on; }
     bool drawsDefinitions() const { return m_drawsDefinitions; }
+    // Whether drawing lists are among them (off: their edges paint them).
+    // On by default.
+    void setDrawsDrawingLists(bool on) { m_drawsDrawingLists = on; }
 
     // Shapes the renderer drew since the context was made, and the glyph
-    // runs among them.
+    // runs and drawing lists among them.
     int64_t gpuDraws() const { return m_gpuDraws; }
     int64_t gpuGlyphRuns() const { return m_gpuGlyphRuns; }
+    int64_t gpuDrawings() const { return m_gpuDrawings; }
     int64_t gpuFilteredNodes() const { return m_gpuFiltered; }
     int64_t gpuTextRuns() const { return m_gpuTextRuns; }
     uint64_t textRunUploads() const;
@@ -176,12 +181,14 @@ private:
     bool m_layerAhead = true;
     // The definitions' layer is open; what they cover (sub-samples).
     bool m_drawsDefinitions = true;
+    bool m_drawsDrawingLists = true;
     bool m_definitionLayer = false;
     SRECT m_definitionArea;
     bool m_readBackPending = false;
     SRECT m_readBackArea;
     int64_t m_gpuDraws = 0;
     int64_t m_gpuGlyphRuns = 0;
+    int64_t m_gpuDrawings = 0;
     int64_t m_gpuFiltered = 0;
     // The run cache's scratch store, whose pixels are its budget.
     static constexpr int32_t kTextRunStoreWidth = 2048;

@@ -3,12 +3,15 @@
 // rectangles' sides, a quarter, half and three quarters of a pixel off the
 // grid, cover whole pixels: the hinting flag reached the strokes from the
 // script call. Measured: 7-14 partly covered pixels a cell (the round
-// corners), 428-436 with the flag left out of lineStyle. Cell by cell the
-// gpu frame stays within the cpu one: its largest difference at most 128,
-// at most 10 pixels over 64 (the two renderers' antialiasing places samples
-// differently). The gpu-mode frame painter takes only shape and morph
-// definitions from the render walk, so a Graphics drawing is painted by the
-// rasteriser in that mode too and the frames are equal today.
+// corners), 428-436 with the flag left out of lineStyle. In gpu mode the
+// GPU renderer draws the drawing list (the summary counts it). Cell by cell
+// the gpu frame stays within the cpu one: its largest difference at most
+// 128, at most 10 pixels over 64 in the rectangles' cells (the two
+// renderers' antialiasing places samples differently). The hinted curve's
+// cells have more (measured 30 and 42 at 4 and 6 pixels, largest 116):
+// along its nearly level end the rasteriser's snapped rows are whole and
+// the GPU's, moved by an approximation of the snapped curve, lie up to half
+// a pixel off.
 
 #include "tests/tools/qvxrun/DocumentClassRun.h"
 #include "tests/tools/qvxrun/HintedLines.h"
@@ -39,6 +42,8 @@ TEST(HintedLinesRun, GraphicsLineStyleHintingHoldsInBothRenderModes)
     const DocumentClassRun cpu = runDocumentClass("HintedLinesRoot", "cpu", 2);
     const DocumentClassRun gpu = runDocumentClass("HintedLinesRoot", "gpu", 2, [](MovieRunOptions& o) { o.summary = true; });
     EXPECT_NE(gpu.summary.find(" screen=gpu "), std::string::npos) << gpu.summary;
+    EXPECT_NE(gpu.summary.find(" gpu-drawings="), std::string::npos) << gpu.summary;
+    EXPECT_EQ(gpu.summary.find(" gpu-drawings=0 "), std::string::npos) << gpu.summary;
     ASSERT_TRUE(cpu.last.error.empty() && !cpu.last.rgb.empty()) << cpu.last.error;
     ASSERT_TRUE(gpu.last.error.empty() && !gpu.last.rgb.empty()) << gpu.last.error;
     ASSERT_EQ(cpu.last.width, gpu.last.width);
@@ -63,7 +68,7 @@ TEST(HintedLinesRun, GraphicsLineStyleHintingHoldsInBothRenderModes)
                                               << partlyGpu << " partly covered");
             EXPECT_GT(inked + partlyCpu, 40);
             EXPECT_LE(largest, 128);
-            EXPECT_LE(over, 10);
+            EXPECT_LE(over, column < kHintedRectangles ? 10 : 48);
             if (column < kHintedRectangles) {
                 // Only the round corners are partly covered.
                 EXPECT_LE(partlyCpu, 24);

@@ -148,6 +148,35 @@ TEST(DrawingGpu, StrokedSubpathsGetTheirOwnStrokeAndFillsCloseToTheirStart)
     EXPECT_TRUE(pathAt(*hintedPaths, 0).strokes[0]->pixelHinting);
 }
 
+// A path draws its fills under its strokes, and the rasteriser paints a
+// fill begun after strokes over them, their line style cleared or not (a
+// pointer's dot over the line drawn to it): that fill starts a path.
+TEST(DrawingGpu, AFillBegunAfterStrokesStartsAPathOverThem)
+{
+    for (bool cleared : {true, false}) {
+        SCOPED_TRACE(cleared ? "line style cleared" : "line style kept");
+        DrawingList l(nullptr);
+        l.lineStyle(4, 0x62e0ff, 25, false, 0, 768);
+        l.moveTo(0, 0);
+        l.curveTo(100, -200, 200, 0);
+        if (cleared)
+            l.lineStyle(0, 0, 100, true, 0, 768);
+        l.beginFill(0xffffff, 90, false);
+        l.moveTo(190, -10);
+        l.lineTo(210, -10);
+        l.lineTo(210, 10);
+        l.endFill();
+        RecordingSink sink;
+        auto paths = buildGpuPaths(l, sink, nullptr);
+        ASSERT_EQ(paths->paths.size(), 2u);
+        EXPECT_TRUE(pathAt(*paths, 0).fills.empty());
+        EXPECT_FALSE(pathAt(*paths, 0).strokes.empty());
+        ASSERT_EQ(pathAt(*paths, 1).fills.size(), 1u);
+        EXPECT_EQ(pathAt(*paths, 1).fills[0]->argb & 0xffffff, 0xffffffu);
+        EXPECT_EQ(pathAt(*paths, 1).strokes.empty(), cleared);
+    }
+}
+
 TEST(DrawingGpu, AStraightCubicIsSentAsOneQuadraticThroughItsChordMidpoint)
 {
     DrawingList l(nullptr);

@@ -1,0 +1,98 @@
+#include "render/gpu/display/DrawingListPaths.h"
+
+#include "player/display/drawinglist/DrawingGpu.h"
+#include "player/display/drawinglist/DrawingList.h"
+#include "render/gpu/renderer/GpuDisplayRenderer.h"
+#include "render/gpu/renderer/GpuResourceCache.h"
+#include "render/gpu/renderer/GpuShapeDraw.h"
+
+#include <memory>
+
+namespace render::gpu {
+
+namespace {
+
+// The list's slot for the gpu mode's renderer.
+constexpr int32_t kSlot = 0;
+
+// The paths of one list in one renderer's resource cache. The list owns
+// them; an eviction makes the list forget them before the cache deletes
+// them, and a list that drops them takes them out of the cache.
+class CachedListPaths final : public coreplayer::GpuPaths, public GpuCacheEntry {
+public:
+    // Made again at each draw (a bitmap fill).
+    bool remade = false;
+    // The renderer draws them.
+    bool drawable = false;
+
+    void measure()
+    {
+        for (const auto& path : paths)
+            if (const auto* shape = dynamic_cast<const TessellatedShape*>(path.get()))
+                addSize(shape->memorySize());
+    }
+
+    static void evicted(void* list, GpuCacheEntry* entry)
+    {
+        static_cast<coreplayer::DrawingList*>(list)->forgetGpuPaths(static_cast<CachedListPaths*>(entry));
+    }
+};
+
+struct ListFills {
+    bool bitmap = false;
+    bool shader = false;
+};
+
+ListFills fillsOf(const coreplayer::DrawingList& list)
+{
+    ListFills fills;
+    uint32_t offset = 0;
+    coreplayer::drawing::Command c;
+    while (list.read(offset, c)) {
+        fills.bitmap |= c.kind() == coreplayer::drawing::kBitmapFill;
+        fills.shader |= c.kind() == coreplayer::drawing::kShaderFill;
+    }
+    return fills;
+}
+
+} // namespace
+
+coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplayRenderer& renderer)
+{
+    GpuResourceCache& cache = renderer.resourceCache();
+    auto* kept = dynamic_cast<CachedListPaths*>(list.gpuPaths(kSlot));
+    if (kept && kept->cache() == &cache && !kept->remade)
+        return kept->drawable ? kept : nullptr;
+    auto made = std::make_unique<CachedListPaths>();
+    const ListFills fills = fillsOf(list);
+    made->remade = fills.bitmap;
+    if (!fills.shader) {
+        coreplayer::PathBufferSender sender;
+        std::unique_ptr<coreplayer::GpuPaths> built = coreplayer::buildGpuPaths(list, renderer.pathSink(), &sender);
+        made->paths = std::move(built->paths);
+        made->textured = std::move(built->textured);
+        made->drawable = made->textured.empty();
+        for (const auto& path : made->paths)
+            made->drawable = made->drawable && dynamic_cast<const TessellatedShape*>(path.get());
+    }
+    made->measure();
+    CachedListPaths* stored = made.get();
+    // The kept paths (another renderer's, or a bitmap fill's last draw)
+    // go, and with them their place in their cache.
+    list.setGpuPaths(kSlot, std::move(made));
+    stored->setEvictionCallback(&CachedListPaths::evicted, &list);
+    cache.add(*stored);
+    return stored->drawable ? stored : nullptr;
+}
+
+bool drawGpuPaths(coreplayer::GpuPaths& paths, GpuDisplayRenderer& renderer, const coreplayer::TransformState& state)
+{
+    bool drawn = true;
+    for (const auto& path : paths.paths)
+        drawn = drawTessellatedShape(renderer, static_cast<TessellatedShape&>(*path), state) && drawn;
+    if (auto* entry = dynamic_cast<CachedListPaths*>(&paths); entry && entry->cache())
+        entry->cache()->touch(*entry);
+    return drawn;
+}
+
+} // namespace render::gpu

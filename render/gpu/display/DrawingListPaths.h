@@ -1,0 +1,29 @@
+#pragma once
+// The GPU form of a node's drawing list: its commands turned into renderer
+// paths through the renderer's path sink (buildGpuPaths), kept on the list
+// for the renderer that made them until the list's next change drops them.
+// A list with a bitmap fill is turned again at each draw, since a fill
+// holds its bitmap as it stood when the paths were made. The renderer
+// draws no list with a shader fill (its paths have no form of one) and
+// none with bitmap-filled triangles (their meshes stand apart from the
+// paths, out of the commands' order): those are left to the edges.
+
+namespace coreplayer {
+class DrawingList;
+class GpuPaths;
+struct TransformState;
+}
+
+namespace render::gpu {
+
+class GpuDisplayRenderer;
+
+// The list's paths for 'renderer', kept or made now; null when the
+// renderer cannot draw the list.
+coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplayRenderer& renderer);
+
+// Draws the paths under 'state' (sub-samples, as the renderer's sample
+// scale says); false when one could not be drawn.
+bool drawGpuPaths(coreplayer::GpuPaths& paths, GpuDisplayRenderer& renderer, const coreplayer::TransformState& state);
+
+} // namespace render::gpu
