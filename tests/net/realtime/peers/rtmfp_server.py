@@ -241,8 +241,12 @@ class Server:
                 offer, at = counted_field(value, at)
                 if cookie not in self.cookies:
                     continue
-                if (sender, far_id) in self.keyed:
-                    self.sock.sendto(self.keyed[(sender, far_id)], sender)
+                # A repeated keying of the same handshake (its cookie) gets
+                # the same answer; a new client that happens to reuse an
+                # earlier one's port and session id starts its own session.
+                handshake = (sender, far_id, cookie)
+                if handshake in self.keyed:
+                    self.sock.sendto(self.keyed[handshake], sender)
                     continue
                 answer = NEGOTIATION + option(RANDOMNESS, os.urandom(64))
                 keys = session_keys(self.keys.secret(far_certificate), offer, answer, False)
@@ -254,8 +258,8 @@ class Server:
                 fingerprint = hashlib.sha256(signed_part(far_certificate)).digest()
                 self.peers[fingerprint] = sender
                 self.sessions[sid].fingerprint = fingerprint
-                self.keyed[(sender, far_id)] = seal(plain, far_id)
-                self.sock.sendto(self.keyed[(sender, far_id)], sender)
+                self.keyed[handshake] = seal(plain, far_id)
+                self.sock.sendto(self.keyed[handshake], sender)
                 self.log("open %d" % far_id)
 
     def send(self, session, *chunk_bytes):
