@@ -338,6 +338,14 @@ void SoundMix::stopTimelineSounds(const void* thread, const char* linkageName)
     });
 }
 
+void SoundMix::setTimelineTransform(const void* thread, const SoundXform& xform)
+{
+    Lock lock(*this);
+    for (CSoundChannel* c = m_head; c; c = c->next)
+        if (c->ownerThread == thread && !c->scriptChannel)
+            c->setTransform(xform);
+}
+
 void SoundMix::stopAccessible(const std::function<bool(int32_t)>& mayAccess, SoundChannelHost* player)
 {
     stopWhere([&](const CSoundChannel& c) { return c.player == player && mayAccess(c.securityContext); });

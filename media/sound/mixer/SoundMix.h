@@ -79,6 +79,9 @@ public:
     void stopByObject(const void* object, const std::function<const void*(int32_t)>& contextOwner = nullptr);
     void stopMovie(const void* movie);
     void stopTimelineSounds(const void* thread, const char* linkageName);
+    // The transform of every linked timeline channel (event or stream, not
+    // one a script channel owns) of 'thread', under the lock.
+    void setTimelineTransform(const void* thread, const SoundXform& xform);
     // Channels of 'player' whose security context 'mayAccess' answers true for.
     void stopAccessible(const std::function<bool(int32_t)>& mayAccess, SoundChannelHost* player);
     bool anyInaccessible(const std::function<bool(int32_t)>& mayAccess);

@@ -193,6 +193,8 @@ void LegacySoundNatives::call(NativeCall& call)
     }
     if (target.usesGlobal)
         m_clips.player().setGlobalSoundXform(*target.xform);
+    else if (m_sounds && target.timeline)
+        m_sounds->transformChanged(*target.timeline);
 }
 
 void LegacySoundNatives::construct(NativeCall& call)

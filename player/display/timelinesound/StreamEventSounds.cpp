@@ -16,7 +16,8 @@ void StreamEventSounds::defineSound(const uint8_t* body, int32_t length)
     m_definitions.define(m_owner.movie, id, body + 2, length - 2);
 }
 
-void StreamEventSounds::startSound(media::SoundMix& mix, int32_t tagStart, const uint8_t* body, int32_t length, int32_t delay)
+void StreamEventSounds::startSound(media::SoundMix& mix, int32_t tagStart, const uint8_t* body, int32_t length, int32_t delay,
+                                   const media::SoundXform* xform)
 {
     if (!body || length < 3)
         return;
@@ -33,6 +34,8 @@ void StreamEventSounds::startSound(media::SoundMix& mix, int32_t tagStart, const
     auto* channel = new EventSoundChannel(m_owner.host, m_owner.securityContext, *def, m_owner.thread, how);
     channel->startDelay = delay;
     channel->envelopePosition = -delay;
+    if (xform)
+        channel->setTransform(*xform);
     // The pump's even when the mixer refuses it: the frame loop would have
     // been refused too.
     m_byPump.insert(tagStart);

@@ -43,8 +43,10 @@ public:
     // A DefineSound's body.
     void defineSound(const uint8_t* body, int32_t length);
     // The StartSound tag at 'tagStart' with its body, heard 'delay' 44k
-    // frames into the chunk being mixed.
-    void startSound(media::SoundMix& mix, int32_t tagStart, const uint8_t* body, int32_t length, int32_t delay);
+    // frames into the chunk being mixed, under 'xform' (the stream's, read
+    // under the lock) when given.
+    void startSound(media::SoundMix& mix, int32_t tagStart, const uint8_t* body, int32_t length, int32_t delay,
+                    const media::SoundXform* xform = nullptr);
     // Whether the pump started the StartSound at 'tagStart' (once: the
     // frame loop asks for each tag once).
     bool startedByPump(int32_t tagStart) { return m_byPump.erase(tagStart) > 0; }

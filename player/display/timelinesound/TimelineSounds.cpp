@@ -26,6 +26,26 @@ namespace coreplayer {
 
 TimelineSounds::TimelineSounds(CorePlayer& player) : m_player(player) { }
 
+media::SoundXform TimelineSounds::transformOf(ScriptThread& timeline)
+{
+    // The sprite's stream-sound transform, then the timeline's own (the
+    // legacy Sound's); the mixer applies the player's on top.
+    media::SoundXform xform;
+    media::combineXform(xform, timeline.streamSoundTransform(), timeline.soundXform());
+    return xform;
+}
+
+void TimelineSounds::transformChanged(ScriptThread& timeline)
+{
+    media::SoundMix* mix = globalsOf(m_player).soundMixIfMade();
+    if (!mix)
+        return;
+    const media::SoundXform xform = transformOf(timeline);
+    mix->setTimelineTransform(&timeline, xform);
+    if (StreamState* state = streamStateOf(timeline, false); state && state->channel)
+        state->applied = xform;
+}
+
 TimelineSounds::~TimelineSounds()
 {
     for (auto& [timeline, state] : m_streams)
@@ -74,6 +94,9 @@ bool TimelineSounds::startCharacter(ScriptThread& timeline, ScriptPlayer& movieO
         return false;
     SecurityContext* context = securityOf(m_player).contextOfKey(timeline.securityContext());
     auto* channel = new EventSoundChannel(&soundHostOf(m_player), securityContextTag(context), *def, &timeline, how);
+    // Not linked yet: no lock.
+    if (const media::SoundXform xform = transformOf(timeline); !(xform == media::SoundXform {}))
+        channel->setTransform(xform);
     const bool admitted = globalsOf(m_player).soundMix()->addChannel(channel, movie->version());
     channel->release();
     if (admitted)

@@ -97,6 +97,13 @@ public:
     // The movie goes: its channels stop, then its definitions go.
     void movieUnloaded(ScriptPlayer& movie);
 
+    // The transform the timeline's sounds play under (the player's global
+    // one is applied on top by the mixer).
+    static media::SoundXform transformOf(ScriptThread& timeline);
+    // Script code changed the timeline's transform: its playing event and
+    // stream channels take the new one (under the mixer's lock).
+    void transformChanged(ScriptThread& timeline);
+
     // Channels admitted so far.
     int32_t started() const { return m_started; }
 

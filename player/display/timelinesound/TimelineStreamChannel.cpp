@@ -180,7 +180,7 @@ void TimelineStreamChannel::takeEventTag(int32_t code, int32_t tagEnd)
     }
     // The tag's frame is heard from where the block after it begins: where
     // this pull's samples go in the chunk.
-    m_events->startSound(*mixer, m_reader.tagStart(), body, length, pullOffset);
+    m_events->startSound(*mixer, m_reader.tagStart(), body, length, pullOffset, transform.get());
 }
 
 bool TimelineStreamChannel::takesStartSound(int32_t tagStart)

@@ -106,7 +106,7 @@ void TimelineSounds::startStreamSound(ScriptThread& timeline, const DataSpan& bo
     channel->ownerThread = &timeline;
     if (auto owner = m_streamOwners.find(movie); owner != m_streamOwners.end() && timeline.isMovieRoot())
         channel->setOwner(owner->second);
-    state->applied = timeline.streamSoundTransform();
+    state->applied = transformOf(timeline);
     if (!(state->applied == media::SoundXform {}))
         channel->setTransform(state->applied);
     publish(timeline, *channel);
@@ -176,7 +176,7 @@ bool TimelineSounds::holdsBack(ScriptThread& timeline, bool& synced)
     }
     publish(timeline, channel);
     // The volume and pan script code gave the timeline's stream.
-    if (const media::SoundXform& wanted = timeline.streamSoundTransform(); !(wanted == state->applied)) {
+    if (const media::SoundXform wanted = transformOf(timeline); !(wanted == state->applied)) {
         KKgc::PlatformCriticalSectionLock hold(mix->owner()->soundLock());
         channel.setTransform(wanted);
         state->applied = wanted;
