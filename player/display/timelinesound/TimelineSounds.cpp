@@ -9,6 +9,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTags.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -26,12 +27,34 @@ namespace coreplayer {
 
 TimelineSounds::TimelineSounds(CorePlayer& player) : m_player(player) { }
 
-media::SoundXform TimelineSounds::transformOf(ScriptThread& timeline)
+namespace {
+
+// The timeline whose node is 'node' itself (not a shape's shared one).
+ScriptThread* ownTimelineOf(const SObject* node)
 {
-    // The sprite's stream-sound transform, then the timeline's own (the
-    // legacy Sound's); the mixer applies the player's on top.
+    auto* timeline = node ? dynamic_cast<ScriptThread*>(node->timeline()) : nullptr;
+    return timeline && timeline->displayNode() == node ? timeline : nullptr;
+}
+
+// The sprite's stream-sound transform, then the timeline's own (the legacy
+// Sound's).
+media::SoundXform ownTransformOf(ScriptThread& timeline)
+{
     media::SoundXform xform;
     media::combineXform(xform, timeline.streamSoundTransform(), timeline.soundXform());
+    return xform;
+}
+
+} // namespace
+
+media::SoundXform TimelineSounds::transformOf(ScriptThread& timeline)
+{
+    // The timeline's own, then each ancestor clip's outward; the mixer
+    // applies the player's on top. Main thread only: it walks the nodes.
+    media::SoundXform xform = ownTransformOf(timeline);
+    for (SObject* node = timeline.displayNode() ? timeline.displayNode()->parent() : nullptr; node; node = node->parent())
+        if (ScriptThread* ancestor = ownTimelineOf(node))
+            media::combineXform(xform, xform, ownTransformOf(*ancestor));
     return xform;
 }
 
@@ -40,8 +63,27 @@ void TimelineSounds::transformChanged(ScriptThread& timeline)
     media::SoundMix* mix = globalsOf(m_player).soundMixIfMade();
     if (!mix)
         return;
+    pushTransform(*mix, timeline);
+    // Every descendant clip plays under this one's transform too.
+    SObject* top = timeline.displayNode();
+    for (SObject* node = top ? top->firstChild() : nullptr; node && node != top;) {
+        if (ScriptThread* below = ownTimelineOf(node))
+            pushTransform(*mix, *below);
+        if (node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node && node != top && !node->nextSibling())
+            node = node->parent();
+        if (node && node != top)
+            node = node->nextSibling();
+    }
+}
+
+void TimelineSounds::pushTransform(media::SoundMix& mix, ScriptThread& timeline)
+{
     const media::SoundXform xform = transformOf(timeline);
-    mix->setTimelineTransform(&timeline, xform);
+    mix.setTimelineTransform(&timeline, xform);
     if (StreamState* state = streamStateOf(timeline, false); state && state->channel)
         state->applied = xform;
 }

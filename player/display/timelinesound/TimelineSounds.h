@@ -97,11 +97,13 @@ public:
     // The movie goes: its channels stop, then its definitions go.
     void movieUnloaded(ScriptPlayer& movie);
 
-    // The transform the timeline's sounds play under (the player's global
-    // one is applied on top by the mixer).
+    // The transform the timeline's sounds play under: its own combined with
+    // every ancestor clip's (the player's global one is applied on top by
+    // the mixer). Main thread only.
     static media::SoundXform transformOf(ScriptThread& timeline);
-    // Script code changed the timeline's transform: its playing event and
-    // stream channels take the new one (under the mixer's lock).
+    // Script code changed the timeline's transform: the playing event and
+    // stream channels of it and of every descendant timeline take their new
+    // one (under the mixer's lock).
     void transformChanged(ScriptThread& timeline);
 
     // Channels admitted so far.
@@ -113,6 +115,8 @@ private:
     bool startCharacter(ScriptThread& owner, ScriptPlayer& movie, SCharacter& sound, const Start& how);
     const media::SoundDef* definitionOf(ScriptPlayer& movie, const SCharacter& sound);
     struct StreamState;
+    // The timeline's channels take transformOf(timeline).
+    void pushTransform(media::SoundMix& mix, ScriptThread& timeline);
     StreamState* streamStateOf(ScriptThread& timeline, bool make);
     void soundStreamHead(ScriptThread& timeline, uint16_t code, const DataSpan& body);
     void startStreamSound(ScriptThread& timeline, const DataSpan& body);

@@ -1,8 +1,9 @@
 // Sounds a timeline plays (a Sound given a clip starting an attached sound,
 // the timeline's own StartSound) heard in the file sink under the clip's
 // transform as the legacy Sound sets it, with the player's global transform
-// (a Sound given no clip) on top, and a change made while the sound plays
-// heard from then on. The sound is one steady level, so the loudest sample
+// (a Sound given no clip) on top, an ancestor clip's transform (the root's)
+// combined with the clip's, and a change made while the sound plays heard
+// from then on. The sound is one steady level, so the loudest sample
 // of each channel near the end of the run is the level it is heard at.
 
 #include "tests/support/TestFolders.h"
@@ -66,6 +67,8 @@ constexpr const char* kClip = "create = native 901 0\n"
                               "s = new Sound \"a\"\n"
                               "x = call s.attachSound \"tone\"\n";
 constexpr const char* kStart = "x = call s.start 0 100\n";
+// The root's Sound r: it reaches the sounds of the root's child clips.
+constexpr const char* kRootSound = "r = new Sound \"_root\"\n";
 
 struct Level {
     int left;
@@ -129,6 +132,12 @@ TEST_F(PlayerTimelineSoundTransformProbe, ATimelinesSoundsPlayUnderItsTransformA
         {"volume 30 set while it plays", Root::Nothing, clip + kStart + "pump 300\nx = call s.setVolume 30\n", {kLevel * 30 / 100, kLevel * 30 / 100}},
         {"the root's StartSound, the root's volume set while it plays", Root::StartSound, "r = new Sound \"_root\"\npump 300\nx = call r.setVolume 30\n",
          {kLevel * 30 / 100, kLevel * 30 / 100}},
+        {"the clip's sound, volume 50 on the root", Root::Nothing, clip + kRootSound + "x = call r.setVolume 50\n" + kStart,
+         {kLevel / 2, kLevel / 2}},
+        {"volume 50 on the clip, 50 on the root", Root::Nothing, clip + kRootSound + "x = call r.setVolume 50\nx = call s.setVolume 50\n" + kStart,
+         {kLevel / 4, kLevel / 4}},
+        {"the clip's sound, the root's volume set while it plays", Root::Nothing,
+         clip + kRootSound + kStart + "pump 300\nx = call r.setVolume 50\n", {kLevel / 2, kLevel / 2}},
         {"the root's stream, unscaled", Root::Stream, "", {kLevel, kLevel}},
         {"the root's stream, the root's pan set while it plays, 50 on the player", Root::Stream,
          "r = new Sound \"_root\"\ng = new Sound\nx = call g.setVolume 50\npump 300\nx = call r.setPan 60\n", {kLevel * 40 / 200, kLevel / 2}},
