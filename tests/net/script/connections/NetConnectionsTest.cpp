@@ -7,6 +7,7 @@
 
 #include "tests/net/script/connections/ConnectionsRun.h"
 
+#include "gc/roots/ObjectHold.h"
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/oxmamf/ScriptValueWrapper.h"
 #include "net/script/connections/LegacyNetGroupClass.h"
@@ -956,11 +957,12 @@ TEST(NetMonitorScript, InStressModeCollectedMonitorsHearOfNoStream)
         EXPECT_EQ(heardByKept, kStreams);
         EXPECT_LT(heardByOthers, kUnheld) << "the collected monitors were told nothing";
         // The streams nobody holds go the same way: what the list gives is
-        // only what the collector still has (the list itself is kept by
-        // the movie at once: a result left in the test's frame is not).
-        Atom listed = kUndefinedAtom;
-        run.make("call0", {kept, run.text("listStreams")}, &listed);
-        run.bound.call("put", {run.bound.globalProperty("log"), run.text("listed"), listed});
+        // only what the collector still has (the list itself is held as a
+        // root at once: a result left in the test's frame is not, and the
+        // next call's allocations may collect it).
+        const Atom listed = run.bound.call("call0", {kept, run.text("listStreams")});
+        ASSERT_TRUE(isObjectAtom(listed)) << run.show(listed);
+        const KKgc::ObjectHold<OxmObject> holdList(atomPointer<OxmObject>(listed));
         const int length = std::stoi(run.get(listed, "length"));
         EXPECT_LE(length, kStreams);
         for (int i = 0; i < length; ++i)

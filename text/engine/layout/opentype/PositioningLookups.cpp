@@ -27,8 +27,11 @@ constexpr uint32_t valueRecordSize(uint16_t format)
 }
 constexpr bool valueRecordSizesCountTheBits()
 {
-    for (uint32_t format = 0; format <= 0xFFFF; ++format)
-        if (valueRecordSize(uint16_t(format)) != 2 * uint32_t(std::popcount(format & 0xFFu)))
+    // Every low byte, with the high byte clear and set: the high bits name
+    // no value, so they never count.
+    for (uint32_t low = 0; low <= 0xFF; ++low)
+        if (valueRecordSize(uint16_t(low)) != 2 * uint32_t(std::popcount(low))
+            || valueRecordSize(uint16_t(low | 0xFF00u)) != valueRecordSize(uint16_t(low)))
             return false;
     return true;
 }
