@@ -3,6 +3,7 @@
 #include "net/script/groups/NetMonitorRegistry.h"
 
 #include "gc/containers/GCList.h"
+#include "gc/roots/ObjectHold.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/NetStreamIds.h"
@@ -47,10 +48,12 @@ OxmObject* NetMonitorObject::listStreams()
     coreplayer::NetMonitorRegistry* registry = player ? coreplayer::NetMonitorRegistry::existing(*player) : nullptr;
     if (!out || !registry || !caller)
         return out;
-    // The live streams are held strongly from here on (the checks and the
-    // pushes may allocate, and so collect). The list is made before they
-    // are read: its allocation may collect too, and collections only take
-    // streams away, so they fit.
+    // The list, known only to this frame, is a root from here on: what
+    // follows allocates, and so may collect.
+    const KKgc::ObjectHold<OxmObject> holdOut(out);
+    // The live streams are held strongly too (the checks and the pushes may
+    // allocate). The list is made before they are read: its allocation may
+    // collect too, and collections only take streams away, so they fit.
     KKgc::GCList<OxmObject> held(player->gc(), uint32_t(registry->liveStreams().size()));
     const std::vector<OxmObject*> live = registry->liveStreams();
     for (OxmObject* stream : live)

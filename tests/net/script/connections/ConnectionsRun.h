@@ -273,7 +273,10 @@ public:
     BoundPlayer bound;
 
     OxmCore* core() { return bound.core(); }
-    Atom text(const char* s) { return s ? core()->strings().newStringUTF8(s)->toAtom() : kNullObjectAtom; }
+    // Interned: a name such as "length" is then the core's own string, which
+    // a collection between making it and the call using it cannot take (the
+    // collector may run at every allocation in the stress-mode tests).
+    Atom text(const char* s) { return s ? core()->strings().internStringUTF8(s)->toAtom() : kNullObjectAtom; }
     Atom number(double v) { return core()->doubleToAtom(v); }
     std::string show(Atom value) { return utf8(core(), value); }
     // The value's text, or "<Class> #<errorID>" of what the call raised.
