@@ -20,11 +20,11 @@
 #include "media/sound/Mp3WholeDecode.h"
 #include "tools/soundprobe/CodeRuns.h"
 #include "tools/soundprobe/WavFile.h"
+#include "base/WholeFile.h"
 #include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -69,11 +69,10 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out)
     return true;
 }
 
-bool writeBytes(const std::string& path, const void* bytes, size_t length)
+// The status of a run whose output at 'path' could not be written.
+int cannotWrite(const std::string& path, const std::string& reason)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(bytes), std::streamsize(length));
-    return bool(out);
+    return qorex::tools::fail(kSpec.name, path + ": cannot write: " + reason);
 }
 
 int fail(const char* what, const std::string& path)
@@ -90,10 +89,11 @@ int decodeMp3Frames(const std::string& in, const std::string& wav, const std::st
     const Mp3WholeDecode decoded = decodeWholeMp3(bytes.data(), bytes.size(), 0, !fixedPath.empty());
     if (decoded.frames == 0)
         return fail("no MPEG audio frame in", in);
-    if (!soundprobe::writeWav16(wav, decoded.pcm, decoded.sampleRate, decoded.channels))
-        return fail("cannot write", wav);
-    if (!fixedPath.empty() && !writeBytes(fixedPath, decoded.fixed.data(), decoded.fixed.size() * sizeof(float)))
-        return fail("cannot write", fixedPath);
+    std::string reason;
+    if (!soundprobe::writeWav16(wav, decoded.pcm, decoded.sampleRate, decoded.channels, reason))
+        return cannotWrite(wav, reason);
+    if (!fixedPath.empty() && !base::writeWholeFile(fixedPath, decoded.fixed.data(), decoded.fixed.size() * sizeof(float), reason))
+        return cannotWrite(fixedPath, reason);
     std::printf("frames %d rate %d channels %d samples %zu lost-sync %d errors %d\n", decoded.frames, decoded.sampleRate, decoded.channels,
                 decoded.pcm.size() / size_t(decoded.channels), decoded.lostSync, decoded.errors);
     return 0;
@@ -120,8 +120,9 @@ int decodeCode(const qorex::tools::ToolOptions& options)
     if (!readFile(args[2], bytes))
         return 1;
     const soundprobe::DecodedSound sound = soundprobe::decodeSound(request, bytes);
-    if (!soundprobe::writeWav16(args[3], sound.samples, sound.rate, sound.channels))
-        return fail("cannot write", args[3]);
+    std::string reason;
+    if (!soundprobe::writeWav16(args[3], sound.samples, sound.rate, sound.channels, reason))
+        return cannotWrite(args[3], reason);
     std::printf("frames %zu rate %d channels %d\n", sound.samples.size() / size_t(sound.channels), sound.rate, sound.channels);
     return 0;
 }
@@ -139,8 +140,9 @@ int encode(const std::vector<std::string>& args)
     if (!soundprobe::readWav16(bytes, wav) || wav.channels != 1)
         return fail("not a 16-bit mono WAV file:", args[2]);
     const std::vector<uint8_t> codes = nelly ? soundprobe::encodeNellymoser(wav.samples) : soundprobe::encodeG711(wav.samples, alaw);
-    if (!writeBytes(args[3], codes.data(), codes.size()))
-        return fail("cannot write", args[3]);
+    std::string reason;
+    if (!base::writeWholeFile(args[3], codes.data(), codes.size(), reason))
+        return cannotWrite(args[3], reason);
     std::printf("bytes %zu\n", codes.size());
     return 0;
 }

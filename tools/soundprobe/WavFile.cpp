@@ -1,7 +1,6 @@
 #include "tools/soundprobe/WavFile.h"
 
-#include <cstdio>
-#include <memory>
+#include "base/WholeFile.h"
 
 namespace media::soundprobe {
 
@@ -26,11 +25,13 @@ void putTag(std::vector<uint8_t>& out, const char* tag)
 
 } // namespace
 
-bool writeWav16(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate, int32_t channels)
+bool writeWav16(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate, int32_t channels, std::string& reason)
 {
     const uint64_t dataBytes = uint64_t(samples.size()) * 2;
-    if (dataBytes > UINT32_MAX - 36 || channels < 1)
+    if (dataBytes > UINT32_MAX - 36 || channels < 1) {
+        reason = channels < 1 ? "no channels" : "too many samples for a WAV file";
         return false;
+    }
     std::vector<uint8_t> file;
     file.reserve(44 + size_t(dataBytes));
     putTag(file, "RIFF");
@@ -48,8 +49,7 @@ bool writeWav16(const std::string& path, const std::vector<int16_t>& samples, in
     putU32(file, uint32_t(dataBytes));
     for (int16_t s : samples)
         putU16(file, uint16_t(s));
-    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);
-    return out && std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
+    return base::writeWholeFile(path, file.data(), file.size(), reason);
 }
 
 } // namespace media::soundprobe

@@ -7,7 +7,8 @@
 
 namespace media::soundprobe {
 
-// False when the file cannot be written.
-[[nodiscard]] bool writeWav16(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate, int32_t channels);
+// Writes the whole file or nothing; false with the reason when it cannot.
+[[nodiscard]] bool writeWav16(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate, int32_t channels,
+                              std::string& reason);
 
 } // namespace media::soundprobe

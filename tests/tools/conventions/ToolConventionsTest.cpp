@@ -199,18 +199,23 @@ protected:
         std::string err;
     };
     // The tool run with 'arguments' (shell words) in the scratch folder, for at most two minutes.
-    Run run(const Tool& tool, const std::string& arguments)
+    // 'arguments' with the scratch folder and the fixtures put in.
+    std::string expanded(const std::string& arguments) const
     {
-        const fs::path out = m_dir / "stdout.txt", err = m_dir / "stderr.txt";
         std::string words = replaced(arguments, "{OUT}", (m_dir / "out").string());
         words = replaced(words, "{FIB}", QX_SOURCE_DIR "/examples/fib.tvxs");
         words = replaced(words, "{DECL}", (m_dir / "good.decl").string());
         words = replaced(words, "{JSON}", (m_dir / "scene.json").string());
         words = replaced(words, "{QUIT}", (m_dir / "quit.input").string());
         words = replaced(words, "{RANDOM}", (m_dir / "random.bin").string());
-        words = replaced(words, "{SCENE}", QX_SOURCE_DIR "/tests/lab/scene/vessel.scene");
-        const std::string command = "cd '" + m_dir.string() + "' && timeout -k 5 120 '" + tool.path + "' " + words + " </dev/null >'" +
-                                    out.string() + "' 2>'" + err.string() + "'";
+        return replaced(words, "{SCENE}", QX_SOURCE_DIR "/tests/lab/scene/vessel.scene");
+    }
+
+    Run run(const Tool& tool, const std::string& arguments)
+    {
+        const fs::path out = m_dir / "stdout.txt", err = m_dir / "stderr.txt";
+        const std::string command = "cd '" + m_dir.string() + "' && timeout -k 5 120 '" + tool.path + "' " + expanded(arguments) +
+                                    " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
         const int status = qx::test::shell(command.c_str());
         Run r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -443,6 +448,8 @@ const OutputSlot kOutputs[] = {
     { "qvxrun", QX_DEMO " --frames 2 --png {P}", true },
     { "qvxrun", QX_DEMO " --frames 2 --ppm {P}", true },
     { "qvxrun", QX_DEMO " --frames 2 --scene {P}", true },
+    { "soundprobe", "decode pcm {RANDOM} {P}", false },
+    { "declgen", "--block b --out-dir {P} {DECL}", true },
 };
 
 // An output that cannot be written ends the run with one line naming the
@@ -473,7 +480,7 @@ TEST_F(ToolConventions, AnOutputThatCannotBeWrittenFailsAndLeavesNothingBehind)
         fs::create_directories(m_dir / "frames");
         const fs::path err = m_dir / "limited-err.txt";
         const std::string command = "cd '" + m_dir.string() + "' && (trap '' XFSZ; ulimit -f 0; exec timeout -k 5 120 '" + tool.path + "' " +
-                                    replaced(replaced(slot.arguments, "{P}", output.string()), "{QUIT}", (m_dir / "quit.input").string()) +
+                                    expanded(replaced(slot.arguments, "{P}", output.string())) +
                                     " </dev/null 2>&1 >/dev/null) | cat >'" + err.string() + "'; exit ${PIPESTATUS[0]}";
         qorex::test::writeFile(m_dir / "limited.sh", command + "\n");
         const int status = qx::test::shell("bash '" + (m_dir / "limited.sh").string() + "'");

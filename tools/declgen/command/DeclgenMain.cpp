@@ -17,6 +17,7 @@
 #include "tools/declgen/BindingEmitter.h"
 #include "tools/declgen/BlockGenerator.h"
 #include "tools/declgen/CppEmitter.h"
+#include "base/WholeFile.h"
 #include "base/commandline/ToolOptions.h"
 
 using namespace qorex::declgen;
@@ -49,11 +50,9 @@ bool writeIfChanged(const std::string& path, const std::string& content)
         if (old.str() == content)
             return true;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "declgen: cannot write %s\n", path.c_str());
+    std::string reason;
+    if (!base::writeWholeFile(path, content, reason)) {
+        qorex::tools::fail(kSpec.name, path + ": cannot write: " + reason);
         return false;
     }
     return true;
