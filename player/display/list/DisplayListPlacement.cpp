@@ -41,18 +41,19 @@ bool placesChildren(int32_t type) { return kinds::isSprite(type) || type == kCha
 // Why a sprite or button may not be placed under 'parent': it would sit
 // inside itself (placing itself, directly or through others: two sprites,
 // a button's state and a sprite), or nest deeper than the limit; null
-// when it may. A clip script attaches or creates is no definition's frame
-// and cannot recur, so it may show the character of a clip above it (a
-// clip made inside a made clip shares its empty character); the depth
-// bound holds for it too.
+// when it may. A clip script attaches, creates or duplicates is no
+// definition's frame and cannot recur, so it may show the character of a
+// clip above it (a clip made inside a made clip shares its empty
+// character, and so does its duplicate); the depth bound holds for it too.
 const char* nestingRefusal(const SObject* parent, const PlaceRecord& record)
 {
     const SCharacter* character = record.character;
     if (!placesChildren(character->kind))
         return nullptr;
+    const bool placedByScript = record.attachedByScript || (record.internal & PlaceRecord::kMarkNode);
     int32_t depth = 0;
     for (const SObject* p = parent; p; p = p->parent()) {
-        if (p->character() == character && !record.attachedByScript)
+        if (p->character() == character && !placedByScript)
             return character->kind == kCharButton ? "a button placed inside itself" : "a sprite placed inside itself";
         if (p->character() && placesChildren(p->character()->kind) && ++depth >= DisplayList::kMaxSpriteNesting)
             return "sprites nested too deep";
