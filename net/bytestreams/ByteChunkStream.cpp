@@ -1,5 +1,7 @@
 #include "net/bytestreams/ByteChunkStream.h"
 
+#include "net/bytestreams/LargeBlockPool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +13,8 @@ namespace qnet {
 struct ByteChunkStream::Chunk {
     Chunk* next;
     uint32_t dataSize;
+    // The allocation in units of kChunkAllocationUnit.
+    uint32_t units;
     alignas(8) uint8_t data[1];
 };
 
@@ -19,6 +23,10 @@ const size_t ByteChunkStream::kChunkHeaderBytes = offsetof(ByteChunkStream::Chun
 namespace {
 
 std::atomic<int64_t> s_chunkBytes { 0 };
+
+// A pooled block up to this many times the chunk a growth plans is taken
+// when none up to its size is kept.
+constexpr size_t kPooledOversize = 4;
 
 // A chunk of many megabytes (a large download held whole) is backed by
 // huge pages where the system offers them on request: one fault per 2 MB
@@ -52,7 +60,7 @@ void ByteChunkStream::freeAll()
     while (m_head) {
         Chunk* next = m_head->next;
         s_chunkBytes.fetch_sub(m_head->dataSize, std::memory_order_relaxed);
-        std::free(m_head);
+        LargeBlockPool::give({m_head, size_t(m_head->units) * kChunkAllocationUnit});
         m_head = next;
     }
     m_tail = nullptr;
@@ -75,7 +83,11 @@ void ByteChunkStream::setExpectedLength(uint32_t low, uint32_t high)
 
 // target = needed + capacity (at least 8192); the new capacity is the larger
 // of target and twice the capacity (or the growth limit when that is
-// smaller); one chunk brings the difference, rounded up to whole units.
+// smaller); one chunk brings the difference, rounded up to whole units. A
+// large chunk is a pooled block when there is one that takes the write:
+// the largest up to that size, else the smallest up to kPooledOversize
+// times it (a download whose blocks arrive cut differently grows by other
+// steps than the one that left them).
 bool ByteChunkStream::grow(uint32_t needed)
 {
     uint64_t target = std::max<uint64_t>(uint64_t(needed) + m_capacity, kMinimumGrowth);
@@ -85,13 +97,27 @@ bool ByteChunkStream::grow(uint32_t needed)
     uint64_t newCapacity = std::min<uint64_t>(std::max(target, doubled), UINT32_MAX);
     uint64_t allocation = newCapacity - m_capacity + kChunkHeaderBytes;
     allocation = (allocation + kChunkAllocationUnit - 1) / kChunkAllocationUnit * kChunkAllocationUnit;
-    uint64_t dataSize = std::min<uint64_t>(allocation - kChunkHeaderBytes, UINT32_MAX - uint64_t(m_capacity));
-    auto* chunk = static_cast<Chunk*>(std::malloc(size_t(allocation)));
-    if (!chunk)
-        return false;
-    adviseHugePages(chunk, size_t(allocation));
+    Chunk* chunk = nullptr;
+    if (allocation >= LargeBlockPool::kMinimumBytes) {
+        // At least what the write takes past the capacity.
+        const uint64_t least = std::max<uint64_t>(uint64_t(m_writePosition) + needed, uint64_t(m_capacity) + 1)
+                               - m_capacity + kChunkHeaderBytes;
+        const LargeBlockPool::Block pooled
+            = LargeBlockPool::take(size_t(least), size_t(allocation), size_t(allocation) * kPooledOversize);
+        chunk = static_cast<Chunk*>(pooled.bytes);
+        if (chunk)
+            allocation = pooled.size;
+    }
+    if (!chunk) {
+        chunk = static_cast<Chunk*>(std::malloc(size_t(allocation)));
+        if (!chunk)
+            return false;
+        adviseHugePages(chunk, size_t(allocation));
+    }
+    const uint64_t dataSize = std::min<uint64_t>(allocation - kChunkHeaderBytes, UINT32_MAX - uint64_t(m_capacity));
     chunk->next = nullptr;
     chunk->dataSize = uint32_t(dataSize);
+    chunk->units = uint32_t(allocation / kChunkAllocationUnit);
     if (m_tail)
         m_tail->next = chunk;
     else

@@ -8,7 +8,9 @@
 // Each chunk is one allocation of a multiple of kChunkAllocationUnit bytes,
 // its header included; its data size is the allocation minus
 // kChunkHeaderBytes. The data bytes of every chunk of the process are
-// counted in chunkBytesInUse() (the telemetry memory figure).
+// counted in chunkBytesInUse() (the telemetry memory figure). Large chunks
+// a queue frees go to the LargeBlockPool and a queue growing by about as
+// much takes them from there; a pooled block is not counted.
 
 #include "net/bytestreams/ByteQueue.h"
 

@@ -4,7 +4,8 @@
 // player's messages, which hand each block to the stream, until the load
 // ends. Two streams: a callback that only counts the bytes (the provider
 // alone), and a script URLStream as movie code uses it (load, the queue's
-// start, "complete", then bytesAvailable), whose buffer takes every block.
+// start, "complete", then bytesAvailable), whose buffer takes every block,
+// into the blocks an earlier download freed or into fresh memory.
 // Beside them the anchor: the curl program writing the same download to
 // /dev/null. Each prints cpu_ms, the process's CPU time (every thread) an
 // iteration, beside the anchor's curl_cpu_ms; ScriptURLStreamAgainstCurl
@@ -13,6 +14,7 @@
 
 #include "bench/platform/urlloading/BigDownload.h"
 #include "bench/vm/core/PairedRatio.h"
+#include "net/bytestreams/LargeBlockPool.h"
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
@@ -130,11 +132,16 @@ template<class Work> void withStreamProgram(benchmark::State& state, Work&& work
     });
 }
 
-void DownloadThroughAScriptURLStream(benchmark::State& state)
+// A script URLStream's download; with 'keptBlocks' false every one grows
+// into freshly mapped memory, as the first of a process does (the pool of
+// freed blocks is emptied before it, outside the measured time).
+void downloadThroughAScriptURLStream(benchmark::State& state, bool keptBlocks)
 {
     withStreamProgram(state, [&](test::StreamRun& run, const std::string& url) {
         double total = 0;
         for (auto _ : state) {
+            if (!keptBlocks)
+                qnet::LargeBlockPool::drain();
             const double ms = scriptDownloadCpuMs(run, url);
             if (ms < 0) {
                 state.SkipWithError("the download did not complete whole");
@@ -146,7 +153,10 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
         state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
     });
 }
+void DownloadThroughAScriptURLStream(benchmark::State& state) { downloadThroughAScriptURLStream(state, true); }
 BENCHMARK(DownloadThroughAScriptURLStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+void DownloadThroughAScriptURLStreamIntoFreshMemory(benchmark::State& state) { downloadThroughAScriptURLStream(state, false); }
+BENCHMARK(DownloadThroughAScriptURLStreamIntoFreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The figure to watch: a script URLStream's download against curl's,
 // alternated in pairs (x_curl: the median ratio of their processor times).
@@ -155,8 +165,10 @@ void ScriptURLStreamAgainstCurl(benchmark::State& state)
     withStreamProgram(state, [&](test::StreamRun& run, const std::string& url) {
         // Each side in nanoseconds, 0 when it failed.
         auto side = [](double ms) { return ms > 0 ? ms * 1e6 : 0.0; };
-        // The first download of a process pays for the heap and the file's
-        // first read by the server: one run of each side is not counted.
+        // The first download of a process pays for the heap, the file's
+        // first read by the server and the memory its buffer grows into
+        // (later ones reuse the blocks it freed): one run of each side is
+        // not counted.
         scriptDownloadCpuMs(run, url);
         qnet::bench::curlCpuMs(url);
         for (auto _ : state) {

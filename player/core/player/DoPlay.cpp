@@ -16,6 +16,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/globals/LogCategories.h"
+#include "net/bytestreams/LargeBlockPool.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "render/bitmaps/core/BitmapCache.h"
@@ -90,6 +91,8 @@ bool CorePlayer::enterFrameGate()
 void CorePlayer::relieveMemoryPressure()
 {
     m_bitmapCache->purgeOlderThan(render::BitmapCache::kPurgeAll);
+    // The large byte-queue blocks kept for the next download.
+    qnet::LargeBlockPool::drain();
     m_globals.relieveMemoryPressure();
 }
 

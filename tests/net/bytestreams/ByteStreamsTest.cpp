@@ -1,7 +1,10 @@
 #include "net/bytestreams/ByteChunkStream.h"
 #include "net/bytestreams/FileBackedByteStream.h"
+#include "net/bytestreams/LargeBlockPool.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -152,4 +155,142 @@ TEST(FileBackedByteStream, QueuesInAnUnlinkedFile)
     stream.reset();
     EXPECT_TRUE(stream.isEmpty());
     EXPECT_EQ(stream.totalWritten(), 0);
+}
+
+namespace {
+
+using qnet::LargeBlockPool;
+
+constexpr size_t kMB = size_t(1) << 20;
+
+LargeBlockPool::Block newBlock(size_t size) { return {std::malloc(size), size}; }
+
+} // namespace
+
+TEST(LargeBlockPool, TakesTheLargestUpToTheWantedSizeElseTheSmallestAbove)
+{
+    struct Case {
+        std::vector<size_t> kept;  // in MB
+        size_t atLeast, wanted, atMost;
+        size_t taken;              // 0: none
+    };
+    const Case cases[] = {
+        {{2, 3, 5, 9}, 1, 4, 16, 3},   // the largest up to the wanted size
+        {{2, 3, 5, 9}, 1, 5, 16, 5},   // the wanted size itself
+        {{2, 3, 5, 9}, 4, 4, 16, 5},   // none up to it that takes the least: the smallest above
+        {{2, 3, 9}, 4, 4, 8, 0},       // the only one above passes the most
+        {{2, 3}, 4, 4, 16, 0},
+        {{1, 8, 6}, 2, 3, 12, 6},
+        {{}, 1, 1, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.kept) + " take " + std::to_string(c.atLeast) + "/"
+                     + std::to_string(c.wanted) + "/" + std::to_string(c.atMost));
+        LargeBlockPool::drain();
+        for (size_t mb : c.kept)
+            LargeBlockPool::give(newBlock(mb * kMB));
+        size_t keptBytes = 0;
+        for (size_t mb : c.kept)
+            keptBytes += mb * kMB;
+        ASSERT_EQ(LargeBlockPool::pooledBytes(), keptBytes);
+        const LargeBlockPool::Block block = LargeBlockPool::take(c.atLeast * kMB, c.wanted * kMB, c.atMost * kMB);
+        EXPECT_EQ(block.size, c.taken * kMB);
+        EXPECT_EQ(block.bytes != nullptr, c.taken != 0);
+        EXPECT_EQ(LargeBlockPool::pooledBytes(), keptBytes - c.taken * kMB) << "a taken block leaves the pool";
+        if (block.bytes) {
+            // Once out, the same block is never handed out again.
+            const LargeBlockPool::Block again = LargeBlockPool::take(block.size, block.size, block.size);
+            EXPECT_NE(again.bytes, block.bytes);
+            LargeBlockPool::give(again);
+            std::free(block.bytes);
+        }
+    }
+    LargeBlockPool::drain();
+    EXPECT_EQ(LargeBlockPool::pooledBytes(), 0u);
+}
+
+TEST(LargeBlockPool, KeepsOnlyLargeBlocksAndNoMoreThanItsLimit)
+{
+    LargeBlockPool::drain();
+    LargeBlockPool::give(newBlock(LargeBlockPool::kMinimumBytes - 1));
+    EXPECT_EQ(LargeBlockPool::pooledBytes(), 0u) << "a small block is freed";
+    // Blocks are not touched here: their pages are never mapped.
+    const size_t size = LargeBlockPool::kLimitBytes / 3;
+    for (int i = 0; i < 4; ++i)
+        LargeBlockPool::give(newBlock(size));
+    EXPECT_EQ(LargeBlockPool::pooledBytes(), 3 * size) << "the fourth would pass the limit";
+    LargeBlockPool::drain();
+    EXPECT_EQ(LargeBlockPool::pooledBytes(), 0u);
+}
+
+// A large queue's chunks serve the queues made after it, whatever sizes
+// they grow by: two queues growing at once never share a block, and each
+// reads back its own bytes in order across chunks of the pooled sizes.
+TEST(ByteChunkStream, PooledBlocksServeLaterQueuesWithoutSharingOrMixingBytes)
+{
+    struct Case {
+        size_t firstBytes;     // the queue whose chunks are pooled
+        size_t laterBytes;     // each of the two later queues
+        uint32_t largestWrite; // every write's size without reads
+        bool reads;            // writes of random sizes with reads between
+        bool takes;            // the later queues take kept blocks
+    };
+    const Case cases[] = {
+        {12 * kMB, 5 * kMB, 70000, true, true},
+        {5 * kMB, 12 * kMB, 1100000, false, true},
+        {3 * kMB + 12345, 3 * kMB + 12345, 1 << 20, true, true},
+        {30 * kMB, 2 * kMB, 1 << 20, false, true},
+        // The kept blocks are smaller than the first write needs: none is taken.
+        {2 * kMB, 9 * kMB, 9 << 20, false, false},
+    };
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.firstBytes) + " then " + std::to_string(c.laterBytes));
+        LargeBlockPool::drain();
+        const int64_t inUse = ByteChunkStream::chunkBytesInUse();
+        {
+            ByteChunkStream first;
+            // Written as a download arrives, a block at a time.
+            std::vector<uint8_t> bytes = pattern(c.firstBytes, 20);
+            for (size_t at = 0; at < bytes.size(); at += kMB)
+                ASSERT_TRUE(first.write(bytes.data() + at, uint32_t(std::min(kMB, bytes.size() - at))));
+        }
+        const size_t pooled = LargeBlockPool::pooledBytes();
+        ASSERT_GT(pooled, 2 * kMB) << "the first queue's large chunks are kept";
+        EXPECT_EQ(ByteChunkStream::chunkBytesInUse(), inUse) << "kept blocks are not in use";
+
+        ByteChunkStream a, b;
+        const std::vector<uint8_t> inA = pattern(c.laterBytes, 21), inB = pattern(c.laterBytes, 22);
+        std::vector<uint8_t> outA, outB;
+        size_t writtenA = 0, writtenB = 0;
+        // The two queues written in turn.
+        auto step = [&](ByteChunkStream& s, const std::vector<uint8_t>& in, size_t& written, std::vector<uint8_t>& out) {
+            const uint32_t w
+                = std::min<uint32_t>(c.reads ? 1 + random() % c.largestWrite : c.largestWrite, uint32_t(in.size() - written));
+            ASSERT_TRUE(s.write(in.data() + written, w));
+            written += w;
+            if (c.reads && random() % 4 == 0) {
+                std::vector<uint8_t> piece(std::min<uint32_t>(1 + random() % 100000, s.available()));
+                ASSERT_EQ(s.read(piece.data(), uint32_t(piece.size()), false), piece.size());
+                out.insert(out.end(), piece.begin(), piece.end());
+            }
+        };
+        while (writtenA < inA.size() || writtenB < inB.size()) {
+            if (writtenA < inA.size())
+                step(a, inA, writtenA, outA);
+            if (writtenB < inB.size())
+                step(b, inB, writtenB, outB);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        EXPECT_EQ(LargeBlockPool::pooledBytes() < pooled, c.takes) << "whether the later queues took kept blocks";
+        for (auto [s, out] : {std::pair {&a, &outA}, std::pair {&b, &outB}}) {
+            std::vector<uint8_t> rest(s->available());
+            ASSERT_EQ(s->read(rest.data(), uint32_t(rest.size()), false), rest.size());
+            out->insert(out->end(), rest.begin(), rest.end());
+        }
+        EXPECT_TRUE(outA == inA) << "queue A read back altered";
+        EXPECT_TRUE(outB == inB) << "queue B read back altered";
+    }
+    LargeBlockPool::drain();
 }
