@@ -3,7 +3,6 @@
 #include "player/display/drawinglist/DrawingEdges.h"
 #include "player/display/drawinglist/DrawingGpu.h"
 #include "player/display/drawinglist/DrawingList.h"
-#include "player/display/drawinglist/DrawingListOwner.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/paths/GpuPathSink.h"
@@ -15,18 +14,6 @@ namespace render::gpu {
 namespace {
 
 using namespace coreplayer::drawing;
-
-// The content version the list's edges are built for.
-class ListHost final : public RasterHost {
-public:
-    explicit ListHost(int32_t version) : m_version(version) { }
-    int32_t contentVersion() const override { return m_version; }
-    bool isVersion8Content() const override { return m_version >= 8; }
-    void abortContent() override { }
-
-private:
-    int32_t m_version;
-};
 
 std::unique_ptr<GpuFill> fillOf(const coreplayer::DrawingList& list, const Command& c)
 {
@@ -104,15 +91,14 @@ bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink)
 }
 
 std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& list, const MATRIX& matrix, int32_t antialias,
-    GpuPathSink& sink)
+    const RasterHost* host, GpuPathSink& sink)
 {
-    const ListHost host(list.owner() ? list.owner()->movieVersion() : coreplayer::DrawingListOwner::kNoTimelineVersion);
     std::vector<coreplayer::DrawingSource> sources;
     coreplayer::DrawingBuild build;
     build.matrix = matrix;
-    build.host = &host;
+    build.host = host;
     build.display.antialias = antialias;
-    build.floatPlayer = host.isVersion8Content();
+    build.floatPlayer = !host || host->isVersion8Content();
     build.sources = &sources;
     coreplayer::DrawingShape shape;
     coreplayer::buildDrawingEdges(list, build, shape);

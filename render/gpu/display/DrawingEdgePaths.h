@@ -31,6 +31,7 @@ class GpuPaths;
 
 namespace render {
 class GpuPathSink;
+class RasterHost;
 struct REdge;
 }
 
@@ -41,10 +42,11 @@ namespace render::gpu {
 bool drawsFromEdges(const coreplayer::DrawingList& list);
 
 // The list's paths in sub-samples under 'matrix' (twips to sub-samples) at
-// 'antialias' sub-samples a pixel; null when its edges cannot be sent whole
-// (a piece the builder dropped leaves an outline open).
+// 'antialias' sub-samples a pixel, under the rules of 'host' (the player's;
+// null: the newest), as the rasteriser builds them; null when its edges
+// cannot be sent whole (a piece the builder dropped leaves an outline open).
 std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& list, const MATRIX& matrix, int32_t antialias,
-    GpuPathSink& sink);
+    const RasterHost* host, GpuPathSink& sink);
 
 // Sends the edges of one colour source to 'sink' as a closed outline: each
 // edge in its own direction, and on each row the level pieces the builder

@@ -69,7 +69,7 @@ bool sameMatrix(const MATRIX& a, const MATRIX& b)
 } // namespace
 
 coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplayRenderer& renderer, const MATRIX& matrix,
-    int32_t antialias)
+    int32_t antialias, const RasterHost* host)
 {
     GpuResourceCache& cache = renderer.resourceCache();
     auto* kept = dynamic_cast<CachedListPaths*>(list.gpuPaths(kSlot));
@@ -81,7 +81,7 @@ coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplay
     if (drawsFromEdges(list)) {
         made->fromEdges = true;
         made->matrix = matrix;
-        if (std::unique_ptr<coreplayer::GpuPaths> built = edgePaths(list, matrix, antialias, renderer.pathSink())) {
+        if (std::unique_ptr<coreplayer::GpuPaths> built = edgePaths(list, matrix, antialias, host, renderer.pathSink())) {
             made->paths = std::move(built->paths);
             made->drawable = true;
         }

@@ -20,15 +20,19 @@ class GpuPaths;
 struct TransformState;
 }
 
+namespace render {
+class RasterHost;
+}
+
 namespace render::gpu {
 
 class GpuDisplayRenderer;
 
 // The list's paths for 'renderer' under 'matrix' (twips to sub-samples, at
-// 'antialias' a pixel), kept or made now; null when the renderer cannot
-// draw the list.
+// 'antialias' a pixel; 'host' the player's, or null for the newest rules),
+// kept or made now; null when the renderer cannot draw the list.
 coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplayRenderer& renderer, const MATRIX& matrix,
-    int32_t antialias);
+    int32_t antialias, const RasterHost* host);
 
 // Draws the paths under 'state' (sub-samples, as the renderer's sample
 // scale says); false when one could not be drawn.

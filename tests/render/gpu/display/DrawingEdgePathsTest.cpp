@@ -164,17 +164,17 @@ TEST(DrawingEdgePathsTest, OnePathASourceInPaintOrderKeptForOneMatrix)
     list.lineTo(14 * kTwips, 14 * kTwips);
     list.endFill();
 
-    std::unique_ptr<coreplayer::GpuPaths> built = edgePaths(list, twipsToSubSamples(), kSamples, s.renderer->pathSink());
+    std::unique_ptr<coreplayer::GpuPaths> built = edgePaths(list, twipsToSubSamples(), kSamples, nullptr, s.renderer->pathSink());
     ASSERT_TRUE(built);
     EXPECT_EQ(built->paths.size(), 4u);
 
-    coreplayer::GpuPaths* first = drawingListPaths(list, *s.renderer, twipsToSubSamples(), kSamples);
+    coreplayer::GpuPaths* first = drawingListPaths(list, *s.renderer, twipsToSubSamples(), kSamples, nullptr);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->paths.size(), 4u);
-    EXPECT_EQ(drawingListPaths(list, *s.renderer, twipsToSubSamples(), kSamples), list.gpuPaths(0));
+    EXPECT_EQ(drawingListPaths(list, *s.renderer, twipsToSubSamples(), kSamples, nullptr), list.gpuPaths(0));
     EXPECT_EQ(list.gpuPaths(0), first);
     // Another matrix makes them again (the edges are in its sub-samples).
-    drawingListPaths(list, *s.renderer, twipsToSubSamples(2), kSamples);
+    drawingListPaths(list, *s.renderer, twipsToSubSamples(2), kSamples, nullptr);
     EXPECT_NE(list.gpuPaths(0), first);
 }
 
