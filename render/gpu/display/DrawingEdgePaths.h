@@ -7,13 +7,15 @@
 //
 // The rasteriser's strokes are not the exact offset of their centre line: a
 // side is a whole number of sub-samples from it, a sharp curve is stroked in
-// halves whose offset controls are the centre's legs scaled by the chords'
-// ratio, and curves taller (or wider) than 256 sub-samples are halved at
-// floor midpoints, which moves a long curve's pieces up to a pixel and a
-// half of sub-samples left and up. The GPU's own strokes follow the exact
-// outline, so a long, nearly straight curve lay a third of a pixel off the
-// rasteriser's and the round end of a wide stroke around a tight turn two
-// pixels off. Filling the same edges puts them where the rasteriser does.
+// halves (at most five levels deep) whose sides' controls are the centre's
+// legs scaled by the ratio of the chords (at a tight turn the last piece's
+// sides span several times its chord, and bulge), and edges of curves
+// taller (or wider) than 256 sub-samples are halved at floor midpoints,
+// which moves a long curve's pieces up to a sub-sample and a half left and
+// up. The GPU's own strokes follow the exact outline, so a long, nearly
+// straight curve lay up to half a pixel off the rasteriser's and the round
+// end of a wide stroke around a tight turn 2.6 pixels below it. Filling the
+// same edges puts them where the rasteriser does.
 //
 // Only lists whose fills and lines are solid colours and that hold no path
 // or triangles entries take this form; the sources' colours are the

@@ -681,7 +681,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // left to the rasteriser), edges 113, 87, 87 with 50, 19, 19 over
         // 64. While the GPU stroked the curve's centre line itself, its
         // nearly straight strokes lay up to half a pixel right of the
-        // rasteriser's and the wide stroke's round end two pixels below
+        // rasteriser's and the wide stroke's round end 2.6 pixels below
         // (interior max 31, 2, 48; 69, 157 and 117 edge pixels over 64).
         {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 3, 116, 0, {54, 22, 22}},
         // Distance-field text (the atlas) and outline text of embedded

@@ -11,7 +11,7 @@
 // floor midpoints (a 3 px stroke up a 380 px curve that bends by a few
 // pixels sits up to half a pixel left of the curve), and a 12 px stroke
 // around a tight turn, whose offset sides it fits from the centre's legs
-// (its round end two pixels above the exact one). The GPU draws such
+// (its round end over two pixels above the exact one). The GPU draws such
 // drawings from the rasteriser's own edges, so the frames agree within
 // the same bounds.
 
