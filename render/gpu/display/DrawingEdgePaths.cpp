@@ -15,11 +15,18 @@ namespace {
 
 using namespace coreplayer::drawing;
 
-std::unique_ptr<GpuFill> fillOf(const coreplayer::DrawingList& list, const Command& c)
+// The source's fill, its gradient or bitmap mapped into the edges'
+// sub-samples.
+std::unique_ptr<GpuFill> fillOf(const coreplayer::DrawingList& list, const Command& c, const MATRIX& matrix)
 {
     if (c.kind() == kLineStyle)
         return std::move(coreplayer::gpuStrokeFromLineStyle(list, c, nullptr)->fill);
-    return coreplayer::gpuFillFromCommand(list, c);
+    std::unique_ptr<GpuFill> fill = coreplayer::gpuFillFromCommand(list, c);
+    if (fill->kind != GpuFill::Kind::Solid) {
+        MATRIX toSubSamples = matrix;
+        MATRIX::concat(fill->matrix, toSubSamples, fill->matrix);
+    }
+    return fill;
 }
 
 } // namespace
@@ -34,8 +41,6 @@ bool drawsFromEdges(const coreplayer::DrawingList& list)
         case kLineStyle:
             strokes |= !c.byte(Offset::kNoLine);
             break;
-        case kGradientFill:
-        case kBitmapFill:
         case kShaderFill:
         case kPath:
         case kTriangles:
@@ -121,7 +126,7 @@ std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& l
             return nullptr;
         if (!path || path->isEmpty())
             continue;
-        path->setFill(1, fillOf(list, source.command));
+        path->setFill(1, fillOf(list, source.command, matrix));
         out->paths.push_back(std::move(path));
     }
     return out;

@@ -17,9 +17,10 @@
 // end of a wide stroke around a tight turn 2.6 pixels below it. Filling the
 // same edges puts them where the rasteriser does.
 //
-// Only lists whose fills and lines are solid colours and that hold no path
-// or triangles entries take this form; the sources' colours are the
-// commands' (the node's colour transform is the draw's, as for any path).
+// Only lists without shader fills, path or triangles entries take this
+// form; the sources' fills are the commands', gradients and bitmaps mapped
+// into the sub-samples (the node's colour transform is the draw's, as for
+// any path).
 
 #include "render/raster/primitives/Matrix.h"
 
@@ -39,8 +40,8 @@ struct REdge;
 
 namespace render::gpu {
 
-// Whether the list takes the edges' form: it strokes, and every fill and
-// line is a solid colour, with no path or triangles entries.
+// Whether the list takes the edges' form: it strokes, and has no shader
+// fill and no path or triangles entries.
 bool drawsFromEdges(const coreplayer::DrawingList& list);
 
 // The list's paths in sub-samples under 'matrix' (twips to sub-samples) at

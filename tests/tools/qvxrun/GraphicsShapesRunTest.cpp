@@ -12,8 +12,9 @@
 // pixels sits up to half a pixel left of the curve), and a 12 px stroke
 // around a tight turn, whose offset sides it fits from the centre's legs
 // (its round end over two pixels above the exact one). The GPU draws such
-// drawings from the rasteriser's own edges, so the frames agree within
-// the same bounds.
+// drawings from the rasteriser's own edges (a gradient-filled box under
+// an outline and a gradient-stroked curve among them), so the frames agree
+// within the same bounds.
 
 #include "tests/tools/qvxrun/DocumentClassRun.h"
 
@@ -117,14 +118,16 @@ TEST(GraphicsShapesRun, GpuModeStrokesLongCurvesAndTightTurnsWhereTheRasteriserD
     EXPECT_GE(summaryValue(gpu.summary, "gpu-drawings"), 1) << gpu.summary;
     std::string seen;
     const render::FrameComparison r = compareLastFrames(cpu, gpu, seen);
-    // Measured (llvmpipe): interior max 1, edge max 75 with 14 of 12,662
-    // edge pixels over 64 (the two renderers' sample places on the slants);
-    // with the GPU's own strokes of the centre lines interior max 186 (109
-    // pixels over 2) and 983 edge pixels over 64.
+    // Measured (llvmpipe): interior max 2, edge max 90 with 34 of 16,825
+    // edge pixels over 64 (the two renderers' sample places on the slants
+    // and the gradients' edges; 14 of 12,662 without the gradients); with
+    // the GPU's own strokes of the centre lines interior max 186 (109
+    // pixels over 2) and 984 edge pixels over 64. A gradient's matrix
+    // mapped wrongly into the edges' sub-samples shows inside its fill.
     EXPECT_GT(r.edgePixels, 4000) << seen;
     EXPECT_LE(r.maxInteriorDelta, 2) << seen;
     EXPECT_LE(r.maxEdgeDelta, 96) << seen;
-    EXPECT_LE(r.edgeOver * 10000, 15 * r.edgePixels) << seen;
+    EXPECT_LE(r.edgeOver * 10000, 25 * r.edgePixels) << seen;
 }
 
 } // namespace

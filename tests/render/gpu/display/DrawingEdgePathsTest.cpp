@@ -97,7 +97,7 @@ TEST(DrawingEdgePathsTest, RowsTheBuilderLeftOpenAreClosedAndAnOpenOutlineIsRefu
     EXPECT_FALSE(sendEdgeOutline(sides, &mine, open));
 }
 
-TEST(DrawingEdgePathsTest, ListsThatStrokeInSolidColoursTakeTheEdgesForm)
+TEST(DrawingEdgePathsTest, ListsThatStrokeWithoutShadersPathsOrTrianglesTakeTheEdgesForm)
 {
     MATRIX box;
     MATRIX::setScaleFloat(20, 20, box);
@@ -122,11 +122,21 @@ TEST(DrawingEdgePathsTest, ListsThatStrokeInSolidColoursTakeTheEdgesForm)
              ASSERT_TRUE(l.beginGradientFill(0, 2, colors, alphas, ratios, box, false, 0, false));
              l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
              outline(l);
-         }, false},
+         }, true},
         {"gradient line", [&](DrawingList& l) {
              double alphas[] = {1, 1};
              l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
              ASSERT_TRUE(l.beginGradientFill(0, 2, colors, alphas, ratios, box, false, 0, true));
+             outline(l);
+         }, true},
+        {"bitmap fill under a stroke", [&](DrawingList& l) {
+             l.beginBitmapFill(nullptr, box, true, false, false);
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+             outline(l);
+         }, true},
+        {"shader fill under a stroke", [](DrawingList& l) {
+             l.beginShaderFill(nullptr, nullptr, render::MATRIX(), false);
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
              outline(l);
          }, false},
         {"a path entry", [](DrawingList& l) {
