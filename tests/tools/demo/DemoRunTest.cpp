@@ -676,10 +676,10 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // Its Graphics drawings (the sky, the panel, the curve to the
         // pointer and its dot) are drawn by the GPU too, the curve from the
         // rasteriser's edges of it. Measured: interior 3, 2, 2 (frame 1:
-        // one pixel, a speck of the spinner's GPU shape over the GPU's
-        // sky, whose gradient is a level brighter; 2 with the drawings
-        // left to the rasteriser), edges 113, 87, 87 with 50, 19, 19 over
-        // 64. While the GPU stroked the curve's centre line itself, its
+        // one pixel inside the spinner's fill near a tip, where the GPU's
+        // shape is 2 over the rasteriser's with the sky the rasteriser's
+        // and 3 over the GPU's, whose gradient is a level off), edges 113,
+        // 87, 87 with 50, 19, 19 over 64. While the GPU stroked the curve's centre line itself, its
         // nearly straight strokes lay up to half a pixel right of the
         // rasteriser's and the wide stroke's round end 2.6 pixels below
         // (interior max 31, 2, 48; 69, 157 and 117 edge pixels over 64).
