@@ -115,6 +115,11 @@ private:
     void setGradientMatrix(render::RColor& source, const render::MATRIX& fillMatrix);
     void finishSource(render::RColor& source);
     render::RColor* lineColour();
+    void noteSource(render::RColor* source, const Command& c) const
+    {
+        if (m_build.sources)
+            m_build.sources->push_back({ source, c });
+    }
     void path(const Command& c);
     void triangles(const Command& c);
     // The bitmap of the fill mapped onto one triangle by its texture coordinates.
@@ -143,6 +148,7 @@ private:
     uint16_t m_strokeAlpha = 0;
     const Command* m_lineFill = nullptr;
     Command m_lineFillCommand;
+    Command m_lineStyleCommand;
     render::SPOINT m_pen;           // list twips
     render::SPOINT m_device;        // device sub-samples
     render::SPOINT m_deviceStart;
@@ -249,6 +255,7 @@ render::RColor* EdgeWalk::sourceFor(const Command& c)
     }
     }
     finishSource(*source);
+    noteSource(source, c);
     return source;
 }
 
@@ -279,6 +286,7 @@ render::RColor* EdgeWalk::lineColour()
         render::RColor::setupSolid(*colour, &m_build.colorTransform, int32_t((m_strokeColor >> 16) & 0xff),
             int32_t((m_strokeColor >> 8) & 0xff), int32_t(m_strokeColor & 0xff), m_strokeAlpha / 100);
         finishSource(*colour);
+        noteSource(colour, m_lineStyleCommand);
     }
     return colour;
 }
@@ -446,6 +454,7 @@ void EdgeWalk::lineStyle(const Command& c)
     m_strokeActive = !c.byte(Offset::kNoLine);
     if (!m_strokeActive)
         return;
+    m_lineStyleCommand = c;
     const uint16_t flags = c.half(Offset::kStyleFlags);
     m_strokeWidth = deviceStrokeWidth(c.half(Offset::kWidth), flags, m_build.matrix, antialias(),
         m_build.display.allStrokesAsCentreLines);

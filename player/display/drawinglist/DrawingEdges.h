@@ -12,7 +12,10 @@
 #include "render/raster/primitives/QuadCurve.h"
 #include "render/raster/primitives/RasterPool.h"
 
+#include "player/display/drawinglist/DrawingCommands.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace render {
 class RColor;
@@ -57,6 +60,13 @@ public:
     render::RasterPool pool;
 };
 
+// A colour source of a build and the command it was made from: a fill
+// command (line fills included) or, for a solid stroke, its line style.
+struct DrawingSource {
+    render::RColor* color = nullptr;
+    drawing::Command command;
+};
+
 struct DrawingBuild {
     render::MATRIX matrix;                  // list twips to device sub-samples
     render::ColorTransform colorTransform;
@@ -71,6 +81,8 @@ struct DrawingBuild {
     // Only the strokes are built (the exact pass takes the fills' part
     // from the list's fill bounds).
     bool strokesOnly = false;
+    // When set, every colour source made is noted here with its command.
+    std::vector<DrawingSource>* sources = nullptr;
 };
 
 // The device width of a line style's stroke.

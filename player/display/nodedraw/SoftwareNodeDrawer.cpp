@@ -278,6 +278,7 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
     d.bounds = node->drawnBounds;
     if (drawing) {
         d.drawing = drawing;
+        d.host = node->player() ? &node->player()->rasterHost() : nullptr;
         return raster.drawDefinition(d);
     }
     d.character = c;

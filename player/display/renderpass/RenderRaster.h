@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace render { class GpuFilterRunner; class LockablePixelStore; class RColor; class RasterContext; class TextureSource; struct REdge; }
+namespace render { class GpuFilterRunner; class LockablePixelStore; class RColor; class RasterContext; class RasterHost; class TextureSource; struct REdge; }
 
 namespace coreplayer {
 
@@ -28,6 +28,7 @@ struct TransformState;
 struct DefinitionDraw {
     SCharacter* character = nullptr;    // its data stands at the fill styles (a morph's at its end-edges offset)
     DrawingList* drawing = nullptr;     // set instead of the character for a drawing list
+    const render::RasterHost* host = nullptr;   // the player's, whose rules the list's edges follow
     ScriptPlayer* movie = nullptr;      // the bitmaps its fills name
     const TransformState* state = nullptr;
     SubsampleRect bounds;               // where the node draws

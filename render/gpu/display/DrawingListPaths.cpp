@@ -2,6 +2,8 @@
 
 #include "player/display/drawinglist/DrawingGpu.h"
 #include "player/display/drawinglist/DrawingList.h"
+#include "player/display/renderpass/TransformState.h"
+#include "render/gpu/display/DrawingEdgePaths.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuResourceCache.h"
 #include "render/gpu/renderer/GpuShapeDraw.h"
@@ -24,6 +26,9 @@ public:
     bool remade = false;
     // The renderer draws them.
     bool drawable = false;
+    // Made from the list's edges under 'matrix', in its sub-samples.
+    bool fromEdges = false;
+    MATRIX matrix;
 
     void measure()
     {
@@ -55,18 +60,32 @@ ListFills fillsOf(const coreplayer::DrawingList& list)
     return fills;
 }
 
+bool sameMatrix(const MATRIX& a, const MATRIX& b)
+{
+    return a.type == b.type && a.tx == b.tx && a.ty == b.ty && a.fx.a == b.fx.a && a.fx.b == b.fx.b && a.fx.c == b.fx.c
+        && a.fx.d == b.fx.d;
+}
+
 } // namespace
 
-coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplayRenderer& renderer)
+coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplayRenderer& renderer, const MATRIX& matrix,
+    int32_t antialias, const RasterHost* host)
 {
     GpuResourceCache& cache = renderer.resourceCache();
     auto* kept = dynamic_cast<CachedListPaths*>(list.gpuPaths(kSlot));
-    if (kept && kept->cache() == &cache && !kept->remade)
+    if (kept && kept->cache() == &cache && !kept->remade && (!kept->fromEdges || sameMatrix(kept->matrix, matrix)))
         return kept->drawable ? kept : nullptr;
     auto made = std::make_unique<CachedListPaths>();
     const ListFills fills = fillsOf(list);
     made->remade = fills.bitmap;
-    if (!fills.shader) {
+    if (drawsFromEdges(list)) {
+        made->fromEdges = true;
+        made->matrix = matrix;
+        if (std::unique_ptr<coreplayer::GpuPaths> built = edgePaths(list, matrix, antialias, host, renderer.pathSink())) {
+            made->paths = std::move(built->paths);
+            made->drawable = true;
+        }
+    } else if (!fills.shader) {
         coreplayer::PathBufferSender sender;
         std::unique_ptr<coreplayer::GpuPaths> built = coreplayer::buildGpuPaths(list, renderer.pathSink(), &sender);
         made->paths = std::move(built->paths);
@@ -87,10 +106,15 @@ coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplay
 
 bool drawGpuPaths(coreplayer::GpuPaths& paths, GpuDisplayRenderer& renderer, const coreplayer::TransformState& state)
 {
+    auto* entry = dynamic_cast<CachedListPaths*>(&paths);
+    // Paths made from the edges are in sub-samples already.
+    coreplayer::TransformState device = state;
+    if (entry && entry->fromEdges)
+        MATRIX::setIdentity(device.matrix, true);
     bool drawn = true;
     for (const auto& path : paths.paths)
-        drawn = drawTessellatedShape(renderer, static_cast<TessellatedShape&>(*path), state) && drawn;
-    if (auto* entry = dynamic_cast<CachedListPaths*>(&paths); entry && entry->cache())
+        drawn = drawTessellatedShape(renderer, static_cast<TessellatedShape&>(*path), device) && drawn;
+    if (entry && entry->cache())
         entry->cache()->touch(*entry);
     return drawn;
 }

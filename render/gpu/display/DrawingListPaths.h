@@ -6,7 +6,14 @@
 // holds its bitmap as it stood when the paths were made. The renderer
 // draws no list with a shader fill (its paths have no form of one) and
 // none with bitmap-filled triangles (their meshes stand apart from the
-// paths, out of the commands' order): those are left to the edges.
+// paths, out of the commands' order): those are left to the edges. A list
+// that strokes, without those or path entries, is drawn from the
+// rasteriser's edges of it (DrawingEdgePaths.h), kept while the node's
+// matrix stays.
+
+#include "render/raster/primitives/Matrix.h"
+
+#include <cstdint>
 
 namespace coreplayer {
 class DrawingList;
@@ -14,13 +21,19 @@ class GpuPaths;
 struct TransformState;
 }
 
+namespace render {
+class RasterHost;
+}
+
 namespace render::gpu {
 
 class GpuDisplayRenderer;
 
-// The list's paths for 'renderer', kept or made now; null when the
-// renderer cannot draw the list.
-coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplayRenderer& renderer);
+// The list's paths for 'renderer' under 'matrix' (twips to sub-samples, at
+// 'antialias' a pixel; 'host' the player's, or null for the newest rules),
+// kept or made now; null when the renderer cannot draw the list.
+coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplayRenderer& renderer, const MATRIX& matrix,
+    int32_t antialias, const RasterHost* host);
 
 // Draws the paths under 'state' (sub-samples, as the renderer's sample
 // scale says); false when one could not be drawn.

@@ -365,7 +365,7 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     gpu::DefinitionEntry* entry = nullptr;
     coreplayer::GpuPaths* paths = nullptr;
     if (gpuRenderer && draw.drawing)
-        paths = gpu::drawingListPaths(*draw.drawing, *gpuRenderer);
+        paths = gpu::drawingListPaths(*draw.drawing, *gpuRenderer, draw.state->matrix, m_antialias, draw.host);
     else if (gpuRenderer)
         entry = gpu::DefinitionEntry::of(draw, *gpuRenderer);
     const bool drawable = entry || paths;

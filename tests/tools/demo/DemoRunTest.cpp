@@ -673,12 +673,17 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // edges within framediff's interior bound. Layers drawn through
         // dirty rectangles once took rows of what a pooled layer held past
         // the rectangle (a row at y 528 off by 10 on frames 30 and 90).
-        // Measured: interior 2, edges 113, 87, 87 with 51, 20, 20 over 64.
-        // Its curve to the pointer (a Graphics drawing) is left to the
-        // rasteriser: drawn by the GPU, its nearly straight strokes lie
-        // about a third of a pixel off the rasteriser's (frames 1 and 90:
-        // interior max 31 and 48; edge pixels over 64 69, 157 and 117).
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 116, 0, {54, 22, 22}, " --cpu-drawings"},
+        // Its Graphics drawings (the sky, the panel, the curve to the
+        // pointer and its dot) are drawn by the GPU too, the curve from the
+        // rasteriser's edges of it. Measured: interior 3, 2, 2 (frame 1:
+        // one pixel inside the spinner's fill near a tip, where the GPU's
+        // shape is 2 over the rasteriser's with the sky the rasteriser's
+        // and 3 over the GPU's, whose gradient is a level off), edges 113,
+        // 87, 87 with 50, 19, 19 over 64. While the GPU stroked the curve's centre line itself, its
+        // nearly straight strokes lay up to half a pixel right of the
+        // rasteriser's and the wide stroke's round end 2.6 pixels below
+        // (interior max 31, 2, 48; 69, 157 and 117 edge pixels over 64).
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 3, 116, 0, {54, 22, 22}},
         // Distance-field text (the atlas) and outline text of embedded
         // fonts beside a device-font field. Measured: interior 0, edges 2.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},

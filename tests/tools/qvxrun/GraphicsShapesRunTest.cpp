@@ -6,6 +6,15 @@
 // summary counts them), and the frame stays within what the two
 // renderers' sample placement leaves between them (framediff's comparison,
 // interior bound 2, edge bound 64).
+// LongCurvesRoot strokes where the rasteriser's strokes leave the exact
+// outline: curves taller than 256 sub-samples, whose edges it halves at
+// floor midpoints (a 3 px stroke up a 380 px curve that bends by a few
+// pixels sits up to half a pixel left of the curve), and a 12 px stroke
+// around a tight turn, whose offset sides it fits from the centre's legs
+// (its round end over two pixels above the exact one). The GPU draws such
+// drawings from the rasteriser's own edges (a gradient-filled box under
+// an outline and a gradient-stroked curve among them), so the frames agree
+// within the same bounds.
 
 #include "tests/tools/qvxrun/DocumentClassRun.h"
 
@@ -34,18 +43,42 @@ std::vector<uint32_t> wordsOf(const RgbPicture& p)
     return words;
 }
 
-TEST(GraphicsShapesRun, GpuModeDrawsGraphicsDrawingsOnTheGpuWithinTheSampleBounds)
+// framediff's comparison of the two runs' last frames (interior bound 2,
+// edge bound 64), and what it measured.
+render::FrameComparison compareLastFrames(const DocumentClassRun& cpu, const DocumentClassRun& gpu, std::string& seen)
 {
-    const DocumentClassRun cpu = runDocumentClass("GraphicsShapesRoot", "cpu", 2);
-    const DocumentClassRun gpu = runDocumentClass("GraphicsShapesRoot", "gpu", 2, [](MovieRunOptions& o) { o.summary = true; });
+    const std::vector<uint32_t> a = wordsOf(cpu.last), b = wordsOf(gpu.last);
+    render::FrameComparison r;
+    std::string error;
+    EXPECT_TRUE(render::compareFrames({int32_t(cpu.last.width), int32_t(cpu.last.height), a},
+                                      {int32_t(gpu.last.width), int32_t(gpu.last.height), b}, 2, 64, r, error))
+        << error;
+    seen = "interior max " + std::to_string(r.maxInteriorDelta) + " over " + std::to_string(r.interiorOver) + ", edge max "
+        + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) + " of " + std::to_string(r.edgePixels);
+    return r;
+}
+
+// Both runs of a document class, the gpu one with its summary.
+void runBothModes(const char* documentClass, DocumentClassRun& cpu, DocumentClassRun& gpu)
+{
+    cpu = runDocumentClass(documentClass, "cpu", 2);
+    gpu = runDocumentClass(documentClass, "gpu", 2, [](MovieRunOptions& o) { o.summary = true; });
     EXPECT_NE(gpu.summary.find(" screen=gpu "), std::string::npos) << gpu.summary;
-    // The document's list and the Shape's, on the first frame at least.
-    EXPECT_GE(summaryValue(gpu.summary, "gpu-drawings"), 2) << gpu.summary;
-    EXPECT_GE(summaryValue(gpu.summary, "gpu-shapes"), summaryValue(gpu.summary, "gpu-drawings")) << gpu.summary;
     ASSERT_TRUE(cpu.last.error.empty() && !cpu.last.rgb.empty()) << cpu.last.error;
     ASSERT_TRUE(gpu.last.error.empty() && !gpu.last.rgb.empty()) << gpu.last.error;
     ASSERT_EQ(cpu.last.width, gpu.last.width);
     ASSERT_EQ(cpu.last.height, gpu.last.height);
+}
+
+TEST(GraphicsShapesRun, GpuModeDrawsGraphicsDrawingsOnTheGpuWithinTheSampleBounds)
+{
+    DocumentClassRun cpu, gpu;
+    runBothModes("GraphicsShapesRoot", cpu, gpu);
+    if (HasFatalFailure())
+        return;
+    // The document's list and the Shape's, on the first frame at least.
+    EXPECT_GE(summaryValue(gpu.summary, "gpu-drawings"), 2) << gpu.summary;
+    EXPECT_GE(summaryValue(gpu.summary, "gpu-shapes"), summaryValue(gpu.summary, "gpu-drawings")) << gpu.summary;
 
     // What each frame shows where no edge is near: the ring's hole is the
     // ground, the ring, the translucent rectangle over ring and ground, the
@@ -65,15 +98,8 @@ TEST(GraphicsShapesRun, GpuModeDrawsGraphicsDrawingsOnTheGpuWithinTheSampleBound
         }
     }
 
-    const std::vector<uint32_t> a = wordsOf(cpu.last), b = wordsOf(gpu.last);
-    render::FrameComparison r;
-    std::string error;
-    ASSERT_TRUE(render::compareFrames({int32_t(cpu.last.width), int32_t(cpu.last.height), a},
-                                      {int32_t(gpu.last.width), int32_t(gpu.last.height), b}, 2, 64, r, error))
-        << error;
-    const std::string seen = "interior max " + std::to_string(r.maxInteriorDelta) + " over " + std::to_string(r.interiorOver) +
-                             ", edge max " + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) + " of " +
-                             std::to_string(r.edgePixels);
+    std::string seen;
+    const render::FrameComparison r = compareLastFrames(cpu, gpu, seen);
     // Measured (llvmpipe): interior max 0, edge max 65 with 1 of 13,943
     // edge pixels over 64. The frames differ on the edges: painted by the
     // rasteriser alone both frames are equal.
@@ -81,6 +107,27 @@ TEST(GraphicsShapesRun, GpuModeDrawsGraphicsDrawingsOnTheGpuWithinTheSampleBound
     EXPECT_LE(r.maxInteriorDelta, 2) << seen;
     EXPECT_LE(r.maxEdgeDelta, 96) << seen;
     EXPECT_LE(r.edgeOver * 10000, 10 * r.edgePixels) << seen;
+}
+
+TEST(GraphicsShapesRun, GpuModeStrokesLongCurvesAndTightTurnsWhereTheRasteriserDoes)
+{
+    DocumentClassRun cpu, gpu;
+    runBothModes("LongCurvesRoot", cpu, gpu);
+    if (HasFatalFailure())
+        return;
+    EXPECT_GE(summaryValue(gpu.summary, "gpu-drawings"), 1) << gpu.summary;
+    std::string seen;
+    const render::FrameComparison r = compareLastFrames(cpu, gpu, seen);
+    // Measured (llvmpipe): interior max 2, edge max 90 with 34 of 16,825
+    // edge pixels over 64 (the two renderers' sample places on the slants
+    // and the gradients' edges; 14 of 12,662 without the gradients); with
+    // the GPU's own strokes of the centre lines interior max 186 (109
+    // pixels over 2) and 984 edge pixels over 64. A gradient's matrix
+    // mapped wrongly into the edges' sub-samples shows inside its fill.
+    EXPECT_GT(r.edgePixels, 4000) << seen;
+    EXPECT_LE(r.maxInteriorDelta, 2) << seen;
+    EXPECT_LE(r.maxEdgeDelta, 96) << seen;
+    EXPECT_LE(r.edgeOver * 10000, 25 * r.edgePixels) << seen;
 }
 
 } // namespace

@@ -40,12 +40,12 @@ TEST(DrawingListPathsTest, KeptUntilTheListChangesOrTheCacheLetsThemGo)
     list.beginFill(0x6080a0, 100, false);
     square(list);
 
-    coreplayer::GpuPaths* first = drawingListPaths(list, *s.renderer);
+    coreplayer::GpuPaths* first = drawingListPaths(list, *s.renderer, render::MATRIX(), 4, nullptr);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->paths.size(), 1u);
     EXPECT_EQ(list.gpuPaths(0), first);
     EXPECT_GT(cache.totalSize(), 0u);
-    EXPECT_EQ(drawingListPaths(list, *s.renderer), first);
+    EXPECT_EQ(drawingListPaths(list, *s.renderer, render::MATRIX(), 4, nullptr), first);
 
     // A command drops the paths, and their bytes leave the cache.
     list.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
@@ -53,7 +53,7 @@ TEST(DrawingListPathsTest, KeptUntilTheListChangesOrTheCacheLetsThemGo)
     EXPECT_EQ(cache.totalSize(), 0u);
     list.moveTo(4 * kTwips, 4 * kTwips);
     list.lineTo(10 * kTwips, 10 * kTwips);
-    coreplayer::GpuPaths* second = drawingListPaths(list, *s.renderer);
+    coreplayer::GpuPaths* second = drawingListPaths(list, *s.renderer, render::MATRIX(), 4, nullptr);
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->paths.empty());
 
@@ -61,7 +61,7 @@ TEST(DrawingListPathsTest, KeptUntilTheListChangesOrTheCacheLetsThemGo)
     // without them; the next draw makes them again.
     cache.clear();
     EXPECT_EQ(list.gpuPaths(0), nullptr);
-    EXPECT_TRUE(drawingListPaths(list, *s.renderer));
+    EXPECT_TRUE(drawingListPaths(list, *s.renderer, render::MATRIX(), 4, nullptr));
     EXPECT_EQ(cache.newest(), dynamic_cast<GpuCacheEntry*>(list.gpuPaths(0)));
 }
 
@@ -103,7 +103,7 @@ TEST(DrawingListPathsTest, WhatTheRendererDrawsAndWhatItKeeps)
         SCOPED_TRACE(c.name);
         DrawingList list(nullptr);
         c.draw(list);
-        coreplayer::GpuPaths* first = drawingListPaths(list, *s.renderer);
+        coreplayer::GpuPaths* first = drawingListPaths(list, *s.renderer, render::MATRIX(), 4, nullptr);
         EXPECT_EQ(first != nullptr, c.drawn);
         const coreplayer::GpuPaths* held = list.gpuPaths(0);
         ASSERT_TRUE(held);
@@ -112,7 +112,7 @@ TEST(DrawingListPathsTest, WhatTheRendererDrawsAndWhatItKeeps)
         }
         // Kept paths come back; remade ones are new while the old still
         // stand, so they cannot share an address.
-        drawingListPaths(list, *s.renderer);
+        drawingListPaths(list, *s.renderer, render::MATRIX(), 4, nullptr);
         EXPECT_EQ(list.gpuPaths(0) == held, c.kept);
     }
 }

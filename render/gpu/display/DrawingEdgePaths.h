@@ -1,0 +1,60 @@
+#pragma once
+// A drawing list with strokes, drawn by the GPU from the rasteriser's own
+// edges of it: the list built into raster edges under the node's matrix
+// (buildDrawingEdges), each colour source's edges one renderer path filled
+// under its edges' rule, in the sources' order. The paths' coordinates are
+// the edges' sub-samples, so they hold for that matrix only.
+//
+// The rasteriser's strokes are not the exact offset of their centre line: a
+// side is a whole number of sub-samples from it, a sharp curve is stroked in
+// halves (at most five levels deep) whose sides' controls are the centre's
+// legs scaled by the ratio of the chords (at a tight turn the last piece's
+// sides span several times its chord, and bulge), and edges of curves
+// taller (or wider) than 256 sub-samples are halved at floor midpoints,
+// which moves a long curve's pieces up to a sub-sample and a half left and
+// up. The GPU's own strokes follow the exact outline, so a long, nearly
+// straight curve lay up to half a pixel off the rasteriser's and the round
+// end of a wide stroke around a tight turn 2.6 pixels below it. Filling the
+// same edges puts them where the rasteriser does.
+//
+// Only lists without shader fills, path or triangles entries take this
+// form; the sources' fills are the commands', gradients and bitmaps mapped
+// into the sub-samples (the node's colour transform is the draw's, as for
+// any path).
+
+#include "render/raster/primitives/Matrix.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace coreplayer {
+class DrawingList;
+class GpuPaths;
+}
+
+namespace render {
+class GpuPathSink;
+class RasterHost;
+struct REdge;
+}
+
+namespace render::gpu {
+
+// Whether the list takes the edges' form: it strokes, and has no shader
+// fill and no path or triangles entries.
+bool drawsFromEdges(const coreplayer::DrawingList& list);
+
+// The list's paths in sub-samples under 'matrix' (twips to sub-samples) at
+// 'antialias' sub-samples a pixel, under the rules of 'host' (the player's;
+// null: the newest), as the rasteriser builds them; null when its edges
+// cannot be sent whole (a piece the builder dropped leaves an outline open).
+std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& list, const MATRIX& matrix, int32_t antialias,
+    const RasterHost* host, GpuPathSink& sink);
+
+// Sends the edges of one colour source to 'sink' as a closed outline: each
+// edge in its own direction, and on each row the level pieces the builder
+// left out (it makes no edge of them) put back from the ends left unpaired.
+// False when an outline stays open.
+bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink);
+
+} // namespace render::gpu

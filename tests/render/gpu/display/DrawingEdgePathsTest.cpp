@@ -1,0 +1,192 @@
+// Drawing lists drawn on the GPU from the rasteriser's edges of them: which
+// lists take that form, paths kept for one matrix only, one path a colour
+// source in the sources' order, and outlines closed where the edge builder
+// left level pieces out (the renderer's fill sweep runs across x, so a
+// rectangle of its two upright sides alone would fill nothing).
+
+#include "player/display/drawinglist/DrawingGpu.h"
+#include "player/display/drawinglist/DrawingList.h"
+#include "player/display/renderpass/TransformState.h"
+#include "render/gpu/display/DrawingEdgePaths.h"
+#include "render/gpu/display/DrawingListPaths.h"
+#include "render/gpu/renderer/GpuShapeDraw.h"
+#include "render/gpu/tess/TessPathSink.h"
+#include "render/raster/context/REdge.h"
+#include "tests/render/gpu/renderer/SoftwareFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace render::gpu {
+namespace {
+
+using coreplayer::DrawingList;
+using softdiff::kBackground;
+using softdiff::kSize;
+
+constexpr int32_t kTwips = 20;
+constexpr int32_t kSamples = 4;
+constexpr uint32_t kInk = 0xffe0a020u;
+
+void outline(DrawingList& list)
+{
+    list.moveTo(4 * kTwips, 4 * kTwips);
+    list.lineTo(24 * kTwips, 4 * kTwips);
+    list.lineTo(24 * kTwips, 24 * kTwips);
+    list.lineTo(4 * kTwips, 24 * kTwips);
+    list.lineTo(4 * kTwips, 4 * kTwips);
+}
+
+MATRIX twipsToSubSamples(float scale = 1)
+{
+    MATRIX m;
+    MATRIX::setScaleFloat(scale * kSamples / kTwips, scale * kSamples / kTwips, m);
+    return m;
+}
+
+REdge edge(SPOINT top, SPOINT bottom, int8_t direction, const void* color)
+{
+    REdge e;
+    e.anchor1 = top;
+    e.anchor2 = bottom;
+    e.control = {(top.x + bottom.x) / 2, (top.y + bottom.y) / 2};
+    e.isLine = 1;
+    e.direction = direction;
+    e.rule = REdge::kRuleNonZero;
+    e.color1 = static_cast<RColor*>(const_cast<void*>(color));
+    return e;
+}
+
+uint32_t at(const std::vector<uint32_t>& frame, int32_t x, int32_t y) { return frame[size_t(y) * kSize + x]; }
+
+TEST(DrawingEdgePathsTest, RowsTheBuilderLeftOpenAreClosedAndAnOpenOutlineIsRefused)
+{
+    // A rectangle's edges as the builder leaves them: its two upright sides
+    // (down on the left, up on the right), sub-samples 16 to 96; another
+    // source's edge beside them is not sent.
+    const int mine = 0, other = 0;
+    REdge sides[3] = {edge({16, 16}, {16, 96}, 1, &mine), edge({96, 16}, {96, 96}, -1, &mine), edge({100, 0}, {100, 120}, 1, &other)};
+    sides[0].next = &sides[1];
+    sides[1].next = &sides[2];
+    TessPathSink sink;
+    sink.begin(1, 0);
+    sink.setFill0(1, false);
+    ASSERT_TRUE(sendEdgeOutline(sides, &mine, sink));
+    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    ASSERT_TRUE(shape);
+    auto fill = std::make_unique<render::GpuFill>();
+    fill->argb = kInk;
+    shape->setFill(1, std::move(fill));
+    const std::vector<uint32_t> frame = softdiff::drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        return drawTessellatedShape(renderer, *shape, coreplayer::TransformState::identity(true));
+    });
+    ASSERT_FALSE(frame.empty());
+    // Pixels 4 to 24 are filled, and nothing past them (the other edge).
+    EXPECT_EQ(at(frame, 14, 14), kInk);
+    EXPECT_EQ(at(frame, 5, 22), kInk);
+    EXPECT_EQ(at(frame, 2, 14), kBackground);
+    EXPECT_EQ(at(frame, 14, 2), kBackground);
+    EXPECT_EQ(at(frame, 27, 14), kBackground);
+
+    // One side alone leaves its rows unpaired on different rows.
+    sides[0].next = nullptr;
+    TessPathSink open;
+    open.begin(1, 0);
+    open.setFill0(1, false);
+    EXPECT_FALSE(sendEdgeOutline(sides, &mine, open));
+}
+
+TEST(DrawingEdgePathsTest, ListsThatStrokeWithoutShadersPathsOrTrianglesTakeTheEdgesForm)
+{
+    MATRIX box;
+    MATRIX::setScaleFloat(20, 20, box);
+    const uint32_t colors[] = {0xff0000, 0x0000ff};
+    const uint32_t ratios[] = {0, 255};
+    const struct Case {
+        const char* name;
+        std::function<void(DrawingList&)> draw;
+        bool fromEdges;
+    } cases[] = {
+        {"solid strokes", [](DrawingList& l) { l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256); outline(l); }, true},
+        {"solid fill under a stroke", [](DrawingList& l) {
+             l.beginFill(0x6080a0, 100, false);
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+             outline(l);
+             l.endFill();
+         }, true},
+        {"fill alone", [](DrawingList& l) { l.beginFill(0x6080a0, 100, false); outline(l); l.endFill(); }, false},
+        {"no line", [](DrawingList& l) { l.lineStyle(2, 0xffffff, 100, true, 0, 3 * 256); outline(l); }, false},
+        {"gradient fill under a stroke", [&](DrawingList& l) {
+             double alphas[] = {1, 1};
+             ASSERT_TRUE(l.beginGradientFill(0, 2, colors, alphas, ratios, box, false, 0, false));
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+             outline(l);
+         }, true},
+        {"gradient line", [&](DrawingList& l) {
+             double alphas[] = {1, 1};
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+             ASSERT_TRUE(l.beginGradientFill(0, 2, colors, alphas, ratios, box, false, 0, true));
+             outline(l);
+         }, true},
+        {"bitmap fill under a stroke", [&](DrawingList& l) {
+             l.beginBitmapFill(nullptr, box, true, false, false);
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+             outline(l);
+         }, true},
+        {"shader fill under a stroke", [](DrawingList& l) {
+             l.beginShaderFill(nullptr, nullptr, render::MATRIX(), false);
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+             outline(l);
+         }, false},
+        {"a path entry", [](DrawingList& l) {
+             const int32_t commands[] = {1, 2, 2};
+             const double points[] = {2, 30, 10, 30, 2, 24};
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+             l.drawPath(commands, 3, points, 6, 1);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawingList list(nullptr);
+        c.draw(list);
+        EXPECT_EQ(drawsFromEdges(list), c.fromEdges);
+    }
+}
+
+TEST(DrawingEdgePathsTest, OnePathASourceInPaintOrderKeptForOneMatrix)
+{
+    testing::RendererStage s(kSize, kSize);
+    ASSERT_TRUE(s.renderer);
+    // A fill, a stroke run over it, a second run after a move, and a fill
+    // begun after the strokes: four sources, four paths.
+    DrawingList list(nullptr);
+    list.beginFill(0x6080a0, 100, false);
+    list.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+    outline(list);
+    list.moveTo(8 * kTwips, 8 * kTwips);
+    list.lineTo(20 * kTwips, 20 * kTwips);
+    list.endFill();
+    list.lineStyle(0, 0, 0, true, 0, 0);
+    list.beginFill(0xff0000, 100, false);
+    list.moveTo(10 * kTwips, 10 * kTwips);
+    list.lineTo(14 * kTwips, 10 * kTwips);
+    list.lineTo(14 * kTwips, 14 * kTwips);
+    list.endFill();
+
+    std::unique_ptr<coreplayer::GpuPaths> built = edgePaths(list, twipsToSubSamples(), kSamples, nullptr, s.renderer->pathSink());
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->paths.size(), 4u);
+
+    coreplayer::GpuPaths* first = drawingListPaths(list, *s.renderer, twipsToSubSamples(), kSamples, nullptr);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->paths.size(), 4u);
+    EXPECT_EQ(drawingListPaths(list, *s.renderer, twipsToSubSamples(), kSamples, nullptr), list.gpuPaths(0));
+    EXPECT_EQ(list.gpuPaths(0), first);
+    // Another matrix makes them again (the edges are in its sub-samples).
+    drawingListPaths(list, *s.renderer, twipsToSubSamples(2), kSamples, nullptr);
+    EXPECT_NE(list.gpuPaths(0), first);
+}
+
+} // namespace
+} // namespace render::gpu
