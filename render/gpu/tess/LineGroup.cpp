@@ -32,7 +32,11 @@ int32_t arcLevels(float radius, float tolerance)
     return levels;
 }
 
-void LineGroup::addEdge(uint16_t edgeIndex) { tessPush(m_edges, edgeIndex); }
+void LineGroup::addEdge(uint16_t edgeIndex, const StrokeSource& source)
+{
+    tessPush(m_edges, edgeIndex);
+    tessPush(m_sources, source);
+}
 
 void LineGroup::addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing, bool closing)
 {
@@ -81,6 +85,7 @@ bool LineGroup::bounds(float (&out)[4]) const
 void LineGroup::shrinkToFit()
 {
     m_edges.shrink_to_fit();
+    m_sources.shrink_to_fit();
     m_hairlines.shrink_to_fit();
     m_triangles.shrink_to_fit();
     m_joins.shrink_to_fit();

@@ -200,6 +200,14 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                 group->splitAxisCorners(*style, wholeWidth, samples, placed, placedInverse, snapped, cornerCaps);
             points = snapped.data();
         }
+        // Curved sides where the rasteriser's stroker offsets them.
+        if (!style->pixelHinting && !hairline && !mapped && group->hasCurvedMesh()) {
+            if (points != snapped.data()) {
+                snapped.assign(m_points.begin(), m_points.end());
+                points = snapped.data();
+            }
+            group->moveCurveSides(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
+        }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
         if (target.prepareFill(type, strokeFill(*style), style, group->styleIndex(), m_rendererData,
                 mapped ? &mapping : nullptr)) {

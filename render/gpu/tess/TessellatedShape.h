@@ -128,8 +128,10 @@ public:
     size_t memorySize() const;
 
 private:
-    void addEdgeAt(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line, int32_t depth);
-    void appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line);
+    // 'source' maps the edge's curve parameter onto its path segment's.
+    void addEdgeAt(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line, int32_t depth,
+        StrokeSource source);
+    void appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line, const StrokeSource& source);
     void putPoint(float x, float y, float vx, float vy);
     bool uploadPoints(ShapeDrawTarget& target, bool flattened);
     bool drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, bool flattened);
