@@ -297,12 +297,14 @@ bool TessellatedShape::flatten(float tolerance)
 int32_t TessellatedShape::toleranceFor(const std::array<float, 6>& m, int32_t samples, int32_t minimum)
 {
     const float s = std::max(m[0] * m[0] + m[1] * m[1], m[2] * m[2] + m[3] * m[3]);
-    // An eighth of a pixel: chords cut inside curves, so at half a pixel a
-    // stroked circle's centre line lay about 0.3 pixels inside the circle.
-    const float eighth = float(samples) / 8;
+    // A sixteenth of a pixel: chords cut inside curves, so at half a pixel a
+    // stroked circle's centre line lay about 0.3 pixels inside the circle,
+    // and at an eighth the bottom row of the demo's sun ring (the rasteriser
+    // steps its curves at every half sub-row) was up to 72 levels short.
+    const float sixteenth = float(samples) / 16;
     float tau = float(kMaxTolerance);
     if (s > 0 && std::isfinite(s))
-        tau = std::min(eighth * eighth / s, float(kMaxTolerance));
+        tau = std::min(sixteenth * sixteenth / s, float(kMaxTolerance));
     return std::max(int32_t(tau), minimum);
 }
 

@@ -91,7 +91,7 @@ public:
     int32_t appendVertex(float x, float y, float vx, float vy);
 
     // The flattening tolerance of a draw under 'matrix' (a, b, c, d) with
-    // 'samples' sub-samples a pixel: the square of an eighth of a pixel in
+    // 'samples' sub-samples a pixel: the square of a sixteenth of a pixel in
     // path units, at least 'minimum'.
     static int32_t toleranceFor(const std::array<float, 6>& matrix, int32_t samples, int32_t minimum);
     // Flattens again when 'tolerance' is more than 4 times off the last
