@@ -170,8 +170,11 @@ public:
     // curve under 'matrix' (path to device sub-samples) for a stroke 'width'
     // whole sub-samples wide, each point at the curve parameter the
     // flattening gave it; 'halfWidth' is the extrusion the draw gives the
-    // vectors (device sub-samples).
-    void moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points) const;
+    // vectors (device sub-samples). 'asWalked': each point then moves in y
+    // to where the rasteriser's walk reads that side (up by half its local
+    // forward-difference step, down by half a sub-row).
+    void moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points,
+        bool asWalked = true) const;
 
     // min x, min y, max x, max y over the group's edges' ends and control
     // points; false when the group has no edges.

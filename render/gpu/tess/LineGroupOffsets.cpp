@@ -1,13 +1,16 @@
 // Curved strokes of a line group placed for one draw where the rasteriser's
 // stroker puts their sides: its offset curves (each piece's ends moved by a
 // whole-sub-sample half width, the side shaped like the piece), not the exact
-// offset the extrusion vectors give.
+// offset the extrusion vectors give, and where its walk reads those curves.
 
 #include "render/gpu/tess/LineGroup.h"
 
 #include "render/gpu/tess/TessellatedShape.h"
+#include "render/raster/context/REdge.h"
 #include "render/raster/stroke/StrokeOffsets.h"
+#include "render/raster/walk/EdgeStep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -40,6 +43,42 @@ DevicePoint pointOn(const QuadCurve& q, double t)
     return {a * q.anchor1.x + b * q.control.x + c * q.anchor2.x, a * q.anchor1.y + b * q.control.y + c * q.anchor2.y};
 }
 
+// The device y move that puts a point at parameter u of curve edge 'q' where
+// the rasteriser's walk sees it. The edge builder cuts the curve where it
+// turns in y and halves pieces taller than REdge::kMaxCurveRows; the walk
+// steps each piece in forward differences and reads a sub-row's x at the
+// first step at or past it, on average half a step further along the curve,
+// and covers each sub-row from its top, half a sub-row above its middle. So
+// the point moves up by half the local step in y and down by half a
+// sub-row. (The GPU's samples sit at the middles of its sub-sample cells.)
+double readingMove(const QuadCurve& q, double u)
+{
+    const double ay = q.anchor1.y, cy = q.control.y, by = q.anchor2.y;
+    auto yAt = [&](double v) {
+        const double w = 1 - v;
+        return w * w * ay + 2 * w * v * cy + v * v * by;
+    };
+    double lo = 0, hi = 1;
+    const double denominator = ay - 2 * cy + by;
+    if (denominator != 0) {
+        const double turn = (ay - cy) / denominator;
+        if (turn > 0 && turn < 1)
+            (u < turn ? hi : lo) = turn;
+    }
+    double height = std::fabs(yAt(hi) - yAt(lo));
+    while (height > REdge::kMaxCurveRows && hi - lo > 1e-6) {
+        const double middle = (lo + hi) / 2;
+        (u < middle ? hi : lo) = middle;
+        height = std::fabs(yAt(hi) - yAt(lo));
+    }
+    const int32_t steps = edgestep::curveStepCount(int32_t(std::lround(height)));
+    if (steps < 1)
+        return 0.5;
+    const double slope = 2 * ((1 - u) * (cy - ay) + u * (by - cy));
+    const double step = std::fabs(slope) * (hi - lo) / steps;
+    return 0.5 - step / 2;
+}
+
 struct Piece {
     double t0, t1;
     QuadCurve left, right;
@@ -57,7 +96,7 @@ bool LineGroup::hasCurvedMesh() const
 }
 
 void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& m,
-    std::vector<float>& points) const
+    std::vector<float>& points, bool asWalked) const
 {
     const double a = m[0], b = m[1], c = m[2], d = m[3];
     const double det = a * d - b * c;
@@ -107,8 +146,10 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
                 const double wx = (d * nx - b * ny) / det, wy = (-c * nx + a * ny) / det;
                 const double len = halfWidth / std::sqrt(wx * wx + wy * wy + 0.000062);
                 // The side this vertex extrudes to.
-                const DevicePoint& target = wx * (left.x - right.x) + wy * (left.y - right.y) >= 0 ? left : right;
-                const double x = target.x - wx * len - m[4], y = target.y - wy * len - m[5];
+                const bool onLeft = wx * (left.x - right.x) + wy * (left.y - right.y) >= 0;
+                const DevicePoint& target = onLeft ? left : right;
+                const double read = asWalked ? readingMove(onLeft ? piece.left : piece.right, u) : 0;
+                const double x = target.x - wx * len - m[4], y = target.y + read - wy * len - m[5];
                 points[i] = float((d * x - c * y) / det);
                 points[i + 1] = float((-b * x + a * y) / det);
             }

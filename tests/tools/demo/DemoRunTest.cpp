@@ -664,10 +664,10 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         const char* gpuOptions = "";
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
-        // stroke, a morph. Measured: interior 4, edges 99, 8.5 per 10,000
+        // stroke, a morph. Measured: interior 4, edges 99, 6.4 per 10,000
         // (edges 100, 42 per 10,000 while curved strokes took the exact
         // offset and curves were flattened to an eighth of a pixel).
-        {"shapes", shapes.string(), "2", {1}, 5, 4, 104, 10},
+        {"shapes", shapes.string(), "2", {1}, 5, 4, 104, 8},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
         // Measured: interior 3, edges 51, none over.
         {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5, 3, 56, 0},
@@ -675,16 +675,19 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // edges within framediff's interior bound. Layers drawn through
         // dirty rectangles once took rows of what a pooled layer held past
         // the rectangle (a row at y 528 off by 10 on frames 30 and 90).
-        // Measured: interior 2, edges 81, 72, 72 with 14, 2, 2 over 64 (the
-        // petal tips' strokes and the sun ring's bottom row); 113, 87, 87
-        // with 51, 20, 20 over while the GPU took the exact offset of curved
-        // strokes (the rasteriser's sides are shaped like the curve, a sharp
-        // one stroked in halves) and flattened curves to an eighth of a pixel.
+        // Measured: interior 2, edges 79, 61, 61 with 3, 0, 0 over 64 (the
+        // flower's stroke in frame 1); 113, 87, 87 with 51, 20, 20 over
+        // while the GPU took the exact offset of curved strokes (the
+        // rasteriser's sides are shaped like the curve, a sharp one stroked
+        // in halves: 30, 14, 14 over without the rest), flattened curves to
+        // an eighth of a pixel (14, 2, 2 without the rest) and drew curved
+        // sides where they are rather than where the rasteriser's walk reads
+        // them.
         // Its curve to the pointer (a Graphics drawing) is left to the
         // rasteriser: drawn by the GPU, its nearly straight strokes lie
         // about a third of a pixel off the rasteriser's (frames 1 and 90:
         // interior max 31 and 48; edge pixels over 64 69, 157 and 117).
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 86, 0, {17, 4, 4}, " --cpu-drawings"},
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 84, 0, {4, 0, 0}, " --cpu-drawings"},
         // Distance-field text (the atlas) and outline text of embedded
         // fonts beside a device-font field. Measured: interior 0, edges 2.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},
@@ -770,10 +773,10 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // that much), 203 in all; 313 in all, up to 32 a cell and largest 135,
 // while the GPU moved the edges beside with the side (19-32 at the 1, 2
 // and 3-pixel rounded rectangles and triangles, where they now have 0-17).
-// Curved mesh strokes on the stroker's own offset sides and curves
-// flattened to a sixteenth of a pixel: in all three movies every cell's
-// largest difference at most 95; thin at most 6 over a cell, 18 in all;
-// hinted 2 and 12; junctions 9 and 54 (21 and 203 before).
+// Curved mesh strokes on the stroker's own offset sides where its walk reads
+// them, and curves flattened to a sixteenth of a pixel: in all three movies
+// every cell's largest difference at most 95; thin at most 6 over a cell,
+// 20 in all; hinted 2 and 12; junctions 9 and 42 (21 and 203 before).
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
     const struct {
@@ -784,7 +787,7 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         int totalOverMost;   // in all the cells (-1: no bound)
     } movies[] = {{"thin", thinStrokesMovie(false), 5, 7, 22},
                   {"hinted", thinStrokesMovie(true), 5, 3, 14},
-                  {"junctions", junctionStrokesMovie(), 4, 10, 60}};
+                  {"junctions", junctionStrokesMovie(), 4, 10, 46}};
     for (const auto& [name, bytes, rows, cellOverMost, totalOverMost] : movies) {
         SCOPED_TRACE(name);
         const fs::path movie = m_dir / (name + ".qvx");

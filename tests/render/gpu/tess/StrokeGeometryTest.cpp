@@ -542,7 +542,7 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         const int32_t width = int32_t(std::lround(deviceWidth));
         const float halfWidth = std::max(deviceWidth, 4.0f) * 0.5f;
         std::vector<float> moved = shape->points();
-        group.moveCurveSides(width, halfWidth, m, moved);
+        group.moveCurveSides(width, halfWidth, m, moved, false);
         // The stroker's outline of the segment in device sub-samples.
         auto device = [&](Pt p) {
             return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))};
@@ -583,6 +583,26 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         }
         EXPECT_GT(sides, 8u);
         EXPECT_LT(worst, c.within) << "sub-samples off the stroker's outline";
+        // As the walk reads the sides: each point moves down by half a
+        // sub-row less half the walk's step there, so by 0.5 where the side
+        // is level and less where it is steep, never across; the move
+        // follows the step along the side.
+        std::vector<float> walked = shape->points();
+        group.moveCurveSides(width, halfWidth, m, walked, true);
+        float least = INFINITY, most = -INFINITY, across = 0;
+        for (const TessEdge& edge : shape->edges())
+            for (size_t side = 0; !edge.straight() && side < 2; ++side)
+                for (size_t k = 1; k + 1 < edge.pointCount; ++k) {
+                    const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
+                    const float down = 0.2f * (walked[i + 1] - moved[i + 1]);
+                    least = std::min(least, down);
+                    most = std::max(most, down);
+                    across = std::max(across, std::fabs(0.2f * (walked[i] - moved[i])));
+                }
+        EXPECT_GE(least, 0.0f);
+        EXPECT_LE(most, 0.5f + 1e-3f);
+        EXPECT_GT(most - least, 0.05f);
+        EXPECT_LT(across, 1e-3f);
     }
 }
 
