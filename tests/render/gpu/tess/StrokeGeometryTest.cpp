@@ -38,6 +38,19 @@ std::unique_ptr<GpuStroke> strokeOf(float width, int32_t joints, int32_t caps, i
     return s;
 }
 
+// One curve stroked 'width' twips wide with round joints and caps.
+std::unique_ptr<TessellatedShape> strokedCurve(Pt from, Pt control, Pt to, float width)
+{
+    TessPathSink sink;
+    sink.begin(0, 1);
+    sink.setLine(1);
+    sink.moveTo(from.x, from.y);
+    sink.curveTo(control.x, control.y, to.x, to.y);
+    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    shape->setStroke(1, strokeOf(width, 0, 0));
+    return shape;
+}
+
 // One stroked polyline (closed when its last point is its first).
 std::unique_ptr<TessellatedShape> polyline(std::initializer_list<Pt> points, std::unique_ptr<GpuStroke> stroke)
 {
@@ -461,13 +474,7 @@ TEST(StrokeGeometry, HintedCurvePointsLieOnTheCurveThroughTheSnappedControl)
     const FloatMatrix inverse = FloatMatrix::inverseOrIdentity({0.2f, 0, 0, 0.2f, 0, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TessPathSink sink;
-        sink.begin(0, 1);
-        sink.setLine(1);
-        sink.moveTo(c.from.x, c.from.y);
-        sink.curveTo(c.control.x, c.control.y, c.to.x, c.to.y);
-        std::unique_ptr<TessellatedShape> shape = sink.endShape();
-        shape->setStroke(1, strokeOf(float(c.width) * 5, 0, 0));
+        std::unique_ptr<TessellatedShape> shape = strokedCurve(c.from, c.control, c.to, float(c.width) * 5);
         bool flattened = false;
         ASSERT_TRUE(shape->ensureFlattened(1, flattened));
         ASSERT_EQ(shape->edges().size(), 1u);
@@ -527,13 +534,7 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
     const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TessPathSink sink;
-        sink.begin(0, 1);
-        sink.setLine(1);
-        sink.moveTo(c.from.x, c.from.y);
-        sink.curveTo(c.control.x, c.control.y, c.to.x, c.to.y);
-        std::unique_ptr<TessellatedShape> shape = sink.endShape();
-        shape->setStroke(1, strokeOf(c.width, 0, 0));
+        std::unique_ptr<TessellatedShape> shape = strokedCurve(c.from, c.control, c.to, c.width);
         bool flattened = false;
         ASSERT_TRUE(shape->ensureFlattened(TessellatedShape::toleranceFor(m, 4, 1), flattened));
         const LineGroup& group = *shape->lineGroups()[1];
