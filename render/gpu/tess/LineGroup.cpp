@@ -262,7 +262,7 @@ void LineGroup::buildMesh(const GpuStroke& style, float tolerance, bool rebuild,
 }
 
 void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& m, const FloatMatrix& inv,
-    StrokeAdditions& out, const AxisSnaps& snaps) const
+    StrokeAdditions& out, const AxisSnaps& snaps, const std::vector<uint8_t>* splitJoins) const
 {
     auto vertex = [&](Vec p, Vec v) { return out.addVertex(p.x, p.y, v.x, v.y); };
     auto triangle = [&](int32_t a, int32_t b, int32_t c) { out.addTriangle(a, b, c); };
@@ -302,6 +302,8 @@ void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, c
     if (style.joints != kMiterJoint)
         return;
     for (size_t i = 0; i < joinCount(); ++i) {
+        if (splitJoins && i < splitJoins->size() && (*splitJoins)[i])
+            continue;
         Join j = joinAt(i);
         Vec s, t;
         float cross;

@@ -123,8 +123,10 @@ public:
     // x' = a x + c y, y' = b x + d y), whose stroke is 'halfWidth' device
     // units on each side.
     // 'snaps' moves the points they start from.
+    // Joins 'splitJoins' marks get no miter (their sides end apart).
     void addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& matrix,
-        const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps()) const;
+        const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps(),
+        const std::vector<uint8_t>* splitJoins = nullptr) const;
 
     // The snaps of this draw: under 'matrix' (path to device sub-samples,
     // 'samples' of them a pixel) a straight side whose rounded device ends
@@ -159,9 +161,14 @@ public:
     // goes with its incoming side's end, and 'extra' gets (with extrusion
     // vectors) what joins the two ends: the hull of both ends' widths, or,
     // where a closed subpath's last and first ends no longer meet, round
-    // caps at both when its caps are round. Same arguments as findAxisSnaps.
+    // caps at both when its caps are round. Bevel and miter joints join such
+    // ends round too, as the stroker does: their cached bevel goes with the
+    // incoming end, 'extra' gets the arc there, and 'splitJoins' (one entry
+    // a join) marks the joins whose ends came apart. Same arguments as
+    // findAxisSnaps.
     void splitAxisCorners(const GpuStroke& style, int32_t width, int32_t samples, const std::array<float, 6>& matrix,
-        const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra) const;
+        const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra,
+        std::vector<uint8_t>* splitJoins = nullptr) const;
 
     // Whether the group has a curved edge stroked as a mesh.
     bool hasCurvedMesh() const;

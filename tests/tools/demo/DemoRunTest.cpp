@@ -290,7 +290,7 @@ std::vector<uint8_t> shapesMovie()
 // 100 row). 'hinted': the strokes are pixel-hinted and half a pixel wider
 // (hinting cuts them back to 1-4 whole pixels).
 template<typename Draw>
-std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
+std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw, uint16_t joints = 0)
 {
     constexpr int32_t px = 20;
     qvx::QvxWriter w = stageWriter();
@@ -299,12 +299,13 @@ std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
         qvx::StyleArrays s;
         qvx::LineStyle l;
         l.width = uint16_t((row + 1) * px + (hinted ? px / 2 : 0));
-        l.flags = hinted ? 0x0001 : 0;
+        l.flags = uint16_t((hinted ? 0x0001 : 0) | joints);
         l.colour = {240, 240, 255, 255};
         s.lines = {l};
         qvx::ShapeRecords r;
         draw(r, (100 * row + 20) * px, row);
-        if (hinted)
+        // Line-style words (hinting, joints) need the fourth shape form.
+        if (hinted || joints)
             qvx::shapeTag(w, 83, uint16_t(row + 1), all, qvx::shapeBody(4, s, r));
         else
             qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
@@ -314,11 +315,12 @@ std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
     return w.finish();
 }
 
-// Thin strokes: in each row four rectangle outlines with round joins whose
-// sides lie 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at
-// 30 and one at 45 degrees; below the rows, from y 400, a curve of each
-// width in the column of its width (1 px in column 0).
-std::vector<uint8_t> thinStrokesMovie(bool hinted)
+// Thin strokes: in each row four rectangle outlines with round joins (or
+// the line-style word's 'joints': bevel 0x10, miter 0x20) whose sides lie
+// 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at 30 and one
+// at 45 degrees; below the rows, from y 400, a curve of each width in the
+// column of its width (1 px in column 0).
+std::vector<uint8_t> thinStrokesMovie(bool hinted, uint16_t joints = 0)
 {
     return strokeRowsMovie(hinted, [](qvx::ShapeRecords& r, int32_t top, int row) {
         constexpr int32_t px = 20;
@@ -335,7 +337,7 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
         // near its end: a quarter of a pixel off the grid at each point.
         r.change(startAt((100 * row + 15) * px + 5, 465 * px + 5, std::nullopt, 1u));
         r.curveBy(60 * px + 5, -5 * px, 10 * px, -50 * px - 10);
-    });
+    }, joints);
 }
 
 // Thin strokes whose long horizontal and vertical sides go on into curves
@@ -777,6 +779,11 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // them, and curves flattened to a sixteenth of a pixel: in all three movies
 // every cell's largest difference at most 95; thin at most 6 over a cell,
 // 20 in all; hinted 2 and 12; junctions 9 and 42 (21 and 203 before).
+// The thin rows with bevel and miter joints: the stroker joins sides that
+// snap apart round whatever the joint, and so must the GPU; measured 23 and
+// 25 over in all, none in the 3 px outlines, where with a bevel or miter
+// drawn at the corner moved both ways they had 6-9 over a cell, largest
+// 175 and 189.
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
     const struct {
@@ -785,10 +792,15 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         int rows;            // of cells, the curves' row included
         int cellOverMost;    // pixels over 64 a cell
         int totalOverMost;   // in all the cells (-1: no bound)
+        int largestMost = 100;
     } movies[] = {{"thin", thinStrokesMovie(false), 5, 7, 22},
                   {"hinted", thinStrokesMovie(true), 5, 3, 14},
-                  {"junctions", junctionStrokesMovie(), 4, 10, 46}};
-    for (const auto& [name, bytes, rows, cellOverMost, totalOverMost] : movies) {
+                  {"junctions", junctionStrokesMovie(), 4, 10, 46},
+                  // GPU hairlines (1 and 2 px) keep one join at a corner
+                  // moved both ways: the miter's tip there is up to 162 off.
+                  {"thin bevel", thinStrokesMovie(false, 0x10), 5, 7, 26, 110},
+                  {"thin miter", thinStrokesMovie(false, 0x20), 5, 7, 28, 165}};
+    for (const auto& [name, bytes, rows, cellOverMost, totalOverMost, largestMost] : movies) {
         SCOPED_TRACE(name);
         const fs::path movie = m_dir / (name + ".qvx");
         std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -817,10 +829,10 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
                 SCOPED_TRACE(::testing::Message() << (row < 4 ? row + 1 : column + 1) << " px, row " << row << ", column " << column << ": max " << largest << ", " << over
                                                   << " pixels over 64, " << inked << " inked");
                 EXPECT_GT(inked, 100);
-                EXPECT_LE(largest, 100);
-                // The plain 3 px outlines' round-join corners, drawn as the
-                // rasteriser's stroker joins sides that snap apart.
-                EXPECT_LE(over, name == "thin" && row == 2 && column < 4 ? 1 : cellOverMost);
+                EXPECT_LE(largest, largestMost);
+                // The plain 3 px outlines' corners (every joint), drawn as
+                // the rasteriser's stroker joins sides that snap apart.
+                EXPECT_LE(over, name.rfind("thin", 0) == 0 && row == 2 && column < 4 ? 1 : cellOverMost);
                 total += over;
             }
         }

@@ -655,7 +655,9 @@ TEST(StrokeGeometry, HintedStrokesInsideANineSliceGridSnapWhereTheGridPutsThem)
 // the outgoing one starts. Round joins sit on the incoming side's end, the
 // two ends are bridged, and a closed outline whose last and first ends no
 // longer meet gets round caps at both. Every point a draw names is one of
-// those side ends; none is a corner moved both ways.
+// those side ends; none is a corner moved both ways. The stroker joins ends
+// that came apart round whatever the joint, so bevel and miter joints do
+// the same: no miter tip, no bevel at a corner moved both ways.
 TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteriserJoinsThem)
 {
     struct Case {
@@ -670,8 +672,10 @@ TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteri
         {"open polyline", {{400, 4400}, {1600, 4400}, {1600, 5400}}, {{80, 882}, {320, 882}, {322, 880}, {322, 1080}},
             {{322, 882}}},
     };
-    for (const Case& c : cases) {
+    for (const auto& [c, joints] : {std::pair {cases[0], 0}, {cases[1], 0}, {cases[0], 1}, {cases[1], 1}, {cases[0], 2},
+             {cases[1], 2}}) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(joints == 0 ? "round joints" : joints == 1 ? "bevel joints" : "miter joints");
         TessPathSink sink;
         sink.begin(0, 1);
         sink.setLine(1);
@@ -679,7 +683,7 @@ TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteri
         for (size_t i = 1; i < c.path.size(); ++i)
             sink.lineTo(c.path[i].x, c.path[i].y);
         std::unique_ptr<TessellatedShape> shape = sink.endShape();
-        shape->setStroke(1, strokeOf(60, 0, 0));
+        shape->setStroke(1, strokeOf(60, joints, 0));
         RecordingDrawTarget target;
         target.m = {0.2f, 0, 0, 0.2f, 0, 0};
         ASSERT_TRUE(shape->draw(target));
