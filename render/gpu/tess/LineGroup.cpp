@@ -32,7 +32,11 @@ int32_t arcLevels(float radius, float tolerance)
     return levels;
 }
 
-void LineGroup::addEdge(uint16_t edgeIndex) { tessPush(m_edges, edgeIndex); }
+void LineGroup::addEdge(uint16_t edgeIndex, const StrokeSource& source)
+{
+    tessPush(m_edges, edgeIndex);
+    tessPush(m_sources, source);
+}
 
 void LineGroup::addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing, bool closing)
 {
@@ -81,6 +85,7 @@ bool LineGroup::bounds(float (&out)[4]) const
 void LineGroup::shrinkToFit()
 {
     m_edges.shrink_to_fit();
+    m_sources.shrink_to_fit();
     m_hairlines.shrink_to_fit();
     m_triangles.shrink_to_fit();
     m_joins.shrink_to_fit();
@@ -257,7 +262,7 @@ void LineGroup::buildMesh(const GpuStroke& style, float tolerance, bool rebuild,
 }
 
 void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& m, const FloatMatrix& inv,
-    StrokeAdditions& out, const AxisSnaps& snaps) const
+    StrokeAdditions& out, const AxisSnaps& snaps, const std::vector<uint8_t>* splitJoins) const
 {
     auto vertex = [&](Vec p, Vec v) { return out.addVertex(p.x, p.y, v.x, v.y); };
     auto triangle = [&](int32_t a, int32_t b, int32_t c) { out.addTriangle(a, b, c); };
@@ -297,6 +302,8 @@ void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, c
     if (style.joints != kMiterJoint)
         return;
     for (size_t i = 0; i < joinCount(); ++i) {
+        if (splitJoins && i < splitJoins->size() && (*splitJoins)[i])
+            continue;
         Join j = joinAt(i);
         Vec s, t;
         float cross;

@@ -85,6 +85,14 @@ struct AxisMove {
 };
 std::optional<AxisMove> axisMoveOf(TessPoint a, TessPoint b, int32_t width, int32_t samples, const std::array<float, 6>& matrix);
 
+// The path segment a stroked edge is a piece of: its ends and control in
+// path order, and the map from the edge's own curve parameter t (from
+// (x0, y0)) to the segment's: base + scale * t.
+struct StrokeSource {
+    TessPoint start, control, end;
+    double base = 0, scale = 1;
+};
+
 class LineGroup {
 public:
     // Joins are six path coordinates each: incoming point, corner, outgoing point.
@@ -100,7 +108,7 @@ public:
     }
 
     int32_t styleIndex() const { return m_styleIndex; }
-    void addEdge(uint16_t edgeIndex);
+    void addEdge(uint16_t edgeIndex, const StrokeSource& source = StrokeSource());
     // 'closing': the join where a closed subpath's last segment meets its first.
     void addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing, bool closing = false);
     // The last edge that starts a subpath (from the end of the list) loses
@@ -115,8 +123,10 @@ public:
     // x' = a x + c y, y' = b x + d y), whose stroke is 'halfWidth' device
     // units on each side.
     // 'snaps' moves the points they start from.
+    // Joins 'splitJoins' marks get no miter (their sides end apart).
     void addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& matrix,
-        const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps()) const;
+        const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps(),
+        const std::vector<uint8_t>* splitJoins = nullptr) const;
 
     // The snaps of this draw: under 'matrix' (path to device sub-samples,
     // 'samples' of them a pixel) a straight side whose rounded device ends
@@ -151,9 +161,27 @@ public:
     // goes with its incoming side's end, and 'extra' gets (with extrusion
     // vectors) what joins the two ends: the hull of both ends' widths, or,
     // where a closed subpath's last and first ends no longer meet, round
-    // caps at both when its caps are round. Same arguments as findAxisSnaps.
+    // caps at both when its caps are round. Bevel and miter joints join such
+    // ends round too, as the stroker does: their cached bevel goes with the
+    // incoming end, 'extra' gets the arc there, and 'splitJoins' (one entry
+    // a join) marks the joins whose ends came apart. Same arguments as
+    // findAxisSnaps.
     void splitAxisCorners(const GpuStroke& style, int32_t width, int32_t samples, const std::array<float, 6>& matrix,
-        const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra) const;
+        const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra,
+        std::vector<uint8_t>* splitJoins = nullptr) const;
+
+    // Whether the group has a curved edge stroked as a mesh.
+    bool hasCurvedMesh() const;
+    // The inner polyline points of both sides of the group's curved mesh
+    // strokes in 'points' moved onto the rasteriser's offset sides of the
+    // curve under 'matrix' (path to device sub-samples) for a stroke 'width'
+    // whole sub-samples wide, each point at the curve parameter the
+    // flattening gave it; 'halfWidth' is the extrusion the draw gives the
+    // vectors (device sub-samples). 'asWalked': each point then moves in y
+    // to where the rasteriser's walk reads that side (up by half its local
+    // forward-difference step, down by half a sub-row).
+    void moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points,
+        bool asWalked = true) const;
 
     // min x, min y, max x, max y over the group's edges' ends and control
     // points; false when the group has no edges.
@@ -197,6 +225,8 @@ private:
     TessellatedShape& m_shape;
     int32_t m_styleIndex;
     std::vector<uint16_t> m_edges;
+    // The segment each edge of m_edges comes from.
+    std::vector<StrokeSource> m_sources;
     std::vector<uint16_t> m_hairlines;
     std::vector<uint16_t> m_triangles;
     std::vector<int32_t> m_joins;

@@ -2,7 +2,8 @@
 // makes them: it moves each long horizontal or vertical side across itself
 // only, leaves other segments where they are, centres a round join on the
 // end of the side coming into it, and ends a closed outline whose last and
-// first moved points no longer meet with its caps instead of a join.
+// first moved points no longer meet with its caps instead of a join. Sides
+// that end apart are joined round whatever the joint.
 
 #include "render/gpu/tess/LineGroup.h"
 
@@ -32,8 +33,10 @@ bool before(const TessPoint& p, const TessPoint& q) { return std::tie(p.x, p.y) 
 } // namespace
 
 void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t samples, const std::array<float, 6>& m,
-    const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra) const
+    const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra, std::vector<uint8_t>* splitJoins) const
 {
+    if (splitJoins)
+        splitJoins->assign(joinCount(), 0);
     const std::vector<TessEdge>& edges = m_shape.edges();
     const std::vector<float>& original = m_shape.points();
     if (points.size() != original.size())
@@ -83,8 +86,10 @@ void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t 
             return {0, 0};
         return toPath(it->move.alongX, flipped ? it->move.start : it->move.end);
     };
+    // A join's cached vertices (a round join's arc, the other joints' bevel
+    // triangle) go with the incoming side's end.
     const bool round = style.joints == kRoundJoint;
-    for (size_t j = 0; round && j < joinCount() && 2 * j + 1 < m_joinVertices.size(); ++j) {
+    for (size_t j = 0; j < joinCount() && 2 * j + 1 < m_joinVertices.size(); ++j) {
         const int32_t* v = &m_joins[j * kJoinValues];
         const auto incoming = moveAt({v[0], v[1]}, {v[2], v[3]});
         for (uint32_t k = m_joinVertices[2 * j]; k < m_joinVertices[2 * j + 1] && 2 * size_t(k) + 1 < points.size(); ++k) {
@@ -92,8 +97,6 @@ void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t 
             points[2 * k + 1] = float(original[2 * k + 1] + incoming.second);
         }
     }
-    if (!round)
-        return;
     const double deviceScale = std::sqrt(std::fabs(double(m[0]) * m[3] - double(m[1]) * m[2]));
     auto apart = [&](std::pair<double, double> p, std::pair<double, double> q) {
         return std::hypot(p.first - q.first, p.second - q.second) * deviceScale >= 1e-3;
@@ -130,6 +133,31 @@ void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t 
         extra.addTriangle(v[2], v[3], v[0]);
         extra.addTriangle(v[2], v[3], v[1]);
     };
+    // The stroker joins sides that end apart with round arcs whatever the
+    // joint: a fan on the outer side of the turn around the incoming end,
+    // for joints whose cached mesh has no arc.
+    auto arc = [&](size_t j, std::pair<double, double> move) {
+        Vec s, t;
+        float cross;
+        const Join join = joinAt(j);
+        orientJoin(join, s, t, cross);
+        const double a0 = std::atan2(s.y, s.x);
+        double turn = std::atan2(t.y, t.x) - a0;
+        while (turn > M_PI)
+            turn -= 2 * M_PI;
+        while (turn < -M_PI)
+            turn += 2 * M_PI;
+        const float x = float(join.corner.x + move.first), y = float(join.corner.y + move.second);
+        const int32_t centre = extra.addVertex(x, y, 0, 0);
+        int32_t last = -1;
+        for (int32_t k = 0; k <= kCapPieces; ++k) {
+            const double a = a0 + turn * k / kCapPieces;
+            const int32_t next = extra.addVertex(x, y, float(std::cos(a)), float(std::sin(a)));
+            if (last >= 0)
+                extra.addTriangle(centre, last, next);
+            last = next;
+        }
+    };
     const bool roundCaps = style.startCaps == kRoundCap && style.endCaps == kRoundCap;
     for (size_t j = 0; j < joinCount(); ++j) {
         const int32_t* v = &m_joins[j * kJoinValues];
@@ -137,8 +165,12 @@ void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t 
         const auto incoming = moveAt(in, corner), outgoing = moveAt(out, corner);
         if (!apart(incoming, outgoing))
             continue;
+        if (splitJoins)
+            (*splitJoins)[j] = 1;
         if (!std::binary_search(m_closingJoins.begin(), m_closingJoins.end(), uint32_t(j))) {
             bridge(corner, incoming, in, outgoing, out);
+            if (!round)
+                arc(j, incoming);
         } else if (roundCaps) {
             cap(corner, incoming, double(corner.x) - in.x, double(corner.y) - in.y);
             cap(corner, outgoing, double(corner.x) - out.x, double(corner.y) - out.y);

@@ -242,11 +242,13 @@ int64_t turningPoint(int64_t p0, int64_t c, int64_t p1)
 
 } // namespace
 
-bool TessEdge::splitAtXExtremum(TessEdge& second, bool wide)
+bool TessEdge::splitAtXExtremum(TessEdge& second, bool wide, int32_t* at)
 {
     const int64_t t = turningPoint(x0, cx, x1);
     if (t >= 1 && t <= 0xFFFF) {
         splitAt(int32_t(t), wide, second);
+        if (at)
+            *at = int32_t(t);
         cx = x1;
         second.cx = second.x0;
         if (cy == y1)
@@ -260,11 +262,13 @@ bool TessEdge::splitAtXExtremum(TessEdge& second, bool wide)
     return false;
 }
 
-bool TessEdge::splitAtYExtremum(TessEdge& second, bool wide)
+bool TessEdge::splitAtYExtremum(TessEdge& second, bool wide, int32_t* at)
 {
     const int64_t t = turningPoint(y0, cy, y1);
     if (t >= 1 && t <= 0xFFFF) {
         splitAt(int32_t(t), wide, second);
+        if (at)
+            *at = int32_t(t);
         return true;
     }
     cy = t == 0 ? y0 : y1;

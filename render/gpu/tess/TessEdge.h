@@ -67,8 +67,9 @@ struct TessEdge {
     void splitAt(int32_t t, bool wide, TessEdge& second);
     // Splits at the curve's x (or y) turning point; false when the turning
     // point is within 1/65536 of an end and the control is clamped instead.
-    bool splitAtXExtremum(TessEdge& second, bool wide);
-    bool splitAtYExtremum(TessEdge& second, bool wide);
+    // 'at' gets the split's parameter (16.16) when given.
+    bool splitAtXExtremum(TessEdge& second, bool wide, int32_t* at = nullptr);
+    bool splitAtYExtremum(TessEdge& second, bool wide, int32_t* at = nullptr);
 
     // The polyline of the edge as (x, y) floats: the number of floats
     // written, at most 2 * kMaxFlattenPoints. 'tolerance' bounds the squared

@@ -188,6 +188,7 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
         }
         AxisSnaps snaps;
         StrokeAdditions cornerCaps;
+        std::vector<uint8_t> splitJoins;
         const float* points = m_points.data();
         std::vector<float> snapped;
         const int32_t wholeWidth = std::max(int32_t(std::lround(width)), samples);
@@ -197,8 +198,16 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             if (style->pixelHinting)
                 group->moveHintedCurves(wholeWidth, samples, placed, placedInverse, snapped);
             else if (!hairline)
-                group->splitAxisCorners(*style, wholeWidth, samples, placed, placedInverse, snapped, cornerCaps);
+                group->splitAxisCorners(*style, wholeWidth, samples, placed, placedInverse, snapped, cornerCaps, &splitJoins);
             points = snapped.data();
+        }
+        // Curved sides where the rasteriser's stroker offsets them.
+        if (!style->pixelHinting && !hairline && !mapped && group->hasCurvedMesh()) {
+            if (points != snapped.data()) {
+                snapped.assign(m_points.begin(), m_points.end());
+                points = snapped.data();
+            }
+            group->moveCurveSides(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
         }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
         if (target.prepareFill(type, strokeFill(*style), style, group->styleIndex(), m_rendererData,
@@ -218,7 +227,7 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                     target.drawIndexedTriangles(points, m_vectors.data(), group->triangles().data(),
                         int32_t(group->triangles().size()));
                 const float halfWidth = std::max(0.5f, width * 0.5f);
-                group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions, snaps);
+                group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions, snaps, &splitJoins);
                 for (const StrokeAdditions* more : {&additions, &cornerCaps})
                     if (!more->triangles.empty())
                         target.drawIndexedTriangles(more->points.data(), more->vectors.data(), more->triangles.data(),

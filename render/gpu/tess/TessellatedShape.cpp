@@ -77,17 +77,26 @@ LineGroup* TessellatedShape::findLineGroup(int32_t styleIndex)
 
 void TessellatedShape::addEdge(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line)
 {
-    addEdgeAt(edge, fill0, fill1, wide, line, 0);
+    StrokeSource source;
+    if (line)
+        source = {{edge.x0, edge.y0}, {edge.cx, edge.cy}, {edge.x1, edge.y1}, 0, 1};
+    addEdgeAt(edge, fill0, fill1, wide, line, 0, source);
 }
 
 void TessellatedShape::addEdgeAt(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line,
-    int32_t depth)
+    int32_t depth, StrokeSource source)
 {
     // A curve splits once in x and each half once in y. A half that still
     // turns came from differences that left 32 bits (coordinates that
     // needed the wide splits): it is taken as the line between its ends.
     constexpr int32_t kMaxSplitDepth = 2;
+    const uint16_t wasReversed = edge.flags & TessEdge::kReversed;
     edge.orient();
+    if ((edge.flags & TessEdge::kReversed) != wasReversed) {
+        // The ends swapped: t runs the other way.
+        source.base += source.scale;
+        source.scale = -source.scale;
+    }
     if (!(edge.flags & TessEdge::kStraight) && depth > kMaxSplitDepth) {
         edge.cx = edge.x0;
         edge.cy = edge.y0;
@@ -96,39 +105,45 @@ void TessellatedShape::addEdgeAt(TessEdge edge, FillGroup* fill0, FillGroup* fil
     if (!(edge.flags & TessEdge::kStraight) && edge.isStraight())
         edge.flags |= TessEdge::kStraight;
     const bool reversed = (edge.flags & TessEdge::kReversed) != 0;
-    auto addHalves = [&](TessEdge& first, TessEdge& second) {
+    auto addHalves = [&](TessEdge& first, TessEdge& second, int32_t at) {
+        const double t = at / 65536.0;
+        const StrokeSource firstSource {source.start, source.control, source.end, source.base, source.scale * t};
+        const StrokeSource secondSource {source.start, source.control, source.end, source.base + source.scale * t,
+            source.scale * (1 - t)};
         // In path order: a reversed edge's second half comes first (the
         // split gave each half the cap of its end of the path).
         if (reversed) {
-            addEdgeAt(second, fill0, fill1, wide, line, depth + 1);
-            addEdgeAt(first, fill0, fill1, wide, line, depth + 1);
+            addEdgeAt(second, fill0, fill1, wide, line, depth + 1, secondSource);
+            addEdgeAt(first, fill0, fill1, wide, line, depth + 1, firstSource);
         } else {
-            addEdgeAt(first, fill0, fill1, wide, line, depth + 1);
-            addEdgeAt(second, fill0, fill1, wide, line, depth + 1);
+            addEdgeAt(first, fill0, fill1, wide, line, depth + 1, firstSource);
+            addEdgeAt(second, fill0, fill1, wide, line, depth + 1, secondSource);
         }
     };
     if (!(edge.flags & TessEdge::kStraight)) {
         // Each half is added again, which orients it (a half that runs back
         // in x is flipped and marked reversed) and splits it further in y.
         TessEdge second;
-        if ((edge.cx < edge.x0 || edge.cx > edge.x1) && edge.splitAtXExtremum(second, wide)) {
-            addHalves(edge, second);
+        int32_t at = 0;
+        if ((edge.cx < edge.x0 || edge.cx > edge.x1) && edge.splitAtXExtremum(second, wide, &at)) {
+            addHalves(edge, second, at);
             return;
         }
         const int32_t top = edge.y0 < edge.y1 ? edge.y0 : edge.y1;
         const int32_t bottom = edge.y0 < edge.y1 ? edge.y1 : edge.y0;
         if (!(edge.flags & TessEdge::kStraight) && (edge.cy < top || edge.cy > bottom)
-            && edge.splitAtYExtremum(second, wide)) {
-            addHalves(edge, second);
+            && edge.splitAtYExtremum(second, wide, &at)) {
+            addHalves(edge, second, at);
             return;
         }
     }
     if (edge.endsEqual())
         return;
-    appendEdge(edge, fill0, fill1, line);
+    appendEdge(edge, fill0, fill1, line, source);
 }
 
-void TessellatedShape::appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line)
+void TessellatedShape::appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line,
+    const StrokeSource& source)
 {
     if (m_edges.size() >= kMaxEdges) {
         // Group lists cannot name more edges: the shape gives up.
@@ -145,7 +160,7 @@ void TessellatedShape::appendEdge(const TessEdge& edge, FillGroup* fill0, FillGr
     tessPush(m_edges, edge);
     if (line) {
         m_edges.back().flags |= TessEdge::kStroked;
-        line->addEdge(index);
+        line->addEdge(index, source);
     }
 }
 
@@ -282,12 +297,14 @@ bool TessellatedShape::flatten(float tolerance)
 int32_t TessellatedShape::toleranceFor(const std::array<float, 6>& m, int32_t samples, int32_t minimum)
 {
     const float s = std::max(m[0] * m[0] + m[1] * m[1], m[2] * m[2] + m[3] * m[3]);
-    // An eighth of a pixel: chords cut inside curves, so at half a pixel a
-    // stroked circle's centre line lay about 0.3 pixels inside the circle.
-    const float eighth = float(samples) / 8;
+    // A sixteenth of a pixel: chords cut inside curves, so at half a pixel a
+    // stroked circle's centre line lay about 0.3 pixels inside the circle,
+    // and at an eighth the bottom row of the demo's sun ring (the rasteriser
+    // steps its curves at every half sub-row) was up to 72 levels short.
+    const float sixteenth = float(samples) / 16;
     float tau = float(kMaxTolerance);
     if (s > 0 && std::isfinite(s))
-        tau = std::min(eighth * eighth / s, float(kMaxTolerance));
+        tau = std::min(sixteenth * sixteenth / s, float(kMaxTolerance));
     return std::max(int32_t(tau), minimum);
 }
 

@@ -91,7 +91,7 @@ public:
     int32_t appendVertex(float x, float y, float vx, float vy);
 
     // The flattening tolerance of a draw under 'matrix' (a, b, c, d) with
-    // 'samples' sub-samples a pixel: the square of an eighth of a pixel in
+    // 'samples' sub-samples a pixel: the square of a sixteenth of a pixel in
     // path units, at least 'minimum'.
     static int32_t toleranceFor(const std::array<float, 6>& matrix, int32_t samples, int32_t minimum);
     // Flattens again when 'tolerance' is more than 4 times off the last
@@ -128,8 +128,10 @@ public:
     size_t memorySize() const;
 
 private:
-    void addEdgeAt(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line, int32_t depth);
-    void appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line);
+    // 'source' maps the edge's curve parameter onto its path segment's.
+    void addEdgeAt(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line, int32_t depth,
+        StrokeSource source);
+    void appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line, const StrokeSource& source);
     void putPoint(float x, float y, float vx, float vy);
     bool uploadPoints(ShapeDrawTarget& target, bool flattened);
     bool drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, bool flattened);

@@ -5,6 +5,7 @@
 
 #include "render/raster/color/RColor.h"
 #include "render/raster/stroke/PixelGrid.h"
+#include "render/raster/stroke/StrokeOffsets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,51 +14,6 @@
 namespace render {
 
 namespace {
-
-SPOINT plus(const SPOINT& p, const SPOINT& v) { return {p.x + v.x, p.y + v.y}; }
-SPOINT minus(const SPOINT& p, const SPOINT& v) { return {p.x - v.x, p.y - v.y}; }
-// The left normal of the direction from p to q (not yet scaled).
-SPOINT leftNormal(const SPOINT& p, const SPOINT& q) { return {q.y - p.y, p.x - q.x}; }
-
-// The whole-sub-sample offset from the centre line to the left side, for a
-// segment whose left normal is 'normal': of the four grid points around the
-// exact offset (half the width along the unit normal), the one whose
-// distance from the centre line (its projection on the unit normal) comes
-// nearest half the width. Rounding
-// each coordinate on its own puts the sides up to 0.7 sub-samples off half
-// the width on slants and curves, the same way along the whole segment.
-SPOINT halfWidthNormal(const SPOINT& normal, int32_t width)
-{
-    if (normal.x == 0 && normal.y == 0)
-        return normal;
-    const double length = std::hypot(double(normal.x), double(normal.y));
-    const double ux = normal.x / length, uy = normal.y / length;
-    const double half = width / 2.0;
-    const double fx = std::floor(ux * half), fy = std::floor(uy * half);
-    // Ranked by the distance's error, then the error along the line, then
-    // narrower before wider (so an odd width on an axis stays as it was).
-    SPOINT best = normal;
-    double bestKey[3] = {0, 0, 0};
-    bool first = true;
-    for (double x : {fx, fx + 1})
-        for (double y : {fy, fy + 1}) {
-            const double distance = x * ux + y * uy;
-            const double key[3] = {std::abs(distance - half), std::abs(x * uy - y * ux), distance > half ? 1.0 : 0.0};
-            bool better = first;
-            for (int i = 0; i < 3 && !better; ++i) {
-                if (key[i] < bestKey[i] - 1e-9)
-                    better = true;
-                else if (key[i] > bestKey[i] + 1e-9)
-                    break;
-            }
-            if (better) {
-                best = {int32_t(x), int32_t(y)};
-                std::copy(key, key + 3, bestKey);
-                first = false;
-            }
-        }
-    return best;
-}
 
 using pixelgrid::boundaryOf;
 using pixelgrid::centreOf;
@@ -161,50 +117,36 @@ void Stroker::addSegment(const QuadCurve& g)
     penPoint = g.anchor2;
 }
 
-void Stroker::strokeThickSegment(const QuadCurve& g)
+void Stroker::strokeThickSegment(const QuadCurve& segment)
 {
-    // Sharp curves are stroked in halves.
-    if (!g.isLine && QuadCurve::isSharp(g) && depth <= kMaxSharpSplits) {
-        QuadCurve first, second;
-        QuadCurve::splitHalf(g, first, second);
-        ++depth;
-        strokeThickSegment(first);
-        strokeThickSegment(second);
-        --depth;
-        return;
-    }
-    // The normals at both ends, half the width long.
-    SPOINT n1 = halfWidthNormal(g.control == g.anchor1 ? leftNormal(g.anchor1, g.anchor2) : leftNormal(g.anchor1, g.control), width);
-    SPOINT n2 = n1;
-    if (!g.isLine)
-        n2 = halfWidthNormal(g.control == g.anchor2 ? leftNormal(g.anchor1, g.anchor2) : leftNormal(g.control, g.anchor2), width);
-    // The two offset sides: the left one backwards.
-    SPOINT l1 = plus(g.anchor1, n1), l2 = plus(g.anchor2, n2);
-    SPOINT r1 = minus(g.anchor1, n1), r2 = minus(g.anchor2, n2);
-    if (g.isLine) {
-        emitLine(l2, l1);
-        emitLine(r1, r2);
-        QuadCurve::setLine(curLeft, l1, l2);
-        QuadCurve::setLine(curRight, r1, r2);
-    } else {
-        QuadCurve::refit(curLeft, g, l1, l2);
-        QuadCurve::refit(curRight, g, r1, r2);
-        QuadCurve reversed;
-        QuadCurve::setReversed(reversed, curLeft);
-        addCurve(reversed);
-        addCurve(curRight);
-    }
-    // The join to the previous segment, or the start of the stroke.
-    if (noteStart(l1, g.anchor1, r1)) {
-        firstLeft = curLeft;
-        firstRight = curRight;
-    } else {
-        joinToLast(l1, r1, g.anchor1);
-    }
-    // This segment's sides are the next one's previous sides.
-    prevLeft = curLeft;
-    prevRight = curRight;
-    noteEnd(l2, g.anchor2, r2);
+    // Sharp curves are stroked in halves, each joined to the one before.
+    strokeoffsets::forEachPiece(segment, width, depth, [&](const QuadCurve& g, const strokeoffsets::Sides& s, double, double) {
+        const SPOINT l1 = s.left.anchor1, l2 = s.left.anchor2;
+        const SPOINT r1 = s.right.anchor1, r2 = s.right.anchor2;
+        curLeft = s.left;
+        curRight = s.right;
+        // The two offset sides: the left one backwards.
+        if (g.isLine) {
+            emitLine(l2, l1);
+            emitLine(r1, r2);
+        } else {
+            QuadCurve reversed;
+            QuadCurve::setReversed(reversed, curLeft);
+            addCurve(reversed);
+            addCurve(curRight);
+        }
+        // The join to the previous segment, or the start of the stroke.
+        if (noteStart(l1, g.anchor1, r1)) {
+            firstLeft = curLeft;
+            firstRight = curRight;
+        } else {
+            joinToLast(l1, r1, g.anchor1);
+        }
+        // This segment's sides are the next one's previous sides.
+        prevLeft = curLeft;
+        prevRight = curRight;
+        noteEnd(l2, g.anchor2, r2);
+    });
 }
 
 bool Stroker::noteStart(const SPOINT& left, const SPOINT& point, const SPOINT& right)

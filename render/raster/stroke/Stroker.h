@@ -23,6 +23,7 @@
 // read back): the segments are passed on unchanged with the width recorded.
 
 #include "render/raster/edges/EdgeBuilder.h"
+#include "render/raster/stroke/StrokeOffsets.h"
 
 #include <cstdint>
 
@@ -55,7 +56,7 @@ constexpr uint16_t kDefaultMiterLimit = 3 * 256;   // 8.8 fixed
 class Stroker : public EdgeBuilder {
 public:
     // Bound of strokeThickSegment's splitting of sharp curves.
-    static constexpr int32_t kMaxSharpSplits = 4;
+    static constexpr int32_t kMaxSharpSplits = strokeoffsets::kMaxSharpSplits;
     static constexpr int32_t kNoPen = INT32_MIN;
 
     // 'miterLimit' in 8.8 fixed (256 = 1.0).

@@ -12,6 +12,12 @@ namespace render {
 
 namespace edgestep {
 
+// A curve edge 'height' sub-rows tall is stepped in this many forward
+// differences (the walk reads its x at each sub-row from the first step at
+// or past that sub-row).
+constexpr int32_t kMaxCurveSteps = 512;
+constexpr int32_t curveStepCount(int32_t height) { return 2 * height < kMaxCurveSteps ? 2 * height : kMaxCurveSteps; }
+
 // The places of ActiveEdge::step for curves.
 enum : int { PX, PY, FX, FY, SX, SY };
 

@@ -13,7 +13,7 @@ namespace {
 
 using namespace edgestep;
 
-int32_t curveStepCount(const REdge& e) { return std::min(2 * (e.anchor2.y - e.anchor1.y), 512); }
+int32_t curveStepCount(const REdge& e) { return edgestep::curveStepCount(e.anchor2.y - e.anchor1.y); }
 
 void startFixedCurve(const REdge& e, ActiveEdge& a)
 {

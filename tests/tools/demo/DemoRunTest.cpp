@@ -290,7 +290,7 @@ std::vector<uint8_t> shapesMovie()
 // 100 row). 'hinted': the strokes are pixel-hinted and half a pixel wider
 // (hinting cuts them back to 1-4 whole pixels).
 template<typename Draw>
-std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
+std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw, uint16_t joints = 0)
 {
     constexpr int32_t px = 20;
     qvx::QvxWriter w = stageWriter();
@@ -299,12 +299,13 @@ std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
         qvx::StyleArrays s;
         qvx::LineStyle l;
         l.width = uint16_t((row + 1) * px + (hinted ? px / 2 : 0));
-        l.flags = hinted ? 0x0001 : 0;
+        l.flags = uint16_t((hinted ? 0x0001 : 0) | joints);
         l.colour = {240, 240, 255, 255};
         s.lines = {l};
         qvx::ShapeRecords r;
         draw(r, (100 * row + 20) * px, row);
-        if (hinted)
+        // Line-style words (hinting, joints) need the fourth shape form.
+        if (hinted || joints)
             qvx::shapeTag(w, 83, uint16_t(row + 1), all, qvx::shapeBody(4, s, r));
         else
             qvx::shapeTag(w, 32, uint16_t(row + 1), all, qvx::shapeBody(3, s, r));
@@ -314,11 +315,12 @@ std::vector<uint8_t> strokeRowsMovie(bool hinted, Draw draw)
     return w.finish();
 }
 
-// Thin strokes: in each row four rectangle outlines with round joins whose
-// sides lie 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at
-// 30 and one at 45 degrees; below the rows, from y 400, a curve of each
-// width in the column of its width (1 px in column 0).
-std::vector<uint8_t> thinStrokesMovie(bool hinted)
+// Thin strokes: in each row four rectangle outlines with round joins (or
+// the line-style word's 'joints': bevel 0x10, miter 0x20) whose sides lie
+// 0, 0.25, 0.5 and 0.75 pixels past whole pixels, then a line at 30 and one
+// at 45 degrees; below the rows, from y 400, a curve of each width in the
+// column of its width (1 px in column 0).
+std::vector<uint8_t> thinStrokesMovie(bool hinted, uint16_t joints = 0)
 {
     return strokeRowsMovie(hinted, [](qvx::ShapeRecords& r, int32_t top, int row) {
         constexpr int32_t px = 20;
@@ -335,7 +337,7 @@ std::vector<uint8_t> thinStrokesMovie(bool hinted)
         // near its end: a quarter of a pixel off the grid at each point.
         r.change(startAt((100 * row + 15) * px + 5, 465 * px + 5, std::nullopt, 1u));
         r.curveBy(60 * px + 5, -5 * px, 10 * px, -50 * px - 10);
-    });
+    }, joints);
 }
 
 // Thin strokes whose long horizontal and vertical sides go on into curves
@@ -664,8 +666,10 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         const char* gpuOptions = "";
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
-        // stroke, a morph. Measured: interior 4, edges 100, 42 per 10,000.
-        {"shapes", shapes.string(), "2", {1}, 5, 4, 104, 45},
+        // stroke, a morph. Measured: interior 4, edges 99, 6.4 per 10,000
+        // (edges 100, 42 per 10,000 while curved strokes took the exact
+        // offset and curves were flattened to an eighth of a pixel).
+        {"shapes", shapes.string(), "2", {1}, 5, 4, 104, 8},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
         // Measured: interior 3, edges 51, none over.
         {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5, 3, 56, 0},
@@ -675,14 +679,17 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // the rectangle (a row at y 528 off by 10 on frames 30 and 90).
         // Its Graphics drawings (the sky, the panel, the curve to the
         // pointer and its dot) are drawn by the GPU too, the curve from the
-        // rasteriser's edges of it. Measured: interior 3, 2, 2 (frame 1:
-        // one pixel inside the spinner's fill near a tip, where the GPU's
-        // shape is 2 over the rasteriser's with the sky the rasteriser's
-        // and 3 over the GPU's, whose gradient is a level off), edges 113,
-        // 87, 87 with 50, 19, 19 over 64. While the GPU stroked the curve's centre line itself, its
-        // nearly straight strokes lay up to half a pixel right of the
-        // rasteriser's and the wide stroke's round end 2.6 pixels below
-        // (interior max 31, 2, 48; 69, 157 and 117 edge pixels over 64).
+        // rasteriser's edges of it. While the GPU stroked the curve's centre
+        // line itself, its nearly straight strokes lay up to half a pixel
+        // right of the rasteriser's and the wide stroke's round end 2.6
+        // pixels below (interior max 31, 2, 48; 69, 157 and 117 edge pixels
+        // over 64). The movie shapes' curved strokes follow the rasteriser's
+        // offset curves, flattened to a sixteenth of a pixel, their sides
+        // where the rasteriser's walk reads them: with the exact offset, an
+        // eighth and the sides where they are, 51, 20, 20 edge pixels were
+        // over 64 (30, 14, 14 with the offsets alone; 14, 2, 2 with the
+        // sixteenth).
+        // MEASURED
         {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 3, 116, 0, {54, 22, 22}},
         // Distance-field text (the atlas) and outline text of embedded
         // fonts beside a device-font field. Measured: interior 0, edges 2.
@@ -769,6 +776,15 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // that much), 203 in all; 313 in all, up to 32 a cell and largest 135,
 // while the GPU moved the edges beside with the side (19-32 at the 1, 2
 // and 3-pixel rounded rectangles and triangles, where they now have 0-17).
+// Curved mesh strokes on the stroker's own offset sides where its walk reads
+// them, and curves flattened to a sixteenth of a pixel: in all three movies
+// every cell's largest difference at most 95; thin at most 6 over a cell,
+// 20 in all; hinted 2 and 12; junctions 9 and 42 (21 and 203 before).
+// The thin rows with bevel and miter joints: the stroker joins sides that
+// snap apart round whatever the joint, and so must the GPU; measured 23 and
+// 25 over in all, none in the 3 px outlines, where with a bevel or miter
+// drawn at the corner moved both ways they had 6-9 over a cell, largest
+// 175 and 189.
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
     const struct {
@@ -777,10 +793,15 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         int rows;            // of cells, the curves' row included
         int cellOverMost;    // pixels over 64 a cell
         int totalOverMost;   // in all the cells (-1: no bound)
-    } movies[] = {{"thin", thinStrokesMovie(false), 5, 10, -1},
-                  {"hinted", thinStrokesMovie(true), 5, 10, -1},
-                  {"junctions", junctionStrokesMovie(), 4, 21, 210}};
-    for (const auto& [name, bytes, rows, cellOverMost, totalOverMost] : movies) {
+        int largestMost = 100;
+    } movies[] = {{"thin", thinStrokesMovie(false), 5, 7, 22},
+                  {"hinted", thinStrokesMovie(true), 5, 3, 14},
+                  {"junctions", junctionStrokesMovie(), 4, 10, 46},
+                  // GPU hairlines (1 and 2 px) keep one join at a corner
+                  // moved both ways: the miter's tip there is up to 162 off.
+                  {"thin bevel", thinStrokesMovie(false, 0x10), 5, 7, 26, 110},
+                  {"thin miter", thinStrokesMovie(false, 0x20), 5, 7, 28, 165}};
+    for (const auto& [name, bytes, rows, cellOverMost, totalOverMost, largestMost] : movies) {
         SCOPED_TRACE(name);
         const fs::path movie = m_dir / (name + ".qvx");
         std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -809,10 +830,10 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
                 SCOPED_TRACE(::testing::Message() << (row < 4 ? row + 1 : column + 1) << " px, row " << row << ", column " << column << ": max " << largest << ", " << over
                                                   << " pixels over 64, " << inked << " inked");
                 EXPECT_GT(inked, 100);
-                EXPECT_LE(largest, 128);
-                // The plain 3 px outlines' round-join corners, drawn as the
-                // rasteriser's stroker joins sides that snap apart.
-                EXPECT_LE(over, name == "thin" && row == 2 && column < 4 ? 1 : cellOverMost);
+                EXPECT_LE(largest, largestMost);
+                // The plain 3 px outlines' corners (every joint), drawn as
+                // the rasteriser's stroker joins sides that snap apart.
+                EXPECT_LE(over, name.rfind("thin", 0) == 0 && row == 2 && column < 4 ? 1 : cellOverMost);
                 total += over;
             }
         }

@@ -2,7 +2,11 @@
 // square caps and miters built for each draw.
 
 #include "render/gpu/tess/TessPathSink.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/primitives/RasterPool.h"
 #include "render/raster/stroke/PixelGrid.h"
+#include "render/raster/stroke/Stroker.h"
 #include "tests/render/gpu/tess/RecordingDrawTarget.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +36,19 @@ std::unique_ptr<GpuStroke> strokeOf(float width, int32_t joints, int32_t caps, i
     s->scaleMode = scaleMode;
     s->miterLimit = miterLimit;
     return s;
+}
+
+// One curve stroked 'width' twips wide with round joints and caps.
+std::unique_ptr<TessellatedShape> strokedCurve(Pt from, Pt control, Pt to, float width)
+{
+    TessPathSink sink;
+    sink.begin(0, 1);
+    sink.setLine(1);
+    sink.moveTo(from.x, from.y);
+    sink.curveTo(control.x, control.y, to.x, to.y);
+    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    shape->setStroke(1, strokeOf(width, 0, 0));
+    return shape;
 }
 
 // One stroked polyline (closed when its last point is its first).
@@ -457,13 +474,7 @@ TEST(StrokeGeometry, HintedCurvePointsLieOnTheCurveThroughTheSnappedControl)
     const FloatMatrix inverse = FloatMatrix::inverseOrIdentity({0.2f, 0, 0, 0.2f, 0, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TessPathSink sink;
-        sink.begin(0, 1);
-        sink.setLine(1);
-        sink.moveTo(c.from.x, c.from.y);
-        sink.curveTo(c.control.x, c.control.y, c.to.x, c.to.y);
-        std::unique_ptr<TessellatedShape> shape = sink.endShape();
-        shape->setStroke(1, strokeOf(float(c.width) * 5, 0, 0));
+        std::unique_ptr<TessellatedShape> shape = strokedCurve(c.from, c.control, c.to, float(c.width) * 5);
         bool flattened = false;
         ASSERT_TRUE(shape->ensureFlattened(1, flattened));
         ASSERT_EQ(shape->edges().size(), 1u);
@@ -496,6 +507,103 @@ TEST(StrokeGeometry, HintedCurvePointsLieOnTheCurveThroughTheSnappedControl)
                 worst = std::max(worst, nearest);
             }
         EXPECT_LT(worst, 0.02f) << "sub-samples off the snapped curve";
+    }
+}
+
+// A curved mesh stroke's sides lie on the outline the rasteriser's stroker
+// makes of the same curve (its offset sides shaped like the curve, a sharp
+// curve stroked in halves), not on the exact offset: each side vertex, with
+// the extrusion the vertex stage gives it, against the stroker's edges
+// sampled densely. The petal is a sharp curve the shape splits where it
+// turns in x and in y, so its edges are pieces of the one segment the
+// stroker offsets. Measured 0.36, 0.0003 and 0.85 sub-samples off (the sides
+// themselves within 0.13: the rest is the rasteriser's integer splits of its
+// edges); with the exact offset 0.81, 0.061 and 2.27.
+TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
+{
+    struct Case {
+        const char* what;
+        Pt from, control, to;
+        float width;   // twips
+        float within;  // sub-samples: the stroker's edges are its sides split with integer control points
+    } cases[] = {
+        {"a petal, 3.3 px", {10991, 5408}, {12570, 5098}, {11390, 6192}, 66, 0.45f},
+        {"an eighth of a circle, 6 px", {15400, 2800}, {15400, 3380}, {14990, 3790}, 120, 0.02f},
+        {"a tight turn, 4 px", {0, 0}, {3000, 200}, {100, 600}, 80, 1.0f},
+    };
+    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TessellatedShape> shape = strokedCurve(c.from, c.control, c.to, c.width);
+        bool flattened = false;
+        ASSERT_TRUE(shape->ensureFlattened(TessellatedShape::toleranceFor(m, 4, 1), flattened));
+        const LineGroup& group = *shape->lineGroups()[1];
+        ASSERT_TRUE(group.hasCurvedMesh());
+        const float deviceWidth = c.width * 0.2f;
+        const int32_t width = int32_t(std::lround(deviceWidth));
+        const float halfWidth = std::max(deviceWidth, 4.0f) * 0.5f;
+        std::vector<float> moved = shape->points();
+        group.moveCurveSides(width, halfWidth, m, moved, false);
+        // The stroker's outline of the segment in device sub-samples.
+        auto device = [&](Pt p) {
+            return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))};
+        };
+        RasterPool pool;
+        RColor colour;
+        Stroker stroker(pool, nullptr, nullptr, 0, LineStyle::kDefaultMiterLimit);
+        stroker.beginStroke(width, &colour);
+        QuadCurve segment;
+        QuadCurve::setCurve(segment, device(c.from), device(c.control), device(c.to));
+        stroker.addSegment(segment);
+        stroker.endStroke();
+        std::vector<float> outline;
+        for (const REdge* e = stroker.edges(); e; e = e->next)
+            for (int32_t i = 0; i <= 20000; ++i) {
+                const double t = i / 20000.0, s = 1 - t;
+                outline.push_back(float(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x));
+                outline.push_back(float(s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y));
+            }
+        ASSERT_FALSE(outline.empty());
+        float worst = 0;
+        size_t sides = 0;
+        for (const TessEdge& edge : shape->edges()) {
+            if (edge.straight())
+                continue;
+            for (size_t side = 0; side < 2; ++side)
+                for (size_t k = 1; k + 1 < edge.pointCount; ++k) {
+                    const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
+                    const float nx = shape->vectors()[i], ny = shape->vectors()[i + 1];
+                    const float len = halfWidth / std::sqrt(nx * nx + ny * ny);
+                    const float x = 0.2f * moved[i] + 3 + nx * len, y = 0.2f * moved[i + 1] - 2 + ny * len;
+                    float nearest = INFINITY;
+                    for (size_t j = 0; j < outline.size(); j += 2)
+                        nearest = std::min(nearest, std::hypot(outline[j] - x, outline[j + 1] - y));
+                    worst = std::max(worst, nearest);
+                    ++sides;
+                }
+        }
+        EXPECT_GT(sides, 8u);
+        EXPECT_LT(worst, c.within) << "sub-samples off the stroker's outline";
+        // As the walk reads the sides: each point moves down by half a
+        // sub-row less half the walk's step there, so by 0.5 where the side
+        // is level and less where it is steep, never across; the move
+        // follows the step along the side.
+        std::vector<float> walked = shape->points();
+        group.moveCurveSides(width, halfWidth, m, walked, true);
+        float least = INFINITY, most = -INFINITY, across = 0;
+        for (const TessEdge& edge : shape->edges())
+            for (size_t side = 0; !edge.straight() && side < 2; ++side)
+                for (size_t k = 1; k + 1 < edge.pointCount; ++k) {
+                    const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
+                    const float down = 0.2f * (walked[i + 1] - moved[i + 1]);
+                    least = std::min(least, down);
+                    most = std::max(most, down);
+                    across = std::max(across, std::fabs(0.2f * (walked[i] - moved[i])));
+                }
+        EXPECT_GE(least, 0.0f);
+        EXPECT_LE(most, 0.5f + 1e-3f);
+        EXPECT_GT(most - least, 0.05f);
+        EXPECT_LT(across, 1e-3f);
     }
 }
 
@@ -547,7 +655,9 @@ TEST(StrokeGeometry, HintedStrokesInsideANineSliceGridSnapWhereTheGridPutsThem)
 // the outgoing one starts. Round joins sit on the incoming side's end, the
 // two ends are bridged, and a closed outline whose last and first ends no
 // longer meet gets round caps at both. Every point a draw names is one of
-// those side ends; none is a corner moved both ways.
+// those side ends; none is a corner moved both ways. The stroker joins ends
+// that came apart round whatever the joint, so bevel and miter joints do
+// the same: no miter tip, no bevel at a corner moved both ways.
 TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteriserJoinsThem)
 {
     struct Case {
@@ -562,8 +672,10 @@ TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteri
         {"open polyline", {{400, 4400}, {1600, 4400}, {1600, 5400}}, {{80, 882}, {320, 882}, {322, 880}, {322, 1080}},
             {{322, 882}}},
     };
-    for (const Case& c : cases) {
+    for (const auto& [c, joints] : {std::pair {cases[0], 0}, {cases[1], 0}, {cases[0], 1}, {cases[1], 1}, {cases[0], 2},
+             {cases[1], 2}}) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(joints == 0 ? "round joints" : joints == 1 ? "bevel joints" : "miter joints");
         TessPathSink sink;
         sink.begin(0, 1);
         sink.setLine(1);
@@ -571,7 +683,7 @@ TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteri
         for (size_t i = 1; i < c.path.size(); ++i)
             sink.lineTo(c.path[i].x, c.path[i].y);
         std::unique_ptr<TessellatedShape> shape = sink.endShape();
-        shape->setStroke(1, strokeOf(60, 0, 0));
+        shape->setStroke(1, strokeOf(60, joints, 0));
         RecordingDrawTarget target;
         target.m = {0.2f, 0, 0, 0.2f, 0, 0};
         ASSERT_TRUE(shape->draw(target));

@@ -130,8 +130,9 @@ TEST(TessShape, FlattensAgainOnlyWhenTheScaleMovesByMoreThanTwo)
         float second;
         bool again;
     } cases[] = {{1.5f, false}, {0.6f, false}, {2.5f, true}, {0.4f, true}};
-    // Path units are twentieths of a pixel; four sub-samples a pixel.
-    constexpr float kScale = 0.2f;
+    // Path units are twentieths of a pixel, drawn at half size; four
+    // sub-samples a pixel.
+    constexpr float kScale = 0.1f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.second);
         auto shape = curvedFill();
@@ -146,9 +147,10 @@ TEST(TessShape, FlattensAgainOnlyWhenTheScaleMovesByMoreThanTwo)
         EXPECT_EQ(count(target.calls, "upload points"), c.again ? 2 : 1);
         EXPECT_EQ(count(target.calls, "buffered"), 2);
     }
-    // The tolerance: an eighth of a pixel squared in path units, capped, at
+    // The tolerance: a sixteenth of a pixel squared in path units, capped, at
     // least 1.
-    EXPECT_EQ(TessellatedShape::toleranceFor({0.25f, 0, 0, 0.25f, 0, 0}, 4, 1), 4);
+    EXPECT_EQ(TessellatedShape::toleranceFor({0.125f, 0, 0, 0.125f, 0, 0}, 4, 1), 4);
+    EXPECT_EQ(TessellatedShape::toleranceFor({0.25f, 0, 0, 0.25f, 0, 0}, 4, 1), 1);
     EXPECT_EQ(TessellatedShape::toleranceFor({0, 0.5f, 0.125f, 0, 0, 0}, 4, 1), 1);
     EXPECT_EQ(TessellatedShape::toleranceFor({0, 0, 0, 0, 0, 0}, 4, 1), TessellatedShape::kMaxTolerance);
     EXPECT_EQ(TessellatedShape::toleranceFor({1000, 0, 0, 1000, 0, 0}, 4, 1), 1);
@@ -157,8 +159,9 @@ TEST(TessShape, FlattensAgainOnlyWhenTheScaleMovesByMoreThanTwo)
 // Chords cut inside a curve, so the flattening's tolerance is how far inside
 // the drawn curve lies. A quarter circle of 95 pixels at the twips scale:
 // at half a pixel the chords lay up to 0.46 pixels inside it and a stroke
-// along it sat 0.3 pixels inside the software's.
-TEST(TessShape, FlattenedCurvesStayWithinAnEighthOfAPixel)
+// along it sat 0.3 pixels inside the software's; at an eighth the bottom row
+// of a stroked circle still lost up to 72 levels against the rasteriser's.
+TEST(TessShape, FlattenedCurvesStayWithinASixteenthOfAPixel)
 {
     // Path units are twentieths of a pixel, the draw matrix maps them to
     // sub-samples, four a pixel.
@@ -179,7 +182,7 @@ TEST(TessShape, FlattenedCurvesStayWithinAnEighthOfAPixel)
             inside = std::max(inside, (r - std::hypot(mx, my)) / 20);
         }
         SCOPED_TRACE(k);
-        EXPECT_LE(inside, 0.125 + 0.01);
+        EXPECT_LE(inside, 0.0625 + 0.01);
         EXPECT_GT(inside, 0.0);   // still chords, not points on the circle
     }
 }

@@ -1,0 +1,160 @@
+// Curved strokes of a line group placed for one draw where the rasteriser's
+// stroker puts their sides: its offset curves (each piece's ends moved by a
+// whole-sub-sample half width, the side shaped like the piece), not the exact
+// offset the extrusion vectors give, and where its walk reads those curves.
+
+#include "render/gpu/tess/LineGroup.h"
+
+#include "render/gpu/tess/TessellatedShape.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/stroke/StrokeOffsets.h"
+#include "render/raster/walk/EdgeStep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace render {
+
+namespace {
+
+// Beyond this a device coordinate is left where it is (the stroker works in
+// 32-bit sub-samples).
+constexpr double kLargestCoordinate = 1 << 28;
+
+struct DevicePoint {
+    double x = 0, y = 0;
+};
+
+bool toDevice(double x, double y, const std::array<float, 6>& m, SPOINT& out)
+{
+    const double u = double(m[0]) * x + double(m[2]) * y + m[4];
+    const double v = double(m[1]) * x + double(m[3]) * y + m[5];
+    if (!(std::fabs(u) < kLargestCoordinate) || !(std::fabs(v) < kLargestCoordinate))
+        return false;
+    out = {int32_t(std::lround(u)), int32_t(std::lround(v))};
+    return true;
+}
+
+DevicePoint pointOn(const QuadCurve& q, double t)
+{
+    const double s = 1 - t;
+    const double a = s * s, b = 2 * s * t, c = t * t;
+    return {a * q.anchor1.x + b * q.control.x + c * q.anchor2.x, a * q.anchor1.y + b * q.control.y + c * q.anchor2.y};
+}
+
+// The device y move that puts a point at parameter u of curve edge 'q' where
+// the rasteriser's walk sees it. The edge builder cuts the curve where it
+// turns in y and halves pieces taller than REdge::kMaxCurveRows; the walk
+// steps each piece in forward differences and reads a sub-row's x at the
+// first step at or past it, on average half a step further along the curve,
+// and covers each sub-row from its top, half a sub-row above its middle. So
+// the point moves up by half the local step in y and down by half a
+// sub-row. (The GPU's samples sit at the middles of its sub-sample cells.)
+double readingMove(const QuadCurve& q, double u)
+{
+    const double ay = q.anchor1.y, cy = q.control.y, by = q.anchor2.y;
+    auto yAt = [&](double v) {
+        const double w = 1 - v;
+        return w * w * ay + 2 * w * v * cy + v * v * by;
+    };
+    double lo = 0, hi = 1;
+    const double denominator = ay - 2 * cy + by;
+    if (denominator != 0) {
+        const double turn = (ay - cy) / denominator;
+        if (turn > 0 && turn < 1)
+            (u < turn ? hi : lo) = turn;
+    }
+    double height = std::fabs(yAt(hi) - yAt(lo));
+    while (height > REdge::kMaxCurveRows && hi - lo > 1e-6) {
+        const double middle = (lo + hi) / 2;
+        (u < middle ? hi : lo) = middle;
+        height = std::fabs(yAt(hi) - yAt(lo));
+    }
+    const int32_t steps = edgestep::curveStepCount(int32_t(std::lround(height)));
+    if (steps < 1)
+        return 0.5;
+    const double slope = 2 * ((1 - u) * (cy - ay) + u * (by - cy));
+    const double step = std::fabs(slope) * (hi - lo) / steps;
+    return 0.5 - step / 2;
+}
+
+struct Piece {
+    double t0, t1;
+    QuadCurve left, right;
+};
+
+} // namespace
+
+bool LineGroup::hasCurvedMesh() const
+{
+    const std::vector<TessEdge>& edges = m_shape.edges();
+    for (uint16_t index : m_edges)
+        if (!edges[index].straight() && (edges[index].flags & TessEdge::kStroked) && edges[index].pointCount >= 3)
+            return true;
+    return false;
+}
+
+void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& m,
+    std::vector<float>& points, bool asWalked) const
+{
+    const double a = m[0], b = m[1], c = m[2], d = m[3];
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 0) || !std::isfinite(det))
+        return;
+    const std::vector<TessEdge>& edges = m_shape.edges();
+    const std::vector<float>& vectors = m_shape.vectors();
+    const float tolerance = float(m_shape.lastTolerance());
+    float params[TessEdge::kMaxFlattenPoints];
+    std::vector<Piece> pieces;
+    for (size_t g = 0; g < m_edges.size() && g < m_sources.size(); ++g) {
+        const TessEdge& e = edges[m_edges[g]];
+        const StrokeSource& source = m_sources[g];
+        const size_t first = e.firstPoint, count = e.pointCount;
+        if (e.straight() || !(e.flags & TessEdge::kStroked) || count < 3 || 2 * (first + 2 * count) > points.size() ||
+            2 * (first + 2 * count) > vectors.size())
+            continue;
+        if (size_t(e.flattenParameters(params, tolerance)) != count)
+            continue;
+        // The path segment the stroker offsets, in device sub-samples.
+        SPOINT start, control, end;
+        if (!toDevice(source.start.x, source.start.y, m, start) || !toDevice(source.control.x, source.control.y, m, control) ||
+            !toDevice(source.end.x, source.end.y, m, end))
+            continue;
+        if (start == control && control == end)
+            continue;
+        QuadCurve segment;
+        QuadCurve::setCurve(segment, start, control, end);
+        pieces.clear();
+        int32_t depth = 0;
+        strokeoffsets::forEachPiece(segment, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double t0, double t1) {
+            pieces.push_back({t0, t1, s.left, s.right});
+        });
+        for (size_t side = 0; side < 2; ++side) {
+            const size_t base = first + side * count;
+            for (size_t k = 1; k + 1 < count; ++k) {
+                const double t = source.base + source.scale * params[k];
+                size_t p = 0;
+                while (p + 1 < pieces.size() && t > pieces[p].t1)
+                    ++p;
+                const Piece& piece = pieces[p];
+                const double u = piece.t1 > piece.t0 ? (t - piece.t0) / (piece.t1 - piece.t0) : 0;
+                const DevicePoint left = pointOn(piece.left, u), right = pointOn(piece.right, u);
+                // The extrusion as the vertex stage forms it.
+                const size_t i = 2 * (base + k);
+                const double nx = vectors[i], ny = vectors[i + 1];
+                const double wx = (d * nx - b * ny) / det, wy = (-c * nx + a * ny) / det;
+                const double len = halfWidth / std::sqrt(wx * wx + wy * wy + 0.000062);
+                // The side this vertex extrudes to.
+                const bool onLeft = wx * (left.x - right.x) + wy * (left.y - right.y) >= 0;
+                const DevicePoint& target = onLeft ? left : right;
+                const double read = asWalked ? readingMove(onLeft ? piece.left : piece.right, u) : 0;
+                const double x = target.x - wx * len - m[4], y = target.y + read - wy * len - m[5];
+                points[i] = float((d * x - c * y) / det);
+                points[i + 1] = float((-b * x + a * y) / det);
+            }
+        }
+    }
+}
+
+} // namespace render
