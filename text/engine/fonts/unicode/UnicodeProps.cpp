@@ -7,6 +7,7 @@
 #include "text/engine/fonts/unicode/UnicodeTables.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -197,29 +198,52 @@ uint32_t UnicodeProps::lookupRange(const uint32_t* table, int32_t window1End, in
 
 namespace {
 
-// A table's entry for c; those of code points 0-255, which text asks about
-// most, from an array filled on first use.
+// A table's entry for c. Those of code points 0-255, which text asks
+// about most, come from an array filled on first use; the others through a
+// small cache per table and thread (a script's text comes back to the same
+// few hundred code points). The filling and the cache misses are calls of
+// their own, so that the hits, which every character of a paragraph makes
+// several times over, save no registers.
+struct CachedEntry {
+    int32_t c = -1;
+    uint32_t entry = 0;
+};
+
+template <const RangeTable& T>
+[[gnu::noinline]] const uint32_t* latin1Entries()
+{
+    static const std::array<uint32_t, 256> entries = [] {
+        std::array<uint32_t, 256> filled {};
+        for (int32_t k = 0; k < 256; ++k)
+            filled[std::size_t(k)] = UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, k);
+        return filled;
+    }();
+    return entries.data();
+}
+
+template <const RangeTable& T>
+[[gnu::noinline]] uint32_t rememberEntry(CachedEntry& cached, int32_t c)
+{
+    cached = {c, UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, c)};
+    return cached.entry;
+}
+
 template <const RangeTable& T>
 uint32_t lookup(int32_t c)
 {
-    static const std::array<uint32_t, 256> latin1 = [] {
-        std::array<uint32_t, 256> entries {};
-        for (int32_t k = 0; k < 256; ++k)
-            entries[std::size_t(k)] = UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, k);
-        return entries;
-    }();
-    if (uint32_t(c) < 256)
-        return latin1[std::size_t(c)];
-    // The others through a small cache per table and thread: a script's
-    // text comes back to the same few hundred code points.
-    struct Cached {
-        int32_t c = -1;
-        uint32_t entry = 0;
-    };
-    thread_local std::array<Cached, 256> cache;
-    Cached& cached = cache[std::size_t(c) & 255];
+    static std::atomic<const uint32_t*> latin1 {nullptr};
+    if (uint32_t(c) < 256) {
+        const uint32_t* entries = latin1.load(std::memory_order_acquire);
+        if (__builtin_expect(entries == nullptr, 0)) {
+            entries = latin1Entries<T>();
+            latin1.store(entries, std::memory_order_release);
+        }
+        return entries[std::size_t(c)];
+    }
+    thread_local std::array<CachedEntry, 256> cache;
+    CachedEntry& cached = cache[std::size_t(c) & 255];
     if (cached.c != c)
-        cached = {c, UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, c)};
+        return rememberEntry<T>(cached, c);
     return cached.entry;
 }
 
