@@ -221,15 +221,17 @@ template <const RangeTable& T>
     return entries.data();
 }
 
+// A miss: the set's newer entry becomes its older one.
 template <const RangeTable& T>
-[[gnu::noinline]] uint32_t rememberEntry(CachedEntry& cached, int32_t c)
+[[gnu::noinline]] uint32_t rememberEntry(CachedEntry* set, int32_t c)
 {
-    cached = {c, UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, c)};
-    return cached.entry;
+    set[1] = set[0];
+    set[0] = {c, UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, c)};
+    return set[0].entry;
 }
 
 template <const RangeTable& T>
-uint32_t lookup(int32_t c)
+[[gnu::always_inline]] inline uint32_t lookup(int32_t c)
 {
     static std::atomic<const uint32_t*> latin1 {nullptr};
     if (uint32_t(c) < 256) {
@@ -240,11 +242,15 @@ uint32_t lookup(int32_t c)
         }
         return entries[std::size_t(c)];
     }
+    // Two entries a set, so that two code points of one text that share
+    // their low bits do not keep displacing each other.
     thread_local std::array<CachedEntry, 256> cache;
-    CachedEntry& cached = cache[std::size_t(c) & 255];
-    if (cached.c != c)
-        return rememberEntry<T>(cached, c);
-    return cached.entry;
+    CachedEntry* set = &cache[(std::size_t(c) & 127) * 2];
+    if (set[0].c == c)
+        return set[0].entry;
+    if (set[1].c == c)
+        return set[1].entry;
+    return rememberEntry<T>(set, c);
 }
 
 } // namespace
