@@ -6,6 +6,7 @@
 #include "text/engine/layout/opentype/GlyphRun.h"
 
 #include <algorithm>
+#include <array>
 
 namespace textlayout {
 
@@ -294,12 +295,18 @@ FeatureList rememberedList(int table, const StandardFeature* standard, int32_t s
 
 uint32_t openTypeScriptTag(int32_t scriptCode)
 {
-    if (scriptCode < 0 || scriptCode > 64)
-        return kDflt;
-    for (const ScriptTagEntry& e : kScriptTags)
-        if (e.code == scriptCode)
-            return e.tag;
-    return kDflt;
+    // By code, DFLT where the list has none: every stretch and every change
+    // of script within one asks.
+    constexpr int32_t kCodes = 65;
+    static constexpr auto kByCode = [] {
+        std::array<uint32_t, kCodes> tags {};
+        for (uint32_t& t : tags)
+            t = kDflt;
+        for (const ScriptTagEntry& e : kScriptTags)
+            tags[size_t(e.code)] = e.tag;
+        return tags;
+    }();
+    return scriptCode < 0 || scriptCode >= kCodes ? kDflt : kByCode[size_t(scriptCode)];
 }
 
 int32_t appendPlainExtras(const uint32_t* list, int32_t count, uint32_t* tags, FeatureSpec* specs, int32_t room)

@@ -172,20 +172,35 @@ struct FallbackCaches {
     FallbackCache kinds[kKinds];
     uint32_t lastUse[kKinds] = {};
     uint32_t clock = 0;
+    int32_t lastSlot = 0;  // the kind the cluster before was
+    // The block classes of the code points met, by their low bits.
+    struct Block {
+        uint32_t code = 0xFFFFFFFF;
+        int32_t blockClass = -1;
+    };
+    Block blocks[64];
+
+    int32_t blockClass(uint32_t code)
+    {
+        Block& b = blocks[code & 63];
+        if (b.code != code)
+            b = {code, fallbackBlockClass(code)};
+        return b.blockClass;
+    }
 };
 
 int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFontRegistry* registry,
                         FallbackCaches& caches)
 {
     const int32_t script = int32_t(b.shaping(start, ShapingFlag::Script));
-    const int32_t block = fallbackBlockClass(b.code(start));
+    const int32_t block = caches.blockClass(b.code(start));
     const fontengine::LocaleEntry* locale = b.locale(start);
     const uint8_t* clientData = b.clientData(start);
     const auto holds = [&](const FallbackCache& cache) {
         return cache.registry == registry && cache.script == script && cache.block == block &&
                cache.locale == locale && std::memcmp(cache.clientData, clientData, kClientDataSize) == 0;
     };
-    int32_t slot = -1;
+    int32_t slot = holds(caches.kinds[caches.lastSlot]) ? caches.lastSlot : -1;
     for (int32_t k = 0; k < FallbackCaches::kKinds && slot < 0; ++k)
         if (holds(caches.kinds[k]))
             slot = k;
@@ -205,6 +220,7 @@ int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFont
         cache.walked = 0;
     }
     caches.lastUse[slot] = ++caches.clock;
+    caches.lastSlot = slot;
     FallbackCache& cache = caches.kinds[slot];
     const auto mapWith = [&](FontFace* face) {
         const int32_t n = b.mapCluster(start, end, face);
@@ -400,8 +416,10 @@ int32_t GlyphBuffer::mapCluster(int32_t start, int32_t end, FontFace* face)
             return 1;
         }
         const SubstituteSpace* substitute = substituteSpace(c);
+        if (!substitute)
+            return 0;
         const uint16_t space = face->glyphForChar(&error, 0x20);
-        if (!substitute || !space)
+        if (!space)
             return 0;
         const Fixed11 size = m_glyphs[start].size;
         Fixed11 advance = 0;
