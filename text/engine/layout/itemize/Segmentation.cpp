@@ -139,7 +139,8 @@ public:
                 ClusterWalk(*nested, 0, nested->count()).run();
             } else if (character) {
                 e = UnicodeProps::graphemeClass(int32_t(m_b.code(i)));
-                boundary = !continuesCluster(p, e, int32_t(m_b.code(i)), virama);
+                // Most characters are of the plain class, which only a prepend joins.
+                boundary = e == kGcOther ? p != kGcPrepend : !continuesCluster(p, e, int32_t(m_b.code(i)), virama);
             }
             const uint32_t w = m_b.positionWord0(i);
             m_b.setPositionWord0(i, boundary ? w | kAtomBoundary : w & ~(kAtomBoundary | kClusterStart));

@@ -507,6 +507,11 @@ int32_t GlyphBuffer::applyControlCharacters(int32_t start, int32_t end, uint32_t
             continue;
         }
         int32_t a = atomEnd(i, end);
+        // Printable ASCII alone in its cluster, left to right, has nothing to change.
+        if (a == i + 1 && code(i) - 0x20 < 0x5F && !(flag(i, GlyphFlag::ResolvedLevel) & 1)) {
+            i = a;
+            continue;
+        }
         // 1. A line end anywhere in the cluster: spaces, all but the first zero-width.
         bool lineEnd = false;
         for (int32_t k = i; k < a; ++k)
