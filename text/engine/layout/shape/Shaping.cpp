@@ -30,8 +30,22 @@ constexpr SubstituteSpace kSubstituteSpaces[] = {
 };
 static_assert(sizeof(kSubstituteSpaces) / sizeof(kSubstituteSpaces[0]) == 16);
 
+// Every one of them is U+00A0, U+3000 or in the general punctuation block:
+// the characters a face lacks are mostly elsewhere and are answered at once.
+constexpr bool maySubstitute(uint32_t c) { return c == 0x00A0 || c == 0x3000 || (c >= 0x2000 && c <= 0x205F); }
+constexpr bool allMaySubstitute()
+{
+    for (const SubstituteSpace& s : kSubstituteSpaces)
+        if (!maySubstitute(s.character))
+            return false;
+    return true;
+}
+static_assert(allMaySubstitute());
+
 const SubstituteSpace* substituteSpace(uint32_t c)
 {
+    if (!maySubstitute(c))
+        return nullptr;
     for (const SubstituteSpace& s : kSubstituteSpaces)
         if (s.character == c)
             return &s;
