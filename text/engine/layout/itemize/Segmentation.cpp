@@ -8,6 +8,7 @@
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/unicode/BreakMachines.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
 namespace textlayout {
@@ -56,20 +57,11 @@ bool continuesCluster(int p, int& e, int32_t codePoint, int& viramaScript)
     return false;
 }
 
-struct WordClasses {
-    const GlyphBuffer* buffer;
-
-    static int at(const void* context, int32_t index)
-    {
-        const GlyphBuffer& b = *static_cast<const WordClasses*>(context)->buffer;
-        return b.isCharacter(index) ? UnicodeProps::wordBreakClass(int32_t(b.code(index))) : kWbOther;
-    }
-};
-
 void segmentWords(GlyphBuffer& b, int32_t start, int32_t end)
 {
-    WordClasses context{&b};
-    const ClassSource classes{&WordClasses::at, &context};
+    const auto classAt = [&b](int32_t index) {
+        return b.isCharacter(index) ? UnicodeProps::wordBreakClass(int32_t(b.code(index))) : int(kWbOther);
+    };
     for (int32_t i = start; i < end;) {
         if (GlyphBuffer* nested = b.nested(i)) {
             b.setPositionWord0(i, b.positionWord0(i) | kWordBoundary);
@@ -82,7 +74,7 @@ void segmentWords(GlyphBuffer& b, int32_t start, int32_t end)
             ++runEnd;
         b.setPositionWord0(i, b.positionWord0(i) | kWordBoundary);
         for (int32_t at = i; at < runEnd;) {
-            int32_t next = UnicodeProps::wordBreakIterator(at, runEnd, classes);
+            int32_t next = breakmachines::nextWordBoundary(at, runEnd, classAt);
             if (next <= at)
                 break;
             if ((b.positionWord0(next) & kAtomBoundary) != 0)
