@@ -252,6 +252,17 @@ TEST(OpenTypeSubstitutionTest, SharedLookupRunsOnceWithBothOrdinals)
     }
 }
 
+// A buffer of the fixture's glyphs for the letters of 'text'.
+std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> letterGlyphs(LayoutHost* host, const std::u32string& text)
+{
+    std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer(testing::bufferOf(host, text), GlyphBuffer::destroy);
+    for (int32_t g = 0; g < buffer->count(); ++g) {
+        buffer->setCode(g, gid(char(buffer->code(g))));
+        buffer->setKind(g, GlyphKind::Glyph);
+    }
+    return buffer;
+}
+
 // A filter that refuses by one glyph: the driver tries no subtable at a
 // glyph it refuses (accept is not asked there) and applies the lookup
 // elsewhere; refusesAt reads the entry of the run glyph, past the edit gap a
@@ -280,13 +291,9 @@ TEST(OpenTypeSubstitutionTest, AFilterRefusingByGlyphStopsTheLookupAtThatGlyphOn
     FixtureFace face("layout-lookups.ttf");
     for (const Case& k : cases) {
         CountingHost host;
-        std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer(testing::bufferOf(&host.host, k.text),
-                                                                    GlyphBuffer::destroy);
-        for (int32_t g = 0; g < buffer->count(); ++g) {
-            buffer->setCode(g, gid(char(buffer->code(g))));
-            buffer->setKind(g, GlyphKind::Glyph);
+        auto buffer = letterGlyphs(&host.host, k.text);
+        for (int32_t g = 0; g < buffer->count(); ++g)
             buffer->setShaping(g, ShapingFlag::CaseMode, g == k.refused ? 3 : 0);
-        }
         Seen seen;
         seen.byGlyph = k.byGlyph;
         opentype::LookupFilter filter;
@@ -344,12 +351,7 @@ TEST(OpenTypeSubstitutionTest, LookupsApplyInTheirRangeOnly)
     };
     for (const Case& k : cases) {
         CountingHost host;
-        std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer(testing::bufferOf(&host.host, k.text),
-                                                                    GlyphBuffer::destroy);
-        for (int32_t g = 0; g < buffer->count(); ++g) {
-            buffer->setCode(g, gid(char(buffer->code(g))));
-            buffer->setKind(g, GlyphKind::Glyph);
-        }
+        auto buffer = letterGlyphs(&host.host, k.text);
         GlyphRun run(buffer.get());
         const std::vector<uint32_t> tags = tagsOf({k.feature});
         const int32_t count = buffer->count();
