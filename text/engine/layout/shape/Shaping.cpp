@@ -308,6 +308,12 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end, ScaledAnswers& ans
                 kept = {v, unitsPerEm, size, scaleFontUnits(v, size, unitsPerEm)};
             return kept.value;
         };
+        if (!b.hasOwnFormat(i)) {
+            // The shared format: no placements, y advance or leading extent to scale.
+            b.setMetrics(i, 0, 0, scaled(b.advance(i)), 0);
+            b.setExtents(i, 0, scaled(b.entry(i).trailingExtent));
+            continue;
+        }
         const GlyphFormat& f = b.format(i);
         const Fixed11 leading = scaled(f.leadingExtent);
         const Fixed11 trailing = scaled(b.entry(i).trailingExtent);
