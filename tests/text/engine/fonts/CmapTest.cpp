@@ -44,10 +44,12 @@ TEST(CmapFormats, EveryCodePointMatchesTheFixturesMapping)
                 ADD_FAILURE() << name << ": U+" << std::hex << c << " gives " << std::dec << got << ", not " << want;
         }
         EXPECT_EQ(mismatches, 0u) << name;
-        // Backwards, each mapped character with the one 256 above it (the
-        // same slot of the face's cache of recent answers) twice over.
+        // Backwards, each mapped character with the ones 128 and 256 above
+        // it (the same two-entry set of the face's cache of recent answers,
+        // one more than it holds) twice over.
         for (auto it = expected.rbegin(); it != expected.rend() && mismatches < 5; ++it)
-            for (uint32_t c : {it->first, it->first + 256, it->first, it->first + 256}) {
+            for (uint32_t c : {it->first, it->first + 128, it->first + 256, it->first, it->first + 128,
+                               it->first + 256, it->first}) {
                 auto want = expected.find(c);
                 uint16_t got = f.face->glyphForChar(&f.error, c);
                 if (got != (want == expected.end() ? 0 : want->second) && mismatches++ < 5)

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -517,6 +518,22 @@ TEST(TibetanShaping, DecompositionAndMarkOrder)
         EXPECT_TRUE(consistent(*b, int32_t(c.text.size()))) << label;
         GlyphBuffer::destroy(b);
     }
+}
+
+// The mark order of Arabic characters: letters and characters outside the
+// marks' blocks are 0, marks their combining class, shadda 26 and the
+// modifier marks first (1 below, 2 above). The edges of the letters' stretch
+// and of the blocks are in the table.
+TEST(ArabicShaping, MarkOrder)
+{
+    const std::pair<char32_t, int32_t> cases[] = {
+        {0x0041, 0},  {0x060F, 0},   {0x0610, 230}, {0x0618, 30},  {0x061A, 32}, {0x061B, 0},
+        {0x0627, 0},  {0x064A, 0},   {0x064B, 27},  {0x064E, 30},  {0x0651, 26}, {0x0652, 34},
+        {0x0654, 2},  {0x0655, 1},   {0x0656, 220}, {0x0670, 35},  {0x06D6, 230}, {0x06DC, 2},
+        {0x08F0, 27}, {0x08FF, 230}, {0x0900, 0},   {0xFE70, 0},
+    };
+    for (const auto& [c, order] : cases)
+        EXPECT_EQ(arabicMarkOrder(c), order) << std::hex << uint32_t(c);
 }
 
 // Ranges outside the buffer are refused with kind 3 by every entry point,

@@ -252,6 +252,81 @@ TEST(OpenTypeSubstitutionTest, SharedLookupRunsOnceWithBothOrdinals)
     }
 }
 
+// A buffer of the fixture's glyphs for the letters of 'text'.
+std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> letterGlyphs(LayoutHost* host, const std::u32string& text)
+{
+    std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer(testing::bufferOf(host, text), GlyphBuffer::destroy);
+    for (int32_t g = 0; g < buffer->count(); ++g) {
+        buffer->setCode(g, gid(char(buffer->code(g))));
+        buffer->setKind(g, GlyphKind::Glyph);
+    }
+    return buffer;
+}
+
+// A filter that refuses by one glyph: the driver tries no subtable at a
+// glyph it refuses (accept is not asked there) and applies the lookup
+// elsewhere; refusesAt reads the entry of the run glyph, past the edit gap a
+// ligature left; a filter that cannot refuse by glyph is never asked.
+TEST(OpenTypeSubstitutionTest, AFilterRefusingByGlyphStopsTheLookupAtThatGlyphOnly)
+{
+    struct Seen {
+        bool byGlyph = true;
+        int asked = 0;
+        std::vector<int32_t> accepted;  // the first position of each accepted match
+    };
+    struct Case {
+        const char* feature;
+        std::u32string text;
+        int32_t refused;  // the glyph (by text index) refusesAt refuses, -1 for none
+        bool byGlyph;
+        std::vector<uint16_t> glyphs;
+        std::vector<int32_t> accepted;
+    } cases[] = {
+        {"ss01", U"cbdc", 1, true, {gid('b'), gid('b'), gid('c'), gid('b')}, {0, 2, 3}},
+        {"ss01", U"cbdc", 1, false, {gid('b'), gid('a'), gid('c'), gid('b')}, {0, 1, 2, 3}},
+        // The second f sits past the gap the first ligature left.
+        {"liga", U"fifi", 2, true, {kFI, gid('f'), gid('i')}, {0}},
+        {"liga", U"fifi", -1, true, {kFI, kFI}, {0, 1}},
+    };
+    FixtureFace face("layout-lookups.ttf");
+    for (const Case& k : cases) {
+        CountingHost host;
+        auto buffer = letterGlyphs(&host.host, k.text);
+        for (int32_t g = 0; g < buffer->count(); ++g)
+            buffer->setShaping(g, ShapingFlag::CaseMode, g == k.refused ? 3 : 0);
+        Seen seen;
+        seen.byGlyph = k.byGlyph;
+        opentype::LookupFilter filter;
+        filter.user = &seen;
+        filter.accept = [](void* user, GlyphRun*, const int32_t* positions, int32_t, const uint16_t*,
+                           int32_t) -> int32_t {
+            static_cast<Seen*>(user)->accepted.push_back(positions[0]);
+            return 1;
+        };
+        filter.refusesByGlyph = [](void* user, const uint16_t*, int32_t) { return static_cast<Seen*>(user)->byGlyph; };
+        filter.refusesAt = [](void* user, GlyphRun* run, int32_t p, const uint16_t*, int32_t) {
+            ++static_cast<Seen*>(user)->asked;
+            return run->buffer()->shaping(run->bufferIndex(p), ShapingFlag::CaseMode) == 3;
+        };
+        GlyphRun run(buffer.get());
+        const std::vector<uint32_t> tags = tagsOf({k.feature});
+        const int32_t count = buffer->count();
+        const int32_t end = opentype::applyLayoutFeatures(face.get(), opentype::kTagGSUB, makeTag("latn"),
+                                                          opentype::kTagDflt, tags.data(), 1, &run, 0, count, &filter,
+                                                          0, count);
+        std::vector<uint16_t> glyphs;
+        for (int32_t g = 0; g < end; ++g)
+            glyphs.push_back(run.glyphAt(g));
+        const std::string label = std::string(k.feature) + " refusing " + std::to_string(k.refused);
+        EXPECT_EQ(glyphs, k.glyphs) << label;
+        EXPECT_EQ(seen.accepted, k.accepted) << label;
+        if (k.byGlyph)
+            EXPECT_GT(seen.asked, 0) << label;
+        else
+            EXPECT_EQ(seen.asked, 0) << label;
+    }
+}
+
 TEST(OpenTypeSubstitutionTest, LookupsApplyInTheirRangeOnly)
 {
     // A lookup over part of the run: it starts only at glyphs of the range,
@@ -276,12 +351,7 @@ TEST(OpenTypeSubstitutionTest, LookupsApplyInTheirRangeOnly)
     };
     for (const Case& k : cases) {
         CountingHost host;
-        std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer(testing::bufferOf(&host.host, k.text),
-                                                                    GlyphBuffer::destroy);
-        for (int32_t g = 0; g < buffer->count(); ++g) {
-            buffer->setCode(g, gid(char(buffer->code(g))));
-            buffer->setKind(g, GlyphKind::Glyph);
-        }
+        auto buffer = letterGlyphs(&host.host, k.text);
         GlyphRun run(buffer.get());
         const std::vector<uint32_t> tags = tagsOf({k.feature});
         const int32_t count = buffer->count();

@@ -109,6 +109,9 @@ TEST(Segmentation, ScriptsAndKerning)
         std::u32string text;
         std::vector<uint32_t> scripts;
         std::vector<uint32_t> kerning;  // positions 0..count
+        int32_t box = -1;               // a glyph made an inline box first
+        int32_t nestFirst = -1;         // glyphs nestFirst..nestEnd-1 nested first
+        int32_t nestEnd = -1;
     };
     const Case cases[] = {
         {"digits and space take the first script", U"12 ab", {35, 35, 35, 35, 35}, {0, 1, 1, 1, 1, 0}},
@@ -123,10 +126,18 @@ TEST(Segmentation, ScriptsAndKerning)
         // An unassigned code point ends the cluster's search: no result.
         {"unassigned after Latin", U"a\u0378", {35, 35}, {0, 1, 0}},
         {"Coptic is a later addition", U"\u03E2", {66}, {0, 0}},
+        // The clusters before the first script are not kernable under Han.
+        {"common characters before Han take Han", U"12 \u4E00", {24, 24, 24, 24}, {0, 0, 0, 0, 0}},
+        {"an inline box has no script and stops kerning", U"ab cd", {35, 35, 0, 35, 35}, {0, 1, 0, 0, 1, 0}, 2},
+        {"a group before the first script", U"1 2ab", {0, 35, 35, 35}, {0, 0, 1, 1, 0}, -1, 0, 2},
     };
     for (const auto& c : cases) {
         CountingHost h;
         GlyphBuffer* b = bufferOf(&h.host, c.text);
+        if (c.box >= 0)
+            b->setInlineBox(c.box, InlineBox{0, 1, 0, -1});
+        if (c.nestFirst >= 0)
+            b->nestRange(c.nestFirst, c.nestEnd);
         b->itemize(0, b->count());
         std::vector<uint32_t> scripts, kerning;
         for (int32_t i = 0; i < b->count(); ++i)

@@ -132,6 +132,8 @@ TEST(Shaping, SubstituteSpacesTakeTheSpaceGlyph)
         {mono.face, 0x2002, 6.0},       // EN SPACE: half
         {sans.face, 0x205F, 12.0 / 5},  // MEDIUM MATHEMATICAL SPACE: a fifth
         {cjk.face, 0x2009, 12.0 / 8},   // THIN SPACE: an eighth
+        {mono.face, 0x2000, 6.0},       // EN QUAD: half, the first of the block
+        {sans.face, 0x3000, 12.0},      // IDEOGRAPHIC SPACE: the size
         {sans.face, 0x2003, -1},
         {sans.face, 0x0020, -1},
     };

@@ -358,12 +358,16 @@ uint16_t FontFace::glyphForChar(uint32_t* error, uint32_t codePoint)
     // The subtable answers 0 once the error word is set: so does the cache.
     if (codePoint < 128 || *error)
         return m_unicodeSubtable->lookup(error, codePoint);
-    CachedGlyph& cached = m_glyphCache[codePoint & 255];
-    if (cached.codePoint == codePoint)
-        return cached.glyph;
+    CachedGlyph* set = &m_glyphCache[(codePoint & 127) * 2];
+    if (set[0].codePoint == codePoint)
+        return set[0].glyph;
+    if (set[1].codePoint == codePoint)
+        return set[1].glyph;
     const uint16_t glyph = m_unicodeSubtable->lookup(error, codePoint);
-    if (!*error)
-        cached = {codePoint, glyph};
+    if (!*error) {
+        set[1] = set[0];
+        set[0] = {codePoint, glyph};
+    }
     return glyph;
 }
 

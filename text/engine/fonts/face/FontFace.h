@@ -195,8 +195,10 @@ private:
     CmapSubtable* m_unicodeSubtable = nullptr;
     CmapVariations* m_variationSubtable = nullptr;
     uint16_t m_asciiGlyphs[96] = {};
-    // Recent answers for characters from 128 on, by the low byte (code
-    // point 0: empty); used and filled only while the error word is clear.
+    // Recent answers for characters from 128 on, two a set by the low seven
+    // bits, the newer first, so that two characters of one text sharing them
+    // do not keep displacing each other (code point 0: empty); used and
+    // filled only while the error word is clear.
     struct CachedGlyph {
         uint32_t codePoint = 0;
         uint16_t glyph = 0;

@@ -4,9 +4,11 @@
 
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
+#include "text/engine/fonts/unicode/BreakMachines.h"
 #include "text/engine/fonts/unicode/UnicodeTables.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,76 +19,6 @@ constexpr uint32_t kStartMask = 0x1FFFFF;
 constexpr int kCategoryLl = 17;
 constexpr int kCategoryLu = 21;
 constexpr int kCategoryMn = 27;
-
-// Line-break pair values, one row per class before the break, one digit per
-// class after it in the order OP CL QU GL | NS EX SY IS | PR PO NU AL |
-// ID IN HY BA | BB B2 ZW CM | WJ H2 H3 JL | JV JT CB.
-// 0 no break, 1 break, 2 break only after spaces, 3 break only without them.
-constexpr const char* kPairRows[27] = {
-    "0000 0000 0000 0000 0000 0000 000", // OP
-    "1022 0000 2211 1122 1102 0111 111", // CL
-    "0022 2000 2222 2222 2202 0222 222", // QU
-    "2022 2000 2222 2222 2202 0222 222", // GL
-    "1022 2000 1111 1122 1102 0111 111", // NS
-    "1022 2000 1111 1122 1102 0111 111", // EX
-    "1022 2000 1121 1122 1102 0111 111", // SY
-    "1022 2000 1122 1122 1102 0111 111", // IS
-    "2022 2000 1122 2122 1102 0222 221", // PR
-    "2022 2000 1122 1122 1102 0111 111", // PO
-    "1022 2000 2222 1222 1102 0111 111", // NU
-    "1022 2000 1122 1222 1102 0111 111", // AL
-    "1022 2000 1211 1222 1102 0111 111", // ID
-    "1022 2000 1111 1222 1102 0111 111", // IN
-    "1021 2000 1121 1122 1102 0111 111", // HY
-    "1021 2000 1111 1122 1102 0111 111", // BA
-    "2022 2000 2222 2222 2202 0222 221", // BB
-    "1022 2000 1111 1122 1002 0111 111", // B2
-    "1311 1333 1111 1111 1101 3111 111", // ZW
-    "1022 2000 1122 1222 1102 0111 111", // CM
-    "2022 2000 2222 2222 2202 0222 222", // WJ
-    "1022 2000 1211 1222 1102 0111 221", // H2
-    "1022 2000 1211 1222 1102 0111 121", // H3
-    "1022 2000 1211 1222 1102 0222 211", // JL
-    "1022 2000 1211 1222 1102 0111 221", // JV
-    "1022 2000 1211 1222 1102 0111 121", // JT
-    "1022 1000 1111 1111 1102 0111 111", // CB
-};
-
-struct PairTable {
-    uint8_t v[27][27];
-};
-
-constexpr PairTable makePairTable()
-{
-    PairTable t {};
-    for (int r = 0; r < 27; ++r) {
-        int column = 0;
-        for (const char* p = kPairRows[r]; *p; ++p)
-            if (*p != ' ')
-                t.v[r][column++] = uint8_t(*p - '0');
-    }
-    return t;
-}
-
-constexpr PairTable kPairs = makePairTable();
-
-constexpr bool rowsWellFormed()
-{
-    for (int r = 0; r < 27; ++r) {
-        int digits = 0;
-        for (const char* p = kPairRows[r]; *p; ++p) {
-            if (*p == ' ')
-                continue;
-            if (*p < '0' || *p > '3')
-                return false;
-            ++digits;
-        }
-        if (digits != 27)
-            return false;
-    }
-    return true;
-}
-static_assert(rowsWellFormed());
 
 // The cluster machine: 18 states by 13 classes. 18 ends the cluster before
 // the unit, 19 backs up to the mark; bit 7 marks the unit's position.
@@ -114,38 +46,6 @@ constexpr uint8_t kClusterTable[18][13] = {
 constexpr int kClusterStart = 13;
 constexpr int kClusterEndBefore = 18;
 constexpr int kClusterBackUp = 19;
-
-// The word-boundary machine over the 13 word-break classes (columns:
-// ExtendNumLet Format Katakana ALetter MidLetter MidNum Numeric Other CR LF
-// Extend MidNumLet Newline). States: 0 start, 1 after letters, 2 after
-// digits, 3 after katakana, 4 after a connector, 5 after anything else,
-// 6 after CR, 7 after a line end, 8 letters then a middle mark (tentative),
-// 9 digits then a middle mark (tentative). B ends the word before the unit,
-// K backs up to the middle mark; M marks the unit's position. Format and
-// Extend keep the state of the unit before them.
-constexpr uint8_t B = 18;
-constexpr uint8_t K = 19;
-constexpr uint8_t kWordTable[10][13] = {
-    {4, 5, 3, 1, 5, 5, 2, 5, 6, 7, 5, 5, 7},
-    {4, 1, B, 1, 8 | M, B, 2, B, B, B, 1, 8 | M, B},
-    {4, 2, B, 1, B, 9 | M, 2, B, B, B, 2, 9 | M, B},
-    {4, 3, 3, B, B, B, B, B, B, B, 3, B, B},
-    {4, 4, 3, 1, B, B, 2, B, B, B, 4, B, B},
-    {B, 5, B, B, B, B, B, B, B, B, 5, B, B},
-    {B, B, B, B, B, B, B, B, B, 7, B, B, B},
-    {B, B, B, B, B, B, B, B, B, B, B, B, B},
-    {K, 8, K, 1, K, K, K, K, K, K, 8, K, K},
-    {K, 9, K, K, K, K, 2, K, K, K, 9, K, K},
-};
-constexpr int kWordTentativeFirst = 8;
-
-int lineClass(ClassSource classes, int32_t index)
-{
-    int c = classes.at(index);
-    if (c < 0 || c >= kLineBreakClassCount || c >= kLbAI)
-        return kLbAL;  // AI, SA, SG, XX and anything unknown
-    return c;
-}
 
 } // namespace
 
@@ -197,30 +97,59 @@ uint32_t UnicodeProps::lookupRange(const uint32_t* table, int32_t window1End, in
 
 namespace {
 
-// A table's entry for c; those of code points 0-255, which text asks about
-// most, from an array filled on first use.
+// A table's entry for c. Those of code points 0-255, which text asks
+// about most, come from an array filled on first use; the others through a
+// small cache per table and thread (a script's text comes back to the same
+// few hundred code points). The filling and the cache misses are calls of
+// their own, so that the hits, which every character of a paragraph makes
+// several times over, save no registers.
+struct CachedEntry {
+    int32_t c = -1;
+    uint32_t entry = 0;
+};
+
 template <const RangeTable& T>
-uint32_t lookup(int32_t c)
+[[gnu::noinline]] const uint32_t* latin1Entries()
 {
-    static const std::array<uint32_t, 256> latin1 = [] {
-        std::array<uint32_t, 256> entries {};
+    static const std::array<uint32_t, 256> entries = [] {
+        std::array<uint32_t, 256> filled {};
         for (int32_t k = 0; k < 256; ++k)
-            entries[std::size_t(k)] = UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, k);
-        return entries;
+            filled[std::size_t(k)] = UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, k);
+        return filled;
     }();
-    if (uint32_t(c) < 256)
-        return latin1[std::size_t(c)];
-    // The others through a small cache per table and thread: a script's
-    // text comes back to the same few hundred code points.
-    struct Cached {
-        int32_t c = -1;
-        uint32_t entry = 0;
-    };
-    thread_local std::array<Cached, 256> cache;
-    Cached& cached = cache[std::size_t(c) & 255];
-    if (cached.c != c)
-        cached = {c, UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, c)};
-    return cached.entry;
+    return entries.data();
+}
+
+// A miss: the set's newer entry becomes its older one.
+template <const RangeTable& T>
+[[gnu::noinline]] uint32_t rememberEntry(CachedEntry* set, int32_t c)
+{
+    set[1] = set[0];
+    set[0] = {c, UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, c)};
+    return set[0].entry;
+}
+
+template <const RangeTable& T>
+[[gnu::always_inline]] inline uint32_t lookup(int32_t c)
+{
+    static std::atomic<const uint32_t*> latin1 {nullptr};
+    if (uint32_t(c) < 256) {
+        const uint32_t* entries = latin1.load(std::memory_order_acquire);
+        if (__builtin_expect(entries == nullptr, 0)) {
+            entries = latin1Entries<T>();
+            latin1.store(entries, std::memory_order_release);
+        }
+        return entries[std::size_t(c)];
+    }
+    // Two entries a set, so that two code points of one text that share
+    // their low bits do not keep displacing each other.
+    thread_local std::array<CachedEntry, 256> cache;
+    CachedEntry* set = &cache[(std::size_t(c) & 127) * 2];
+    if (set[0].c == c)
+        return set[0].entry;
+    if (set[1].c == c)
+        return set[1].entry;
+    return rememberEntry<T>(set, c);
 }
 
 } // namespace
@@ -499,73 +428,17 @@ int UnicodeProps::linePairValue(int before, int after)
 {
     if (before < 0 || before > kLbCB || after < 0 || after > kLbCB)
         return 0;
-    return kPairs.v[before][after];
+    return breakmachines::kPairs.v[before][after];
 }
 
 int32_t UnicodeProps::lineBreakIterator(int32_t start, int32_t end, ClassSource lineClasses, int* status)
 {
-    int unused;
-    int& kind = status ? *status : unused;
-    kind = kBreakMandatory;
-    if (start >= end)
-        return end;
-    int c = lineClass(lineClasses, start);
-    bool spaces = false;
-    if (c == kLbSP) {
-        c = kLbWJ;
-        spaces = true;
-    } else if (c == kLbBK || c == kLbLF || c == kLbNL) {
-        return start + 1;
-    }
-    for (int32_t i = start + 1; i < end; ++i) {
-        int e = lineClass(lineClasses, i);
-        if (c == kLbCR)
-            return e == kLbLF ? i + 1 : i;
-        if (e == kLbCR) {
-            c = kLbCR;
-            continue;
-        }
-        if (e == kLbSP) {
-            spaces = true;
-            continue;
-        }
-        if (e == kLbBK || e == kLbLF || e == kLbNL)
-            return i + 1;
-        int v = kPairs.v[c][e];
-        if (v == 1 || (v == 2 && spaces) || (v == 3 && !spaces)) {
-            kind = kBreakAllowed;
-            return i;
-        }
-        if (!(e == kLbCM && !spaces)) {
-            c = e;
-            spaces = false;
-        }
-    }
-    return end;
+    return breakmachines::nextLineBreak(start, end, [&](int32_t i) { return lineClasses.at(i); }, status);
 }
 
 int32_t UnicodeProps::wordBreakIterator(int32_t position, int32_t end, ClassSource wordClasses)
 {
-    if (position >= end)
-        return end;
-    int state = 0;
-    int32_t mark = position;
-    for (int32_t i = position; i < end; ++i) {
-        int c = wordClasses.at(i);
-        if (c < 0 || c >= kWordBreakClassCount)
-            c = kWbOther;
-        int next = kWordTable[state][c];
-        if (next == B)
-            return i;
-        if (next == K)
-            return mark;
-        if (next & M) {
-            mark = i;
-            next &= ~M;
-        }
-        state = next;
-    }
-    return state >= kWordTentativeFirst ? mark : end;
+    return breakmachines::nextWordBoundary(position, end, [&](int32_t i) { return wordClasses.at(i); });
 }
 
 } // namespace fontengine

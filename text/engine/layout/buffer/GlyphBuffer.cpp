@@ -283,14 +283,6 @@ void GlyphBuffer::setVariantBits(int32_t i, uint32_t bits)
         own->variantBits = bits;
 }
 
-void GlyphBuffer::setLocale(int32_t i, const fontengine::LocaleEntry* locale)
-{
-    if (isCharacter(i))
-        m_glyphs[i].link.locale = locale;
-    else
-        setError(errors::kEditArguments);
-}
-
 void GlyphBuffer::setInlineBox(int32_t i, const InlineBox& box)
 {
     GlyphEntry& e = m_glyphs[i];

@@ -323,7 +323,13 @@ public:
     uint8_t* clientData(int32_t i) { return m_client[i].bytes; }
     const uint8_t* clientData(int32_t i) const { return m_client[i].bytes; }
     const fontengine::LocaleEntry* locale(int32_t i) const { return isCharacter(i) ? m_glyphs[i].link.locale : nullptr; }
-    void setLocale(int32_t i, const fontengine::LocaleEntry* locale);
+    void setLocale(int32_t i, const fontengine::LocaleEntry* locale)
+    {
+        if (isCharacter(i))
+            m_glyphs[i].link.locale = locale;
+        else
+            setError(errors::kEditArguments);
+    }
     FallbackFontRegistry* fallback(int32_t i) const { return m_glyphs[i].fallback; }
     void setFallback(int32_t i, FallbackFontRegistry* r) { m_glyphs[i].fallback = r; }
     GlyphBuffer* nested(int32_t i) const { return kind(i) == GlyphKind::Group ? m_glyphs[i].link.nested : nullptr; }

@@ -8,6 +8,7 @@
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/unicode/BreakMachines.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
 namespace textlayout {
@@ -56,40 +57,11 @@ bool continuesCluster(int p, int& e, int32_t codePoint, int& viramaScript)
     return false;
 }
 
-void segmentClusters(GlyphBuffer& b, int32_t start, int32_t end)
-{
-    int p = kNoClass;
-    int virama = -1;
-    for (int32_t i = start; i < end; ++i) {
-        bool boundary = true;
-        int e = kGcControl;
-        if (GlyphBuffer* nested = b.nested(i)) {
-            segmentClusters(*nested, 0, nested->count());
-        } else if (b.isCharacter(i)) {
-            e = UnicodeProps::graphemeClass(int32_t(b.code(i)));
-            boundary = !continuesCluster(p, e, int32_t(b.code(i)), virama);
-        }
-        uint32_t w = b.positionWord0(i);
-        b.setPositionWord0(i, boundary ? w | kAtomBoundary : w & ~(kAtomBoundary | kClusterStart));
-        p = e;
-    }
-    b.setPositionWord0(end, b.positionWord0(end) | kAtomBoundary);
-}
-
-struct WordClasses {
-    const GlyphBuffer* buffer;
-
-    static int at(const void* context, int32_t index)
-    {
-        const GlyphBuffer& b = *static_cast<const WordClasses*>(context)->buffer;
-        return b.isCharacter(index) ? UnicodeProps::wordBreakClass(int32_t(b.code(index))) : kWbOther;
-    }
-};
-
 void segmentWords(GlyphBuffer& b, int32_t start, int32_t end)
 {
-    WordClasses context{&b};
-    const ClassSource classes{&WordClasses::at, &context};
+    const auto classAt = [&b](int32_t index) {
+        return b.isCharacter(index) ? UnicodeProps::wordBreakClass(int32_t(b.code(index))) : int(kWbOther);
+    };
     for (int32_t i = start; i < end;) {
         if (GlyphBuffer* nested = b.nested(i)) {
             b.setPositionWord0(i, b.positionWord0(i) | kWordBoundary);
@@ -102,7 +74,7 @@ void segmentWords(GlyphBuffer& b, int32_t start, int32_t end)
             ++runEnd;
         b.setPositionWord0(i, b.positionWord0(i) | kWordBoundary);
         for (int32_t at = i; at < runEnd;) {
-            int32_t next = UnicodeProps::wordBreakIterator(at, runEnd, classes);
+            int32_t next = breakmachines::nextWordBoundary(at, runEnd, classAt);
             if (next <= at)
                 break;
             if ((b.positionWord0(next) & kAtomBoundary) != 0)
@@ -115,51 +87,6 @@ void segmentWords(GlyphBuffer& b, int32_t start, int32_t end)
 
 int32_t clusterEnd(const GlyphBuffer& b, int32_t i, int32_t end) { return b.atomEnd(i, end); }
 
-void segmentScripts(GlyphBuffer& b, int32_t start, int32_t end)
-{
-    int current = -1;
-    int leading = -1;
-    int32_t leadingEnd = end;  // glyphs before the first cluster with a script
-    for (int32_t i = start; i < end;) {
-        if (GlyphBuffer* nested = b.nested(i)) {
-            segmentScripts(*nested, 0, nested->count());
-            ++i;
-            continue;
-        }
-        if (!b.isCharacter(i)) {
-            ++i;
-            continue;
-        }
-        int32_t j = clusterEnd(b, i, end);
-        int found = -1;
-        for (int32_t k = i; k < j && b.isCharacter(k); ++k) {
-            int s = UnicodeProps::scriptUnfolded(int32_t(b.code(k)));
-            if (s == kScriptUnassigned)
-                break;
-            if (s > 0 && s <= kLastRealScript) {
-                found = s;
-                break;
-            }
-        }
-        if (found >= 0) {
-            current = found;
-            if (leading < 0) {
-                leading = found;
-                leadingEnd = i;
-            }
-        }
-        if (current >= 0)
-            for (int32_t k = i; k < j; ++k)
-                if (b.isCharacter(k))
-                    b.setShaping(k, ShapingFlag::Script, uint32_t(current));
-        i = j;
-    }
-    const uint32_t lead = uint32_t(leading >= 0 ? leading : kScriptLatin);
-    for (int32_t k = start; k < leadingEnd; ++k)
-        if (b.isCharacter(k))
-            b.setShaping(k, ShapingFlag::Script, lead);
-}
-
 bool isKernable(const GlyphBuffer& b, int32_t i)
 {
     if (i < 0 || i >= b.count() || !b.isCharacter(i))
@@ -168,20 +95,128 @@ bool isKernable(const GlyphBuffer& b, int32_t i)
     return s < 24 || s > 30 || s == 25 || s == 26 || s == 29;
 }
 
-void resolveKerning(GlyphBuffer& b, int32_t start, int32_t end)
-{
-    for (int32_t i = start; i < end; ++i)
-        if (GlyphBuffer* nested = b.nested(i))
-            resolveKerning(*nested, 0, nested->count());
-    // Each glyph is asked once: its answer is the next position's left side.
-    bool left = isKernable(b, start - 1);
-    for (int32_t p = start; p <= end; ++p) {
-        const bool right = isKernable(b, p);
-        if (b.positionFlag(p, PositionFlag::Kerning) == kKerningAutomatic)
-            b.setPositionFlag(p, PositionFlag::Kerning, left && right ? kKerningOn : kKerningOff);
-        left = right;
+// Clusters (atoms), script runs and automatic kerning of [start, end) in
+// one walk, recursively inside nested groups.
+//
+// Clusters: a boundary at every position but where the cluster rules join
+// a character to the one before; a group or an inline box is a cluster of
+// its own. Scripts: each cluster takes the first real script among its
+// characters (the search ending at an unassigned one), or else the script
+// of the cluster before; the clusters before the first with a script take
+// that first script (Latin when there is none). Kerning: an automatic
+// position turns on between two kernable glyphs and off elsewhere; the
+// range's first position asks the glyph before the range, its end position
+// the glyph after it.
+//
+// A cluster's script is written when its end is found, and the kerning of
+// the positions up to there once every glyph before them has its final
+// script: the leading clusters wait for the first script.
+class ClusterWalk {
+public:
+    ClusterWalk(GlyphBuffer& b, int32_t start, int32_t end)
+        : m_b(b), m_start(start), m_end(end), m_kernedTo(start), m_left(isKernable(b, start - 1))
+    {
     }
-}
+
+    void run()
+    {
+        int p = kNoClass;
+        int virama = -1;
+        for (int32_t i = m_start; i < m_end; ++i) {
+            bool boundary = true;
+            int e = kGcControl;
+            GlyphBuffer* nested = m_b.nested(i);
+            const bool character = !nested && m_b.isCharacter(i);
+            if (nested) {
+                ClusterWalk(*nested, 0, nested->count()).run();
+            } else if (character) {
+                e = UnicodeProps::graphemeClass(int32_t(m_b.code(i)));
+                // Most characters are of the plain class, which only a prepend joins.
+                boundary = e == kGcOther ? p != kGcPrepend : !continuesCluster(p, e, int32_t(m_b.code(i)), virama);
+            }
+            const uint32_t w = m_b.positionWord0(i);
+            m_b.setPositionWord0(i, boundary ? w | kAtomBoundary : w & ~(kAtomBoundary | kClusterStart));
+            p = e;
+            if (boundary)
+                closeCluster(i);
+            if (character) {
+                if (m_clusterStart < 0) {
+                    m_clusterStart = i;
+                    m_searching = true;
+                    m_found = -1;
+                }
+                if (m_searching) {
+                    const int s = UnicodeProps::scriptUnfolded(int32_t(m_b.code(i)));
+                    if (s == kScriptUnassigned)
+                        m_searching = false;
+                    else if (s > 0 && s <= kLastRealScript) {
+                        m_found = s;
+                        m_searching = false;
+                    }
+                }
+            } else if (m_current >= 0) {
+                kernUpTo(i + 1);  // a group or box: its own cluster, of no script
+            }
+        }
+        m_b.setPositionWord0(m_end, m_b.positionWord0(m_end) | kAtomBoundary);
+        closeCluster(m_end);
+        if (m_leading < 0)
+            setScripts(m_start, m_end, uint32_t(kScriptLatin));
+        kernUpTo(m_end + 1);
+    }
+
+private:
+    // The open cluster of characters ends before i.
+    void closeCluster(int32_t i)
+    {
+        if (m_clusterStart < 0)
+            return;
+        const int32_t first = m_clusterStart;
+        m_clusterStart = -1;
+        if (m_found >= 0) {
+            m_current = m_found;
+            if (m_leading < 0) {
+                m_leading = m_found;
+                setScripts(m_start, first, uint32_t(m_leading));
+            }
+        }
+        if (m_current < 0)
+            return;
+        setScripts(first, i, uint32_t(m_current));
+        kernUpTo(i);
+    }
+
+    void setScripts(int32_t from, int32_t to, uint32_t script)
+    {
+        for (int32_t k = from; k < to; ++k)
+            if (m_b.isCharacter(k))
+                m_b.setShaping(k, ShapingFlag::Script, script);
+    }
+
+    // The automatic kerning of positions [m_kernedTo, to).
+    void kernUpTo(int32_t to)
+    {
+        for (int32_t q = m_kernedTo; q < to; ++q) {
+            const bool right = isKernable(m_b, q);
+            if (m_b.positionFlag(q, PositionFlag::Kerning) == kKerningAutomatic)
+                m_b.setPositionFlag(q, PositionFlag::Kerning, m_left && right ? kKerningOn : kKerningOff);
+            m_left = right;
+        }
+        if (to > m_kernedTo)
+            m_kernedTo = to;
+    }
+
+    GlyphBuffer& m_b;
+    const int32_t m_start;
+    const int32_t m_end;
+    int32_t m_kernedTo;
+    bool m_left;               // whether glyph m_kernedTo - 1 is kernable
+    int m_current = -1;        // the script of the last cluster that has one
+    int m_leading = -1;        // the first script found
+    int32_t m_clusterStart = -1;
+    bool m_searching = false;  // the open cluster's script search goes on
+    int m_found = -1;          // the open cluster's script
+};
 
 // False, with kind 3 for a range outside the buffer, when nothing is to be
 // done.
@@ -208,10 +243,8 @@ void GlyphBuffer::itemize(int32_t start, int32_t end)
         resolveBidi(start, end, m_paragraphLevel);
     if (m_error)
         return;
-    segmentClusters(*this, start, end);
+    ClusterWalk(*this, start, end).run();
     segmentWords(*this, start, end);
-    segmentScripts(*this, start, end);
-    resolveKerning(*this, start, end);
     invalidateBoundaries();
 }
 

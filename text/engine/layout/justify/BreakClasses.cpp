@@ -6,6 +6,7 @@
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/justify/LineJustifier.h"
 
+#include "text/engine/fonts/unicode/BreakMachines.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
 namespace textlayout {
@@ -54,23 +55,6 @@ void assignClasses(GlyphBuffer& b, int32_t start, int32_t end, const LineJustifi
     }
 }
 
-struct LineClasses {
-    const GlyphBuffer* buffer;
-    const LineJustifier* justifier;
-
-    static int at(const void* context, int32_t i)
-    {
-        const auto& self = *static_cast<const LineClasses*>(context);
-        const GlyphBuffer& b = *self.buffer;
-        if (b.kind(i) == GlyphKind::Character) {
-            const int32_t c = int32_t(b.code(i));
-            return self.justifier->breakClassOverride ? self.justifier->breakClassOverride(self.justifier, c)
-                                                      : UnicodeProps::lineBreakClass(c);
-        }
-        return b.kind(i) == GlyphKind::Group ? fontengine::kLbID : fontengine::kLbCB;
-    }
-};
-
 } // namespace
 
 void GlyphBuffer::assignBreakClasses(int32_t start, int32_t end, const LineJustifier* justifier)
@@ -84,11 +68,17 @@ void GlyphBuffer::assignBreakClasses(int32_t start, int32_t end, const LineJusti
     assignPlacements(*this, start, end, 0, *justifier);
     assignClasses(*this, start, end, *justifier);
 
-    const LineClasses context{this, justifier};
-    const fontengine::ClassSource classes{&LineClasses::at, &context};
+    const auto classAt = [this, justifier](int32_t i) {
+        if (kind(i) == GlyphKind::Character) {
+            const int32_t c = int32_t(code(i));
+            return justifier->breakClassOverride ? justifier->breakClassOverride(justifier, c)
+                                                 : UnicodeProps::lineBreakClass(c);
+        }
+        return kind(i) == GlyphKind::Group ? int(fontengine::kLbID) : int(fontengine::kLbCB);
+    };
     for (int32_t p = start; p < end;) {
         int status = 0;
-        const int32_t next = UnicodeProps::lineBreakIterator(p, end, classes, &status);
+        const int32_t next = fontengine::breakmachines::nextLineBreak(p, end, classAt, &status);
         if (next <= p)
             break;
         if (positionFlag(next, PositionFlag::BreakKind) == 0)

@@ -54,6 +54,8 @@ public:
     // The glyph ids given from now on are added to 'digest' (null: to none).
     void keepWrittenGlyphs(opentype::GlyphDigest* digest) const { m_written = digest; }
     uint32_t characterFlags(int32_t i) const { return m_buffer->entry(at(i)).flags; }
+    // The buffer entry of run glyph i (its own index unless the edit gap lies before it).
+    int32_t bufferIndex(int32_t i) const { return at(i); }
     uint32_t bidiLevel(int32_t i) const { return m_buffer->flag(at(i), GlyphFlag::ResolvedLevel); }
 
     // Glyph i becomes glyphs[0..count); the inserted ones copy its record

@@ -335,6 +335,8 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
         }
         c.lookupFlag = h.flag;
         c.markFilteringSet = h.markFilteringSet;
+        const bool refusesByGlyph = filter && filter->refusesAt && filter->refusesByGlyph &&
+                                    filter->refusesByGlyph(filter->user, c.ordinals, c.groupSize);
         // 3. Mark attachment needs at least one glyph that may take marks.
         if (isMarkAttachment(c.gsub, type)) {
             if (!markScanDone) {
@@ -381,7 +383,8 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
                 return c.end;
             }
             // A glyph here is in the digest: the pass above stopped at it.
-            if (isSkipped(c, p)) {
+            if (isSkipped(c, p) ||
+                (refusesByGlyph && filter->refusesAt(filter->user, run, p, c.ordinals, c.groupSize))) {
                 ++p;
                 continue;
             }

@@ -229,9 +229,17 @@ struct GlyphDigest {
 // and the ordinals of the features its lookup came from (a lookup shared by
 // several requested features runs once, with all of them). 0 refuses the
 // match.
+//
+// A filter that can tell from one glyph that it refuses every match holding
+// that glyph may say so too, and the driver then tries no subtable there:
+// refusesByGlyph, asked once a lookup, whether refusesAt can answer yes for
+// these features; refusesAt, whether it refuses every match holding run
+// glyph p. Both may be null.
 struct LookupFilter {
     int32_t (*accept)(void* user, GlyphRun* run, const int32_t* positions, int32_t count, const uint16_t* ordinals,
                       int32_t groupSize) = nullptr;
+    bool (*refusesByGlyph)(void* user, const uint16_t* ordinals, int32_t groupSize) = nullptr;
+    bool (*refusesAt)(void* user, GlyphRun* run, int32_t p, const uint16_t* ordinals, int32_t groupSize) = nullptr;
     void* user = nullptr;
 };
 

@@ -37,8 +37,18 @@ constexpr ClassRange kArabicMarkClasses[] = {
 // it: hamza above and below, small high and low marks of the same role.
 constexpr char32_t kModifierMarks[] = {0x0654, 0x0655, 0x0658, 0x06DC, 0x06E3, 0x06E7, 0x06E8, 0x08D3, 0x08F3};
 
+// The letters between the first marks and the vowel marks, which most of a
+// text is, and everything outside the blocks answer at once.
+constexpr char32_t kLettersFirst = 0x061B;
+constexpr char32_t kLettersLast = 0x064A;
+constexpr size_t kMarkRanges = sizeof(kArabicMarkClasses) / sizeof(kArabicMarkClasses[0]);
+static_assert(kArabicMarkClasses[3].last < kLettersFirst && kArabicMarkClasses[4].first > kLettersLast);
+
 uint8_t combiningClassOf(char32_t c)
 {
+    if (c < kArabicMarkClasses[0].first || c > kArabicMarkClasses[kMarkRanges - 1].last ||
+        (c >= kLettersFirst && c <= kLettersLast))
+        return 0;
     size_t low = 0, high = sizeof(kArabicMarkClasses) / sizeof(kArabicMarkClasses[0]);
     while (low < high) {
         const size_t mid = (low + high) / 2;

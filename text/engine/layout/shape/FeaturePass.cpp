@@ -6,6 +6,7 @@
 #include "text/engine/layout/opentype/GlyphRun.h"
 
 #include <algorithm>
+#include <array>
 
 namespace textlayout {
 
@@ -202,6 +203,39 @@ int32_t acceptMatch(void* user, GlyphRun*, const int32_t* positions, int32_t cou
     return 0;
 }
 
+// Whether every owning feature is a glyph predicate (or none is kept): a
+// glyph for which none of them holds then refuses every match holding it.
+bool refusesByGlyph(void* user, const uint16_t* ordinals, int32_t groupSize)
+{
+    const auto* data = static_cast<const FilterData*>(user);
+    for (int32_t k = 0; k < groupSize; ++k) {
+        const int32_t ordinal = ordinals[k];
+        if (ordinal >= data->count)
+            continue;
+        const FeatureSpec& spec = data->specs[ordinal];
+        if (!spec.predicate || spec.onPositions)
+            return false;
+    }
+    return true;
+}
+
+// Run glyph p is a substitute space, or no owning glyph predicate holds
+// for it: acceptMatch refuses every match holding it.
+bool refusesAt(void* user, GlyphRun* run, int32_t p, const uint16_t* ordinals, int32_t groupSize)
+{
+    const auto* data = static_cast<const FilterData*>(user);
+    const GlyphBuffer& b = *data->buffer;
+    const int32_t i = run->bufferIndex(p);
+    if (b.kind(i) == GlyphKind::SubstituteSpace)
+        return true;
+    for (int32_t k = 0; k < groupSize; ++k) {
+        const int32_t ordinal = ordinals[k];
+        if (ordinal < data->count && data->specs[ordinal].predicate(b, i, data->specs[ordinal].parameter))
+            return false;
+    }
+    return true;
+}
+
 // A table's feature list: tags (0 for a feature left out) and specs.
 struct FeatureList {
     const uint32_t* tags = nullptr;
@@ -224,6 +258,8 @@ int32_t applyList(GlyphBuffer& buffer, FontFace* face, uint32_t tableTag, uint32
     FilterData data{&buffer, list.specs, count};
     opentype::LookupFilter filter;
     filter.accept = acceptMatch;
+    filter.refusesByGlyph = refusesByGlyph;
+    filter.refusesAt = refusesAt;
     filter.user = &data;
     return opentype::applyLayoutFeatures(face, tableTag, script, language, tags, count, &run, start, end, &filter,
                                          start, end);
@@ -294,12 +330,18 @@ FeatureList rememberedList(int table, const StandardFeature* standard, int32_t s
 
 uint32_t openTypeScriptTag(int32_t scriptCode)
 {
-    if (scriptCode < 0 || scriptCode > 64)
-        return kDflt;
-    for (const ScriptTagEntry& e : kScriptTags)
-        if (e.code == scriptCode)
-            return e.tag;
-    return kDflt;
+    // By code, DFLT where the list has none: every stretch and every change
+    // of script within one asks.
+    constexpr int32_t kCodes = 65;
+    static constexpr auto kByCode = [] {
+        std::array<uint32_t, kCodes> tags {};
+        for (uint32_t& t : tags)
+            t = kDflt;
+        for (const ScriptTagEntry& e : kScriptTags)
+            tags[size_t(e.code)] = e.tag;
+        return tags;
+    }();
+    return scriptCode < 0 || scriptCode >= kCodes ? kDflt : kByCode[size_t(scriptCode)];
 }
 
 int32_t appendPlainExtras(const uint32_t* list, int32_t count, uint32_t* tags, FeatureSpec* specs, int32_t room)

@@ -30,8 +30,22 @@ constexpr SubstituteSpace kSubstituteSpaces[] = {
 };
 static_assert(sizeof(kSubstituteSpaces) / sizeof(kSubstituteSpaces[0]) == 16);
 
+// Every one of them is U+00A0, U+3000 or in the general punctuation block:
+// the characters a face lacks are mostly elsewhere and are answered at once.
+constexpr bool maySubstitute(uint32_t c) { return c == 0x00A0 || c == 0x3000 || (c >= 0x2000 && c <= 0x205F); }
+constexpr bool allMaySubstitute()
+{
+    for (const SubstituteSpace& s : kSubstituteSpaces)
+        if (!maySubstitute(s.character))
+            return false;
+    return true;
+}
+static_assert(allMaySubstitute());
+
 const SubstituteSpace* substituteSpace(uint32_t c)
 {
+    if (!maySubstitute(c))
+        return nullptr;
     for (const SubstituteSpace& s : kSubstituteSpaces)
         if (s.character == c)
             return &s;
@@ -172,20 +186,35 @@ struct FallbackCaches {
     FallbackCache kinds[kKinds];
     uint32_t lastUse[kKinds] = {};
     uint32_t clock = 0;
+    int32_t lastSlot = 0;  // the kind the cluster before was
+    // The block classes of the code points met, by their low bits.
+    struct Block {
+        uint32_t code = 0xFFFFFFFF;
+        int32_t blockClass = -1;
+    };
+    Block blocks[64];
+
+    int32_t blockClass(uint32_t code)
+    {
+        Block& b = blocks[code & 63];
+        if (b.code != code)
+            b = {code, fallbackBlockClass(code)};
+        return b.blockClass;
+    }
 };
 
 int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFontRegistry* registry,
                         FallbackCaches& caches)
 {
     const int32_t script = int32_t(b.shaping(start, ShapingFlag::Script));
-    const int32_t block = fallbackBlockClass(b.code(start));
+    const int32_t block = caches.blockClass(b.code(start));
     const fontengine::LocaleEntry* locale = b.locale(start);
     const uint8_t* clientData = b.clientData(start);
     const auto holds = [&](const FallbackCache& cache) {
         return cache.registry == registry && cache.script == script && cache.block == block &&
                cache.locale == locale && std::memcmp(cache.clientData, clientData, kClientDataSize) == 0;
     };
-    int32_t slot = -1;
+    int32_t slot = holds(caches.kinds[caches.lastSlot]) ? caches.lastSlot : -1;
     for (int32_t k = 0; k < FallbackCaches::kKinds && slot < 0; ++k)
         if (holds(caches.kinds[k]))
             slot = k;
@@ -205,6 +234,7 @@ int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFont
         cache.walked = 0;
     }
     caches.lastUse[slot] = ++caches.clock;
+    caches.lastSlot = slot;
     FallbackCache& cache = caches.kinds[slot];
     const auto mapWith = [&](FontFace* face) {
         const int32_t n = b.mapCluster(start, end, face);
@@ -278,6 +308,12 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end, ScaledAnswers& ans
                 kept = {v, unitsPerEm, size, scaleFontUnits(v, size, unitsPerEm)};
             return kept.value;
         };
+        if (!b.hasOwnFormat(i)) {
+            // The shared format: no placements, y advance or leading extent to scale.
+            b.setMetrics(i, 0, 0, scaled(b.advance(i)), 0);
+            b.setExtents(i, 0, scaled(b.entry(i).trailingExtent));
+            continue;
+        }
         const GlyphFormat& f = b.format(i);
         const Fixed11 leading = scaled(f.leadingExtent);
         const Fixed11 trailing = scaled(b.entry(i).trailingExtent);
@@ -400,8 +436,10 @@ int32_t GlyphBuffer::mapCluster(int32_t start, int32_t end, FontFace* face)
             return 1;
         }
         const SubstituteSpace* substitute = substituteSpace(c);
+        if (!substitute)
+            return 0;
         const uint16_t space = face->glyphForChar(&error, 0x20);
-        if (!substitute || !space)
+        if (!space)
             return 0;
         const Fixed11 size = m_glyphs[start].size;
         Fixed11 advance = 0;
@@ -489,6 +527,11 @@ int32_t GlyphBuffer::applyControlCharacters(int32_t start, int32_t end, uint32_t
             continue;
         }
         int32_t a = atomEnd(i, end);
+        // Printable ASCII alone in its cluster, left to right, has nothing to change.
+        if (a == i + 1 && code(i) - 0x20 < 0x5F && !(flag(i, GlyphFlag::ResolvedLevel) & 1)) {
+            i = a;
+            continue;
+        }
         // 1. A line end anywhere in the cluster: spaces, all but the first zero-width.
         bool lineEnd = false;
         for (int32_t k = i; k < a; ++k)
