@@ -35,6 +35,12 @@ public:
     // are written in at once (VMPI_populateRange) rather than by a fault at
     // each first write: for a program whose start-up is known to fill them.
     uint32_t populatedInitialPages[kPartitionCount] = {};
+    // A later expansion of at most this many pages is written in at once
+    // (0: none): the heap grows mostly by blocks of small objects, filled
+    // as soon as they are made, and a fault at each first write costs about
+    // twice a populated page. The default is eight expansion quanta (1 MB):
+    // a larger expansion, for one large object, is written in as it is used.
+    uint32_t populatedExpansionPages = 8 * kExpansionQuantumPages;
     uint32_t hardLimitPages = kNoHardLimit;
     uint32_t softLimitPages = 0;            // 0: no soft limit
     uint32_t outOfMemoryExitStatus = 0;     // non-zero: the abort ends the process with it

@@ -448,6 +448,8 @@ bool HeapPartition::expand(uint32_t request, bool initial)
 
     if (initial && vm && config.populatedInitialPages[m_index])
         VMPI_populateRange(base, std::min<size_t>(bytes, size_t(config.populatedInitialPages[m_index]) * kPageSize));
+    else if (!initial && vm && total <= config.populatedExpansionPages)
+        VMPI_populateRange(base, bytes);
 
     // Descriptors: move the array into the new memory if it must grow.
     PageBlock* oldArray = m_blocks;

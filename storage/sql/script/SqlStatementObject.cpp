@@ -372,7 +372,6 @@ Atom SQLStatementObject::convert(const storage::sql::SqlValue& value, char affin
     using namespace storage::sql;
     PlayerOxmCore* c = playerCore();
     Toplevel* top = toplevel();
-    CoreStrings& strings = c->strings();
     switch (value.type) {
     case SQLITE_NULL:
         return kNullObjectAtom;
@@ -416,7 +415,8 @@ Atom SQLStatementObject::convert(const storage::sql::SqlValue& value, char affin
             return c->doubleToAtom(value.number);
         }
     default: {
-        Atom text = strings.newStringUTF16(value.text.data(), int32_t(value.text.size()))->toAtom();
+        // Made in one allocation: a select makes one for each text of each row.
+        Atom text = String::createInlineUTF16(c, value.text.data(), int32_t(value.text.size()))->toAtom();
         switch (affinity) {
         case kAffinityXml:
         case kAffinityXmlList: {
@@ -561,17 +561,23 @@ void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::Sq
     const bool ownType = rows.bound && vtable == rows.itemTable;
     if (ownType && rows.sizesTable)
         atomPointer<OxmObject>(item)->initDynamicTable(rows.tableRoom);
-    for (size_t i = 0; i < row.values.size() && i < rows.columnCount; ++i) {
+    // One frame for the row: a column that raises is reported and the
+    // columns after it are set under a new one.
+    const size_t count = std::min(row.values.size(), rows.columnCount);
+    for (size_t i = 0; i < count;) {
         ExceptionFrame frame(c);
         try {
-            const Atom value = convert(row.values[i], columns.affinities[i]);
-            if (ownType)
-                top->setPropertyWithBinding(item, rows.multinames[i], value, vtable, rows.bindings[i]);
-            else
-                top->setPublicProperty(item, rows.name(i), value);
+            for (; i < count; ++i) {
+                const Atom value = convert(row.values[i], columns.affinities[i]);
+                if (ownType)
+                    top->setPropertyWithBinding(item, rows.multinames[i], value, vtable, rows.bindings[i]);
+                else
+                    top->setPublicProperty(item, rows.name(i), value);
+            }
         } catch (const ScriptException&) {
             frame.beginCatch();
             reportUncaught(c->errors().pendingException());
+            ++i;
         }
     }
 }

@@ -508,6 +508,43 @@ TEST(GCHeap, PopulatedInitialPagesAreResidentBeforeTheirFirstWrite)
     heap->freePages(kSpare, const_cast<char*>(run));
 }
 
+// A later expansion up to the configured size is resident before anything
+// writes it; a larger one, or any without the setting, is written in as it
+// is used.
+TEST(GCHeap, SmallLaterExpansionsAreResidentBeforeTheirFirstWrite)
+{
+    const struct {
+        uint32_t populatedPages, request;
+        bool resident;
+    } cases[] = { { 64, 20, true }, { 64, 200, false }, { 0, 20, false } };
+    {
+        const size_t probeBytes = 4 * kPageSize;
+        void* probe = VMPI_reserveAddressRange(nullptr, probeBytes);
+        ASSERT_NE(probe, nullptr);
+        const bool populates = VMPI_commitRange(probe, probeBytes) && VMPI_populateRange(probe, probeBytes) &&
+                               VMPI_residentBytesInRange(probe, probeBytes) == probeBytes;
+        VMPI_releaseRange(probe, probeBytes);
+        if (!populates)
+            GTEST_SKIP() << "the system writes in no pages ahead of their first use";
+    }
+    for (const auto& c : cases) {
+        GCHeapConfig config = smallHeapConfig();
+        config.populatedExpansionPages = c.populatedPages;
+        ScopedHeap heap(config);
+        auto* run = static_cast<char*>(heap->allocPages(kSpare, c.request, GCHeap::kExpand));
+        ASSERT_NE(run, nullptr);
+        const size_t bytes = size_t(c.request) * kPageSize;
+        const size_t resident = VMPI_residentBytesInRange(run, bytes);
+        if (c.resident)
+            EXPECT_EQ(resident, bytes) << c.request;
+        else
+            EXPECT_LT(resident, 8 * kPageSize) << c.populatedPages << " " << c.request;
+        for (size_t k = 0; k < bytes; k += 997)
+            ASSERT_EQ(run[k], 0) << k;
+        heap->freePages(kSpare, run);
+    }
+}
+
 TEST(GCHeap, WithoutAddressSpaceReservation)
 {
     GCHeapConfig config = smallHeapConfig(64);

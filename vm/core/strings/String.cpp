@@ -64,6 +64,9 @@ void copyUnits(void* to, int toWidth, const void* from, int fromWidth, int32_t c
     }
 }
 
+// Where an inline string's units begin: right after the string.
+void* unitsAfter(const String* s) { return const_cast<char*>(reinterpret_cast<const char*>(s)) + sizeof(String); }
+
 String* oneCharOrNull(OxmCore* core, char16_t unit)
 {
     return unit < 128 ? core->strings().oneCharString(unit) : nullptr;
@@ -118,6 +121,8 @@ String::~String()
     // The buffer of a dynamic string is left to the collector: this string
     // was its only reference, and a destructor running in a sweep must not
     // free a block that the same sweep may already have reclaimed.
+    if (kind() == kKindInline)
+        std::memset(unitsAfter(this), 0, size_t(m_length) << width());
     if (isDependent()) {
         // A master dying in the same sweep may be finalized already.
         if (gc()->isFinalizing() && !(*KKgc::markByteOf(m_master) & KKgc::MarkBits::kMarked))
@@ -146,6 +151,8 @@ size_t String::bytesUsed() const
     size_t bytes = sizeof(String);
     if (kind() == kKindDynamic && m_characters)
         bytes += KKgc::pageHeaderOf(m_characters)->itemSize;
+    else if (kind() == kKindInline)
+        bytes = KKgc::pageHeaderOf(this)->itemSize;
     return bytes;
 }
 
@@ -342,6 +349,29 @@ String* String::createUTF16(OxmCore* core, const char16_t* units, int32_t length
             return c;
     String* s = createDynamic(gc, nullptr, length, kWidth8, allAscii);
     copyUnits(const_cast<uint8_t*>(s->chars8()), kWidth8, units, kWidth16, length);
+    return s;
+}
+
+String* String::createInlineUTF16(OxmCore* core, const char16_t* units, int32_t length)
+{
+    // Larger strings keep their own buffer, which the collector allocates
+    // as a large object when it must.
+    constexpr size_t kLargestInline = 512;
+    if (!units || length < 2 || size_t(length) * 2 + sizeof(String) > kLargestInline)
+        return createUTF16(core, units, length, kWidthAuto, false, false);
+    bool allAscii = true, nonLatin1 = false;
+    for (int32_t i = 0; i < length; ++i) {
+        allAscii = allAscii && units[i] < 128;
+        nonLatin1 = nonLatin1 || units[i] >= 256;
+    }
+    const int width = nonLatin1 ? kWidth16 : kWidth8;
+    GC* gc = core->gc();
+    void* memory = gc->alloc(sizeof(String) + (size_t(length) << width), kStringAllocFlags | RCObject::kAllocFlags);
+    uint32_t flags = uint32_t(width) | kKindInline | (allAscii ? kSevenBit : 0);
+    String* s = reportedToSampler(gc, new (memory) String(length, flags));
+    s->m_characters = unitsAfter(s);
+    s->m_cachedIndex = 0;
+    copyUnits(unitsAfter(s), width, units, kWidth16, length);
     return s;
 }
 
@@ -820,6 +850,9 @@ void String::makeDynamic(String* s)
     int w = s->width();
     void* buffer = gc->alloc(std::max<size_t>(checkedBytes(s->m_length, w), 1), 0);
     copyUnits(buffer, w, s->unitsStart(), w, s->m_length);
+    // Inline units are cleared as the destructor would have left them.
+    if (s->kind() == kKindInline)
+        std::memset(unitsAfter(s), 0, size_t(s->m_length) << w);
     uint32_t sevenBit = s->m_flags & kSevenBit;
     if (s->isDependent()) {
         GC::writeBarrierRCClear(&s->m_master);
@@ -841,7 +874,7 @@ void String::compactDependent(String* s)
 
 void String::detachFrom(String* s, const void* bytes, size_t length)
 {
-    if (s->kind() == kKindDynamic || s->m_length == 0)
+    if (s->kind() == kKindDynamic || s->kind() == kKindInline || s->m_length == 0)
         return;
     auto units = reinterpret_cast<uintptr_t>(s->unitsStart());
     auto start = reinterpret_cast<uintptr_t>(bytes);

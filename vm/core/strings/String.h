@@ -6,7 +6,9 @@
 //   static     characters owned by someone else, never freed here;
 //   dependent  a window on a master's buffer: m_characters is a byte
 //              offset and m_master a counted reference. A master is never
-//              itself dependent; width and 7-bit flag come from it.
+//              itself dependent; width and 7-bit flag come from it;
+//   inline     the units follow the string in its own allocation (one
+//              allocation instead of two; no room for appends in place).
 // Units never change once visible. Only caches change: the 7-bit and index
 // flags with the cached index, the interned flag, a master's characters
 // left, and the storage kind (makeDynamic, compactDependent).
@@ -40,6 +42,7 @@ public:
     static constexpr uint32_t kKindDynamic = 0x0;
     static constexpr uint32_t kKindStatic = 0x2;
     static constexpr uint32_t kKindDependent = 0x4;
+    static constexpr uint32_t kKindInline = 0x6;
     static constexpr uint32_t kSevenBit = 0x8;
     static constexpr uint32_t kInterned = 0x10;
     static constexpr uint32_t kNotInteger = 0x20;     // not an integer index below 0x10000000
@@ -69,6 +72,10 @@ public:
     // Null when 'strict' and the input is invalid, or when width 0 is asked and a unit does not fit.
     static String* createUTF8(OxmCore* core, const char* bytes, int32_t length, int width, bool isStatic, bool strict);
     static String* createUTF16(OxmCore* core, const char16_t* units, int32_t length, int width, bool isStatic, bool strict);
+    // As createUTF16 with the automatic width, lenient, the units stored
+    // inline when the whole string is a small object: for strings made once
+    // in bulk and rarely appended to (values read from a file).
+    static String* createInlineUTF16(OxmCore* core, const char16_t* units, int32_t length);
 
     // ---- Combination and slicing. ----
     // A result above kMaxLength raises MemoryError 1000.

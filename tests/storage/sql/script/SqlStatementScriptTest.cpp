@@ -659,6 +659,52 @@ TEST(SqlStatementScript, TheMethodsCheckTheirStatement)
     });
 }
 
+// Texts of every width and length come back unit for unit, and in an item
+// whose sealed class lacks several columns every column after each failing
+// one is still set, each failure reported once.
+TEST(SqlStatementScript, TextsOfEveryWidthAndColumnsAfterFailingOnesReachTheirItems)
+{
+    StatementRun run;
+    run.inPlayer([&] {
+        Atom c = run.open("texts.db");
+        run.run(c, "create table t(k integer, s text)");
+        std::string zhe;
+        for (int i = 0; i < 300; ++i)
+            zhe += "\xD0\x96";
+        const struct {
+            std::string text;
+            int units;
+        } texts[] = {
+            { "", 0 },
+            { "z", 1 },
+            { "caf\xC3\xA9", 4 },
+            { "\xE2\x82\xAC \xF0\x9F\x98\x80", 4 },
+            { std::string(200, 'q'), 200 },
+            { zhe, 300 },
+        };
+        int k = 0;
+        for (const auto& t : texts)
+            run.run(c, "insert into t values(:k, :s)", {{":k", makeIntegerAtom(k++)}, {":s", run.text(t.text.c_str())}});
+        Atom result = run.run(c, "select s from t order by k");
+        for (int i = 0; i < k; ++i) {
+            Atom value = run.property(run.item(result, i), "s");
+            EXPECT_TRUE(isStringAtom(value)) << i;
+            EXPECT_EQ(run.asText(value), texts[i].text) << i;
+            EXPECT_EQ(run.asText(run.property(value, "length")), std::to_string(texts[i].units)) << i;
+        }
+
+        Atom typed = run.statement(c, "select 'a' as no1, k as x, 'b' as no2, k + 1 as y, 'c' as no3 from t where k < 2 order by k");
+        run.set(typed, "itemClass", run.bound.toplevel()->playerClass(classes::Point::id)->atom());
+        run.call(typed, "execute");
+        Atom points = run.call(typed, "getResult");
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(run.field(points, i, "x"), std::to_string(i));
+            EXPECT_EQ(run.field(points, i, "y"), std::to_string(i + 1));
+        }
+        EXPECT_EQ(run.console.size(), 6u) << "three columns each of two rows";
+    });
+}
+
 TEST(SqlStatementScript, AnAsynchronousConnectionSendsPagesThenTheResult)
 {
     StatementRun run;

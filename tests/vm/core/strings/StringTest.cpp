@@ -336,6 +336,66 @@ TEST_P(StringTest, StringsHeldOnlyByOtherStringsSurviveCollection)
     gc()->freeRootMemory(root);
 }
 
+// Strings whose units follow them in their own allocation read, compare
+// and hash as strings with their own buffer; slices, copies, appends and
+// collections leave their units intact, and long ones keep a buffer.
+TEST_P(StringTest, InlineStringsReadAsStringsWithTheirOwnBuffer)
+{
+    const struct {
+        std::u16string units;
+        uint32_t kind;
+        bool eightBit;
+        bool sevenBit;
+    } cases[] = {
+        { u"ab", String::kKindInline, true, true },
+        { u"caf\u00E9 au lait", String::kKindInline, true, false },
+        { u"\u0416x\U0001F600", String::kKindInline, false, false },
+        { std::u16string(200, u'q'), String::kKindInline, true, true },
+        { std::u16string(300, u'\u0416'), String::kKindDynamic, false, false },
+    };
+    for (const auto& c : cases) {
+        const int32_t length = int32_t(c.units.size());
+        String* s = String::createInlineUTF16(core(), c.units.data(), length);
+        String* own = core()->strings().newStringUTF16(c.units.data(), length);
+        EXPECT_EQ(s->kind(), c.kind) << length;
+        EXPECT_EQ(s->is8Bit(), c.eightBit) << length;
+        EXPECT_EQ(s->isSevenBit(), c.sevenBit) << length;
+        EXPECT_EQ(unitsOf(s), c.units);
+        EXPECT_TRUE(String::equals(s, own)) << length;
+        EXPECT_EQ(String::hashCode(s), String::hashCode(own)) << length;
+        EXPECT_GE(s->bytesUsed(), sizeof(String) + (size_t(length) << s->width())) << length;
+    }
+    EXPECT_EQ(String::createInlineUTF16(core(), u"", 0), core()->strings().emptyString());
+    EXPECT_EQ(String::createInlineUTF16(core(), u"z", 1), core()->strings().oneCharString('z'));
+
+    // A slice held alone keeps its inline master through collections.
+    auto** root = static_cast<String**>(gc()->allocRootMemory(2 * sizeof(String*)));
+    String* master = String::createInlineUTF16(core(), u"the quick brown fox", 19);
+    root[0] = String::makeSubstring(core(), master, 4, 9);
+    root[1] = String::append(core(), String::createInlineUTF16(core(), u"quick", 5), latin1("silver"));
+    master = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 300; ++k)
+            String::createInlineUTF16(core(), u"garbage garbage", 15);
+        gc()->collect();
+        gc()->zeroCountTable().reap(true);
+    }
+    EXPECT_EQ(unitsOf(root[0]), u"quick");
+    EXPECT_EQ(unitsOf(root[1]), u"quicksilver");
+    gc()->freeRootMemory(root);
+
+    // Given a buffer of its own, an inline string keeps its units.
+    String* moved = String::createInlineUTF16(core(), u"moved \u0416", 7);
+    String::makeDynamic(moved);
+    EXPECT_EQ(moved->kind(), String::kKindDynamic);
+    EXPECT_EQ(unitsOf(moved), u"moved \u0416");
+    // Bytes going away never concern inline units.
+    String* kept = String::createInlineUTF16(core(), u"kept", 4);
+    String::detachFrom(kept, kept, 4096);
+    EXPECT_EQ(kept->kind(), String::kKindInline);
+    EXPECT_EQ(unitsOf(kept), u"kept");
+}
+
 QX_CORE_TEST_MODES(StringTest);
 
 } // namespace
