@@ -451,11 +451,14 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
     uint32_t* firstBand = m_firstBand.data();
     uint32_t* lastBand = m_lastBand.data();
     uint32_t breakCount = 1;
-    breaks[0] = segments[first].y0;
+    int32_t last = breaks[0] = segments[first].y0;
     firstBand[0] = 0;
+    // The last limit stays in a register: reading it back from the array
+    // would wait for the store just made.
     auto add = [&](int32_t y) {
         breaks[breakCount] = y;
-        breakCount += breaks[breakCount - 1] != y;
+        breakCount += last != y;
+        last = y;
         return breakCount - 1;
     };
     uint32_t t = 1, k = 0;
