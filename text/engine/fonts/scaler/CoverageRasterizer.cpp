@@ -85,7 +85,8 @@ bool makeRoom(GrowableArray<T>& array, uint32_t more)
 CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* error)
     : m_error(error), m_segments(context, error), m_breaks(context, error), m_bottoms(context, error), m_edges(context, error),
       m_cover(context, error), m_run(context, error), m_rowStarts(context, error), m_sorted(context, error),
-      m_order(context, error), m_columns(context, error), m_columnStarts(context, error), m_firstBand(context, error),
+      m_order(context, error), m_columns(context, error), m_columnStarts(context, error),
+      m_columnBottoms(context, error), m_firstBand(context, error),
       m_lastBand(context, error), m_winding(context, error)
 {
     reset();
@@ -321,9 +322,9 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
     // with its x taken at the same band limits as the band walk takes it.
     // Segments go left to right (by column, and within a cell by orderCell)
     // so that the winding of every band can be checked on the way. Returns
-    // the sign, or 2 when the row needs the band walk; cover and run then
-    // hold partial sums. The bands each segment spans, [firstBand,
-    // lastBand), come from renderRow.
+    // the sign, or 2 when the row needs the band walk (cover and run may
+    // then hold sums). The bands each segment spans, [firstBand, lastBand),
+    // come from renderRow.
     const Segment* segments = m_segments.data();
     const uint32_t* firstBand = m_firstBand.data();
     const uint32_t* lastBand = m_lastBand.data();
@@ -331,50 +332,21 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
     if (!makeRoom(m_order, n) || !makeRoom(m_columns, n))
         return 2;
     uint64_t* order = m_order.data();
-    // By column, then by index: the keys are unique, so any sort gives the
-    // same order. Short rows by insertion, others counted into columns.
-    const int64_t xBase = int64_t(m_bounds.x0) << 16;
-    if (n <= 8) {
-        for (uint32_t i = 0; i < n; ++i) {
-            const Segment& s = segments[first + i];
-            order[i] = uint64_t((std::min(s.x0, s.x1) - xBase) >> 16) << 32 | i;
-        }
-        sortShort(order, order + n, [](uint64_t l, uint64_t r) { return l < r; });
-    } else {
-        // Columns run from 0 to the width (a vertical segment on the right
-        // bound); the counts sit one column on.
-        uint32_t* columns = m_columns.data();
-        uint32_t* starts = m_columnStarts.data();
-        std::memset(starts, 0, size_t(m_rowWidth + 2) * sizeof(uint32_t));
-        for (uint32_t i = 0; i < n; ++i) {
-            const Segment& s = segments[first + i];
-            const uint32_t column = uint32_t((std::min(s.x0, s.x1) - xBase) >> 16);
-            columns[i] = column;
-            ++starts[column + 1];
-        }
-        for (int32_t c = 0; c <= m_rowWidth; ++c)
-            starts[c + 1] += starts[c];
-        for (uint32_t i = 0; i < n; ++i)
-            order[starts[columns[i]]++] = uint64_t(columns[i]) << 32 | i;
-    }
-    // Segments of one cell that share a band go left to right.
-    for (uint32_t g = 0; g < n;) {
-        uint32_t h = g + 1;
-        int32_t lowest = segments[first + uint32_t(order[g])].y1;
-        bool shared = false;
-        for (; h < n && order[h] >> 32 == order[g] >> 32; ++h) {
-            const Segment& s = segments[first + uint32_t(order[h])];
-            shared |= s.y0 < lowest;
-            lowest = std::max(lowest, s.y1);
-        }
-        if (shared && !orderCell(order + g, h - g, first))
-            return 2;
-        g = h;
-    }
+    uint32_t* columns = m_columns.data();
     int64_t* cover = m_cover.data();
     int64_t* run = m_run.data();
     const int64_t origin = int64_t(m_bounds.x0) * 2 * kOne;
-    auto accumulate = [&](const Segment& s) {
+    const int64_t xBase = int64_t(m_bounds.x0) << 16;
+    // One pass in the row's order: each segment's area goes to its cells
+    // (the sums do not depend on the order), its column is noted, and a
+    // column where a segment starts above the lowest bottom so far shares a
+    // band between two segments. Columns run from 0 to the width (a
+    // vertical segment on the right bound).
+    int32_t* columnBottoms = m_columnBottoms.data();
+    std::fill(columnBottoms, columnBottoms + m_rowWidth + 1, INT32_MIN);
+    bool shared = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Segment& s = segments[first + i];
         // The segment lies inside one cell: its trapezoid to the cell's
         // right edge goes to that cell, the full height to every cell after.
         const int64_t height = int64_t(s.direction) * (int64_t(s.y1) - s.y0);
@@ -382,7 +354,41 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
         const int64_t c = mean >> 17;
         cover[c] += height * ((c + 1) * kPixel2 - mean);
         run[c + 1] += height * kPixel2;
-    };
+        const uint32_t column = uint32_t((std::min(s.x0, s.x1) - xBase) >> 16);
+        columns[i] = column;
+        shared |= s.y0 < columnBottoms[column];
+        columnBottoms[column] = std::max(columnBottoms[column], s.y1);
+    }
+    // By column, then by index: the keys are unique, so any sort gives the
+    // same order. Short rows by insertion, others counted into columns.
+    if (n <= 8) {
+        for (uint32_t i = 0; i < n; ++i)
+            order[i] = uint64_t(columns[i]) << 32 | i;
+        sortShort(order, order + n, [](uint64_t l, uint64_t r) { return l < r; });
+    } else {
+        uint32_t* starts = m_columnStarts.data();  // the counts sit one column on
+        std::memset(starts, 0, size_t(m_rowWidth + 2) * sizeof(uint32_t));
+        for (uint32_t i = 0; i < n; ++i)
+            ++starts[columns[i] + 1];
+        for (int32_t c = 0; c <= m_rowWidth; ++c)
+            starts[c + 1] += starts[c];
+        for (uint32_t i = 0; i < n; ++i)
+            order[starts[columns[i]]++] = uint64_t(columns[i]) << 32 | i;
+    }
+    // Segments of one cell that share a band go left to right.
+    for (uint32_t g = 0; shared && g < n;) {
+        uint32_t h = g + 1;
+        int32_t lowest = segments[first + uint32_t(order[g])].y1;
+        bool cellShared = false;
+        for (; h < n && order[h] >> 32 == order[g] >> 32; ++h) {
+            const Segment& s = segments[first + uint32_t(order[h])];
+            cellShared |= s.y0 < lowest;
+            lowest = std::max(lowest, s.y1);
+        }
+        if (cellShared && !orderCell(order + g, h - g, first))
+            return 2;
+        g = h;
+    }
     // The first segment sets the sign: its bands wind 0 before it.
     const int32_t sign = segments[first + uint32_t(order[0])].direction;
     if (bands <= 64) {
@@ -392,11 +398,9 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
         uint64_t wound = 0, wrong = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t index = uint32_t(order[i]);
-            const Segment& s = segments[first + index];
-            accumulate(s);
             const uint64_t span = (lastBand[index] == 64 ? ~uint64_t(0) : (uint64_t(1) << lastBand[index]) - 1)
                 & ~((uint64_t(1) << firstBand[index]) - 1);
-            wrong |= (wound & span) ^ (s.direction == sign ? 0 : span);
+            wrong |= (wound & span) ^ (segments[first + index].direction == sign ? 0 : span);
             wound ^= span;
         }
         return wrong ? 2 : sign;
@@ -413,7 +417,6 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t index = uint32_t(order[i]);
         const Segment& s = segments[first + index];
-        accumulate(s);
         for (uint32_t k = firstBand[index]; k < lastBand[index]; ++k) {
             const int32_t w = winding[k] += s.direction;
             lowest = std::min(lowest, w);
@@ -589,7 +592,7 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
     }
     m_rowWidth = m_bounds.x1 - m_bounds.x0;
     if (!m_cover.resize(uint32_t(m_rowWidth + 2)) || !m_run.resize(uint32_t(m_rowWidth + 2))
-        || !m_columnStarts.resize(uint32_t(m_rowWidth + 2)))
+        || !m_columnStarts.resize(uint32_t(m_rowWidth + 2)) || !m_columnBottoms.resize(uint32_t(m_rowWidth + 2)))
         return false;
     // Rows in order, each row's segments by their top: counted into rows,
     // then each row sorted (segments outside the bounds are never drawn).

@@ -101,6 +101,7 @@ private:
     GrowableArray<uint64_t> m_order;     // per row segment: its column, then its index
     GrowableArray<uint32_t> m_columns;   // per row segment: its column
     GrowableArray<uint32_t> m_columnStarts;  // per column: its first place in the order
+    GrowableArray<int32_t> m_columnBottoms;  // per column: the lowest segment bottom so far
     GrowableArray<uint32_t> m_firstBand; // per row segment: the band its top starts
     GrowableArray<uint32_t> m_lastBand;  // per row segment: the band limit at its bottom
     GrowableArray<int32_t> m_winding;    // per band: the winding so far left to right
