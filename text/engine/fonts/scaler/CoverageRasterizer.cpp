@@ -49,11 +49,14 @@ int32_t segmentX(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t at)
 
 // Sorts [first, last) by 'less'. Short arrays, the usual case per band and
 // row, by insertion; the result is a sorted order either way, and the
-// coverage does not depend on how ties are ordered.
+// coverage does not depend on how ties are ordered. 'longest' is the
+// longest array sorted by insertion: for nearly sorted keys, such as a
+// row's segment bottoms in the order of their tops, insertion stays
+// cheaper than the library sort well past 16.
 template<typename T, typename Less>
-void sortShort(T* first, T* last, Less less)
+void sortShort(T* first, T* last, Less less, ptrdiff_t longest = 16)
 {
-    if (last - first > 16) {
+    if (last - first > longest) {
         std::sort(first, last, less);
         return;
     }
@@ -449,7 +452,7 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
     const int32_t rowTop = segments[first].y0 & ~0xFFFF;
     for (uint32_t i = 0; i < n; ++i)
         bottoms[i] = uint64_t(uint32_t(segments[first + i].y1 - rowTop)) << 32 | i;
-    sortShort(bottoms, bottoms + n, [](uint64_t l, uint64_t r) { return l < r; });
+    sortShort(bottoms, bottoms + n, [](uint64_t l, uint64_t r) { return l < r; }, 64);  // distinct keys
     int32_t* breaks = m_breaks.data();
     uint32_t* firstBand = m_firstBand.data();
     uint32_t* lastBand = m_lastBand.data();
