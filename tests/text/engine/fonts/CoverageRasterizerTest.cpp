@@ -325,6 +325,51 @@ TEST(CoverageRasterizer, ShapesSharingRowsKeepTheirOwnCoverage)
     }
 }
 
+// Forty teeth inside row 3, each tip and each gap at a height of its own.
+std::vector<Point> comb()
+{
+    std::vector<Point> points{{0.2, 3.98}};
+    for (int k = 0; k < 40; ++k) {
+        points.push_back({0.3 + k * 0.24, 3.1 + k * 0.02});
+        points.push_back({0.42 + k * 0.24, 3.9 - k * 0.005});
+    }
+    points.push_back({9.9, 3.98});
+    return points;
+}
+
+TEST(CoverageRasterizer, RowsOfManyBandLimitsFollowTheWindingRule)
+{
+    // Over 64 band limits in one row: the comb alone, and under a band of
+    // whole pixels (columns 3 to 5) wound the same way round, where the
+    // union is full, and the other way round, where the comb cuts its own
+    // area out of the band. The comb starts the row, so a row taken as
+    // wound one way only would clear the band's pixels.
+    const std::vector<Point> teeth = comb();
+    std::vector<Point> exact;
+    for (const Point& p : teeth)
+        exact.push_back({std::lround(p.x * kPx) / double(kPx), std::lround(p.y * kPx) / double(kPx)});
+    enum class Band { None, Same, Opposite };
+    for (Band band : {Band::None, Band::Same, Band::Opposite}) {
+        SCOPED_TRACE(int(band));
+        Raster r;
+        drawPolygon(r.raster, teeth);
+        if (band != Band::None)
+            drawRectangle(r.raster, 3 * kPx, 3 * kPx, 6 * kPx, 4 * kPx, band == Band::Same);
+        r.finish();
+        ASSERT_EQ(r.error, 0u);
+        ASSERT_EQ(r.bounds.y0, 3);
+        ASSERT_EQ(r.bounds.y1, 4);
+        int wrong = 0;
+        for (int32_t x = r.bounds.x0; x < r.bounds.x1; ++x) {
+            const double area = areaInPixel(exact, x, 3);
+            const bool inBand = band != Band::None && x >= 3 && x < 6;
+            const int expected = expectedByte(!inBand ? area : band == Band::Same ? 1.0 : 1.0 - area);
+            if (std::abs(int(r.at(x, 3)) - expected) > 1 && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << ": " << int(r.at(x, 3)) << " against " << expected;
+        }
+    }
+}
+
 TEST(CoverageRasterizer, PolygonsCoverTheirExactArea)
 {
     // Polygons whose rows add each segment's area whole, and the same

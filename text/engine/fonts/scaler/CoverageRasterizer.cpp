@@ -49,11 +49,14 @@ int32_t segmentX(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t at)
 
 // Sorts [first, last) by 'less'. Short arrays, the usual case per band and
 // row, by insertion; the result is a sorted order either way, and the
-// coverage does not depend on how ties are ordered.
+// coverage does not depend on how ties are ordered. 'longest' is the
+// longest array sorted by insertion: for nearly sorted keys, such as a
+// row's segment bottoms in the order of their tops, insertion stays
+// cheaper than the library sort well past 16.
 template<typename T, typename Less>
-void sortShort(T* first, T* last, Less less)
+void sortShort(T* first, T* last, Less less, ptrdiff_t longest = 16)
 {
-    if (last - first > 16) {
+    if (last - first > longest) {
         std::sort(first, last, less);
         return;
     }
@@ -85,7 +88,9 @@ bool makeRoom(GrowableArray<T>& array, uint32_t more)
 CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* error)
     : m_error(error), m_segments(context, error), m_breaks(context, error), m_bottoms(context, error), m_edges(context, error),
       m_cover(context, error), m_run(context, error), m_rowStarts(context, error), m_sorted(context, error),
-      m_order(context, error), m_firstBand(context, error), m_winding(context, error)
+      m_order(context, error), m_columns(context, error), m_columnStarts(context, error),
+      m_columnBottoms(context, error), m_firstBand(context, error),
+      m_lastBand(context, error), m_winding(context, error)
 {
     reset();
 }
@@ -320,44 +325,93 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
     // with its x taken at the same band limits as the band walk takes it.
     // Segments go left to right (by column, and within a cell by orderCell)
     // so that the winding of every band can be checked on the way. Returns
-    // the sign (0 for a row nothing winds in), or 2 when the row needs the
-    // band walk; cover and run then hold partial sums.
+    // the sign, or 2 when the row needs the band walk (cover and run may
+    // then hold sums). The bands each segment spans, [firstBand, lastBand),
+    // come from renderRow.
     const Segment* segments = m_segments.data();
-    const int32_t* breaks = m_breaks.data();
-    const uint32_t n = end - first, bands = m_breaks.count();
-    if (!makeRoom(m_order, n) || !makeRoom(m_firstBand, n) || !makeRoom(m_winding, bands))
+    const uint32_t* firstBand = m_firstBand.data();
+    const uint32_t* lastBand = m_lastBand.data();
+    const uint32_t n = end - first, bands = m_breaks.count() - 1;
+    if (!makeRoom(m_order, n) || !makeRoom(m_columns, n))
         return 2;
     uint64_t* order = m_order.data();
-    uint32_t* firstBand = m_firstBand.data();
-    int32_t* winding = m_winding.data();
-    std::memset(winding, 0, size_t(bands) * sizeof(int32_t));
-    const int64_t xBase = int64_t(m_bounds.x0) << 16;
-    for (uint32_t i = 0, k = 0; i < n; ++i) {
-        const Segment& s = segments[first + i];
-        while (breaks[k] < s.y0)
-            ++k;
-        firstBand[i] = k;
-        const uint64_t column = uint64_t((std::min(s.x0, s.x1) - xBase) >> 16);
-        order[i] = column << 32 | i;
-    }
-    sortShort(order, order + n, [](uint64_t l, uint64_t r) { return l < r; });
-    // Segments of one cell that share a band go left to right.
-    for (uint32_t g = 0; g < n;) {
-        uint32_t h = g + 1;
-        int32_t lowest = segments[first + uint32_t(order[g])].y1;
-        bool shared = false;
-        for (; h < n && order[h] >> 32 == order[g] >> 32; ++h) {
-            const Segment& s = segments[first + uint32_t(order[h])];
-            shared |= s.y0 < lowest;
-            lowest = std::max(lowest, s.y1);
-        }
-        if (shared && !orderCell(order + g, h - g, first))
-            return 2;
-        g = h;
-    }
+    uint32_t* columns = m_columns.data();
     int64_t* cover = m_cover.data();
     int64_t* run = m_run.data();
     const int64_t origin = int64_t(m_bounds.x0) * 2 * kOne;
+    const int64_t xBase = int64_t(m_bounds.x0) << 16;
+    // One pass in the row's order: each segment's area goes to its cells
+    // (the sums do not depend on the order), its column is noted, and a
+    // column where a segment starts above the lowest bottom so far shares a
+    // band between two segments. Columns run from 0 to the width (a
+    // vertical segment on the right bound).
+    int32_t* columnBottoms = m_columnBottoms.data();
+    std::fill(columnBottoms, columnBottoms + m_rowWidth + 1, INT32_MIN);
+    bool shared = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Segment& s = segments[first + i];
+        // The segment lies inside one cell: its trapezoid to the cell's
+        // right edge goes to that cell, the full height to every cell after.
+        const int64_t height = int64_t(s.direction) * (int64_t(s.y1) - s.y0);
+        const int64_t mean = int64_t(s.x0) + s.x1 - origin;  // doubled
+        const int64_t c = mean >> 17;
+        cover[c] += height * ((c + 1) * kPixel2 - mean);
+        run[c + 1] += height * kPixel2;
+        const uint32_t column = uint32_t((std::min(s.x0, s.x1) - xBase) >> 16);
+        columns[i] = column;
+        shared |= s.y0 < columnBottoms[column];
+        columnBottoms[column] = std::max(columnBottoms[column], s.y1);
+    }
+    // By column, then by index: the keys are unique, so any sort gives the
+    // same order. Short rows by insertion, others counted into columns.
+    if (n <= 8) {
+        for (uint32_t i = 0; i < n; ++i)
+            order[i] = uint64_t(columns[i]) << 32 | i;
+        sortShort(order, order + n, [](uint64_t l, uint64_t r) { return l < r; });
+    } else {
+        uint32_t* starts = m_columnStarts.data();  // the counts sit one column on
+        std::memset(starts, 0, size_t(m_rowWidth + 2) * sizeof(uint32_t));
+        for (uint32_t i = 0; i < n; ++i)
+            ++starts[columns[i] + 1];
+        for (int32_t c = 0; c <= m_rowWidth; ++c)
+            starts[c + 1] += starts[c];
+        for (uint32_t i = 0; i < n; ++i)
+            order[starts[columns[i]]++] = uint64_t(columns[i]) << 32 | i;
+    }
+    // Segments of one cell that share a band go left to right.
+    for (uint32_t g = 0; shared && g < n;) {
+        uint32_t h = g + 1;
+        int32_t lowest = segments[first + uint32_t(order[g])].y1;
+        bool cellShared = false;
+        for (; h < n && order[h] >> 32 == order[g] >> 32; ++h) {
+            const Segment& s = segments[first + uint32_t(order[h])];
+            cellShared |= s.y0 < lowest;
+            lowest = std::max(lowest, s.y1);
+        }
+        if (cellShared && !orderCell(order + g, h - g, first))
+            return 2;
+        g = h;
+    }
+    // The first segment sets the sign: its bands wind 0 before it.
+    const int32_t sign = segments[first + uint32_t(order[0])].direction;
+    if (bands <= 64) {
+        // Each band's winding is 0 or the sign, a bit of 'wound': a segment
+        // of the sign's direction needs its bands clear, one of the other
+        // direction needs them set, and either flips them.
+        uint64_t wound = 0, wrong = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t index = uint32_t(order[i]);
+            const uint64_t span = (lastBand[index] == 64 ? ~uint64_t(0) : (uint64_t(1) << lastBand[index]) - 1)
+                & ~((uint64_t(1) << firstBand[index]) - 1);
+            wrong |= (wound & span) ^ (segments[first + index].direction == sign ? 0 : span);
+            wound ^= span;
+        }
+        return wrong ? 2 : sign;
+    }
+    if (!makeRoom(m_winding, bands))
+        return 2;
+    int32_t* winding = m_winding.data();
+    std::memset(winding, 0, size_t(bands) * sizeof(int32_t));
     // Every winding seen lies in {0, 1} or in {0, -1} exactly when the
     // lowest is at least 0 and the highest at most 1, or the lowest at
     // least -1 and the highest at most 0: one minimum and one maximum
@@ -366,17 +420,8 @@ int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t index = uint32_t(order[i]);
         const Segment& s = segments[first + index];
-        const int32_t direction = s.direction;
-        // The segment lies inside one cell: its trapezoid to the cell's
-        // right edge goes to that cell, the full height to every cell after.
-        const int64_t height = int64_t(direction) * (int64_t(s.y1) - s.y0);
-        const int64_t mean = int64_t(s.x0) + s.x1 - origin;  // doubled
-        const int64_t c = mean >> 17;
-        cover[c] += height * ((c + 1) * kPixel2 - mean);
-        run[c + 1] += height * kPixel2;
-        const int32_t bottom = s.y1;
-        for (uint32_t k = firstBand[index]; breaks[k] < bottom; ++k) {
-            const int32_t w = winding[k] += direction;
+        for (uint32_t k = firstBand[index]; k < lastBand[index]; ++k) {
+            const int32_t w = winding[k] += s.direction;
             lowest = std::min(lowest, w);
             highest = std::max(highest, w);
         }
@@ -393,40 +438,47 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
     std::memset(m_cover.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
     std::memset(m_run.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
     Segment* segments = m_segments.data();
-    // Band limits: every segment end in the row, each once. The tops come
-    // in order (the row is sorted by them); only the bottoms need sorting
-    // before the two runs are merged.
-    // Both are written through their data after making room (the row has
-    // at least one segment, so the first limit is its first top).
-    m_bottoms.clear();
-    m_breaks.clear();
-    const uint32_t bottomCount = end - first;
-    if (!makeRoom(m_bottoms, bottomCount) || !makeRoom(m_breaks, 2 * bottomCount))
+    // Band limits: every segment end in the row, each once, and for each
+    // segment the index of its top and of its bottom among them. The tops
+    // come in order (the row is sorted by them); only the bottoms need
+    // sorting (with their segment, under the row's top) before the two
+    // runs are merged. All are written through their data after making
+    // room (the row has at least one segment, so the first limit is its
+    // first top).
+    const uint32_t n = end - first;
+    if (!makeRoom(m_bottoms, n) || !makeRoom(m_breaks, 2 * n) || !makeRoom(m_firstBand, n) || !makeRoom(m_lastBand, n))
         return false;
-    int32_t* bottoms = m_bottoms.data();
-    for (uint32_t i = 0; i < bottomCount; ++i)
-        bottoms[i] = segments[first + i].y1;
-    m_bottoms.setCount(bottomCount);
-    sortShort(bottoms, bottoms + bottomCount, [](int32_t l, int32_t r) { return l < r; });
+    uint64_t* bottoms = m_bottoms.data();
+    const int32_t rowTop = segments[first].y0 & ~0xFFFF;
+    for (uint32_t i = 0; i < n; ++i)
+        bottoms[i] = uint64_t(uint32_t(segments[first + i].y1 - rowTop)) << 32 | i;
+    sortShort(bottoms, bottoms + n, [](uint64_t l, uint64_t r) { return l < r; }, 64);  // distinct keys
     int32_t* breaks = m_breaks.data();
+    uint32_t* firstBand = m_firstBand.data();
+    uint32_t* lastBand = m_lastBand.data();
     uint32_t breakCount = 1;
-    breaks[0] = segments[first].y0;
+    int32_t last = breaks[0] = segments[first].y0;
+    firstBand[0] = 0;
+    // The last limit stays in a register: reading it back from the array
+    // would wait for the store just made.
     auto add = [&](int32_t y) {
         breaks[breakCount] = y;
-        breakCount += breaks[breakCount - 1] != y;
+        breakCount += last != y;
+        last = y;
+        return breakCount - 1;
     };
-    uint32_t t = first + 1, k = 0;
-    while (t < end && k < bottomCount) {
-        const int32_t top = segments[t].y0, bottom = bottoms[k];
-        const bool fromTop = top <= bottom;
-        add(fromTop ? top : bottom);
-        t += fromTop;
-        k += !fromTop;
+    uint32_t t = 1, k = 0;
+    while (t < n && k < n) {
+        const int32_t top = segments[first + t].y0, bottom = int32_t(bottoms[k] >> 32) + rowTop;
+        if (top <= bottom)
+            firstBand[t++] = add(top);
+        else
+            lastBand[uint32_t(bottoms[k++])] = add(bottom);
     }
-    for (; t < end; ++t)
-        add(segments[t].y0);
-    for (; k < bottomCount; ++k)
-        add(bottoms[k]);
+    for (; t < n; ++t)
+        firstBand[t] = add(segments[first + t].y0);
+    for (; k < n; ++k)
+        lastBand[uint32_t(bottoms[k])] = add(int32_t(bottoms[k] >> 32) + rowTop);
     m_breaks.setCount(breakCount);
     int64_t sign = accumulateRow(first, end);
     if (sign == 2) {
@@ -542,7 +594,8 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
         return false;
     }
     m_rowWidth = m_bounds.x1 - m_bounds.x0;
-    if (!m_cover.resize(uint32_t(m_rowWidth + 2)) || !m_run.resize(uint32_t(m_rowWidth + 2)))
+    if (!m_cover.resize(uint32_t(m_rowWidth + 2)) || !m_run.resize(uint32_t(m_rowWidth + 2))
+        || !m_columnStarts.resize(uint32_t(m_rowWidth + 2)) || !m_columnBottoms.resize(uint32_t(m_rowWidth + 2)))
         return false;
     // Rows in order, each row's segments by their top: counted into rows,
     // then each row sorted (segments outside the bounds are never drawn).

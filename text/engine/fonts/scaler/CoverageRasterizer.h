@@ -92,14 +92,18 @@ private:
     uint32_t* m_error;
     GrowableArray<Segment> m_segments;
     GrowableArray<int32_t> m_breaks;
-    GrowableArray<int32_t> m_bottoms;
+    GrowableArray<uint64_t> m_bottoms;   // per row segment: its bottom under the row's top, then its index
     GrowableArray<Edge> m_edges;
     GrowableArray<int64_t> m_cover;
     GrowableArray<int64_t> m_run;
     GrowableArray<uint32_t> m_rowStarts;  // per row, its first segment once sorted
     GrowableArray<Segment> m_sorted;
     GrowableArray<uint64_t> m_order;     // per row segment: its column, then its index
+    GrowableArray<uint32_t> m_columns;   // per row segment: its column
+    GrowableArray<uint32_t> m_columnStarts;  // per column: its first place in the order
+    GrowableArray<int32_t> m_columnBottoms;  // per column: the lowest segment bottom so far
     GrowableArray<uint32_t> m_firstBand; // per row segment: the band its top starts
+    GrowableArray<uint32_t> m_lastBand;  // per row segment: the band limit at its bottom
     GrowableArray<int32_t> m_winding;    // per band: the winding so far left to right
     PathPoint m_current, m_contourStart;
     bool m_contourOpen = false;
