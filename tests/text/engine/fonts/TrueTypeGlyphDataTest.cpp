@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace fontengine {
@@ -343,6 +344,58 @@ TEST(TrueTypeGlyphData, ContoursOfOffCurvePointsAndSinglePoints)
     EXPECT_EQ(got, (std::vector<std::vector<int32_t>>{
                        {1, 0, 2}, {3, 0, 0, 2, 0}, {3, 4, 0, 4, 2}, {3, 4, 4, 2, 4}, {3, 0, 4, 0, 2},
                        {1, 10, 4}, {3, 10, 0, 12, 2}, {2, 10, 4}}));
+}
+
+TEST(TrueTypeGlyphData, ContoursRecordedInPlaceEqualTheElementsOneByOne)
+{
+    // Random contours (single points, all off-curve runs, mixed) recorded
+    // straight into the recorder's buffer and through its sink calls one
+    // element at a time: the same words, counts and box, and the same
+    // buffer growth, for buffers too small for the whole, just large
+    // enough, and roomy.
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<int32_t> xs, ys, ends;
+        std::vector<uint8_t> on;
+        uint32_t contours = 1 + next(5);
+        for (uint32_t c = 0; c < contours; ++c) {
+            uint32_t points = 1 + next(9);
+            for (uint32_t i = 0; i < points; ++i) {
+                xs.push_back(int32_t(next(4000)) * 97 - 200000);
+                ys.push_back(int32_t(next(4000)) * 89 - 150000);
+                on.push_back(uint8_t(next(3) == 0 ? 0 : 1));
+            }
+            ends.push_back(int32_t(xs.size()) - 1);
+        }
+        const TrueTypeContours contours_{xs.data(), ys.data(), on.data(), ends.data(), contours};
+        for (uint32_t capacityWords : {0u, 8u, 40u, uint32_t(6 * contours + 5 * xs.size() + 8), 4096u}) {
+            auto run = [&](bool direct) {
+                uint32_t error = 0;
+                OutlineRecorder recorder(systemHeapContext(), &error);
+                testing::Outline o;
+                if (capacityWords) {
+                    o.outline.words = static_cast<uint32_t*>(std::malloc(capacityWords * 4));
+                    o.outline.capacity = capacityWords * 4;
+                }
+                recorder.begin(o.outline, OutlineMode::Quadratics);
+                if (direct)
+                    emitTrueTypeContours(contours_, recorder);
+                else
+                    emitTrueTypeContours(contours_, static_cast<PathSink&>(recorder));
+                recorder.commit(systemHeapContext(), o.outline);
+                const GlyphOutline& g = o.outline;
+                std::vector<int64_t> v{error, g.capacity, g.moveCount, g.lineCount, g.quadCount, g.cubicCount,
+                                       g.xMin, g.yMin, g.xMax, g.yMax};
+                v.insert(v.end(), g.words, g.words + g.wordCount);
+                return v;
+            };
+            EXPECT_EQ(run(true), run(false)) << "round " << round << ", " << capacityWords << " words";
+        }
+    }
 }
 
 } // namespace

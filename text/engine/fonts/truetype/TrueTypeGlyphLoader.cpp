@@ -699,8 +699,11 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
             ys[i] = saturate(int64_t(ys[i]) + dy);
         }
     // 6.
-    if (r.sink)
-        emitTrueTypeContours({xs, ys, zone.onCurve, zone.ends, zone.contours}, *r.sink);
+    const TrueTypeContours contours{xs, ys, zone.onCurve, zone.ends, zone.contours};
+    if (r.recorder)
+        emitTrueTypeContours(contours, *r.recorder);
+    else if (r.sink)
+        emitTrueTypeContours(contours, *r.sink);
 }
 
 } // namespace fontengine

@@ -21,6 +21,7 @@
 namespace fontengine {
 
 class FontFace;
+class OutlineRecorder;
 struct FontEngineContext;
 
 namespace ttcodes {
@@ -78,6 +79,9 @@ struct GlyphRequest {
     bool originFlags[2] = {false, false};
     PathBox* area = nullptr;
     PathSink* sink = nullptr;
+    // The sink itself when it is the outline recorder: recorded without a
+    // virtual call per element.
+    OutlineRecorder* recorder = nullptr;
 };
 
 // The caller's slots: the key, the two work blocks, the two control value
