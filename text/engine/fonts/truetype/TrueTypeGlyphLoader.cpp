@@ -629,6 +629,13 @@ int32_t loadGlyph(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, boo
               0,
               false,
               gridFit && !(g.instructControl & 1)};
+    // A face whose loca and glyf are in memory is read in place.
+    auto inMemory = [&](FaceTable table, ScalerKey::Table which) {
+        FontTableReader* reader = in.face ? in.face->table(table) : nullptr;
+        uint32_t length = key.tableLength[which];
+        return reader && length ? reader->bytes(0, length) : nullptr;
+    };
+    walk.tables.readInPlace(inMemory(FaceTable::Loca, ScalerKey::Loca), inMemory(FaceTable::Glyf, ScalerKey::Glyf));
     std::memset(walk.freeMarks, 1, l.elements);
     // 2-7.
     int32_t code = walk.run(key.glyph, dropout, phantomOut);
