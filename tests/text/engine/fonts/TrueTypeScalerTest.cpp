@@ -400,18 +400,79 @@ TEST(TrueTypeScalerKey, EveryGlyphStartsFromTheControlValueProgramsGraphicsState
     uint32_t flags = 0;
     ASSERT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
     GlyphRequest request;
+    // A glyph drawn without grid fitting also starts from that state.
     struct Step {
         uint32_t glyph;
         int32_t dropout;
+        bool gridFit = true;
     };
     for (Step s : {Step{kBare, 4}, Step{kScanning, 5}, Step{kBare, 4}, Step{kRounded, 4}, Step{kScanning, 5},
-                   Step{kRounded, 4}}) {
+                   Step{kRounded, 4}, Step{kScanning, 5}, Step{kBare, 4, false}, Step{kScanning, 5},
+                   Step{kScanning, 4, false}}) {
         GlyphOutputRecord out;
         ASSERT_EQ(ScalerKey::newGlyph(k.input, s.glyph, out), 0);
-        ASSERT_EQ(ScalerKey::gridFitOutline(k.input, out, request), 0) << s.glyph;
-        EXPECT_EQ(out.dropout, s.dropout) << s.glyph;
+        ASSERT_EQ(s.gridFit ? ScalerKey::gridFitOutline(k.input, out, request)
+                            : ScalerKey::plainOutline(k.input, out, request),
+                  0)
+            << s.glyph;
+        EXPECT_EQ(out.dropout, s.dropout) << s.glyph << (s.gridFit ? "" : " plain");
         EXPECT_FALSE(k.caches[0].mustRun);
     }
+}
+
+// A glyph drawn without grid fitting runs no program, so the storage, the
+// CVT and the twilight points are not restored for it; the next grid-fitted
+// glyph gets them back as the control value program left them, whatever
+// was written to them in between.
+TEST(TrueTypeScalerKey, TheNextGridFittedGlyphGetsBackTheControlValuesAPlainOneLeftAlone)
+{
+    KeyFixture k(testing::readFile(kDejaVu));
+    ASSERT_NE(k.face.face, nullptr);
+    ASSERT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), 0);
+    std::vector<uint64_t> fontBlock(k.fontSize / 8 + 1), glyphBlock(k.glyphSize / 8 + 1);
+    k.input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
+    k.input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
+    k.input.matrix.m[0][0] = k.input.matrix.m[1][1] = 12 * kPx;
+    k.input.matrix.m[2][2] = 0x40000000;
+    uint32_t flags = 0;
+    ASSERT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
+    uint32_t error = 0;
+    OutlineRecorder recorder(systemHeapContext(), &error);
+    auto draw = [&](uint32_t glyph, bool gridFit) {
+        GlyphOutputRecord out;
+        GlyphRequest request;
+        if (gridFit)
+            request.flags |= requestflags::kHinting;
+        Outline o;
+        recorder.begin(o.outline, OutlineMode::Quadratics);
+        request.sink = &recorder;
+        EXPECT_EQ(ScalerKey::newGlyph(k.input, glyph, out), 0);
+        EXPECT_EQ(gridFit ? ScalerKey::gridFitOutline(k.input, out, request)
+                          : ScalerKey::plainOutline(k.input, out, request),
+                  0);
+        recorder.commit(systemHeapContext(), o.outline);
+        return std::vector<uint32_t>(o.outline.words, o.outline.words + o.outline.wordCount);
+    };
+    HintGlobals& g = *k.key.globals;
+    HintZone& twilight = *k.key.twilight;
+    ASSERT_GT(g.cvtCount, 0u);
+    uint32_t changed = 0;
+    // Glyphs 36 to 92: the Latin letters and more.
+    for (uint32_t glyph = 36; glyph < 93; ++glyph) {
+        std::vector<uint32_t> hinted = draw(glyph, true);
+        ASSERT_FALSE(hinted.empty()) << glyph;
+        for (uint32_t i = 0; i < g.cvtCount; ++i)
+            g.cvt[i] += 5 * 64;
+        for (uint32_t i = 0; i < g.storageCount; ++i)
+            g.storage[i] = 12345;
+        for (uint32_t i = 0; i < twilight.points; ++i)
+            twilight.currentX[i] = twilight.originalX[i] = 999 * 64;
+        std::vector<uint32_t> plain = draw(glyph + 1, false);
+        changed += plain != draw(glyph + 1, true);
+        EXPECT_EQ(draw(glyph, true), hinted) << glyph;
+    }
+    // Hinting moves points here: the comparison above sees the CVT.
+    EXPECT_GT(changed, 20u);
 }
 
 // The control value program runs once for each size a scaler meets: for

@@ -520,7 +520,7 @@ struct Walk {
 
 } // namespace
 
-int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request)
+int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, bool gridFit)
 {
     HintGlobals& g = *key.globals;
     HintZone& twilight = *key.twilight;
@@ -586,6 +586,14 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
     }
     if (bytes && !cache->data)
         return -1;
+    g.defaultState = cache->defaultState;
+    g.currentState = cache->currentState;
+    takeDefaultState(g);
+    // The storage, CVT and twilight points are read by the glyph programs
+    // alone: a glyph that is not grid-fitted runs none, and the next one
+    // that is restores them.
+    if (!gridFit)
+        return 0;
     const uint8_t* at = cache->data;
     auto restore = [&](int32_t* to, uint32_t n) {
         if (n)
@@ -598,9 +606,6 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
     restore(twilight.originalY, cache->twilightPoints);
     restore(twilight.currentX, cache->twilightPoints);
     restore(twilight.currentY, cache->twilightPoints);
-    g.defaultState = cache->defaultState;
-    g.currentState = cache->currentState;
-    takeDefaultState(g);
     return 0;
 }
 

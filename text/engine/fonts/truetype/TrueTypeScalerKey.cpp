@@ -215,7 +215,7 @@ int32_t ScalerKey::outline(ScalerKeyInput& in, GlyphOutputRecord& out, GlyphRequ
     if (!key.hintingAvailable) {
         gridFit = false;
     } else {
-        int32_t code = runControlValueProgramCached(key, in, request);
+        int32_t code = runControlValueProgramCached(key, in, request, gridFit);
         if (code) {
             key.hintingAvailable = false;
             request.result = (request.result | requestflags::kHintingDropped) & ~requestflags::kAnchored;

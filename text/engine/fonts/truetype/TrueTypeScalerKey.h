@@ -158,8 +158,9 @@ private:
 int32_t loadGlyph(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, bool gridFit, int32_t* dropout,
                   int32_t phantomOut[8]);
 // Runs the control value program when its cache must run, else restores
-// what it left.
-int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request);
+// what it left (for a glyph that is not grid-fitted, its graphics state
+// only).
+int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, bool gridFit);
 // The last stage: 16.16, emboldening, the rest of the transformation, the
 // device transform, the origin, and the path. 'zone' is the root's.
 void finishOutline(HintZone& zone, const HintGlobals& globals, uint32_t transformFlags, GlyphRequest& request,
