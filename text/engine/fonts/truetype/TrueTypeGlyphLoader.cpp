@@ -158,6 +158,15 @@ struct Walk {
         scaleArray(s.x, z.unscaledX + first, z.originalX + first, z.currentX + first, count);
         scaleArray(s.y, z.unscaledY + first, z.originalY + first, z.currentY + first, count);
     }
+    // A simple glyph's points (16-bit values) and its phantom points; the
+    // originals only for hinting, the one reader of them.
+    void scaleSimple(HintZone& z, const PieceScales& s, bool originals)
+    {
+        uint32_t n = z.points;
+        scaleCoordinates(s.x, z.unscaledX, z.currentX, originals ? z.originalX : nullptr, n);
+        scaleCoordinates(s.y, z.unscaledY, z.currentY, originals ? z.originalY : nullptr, n);
+        scale(z, n, kPhantomPoints, s);
+    }
     void unscaledTimes64(HintZone& z, uint32_t first, uint32_t count)
     {
         for (uint32_t i = first; i < first + count; ++i) {
@@ -311,14 +320,14 @@ struct Walk {
         uint32_t count = z.points + kPhantomPoints;
         PieceScales s = piecesScales(g, e, key.unitsPerEm);
         if (hinted) {
-            scale(z, 0, count, s);
+            scaleSimple(z, s, true);
             snapPhantoms(e, s, true);
             if (int32_t code = runInstructions(e, false))
                 return code;
             if (!e.mainScale)
                 backToFontUnits(e, s);
         } else if (e.mainScale) {
-            scale(z, 0, count, s);
+            scaleSimple(z, s, false);
         } else {
             unscaledTimes64(z, 0, count);
         }
