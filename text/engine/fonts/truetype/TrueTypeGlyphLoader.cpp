@@ -351,17 +351,15 @@ struct Walk {
         // components drew nothing (its advance still counts).
         setPhantoms(e);
         PieceScales s = piecesScales(g, e, key.unitsPerEm);
-        for (uint32_t i = 0; i < n; ++i) {
-            z.originalX[i] = z.currentX[i];
-            z.originalY[i] = z.currentY[i];
-        }
         if (hinted && z.contours) {
             if (!e.mainScale) {
                 scaleArray64(s.x, z.currentX, n);
                 scaleArray64(s.y, z.currentY, n);
-                std::memcpy(z.originalX, z.currentX, n * sizeof(int32_t));
-                std::memcpy(z.originalY, z.currentY, n * sizeof(int32_t));
             }
+            // The originals the composite's program measures on (hinting
+            // alone reads them).
+            std::memcpy(z.originalX, z.currentX, n * sizeof(int32_t));
+            std::memcpy(z.originalY, z.currentY, n * sizeof(int32_t));
             scale(z, n, kPhantomPoints, s);
             snapPhantoms(e, s, false);
             if (int32_t code = runInstructions(e, true))
@@ -680,7 +678,7 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
     if ((transformFlags & transformflags::kNotAxisAlignedPositive) || r.mode == 7) {
         const Matrix3& m = g.scales.matrix;
         Matrix22 linear{m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1]};
-        int32_t factor = fixedDivide(kOne, r.sizeMultiplier);
+        int32_t factor = r.sizeMultiplier == kOne ? kOne : fixedDivide(kOne, r.sizeMultiplier);
         transformPoints(all, xs, ys, linear, g.scales.finalXScale, g.scales.finalYScale, factor, factor);
     }
     // 4. The device transform.

@@ -197,6 +197,11 @@ bool TrueTypeScaler::prepareSize(uint32_t glyph, const ScalerMatrix& m, int32_t 
             return false;
         }
         m_transform = decomposeTransform(fromFixed(m.a, m.b, m.c, m.d), oversampling);
+        const Linear32& r = m_transform.r;
+        m_device[0] = q32ToFixed(r.a);
+        m_device[1] = q32ToFixed(r.b);
+        m_device[2] = q32ToFixed(r.c);
+        m_device[3] = q32ToFixed(r.d);
         m_transformationChanged = true;
         m_sizeDirty = false;
         rebuilt = true;
@@ -294,11 +299,7 @@ bool TrueTypeScaler::loadLoop(uint32_t glyph, PathSink& sink, OutlineRecorder* r
                               int32_t originY, int32_t* ax, int32_t* ay)
 {
     // 1.
-    const Linear32& r = m_transform.r;
-    m_request.device[0] = q32ToFixed(r.a);
-    m_request.device[1] = q32ToFixed(r.b);
-    m_request.device[2] = q32ToFixed(r.c);
-    m_request.device[3] = q32ToFixed(r.d);
+    std::memcpy(m_request.device, m_device, sizeof m_device);
     m_request.originX = originX;
     m_request.originY = originY;
     m_request.sink = &sink;

@@ -92,6 +92,7 @@ private:
     int32_t m_linear[4] = {};
     int32_t m_oversampling = 0;
     ScalerTransform m_transform;
+    int32_t m_device[4] = {};  // the transform's rotation part in 16.16, for each request
     bool m_transformationChanged = true;
     bool m_hinting = false;
     bool m_darkeningOn = false;
