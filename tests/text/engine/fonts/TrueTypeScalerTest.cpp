@@ -422,8 +422,8 @@ TEST(TrueTypeScalerKey, EveryGlyphStartsFromTheControlValueProgramsGraphicsState
 
 // A glyph drawn without grid fitting runs no program, so the storage, the
 // CVT and the twilight points are not restored for it; the next grid-fitted
-// glyph gets them back as the control value program left them, whatever
-// was written to them in between.
+// glyph gets them back as the control value program left them, whatever a
+// program wrote to them in between (and recorded in the globals).
 TEST(TrueTypeScalerKey, TheNextGridFittedGlyphGetsBackTheControlValuesAPlainOneLeftAlone)
 {
     KeyFixture k(testing::readFile(kDejaVu));
@@ -467,12 +467,63 @@ TEST(TrueTypeScalerKey, TheNextGridFittedGlyphGetsBackTheControlValuesAPlainOneL
             g.storage[i] = 12345;
         for (uint32_t i = 0; i < twilight.points; ++i)
             twilight.currentX[i] = twilight.originalX[i] = 999 * 64;
+        g.wrote |= programwrites::kAll;
         std::vector<uint32_t> plain = draw(glyph + 1, false);
         changed += plain != draw(glyph + 1, true);
         EXPECT_EQ(draw(glyph, true), hinted) << glyph;
     }
     // Hinting moves points here: the comparison above sees the CVT.
     EXPECT_GT(changed, 20u);
+}
+
+// New globals (another size, and its own cache slot) count as having
+// written everything: coming back to a size restores all its cache holds,
+// not only what programs wrote since.
+TEST(TrueTypeScalerKey, BackFromAnotherSizesCacheEverythingIsRestored)
+{
+    KeyFixture k(testing::readFile(kDejaVu));
+    ASSERT_NE(k.face.face, nullptr);
+    ASSERT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), 0);
+    std::vector<uint64_t> fontBlock(k.fontSize / 8 + 1), glyphBlock(k.glyphSize / 8 + 1);
+    k.input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
+    k.input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
+    uint32_t error = 0;
+    OutlineRecorder recorder(systemHeapContext(), &error);
+    auto at = [&](int32_t ppem, uint32_t slot) {
+        k.input.matrix = Matrix3();
+        k.input.matrix.m[0][0] = k.input.matrix.m[1][1] = ppem * kPx;
+        k.input.matrix.m[2][2] = 0x40000000;
+        k.input.cacheSlot = slot;
+        uint32_t flags = 0;
+        EXPECT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
+    };
+    auto draw = [&](uint32_t glyph) {
+        GlyphOutputRecord out;
+        GlyphRequest request;
+        request.flags |= requestflags::kHinting;
+        Outline o;
+        recorder.begin(o.outline, OutlineMode::Quadratics);
+        request.sink = &recorder;
+        EXPECT_EQ(ScalerKey::newGlyph(k.input, glyph, out), 0);
+        EXPECT_EQ(ScalerKey::gridFitOutline(k.input, out, request), 0);
+        recorder.commit(systemHeapContext(), o.outline);
+        return std::vector<uint32_t>(o.outline.words, o.outline.words + o.outline.wordCount);
+    };
+    // Glyphs 36 to 92 at 12 pixels per em (slot 0), the same at 29 (slot
+    // 1, run there), then at 12 again from slot 0's cache.
+    std::vector<std::vector<uint32_t>> first, again;
+    at(12, 0);
+    for (uint32_t glyph = 36; glyph < 93; ++glyph)
+        first.push_back(draw(glyph));
+    at(29, 1);
+    k.caches[1].mustRun = true;
+    for (uint32_t glyph = 36; glyph < 93; ++glyph)
+        draw(glyph);
+    EXPECT_FALSE(k.caches[0].mustRun);
+    at(12, 0);
+    for (uint32_t glyph = 36; glyph < 93; ++glyph)
+        again.push_back(draw(glyph));
+    EXPECT_EQ(again, first);
 }
 
 // The control value program runs once for each size a scaler meets: for

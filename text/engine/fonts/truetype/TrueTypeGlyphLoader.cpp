@@ -588,6 +588,7 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
         cache->cvtCount = g.cvtCount;
         cache->twilightPoints = twilightPoints;
         cache->mustRun = false;
+        g.wrote = 0;
         key.prepPending = false;
         return result;
     }
@@ -601,18 +602,21 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
     // that is restores them.
     if (!gridFit)
         return 0;
+    // What the programs wrote since the arrays held the cache's values.
+    const uint32_t stale = g.wrote;
     const uint8_t* at = cache->data;
-    auto restore = [&](int32_t* to, uint32_t n) {
-        if (n)
+    auto restore = [&](int32_t* to, uint32_t n, uint32_t what) {
+        if (n && (stale & what))
             std::memcpy(to, at, n * sizeof(int32_t));
         at += n * sizeof(int32_t);
     };
-    restore(g.storage, cache->storageCount);
-    restore(g.cvt, cache->cvtCount);
-    restore(twilight.originalX, cache->twilightPoints);
-    restore(twilight.originalY, cache->twilightPoints);
-    restore(twilight.currentX, cache->twilightPoints);
-    restore(twilight.currentY, cache->twilightPoints);
+    restore(g.storage, cache->storageCount, programwrites::kStorage);
+    restore(g.cvt, cache->cvtCount, programwrites::kCvt);
+    restore(twilight.originalX, cache->twilightPoints, programwrites::kTwilight);
+    restore(twilight.originalY, cache->twilightPoints, programwrites::kTwilight);
+    restore(twilight.currentX, cache->twilightPoints, programwrites::kTwilight);
+    restore(twilight.currentY, cache->twilightPoints, programwrites::kTwilight);
+    g.wrote = 0;
     return 0;
 }
 

@@ -117,6 +117,8 @@ void ScalerKey::bindBlocks(ScalerKeyInput& in)
     g->functionCount = key.maxp.maxFunctionDefs;
     g->instructionDefs = reinterpret_cast<HintInstructionDef*>(font + l.instructions);
     g->instructionDefCapacity = key.maxp.maxInstructionDefs;
+    // Arrays in another block: nothing known about what they hold.
+    g->wrote = programwrites::kAll;
     key.globals = g;
     key.twilight = reinterpret_cast<HintZone*>(font + l.twilightZone);
     *key.twilight = zoneOver(font + l.twilight, key.maxp.maxTwilightPoints, 1);
