@@ -102,12 +102,49 @@ struct KeyFixture {
             if (c.data)
                 systemHeapContext()->free(systemHeapContext(), c.data);
     }
+    // The key at 'ppem' pixels per em with its control value cache in
+    // 'slot'; the font and its work blocks are set up on the first call.
+    void openAt(int32_t ppem, uint32_t slot = 0)
+    {
+        if (fontBlock.empty()) {
+            EXPECT_EQ(ScalerKey::newFont(input, &fontSize, &glyphSize), 0);
+            fontBlock.resize(fontSize / 8 + 1);
+            glyphBlock.resize(glyphSize / 8 + 1);
+            input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
+            input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
+        }
+        input.matrix = Matrix3();
+        input.matrix.m[0][0] = input.matrix.m[1][1] = ppem * kPx;
+        input.matrix.m[2][2] = 0x40000000;
+        input.cacheSlot = slot;
+        uint32_t flags = 0;
+        EXPECT_EQ(ScalerKey::newTransformation(input, &flags), 0);
+    }
+    // A glyph's outline words, grid-fitted with hinting asked for, or plain.
+    std::vector<uint32_t> outlineWords(uint32_t glyph, bool gridFit)
+    {
+        uint32_t error = 0;
+        OutlineRecorder recorder(systemHeapContext(), &error);
+        GlyphOutputRecord out;
+        GlyphRequest request;
+        if (gridFit)
+            request.flags |= requestflags::kHinting;
+        testing::Outline o;
+        recorder.begin(o.outline, OutlineMode::Quadratics);
+        request.sink = &recorder;
+        EXPECT_EQ(ScalerKey::newGlyph(input, glyph, out), 0);
+        EXPECT_EQ(gridFit ? ScalerKey::gridFitOutline(input, out, request) : ScalerKey::plainOutline(input, out, request),
+                  0);
+        recorder.commit(systemHeapContext(), o.outline);
+        return std::vector<uint32_t>(o.outline.words, o.outline.words + o.outline.wordCount);
+    }
     ControlValueCache caches[2];
     testing::OpenedFace face;
     Fragments fragments{};
     ScalerKey key;
     ScalerKeyInput input;
     uint64_t fontSize = 0, glyphSize = 0;
+    std::vector<uint64_t> fontBlock, glyphBlock;
 };
 
 // The composite fixture (truetype-components): glyph ids in its order.
@@ -428,38 +465,14 @@ TEST(TrueTypeScalerKey, TheNextGridFittedGlyphGetsBackTheControlValuesAPlainOneL
 {
     KeyFixture k(testing::readFile(kDejaVu));
     ASSERT_NE(k.face.face, nullptr);
-    ASSERT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), 0);
-    std::vector<uint64_t> fontBlock(k.fontSize / 8 + 1), glyphBlock(k.glyphSize / 8 + 1);
-    k.input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
-    k.input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
-    k.input.matrix.m[0][0] = k.input.matrix.m[1][1] = 12 * kPx;
-    k.input.matrix.m[2][2] = 0x40000000;
-    uint32_t flags = 0;
-    ASSERT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
-    uint32_t error = 0;
-    OutlineRecorder recorder(systemHeapContext(), &error);
-    auto draw = [&](uint32_t glyph, bool gridFit) {
-        GlyphOutputRecord out;
-        GlyphRequest request;
-        if (gridFit)
-            request.flags |= requestflags::kHinting;
-        Outline o;
-        recorder.begin(o.outline, OutlineMode::Quadratics);
-        request.sink = &recorder;
-        EXPECT_EQ(ScalerKey::newGlyph(k.input, glyph, out), 0);
-        EXPECT_EQ(gridFit ? ScalerKey::gridFitOutline(k.input, out, request)
-                          : ScalerKey::plainOutline(k.input, out, request),
-                  0);
-        recorder.commit(systemHeapContext(), o.outline);
-        return std::vector<uint32_t>(o.outline.words, o.outline.words + o.outline.wordCount);
-    };
+    k.openAt(12);
     HintGlobals& g = *k.key.globals;
     HintZone& twilight = *k.key.twilight;
     ASSERT_GT(g.cvtCount, 0u);
     uint32_t changed = 0;
     // Glyphs 36 to 92: the Latin letters and more.
     for (uint32_t glyph = 36; glyph < 93; ++glyph) {
-        std::vector<uint32_t> hinted = draw(glyph, true);
+        std::vector<uint32_t> hinted = k.outlineWords(glyph, true);
         ASSERT_FALSE(hinted.empty()) << glyph;
         for (uint32_t i = 0; i < g.cvtCount; ++i)
             g.cvt[i] += 5 * 64;
@@ -468,9 +481,9 @@ TEST(TrueTypeScalerKey, TheNextGridFittedGlyphGetsBackTheControlValuesAPlainOneL
         for (uint32_t i = 0; i < twilight.points; ++i)
             twilight.currentX[i] = twilight.originalX[i] = 999 * 64;
         g.wrote |= programwrites::kAll;
-        std::vector<uint32_t> plain = draw(glyph + 1, false);
-        changed += plain != draw(glyph + 1, true);
-        EXPECT_EQ(draw(glyph, true), hinted) << glyph;
+        std::vector<uint32_t> plain = k.outlineWords(glyph + 1, false);
+        changed += plain != k.outlineWords(glyph + 1, true);
+        EXPECT_EQ(k.outlineWords(glyph, true), hinted) << glyph;
     }
     // Hinting moves points here: the comparison above sees the CVT.
     EXPECT_GT(changed, 20u);
@@ -483,47 +496,22 @@ TEST(TrueTypeScalerKey, BackFromAnotherSizesCacheEverythingIsRestored)
 {
     KeyFixture k(testing::readFile(kDejaVu));
     ASSERT_NE(k.face.face, nullptr);
-    ASSERT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), 0);
-    std::vector<uint64_t> fontBlock(k.fontSize / 8 + 1), glyphBlock(k.glyphSize / 8 + 1);
-    k.input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
-    k.input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
-    uint32_t error = 0;
-    OutlineRecorder recorder(systemHeapContext(), &error);
-    auto at = [&](int32_t ppem, uint32_t slot) {
-        k.input.matrix = Matrix3();
-        k.input.matrix.m[0][0] = k.input.matrix.m[1][1] = ppem * kPx;
-        k.input.matrix.m[2][2] = 0x40000000;
-        k.input.cacheSlot = slot;
-        uint32_t flags = 0;
-        EXPECT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
-    };
-    auto draw = [&](uint32_t glyph) {
-        GlyphOutputRecord out;
-        GlyphRequest request;
-        request.flags |= requestflags::kHinting;
-        Outline o;
-        recorder.begin(o.outline, OutlineMode::Quadratics);
-        request.sink = &recorder;
-        EXPECT_EQ(ScalerKey::newGlyph(k.input, glyph, out), 0);
-        EXPECT_EQ(ScalerKey::gridFitOutline(k.input, out, request), 0);
-        recorder.commit(systemHeapContext(), o.outline);
-        return std::vector<uint32_t>(o.outline.words, o.outline.words + o.outline.wordCount);
-    };
     // Glyphs 36 to 92 at 12 pixels per em (slot 0), the same at 29 (slot
     // 1, run there), then at 12 again from slot 0's cache.
-    std::vector<std::vector<uint32_t>> first, again;
-    at(12, 0);
-    for (uint32_t glyph = 36; glyph < 93; ++glyph)
-        first.push_back(draw(glyph));
-    at(29, 1);
+    auto drawAll = [&] {
+        std::vector<std::vector<uint32_t>> words;
+        for (uint32_t glyph = 36; glyph < 93; ++glyph)
+            words.push_back(k.outlineWords(glyph, true));
+        return words;
+    };
+    k.openAt(12, 0);
+    std::vector<std::vector<uint32_t>> first = drawAll();
+    k.openAt(29, 1);
     k.caches[1].mustRun = true;
-    for (uint32_t glyph = 36; glyph < 93; ++glyph)
-        draw(glyph);
+    drawAll();
     EXPECT_FALSE(k.caches[0].mustRun);
-    at(12, 0);
-    for (uint32_t glyph = 36; glyph < 93; ++glyph)
-        again.push_back(draw(glyph));
-    EXPECT_EQ(again, first);
+    k.openAt(12, 0);
+    EXPECT_EQ(drawAll(), first);
 }
 
 // The control value program runs once for each size a scaler meets: for
