@@ -133,8 +133,9 @@ struct KeyFixture {
         recorder.begin(o.outline, OutlineMode::Quadratics);
         request.sink = &recorder;
         EXPECT_EQ(ScalerKey::newGlyph(input, glyph, out), 0);
-        EXPECT_EQ(gridFit ? ScalerKey::gridFitOutline(input, out, request) : ScalerKey::plainOutline(input, out, request),
-                  0);
+        const int32_t code = gridFit ? ScalerKey::gridFitOutline(input, out, request)
+                                     : ScalerKey::plainOutline(input, out, request);
+        EXPECT_EQ(code, 0);
         recorder.commit(systemHeapContext(), o.outline);
         return std::vector<uint32_t>(o.outline.words, o.outline.words + o.outline.wordCount);
     }
