@@ -422,6 +422,39 @@ TEST(HintingInterpreterTest, DeltaExceptionsNeedSortedPairs)
     EXPECT_EQ(m.cvt[4], 164);
 }
 
+TEST(HintingInterpreterTest, ProgramsRecordWritesToTheStorageTheCvtAndTheTwilightZone)
+{
+    // What the glyph loader restores after a glyph: each writing
+    // instruction records its kind, reads record nothing, and setting a
+    // zone pointer to the twilight zone counts as writing it.
+    using namespace programwrites;
+    struct Case {
+        const char* program;
+        uint32_t wrote;
+        uint32_t mode = 0;
+    } cases[] = {
+        {"PUSH[ ] 1 5 WS[ ]", kStorage},
+        {"PUSH[ ] 2 64 WCVTP[ ]", kCvt},
+        {"PUSH[ ] 2 64 WCVTF[ ]", kCvt},
+        {"PUSH[ ] 0x3F 4 1 DELTAC1[ ]", kCvt},
+        {"PUSH[ ] 0 SZP0[ ]", kTwilight},
+        {"PUSH[ ] 0 SZP1[ ]", kTwilight},
+        {"PUSH[ ] 0 SZPS[ ]", kTwilight},
+        {"PUSH[ ] 1 SZPS[ ]", 0},
+        {"PUSH[ ] 3 RS[ ] PUSH[ ] 2 RCVT[ ] ADD[ ] POP[ ]", 0},
+        {"PUSH[ ] 1 5 WS[ ] PUSH[ ] 0 SZP2[ ] PUSH[ ] 2 64 WCVTP[ ]", kAll},
+        // The oversampled mode clears storage entry 8 before each glyph.
+        {"PUSH[ ] 2 RCVT[ ] POP[ ]", kStorage, 7},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        m.request.mode = c.mode;
+        m.g.wrote = 0;
+        ASSERT_EQ(m.runGlyph(c.program), 0) << c.program;
+        EXPECT_EQ(m.g.wrote, c.wrote) << c.program;
+    }
+}
+
 TEST(HintingInterpreterTest, OversampledModeSkipsSmallDeltasAndDeltasAlongTheWideAxis)
 {
     for (uint32_t mode : {0u, 7u}) {

@@ -3,6 +3,7 @@
 // coordinates and repeated flags, component records, and their codes; and
 // the emission of contours with implied midpoints.
 
+#include "text/engine/fonts/core/Tag.h"
 #include "text/engine/fonts/scaler/OutlineRecorder.h"
 #include "text/engine/fonts/truetype/TrueTypeGlyphData.h"
 #include "text/engine/fonts/truetype/TrueTypePathEmission.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace fontengine {
@@ -133,6 +135,76 @@ struct OneGlyph : Glyf {
     explicit OneGlyph(const std::vector<uint8_t>& glyph)
         : Glyf(longLoca({0, uint32_t(glyph.size())}), glyph, true, 1) {}
 };
+
+TEST(TrueTypeGlyphData, TablesReadInPlaceAnswerAsTheirFragmentsDo)
+{
+    // The fragment form over two byte arrays, once through the callbacks
+    // and once reading the arrays in place: every glyph (and one past the
+    // count) gets the same code, offset, length, header and bytes, and the
+    // in-place form maps nothing.
+    struct Tables {
+        std::vector<uint8_t> loca, glyf;
+        uint32_t gets = 0;
+    };
+    auto get = [](uint32_t tag, uint32_t offset, uint32_t length, void* client) -> const uint8_t* {
+        Tables& t = *static_cast<Tables*>(client);
+        ++t.gets;
+        const std::vector<uint8_t>& bytes = tag == makeTag("loca") ? t.loca : t.glyf;
+        return uint64_t(offset) + length <= bytes.size() ? bytes.data() + offset : nullptr;
+    };
+    auto release = [](const uint8_t*, void*) {};
+    Bytes shortPast;  // short entries whose second glyph runs past glyf's end
+    shortPast.u16(0).u16(6).u16(20);
+    Bytes shortDown;
+    shortDown.u16(10).u16(5).u16(20);
+    std::vector<uint8_t> glyphs = header(1, 0, 0, 10, 10);
+    glyphs.resize(24);
+    std::vector<uint8_t> badBox = header(1, 10, 0, 0, 10);
+    glyphs.insert(glyphs.end(), badBox.begin(), badBox.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> loca;
+        bool longLoca;
+        uint32_t count;
+    } cases[] = {
+        {"decreasing long entries", longLoca({0, 20, 10, 30, 34}), true, 4},
+        {"long entries past glyf", longLoca({0, 24, 60, 70}), true, 3},
+        {"short entries past glyf", shortPast.data, false, 2},
+        {"decreasing short entries", shortDown.data, false, 2},
+        {"a loca shorter than the count", longLoca({0, 24}), true, 3},
+    };
+    for (const Case& c : cases) {
+        Tables tables{c.loca, glyphs};
+        TableFragments fragments{get, release, &tables};
+        auto answers = [&](bool inPlace) {
+            TrueTypeGlyphTables t(fragments, uint32_t(c.loca.size()), uint32_t(glyphs.size()), c.longLoca, c.count);
+            if (inPlace)
+                t.readInPlace(tables.loca.data(), tables.glyf.data());
+            std::vector<int64_t> v;
+            for (uint32_t glyph = 0; glyph <= c.count; ++glyph) {
+                uint32_t offset = 0, length = 0;
+                v.push_back(t.locateGlyph(glyph, &offset, &length));
+                v.insert(v.end(), {offset, length});
+                GlyphFragment fragment;
+                GlyphHeader h;
+                v.push_back(t.readGlyphHeader(glyph, fragment, h));
+                v.insert(v.end(), {int64_t(h.kind), h.contours, h.xMin, h.yMin, h.xMax, h.yMax, fragment.end,
+                                   fragment.position});
+                if (fragment.bytes)
+                    v.insert(v.end(), fragment.bytes, fragment.bytes + fragment.end);
+                t.release(fragment);
+            }
+            return v;
+        };
+        std::vector<int64_t> mapped = answers(false);
+        uint32_t mappedGets = tables.gets;
+        tables.gets = 0;
+        EXPECT_EQ(answers(true), mapped) << c.name;
+        EXPECT_EQ(tables.gets, 0u) << c.name;
+        EXPECT_GT(mappedGets, 0u) << c.name;
+    }
+}
+
 
 TEST(TrueTypeGlyphData, HeadersAndTheirCodes)
 {
@@ -343,6 +415,58 @@ TEST(TrueTypeGlyphData, ContoursOfOffCurvePointsAndSinglePoints)
     EXPECT_EQ(got, (std::vector<std::vector<int32_t>>{
                        {1, 0, 2}, {3, 0, 0, 2, 0}, {3, 4, 0, 4, 2}, {3, 4, 4, 2, 4}, {3, 0, 4, 0, 2},
                        {1, 10, 4}, {3, 10, 0, 12, 2}, {2, 10, 4}}));
+}
+
+TEST(TrueTypeGlyphData, ContoursRecordedInPlaceEqualTheElementsOneByOne)
+{
+    // Random contours (single points, all off-curve runs, mixed) recorded
+    // straight into the recorder's buffer and through its sink calls one
+    // element at a time: the same words, counts and box, and the same
+    // buffer growth, for buffers too small for the whole, just large
+    // enough, and roomy.
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<int32_t> xs, ys, ends;
+        std::vector<uint8_t> on;
+        uint32_t contours = 1 + next(5);
+        for (uint32_t c = 0; c < contours; ++c) {
+            uint32_t points = 1 + next(9);
+            for (uint32_t i = 0; i < points; ++i) {
+                xs.push_back(int32_t(next(4000)) * 97 - 200000);
+                ys.push_back(int32_t(next(4000)) * 89 - 150000);
+                on.push_back(uint8_t(next(3) == 0 ? 0 : 1));
+            }
+            ends.push_back(int32_t(xs.size()) - 1);
+        }
+        const TrueTypeContours contours_{xs.data(), ys.data(), on.data(), ends.data(), contours};
+        for (uint32_t capacityWords : {0u, 8u, 40u, uint32_t(6 * contours + 5 * xs.size() + 8), 4096u}) {
+            auto run = [&](bool direct) {
+                uint32_t error = 0;
+                OutlineRecorder recorder(systemHeapContext(), &error);
+                testing::Outline o;
+                if (capacityWords) {
+                    o.outline.words = static_cast<uint32_t*>(std::malloc(capacityWords * 4));
+                    o.outline.capacity = capacityWords * 4;
+                }
+                recorder.begin(o.outline, OutlineMode::Quadratics);
+                if (direct)
+                    emitTrueTypeContours(contours_, recorder);
+                else
+                    emitTrueTypeContours(contours_, static_cast<PathSink&>(recorder));
+                recorder.commit(systemHeapContext(), o.outline);
+                const GlyphOutline& g = o.outline;
+                std::vector<int64_t> v{error, g.capacity, g.moveCount, g.lineCount, g.quadCount, g.cubicCount,
+                                       g.xMin, g.yMin, g.xMax, g.yMax};
+                v.insert(v.end(), g.words, g.words + g.wordCount);
+                return v;
+            };
+            EXPECT_EQ(run(true), run(false)) << "round " << round << ", " << capacityWords << " words";
+        }
+    }
 }
 
 } // namespace

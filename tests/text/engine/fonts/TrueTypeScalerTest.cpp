@@ -102,12 +102,50 @@ struct KeyFixture {
             if (c.data)
                 systemHeapContext()->free(systemHeapContext(), c.data);
     }
+    // The key at 'ppem' pixels per em with its control value cache in
+    // 'slot'; the font and its work blocks are set up on the first call.
+    void openAt(int32_t ppem, uint32_t slot = 0)
+    {
+        if (fontBlock.empty()) {
+            EXPECT_EQ(ScalerKey::newFont(input, &fontSize, &glyphSize), 0);
+            fontBlock.resize(fontSize / 8 + 1);
+            glyphBlock.resize(glyphSize / 8 + 1);
+            input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
+            input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
+        }
+        input.matrix = Matrix3();
+        input.matrix.m[0][0] = input.matrix.m[1][1] = ppem * kPx;
+        input.matrix.m[2][2] = 0x40000000;
+        input.cacheSlot = slot;
+        uint32_t flags = 0;
+        EXPECT_EQ(ScalerKey::newTransformation(input, &flags), 0);
+    }
+    // A glyph's outline words, grid-fitted with hinting asked for, or plain.
+    std::vector<uint32_t> outlineWords(uint32_t glyph, bool gridFit)
+    {
+        uint32_t error = 0;
+        OutlineRecorder recorder(systemHeapContext(), &error);
+        GlyphOutputRecord out;
+        GlyphRequest request;
+        if (gridFit)
+            request.flags |= requestflags::kHinting;
+        testing::Outline o;
+        recorder.begin(o.outline, OutlineMode::Quadratics);
+        request.sink = &recorder;
+        EXPECT_EQ(ScalerKey::newGlyph(input, glyph, out), 0);
+        const int32_t code = gridFit ? ScalerKey::gridFitOutline(input, out, request)
+                                     : ScalerKey::plainOutline(input, out, request);
+        EXPECT_EQ(code, 0);
+        recorder.commit(systemHeapContext(), o.outline);
+        return std::vector<uint32_t>(o.outline.words, o.outline.words + o.outline.wordCount);
+    }
     ControlValueCache caches[2];
     testing::OpenedFace face;
     Fragments fragments{};
     ScalerKey key;
     ScalerKeyInput input;
     uint64_t fontSize = 0, glyphSize = 0;
+    std::vector<uint64_t> fontBlock, glyphBlock;
 };
 
 // The composite fixture (truetype-components): glyph ids in its order.
@@ -400,18 +438,81 @@ TEST(TrueTypeScalerKey, EveryGlyphStartsFromTheControlValueProgramsGraphicsState
     uint32_t flags = 0;
     ASSERT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
     GlyphRequest request;
+    // A glyph drawn without grid fitting also starts from that state.
     struct Step {
         uint32_t glyph;
         int32_t dropout;
+        bool gridFit = true;
     };
     for (Step s : {Step{kBare, 4}, Step{kScanning, 5}, Step{kBare, 4}, Step{kRounded, 4}, Step{kScanning, 5},
-                   Step{kRounded, 4}}) {
+                   Step{kRounded, 4}, Step{kScanning, 5}, Step{kBare, 4, false}, Step{kScanning, 5},
+                   Step{kScanning, 4, false}}) {
         GlyphOutputRecord out;
         ASSERT_EQ(ScalerKey::newGlyph(k.input, s.glyph, out), 0);
-        ASSERT_EQ(ScalerKey::gridFitOutline(k.input, out, request), 0) << s.glyph;
-        EXPECT_EQ(out.dropout, s.dropout) << s.glyph;
+        ASSERT_EQ(s.gridFit ? ScalerKey::gridFitOutline(k.input, out, request)
+                            : ScalerKey::plainOutline(k.input, out, request),
+                  0)
+            << s.glyph;
+        EXPECT_EQ(out.dropout, s.dropout) << s.glyph << (s.gridFit ? "" : " plain");
         EXPECT_FALSE(k.caches[0].mustRun);
     }
+}
+
+// A glyph drawn without grid fitting runs no program, so the storage, the
+// CVT and the twilight points are not restored for it; the next grid-fitted
+// glyph gets them back as the control value program left them, whatever a
+// program wrote to them in between (and recorded in the globals).
+TEST(TrueTypeScalerKey, TheNextGridFittedGlyphGetsBackTheControlValuesAPlainOneLeftAlone)
+{
+    KeyFixture k(testing::readFile(kDejaVu));
+    ASSERT_NE(k.face.face, nullptr);
+    k.openAt(12);
+    HintGlobals& g = *k.key.globals;
+    HintZone& twilight = *k.key.twilight;
+    ASSERT_GT(g.cvtCount, 0u);
+    uint32_t changed = 0;
+    // Glyphs 36 to 92: the Latin letters and more.
+    for (uint32_t glyph = 36; glyph < 93; ++glyph) {
+        std::vector<uint32_t> hinted = k.outlineWords(glyph, true);
+        ASSERT_FALSE(hinted.empty()) << glyph;
+        for (uint32_t i = 0; i < g.cvtCount; ++i)
+            g.cvt[i] += 5 * 64;
+        for (uint32_t i = 0; i < g.storageCount; ++i)
+            g.storage[i] = 12345;
+        for (uint32_t i = 0; i < twilight.points; ++i)
+            twilight.currentX[i] = twilight.originalX[i] = 999 * 64;
+        g.wrote |= programwrites::kAll;
+        std::vector<uint32_t> plain = k.outlineWords(glyph + 1, false);
+        changed += plain != k.outlineWords(glyph + 1, true);
+        EXPECT_EQ(k.outlineWords(glyph, true), hinted) << glyph;
+    }
+    // Hinting moves points here: the comparison above sees the CVT.
+    EXPECT_GT(changed, 20u);
+}
+
+// New globals (another size, and its own cache slot) count as having
+// written everything: coming back to a size restores all its cache holds,
+// not only what programs wrote since.
+TEST(TrueTypeScalerKey, BackFromAnotherSizesCacheEverythingIsRestored)
+{
+    KeyFixture k(testing::readFile(kDejaVu));
+    ASSERT_NE(k.face.face, nullptr);
+    // Glyphs 36 to 92 at 12 pixels per em (slot 0), the same at 29 (slot
+    // 1, run there), then at 12 again from slot 0's cache.
+    auto drawAll = [&] {
+        std::vector<std::vector<uint32_t>> words;
+        for (uint32_t glyph = 36; glyph < 93; ++glyph)
+            words.push_back(k.outlineWords(glyph, true));
+        return words;
+    };
+    k.openAt(12, 0);
+    std::vector<std::vector<uint32_t>> first = drawAll();
+    k.openAt(29, 1);
+    k.caches[1].mustRun = true;
+    drawAll();
+    EXPECT_FALSE(k.caches[0].mustRun);
+    k.openAt(12, 0);
+    EXPECT_EQ(drawAll(), first);
 }
 
 // The control value program runs once for each size a scaler meets: for

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace fontengine {
 namespace {
@@ -60,6 +61,38 @@ Matrix3 matrix(int32_t m00, int32_t m01, int32_t m10, int32_t m11)
     m.m[1][1] = m11;
     m.m[2][2] = 1 << 30;
     return m;
+}
+
+TEST(TrueTypeScaling, CoordinatesScaleAsEachValueDoes)
+{
+    // Every 16-bit value through the coordinate pass equals scaleValue, in
+    // each form and at the shift form's limits (numerators up to 2^15 - 1,
+    // denominators up to 2^30), with and without the copy.
+    ScaleFunction wide;
+    wide.form = ScaleFunction::Form::Shift;
+    wide.numerator = 0x7FFF;
+    wide.denominator = 1 << 30;
+    wide.shift = 30;
+    ScaleFunction unit = wide;
+    unit.numerator = 0x7FFF;
+    unit.denominator = 1;
+    unit.shift = 0;
+    ScaleFunction forms[] = {makeScaleFunction(12 * kOne, 2048), makeScaleFunction(128 * kOne, 2048),
+                             makeScaleFunction(2047 * kOne, 2048), makeScaleFunction(12 * kOne, 1000),
+                             makeScaleFunction(1500 * kOne, 1000), wide, unit};
+    std::vector<int32_t> values;
+    for (int32_t v = -32768; v <= 32767; ++v)
+        values.push_back(v);
+    const uint32_t n = uint32_t(values.size());
+    for (const ScaleFunction& f : forms) {
+        std::vector<int32_t> to(n), copy(n, 7), alone(n);
+        scaleCoordinates(f, values.data(), to.data(), copy.data(), n);
+        scaleCoordinates(f, values.data(), alone.data(), nullptr, n);
+        uint32_t wrong = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            wrong += to[i] != scaleValue(f, values[i]) || copy[i] != to[i] || alone[i] != to[i];
+        EXPECT_EQ(wrong, 0u) << int(f.form) << " " << f.numerator << "/" << f.denominator;
+    }
 }
 
 TEST(TrueTypeScaling, TransformationsAndTheirFlags)

@@ -26,63 +26,7 @@ void OutlineRecorder::begin(GlyphOutline& outline, OutlineMode mode)
     outline.moveCount = outline.lineCount = outline.quadCount = outline.cubicCount = 0;
 }
 
-void OutlineRecorder::addToBox(PathPoint p)
-{
-    m_xMin = p.x < m_xMin ? p.x : m_xMin;
-    m_yMin = p.y < m_yMin ? p.y : m_yMin;
-    m_xMax = p.x > m_xMax ? p.x : m_xMax;
-    m_yMax = p.y > m_yMax ? p.y : m_yMax;
-}
-
-template<int Count>
-void OutlineRecorder::record(PathKind kind, const PathPoint* points)
-{
-    if (*m_error)
-        return;
-    // 1-2. In place while a whole seven-word slot fits strictly below the
-    // limit; after that everything goes to the overflow array.
-    constexpr uint32_t n = 1 + 2 * uint32_t(Count);
-    if (!m_overflow && m_position + 7 < m_limit) {
-        uint32_t* words = m_outline->words + m_position;
-        words[0] = uint32_t(kind);
-        for (int i = 0; i < Count; ++i) {
-            words[1 + 2 * i] = uint32_t(points[i].x);
-            words[2 + 2 * i] = uint32_t(points[i].y);
-        }
-        m_position += n;
-    } else {
-        m_overflow = true;
-        m_overflowWords.append(uint32_t(kind));
-        for (int i = 0; i < Count; ++i) {
-            m_overflowWords.append(uint32_t(points[i].x));
-            m_overflowWords.append(uint32_t(points[i].y));
-        }
-    }
-    // 3-4.
-    GlyphOutline& o = *m_outline;
-    switch (kind) {
-    case PathKind::Move: ++o.moveCount; return;
-    case PathKind::Line: ++o.lineCount; break;
-    case PathKind::Quadratic: ++o.quadCount; break;
-    case PathKind::Cubic: ++o.cubicCount; break;
-    }
-    for (int i = 0; i < Count; ++i)
-        addToBox(points[i]);
-}
-
-void OutlineRecorder::move(const PathElement& e) { record<1>(PathKind::Move, &e.p1); }
-
-void OutlineRecorder::line(const PathElement& e) { record<1>(PathKind::Line, &e.p1); }
-
-void OutlineRecorder::quadratic(const PathElement& e)
-{
-    if (m_mode == OutlineMode::Quadratics) {
-        const PathPoint points[2] = {e.p1, e.p2};
-        record<2>(PathKind::Quadratic, points);
-        return;
-    }
-    cubic(raiseToCubic(e));
-}
+void OutlineRecorder::quadraticAsCubic(const PathElement& e) { cubic(raiseToCubic(e)); }
 
 void OutlineRecorder::cubic(const PathElement& e)
 {

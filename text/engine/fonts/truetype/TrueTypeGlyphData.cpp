@@ -59,14 +59,16 @@ uint32_t TrueTypeGlyphTables::locaEntry(uint32_t* error, uint32_t i)
         *error = kNoBytes;
         return 0;
     }
-    const uint8_t* p = m_fragments.get(makeLocaTag(), uint32_t(at), size, m_fragments.client);
+    const uint8_t* p
+        = m_locaBytes ? m_locaBytes + at : m_fragments.get(makeLocaTag(), uint32_t(at), size, m_fragments.client);
     if (!p) {
         *error = kNoBytes;
         return 0;
     }
     uint32_t v = m_longLoca ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
                             : (uint32_t(p[0]) << 8 | p[1]) * 2;
-    m_fragments.release(p, m_fragments.client);
+    if (!m_locaBytes)
+        m_fragments.release(p, m_fragments.client);
     return v;
 }
 
@@ -139,7 +141,12 @@ int32_t TrueTypeGlyphTables::readGlyphHeader(uint32_t glyph, GlyphFragment& frag
         return kPastFragment;
     if (!hasGlyf())
         return kMissingTable;
-    if (m_useFragments) {
+    if (m_glyfBytes) {
+        // What a fragment of the table would hand out: nothing past its end.
+        if (uint64_t(offset) + length > m_glyfLength)
+            return kNoBytes;
+        fragment.bytes = m_glyfBytes + offset;
+    } else if (m_useFragments) {
         fragment.bytes = m_fragments.get(makeGlyfTag(), offset, length, m_fragments.client);
         if (!fragment.bytes)
             return kNoBytes;

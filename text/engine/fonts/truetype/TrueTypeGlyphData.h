@@ -71,6 +71,15 @@ public:
         : m_fragments(fragments), m_useFragments(true), m_locaLength(locaLength), m_glyfLength(glyfLength),
           m_longLoca(longLoca), m_glyphCount(glyphCount) {}
 
+    // The fragment form reading loca and glyf in place when their whole
+    // bytes (of the lengths given) are in memory: the same answers, no
+    // mapping per entry and glyph. Null keeps that table's fragments.
+    void readInPlace(const uint8_t* loca, const uint8_t* glyf)
+    {
+        m_locaBytes = loca;
+        m_glyfBytes = glyf;
+    }
+
     int32_t locateGlyph(uint32_t glyph, uint32_t* offset, uint32_t* length);
     // Maps the glyph's bytes into 'fragment' (release it with release())
     // and reads its header; the fragment's position is after the header.
@@ -87,6 +96,8 @@ private:
     FontTableReader* m_glyf = nullptr;
     TableFragments m_fragments;
     bool m_useFragments = false;
+    const uint8_t* m_locaBytes = nullptr;
+    const uint8_t* m_glyfBytes = nullptr;
     uint32_t m_locaLength = 0, m_glyfLength = 0;
     bool m_longLoca;
     uint32_t m_glyphCount;

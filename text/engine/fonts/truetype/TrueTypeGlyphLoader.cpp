@@ -158,6 +158,15 @@ struct Walk {
         scaleArray(s.x, z.unscaledX + first, z.originalX + first, z.currentX + first, count);
         scaleArray(s.y, z.unscaledY + first, z.originalY + first, z.currentY + first, count);
     }
+    // A simple glyph's points (16-bit values) and its phantom points; the
+    // originals only for hinting, the one reader of them.
+    void scaleSimple(HintZone& z, const PieceScales& s, bool originals)
+    {
+        uint32_t n = z.points;
+        scaleCoordinates(s.x, z.unscaledX, z.currentX, originals ? z.originalX : nullptr, n);
+        scaleCoordinates(s.y, z.unscaledY, z.currentY, originals ? z.originalY : nullptr, n);
+        scale(z, n, kPhantomPoints, s);
+    }
     void unscaledTimes64(HintZone& z, uint32_t first, uint32_t count)
     {
         for (uint32_t i = first; i < first + count; ++i) {
@@ -311,14 +320,14 @@ struct Walk {
         uint32_t count = z.points + kPhantomPoints;
         PieceScales s = piecesScales(g, e, key.unitsPerEm);
         if (hinted) {
-            scale(z, 0, count, s);
+            scaleSimple(z, s, true);
             snapPhantoms(e, s, true);
             if (int32_t code = runInstructions(e, false))
                 return code;
             if (!e.mainScale)
                 backToFontUnits(e, s);
         } else if (e.mainScale) {
-            scale(z, 0, count, s);
+            scaleSimple(z, s, false);
         } else {
             unscaledTimes64(z, 0, count);
         }
@@ -342,17 +351,15 @@ struct Walk {
         // components drew nothing (its advance still counts).
         setPhantoms(e);
         PieceScales s = piecesScales(g, e, key.unitsPerEm);
-        for (uint32_t i = 0; i < n; ++i) {
-            z.originalX[i] = z.currentX[i];
-            z.originalY[i] = z.currentY[i];
-        }
         if (hinted && z.contours) {
             if (!e.mainScale) {
                 scaleArray64(s.x, z.currentX, n);
                 scaleArray64(s.y, z.currentY, n);
-                std::memcpy(z.originalX, z.currentX, n * sizeof(int32_t));
-                std::memcpy(z.originalY, z.currentY, n * sizeof(int32_t));
             }
+            // The originals the composite's program measures on (hinting
+            // alone reads them).
+            std::memcpy(z.originalX, z.currentX, n * sizeof(int32_t));
+            std::memcpy(z.originalY, z.currentY, n * sizeof(int32_t));
             scale(z, n, kPhantomPoints, s);
             snapPhantoms(e, s, false);
             if (int32_t code = runInstructions(e, true))
@@ -520,7 +527,7 @@ struct Walk {
 
 } // namespace
 
-int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request)
+int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, bool gridFit)
 {
     HintGlobals& g = *key.globals;
     HintZone& twilight = *key.twilight;
@@ -581,26 +588,35 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
         cache->cvtCount = g.cvtCount;
         cache->twilightPoints = twilightPoints;
         cache->mustRun = false;
+        g.wrote = 0;
         key.prepPending = false;
         return result;
     }
     if (bytes && !cache->data)
         return -1;
-    const uint8_t* at = cache->data;
-    auto restore = [&](int32_t* to, uint32_t n) {
-        if (n)
-            std::memcpy(to, at, n * sizeof(int32_t));
-        at += n * sizeof(int32_t);
-    };
-    restore(g.storage, cache->storageCount);
-    restore(g.cvt, cache->cvtCount);
-    restore(twilight.originalX, cache->twilightPoints);
-    restore(twilight.originalY, cache->twilightPoints);
-    restore(twilight.currentX, cache->twilightPoints);
-    restore(twilight.currentY, cache->twilightPoints);
     g.defaultState = cache->defaultState;
     g.currentState = cache->currentState;
     takeDefaultState(g);
+    // The storage, CVT and twilight points are read by the glyph programs
+    // alone: a glyph that is not grid-fitted runs none, and the next one
+    // that is restores them.
+    if (!gridFit)
+        return 0;
+    // What the programs wrote since the arrays held the cache's values.
+    const uint32_t stale = g.wrote;
+    const uint8_t* at = cache->data;
+    auto restore = [&](int32_t* to, uint32_t n, uint32_t what) {
+        if (n && (stale & what))
+            std::memcpy(to, at, n * sizeof(int32_t));
+        at += n * sizeof(int32_t);
+    };
+    restore(g.storage, cache->storageCount, programwrites::kStorage);
+    restore(g.cvt, cache->cvtCount, programwrites::kCvt);
+    restore(twilight.originalX, cache->twilightPoints, programwrites::kTwilight);
+    restore(twilight.originalY, cache->twilightPoints, programwrites::kTwilight);
+    restore(twilight.currentX, cache->twilightPoints, programwrites::kTwilight);
+    restore(twilight.currentY, cache->twilightPoints, programwrites::kTwilight);
+    g.wrote = 0;
     return 0;
 }
 
@@ -629,6 +645,13 @@ int32_t loadGlyph(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, boo
               0,
               false,
               gridFit && !(g.instructControl & 1)};
+    // A face whose loca and glyf are in memory is read in place.
+    auto inMemory = [&](FaceTable table, ScalerKey::Table which) {
+        FontTableReader* reader = in.face ? in.face->table(table) : nullptr;
+        uint32_t length = key.tableLength[which];
+        return reader && length ? reader->bytes(0, length) : nullptr;
+    };
+    walk.tables.readInPlace(inMemory(FaceTable::Loca, ScalerKey::Loca), inMemory(FaceTable::Glyf, ScalerKey::Glyf));
     std::memset(walk.freeMarks, 1, l.elements);
     // 2-7.
     int32_t code = walk.run(key.glyph, dropout, phantomOut);
@@ -659,7 +682,7 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
     if ((transformFlags & transformflags::kNotAxisAlignedPositive) || r.mode == 7) {
         const Matrix3& m = g.scales.matrix;
         Matrix22 linear{m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1]};
-        int32_t factor = fixedDivide(kOne, r.sizeMultiplier);
+        int32_t factor = r.sizeMultiplier == kOne ? kOne : fixedDivide(kOne, r.sizeMultiplier);
         transformPoints(all, xs, ys, linear, g.scales.finalXScale, g.scales.finalYScale, factor, factor);
     }
     // 4. The device transform.
@@ -699,8 +722,11 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
             ys[i] = saturate(int64_t(ys[i]) + dy);
         }
     // 6.
-    if (r.sink)
-        emitTrueTypeContours({xs, ys, zone.onCurve, zone.ends, zone.contours}, *r.sink);
+    const TrueTypeContours contours{xs, ys, zone.onCurve, zone.ends, zone.contours};
+    if (r.recorder)
+        emitTrueTypeContours(contours, *r.recorder);
+    else if (r.sink)
+        emitTrueTypeContours(contours, *r.sink);
 }
 
 } // namespace fontengine

@@ -216,10 +216,15 @@ int32_t readCvtScaled(HintFrame& f, uint32_t i)
 {
     return i < f.g->cvtCount ? fixedMultiply(f.g->cvt[i], factorOf(f)) : 0;
 }
-void writeCvtPlain(HintFrame& f, uint32_t i, int32_t v) { f.g->cvt[i] = v; }
+void writeCvtPlain(HintFrame& f, uint32_t i, int32_t v)
+{
+    f.g->cvt[i] = v;
+    f.g->wrote |= programwrites::kCvt;
+}
 void writeCvtScaled(HintFrame& f, uint32_t i, int32_t v)
 {
     f.g->cvt[i] = v == 0 ? 0 : fixedDivide(v, factorOf(f));
+    f.g->wrote |= programwrites::kCvt;
 }
 
 int32_t dotOf(int32_t v)
@@ -859,6 +864,7 @@ const uint8_t* opWS(HintFrame& f, const uint8_t* ip, uint8_t)
     if (i >= f.g->storageCount)
         return fail(f, kStorageIndexOutOfRange);
     f.g->storage[i] = v;
+    f.g->wrote |= programwrites::kStorage;
     return ip;
 }
 
@@ -894,6 +900,7 @@ const uint8_t* opWCVTF(HintFrame& f, const uint8_t* ip, uint8_t)
         return fail(f, kCvtIndexOutOfRange);
     }
     f.g->cvt[i] = scaleValue(f.g->scales.uniformScale, v);
+    f.g->wrote |= programwrites::kCvt;
     return ip;
 }
 
@@ -912,6 +919,8 @@ const uint8_t* opSZP(HintFrame& f, const uint8_t* ip, uint8_t op)
     if (zone > 1)
         return fail(f, kBadZoneNumber);
     f.fastAxis = 0;
+    if (zone == 0)
+        f.g->wrote |= programwrites::kTwilight;
     for (int i = 0; i < 3; ++i) {
         if (op == 0x16 || op - 0x13 == i) {
             f.zpNumber[i] = zone;
@@ -1843,6 +1852,7 @@ const uint8_t* opDelta(HintFrame& f, const uint8_t* ip, uint8_t op)
                 return fail(f, kCvtIndexOutOfRange);
             int32_t add = f.g->scales.uniform ? amount : fixedDivide(amount, factorOf(f));
             f.g->cvt[s] = saturate(int64_t(f.g->cvt[s]) + add);
+            f.g->wrote |= programwrites::kCvt;
         }
     }
     return ip;
@@ -2102,8 +2112,10 @@ HintGlyphResult HintingInterpreter::runGlyphProgram(HintZone& twilight, HintZone
     g.kind = HintProgramKind::GlyphProgram;
     clearState(g);
     if (!(g.currentState.instructControl & 1)) {
-        if (request.mode == 7 && g.storageCount >= 9)
+        if (request.mode == 7 && g.storageCount >= 9) {
             g.storage[8] = 0;
+            g.wrote |= programwrites::kStorage;
+        }
         result.error = execute(twilight, glyph, start, end, g, request);
     }
     result.scanControl = g.currentState.scan & 0xFFFF;

@@ -1,5 +1,7 @@
 #include "text/engine/fonts/truetype/TrueTypePathEmission.h"
 
+#include "text/engine/fonts/scaler/OutlineRecorder.h"
+
 namespace fontengine {
 
 namespace {
@@ -8,8 +10,9 @@ namespace {
 int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b + 1) >> 1); }
 PathPoint midpoint(PathPoint a, PathPoint b) { return {half(a.x, b.x), half(a.y, b.y)}; }
 
+template<typename Sink>
 struct Emitter {
-    PathSink& sink;
+    Sink& sink;
     PathPoint pen;
 
     // One element from the pen; 'to' is its end, 'control' a quadratic's.
@@ -33,11 +36,57 @@ struct Emitter {
     void quadratic(PathPoint control, PathPoint to) { emit(PathKind::Quadratic, to, control); }
 };
 
-} // namespace
+// The recorder's words written in place: a record per element, the
+// counts and the box kept in locals.
+struct DirectSink {
+    uint32_t* words;
+    OutlineRecorder::DirectRun run;
 
-void emitTrueTypeContours(const TrueTypeContours& o, PathSink& sink)
+    void box(PathPoint p)
+    {
+        run.xMin = p.x < run.xMin ? p.x : run.xMin;
+        run.yMin = p.y < run.yMin ? p.y : run.yMin;
+        run.xMax = p.x > run.xMax ? p.x : run.xMax;
+        run.yMax = p.y > run.yMax ? p.y : run.yMax;
+    }
+    void put(PathKind kind, PathPoint p)
+    {
+        uint32_t* w = words + run.words;
+        w[0] = uint32_t(kind);
+        w[1] = uint32_t(p.x);
+        w[2] = uint32_t(p.y);
+        run.words += 3;
+    }
+    void move(const PathElement& e)
+    {
+        put(PathKind::Move, e.p1);
+        ++run.moves;
+    }
+    void line(const PathElement& e)
+    {
+        put(PathKind::Line, e.p1);
+        ++run.lines;
+        box(e.p1);
+    }
+    void quadratic(const PathElement& e)
+    {
+        uint32_t* w = words + run.words;
+        w[0] = uint32_t(PathKind::Quadratic);
+        w[1] = uint32_t(e.p1.x);
+        w[2] = uint32_t(e.p1.y);
+        w[3] = uint32_t(e.p2.x);
+        w[4] = uint32_t(e.p2.y);
+        run.words += 5;
+        ++run.quads;
+        box(e.p1);
+        box(e.p2);
+    }
+};
+
+template<typename Sink>
+void emitContours(const TrueTypeContours& o, Sink& sink)
 {
-    Emitter out{sink, {}};
+    Emitter<Sink> out{sink, {}};
     int32_t first = 0;
     for (uint32_t c = 0; c < o.contours; first = o.ends[c] + 1, ++c) {
         int32_t last = o.ends[c];
@@ -69,6 +118,28 @@ void emitTrueTypeContours(const TrueTypeContours& o, PathSink& sink)
         if (firstOn && lastOn)
             out.line(point(first));
     }
+}
+
+} // namespace
+
+void emitTrueTypeContours(const TrueTypeContours& o, PathSink& sink) { emitContours(o, sink); }
+
+void emitTrueTypeContours(const TrueTypeContours& o, OutlineRecorder& recorder)
+{
+    // At most a move, an element a point and a closing line a contour
+    // drawn (words: 3, 5 and 3).
+    uint64_t bound = 0;
+    int32_t first = 0;
+    for (uint32_t c = 0; c < o.contours; first = o.ends[c] + 1, ++c)
+        if (o.ends[c] - first >= 1)
+            bound += 6 + 5 * uint64_t(int64_t(o.ends[c]) - first + 1);
+    if (uint32_t* words = bound < UINT32_MAX / 2 ? recorder.directWords(uint32_t(bound)) : nullptr) {
+        DirectSink direct{words, {}};
+        emitContours(o, direct);
+        recorder.directDone(direct.run);
+        return;
+    }
+    emitContours(o, recorder);
 }
 
 } // namespace fontengine

@@ -9,6 +9,8 @@
 
 namespace fontengine {
 
+class OutlineRecorder;
+
 struct TrueTypeContours {
     const int32_t* xs = nullptr;
     const int32_t* ys = nullptr;
@@ -19,7 +21,9 @@ struct TrueTypeContours {
 
 // Each contour starts with a move to its anchor (the first point when on
 // curve, else the last when on curve, else their midpoint) and ends back
-// at it; a contour of a single point is skipped.
+// at it; a contour of a single point is skipped. The recorder's overload
+// records without a virtual call per element.
 void emitTrueTypeContours(const TrueTypeContours& outline, PathSink& sink);
+void emitTrueTypeContours(const TrueTypeContours& outline, OutlineRecorder& recorder);
 
 } // namespace fontengine

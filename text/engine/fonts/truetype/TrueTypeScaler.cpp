@@ -197,6 +197,11 @@ bool TrueTypeScaler::prepareSize(uint32_t glyph, const ScalerMatrix& m, int32_t 
             return false;
         }
         m_transform = decomposeTransform(fromFixed(m.a, m.b, m.c, m.d), oversampling);
+        const Linear32& r = m_transform.r;
+        m_device[0] = q32ToFixed(r.a);
+        m_device[1] = q32ToFixed(r.b);
+        m_device[2] = q32ToFixed(r.c);
+        m_device[3] = q32ToFixed(r.d);
         m_transformationChanged = true;
         m_sizeDirty = false;
         rebuilt = true;
@@ -290,18 +295,15 @@ int32_t TrueTypeScaler::renderGlyph(uint32_t glyph, GlyphOutputRecord& out)
     return result == ttcodes::kNoBytes ? -4 : -8;
 }
 
-bool TrueTypeScaler::loadLoop(uint32_t glyph, PathSink& sink, int32_t originX, int32_t originY, int32_t* ax,
-                              int32_t* ay)
+bool TrueTypeScaler::loadLoop(uint32_t glyph, PathSink& sink, OutlineRecorder* recorder, int32_t originX,
+                              int32_t originY, int32_t* ax, int32_t* ay)
 {
     // 1.
-    const Linear32& r = m_transform.r;
-    m_request.device[0] = q32ToFixed(r.a);
-    m_request.device[1] = q32ToFixed(r.b);
-    m_request.device[2] = q32ToFixed(r.c);
-    m_request.device[3] = q32ToFixed(r.d);
+    std::memcpy(m_request.device, m_device, sizeof m_device);
     m_request.originX = originX;
     m_request.originY = originY;
     m_request.sink = &sink;
+    m_request.recorder = recorder;
     m_request.area = &m_area;
     m_request.xDarkeningActive = m_xDarkeningActive;
     m_request.flags = m_optionWord & 0xFF;
@@ -361,12 +363,12 @@ bool TrueTypeScaler::loadLoop(uint32_t glyph, PathSink& sink, int32_t originX, i
 }
 
 template<typename Restart>
-bool TrueTypeScaler::loadOriented(uint32_t glyph, PathSink& sink, int32_t originX, int32_t originY, int32_t* ax,
-                                  int32_t* ay, Restart restart)
+bool TrueTypeScaler::loadOriented(uint32_t glyph, PathSink& sink, OutlineRecorder* recorder, int32_t originX,
+                                  int32_t originY, int32_t* ax, int32_t* ay, Restart restart)
 {
     m_request.amounts = m_savedAmounts;
     m_area = PathBox();
-    if (!loadLoop(glyph, sink, originX, originY, ax, ay))
+    if (!loadLoop(glyph, sink, recorder, originX, originY, ax, ay))
         return false;
     // The frame is y-up, where TrueType outlines run clockwise (negative
     // area) and the stored amounts grow them; a font drawn the other way
@@ -376,7 +378,7 @@ bool TrueTypeScaler::loadOriented(uint32_t glyph, PathSink& sink, int32_t origin
     m_request.amounts = {negate(m_savedAmounts.x), negate(m_savedAmounts.y)};
     m_area = PathBox();
     restart();
-    return loadLoop(glyph, sink, originX, originY, ax, ay);
+    return loadLoop(glyph, sink, recorder, originX, originY, ax, ay);
 }
 
 bool TrueTypeScaler::outline(uint32_t glyph, const ScalerMatrix& m, uint32_t options, OutlineMode mode,
@@ -387,7 +389,7 @@ bool TrueTypeScaler::outline(uint32_t glyph, const ScalerMatrix& m, uint32_t opt
     OutlineMode recorded = mode == OutlineMode::Native ? OutlineMode::Quadratics : mode;
     recorder.begin(out, recorded);
     int32_t ax = 0, ay = 0;
-    if (!loadOriented(glyph, recorder, m.tx, m.ty, &ax, &ay, [&] { recorder.begin(out, recorded); }))
+    if (!loadOriented(glyph, recorder, &recorder, m.tx, m.ty, &ax, &ay, [&] { recorder.begin(out, recorded); }))
         return false;
     recorder.commit(output, out);
     if (*m_error)
@@ -408,7 +410,7 @@ bool TrueTypeScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t opti
     int32_t originX = (m.tx & 0xFFFF) * oversampling, originY = m.ty & 0xFFFF;
     raster.reset();
     int32_t ax = 0, ay = 0;
-    if (!loadOriented(glyph, raster, originX, originY, &ax, &ay, [&] { raster.reset(); }))
+    if (!loadOriented(glyph, raster, nullptr, originX, originY, &ax, &ay, [&] { raster.reset(); }))
         return false;
     raster.close();
     PixelBounds b = raster.pixelBounds(mode, options);

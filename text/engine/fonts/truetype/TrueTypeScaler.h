@@ -68,12 +68,14 @@ private:
     bool prepareSize(uint32_t glyph, const ScalerMatrix& m, int32_t oversampling, uint32_t options);
     int32_t open();
     int32_t renderGlyph(uint32_t glyph, GlyphOutputRecord& out);
-    // Runs the glyph into 'sink', the advance (16.16) to '*ax', '*ay'.
-    bool loadLoop(uint32_t glyph, PathSink& sink, int32_t originX, int32_t originY, int32_t* ax, int32_t* ay);
+    // Runs the glyph into 'sink' ('recorder' when the sink is the outline
+    // recorder, else null), the advance (16.16) to '*ax', '*ay'.
+    bool loadLoop(uint32_t glyph, PathSink& sink, OutlineRecorder* recorder, int32_t originX, int32_t originY,
+                  int32_t* ax, int32_t* ay);
     // Runs again with the amounts negated when the darkening went inwards.
     template<typename Restart>
-    bool loadOriented(uint32_t glyph, PathSink& sink, int32_t originX, int32_t originY, int32_t* ax, int32_t* ay,
-                      Restart restart);
+    bool loadOriented(uint32_t glyph, PathSink& sink, OutlineRecorder* recorder, int32_t originX, int32_t originY,
+                      int32_t* ax, int32_t* ay, Restart restart);
     void release();
 
     FontEngineContext* m_context;
@@ -90,6 +92,7 @@ private:
     int32_t m_linear[4] = {};
     int32_t m_oversampling = 0;
     ScalerTransform m_transform;
+    int32_t m_device[4] = {};  // the transform's rotation part in 16.16, for each request
     bool m_transformationChanged = true;
     bool m_hinting = false;
     bool m_darkeningOn = false;

@@ -117,6 +117,8 @@ void ScalerKey::bindBlocks(ScalerKeyInput& in)
     g->functionCount = key.maxp.maxFunctionDefs;
     g->instructionDefs = reinterpret_cast<HintInstructionDef*>(font + l.instructions);
     g->instructionDefCapacity = key.maxp.maxInstructionDefs;
+    // Arrays in another block: nothing known about what they hold.
+    g->wrote = programwrites::kAll;
     key.globals = g;
     key.twilight = reinterpret_cast<HintZone*>(font + l.twilightZone);
     *key.twilight = zoneOver(font + l.twilight, key.maxp.maxTwilightPoints, 1);
@@ -215,7 +217,7 @@ int32_t ScalerKey::outline(ScalerKeyInput& in, GlyphOutputRecord& out, GlyphRequ
     if (!key.hintingAvailable) {
         gridFit = false;
     } else {
-        int32_t code = runControlValueProgramCached(key, in, request);
+        int32_t code = runControlValueProgramCached(key, in, request, gridFit);
         if (code) {
             key.hintingAvailable = false;
             request.result = (request.result | requestflags::kHintingDropped) & ~requestflags::kAnchored;

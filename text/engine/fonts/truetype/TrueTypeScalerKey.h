@@ -21,6 +21,7 @@
 namespace fontengine {
 
 class FontFace;
+class OutlineRecorder;
 struct FontEngineContext;
 
 namespace ttcodes {
@@ -78,6 +79,9 @@ struct GlyphRequest {
     bool originFlags[2] = {false, false};
     PathBox* area = nullptr;
     PathSink* sink = nullptr;
+    // The sink itself when it is the outline recorder: recorded without a
+    // virtual call per element.
+    OutlineRecorder* recorder = nullptr;
 };
 
 // The caller's slots: the key, the two work blocks, the two control value
@@ -154,8 +158,9 @@ private:
 int32_t loadGlyph(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, bool gridFit, int32_t* dropout,
                   int32_t phantomOut[8]);
 // Runs the control value program when its cache must run, else restores
-// what it left.
-int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request);
+// what it left (for a glyph that is not grid-fitted, its graphics state
+// only).
+int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, bool gridFit);
 // The last stage: 16.16, emboldening, the rest of the transformation, the
 // device transform, the origin, and the path. 'zone' is the root's.
 void finishOutline(HintZone& zone, const HintGlobals& globals, uint32_t transformFlags, GlyphRequest& request,

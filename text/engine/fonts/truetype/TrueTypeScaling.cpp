@@ -112,6 +112,41 @@ void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, int32_
         to[i] = copy[i] = scaleValue(f, from[i]);
 }
 
+namespace {
+
+// |value| <= 2^15 and numerator < 2^15: the product is below 2^30 and the
+// half of a denominator below 2^31 is below 2^30, so the sum fits.
+template<bool Copy>
+void shiftCoordinates(const ScaleFunction& f, const int32_t* __restrict from, int32_t* __restrict to,
+                      int32_t* __restrict copy, uint32_t count)
+{
+    const int32_t numerator = f.numerator, half = f.denominator / 2, shift = f.shift;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t v = (from[i] * numerator + half) >> shift;
+        to[i] = v;
+        if (Copy)
+            copy[i] = v;
+    }
+}
+
+} // namespace
+
+void scaleCoordinates(const ScaleFunction& f, const int32_t* from, int32_t* to, int32_t* copy, uint32_t count)
+{
+    if (f.form != ScaleFunction::Form::Shift) {
+        for (uint32_t i = 0; i < count; ++i) {
+            to[i] = scaleValue(f, from[i]);
+            if (copy)
+                copy[i] = to[i];
+        }
+        return;
+    }
+    if (copy)
+        shiftCoordinates<true>(f, from, to, copy, count);
+    else
+        shiftCoordinates<false>(f, from, to, nullptr, count);
+}
+
 void scaleArray64(const ScaleFunction& f, int32_t* values, uint32_t count)
 {
     bool shift = f.form == ScaleFunction::Form::Shift && f.numerator <= 510;

@@ -34,6 +34,10 @@ inline int32_t scaleValue(const ScaleFunction& f, int32_t fontUnits)
 // 'count' values scaled into 'to' and the same into 'copy' (one pass for a
 // zone's original and current points).
 void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, int32_t* copy, uint32_t count);
+// The same for a glyph's own coordinates, which are 16-bit values:
+// 'copy' may be null. In the shift form (a numerator below 2^15) such a
+// value scales in 32 bits without overflow, so no saturation is needed.
+void scaleCoordinates(const ScaleFunction& f, const int32_t* from, int32_t* to, int32_t* copy, uint32_t count);
 // Values given in 26.6 font units, in place.
 void scaleArray64(const ScaleFunction& f, int32_t* values, uint32_t count);
 // 26.6 pixels back to 26.6 font units, in place.

@@ -87,6 +87,13 @@ struct HintGraphicsState {
 
 // What the hinting interpreter keeps per transformation: the scales, the
 // limits, the program copies and the graphics state it starts from.
+namespace programwrites {
+constexpr uint32_t kStorage = 1;
+constexpr uint32_t kCvt = 2;
+constexpr uint32_t kTwilight = 4;  // a zone pointer was set to the twilight zone
+constexpr uint32_t kAll = 7;
+} // namespace programwrites
+
 struct HintGlobals {
     HintFunctionDef* functions = nullptr;
     uint32_t functionCount = 0;
@@ -111,6 +118,11 @@ struct HintGlobals {
     uint32_t prepLength = 0;
     int32_t* stack = nullptr;
     uint32_t stackCount = 0;
+    // What programs wrote (programwrites bits) since the storage, the CVT
+    // and the twilight points last held the control value cache's values:
+    // a glyph restores only those. New globals (a new transformation, and
+    // so another cache) count as having written everything.
+    uint32_t wrote = programwrites::kAll;
     // Set by the control value program: bit 0 glyphs are only scaled.
     uint32_t instructControl = 0;
     uint32_t scanControl = 0;
