@@ -1,9 +1,10 @@
 // Sounds a timeline plays (a Sound given a clip starting an attached sound,
 // the timeline's own StartSound) heard in the file sink under the clip's
 // transform as the legacy Sound sets it, with the player's global transform
-// (a Sound given no clip) on top, an ancestor clip's transform (the root's)
-// combined with the clip's, and a change made while the sound plays heard
-// from then on. The sound is one steady level, so the loudest sample
+// (a Sound given no clip) on top, ancestor clips' transforms combined with
+// the clip's in the order the sound passes them (the clip's own, each
+// ancestor outward, the player's last), and a change made while the sound
+// plays heard from then on. The sound is one steady level, so the loudest sample
 // of each channel near the end of the run is the level it is heard at.
 
 #include "tests/support/TestFolders.h"
@@ -171,6 +172,11 @@ TEST_F(PlayerTimelineSoundTransformProbe, ATimelinesSoundsPlayUnderItsTransformA
          clip + kInnerClip + kRootSound + transformLines("r", 100, 0, 50, 50) + transformLines("s", 0, 100, 100, 0) +
              "x = call u.setPan -100\nx = call u.start 0 100\n",
          {kLevel / 2, kLevel / 2}},
+        // The player's transform comes last: the clip's pan -100, then the
+        // player's swap, (L, 0) then (0, L); the other way round (L, L),
+        // then (L, 0).
+        {"the clip's pan -100 under the player's swapped channels", Root::Nothing,
+         clip + "g = new Sound\n" + transformLines("g", 0, 100, 100, 0) + "x = call s.setPan -100\n" + kStart, {0, kLevel}},
         {"the root's stream, unscaled", Root::Stream, "", {kLevel, kLevel}},
         {"the root's stream, the root's pan set while it plays, 50 on the player", Root::Stream,
          "r = new Sound \"_root\"\ng = new Sound\nx = call g.setVolume 50\npump 300\nx = call r.setPan 60\n", {kLevel * 40 / 200, kLevel / 2}},
