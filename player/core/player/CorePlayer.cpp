@@ -360,7 +360,7 @@ CorePlayer::~CorePlayer()
     // Messages that arrived after the prune; then the lock they were queued under.
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
-        m_messageQueue.destroyAll();
+        m_messageQueue->destroyAll();
     }
     m_queueLock.reset();
     m_completionLock.reset();
