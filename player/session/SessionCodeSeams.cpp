@@ -157,6 +157,12 @@ void SessionCodeSeams::stopStreamSound(ScriptThread& timeline)
         m_sounds->stopStreamSound(timeline);
 }
 
+void SessionCodeSeams::soundTransformChanged(ScriptThread& timeline)
+{
+    if (m_sounds)
+        m_sounds->transformChanged(timeline);
+}
+
 void SessionCodeSeams::movieDataMoved(ScriptPlayer& movie, const uint8_t* bytes, int32_t length)
 {
     if (m_sounds)

@@ -54,6 +54,7 @@ public:
     void soundDefined(MovieCharacter& sound) override;
     bool streamSoundPlaying(ScriptThread& timeline) override;
     void stopStreamSound(ScriptThread& timeline) override;
+    void soundTransformChanged(ScriptThread& timeline) override;
     void movieDataMoved(ScriptPlayer& movie, const uint8_t* bytes, int32_t length) override;
     // An allowed import binds its names (player/display/runner/ImportBinding.h).
     void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) override;

@@ -35,7 +35,7 @@ public:
     void release();
     // When linked: marks it stopping and reaps.
     void stop();
-    // The channel's own transform (the script SoundChannel's soundTransform).
+    // The channel's own transform (a script SoundChannel's; a timeline sound's clip chain's).
     void setTransform(const SoundXform& xform);
     // A completed buffer this channel contributed 'mixedIn[index]' frames to
     // started to play at 'timeMs'.

@@ -120,7 +120,13 @@ SoundXform SoundMix::channelXform(const CSoundChannel& c) const
     const SoundXform global = c.player ? c.player->globalSoundXform() : SoundXform {};
     SoundXform result;
     if (c.transform) {
-        combineXform(result, global, *c.transform);
+        // A timeline's sound carries its clip chain's transform, which the
+        // sound passes through before the player's; a script channel's own
+        // comes after the player's.
+        if (c.ownerThread && !c.scriptChannel)
+            combineXform(result, *c.transform, global);
+        else
+            combineXform(result, global, *c.transform);
         return result;
     }
     if (c.transformNode && c.transformNode->chainSoundXform(result)) {

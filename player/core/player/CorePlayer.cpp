@@ -304,6 +304,11 @@ void CorePlayer::teardown()
             }
         }
     }
+    // The transfer thread posts to the player and asks for its servicing
+    // (virtual calls): it ends here, while the whole player still stands,
+    // not in this class's destructor, which a transfer still under way
+    // would race.
+    m_requests->endStreamLoader();
     // No holds are left to keep the platform active.
     m_platformHolds = 0;
     {
@@ -350,12 +355,12 @@ CorePlayer::~CorePlayer()
     if (!m_closing)
         CorePlayer::teardown();
     stopSounds();
-    // The transfer thread posts no more once it has ended.
+    // A transfer thread made after the teardown posts no more once it has ended.
     m_requests->endStreamLoader();
     // Messages that arrived after the prune; then the lock they were queued under.
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
-        m_messageQueue.destroyAll();
+        m_messageQueue->destroyAll();
     }
     m_queueLock.reset();
     m_completionLock.reset();

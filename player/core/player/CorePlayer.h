@@ -819,7 +819,9 @@ private:
     Window* m_focusWindow = nullptr;
     // async
     std::unique_ptr<KKgc::PlatformCriticalSection> m_queueLock;
-    MessageQueue m_messageQueue;
+    // Outside the player object: the collector scans the object as a root,
+    // word by word and without the queue's lock, while workers append.
+    const std::unique_ptr<MessageQueue> m_messageQueue = std::make_unique<MessageQueue>();
     // state flags
     bool m_closing = false;
     std::atomic<bool> m_contentAborted { false };

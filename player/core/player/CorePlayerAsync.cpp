@@ -24,7 +24,7 @@ int32_t CorePlayer::asyncBudgetAfterTick() const
 bool CorePlayer::hasQueuedAsyncMessages() const
 {
     KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
-    return !m_messageQueue.empty();
+    return !m_messageQueue->empty();
 }
 
 void CorePlayer::postAsyncMessage(NetworkASyncMessageImpl* message)
@@ -35,7 +35,7 @@ void CorePlayer::postAsyncMessage(NetworkASyncMessageImpl* message)
     bool wasEmpty;
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
-        wasEmpty = m_messageQueue.append(message);
+        wasEmpty = m_messageQueue->append(message);
     }
     if (wasEmpty && m_globals.asyncManager().findActive(targetId))
         requestAsyncServicing();
@@ -44,7 +44,7 @@ void CorePlayer::postAsyncMessage(NetworkASyncMessageImpl* message)
 uint32_t CorePlayer::queuedAsyncMessages() const
 {
     KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
-    return m_messageQueue.size();
+    return m_messageQueue->size();
 }
 
 bool CorePlayer::serviceAsyncMessages(int32_t budgetMs)
@@ -67,19 +67,19 @@ bool CorePlayer::runAsyncMessages(int32_t budgetMs)
         bool overBudget = false;
         {
             KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
-            if (first && m_messageQueue.running)
+            if (first && m_messageQueue->running)
                 return true;
-            m_messageQueue.running = true;
-            if (m_messageQueue.empty()) {
-                m_messageQueue.running = false;
+            m_messageQueue->running = true;
+            if (m_messageQueue->empty()) {
+                m_messageQueue->running = false;
                 return true;
             }
             // The budget, checked before every message but the first; what is
             // left waits for the next service.
             overBudget = elapsed > budgetMs;
-            message = overBudget ? nullptr : m_messageQueue.takeHead();
+            message = overBudget ? nullptr : m_messageQueue->takeHead();
             if (overBudget)
-                m_messageQueue.running = false;
+                m_messageQueue->running = false;
         }
         if (overBudget) {
             if (manager.hasObjectsOf(this))
@@ -94,7 +94,7 @@ bool CorePlayer::runAsyncMessages(int32_t budgetMs)
                 return false;   // the player is gone
             if (result == EntryResult::Refused && mustShutdown()) {
                 KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
-                m_messageQueue.running = false;
+                m_messageQueue->running = false;
                 return true;
             }
         }
@@ -125,11 +125,11 @@ void CorePlayer::pruneAsyncMessages()
         // The manager's lock first, as postIfActive takes them.
         ASyncManager::Hold managerHold(manager);
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
-        m_messageQueue.running = true;
-        dropped = m_messageQueue.removeUnless([&](const NetworkASyncMessageImpl& message) {
+        m_messageQueue->running = true;
+        dropped = m_messageQueue->removeUnless([&](const NetworkASyncMessageImpl& message) {
             return manager.keepsMessageThroughPrune(message.targetId(), this);
         });
-        m_messageQueue.running = false;
+        m_messageQueue->running = false;
     }
     MessageQueue::destroyChain(dropped);
 }

@@ -155,6 +155,8 @@ TimelineSeams& ScriptThread::seams() const
     return m_hostGone ? defaults : m_host.seams();
 }
 
+void ScriptThread::streamSoundTransformChanged() { seams().soundTransformChanged(*this); }
+
 bool ScriptThread::closing() const
 {
     return (m_player && (m_player->isClosing() || m_player->contentAborted())) || (m_movie && m_movie->libraryAborted());

@@ -129,6 +129,8 @@ public:
     const void* clipSecurityContext() const override { return securityContext(); }
     SCharacter* findCharacter(uint16_t id) const override;
     void attachDisplayList(DisplayList* list) override { attachDisplayList(list, false); }
+    // Told to the seams (the timeline's sounds).
+    void streamSoundTransformChanged() override;
 
     // ---- Set-up ----
     void reset();

@@ -131,6 +131,9 @@ public:
     virtual void soundTag(ScriptThread&, uint16_t code, const DataSpan&) { }
     virtual bool streamSoundPlaying(ScriptThread&) { return false; }
     virtual void stopStreamSound(ScriptThread&) { }
+    // Script code changed the timeline's sound transform (a sprite's
+    // soundTransform): its playing sounds and its descendants' take it.
+    virtual void soundTransformChanged(ScriptThread&) { }
     // The movie's bytes moved to 'bytes' ('length' of room, the same
     // offsets): a stream sound reading the old buffer reads the new one from
     // now on. Called on the main thread before the old buffer goes.

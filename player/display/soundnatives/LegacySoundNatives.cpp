@@ -94,14 +94,19 @@ std::function<bool(int32_t)> reachable(CorePlayer& player, media::SoundMix& mix)
 
 } // namespace
 
-// Where a call's sound lives: the transform it uses and, for a clip target,
-// the timeline and its security context.
+// Where a call's sound lives: the transform it uses and whose it is (the
+// player's, a loaded sound's timeline or the target clip's) and, for a clip
+// target, the timeline and its security context.
 struct LegacySoundNatives::Target {
     media::SoundXform global;
     media::SoundXform* xform = &global;
-    bool usesGlobal = true;
+    // The timeline of the Sound's loaded stream (then there is no target).
+    ScriptThread* loaded = nullptr;
     ScriptThread* timeline = nullptr;
     SecurityContext* context = nullptr;
+    // The timeline whose transform 'xform' is and whose sounds the Sound
+    // stops: the loaded stream's, else the target's; null: the player's.
+    ScriptThread* subject() const { return loaded ? loaded : timeline; }
 };
 
 LegacySoundNatives::Payload* LegacySoundNatives::payloadOf(const ScriptObject* object)
@@ -191,10 +196,10 @@ void LegacySoundNatives::call(NativeCall& call)
     case kId3Getter: return id3(call, *payload, target);
     default: return;
     }
-    if (target.usesGlobal)
+    if (!target.subject())
         m_clips.player().setGlobalSoundXform(*target.xform);
-    else if (m_sounds && target.timeline)
-        m_sounds->transformChanged(*target.timeline);
+    else if (m_sounds)
+        m_sounds->transformChanged(*target.subject());
 }
 
 void LegacySoundNatives::construct(NativeCall& call)
@@ -227,6 +232,12 @@ ScriptThread* LegacySoundNatives::rootTimeline() const
 bool LegacySoundNatives::resolve(NativeCall& call, Payload& payload, Target& out)
 {
     out.global = m_clips.player().globalSoundXform();
+    // A loaded sound's stream: its timeline's transform, and no target.
+    if (ScriptPlayer* loaded = loadedMovie(payload)) {
+        out.xform = &loaded->soundXform();
+        out.loaded = loaded;
+        return true;
+    }
     if (payload.targetPath.empty())
         return true;
     LegacyPaths paths(m_clips);
@@ -238,7 +249,6 @@ bool LegacySoundNatives::resolve(NativeCall& call, Payload& payload, Target& out
         return false;
     out.timeline = timeline;
     out.xform = &timeline->soundXform();
-    out.usesGlobal = false;
     out.context = contextOf(m_clips.player(), *timeline);
     return true;
 }
@@ -280,8 +290,9 @@ void LegacySoundNatives::stop(NativeCall& call, Target& target)
     const bool named = call.args.size() > 0;
     if (named)
         name = legacy::atomToCString(legacy::preconvert(call.heap, call.args[0], Preconversion::Primitive), call.heap.rules());
-    if (target.timeline || named) {
-        ScriptThread* timeline = target.timeline ? target.timeline : rootTimeline();
+    // A loaded sound stops on its stream's timeline.
+    if (ScriptThread* subject = target.subject(); subject || named) {
+        ScriptThread* timeline = subject ? subject : rootTimeline();
         if (timeline)
             mix->stopTimelineSounds(timeline, named ? name.c_str() : nullptr);
         return;

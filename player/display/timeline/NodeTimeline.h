@@ -46,6 +46,8 @@ public:
     void setDisplayNode(SObject* node) { m_displayNode = node; }
     // The transform of the timeline's stream sound, as script code sets it.
     media::SoundXform& streamSoundTransform() { return m_streamSoundTransform; }
+    // Script code changed that transform: the sounds already playing take it.
+    virtual void streamSoundTransformChanged() { }
     int32_t depth() const { return m_depth; }
     void setDepth(int32_t depth) { m_depth = depth; }
     DisplayList* displayList() const { return m_displayList; }

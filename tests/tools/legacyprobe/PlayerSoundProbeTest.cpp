@@ -5,7 +5,7 @@
 // of the same file, the whole tone is heard, and on a slow link the sound
 // is already playing when the load ends. The end of a Sound's channel is
 // heard as onSoundComplete (a stopped one is not), and its position then
-// stands at its duration.
+// stands at its duration. A loaded sound plays under its own transform.
 
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/support/ChildProcess.h"
@@ -263,6 +263,58 @@ TEST_F(PlayerSoundProbe, AnEventSoundsEndIsHeardOnceAndAStoppedOneIsNot)
     EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
     expectPositionAtDuration(r.output);
     EXPECT_GT(bestCorrelation(left, reference, 40000), 0.99);
+}
+
+// The loudest sample of 'n' from 'from' on.
+int loudest(const std::vector<int16_t>& s, size_t from, size_t n)
+{
+    int level = 0;
+    for (size_t i = from; i < from + n && i < s.size(); ++i)
+        level = std::max(level, std::abs(int(s[i])));
+    return level;
+}
+
+// A Sound that loaded a sound plays it under its own stream timeline's
+// transform, with the player's (a Sound of no clip) on top: volume 30 on
+// the loaded Sound and 50 on the player are heard as 15 % of mpg123's
+// decode, whether set before the sound starts or while it plays, and the
+// two Sounds read back their own volumes. The level is read over the last
+// second the sink sounded (the event sound plays 3 times over), after any
+// change.
+TEST_F(PlayerSoundProbe, ALoadedSoundPlaysUnderItsOwnTransform)
+{
+    struct Case {
+        const char* what;
+        bool streaming;
+        std::string script;
+    };
+    const std::string global = "g = new Sound\nnone = call g.setVolume 50\n";
+    constexpr const char* kVolume = "none = call s.setVolume 30\n";
+    const Case cases[] = {
+        {"an event load, set before its start", false,
+         global + "wait s.onLoad 10000\n" + kVolume + "none = call s.start 0 2\nwait s.onSoundComplete 15000\n"},
+        {"an event load, set while it plays", false,
+         global + "wait s.onLoad 10000\nnone = call s.start 0 2\npump 500\n" + kVolume + "wait s.onSoundComplete 15000\n"},
+        {"a streamed load, set as it starts", true, global + kVolume + "wait s.onSoundComplete 15000\n"},
+    };
+    const int full = loudest(reference, 0, reference.size());
+    ASSERT_GT(full, 10000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int16_t> left;
+        const ProbeResult r = run(loadLine(server->url("/tone.mp3"), c.streaming) + c.script +
+                                      "print \"own\"\nv = call s.getVolume\nprint v\nprint \"player\"\nv = call g.getVolume\nprint v\n",
+                                  left);
+        EXPECT_EQ(r.error, "") << r.output;
+        EXPECT_EQ(count(r.output, "heard s.onSoundComplete\n"), 1u) << r.output;
+        EXPECT_EQ(printedAfter(r.output, "\"own\"\n"), 30) << r.output;
+        EXPECT_EQ(printedAfter(r.output, "\"player\"\n"), 50) << r.output;
+        size_t last = left.size();
+        while (last > 0 && std::abs(int(left[last - 1])) < 64)
+            --last;
+        ASSERT_GT(last, firstSound(left) + 44100 + 4410) << r.output;
+        EXPECT_NEAR(double(loudest(left, last - 4410 - 44100, 44100)) / full, 0.15, 0.01) << "of " << full;
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Sounds a timeline plays (a Sound given a clip starting an attached sound,
 // the timeline's own StartSound) heard in the file sink under the clip's
 // transform as the legacy Sound sets it, with the player's global transform
-// (a Sound given no clip) on top, an ancestor clip's transform (the root's)
-// combined with the clip's, and a change made while the sound plays heard
-// from then on. The sound is one steady level, so the loudest sample
+// (a Sound given no clip) on top, ancestor clips' transforms combined with
+// the clip's in the order the sound passes them (the clip's own, each
+// ancestor outward, the player's last), and a change made while the sound
+// plays heard from then on. The sound is one steady level, so the loudest sample
 // of each channel near the end of the run is the level it is heard at.
 
 #include "tests/support/TestFolders.h"
@@ -69,6 +70,19 @@ constexpr const char* kClip = "create = native 901 0\n"
 constexpr const char* kStart = "x = call s.start 0 100\n";
 // The root's Sound r: it reaches the sounds of the root's child clips.
 constexpr const char* kRootSound = "r = new Sound \"_root\"\n";
+// A clip "b" inside "a", and its Sound u with the tone attached; a's own
+// Sound is still s.
+constexpr const char* kInnerClip = "set a.createEmptyMovieClip create\n"
+                                   "b = call a.createEmptyMovieClip \"b\" 1\n"
+                                   "u = new Sound \"a.b\"\n"
+                                   "x = call u.attachSound \"tone\"\n";
+
+// Lines giving the Sound 'sound' the transform ll, lr, rl, rr.
+std::string transformLines(const std::string& sound, int ll, int lr, int rl, int rr)
+{
+    return "t = new Object\nset t.ll " + std::to_string(ll) + "\nset t.lr " + std::to_string(lr) + "\nset t.rl " + std::to_string(rl) +
+           "\nset t.rr " + std::to_string(rr) + "\nx = call " + sound + ".setTransform t\n";
+}
 
 struct Level {
     int left;
@@ -138,6 +152,31 @@ TEST_F(PlayerTimelineSoundTransformProbe, ATimelinesSoundsPlayUnderItsTransformA
          {kLevel / 4, kLevel / 4}},
         {"the clip's sound, the root's volume set while it plays", Root::Nothing,
          clip + kRootSound + kStart + "pump 300\nx = call r.setVolume 50\n", {kLevel / 2, kLevel / 2}},
+        // A chain: the sound passes through the clip's own transform first,
+        // then each ancestor's outward. The tone is mono, the same level L
+        // in both channels; out left = ll x left + rl x right, out right =
+        // lr x left + rr x right. Pan -100 (ll 100, rr 0) then the swap (ll
+        // 0, lr 100, rl 100, rr 0): (L, 0), then (0, L); the other way
+        // round (L, L), then (L, 0).
+        {"the clip's pan -100 under the root's swapped channels", Root::Nothing,
+         clip + kRootSound + transformLines("r", 0, 100, 100, 0) + "x = call s.setPan -100\n" + kStart, {0, kLevel}},
+        // Pan 60 (ll 40) then ll 50, lr 50, rr 100: (0.4 L, L), then
+        // (0.2 L, 0.2 L + L); the other way round (0.5 L, 1.5 L), then
+        // (0.2 L, 1.5 L).
+        {"the clip's pan 60 under the root's half of the left to the right", Root::Nothing,
+         clip + kRootSound + transformLines("r", 50, 50, 0, 100) + "x = call s.setPan 60\n" + kStart, {kLevel / 5, kLevel * 6 / 5}},
+        // b inside a: b's pan -100, a's swap, the root's ll 100, rl 50, rr
+        // 50: (L, 0), (0, L), then (0.5 L, 0.5 L); b, the root, then a
+        // would give (L, 0), (L, 0), then (0, L).
+        {"three clips: the inner's pan, its parent's swap, the root's half of the right to the left", Root::Nothing,
+         clip + kInnerClip + kRootSound + transformLines("r", 100, 0, 50, 50) + transformLines("s", 0, 100, 100, 0) +
+             "x = call u.setPan -100\nx = call u.start 0 100\n",
+         {kLevel / 2, kLevel / 2}},
+        // The player's transform comes last: the clip's pan -100, then the
+        // player's swap, (L, 0) then (0, L); the other way round (L, L),
+        // then (L, 0).
+        {"the clip's pan -100 under the player's swapped channels", Root::Nothing,
+         clip + "g = new Sound\n" + transformLines("g", 0, 100, 100, 0) + "x = call s.setPan -100\n" + kStart, {0, kLevel}},
         {"the root's stream, unscaled", Root::Stream, "", {kLevel, kLevel}},
         {"the root's stream, the root's pan set while it plays, 50 on the player", Root::Stream,
          "r = new Sound \"_root\"\ng = new Sound\nx = call g.setVolume 50\npump 300\nx = call r.setPan 60\n", {kLevel * 40 / 200, kLevel / 2}},

@@ -43,8 +43,11 @@ void SpriteObject::set_soundTransform(OxmObject* value)
 {
     if (!value)
         top()->throwArgumentError(kNullParameter, CoreStrings::of(playerCore()).internConstantString("soundTransform"));
-    if (NodeTimeline* timeline = node() ? node()->timeline() : nullptr)
-        soundXformFromTransform(timeline->streamSoundTransform(), value);
+    NodeTimeline* timeline = node() ? node()->timeline() : nullptr;
+    if (!timeline)
+        return;
+    soundXformFromTransform(timeline->streamSoundTransform(), value);
+    timeline->streamSoundTransformChanged();
 }
 
 void SpriteObject::constructChildren()

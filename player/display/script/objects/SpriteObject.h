@@ -37,7 +37,8 @@ public:
     // defaults without a timeline, null without a node).
     qorex::OxmObject* get_soundTransform();
     // ArgumentError 2007 naming "soundTransform" for null; else the
-    // timeline's stream-sound transform takes the value's percentages.
+    // timeline's stream-sound transform takes the value's percentages, and
+    // the sounds it and its descendants play take their new transform.
     void set_soundTransform(qorex::OxmObject* value);
     // Constructs the script object of every child node that has none; a
     // timeline-placed child with a name of its own becomes this sprite's
