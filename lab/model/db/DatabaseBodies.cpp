@@ -132,6 +132,8 @@ void DatabaseBodies::static_AddChem(Env env, ClassClosure* self, OxmObject* row)
 
 void DatabaseBodies::static_InstallReaction(Env env, ClassClosure* self, OxmObject* rows)
 {
+    // Queued rows go in first, so that these win over them as a later file's would.
+    static_InstallQueued(env, self);
     forEachRow(env, rows, [&](Atom row) { static_AddReaction(env, self, atomPointer<OxmObject>(row)); });
 }
 
@@ -154,6 +156,21 @@ void DatabaseBodies::static_AddReaction(Env env, ClassClosure* self, OxmObject* 
             script::toAtom(env, script::toNumber(env, getIndexed(env, fields, 8u))),
             script::toAtom(env, script::toNumber(env, getIndexed(env, fields, 9u)))});
     setIndexed(env, atomOrNull(DatabaseStaticSlots::get_ReactionPool(self)), key, reaction);
+}
+
+void DatabaseBodies::static_QueueReactions(Env env, ClassClosure* self, OxmObject* rows)
+{
+    static_InstallQueued(env, self);
+    DatabaseStaticSlots::set_queuedReactions(self, rows);
+}
+
+void DatabaseBodies::static_InstallQueued(Env env, ClassClosure* self)
+{
+    OxmObject* rows = DatabaseStaticSlots::get_queuedReactions(self);
+    if (!rows)
+        return;
+    DatabaseStaticSlots::set_queuedReactions(self, nullptr);
+    forEachRow(env, rows, [&](Atom row) { static_AddReaction(env, self, atomPointer<OxmObject>(row)); });
 }
 
 OxmObject* DatabaseBodies::static_Get(Env env, ClassClosure* self, String* type)
@@ -197,6 +214,7 @@ String* DatabaseBodies::static_GetMassKey(Env env, ClassClosure*, Atom m1, Atom 
 
 OxmObject* DatabaseBodies::static_GetMassReaction(Env env, ClassClosure* self, String* key)
 {
+    static_InstallQueued(env, self);
     Atom reaction = getIndexed(env, atomOrNull(DatabaseStaticSlots::get_ReactionPool(self)), script::toAtom(env, key));
     return isObjectAtom(reaction) ? atomPointer<OxmObject>(reaction) : nullptr;
 }

@@ -40,9 +40,12 @@ Atom loadedRows(Env env, OxmObject* parser)
     return script::coerce(env, script::getProperty(env, atomOrNull(parser), called::data), BuiltinClassId::Array);
 }
 
-void installReactions(Env env, Atom rows)
+// The reactions go in on a later frame than the chemicals (both files
+// usually complete together); Database installs them at once when they
+// are looked up before.
+void queueReactions(Env env, Atom rows)
 {
-    script::callStatic(env, blockClass(env, classes::Database::names::self), classes::Database::static_InstallReaction, {rows});
+    script::callStatic(env, blockClass(env, classes::Database::names::self), classes::Database::static_QueueReactions, {rows});
 }
 
 OxmObject* newParser(Env env)
@@ -72,7 +75,7 @@ void CSVLoaderBodies::static_loaded(Env env, ClassClosure* self, OxmObject*)
     if (!held)
         return;
     CSVLoaderStaticSlots::set_heldReactions(self, nullptr);
-    installReactions(env, held->atom());
+    queueReactions(env, held->atom());
 }
 
 void CSVLoaderBodies::static_loadedr(Env env, ClassClosure* self, OxmObject*)
@@ -83,7 +86,7 @@ void CSVLoaderBodies::static_loadedr(Env env, ClassClosure* self, OxmObject*)
         CSVLoaderStaticSlots::set_heldReactions(self, isObjectAtom(rows) ? atomPointer<OxmObject>(rows) : nullptr);
         return;
     }
-    installReactions(env, rows);
+    queueReactions(env, rows);
 }
 
 } // namespace qorex::scriptblocks::lab

@@ -11,6 +11,7 @@
 // initialiser: the catalogue's and the vessel's own code use the registry
 // long before (and without) a document, and hold only what they set there.
 
+#include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/WSocket.h"
@@ -109,6 +110,9 @@ void mainBodies::update(Env env, OxmObject* self, OxmObject*)
     // The relay's messages of this frame, a bounded few (not a step of the
     // document's loop: nothing reports it).
     WSocketBodies::static_Drain(env, ::lab::script::blockClass(env, classes::WSocket::names::self));
+    // The catalogue's reactions, when they came in on an earlier frame (not
+    // a step of the document's loop either).
+    DatabaseBodies::static_InstallQueued(env, ::lab::script::blockClass(env, classes::Database::names::self));
     if (mainStaticSlots::get_Running(main)) {
         ::lab::main::reportFrameStep("m_sprite.graphics.clear");
         if (OxmObject* sprite = mainStaticSlots::get_m_sprite(main))

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 
 namespace lab::test {
 namespace {
@@ -61,6 +63,34 @@ TEST(Startup, ChemicalsFirstInstallsBoth)
         {"com.zent.data.db.Database.GetMassReaction(\"H2O_Na\").Reactant.shift().Name", Kind::Returned, "Sodium"},
         {"com.zent.data.db.Database.GetMassReaction(\"H2O_Na\").Product.length", Kind::Returned, "2"},
     });
+}
+
+// The reactions file's rows wait for a later frame once the chemicals are
+// in, whichever file completed first; a reaction the lab's code installs
+// meanwhile still wins over the file's row of the same key, as it does
+// once the file's rows are in.
+TEST(Startup, AReactionInstalledWhileTheFilesRowsWaitWinsOverThem)
+{
+    const probe::DataTexts texts = probe::readDataFolder(catalogueFolder());
+    ASSERT_EQ(texts.error, "");
+    for (const bool chemicalsFirst : {true, false}) {
+        SCOPED_TRACE(chemicalsFirst ? "chemicals first" : "reactions first");
+        probe::LabProber prober({});
+        ASSERT_EQ(prober.startup().kind, Kind::Returned) << prober.startup().text;
+        for (const DataFile file : chemicalsFirst ? std::vector {DataFile::Chemicals, DataFile::Reactions} : std::vector {DataFile::Reactions, DataFile::Chemicals})
+            EXPECT_EQ(prober.run([&](qorex::script::Env env) {
+                completeLoad(env, file, file == DataFile::Chemicals ? texts.chemicals : texts.reactions);
+            }).kind, Kind::Returned);
+        expectOutcomes(prober, {
+            {"com.zent.data.db.Database.Installed", Kind::Returned, "true"},
+            {"com.zent.data.db.Database.ReactionPool.H2O_Na", Kind::Returned, "undefined"},
+            {"com.zent.data.db.Database.InstallReaction([[\"H2O_Na\", \"1\", \"Na-H2O\", \"NaOH\", \"1-1-1\", \"0-100\", \"1-2\", \"\", \"7\", \"0\"]])",
+             Kind::Returned, "undefined"},
+            {"com.zent.data.db.Database.GetMassReaction(\"H2O_Na\").Rek", Kind::Returned, "7"},
+            {"com.zent.data.db.Database.GetMassReaction(\"H2O_Na\").Reactant.shift().Name", Kind::Returned, "Sodium"},
+            {"com.zent.data.db.Database.GetMassReaction(\"Fe\").con.temp2", Kind::Returned, "10"},
+        });
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "scriptblocks/lab/classes/Loc.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/ids/DatabaseIds.h"
 #include "scriptblocks/lab/ids/SaverIds.h"
 #include "scriptblocks/player/ids/EventIds.h"
@@ -872,6 +873,34 @@ void controls()
     EXPECT_EQ(classText("com.zent.core.main.WSocket", "websocket.uri"), "ws://127.0.0.1:9?longitude=0&latitude=0");
 }
 
+// Both catalogue files complete on one frame: the chemicals go in on it,
+// the reactions on the next frame's update, so that no frame carries both;
+// a lookup before that update ("lookup") finds them all the same.
+void reactionsAfterTheChemicals()
+{
+    ASSERT_EQ(session().error(), "");
+    const char* database = "com.zent.data.db.Database";
+    int frame = 0;
+    catalogue(frame);
+    EXPECT_EQ(classText(database, "ChemPool.Na.CName"), "Na");
+    EXPECT_EQ(classText(database, "ReactionPool.Na_H2O"), "undefined");
+    const char* name = std::getenv("LAB_DOCUMENT_CASE");
+    if (name && std::string(name) == "lookup") {
+        std::string reactant;
+        ASSERT_EQ(session().run([&](Env env) {
+            qorex::OxmObject* found = ids::DatabaseBodies::static_GetMassReaction(env, script::blockClass(env, ids::classes::Database::names::self),
+                                                                                  script::newText(env, "Na_H2O"));
+            ASSERT_NE(found, nullptr);
+            reactant = script::utf8(qorex::script::toString(env, script::getNamed(env, script::getNamed(env, found->atom(), "Reactant"), "length")));
+        }), "");
+        EXPECT_EQ(reactant, "2");
+    } else {
+        frames(frame, 1);
+    }
+    EXPECT_EQ(classText(database, "ReactionPool.Na_H2O.Rek"), "369");
+    EXPECT_EQ(classText(database, "ReactionPool.K_H2O.Product.length"), "2");
+}
+
 using Step = void (*)();
 const std::map<std::string, Step>& steps()
 {
@@ -889,6 +918,7 @@ const std::map<std::string, Step>& steps()
         {"write-records", writeRecords},
         {"restore-records", restoreRecords},
         {"controls", controls},
+        {"reactions-after-chemicals", reactionsAfterTheChemicals},
     };
     return table;
 }
@@ -1013,6 +1043,15 @@ TEST(Document, ATruncatedStoreFileStartsTheLab)
     ASSERT_NE(file, "");
     std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
     expectStep("restore-truncated", sandbox);
+}
+
+TEST(Document, TheReactionsGoInAFrameAfterTheChemicalsOrAtTheFirstLookup)
+{
+    for (const char* how : {"frame", "lookup"}) {
+        SCOPED_TRACE(how);
+        Sandbox sandbox;
+        expectStep("reactions-after-chemicals", sandbox, how);
+    }
 }
 
 TEST(Document, OneFrameRunsTheLoopsStepsInOrder)
