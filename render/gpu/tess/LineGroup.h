@@ -182,6 +182,11 @@ public:
     // forward-difference step, down by half a sub-row).
     void moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points,
         bool asWalked = true) const;
+    // The round joins' vertices in 'points' moved to the rasteriser's arc
+    // radius for a stroke 'width' whole sub-samples wide (half of it, rounded
+    // down), around each corner under 'matrix'; 'halfWidth' as above. Joins
+    // whose vertices the axis snaps moved are left.
+    void moveJoinArcs(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points) const;
 
     // min x, min y, max x, max y over the group's edges' ends and control
     // points; false when the group has no edges.

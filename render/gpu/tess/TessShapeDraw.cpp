@@ -14,6 +14,8 @@ namespace render {
 
 namespace {
 
+constexpr int32_t kRoundJoint = 0;
+
 // A stroke without a fill record draws opaque black.
 const GpuFill& strokeFill(const GpuStroke& stroke)
 {
@@ -208,6 +210,14 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                 points = snapped.data();
             }
             group->moveCurveSides(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
+        }
+        // Round joins at the rasteriser's arc radius.
+        if (!style->pixelHinting && !hairline && !mapped && style->joints == kRoundJoint && group->joinCount()) {
+            if (points != snapped.data()) {
+                snapped.assign(m_points.begin(), m_points.end());
+                points = snapped.data();
+            }
+            group->moveJoinArcs(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
         }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
         if (target.prepareFill(type, strokeFill(*style), style, group->styleIndex(), m_rendererData,

@@ -700,9 +700,10 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // over 64 (30, 14, 14 with the offsets alone; 14, 2, 2 with the
         // sixteenth). Measured on frames 1, 30 and 90: interior 3, 2, 2
         // (one pixel over 2, inside the spinner's fill near a tip); edges
-        // 79, 61, 61, with 3, 0 and 0 pixels over 64 (the spinner's stroke
-        // where its petals meet).
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 3, 84, 0, {4, 0, 0}},
+        // 71, 61, 61, with 1, 0 and 0 pixels over 64 (on the spinner's
+        // stroke near a petal's tip). While round joins reached to half the
+        // exact width, 79 on frame 1 and 3 over (two where its petals meet).
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 3, 76, 0, {2, 0, 0}},
         // Distance-field text (the atlas) and outline text of embedded
         // fonts beside a device-font field. Measured: interior 0, edges 2.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},

@@ -44,6 +44,9 @@ public:
     // (x, y) of every index of the line and mesh draws, before the mesh's
     // extrusion.
     std::vector<float> drawnPoints;
+    // The extrusion vector of every index of the mesh draws ((0, 0) for
+    // the line draws).
+    std::vector<float> drawnVectors;
 
     std::array<float, 6> matrix() const override { return m; }
     int32_t antialiasSamples() const override { return samples; }
@@ -94,7 +97,7 @@ public:
     void drawIndexedTriangles(const float* points, const float* vectors, const uint16_t* indices, int32_t count) override
     {
         if (vectors)
-            keepPoints(points, indices, count);
+            keepPoints(points, indices, count, vectors);
         calls.push_back(vectors ? "mesh" : "triangles");
         drawnCounts.push_back(count);
     }
@@ -122,11 +125,13 @@ public:
     }
 
 private:
-    void keepPoints(const float* points, const uint16_t* indices, int32_t count)
+    void keepPoints(const float* points, const uint16_t* indices, int32_t count, const float* vectors = nullptr)
     {
         for (int32_t i = 0; i < count; ++i) {
             drawnPoints.push_back(points[2 * indices[i]]);
             drawnPoints.push_back(points[2 * indices[i] + 1]);
+            drawnVectors.push_back(vectors ? vectors[2 * indices[i]] : 0);
+            drawnVectors.push_back(vectors ? vectors[2 * indices[i] + 1] : 0);
         }
     }
     void upload(ShapeBuffer& buffer, int32_t count)

@@ -607,6 +607,106 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
     }
 }
 
+// A round join reaches past its corner as far as the rasteriser's stroker
+// joins there: its arcs are half its whole sub-sample width (rounded down)
+// from the corner, where the vertex stage extrudes the mesh's join to half
+// the exact width. Two lines and two curves meeting at a corner, drawn
+// through the draw target: how far the drawn mesh reaches along the turn's
+// outer bisector against how far the stroker's edges do. Measured (drawn
+// against stroked, sub-samples): the curves' 58 degree turn 6.0 / 6.002 and
+// 10.0 / 10.008 (6.6 and 10.6 without the move: the demo's spinner where
+// its petals meet, a pixel row too high); the lines' 120 degree turn, whose
+// arc the stroker cuts in three pieces with whole sub-sample points, 6.0 /
+// 5.71 (6.6 without) and 10.0 / 10.55 (10.6 without: there the move is
+// worse, the stroker's rounding taking its arc past its radius).
+TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
+{
+    struct Case {
+        const char* what;
+        std::vector<Pt> path;   // from, corner, to; a control before each end when curved
+        float width;            // twips
+        double within;          // sub-samples
+    } cases[] = {
+        {"two lines, 3.3 px", {{0, 0}, {1500, 400}, {300, 1600}}, 66, 0.35},
+        {"two lines, 5.3 px", {{0, 0}, {1500, 400}, {300, 1600}}, 106, 0.6},
+        {"two curves, 3.3 px", {{0, 0}, {1500, 0}, {1000, 1000}, {1500, 1800}, {0, 1800}}, 66, 0.05},
+        {"two curves, 5.3 px", {{0, 0}, {1500, 0}, {1000, 1000}, {1500, 1800}, {0, 1800}}, 106, 0.05},
+    };
+    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool curved = c.path.size() == 5;
+        TessPathSink sink;
+        sink.begin(0, 1);
+        sink.setLine(1);
+        sink.moveTo(c.path[0].x, c.path[0].y);
+        if (curved) {
+            sink.curveTo(c.path[1].x, c.path[1].y, c.path[2].x, c.path[2].y);
+            sink.curveTo(c.path[3].x, c.path[3].y, c.path[4].x, c.path[4].y);
+        } else {
+            sink.lineTo(c.path[1].x, c.path[1].y);
+            sink.lineTo(c.path[2].x, c.path[2].y);
+        }
+        std::unique_ptr<TessellatedShape> shape = sink.endShape();
+        shape->setStroke(1, strokeOf(c.width, 0, 0));
+        RecordingDrawTarget target;
+        target.m = m;
+        ASSERT_TRUE(shape->draw(target));
+        const float deviceWidth = c.width * 0.2f;
+        const int32_t width = int32_t(std::lround(deviceWidth));
+        const float halfWidth = deviceWidth * 0.5f;
+        auto device = [&](Pt p) {
+            return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))};
+        };
+        const Pt before = c.path[curved ? 1 : 0], corner = c.path[curved ? 2 : 1], after = c.path[curved ? 3 : 2];
+        const double cx = 0.2 * corner.x + 3, cy = 0.2 * corner.y - 2;
+        // The turn's outer bisector.
+        const double ix = corner.x - before.x, iy = corner.y - before.y, ox = after.x - corner.x, oy = after.y - corner.y;
+        const double il = std::hypot(ix, iy), ol = std::hypot(ox, oy);
+        double ux = ix / il - ox / ol, uy = iy / il - oy / ol;
+        const double ul = std::hypot(ux, uy);
+        ux /= ul;
+        uy /= ul;
+        auto reach = [&](double x, double y, double& most) {
+            if (std::hypot(x - cx, y - cy) < 2 * halfWidth)
+                most = std::max(most, (x - cx) * ux + (y - cy) * uy);
+        };
+        double drawn = -INFINITY;
+        ASSERT_EQ(target.drawnVectors.size(), target.drawnPoints.size());
+        for (size_t i = 0; i < target.drawnPoints.size(); i += 2) {
+            const double nx = target.drawnVectors[i], ny = target.drawnVectors[i + 1], n = std::hypot(nx, ny);
+            if (n > 0)
+                reach(0.2 * target.drawnPoints[i] + 3 + nx / n * halfWidth, 0.2 * target.drawnPoints[i + 1] - 2 + ny / n * halfWidth,
+                    drawn);
+        }
+        RasterPool pool;
+        RColor colour;
+        Stroker stroker(pool, nullptr, nullptr, LineStyle::kJoinRound, LineStyle::kDefaultMiterLimit);
+        stroker.beginStroke(width, &colour);
+        QuadCurve segment;
+        if (curved) {
+            QuadCurve::setCurve(segment, device(c.path[0]), device(c.path[1]), device(c.path[2]));
+            stroker.addSegment(segment);
+            QuadCurve::setCurve(segment, device(c.path[2]), device(c.path[3]), device(c.path[4]));
+        } else {
+            QuadCurve::setLine(segment, device(c.path[0]), device(c.path[1]));
+            stroker.addSegment(segment);
+            QuadCurve::setLine(segment, device(c.path[1]), device(c.path[2]));
+        }
+        stroker.addSegment(segment);
+        stroker.endStroke();
+        double stroked = -INFINITY;
+        for (const REdge* e = stroker.edges(); e; e = e->next)
+            for (int32_t i = 0; i <= 2000; ++i) {
+                const double t = i / 2000.0, s = 1 - t;
+                reach(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x,
+                    s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y, stroked);
+            }
+        ASSERT_GT(stroked, double(width / 2) - 0.5) << "the stroker's join";
+        EXPECT_NEAR(drawn, stroked, c.within) << "sub-samples past the corner";
+    }
+}
+
 // A hinted stroke inside a nine-slice grid lies on the pixel grid where
 // the grid's mapping puts it, as the rasteriser strokes the mapped points:
 // every point its lines or mesh name lands on a pixel centre (odd widths)
