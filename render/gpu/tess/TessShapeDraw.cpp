@@ -199,8 +199,9 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             snaps.movedCopy(m_points.data(), pointCount(), snapped);
             if (style->pixelHinting)
                 group->moveHintedCurves(wholeWidth, samples, placed, placedInverse, snapped);
-            else if (!hairline)
-                group->splitAxisCorners(*style, wholeWidth, samples, placed, placedInverse, snapped, cornerCaps, &splitJoins);
+            else
+                group->splitAxisCorners(*style, wholeWidth, samples, placed, placedInverse, snapped, cornerCaps, &splitJoins,
+                    hairline);
             points = snapped.data();
         }
         // Curved sides where the rasteriser's stroker offsets them.
@@ -228,10 +229,13 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                     target.drawLines(points, group->hairlines().data(), int32_t(group->hairlines().size()));
                 // GL lines end square at their points, at least a pixel wide.
                 const float halfWidth = std::max(float(samples), width) * 0.5f;
-                group->addHairlineEnds(*style, halfWidth, matrix, inverse, additions, snaps);
-                if (!additions.triangles.empty())
-                    target.drawIndexedTriangles(additions.points.data(), nullptr, additions.triangles.data(),
-                        int32_t(additions.triangles.size()));
+                group->addHairlineEnds(*style, halfWidth, matrix, inverse, additions, snaps, &splitJoins);
+                // Split corners' arcs and hulls, extruded here: the lines' fill takes no vectors.
+                cornerCaps.extrude(halfWidth, inverse);
+                for (const StrokeAdditions* more : {&additions, &cornerCaps})
+                    if (!more->triangles.empty())
+                        target.drawIndexedTriangles(more->points.data(), nullptr, more->triangles.data(),
+                            int32_t(more->triangles.size()));
             } else {
                 if (!group->triangles().empty())
                     target.drawIndexedTriangles(points, m_vectors.data(), group->triangles().data(),

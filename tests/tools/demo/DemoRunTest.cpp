@@ -798,6 +798,15 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // 25 over in all, none in the 3 px outlines, where with a bevel or miter
 // drawn at the corner moved both ways they had 6-9 over a cell, largest
 // 175 and 189.
+// GPU hairlines (1 and 2 px, GL lines) split their corners as the meshes
+// do: each side's line moved across itself only, the ends bridged and
+// joined round at the incoming end whatever the joint, a closed outline's
+// last and first ends capped (1 px: not at all, the stroker joins ends
+// nearer than 5 sub-samples straight). Measured: largest 94 in every thin
+// movie, 16, 14 and 14 over in all (thin, bevel, miter), junctions 41; 20,
+// 23 and 25 (largest 95, 108, 162: the miter's tip) while they drew one
+// join at a corner moved both ways, and 19, 17 and 17 with 1 px closing
+// corners capped round.
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
     const struct {
@@ -807,13 +816,11 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         int cellOverMost;    // pixels over 64 a cell
         int totalOverMost;   // in all the cells (-1: no bound)
         int largestMost = 100;
-    } movies[] = {{"thin", thinStrokesMovie(false), 5, 7, 22},
+    } movies[] = {{"thin", thinStrokesMovie(false), 5, 7, 17},
                   {"hinted", thinStrokesMovie(true), 5, 3, 14},
-                  {"junctions", junctionStrokesMovie(), 4, 10, 46},
-                  // GPU hairlines (1 and 2 px) keep one join at a corner
-                  // moved both ways: the miter's tip there is up to 162 off.
-                  {"thin bevel", thinStrokesMovie(false, 0x10), 5, 7, 26, 110},
-                  {"thin miter", thinStrokesMovie(false, 0x20), 5, 7, 28, 165}};
+                  {"junctions", junctionStrokesMovie(), 4, 10, 42},
+                  {"thin bevel", thinStrokesMovie(false, 0x10), 5, 7, 15},
+                  {"thin miter", thinStrokesMovie(false, 0x20), 5, 7, 15}};
     for (const auto& [name, bytes, rows, cellOverMost, totalOverMost, largestMost] : movies) {
         SCOPED_TRACE(name);
         const fs::path movie = m_dir / (name + ".qvx");

@@ -757,7 +757,9 @@ TEST(StrokeGeometry, HintedStrokesInsideANineSliceGridSnapWhereTheGridPutsThem)
 // longer meet gets round caps at both. Every point a draw names is one of
 // those side ends; none is a corner moved both ways. The stroker joins ends
 // that came apart round whatever the joint, so bevel and miter joints do
-// the same: no miter tip, no bevel at a corner moved both ways.
+// the same: no miter tip, no bevel at a corner moved both ways. So do 2 px
+// strokes drawn as GL lines (sides onto pixel boundaries): their lines run
+// between the same side ends.
 TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteriserJoinsThem)
 {
     struct Case {
@@ -765,15 +767,22 @@ TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteri
         std::vector<Pt> path;        // twips
         std::vector<Pt> ends;        // the snapped side ends, quarter pixels
         std::vector<Pt> notDrawn;    // corners moved both ways, quarter pixels
+        float width = 60;            // twips: 3 px, a mesh; 2 px, GL lines
     } cases[] = {
         {"closed outline", {{400, 4400}, {1600, 4400}, {1600, 5400}, {400, 5400}, {400, 4400}},
             {{80, 882}, {320, 882}, {322, 880}, {322, 1080}, {320, 1082}, {80, 1082}, {82, 1080}, {82, 880}},
             {{322, 882}, {322, 1082}, {82, 1082}, {82, 882}}},
         {"open polyline", {{400, 4400}, {1600, 4400}, {1600, 5400}}, {{80, 882}, {320, 882}, {322, 880}, {322, 1080}},
             {{322, 882}}},
+        // 2 px sides go to pixel boundaries.
+        {"closed hairline outline", {{405, 4405}, {1605, 4405}, {1605, 5405}, {405, 5405}, {405, 4405}},
+            {{81, 880}, {321, 880}, {320, 881}, {320, 1081}, {321, 1080}, {81, 1080}, {80, 1081}, {80, 881}},
+            {{320, 880}, {320, 1080}, {80, 1080}, {80, 880}}, 40},
+        {"open hairline polyline", {{405, 4405}, {1605, 4405}, {1605, 5405}}, {{81, 880}, {321, 880}, {320, 881}, {320, 1081}},
+            {{320, 880}}, 40},
     };
     for (const auto& [c, joints] : {std::pair {cases[0], 0}, {cases[1], 0}, {cases[0], 1}, {cases[1], 1}, {cases[0], 2},
-             {cases[1], 2}}) {
+             {cases[1], 2}, {cases[2], 0}, {cases[3], 0}, {cases[2], 2}, {cases[3], 2}}) {
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(joints == 0 ? "round joints" : joints == 1 ? "bevel joints" : "miter joints");
         TessPathSink sink;
@@ -783,7 +792,7 @@ TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteri
         for (size_t i = 1; i < c.path.size(); ++i)
             sink.lineTo(c.path[i].x, c.path[i].y);
         std::unique_ptr<TessellatedShape> shape = sink.endShape();
-        shape->setStroke(1, strokeOf(60, joints, 0));
+        shape->setStroke(1, strokeOf(c.width, joints, 0));
         RecordingDrawTarget target;
         target.m = {0.2f, 0, 0, 0.2f, 0, 0};
         ASSERT_TRUE(shape->draw(target));
