@@ -218,6 +218,32 @@ TEST(TessShape, LostBuffersAreMadeAgainAndOutOfMemoryStopsTheDraw)
     EXPECT_EQ(target.calls, (std::vector<std::string> {"prepare 0", "triangles"}));
 }
 
+// A translucent fill's triangles meet along shared edges whose rounding can
+// leave a sample inside two of them; drawn depth ordered when the renderer
+// asks, each sample takes the fill once (the demo's spinner, a translucent
+// fill, had a pixel 2 levels over the rest of its fill where it blended
+// twice).
+TEST(TessShape, TranslucentFillsDrawDepthOrderedWhenTheRendererAsks)
+{
+    auto shape = curvedFill();
+    shape->setFill(1, solid(0x8000ff00u));
+    RecordingDrawTarget target;
+    target.m = {1, 0, 0, 1, 0, 0};
+    target.blendLayer = true;
+    ASSERT_TRUE(shape->draw(target));
+    const auto at = [&](const char* call) { return std::find(target.calls.begin(), target.calls.end(), call); };
+    ASSERT_NE(at("begin depth"), target.calls.end());
+    EXPECT_LT(at("begin depth"), at("buffered"));
+    EXPECT_LT(at("buffered"), at("end depth"));
+    EXPECT_EQ(target.calls.back(), "end depth");
+    // Without the renderer asking, nothing is ordered.
+    target.blendLayer = false;
+    target.calls.clear();
+    ASSERT_TRUE(shape->draw(target));
+    EXPECT_EQ(at("begin depth"), target.calls.end());
+    EXPECT_EQ(count(target.calls, "buffered"), 1);
+}
+
 TEST(TessShape, ShapesPastTheIndexLimitsAreNeverDrawn)
 {
     // Stroked curves flatten to 129 points a side: 300 of them pass 65535.
