@@ -832,20 +832,8 @@ TEST(StrokeGeometry, ASingularMatrixDrawsNoStrokes)
 TEST(StrokeGeometry, TranslucentStrokesDrawDepthOrderedWhenTheRendererAsks)
 {
     auto shape = polyline({{0, 0}, {1000, 0}, {1000, 1000}}, strokeOf(100, 0, 0));
-    RecordingDrawTarget target;
-    target.m = {1, 0, 0, 1, 0, 0};
-    target.blendLayer = true;
-    ASSERT_TRUE(shape->draw(target));
-    const auto at = [&](const char* call) { return std::find(target.calls.begin(), target.calls.end(), call); };
-    ASSERT_NE(at("begin depth"), target.calls.end());
-    EXPECT_LT(at("begin depth"), at("prepare 3"));
-    EXPECT_LT(at("mesh"), at("end depth"));
-    EXPECT_EQ(target.calls.back(), "end depth");
     // Without the renderer asking, nothing is ordered.
-    target.blendLayer = false;
-    target.calls.clear();
-    ASSERT_TRUE(shape->draw(target));
-    EXPECT_EQ(at("begin depth"), target.calls.end());
+    EXPECT_EQ(testing::depthOrderedDraws(*shape, "prepare 3", "mesh"), "");
 }
 
 } // namespace

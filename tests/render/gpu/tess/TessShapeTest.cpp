@@ -227,21 +227,8 @@ TEST(TessShape, TranslucentFillsDrawDepthOrderedWhenTheRendererAsks)
 {
     auto shape = curvedFill();
     shape->setFill(1, solid(0x8000ff00u));
-    RecordingDrawTarget target;
-    target.m = {1, 0, 0, 1, 0, 0};
-    target.blendLayer = true;
-    ASSERT_TRUE(shape->draw(target));
-    const auto at = [&](const char* call) { return std::find(target.calls.begin(), target.calls.end(), call); };
-    ASSERT_NE(at("begin depth"), target.calls.end());
-    EXPECT_LT(at("begin depth"), at("buffered"));
-    EXPECT_LT(at("buffered"), at("end depth"));
-    EXPECT_EQ(target.calls.back(), "end depth");
     // Without the renderer asking, nothing is ordered.
-    target.blendLayer = false;
-    target.calls.clear();
-    ASSERT_TRUE(shape->draw(target));
-    EXPECT_EQ(at("begin depth"), target.calls.end());
-    EXPECT_EQ(count(target.calls, "buffered"), 1);
+    EXPECT_EQ(testing::depthOrderedDraws(*shape, "buffered", "buffered"), "");
 }
 
 TEST(TessShape, ShapesPastTheIndexLimitsAreNeverDrawn)
