@@ -32,6 +32,10 @@ struct StrokeAdditions {
         vectors.clear();
         triangles.clear();
     }
+    // Each vertex moved by its vector as the vertex stage extrudes it,
+    // 'halfWidth' device units under the matrix whose inverse is 'inverse';
+    // the vectors are dropped (position-only triangles).
+    void extrude(float halfWidth, const FloatMatrix& inverse);
     // The new vertex's index; its vector only where the additions carry
     // vectors.
     int32_t addVertex(float x, float y);
@@ -152,8 +156,11 @@ public:
     // each side: half a width past the open ends with round or square caps
     // and, at joins, past both sides' ends (round and miter joints) or the
     // bevel's triangle. Position-only triangles, drawn with the hairlines.
+    // Joins 'splitJoins' marks (splitAxisCorners) are left out: their ends
+    // came apart and splitAxisCorners joins them.
     void addHairlineEnds(const GpuStroke& style, float halfWidth, const FloatMatrix& matrix,
-        const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps()) const;
+        const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps(),
+        const std::vector<uint8_t>* splitJoins = nullptr) const;
     // The axis snaps of a mesh stroke as the rasteriser's stroker makes
     // them, in 'points' (the shape's points moved by findAxisSnaps' snaps):
     // each straight side moves across itself only and other edges stay, so
@@ -165,10 +172,11 @@ public:
     // ends round too, as the stroker does: their cached bevel goes with the
     // incoming end, 'extra' gets the arc there, and 'splitJoins' (one entry
     // a join) marks the joins whose ends came apart. Same arguments as
-    // findAxisSnaps.
+    // findAxisSnaps. Hairlines ('hairline': GL lines, no cached joins) get
+    // the arc at every joint.
     void splitAxisCorners(const GpuStroke& style, int32_t width, int32_t samples, const std::array<float, 6>& matrix,
         const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra,
-        std::vector<uint8_t>* splitJoins = nullptr) const;
+        std::vector<uint8_t>* splitJoins = nullptr, bool hairline = false) const;
 
     // Whether the group has a curved edge stroked as a mesh.
     bool hasCurvedMesh() const;
@@ -182,6 +190,11 @@ public:
     // forward-difference step, down by half a sub-row).
     void moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points,
         bool asWalked = true) const;
+    // The round joins' vertices in 'points' moved to the rasteriser's arc
+    // radius for a stroke 'width' whole sub-samples wide (half of it, rounded
+    // down), around each corner under 'matrix'; 'halfWidth' as above. Joins
+    // whose vertices the axis snaps moved are left.
+    void moveJoinArcs(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points) const;
 
     // min x, min y, max x, max y over the group's edges' ends and control
     // points; false when the group has no edges.

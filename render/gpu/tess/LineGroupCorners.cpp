@@ -22,6 +22,8 @@ constexpr int32_t kRoundCap = 0;
 constexpr int32_t kRoundJoint = 0;
 // Pieces of a round cap's half circle.
 constexpr int32_t kCapPieces = 16;
+// The stroker draws no arc between points nearer than this (sub-samples).
+constexpr int32_t kStraightBelow = 5;
 
 struct SideMove {
     TessPoint a, b;   // a before b
@@ -33,7 +35,8 @@ bool before(const TessPoint& p, const TessPoint& q) { return std::tie(p.x, p.y) 
 } // namespace
 
 void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t samples, const std::array<float, 6>& m,
-    const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra, std::vector<uint8_t>* splitJoins) const
+    const FloatMatrix& inverse, std::vector<float>& points, StrokeAdditions& extra, std::vector<uint8_t>* splitJoins,
+    bool hairline) const
 {
     if (splitJoins)
         splitJoins->assign(joinCount(), 0);
@@ -101,10 +104,12 @@ void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t 
     auto apart = [&](std::pair<double, double> p, std::pair<double, double> q) {
         return std::hypot(p.first - q.first, p.second - q.second) * deviceScale >= 1e-3;
     };
-    // A half circle of 'kCapPieces' around the moved end, toward 'd'.
+    // A half circle of 'kCapPieces' around the moved end, toward 'd'. The
+    // stroker ends a stroke narrower than kStraightBelow sub-samples flat
+    // (it joins points that near straight).
     auto cap = [&](TessPoint at, std::pair<double, double> move, double dx, double dy) {
         const double length = std::hypot(dx, dy);
-        if (!(length > 0))
+        if (!(length > 0) || width < kStraightBelow)
             return;
         dx /= length;
         dy /= length;
@@ -169,7 +174,7 @@ void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t 
             (*splitJoins)[j] = 1;
         if (!std::binary_search(m_closingJoins.begin(), m_closingJoins.end(), uint32_t(j))) {
             bridge(corner, incoming, in, outgoing, out);
-            if (!round)
+            if (!round || hairline)
                 arc(j, incoming);
         } else if (roundCaps) {
             cap(corner, incoming, double(corner.x) - in.x, double(corner.y) - in.y);

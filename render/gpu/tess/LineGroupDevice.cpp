@@ -42,6 +42,22 @@ int32_t StrokeAdditions::addVertex(float x, float y, float vx, float vy)
     return addVertex(x, y);
 }
 
+void StrokeAdditions::extrude(float halfWidth, const FloatMatrix& inv)
+{
+    for (size_t i = 0; i + 1 < vectors.size() && i + 1 < points.size(); i += 2) {
+        const float nx = vectors[i], ny = vectors[i + 1];
+        // The normal's device direction (the inverse transpose).
+        const float wx = inv.a * nx + inv.b * ny, wy = inv.c * nx + inv.d * ny;
+        const float w = std::sqrt(wx * wx + wy * wy);
+        if (!(w > 0) || !std::isfinite(w))
+            continue;
+        const float dx = wx / w * halfWidth, dy = wy / w * halfWidth;
+        points[i] += inv.a * dx + inv.c * dy;
+        points[i + 1] += inv.b * dx + inv.d * dy;
+    }
+    vectors.clear();
+}
+
 void StrokeAdditions::addTriangle(int32_t a, int32_t b, int32_t c)
 {
     if (std::max({a, b, c}) > 0xFFFE)
@@ -173,7 +189,7 @@ bool LineGroup::findAxisSnaps(int32_t width, int32_t samples, const std::array<f
 }
 
 void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const FloatMatrix& m,
-    const FloatMatrix& inv, StrokeAdditions& out, const AxisSnaps& snaps) const
+    const FloatMatrix& inv, StrokeAdditions& out, const AxisSnaps& snaps, const std::vector<uint8_t>* splitJoins) const
 {
     auto vertex = [&](Vec p) { return out.addVertex(p.x, p.y); };
     auto triangle = [&](int32_t a, int32_t b, int32_t c) { out.addTriangle(a, b, c); };
@@ -236,6 +252,8 @@ void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const F
         }
     }
     for (size_t i = 0; i < joinCount(); ++i) {
+        if (splitJoins && i < splitJoins->size() && (*splitJoins)[i])
+            continue;
         Join j = joinAt(i);
         snaps.moved(j.corner.x, j.corner.y);
         bool ok1, ok2;

@@ -157,4 +157,45 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
     }
 }
 
+// The stroker's round arcs (joins and caps) have a radius of half its whole
+// sub-sample width rounded down (a 13 sub-sample stroke's arcs 6 from the
+// corner where the vertex stage would put them 6.6), so a round join's
+// vertices move there. A join the axis snaps moved stays as they left it.
+void LineGroup::moveJoinArcs(int32_t width, float halfWidth, const std::array<float, 6>& m, std::vector<float>& points) const
+{
+    const double a = m[0], b = m[1], c = m[2], d = m[3];
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 0) || !std::isfinite(det))
+        return;
+    const std::vector<float>& vectors = m_shape.vectors();
+    const std::vector<float>& original = m_shape.points();
+    if (points.size() != original.size())
+        return;
+    const double radius = double(width / 2);
+    for (size_t j = 0; j < joinCount() && 2 * j + 1 < m_joinVertices.size(); ++j) {
+        const uint32_t first = m_joinVertices[2 * j];
+        const uint32_t end = uint32_t(std::min<size_t>(m_joinVertices[2 * j + 1], std::min(points.size(), vectors.size()) / 2));
+        bool snapped = false;
+        for (uint32_t k = first; k < end && !snapped; ++k)
+            snapped = points[2 * k] != original[2 * k] || points[2 * k + 1] != original[2 * k + 1];
+        if (snapped)
+            continue;
+        const int32_t* v = &m_joins[j * kJoinValues];
+        const double cx = a * v[2] + c * v[3] + m[4], cy = b * v[2] + d * v[3] + m[5];
+        for (uint32_t k = first; k < end; ++k) {
+            const size_t i = 2 * size_t(k);
+            const double nx = vectors[i], ny = vectors[i + 1];
+            // The extrusion as the vertex stage forms it.
+            const double wx = (d * nx - b * ny) / det, wy = (-c * nx + a * ny) / det;
+            const double w = std::sqrt(wx * wx + wy * wy);
+            if (!(w > 0) || !std::isfinite(w))
+                continue;
+            const double len = halfWidth / std::sqrt(w * w + 0.000062);
+            const double x = cx + wx / w * radius - wx * len - m[4], y = cy + wy / w * radius - wy * len - m[5];
+            points[i] = float((d * x - c * y) / det);
+            points[i + 1] = float((-b * x + a * y) / det);
+        }
+    }
+}
+
 } // namespace render

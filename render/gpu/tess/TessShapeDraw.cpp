@@ -14,6 +14,8 @@ namespace render {
 
 namespace {
 
+constexpr int32_t kRoundJoint = 0;
+
 // A stroke without a fill record draws opaque black.
 const GpuFill& strokeFill(const GpuStroke& stroke)
 {
@@ -103,11 +105,20 @@ bool TessellatedShape::drawFills(ShapeDrawTarget& target, const GpuFill* fillOve
         if (!target.prepareFill(ShapeDrawTarget::kFill, *fill, nullptr, styleIndex, m_rendererData,
                 mapped ? &mapping : nullptr))
             continue;
+        // A translucent fill's triangles that overlap where their edges
+        // meet (rounding) would blend twice there: each sample takes the
+        // fill once.
+        const bool ordered = !target.isDrawingClipMask() &&
+                             target.needsBlendLayer(target.colorTransformTranslucent() || target.isTranslucent(*fill));
+        if (ordered)
+            target.beginDepthOrdered();
         if (!m_noGpuBuffers && m_pointBuffer && indices)
             target.drawBufferedMesh(*m_pointBuffer, *indices);
         else
             target.drawIndexedTriangles(m_points.data(), nullptr, group.triangles().data(),
                 int32_t(group.triangles().size()));
+        if (ordered)
+            target.endDepthOrdered();
     }
     return true;
 }
@@ -197,8 +208,9 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             snaps.movedCopy(m_points.data(), pointCount(), snapped);
             if (style->pixelHinting)
                 group->moveHintedCurves(wholeWidth, samples, placed, placedInverse, snapped);
-            else if (!hairline)
-                group->splitAxisCorners(*style, wholeWidth, samples, placed, placedInverse, snapped, cornerCaps, &splitJoins);
+            else
+                group->splitAxisCorners(*style, wholeWidth, samples, placed, placedInverse, snapped, cornerCaps, &splitJoins,
+                    hairline);
             points = snapped.data();
         }
         // Curved sides where the rasteriser's stroker offsets them.
@@ -209,6 +221,14 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             }
             group->moveCurveSides(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
         }
+        // Round joins at the rasteriser's arc radius.
+        if (!style->pixelHinting && !hairline && !mapped && style->joints == kRoundJoint && group->joinCount()) {
+            if (points != snapped.data()) {
+                snapped.assign(m_points.begin(), m_points.end());
+                points = snapped.data();
+            }
+            group->moveJoinArcs(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
+        }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
         if (target.prepareFill(type, strokeFill(*style), style, group->styleIndex(), m_rendererData,
                 mapped ? &mapping : nullptr)) {
@@ -218,10 +238,13 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                     target.drawLines(points, group->hairlines().data(), int32_t(group->hairlines().size()));
                 // GL lines end square at their points, at least a pixel wide.
                 const float halfWidth = std::max(float(samples), width) * 0.5f;
-                group->addHairlineEnds(*style, halfWidth, matrix, inverse, additions, snaps);
-                if (!additions.triangles.empty())
-                    target.drawIndexedTriangles(additions.points.data(), nullptr, additions.triangles.data(),
-                        int32_t(additions.triangles.size()));
+                group->addHairlineEnds(*style, halfWidth, matrix, inverse, additions, snaps, &splitJoins);
+                // Split corners' arcs and hulls, extruded here: the lines' fill takes no vectors.
+                cornerCaps.extrude(halfWidth, inverse);
+                for (const StrokeAdditions* more : {&additions, &cornerCaps})
+                    if (!more->triangles.empty())
+                        target.drawIndexedTriangles(more->points.data(), nullptr, more->triangles.data(),
+                            int32_t(more->triangles.size()));
             } else {
                 if (!group->triangles().empty())
                     target.drawIndexedTriangles(points, m_vectors.data(), group->triangles().data(),

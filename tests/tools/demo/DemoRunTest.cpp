@@ -477,7 +477,8 @@ TEST_F(DemoRun, DirectModeFramesEqualTheCpuOnesByteForByte)
 // rasteriser paints and, itself, the bitmaps and rectangles it can draw
 // exactly (whole, along the axes, on whole pixels), with --cpu-shapes
 // the rasteriser painting the shapes. Against "cpu" the frames stay within
-// framediff's bounds (interior 2, edge 64); the run
+// framediff's bounds (interior 2, edge 64), each case within the few levels
+// it measures; the run
 // says it had the gpu screen and how many shapes (glyph runs among them)
 // the renderer drew, and how many device-font runs it drew from their
 // textures and how many textures it made for them.
@@ -493,24 +494,33 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         long long filtered = 0;   // at least
         long long textRuns = 0;   // at least
         long long textUploads = -1;   // at most (-1: any)
+        // The largest interior and edge differences allowed: what each
+        // measures (llvmpipe) with a level of headroom, well inside
+        // framediff's bounds (2 and 64).
+        int interiorMost = 1;
+        int edgeMost = 4;
     } cases[] = {
         // Its counter is a device-font field whose text changes each frame.
+        // Measured: interior 0, edges 2.
         {"the demo", QX_DEMO, "120", {1, 30, 90}, 1, 0, 0, 120},
         // Opaque and translucent pictures scaled, unsmoothed and colour
         // transformed, one blended and one rotated (the rasteriser's),
         // two rectangles and a sprite of the picture whose colour-matrix
-        // filter the GPU runs.
-        {"pictures", QX_GPU_PICTURES, "3", {1, 2}, 5, 0, 1},
+        // filter the GPU runs. Measured: interior 2, edges 3.
+        {"pictures", QX_GPU_PICTURES, "3", {1, 2}, 5, 0, 1, 0, -1, 2, 5},
         // Distance-field text through the quad atlas: every grid fitting,
         // a translucent colour, scaled and turned fields, a field added in
         // frame 2 and gone again when the movie starts over in frame 3.
+        // Measured: interior 0, edges 2.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 9},
         // Outline text of embedded fonts, the rasteriser's, and a
         // device-font field of two faces (its Chinese from a fallback).
-        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0, 0, 0, 2},
+        // Measured: equal.
+        {"text fields", QX_TEXT_FIELDS, "3", {1, 2}, 0, 0, 0, 2, -1, 0, 1},
         // Device-font runs from their textures: two lines of one text share
         // a texture, and the field a bar moves under is drawn again from
         // its texture in each of frames 1-3 (9 runs, 2 textures).
+        // Measured: interior 0, edges 2.
         {"device text", QX_GPU_DEVICE_TEXT, "4", {1, 2, 3}, 0, 0, 0, 9, 2},
     };
     for (const Case& c : cases) {
@@ -533,7 +543,7 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
             const Picture cpu = readPng(m_dir / c.name / "cpu" / frameName(frame));
             const Picture gpu = readPng(m_dir / c.name / "gpu" / frameName(frame));
             ASSERT_FALSE(cpu.rgb.empty());
-            EXPECT_EQ(frameDifference(cpu, gpu, 2, 64), "");
+            EXPECT_EQ(frameDifference(cpu, gpu, c.interiorMost, c.edgeMost), "");
         }
     }
 }
@@ -688,9 +698,13 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // where the rasteriser's walk reads them: with the exact offset, an
         // eighth and the sides where they are, 51, 20, 20 edge pixels were
         // over 64 (30, 14, 14 with the offsets alone; 14, 2, 2 with the
-        // sixteenth).
-        // MEASURED
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 3, 116, 0, {54, 22, 22}},
+        // sixteenth). Measured on frames 1, 30 and 90: interior 2, 2, 2;
+        // edges 71, 61, 61, with 1, 0 and 0 pixels over 64 (on the
+        // spinner's stroke near a petal's tip). While round joins reached to
+        // half the exact width, 79 on frame 1 and 3 over (two where its
+        // petals meet); while translucent fills were drawn unordered, frame
+        // 1's interior 3 (a pixel of the spinner's fill blended twice).
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 76, 0, {2, 0, 0}},
         // Distance-field text (the atlas) and outline text of embedded
         // fonts beside a device-font field. Measured: interior 0, edges 2.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},
@@ -785,6 +799,15 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // 25 over in all, none in the 3 px outlines, where with a bevel or miter
 // drawn at the corner moved both ways they had 6-9 over a cell, largest
 // 175 and 189.
+// GPU hairlines (1 and 2 px, GL lines) split their corners as the meshes
+// do: each side's line moved across itself only, the ends bridged and
+// joined round at the incoming end whatever the joint, a closed outline's
+// last and first ends capped (1 px: not at all, the stroker joins ends
+// nearer than 5 sub-samples straight). Measured: largest 94 in every thin
+// movie, 16, 14 and 14 over in all (thin, bevel, miter), junctions 41; 20,
+// 23 and 25 (largest 95, 108, 162: the miter's tip) while they drew one
+// join at a corner moved both ways, and 19, 17 and 17 with 1 px closing
+// corners capped round.
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
     const struct {
@@ -794,13 +817,11 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         int cellOverMost;    // pixels over 64 a cell
         int totalOverMost;   // in all the cells (-1: no bound)
         int largestMost = 100;
-    } movies[] = {{"thin", thinStrokesMovie(false), 5, 7, 22},
+    } movies[] = {{"thin", thinStrokesMovie(false), 5, 7, 17},
                   {"hinted", thinStrokesMovie(true), 5, 3, 14},
-                  {"junctions", junctionStrokesMovie(), 4, 10, 46},
-                  // GPU hairlines (1 and 2 px) keep one join at a corner
-                  // moved both ways: the miter's tip there is up to 162 off.
-                  {"thin bevel", thinStrokesMovie(false, 0x10), 5, 7, 26, 110},
-                  {"thin miter", thinStrokesMovie(false, 0x20), 5, 7, 28, 165}};
+                  {"junctions", junctionStrokesMovie(), 4, 10, 42},
+                  {"thin bevel", thinStrokesMovie(false, 0x10), 5, 7, 15},
+                  {"thin miter", thinStrokesMovie(false, 0x20), 5, 7, 15}};
     for (const auto& [name, bytes, rows, cellOverMost, totalOverMost, largestMost] : movies) {
         SCOPED_TRACE(name);
         const fs::path movie = m_dir / (name + ".qvx");

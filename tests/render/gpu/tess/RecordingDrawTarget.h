@@ -6,8 +6,10 @@
 // GL_OUT_OF_MEMORY. The points each line and mesh draw names are kept.
 
 #include "render/gpu/tess/ShapeDrawTarget.h"
+#include "render/gpu/tess/TessellatedShape.h"
 #include "render/raster/primitives/FloatMatrix.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -44,6 +46,9 @@ public:
     // (x, y) of every index of the line and mesh draws, before the mesh's
     // extrusion.
     std::vector<float> drawnPoints;
+    // The extrusion vector of every index of the mesh draws ((0, 0) for
+    // the line draws).
+    std::vector<float> drawnVectors;
 
     std::array<float, 6> matrix() const override { return m; }
     int32_t antialiasSamples() const override { return samples; }
@@ -94,7 +99,7 @@ public:
     void drawIndexedTriangles(const float* points, const float* vectors, const uint16_t* indices, int32_t count) override
     {
         if (vectors)
-            keepPoints(points, indices, count);
+            keepPoints(points, indices, count, vectors);
         calls.push_back(vectors ? "mesh" : "triangles");
         drawnCounts.push_back(count);
     }
@@ -122,11 +127,13 @@ public:
     }
 
 private:
-    void keepPoints(const float* points, const uint16_t* indices, int32_t count)
+    void keepPoints(const float* points, const uint16_t* indices, int32_t count, const float* vectors = nullptr)
     {
         for (int32_t i = 0; i < count; ++i) {
             drawnPoints.push_back(points[2 * indices[i]]);
             drawnPoints.push_back(points[2 * indices[i] + 1]);
+            drawnVectors.push_back(vectors ? vectors[2 * indices[i]] : 0);
+            drawnVectors.push_back(vectors ? vectors[2 * indices[i] + 1] : 0);
         }
     }
     void upload(ShapeBuffer& buffer, int32_t count)
@@ -136,5 +143,32 @@ private:
         b.count = count;
     }
 };
+
+// Draws 'shape' under the identity with the renderer asking for depth order
+// and then without: "" when the first run orders its draws ("begin depth"
+// before 'first', 'draw' before "end depth", which comes last) and the
+// second orders none but still makes 'draw'; else what went otherwise.
+inline std::string depthOrderedDraws(TessellatedShape& shape, const std::string& first, const std::string& draw)
+{
+    RecordingDrawTarget target;
+    target.m = {1, 0, 0, 1, 0, 0};
+    target.blendLayer = true;
+    if (!shape.draw(target))
+        return "the draw failed";
+    const auto at = [&](const std::string& call) { return std::find(target.calls.begin(), target.calls.end(), call); };
+    if (at("begin depth") == target.calls.end() || !(at("begin depth") < at(first)))
+        return "no depth order before " + first;
+    if (at(draw) == target.calls.end() || !(at(draw) < at("end depth")) || target.calls.back() != "end depth")
+        return "no end of the depth order after " + draw;
+    target.blendLayer = false;
+    target.calls.clear();
+    if (!shape.draw(target))
+        return "the unordered draw failed";
+    if (at("begin depth") != target.calls.end())
+        return "ordered without the renderer asking";
+    if (at(draw) == target.calls.end())
+        return "no " + draw + " without the order";
+    return "";
+}
 
 } // namespace render::testing

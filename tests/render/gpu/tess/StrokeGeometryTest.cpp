@@ -607,6 +607,106 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
     }
 }
 
+// A round join reaches past its corner as far as the rasteriser's stroker
+// joins there: its arcs are half its whole sub-sample width (rounded down)
+// from the corner, where the vertex stage extrudes the mesh's join to half
+// the exact width. Two lines and two curves meeting at a corner, drawn
+// through the draw target: how far the drawn mesh reaches along the turn's
+// outer bisector against how far the stroker's edges do. Measured (drawn
+// against stroked, sub-samples): the curves' 58 degree turn 6.0 / 6.002 and
+// 10.0 / 10.008 (6.6 and 10.6 without the move: the demo's spinner where
+// its petals meet, a pixel row too high); the lines' 120 degree turn, whose
+// arc the stroker cuts in three pieces with whole sub-sample points, 6.0 /
+// 5.71 (6.6 without) and 10.0 / 10.55 (10.6 without: there the move is
+// worse, the stroker's rounding taking its arc past its radius).
+TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
+{
+    struct Case {
+        const char* what;
+        std::vector<Pt> path;   // from, corner, to; a control before each end when curved
+        float width;            // twips
+        double within;          // sub-samples
+    } cases[] = {
+        {"two lines, 3.3 px", {{0, 0}, {1500, 400}, {300, 1600}}, 66, 0.35},
+        {"two lines, 5.3 px", {{0, 0}, {1500, 400}, {300, 1600}}, 106, 0.6},
+        {"two curves, 3.3 px", {{0, 0}, {1500, 0}, {1000, 1000}, {1500, 1800}, {0, 1800}}, 66, 0.05},
+        {"two curves, 5.3 px", {{0, 0}, {1500, 0}, {1000, 1000}, {1500, 1800}, {0, 1800}}, 106, 0.05},
+    };
+    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool curved = c.path.size() == 5;
+        TessPathSink sink;
+        sink.begin(0, 1);
+        sink.setLine(1);
+        sink.moveTo(c.path[0].x, c.path[0].y);
+        if (curved) {
+            sink.curveTo(c.path[1].x, c.path[1].y, c.path[2].x, c.path[2].y);
+            sink.curveTo(c.path[3].x, c.path[3].y, c.path[4].x, c.path[4].y);
+        } else {
+            sink.lineTo(c.path[1].x, c.path[1].y);
+            sink.lineTo(c.path[2].x, c.path[2].y);
+        }
+        std::unique_ptr<TessellatedShape> shape = sink.endShape();
+        shape->setStroke(1, strokeOf(c.width, 0, 0));
+        RecordingDrawTarget target;
+        target.m = m;
+        ASSERT_TRUE(shape->draw(target));
+        const float deviceWidth = c.width * 0.2f;
+        const int32_t width = int32_t(std::lround(deviceWidth));
+        const float halfWidth = deviceWidth * 0.5f;
+        auto device = [&](Pt p) {
+            return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))};
+        };
+        const Pt before = c.path[curved ? 1 : 0], corner = c.path[curved ? 2 : 1], after = c.path[curved ? 3 : 2];
+        const double cx = 0.2 * corner.x + 3, cy = 0.2 * corner.y - 2;
+        // The turn's outer bisector.
+        const double ix = corner.x - before.x, iy = corner.y - before.y, ox = after.x - corner.x, oy = after.y - corner.y;
+        const double il = std::hypot(ix, iy), ol = std::hypot(ox, oy);
+        double ux = ix / il - ox / ol, uy = iy / il - oy / ol;
+        const double ul = std::hypot(ux, uy);
+        ux /= ul;
+        uy /= ul;
+        auto reach = [&](double x, double y, double& most) {
+            if (std::hypot(x - cx, y - cy) < 2 * halfWidth)
+                most = std::max(most, (x - cx) * ux + (y - cy) * uy);
+        };
+        double drawn = -INFINITY;
+        ASSERT_EQ(target.drawnVectors.size(), target.drawnPoints.size());
+        for (size_t i = 0; i < target.drawnPoints.size(); i += 2) {
+            const double nx = target.drawnVectors[i], ny = target.drawnVectors[i + 1], n = std::hypot(nx, ny);
+            if (n > 0)
+                reach(0.2 * target.drawnPoints[i] + 3 + nx / n * halfWidth, 0.2 * target.drawnPoints[i + 1] - 2 + ny / n * halfWidth,
+                    drawn);
+        }
+        RasterPool pool;
+        RColor colour;
+        Stroker stroker(pool, nullptr, nullptr, LineStyle::kJoinRound, LineStyle::kDefaultMiterLimit);
+        stroker.beginStroke(width, &colour);
+        QuadCurve segment;
+        if (curved) {
+            QuadCurve::setCurve(segment, device(c.path[0]), device(c.path[1]), device(c.path[2]));
+            stroker.addSegment(segment);
+            QuadCurve::setCurve(segment, device(c.path[2]), device(c.path[3]), device(c.path[4]));
+        } else {
+            QuadCurve::setLine(segment, device(c.path[0]), device(c.path[1]));
+            stroker.addSegment(segment);
+            QuadCurve::setLine(segment, device(c.path[1]), device(c.path[2]));
+        }
+        stroker.addSegment(segment);
+        stroker.endStroke();
+        double stroked = -INFINITY;
+        for (const REdge* e = stroker.edges(); e; e = e->next)
+            for (int32_t i = 0; i <= 2000; ++i) {
+                const double t = i / 2000.0, s = 1 - t;
+                reach(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x,
+                    s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y, stroked);
+            }
+        ASSERT_GT(stroked, double(width / 2) - 0.5) << "the stroker's join";
+        EXPECT_NEAR(drawn, stroked, c.within) << "sub-samples past the corner";
+    }
+}
+
 // A hinted stroke inside a nine-slice grid lies on the pixel grid where
 // the grid's mapping puts it, as the rasteriser strokes the mapped points:
 // every point its lines or mesh name lands on a pixel centre (odd widths)
@@ -657,7 +757,9 @@ TEST(StrokeGeometry, HintedStrokesInsideANineSliceGridSnapWhereTheGridPutsThem)
 // longer meet gets round caps at both. Every point a draw names is one of
 // those side ends; none is a corner moved both ways. The stroker joins ends
 // that came apart round whatever the joint, so bevel and miter joints do
-// the same: no miter tip, no bevel at a corner moved both ways.
+// the same: no miter tip, no bevel at a corner moved both ways. So do 2 px
+// strokes drawn as GL lines (sides onto pixel boundaries): their lines run
+// between the same side ends.
 TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteriserJoinsThem)
 {
     struct Case {
@@ -665,15 +767,22 @@ TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteri
         std::vector<Pt> path;        // twips
         std::vector<Pt> ends;        // the snapped side ends, quarter pixels
         std::vector<Pt> notDrawn;    // corners moved both ways, quarter pixels
+        float width = 60;            // twips: 3 px, a mesh; 2 px, GL lines
     } cases[] = {
         {"closed outline", {{400, 4400}, {1600, 4400}, {1600, 5400}, {400, 5400}, {400, 4400}},
             {{80, 882}, {320, 882}, {322, 880}, {322, 1080}, {320, 1082}, {80, 1082}, {82, 1080}, {82, 880}},
             {{322, 882}, {322, 1082}, {82, 1082}, {82, 882}}},
         {"open polyline", {{400, 4400}, {1600, 4400}, {1600, 5400}}, {{80, 882}, {320, 882}, {322, 880}, {322, 1080}},
             {{322, 882}}},
+        // 2 px sides go to pixel boundaries.
+        {"closed hairline outline", {{405, 4405}, {1605, 4405}, {1605, 5405}, {405, 5405}, {405, 4405}},
+            {{81, 880}, {321, 880}, {320, 881}, {320, 1081}, {321, 1080}, {81, 1080}, {80, 1081}, {80, 881}},
+            {{320, 880}, {320, 1080}, {80, 1080}, {80, 880}}, 40},
+        {"open hairline polyline", {{405, 4405}, {1605, 4405}, {1605, 5405}}, {{81, 880}, {321, 880}, {320, 881}, {320, 1081}},
+            {{320, 880}}, 40},
     };
     for (const auto& [c, joints] : {std::pair {cases[0], 0}, {cases[1], 0}, {cases[0], 1}, {cases[1], 1}, {cases[0], 2},
-             {cases[1], 2}}) {
+             {cases[1], 2}, {cases[2], 0}, {cases[3], 0}, {cases[2], 2}, {cases[3], 2}}) {
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(joints == 0 ? "round joints" : joints == 1 ? "bevel joints" : "miter joints");
         TessPathSink sink;
@@ -683,7 +792,7 @@ TEST(StrokeGeometry, ThinAxisSidesMoveAcrossThemselvesOnlyAndJoinWhereTheRasteri
         for (size_t i = 1; i < c.path.size(); ++i)
             sink.lineTo(c.path[i].x, c.path[i].y);
         std::unique_ptr<TessellatedShape> shape = sink.endShape();
-        shape->setStroke(1, strokeOf(60, joints, 0));
+        shape->setStroke(1, strokeOf(c.width, joints, 0));
         RecordingDrawTarget target;
         target.m = {0.2f, 0, 0, 0.2f, 0, 0};
         ASSERT_TRUE(shape->draw(target));
@@ -723,20 +832,8 @@ TEST(StrokeGeometry, ASingularMatrixDrawsNoStrokes)
 TEST(StrokeGeometry, TranslucentStrokesDrawDepthOrderedWhenTheRendererAsks)
 {
     auto shape = polyline({{0, 0}, {1000, 0}, {1000, 1000}}, strokeOf(100, 0, 0));
-    RecordingDrawTarget target;
-    target.m = {1, 0, 0, 1, 0, 0};
-    target.blendLayer = true;
-    ASSERT_TRUE(shape->draw(target));
-    const auto at = [&](const char* call) { return std::find(target.calls.begin(), target.calls.end(), call); };
-    ASSERT_NE(at("begin depth"), target.calls.end());
-    EXPECT_LT(at("begin depth"), at("prepare 3"));
-    EXPECT_LT(at("mesh"), at("end depth"));
-    EXPECT_EQ(target.calls.back(), "end depth");
     // Without the renderer asking, nothing is ordered.
-    target.blendLayer = false;
-    target.calls.clear();
-    ASSERT_TRUE(shape->draw(target));
-    EXPECT_EQ(at("begin depth"), target.calls.end());
+    EXPECT_EQ(testing::depthOrderedDraws(*shape, "prepare 3", "mesh"), "");
 }
 
 } // namespace
