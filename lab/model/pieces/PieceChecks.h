@@ -1,6 +1,6 @@
 #pragma once
 // What a piece sent by a paired device must be before it is made: a
-// chemical the catalogue knows, a size in (0, largest] and a finite
+// chemical the catalogue knows, a size in [kSmallestPieceSize, largest] and a finite
 // temperature. Anything else is refused before a piece exists. A vessel
 // takes such a piece only while it holds fewer than kHandOverRoom living
 // pieces: every piece is a body the physics world steps each frame and
@@ -20,12 +20,29 @@ namespace lab::pieces {
 inline constexpr double kBodyShare = 0.7; // the body's side, of the picture's height
 inline constexpr uint32_t kHandOverRoom = 50; // living pieces past which hand-overs are refused
 
+// Whether a body of 'bodyMass' of a chemical of 'density' is one the
+// physics world cannot hold: the body's area grows with its volume (mass
+// over density), and a body far smaller than any piece the lab makes is
+// refused by the world's shapes, one far larger overflows its
+// single-precision numbers. A restored piece outside this range is skipped.
+inline constexpr double kSmallestBodyVolume = 1e-5;
+inline constexpr double kLargestBodyVolume = 1e12;
+inline bool bodyRefusal(double bodyMass, double density)
+{
+    const double volume = bodyMass / density;
+    return !(volume >= kSmallestBodyVolume && volume <= kLargestBodyVolume);
+}
+
 // The mass to form a piece with so that its body weighs 'bodyMass'.
 inline constexpr double formMassForBody(double bodyMass) { return bodyMass / (kBodyShare * kBodyShare); }
 
+// The smallest side of a piece's picture, in pixels: at the world's 30
+// pixels a metre, that of a body of kSmallestBodyVolume.
+inline constexpr double kSmallestPieceSize = 0.1;
+
 inline bool transferRefusal(bool knownChemical, double size, double temperature, double largest)
 {
-    return !knownChemical || !std::isfinite(size) || !(size > 0) || !(size <= largest) || !std::isfinite(temperature);
+    return !knownChemical || !std::isfinite(size) || !(size >= kSmallestPieceSize) || !(size <= largest) || !std::isfinite(temperature);
 }
 
 } // namespace lab::pieces

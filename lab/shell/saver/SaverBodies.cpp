@@ -6,13 +6,15 @@
 //   empty one;
 // - Load skips, one by one and with a trace line, every record whose name
 //   the catalogue does not know or whose numbers are not finite (a mass
-//   must also be above 0), and keeps every other record;
+//   must also be above 0, and a piece's one of a body the vessel can hold,
+//   see bodyRefusal), and keeps every other record;
 // - a restored liquid component keeps its stored temperature and stays
 //   dissolved if it was, and a restored piece keeps its stored mass (see
 //   Load);
 // - LoadHelp ignores a stored "helped" that is not an Array;
 // - a shared object the player refuses leaves the lab without a store.
 
+#include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Saver.h"
@@ -85,6 +87,7 @@ Atom joined(Env env, std::initializer_list<Atom> fields)
 
 // One stored record taken apart: the chemical its name finds and the
 // numbers after it; 'why' says what is wrong when it cannot be restored.
+// A piece's record ('body') must also give a body the world can hold.
 struct StoredRecord {
     Atom chem = kNullObjectAtom;
     std::vector<double> numbers;
@@ -92,7 +95,7 @@ struct StoredRecord {
     std::string why;
 };
 
-StoredRecord readRecord(Env env, Atom record, size_t numberCount)
+StoredRecord readRecord(Env env, Atom record, size_t numberCount, bool body)
 {
     StoredRecord out;
     Atom fields = script::callProperty(env, script::toAtom(env, script::toString(env, record)), called::split, {textAtom(env, kSeparator)});
@@ -117,6 +120,8 @@ StoredRecord readRecord(Env env, Atom record, size_t numberCount)
         out.next = text(env, ::lab::script::getIndexed(env, fields, uint32_t(numberCount + 1)));
     if (out.numbers[0] <= 0)
         out.why = "the mass is not above 0";
+    else if (body && ::lab::pieces::bodyRefusal(out.numbers[0], ChemSlots::get_Density1(chem)))
+        out.why = "the mass gives no body the vessel can hold";
     return out;
 }
 
@@ -133,10 +138,10 @@ bool sameChemical(Env env, Atom part, Atom chem)
 }
 
 // Each element of the stored Array under 'key' that reads as a record of
-// 'numberCount' numbers goes to 'restore' with its index; the others are
-// traced and skipped.
+// 'numberCount' numbers (and, for pieces, a body) goes to 'restore' with its
+// index; the others are traced and skipped.
 template<typename Restore>
-void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, size_t numberCount, Restore&& restore)
+void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, size_t numberCount, bool body, Restore&& restore)
 {
     Atom records = script::getProperty(env, data, key);
     if (isNullOrUndefinedAtom(records))
@@ -148,7 +153,7 @@ void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, 
     const uint32_t count = ::lab::script::arrayLength(env, records);
     for (uint32_t i = 0; i < count; ++i) {
         Atom record = ::lab::script::getIndexed(env, records, i);
-        StoredRecord stored = readRecord(env, record, numberCount);
+        StoredRecord stored = readRecord(env, record, numberCount, body);
         if (!stored.why.empty()) {
             ::lab::script::trace(env, self, "Saver: skipped the stored record \"" + text(env, record) + "\" of " + key.text() + ": " + stored.why);
             continue;
@@ -215,7 +220,7 @@ void SaverBodies::static_Load(Env env, ClassClosure* self)
         Atom column = mainStaticSlots::get_MainLiquid(main);
         // Every liquid component first, then every piece.
         if (!isNullOrUndefinedAtom(column)) {
-            restoreRecords(env, self, data, kLiquidRecords, 2, [&](const StoredRecord& r, uint32_t) {
+            restoreRecords(env, self, data, kLiquidRecords, 2, false, [&](const StoredRecord& r, uint32_t) {
                 // A dissolved component comes back dissolved, with its own
                 // mass: through addVolume it would come back undissolved (or,
                 // for a ready-made solution, as half its mass and more water).
@@ -238,7 +243,7 @@ void SaverBodies::static_Load(Env env, ClassClosure* self)
         // record holds the body's mass: the piece is formed for the mass
         // that gives that body back.
         // Its look, stored beside it, gives it back its picture and angle.
-        restoreRecords(env, self, data, kPieceRecords, 4, [&](const StoredRecord& r, uint32_t index) {
+        restoreRecords(env, self, data, kPieceRecords, 4, true, [&](const StoredRecord& r, uint32_t index) {
             script::callProperty(env, main->atom(), called::addMass,
                 {script::toAtom(env, ::lab::pieces::formMassForBody(r.numbers[0])), r.chem, script::toAtom(env, r.numbers[1]),
                     script::toAtom(env, r.numbers[2]), script::toAtom(env, r.numbers[3])});

@@ -2,6 +2,7 @@
 #include "gc/GCLayout.h"
 #include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/FixedMalloc.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/gc/GCTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -218,11 +219,11 @@ TEST(FixedMalloc, ItemsFreedOnAnotherThreadGoBackToTheirClassWhenItEnds)
         std::unique_lock<std::mutex> hold(mutex);
         freed = true;
         changed.notify_all();
-        changed.wait(hold, [&] { return checked; });
+        qx::test::waitUntil(changed, hold, [&] { return checked; }, "the test to check the freed heap");
     });
     {
         std::unique_lock<std::mutex> hold(mutex);
-        changed.wait(hold, [&] { return freed; });
+        qx::test::waitUntil(changed, hold, [&] { return freed; }, "the consumer to free the items");
         // Free, though the consumer's cache still holds some of the items.
         EXPECT_EQ(fixed->bytesInUse(), 0u);
         EXPECT_GT(fixed->totalPages(), 0u);
@@ -283,12 +284,12 @@ TEST(FixedMalloc, SmallestItemsMoveBetweenThreadsWithExactCounts)
             std::unique_lock<std::mutex> hold(mutex);
             ++freed;
             changed.notify_all();
-            changed.wait(hold, [&] { return checked; });
+            qx::test::waitUntil(changed, hold, [&] { return checked; }, "the test to check the half-freed heap");
         });
     }
     {
         std::unique_lock<std::mutex> hold(mutex);
-        changed.wait(hold, [&] { return freed == kThreads; });
+        qx::test::waitUntil(changed, hold, [&] { return freed == kThreads; }, "every owner to free its half");
         expectInUse(kItems / 2, "half freed, caches full");
         checked = true;
         changed.notify_all();
@@ -322,7 +323,7 @@ TEST(FixedMalloc, ACacheOfAnEarlierHeapIsDropped)
     int stage = 0;
     auto waitFor = [&](int wanted) {
         std::unique_lock<std::mutex> hold(mutex);
-        changed.wait(hold, [&] { return stage >= wanted; });
+        qx::test::waitUntil(changed, hold, [&] { return stage >= wanted; }, "stage " + std::to_string(wanted));
     };
     auto advance = [&](int to) {
         std::lock_guard<std::mutex> hold(mutex);
@@ -383,7 +384,7 @@ TEST(FixedMalloc, ThreadsEndingWhileTheHeapIsReplacedLeaveTheNextHeapAlone)
         }
         {
             std::unique_lock<std::mutex> hold(mutex);
-            changed.wait(hold, [&] { return done == kThreads; });
+            qx::test::waitUntil(changed, hold, [&] { return done == kThreads; }, "every thread to use its cache");
         }
         GCHeap::destroy();   // the threads are ending meanwhile
         GCHeap::init(smallHeapConfig());

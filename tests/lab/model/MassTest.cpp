@@ -140,6 +140,8 @@ TEST(Mass, APairedDevicesPieceIsMadeOnlyOfWhatFits)
     } cases[] = {
         {"Na", 45, 80, true}, {"Xx", 45, 80, false}, {"Na", kNaN, 80, false}, {"Na", -1, 80, false},
         {"Na", 0, 80, false}, {"Na", 1e12, 80, false}, {"Na", inf, 80, false}, {"Na", 45, kNaN, false},
+        // Sizes of bodies far too small for the physics world.
+        {"Na", 1e-9, 80, false}, {"Na", 0.01, 80, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size) + " " + std::to_string(c.temp));

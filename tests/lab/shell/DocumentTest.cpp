@@ -626,6 +626,8 @@ const std::vector<StoredVessel>& brokenStores()
         {"missing-field", {"H2O^100", kWater}, {"Na^2.5^25^312", "Na^2.5^25^312^640"}},
         {"not-finite", {"H2O^Infinity^25^false", "H2O^100^NaN^false", kWater}, {"Na^2.5^25^Infinity^640", "Na^2.5^25^312^640"}},
         {"helped-string", {kWater}, {"Na^2.5^25^312^640"}, "1,1,1,1"},
+        // Pieces whose bodies the physics world cannot make (far too small, far too large).
+        {"body-out-of-range", {kWater}, {"Na^1e-9^25^10^10", "Pt^1e-6^25^10^10", "Na^1e40^25^20^20", "Na^2.5^25^312^640"}},
     };
     return table;
 }

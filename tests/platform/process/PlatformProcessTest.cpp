@@ -5,6 +5,7 @@
 
 #include "platform/process/PlatformProcess.h"
 #include "platform/process/TaskHandlers.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ public:
     template <typename Pred> void waitFor(Pred pred)
     {
         std::unique_lock<std::mutex> held(m_lock);
-        m_changed.wait(held, [&] { return pred(*this); });
+        qx::test::waitUntil(m_changed, held, [&] { return pred(*this); }, "the process monitor's event");
     }
     // Guarded by the lock while waiting; read freely once the monitor ended.
     std::vector<std::string> m_events;

@@ -10,6 +10,8 @@
 #include "platform/threads/ThreadList.h"
 #include "platform/threads/ThreadLog.h"
 #include "tests/gc/GCTestSupport.h"
+#include "tests/support/BoundedWait.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -219,8 +221,7 @@ TEST(TSafeThread, CancelEndsABodyThatNeverLooksAtTheRequest)
         for (;;)
             (void)PlatformSleep(1000);   // a cancellation point
     }));
-    while (!started.load())
-        sleepMillis(1);
+    qx::test::waitFor([&] { return started.load(); }, qx::test::kThreadBound, "the thread's body to begin");
     thread.cancel();
     thread.join();
     EXPECT_FALSE(thread.isRunning());

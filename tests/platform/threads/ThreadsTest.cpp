@@ -83,7 +83,7 @@ TEST(PlatformEvent, ReleasesAWaiterOnAnotherThread)
         go.wait();
         released = true;
     });
-    started.wait();
+    EXPECT_TRUE(started.waitFor(30000)) << "the waiter thread never started";
     EXPECT_FALSE(released.load());
     go.signal();
     waiter.join();

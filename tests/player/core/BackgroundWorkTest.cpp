@@ -3,6 +3,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/threads/TSafeThread.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ public:
             std::unique_lock hold(m_gate->lock);
             m_gate->entered = true;
             m_gate->changed.notify_all();
-            m_gate->changed.wait(hold, [&] { return m_gate->open; });
+            qx::test::waitUntil(m_gate->changed, hold, [&] { return m_gate->open; }, "the test to open the work's gate");
         }
     }
     void complete(CorePlayer&) override

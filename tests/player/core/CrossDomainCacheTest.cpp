@@ -8,6 +8,7 @@
 #include "platform/files/CTFileManager.h"
 #include "tests/platform/files/TempSandbox.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -284,14 +285,8 @@ TEST(AssetUsageRecord, FieldsAreBoundToTheBytesRead)
 // sha256sum's digest of the file, upper case.
 std::string sha256sumOf(const std::string& path)
 {
-    const std::string command = "sha256sum '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "";
-    char line[200] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    std::string digest = read ? std::string(line).substr(0, 64) : "";
+    const qx::test::ToolRun run = qx::test::runTool({ "sha256sum", path });
+    std::string digest = run.succeeded() ? run.output.substr(0, 64) : "";
     for (char& c : digest)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return digest;

@@ -8,6 +8,7 @@
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/platform/CTPlayerIsolate.h"
 #include "player/core/platform/CTPlayerTimerGlue.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "vm/exec/workers/Aggregate.h"
 
@@ -87,8 +88,7 @@ public:
                 done.set_value();
             }))
             return false;
-        done.get_future().wait();
-        return true;
+        return qx::test::waitReady(done.get_future(), "the run loop to advance the clock");
     }
 
     // Waits until the loop runs and its first firing is past: a task

@@ -7,6 +7,7 @@
 #include "storage/shared/SharedObjectImpl.h"
 #include "storage/shared/SharedObjectList.h"
 #include "storage/shared/SharedObjectWriter.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/platform/files/TempSandbox.h"
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "vm/builtins/amf3/Amf3Types.h"
@@ -440,7 +441,7 @@ TEST_P(SharedObjectImplTest, BackgroundWritesLandInOrderAndReportFailuresAtTheNe
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    setBeforeRenameHook([released] { released.wait(); });
+    setBeforeRenameHook([released] { qx::test::waitReady(released, "the test to release the held write"); });
     set(*prefs, "a", makeIntegerAtom(2));
     ASSERT_TRUE(prefs->flush());
     // Held before its rename: the file is the old one, the new image waits whole.

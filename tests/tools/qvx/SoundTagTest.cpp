@@ -1,4 +1,5 @@
 #include "tests/player/loading/Mp3Fixtures.h"
+#include "tests/support/TestFolders.h"
 #include "tools/qvx/Mp3Frames.h"
 #include "tools/qvx/QvxText.h"
 #include "tools/qvx/qvxdump/MovieDump.h"
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,7 +68,7 @@ TEST(SoundTag, Mp3FormCountsWholeFramesAndRoundTrips)
 // it decodes every frame whole).
 long decodedSamples(const std::vector<uint8_t>& mp3)
 {
-    const std::string stem = "/tmp/qx_soundtag_" + std::to_string(getpid());
+    const std::string stem = qx::test::temporaryPath("qx_soundtag");
     {
         std::ofstream out(stem + ".mp3", std::ios::binary);
         out.write(reinterpret_cast<const char*>(mp3.data()), std::streamsize(mp3.size()));
@@ -116,7 +116,7 @@ TEST(SoundTag, RawFormKeepsItsFields)
 // take it, with format= the data as given; a missing file is reported.
 TEST(SoundTag, FileFormReadsTheBytesFromAFile)
 {
-    const std::string path = "/tmp/qx_soundtag_" + std::to_string(getpid()) + ".mp3";
+    const std::string path = qx::test::temporaryPath("qx_soundtag.mp3");
     const std::vector<uint8_t> mp3 = withId3(qvx::silentMp3(2));
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(mp3.data()), std::streamsize(mp3.size()));
     const std::string fromFile = soundLine(dumpOf(kHeader + "DefineSound id=7 seek=1105 file=" + path + "\nShowFrame\nEnd\n"));

@@ -19,6 +19,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -493,6 +494,8 @@ TEST(SocketScript, AnAcceptedConnectionIsConnectedAndReadsAtTheNextTick)
     stream->writeString("pong");
     run.service();
     char back[4] = {};
+    pollfd wait {peer, POLLIN, 0};
+    ASSERT_EQ(::poll(&wait, 1, 10000), 1) << "the peer heard nothing of the written string within 10 s";
     ASSERT_EQ(::read(peer, back, sizeof back), 4);
     EXPECT_EQ(std::string(back, 4), "pong");
     ::close(peer);

@@ -6,6 +6,7 @@
 // without one; and the stream's argument checks.
 
 #include "tests/player/video/media/MediaRun.h"
+#include "tests/support/BoundedWait.h"
 
 #include "player/video/media/MediaStreamReader.h"
 
@@ -104,7 +105,7 @@ public:
     {
         {
             std::unique_lock hold(m_gate->lock);
-            m_gate->opened.wait(hold, [&] { return m_gate->open; });
+            qx::test::waitUntil(m_gate->opened, hold, [&] { return m_gate->open; }, "the test to open the source's gate");
         }
         return MediaBufferSource::loadDataBuffer();
     }

@@ -34,8 +34,7 @@ public:
     {
         OxmCore core(gc);
         IsolateCoreAttachment attached(isolate, &core);
-        while (!isolate.isInterrupted())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(qorex::test::eventually([&] { return isolate.isInterrupted(); })) << "the worker was never terminated";
     }
 };
 

@@ -2,6 +2,7 @@
 // safepoint handshake followed by an interrupt requested meanwhile.
 
 #include "tests/vm/core/frames/FramesTestSupport.h"
+#include "tests/support/BoundedWait.h"
 
 #include "vm/core/coreservices/CoreInterrupts.h"
 
@@ -65,7 +66,7 @@ struct HeldRecord {
             return true;
         record->parked = true;
         record->changed.notify_all();
-        record->changed.wait(lock, [&] { return !record->requested; });
+        qx::test::waitUntil(record->changed, lock, [&] { return !record->requested; }, "the requester to withdraw its request");
         record->events->push_back("parked");
         return true;
     }
@@ -89,7 +90,7 @@ TEST_P(InterruptTest, InterruptRequestedDuringSafepointIsDeliveredAfterIt)
 
     std::thread requester([&] {
         std::unique_lock<std::mutex> lock(record.mutex);
-        record.changed.wait(lock, [&] { return record.parked; });
+        qx::test::waitUntil(record.changed, lock, [&] { return record.parked; }, "the safepoint to park");
         // The watchdog fires while the safepoint is pending.
         core()->interrupts().requestInterrupt(InterruptReason::ScriptTimeout);
         record.requested = false;

@@ -182,8 +182,7 @@ TEST(Aggregate, ShutdownAllEndsTheWorkersOfWorkers)
     FixedHeapRef<Isolate> running;
     std::atomic<bool> made { false };
     auto waitForInterrupt = [](Isolate& isolate, OxmCore&) {
-        while (!isolate.isInterrupted())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(eventually([&] { return isolate.isInterrupted(); })) << "shutdownAll never interrupted the worker";
     };
     FixedHeapRef<Isolate> parent = fixture.spawn([&](Isolate& isolate, OxmCore& core) {
         unstarted = aggregate.newIsolate(isolate.id());

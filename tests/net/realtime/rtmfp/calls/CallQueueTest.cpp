@@ -4,6 +4,7 @@
 // and stop cycles that leave no descriptor behind.
 
 #include "tests/net/realtime/rtmfp/calls/OpenDescriptors.h"
+#include "tests/support/BoundedWait.h"
 
 #include "net/realtime/rtmfp/calls/RtmfpCallQueue.h"
 #include "net/realtime/rtmfp/calls/RtmfpLoopThread.h"
@@ -25,12 +26,15 @@ int runLoop(RtmfpLoopThread& thread, RtmfpCallQueue& queue, std::shared_future<v
 {
     for (;;) {
         pollfd fds[3] = { { thread.stopFd(), POLLIN, 0 }, { queue.postedFd(), POLLIN, 0 }, { queue.marshalledFd(), POLLIN, 0 } };
-        if (poll(fds, 3, -1) < 0)
+        const int ready = poll(fds, 3, int(qx::test::kThreadBound.count()));
+        if (ready == 0)
+            ADD_FAILURE() << "the loop heard nothing (no stop, no call) for " << qx::test::kThreadBound.count() << " ms";
+        if (ready <= 0)
             return -1;
         if (fds[0].revents) {
             thread.drainStop();
             queue.stop();
-            release.wait();
+            qx::test::waitReady(release, "the test to release the shutdown");
             thread.markStopped();
             return 0;
         }
@@ -70,7 +74,7 @@ TEST(RtmfpCallQueue, PostedAndMarshalledCallsRunOnTheLoopInOrder)
     // A posted call after it runs after the earlier posted ones.
     std::promise<void> last;
     ASSERT_TRUE(queue.post([&] { last.set_value(); }));
-    last.get_future().wait();
+    ASSERT_TRUE(qx::test::waitReady(last.get_future(), "the last posted call to run"));
     EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3, 4 }));
     thread.requestStop();
     EXPECT_TRUE(thread.waitStopped());
@@ -98,8 +102,11 @@ TEST(RtmfpCallQueue, StoppingWakesWaitingCallersWithNotRun)
     pollfd p { queue.marshalledFd(), POLLIN, 0 };
     ASSERT_EQ(poll(&p, 1, 10000), 1);
     queue.stop();
-    for (auto& c : callers)
-        EXPECT_EQ(c.get(), RtmfpCallQueue::Result::NotRun);
+    for (auto& c : callers) {
+        if (qx::test::waitReady(c, "a waiting caller to hear the stop")) {
+            EXPECT_EQ(c.get(), RtmfpCallQueue::Result::NotRun);
+        }
+    }
     EXPECT_EQ(ran, 0);
     // A late loop turn runs nothing.
     queue.runMarshalled();
@@ -118,16 +125,17 @@ TEST(RtmfpCallQueue, ACallTheLoopBeganFinishes)
     auto caller = std::async(std::launch::async, [&] {
         return queue.call([&] {
             inside.set_value();
-            go.wait();
+            qx::test::waitReady(go, "the test to let the begun call end");
         });
     });
     pollfd p { queue.marshalledFd(), POLLIN, 0 };
     ASSERT_EQ(poll(&p, 1, 10000), 1);
     std::thread loop([&] { queue.runMarshalled(); });
-    inside.get_future().wait();
+    qx::test::waitReady(inside.get_future(), "the loop to begin the call");
     queue.stop();
     proceed.set_value();
     loop.join();
+    ASSERT_TRUE(qx::test::waitReady(caller, "the caller of the begun call"));
     EXPECT_EQ(caller.get(), RtmfpCallQueue::Result::Ran);
 }
 
@@ -148,15 +156,16 @@ TEST(RtmfpLoopThread, CloseWaitsABoundAndTheReapWaitsForTheEnd)
     std::promise<void> inside;
     ASSERT_TRUE(queue.post([busy, &inside] {
         inside.set_value();
-        busy.wait();
+        qx::test::waitReady(busy, "the test to unblock the busy call");
     }));
-    inside.get_future().wait();
+    ASSERT_TRUE(qx::test::waitReady(inside.get_future(), "the loop to enter the posted call"));
     std::atomic<bool> ran { false };
     auto caller = std::async(std::launch::async, [&] { return queue.call([&] { ran = true; }); });
     pollfd p { queue.marshalledFd(), POLLIN, 0 };
     ASSERT_EQ(poll(&p, 1, 10000), 1);
     thread.requestStop();
     unblock.set_value();
+    ASSERT_TRUE(qx::test::waitReady(caller, "the queued caller to hear the close"));
     EXPECT_EQ(caller.get(), RtmfpCallQueue::Result::NotRun);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(thread.waitStopped(50));
