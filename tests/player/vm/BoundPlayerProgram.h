@@ -4,6 +4,7 @@
 // assembly text are loaded: their script initializers run and their script
 // functions are called by name.
 
+#include "gc/roots/GCRoot.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
@@ -134,6 +135,10 @@ public:
     // Inside an entry: calls a script function of the last block with 'args'.
     qorex::Atom call(const char* name, std::vector<qorex::Atom> args = {})
     {
+        // The vector's heap buffer is not scanned: a collection while the
+        // name is looked up would free arguments held nowhere else (a string
+        // made for the call, say).
+        KKgc::GCRoot holdArgs(m_core->gc(), args.data(), args.size() * sizeof(qorex::Atom));
         qorex::OxmObject* g = global();
         qorex::Namespace* ns = nullptr;
         qorex::Binding b =
@@ -142,8 +147,7 @@ public:
             ADD_FAILURE() << "no function " << name;
             return qorex::kUndefinedAtom;
         }
-        // The receiver and arguments go where the collector scans them: a
-        // vector's heap buffer is not seen by a collection during the call.
+        // The receiver and arguments go where the method's frames are scanned.
         qorex::ArgumentBlock block(m_core->gc(), int32_t(args.size()));
         block.argv()[0] = g->atom();
         std::copy(args.begin(), args.end(), block.argv() + 1);

@@ -234,26 +234,6 @@ private:
     }
 };
 
-// The player fixture with its globals made again for a collector mode
-// (KKgc::GCConfig::kMode*; 0 keeps the fixture's own).
-class CollectorFixture : public PlayerFixture {
-public:
-    explicit CollectorFixture(uint32_t collectorMode)
-    {
-        if (!collectorMode)
-            return;
-        globals->shutdown();
-        globals->terminate();
-        GlobalsOptions options = sandbox.options(false, false);
-        options.clock = &clock;
-        options.collectorMode = collectorMode;
-        globals = std::make_unique<CTGlobals>(options);
-        globals->startup();
-        globals->setPlayerFactory(&makeTestPlayer);
-        globals->initialize();
-    }
-};
-
 class ConnectionsRun {
 public:
     // 'debugging' runs the player with its debugger, so errors carry their

@@ -80,7 +80,11 @@ inline std::string cli(const std::string& path, const std::string& sql)
 
 class SqlRun {
 public:
-    explicit SqlRun(bool debugging = false, int32_t movieVersion = 32) : bound(fixture, options(debugging, movieVersion))
+    // 'collectorMode' is the player's collector mode (KKgc::GCConfig::kMode*;
+    // 0: the default).
+    explicit SqlRun(bool debugging = false, int32_t movieVersion = 32, uint32_t collectorMode = 0)
+        : fixture(collectorMode)
+        , bound(fixture, options(debugging, movieVersion))
     {
         bound.core()->setHeadlessTraceSink([this](std::string_view line) { console.emplace_back(line); });
     }
@@ -138,7 +142,7 @@ public:
         return log();
     }
 
-    PlayerFixture fixture;
+    CollectorFixture fixture;
     BoundPlayer bound;
     std::vector<std::string> console;
 };

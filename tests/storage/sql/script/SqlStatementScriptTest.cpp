@@ -4,9 +4,11 @@
 // types, parameter mismatches, prefetch and next, the checks of the
 // statement's methods, results and errors on asynchronous connections with
 // rows in pages and update events, schema loading, and item constructors
-// that see a synchronous run's rows one by one.
+// that see a synchronous run's rows one by one; each with the default
+// collector and with one collecting at every allocation.
 
 #include "storage/sql/script/SqlStatementNatives.h"
+#include "gc/config/GCConfig.h"
 #include "scriptblocks/player/ids/PointIds.h"
 #include "scriptblocks/player/ids/SQLErrorIds.h"
 #include "scriptblocks/player/ids/SQLIndexSchemaIds.h"
@@ -204,9 +206,10 @@ const std::string kProgram = R"(
     .trait slot "log"
 )";
 
-// A run with the program loaded and helpers over it.
+// A run with the program loaded and helpers over it, its player's collector
+// in 'collectorMode' (KKgc::GCConfig::kMode*; 0: the default).
 struct StatementRun : SqlRun {
-    using SqlRun::SqlRun;
+    explicit StatementRun(uint32_t collectorMode) : SqlRun(false, 32, collectorMode) { }
 
     // Runs 'body' in the player; a script error it lets out fails the test
     // with its id and message.
@@ -260,9 +263,16 @@ struct StatementRun : SqlRun {
     }
 };
 
-TEST(SqlStatementScript, ValuesBindByTheirScriptTypes)
+// Every test runs with the default collector and with one that collects at
+// every allocation, which frees at once what the natives or the harness
+// fail to hold.
+class SqlStatementScript : public ::testing::TestWithParam<uint32_t> { };
+INSTANTIATE_TEST_SUITE_P(CollectorModes, SqlStatementScript, ::testing::Values(0u, KKgc::GCConfig::kModeGreedy),
+    [](const ::testing::TestParamInfo<uint32_t>& info) { return info.param ? "Greedy" : "Default"; });
+
+TEST_P(SqlStatementScript, ValuesBindByTheirScriptTypes)
 {
-    StatementRun run;
+    StatementRun run(GetParam());
     const std::string path = run.documents("bind.db");
     run.inPlayer([&] {
         Atom c = run.open("bind.db");
@@ -291,9 +301,9 @@ TEST(SqlStatementScript, ValuesBindByTheirScriptTypes)
               "integer 0\nnull NULL\ntext 'it''s'\n");
 }
 
-TEST(SqlStatementScript, ParameterMismatchesThrowTheirDetails)
+TEST_P(SqlStatementScript, ParameterMismatchesThrowTheirDetails)
 {
-    StatementRun run;
+    StatementRun run(GetParam());
     run.inPlayer([&] {
         Atom c = run.open("p.db");
         run.run(c, "create table t(id integer)");
@@ -341,14 +351,14 @@ TEST(SqlStatementScript, ParameterMismatchesThrowTheirDetails)
 }
 
 // Local noon on 1 January 2000 is the same Julian day in every zone.
-TEST(SqlStatementScript, DatesAreJulianDaysOfTheirLocalClock)
+TEST_P(SqlStatementScript, DatesAreJulianDaysOfTheirLocalClock)
 {
     const char* saved = std::getenv("TZ");
     const std::string previous = saved ? saved : "";
     for (const char* zone : {"UTC", "Asia/Tokyo", "America/New_York"}) {
         setenv("TZ", zone, 1);
         tzset();
-        StatementRun run;
+        StatementRun run(GetParam());
         const std::string path = run.documents("d.db");
         std::string readBack;
         run.inPlayer([&] {
@@ -377,9 +387,9 @@ TEST(SqlStatementScript, DatesAreJulianDaysOfTheirLocalClock)
     tzset();
 }
 
-TEST(SqlStatementScript, ColumnsReadBackByTheirDeclaredTypes)
+TEST_P(SqlStatementScript, ColumnsReadBackByTheirDeclaredTypes)
 {
-    StatementRun run;
+    StatementRun run(GetParam());
     run.inPlayer([&] {
         Atom c = run.open("types.db");
         run.run(c, "create table t(k integer, o OBJECT, b ByteArray, f BOOLEAN, x XML, l XMLList, s String, u, "
@@ -457,9 +467,9 @@ TEST(SqlStatementScript, ColumnsReadBackByTheirDeclaredTypes)
 // A synchronous connection makes each row an item as it is stepped, an
 // asynchronous one from pages of copied rows: both read every storage class
 // in every kind of column alike, over more rows than one page holds.
-TEST(SqlStatementScript, RowsReadAlikeStepByStepAndInPages)
+TEST_P(SqlStatementScript, RowsReadAlikeStepByStepAndInPages)
 {
-    StatementRun run;
+    StatementRun run(GetParam());
     run.inPlayer([&] {
         Atom c = run.open("alike.db");
         run.run(c, "create table t(k integer, o OBJECT, b ByteArray, f BOOLEAN, x XML, s String, u, r REAL, dt DATETIME)");
@@ -525,9 +535,9 @@ TEST(SqlStatementScript, RowsReadAlikeStepByStepAndInPages)
     });
 }
 
-TEST(SqlStatementScript, PrefetchStopsAndNextGoesOn)
+TEST_P(SqlStatementScript, PrefetchStopsAndNextGoesOn)
 {
-    StatementRun run;
+    StatementRun run(GetParam());
     run.inPlayer([&] {
         Atom c = run.open("n.db");
         Atom create = run.run(c, "CREATE TABLE t(a, b)");
@@ -579,9 +589,9 @@ TEST(SqlStatementScript, PrefetchStopsAndNextGoesOn)
     });
 }
 
-TEST(SqlStatementScript, TheMethodsCheckTheirStatement)
+TEST_P(SqlStatementScript, TheMethodsCheckTheirStatement)
 {
-    StatementRun run;
+    StatementRun run(GetParam());
     run.inPlayer([&] {
         Atom closed = run.bound.call("connection");
         Atom none = run.bound.call("statement", {kNullObjectAtom, run.text("")});
@@ -662,9 +672,9 @@ TEST(SqlStatementScript, TheMethodsCheckTheirStatement)
 // Texts of every width and length come back unit for unit, and in an item
 // whose sealed class lacks several columns every column after each failing
 // one is still set, each failure reported once.
-TEST(SqlStatementScript, TextsOfEveryWidthAndColumnsAfterFailingOnesReachTheirItems)
+TEST_P(SqlStatementScript, TextsOfEveryWidthAndColumnsAfterFailingOnesReachTheirItems)
 {
-    StatementRun run;
+    StatementRun run(GetParam());
     run.inPlayer([&] {
         Atom c = run.open("texts.db");
         run.run(c, "create table t(k integer, s text)");
@@ -705,9 +715,9 @@ TEST(SqlStatementScript, TextsOfEveryWidthAndColumnsAfterFailingOnesReachTheirIt
     });
 }
 
-TEST(SqlStatementScript, AnAsynchronousConnectionSendsPagesThenTheResult)
+TEST_P(SqlStatementScript, AnAsynchronousConnectionSendsPagesThenTheResult)
 {
-    StatementRun run;
+    StatementRun run(GetParam());
     run.inPlayer([&] {
         Atom c = run.bound.call("connection");
         run.call(c, "openAsync", {run.file(run.documents("a.db")), run.text("create"), run.bound.call("responder")});
@@ -760,9 +770,9 @@ TEST(SqlStatementScript, AnAsynchronousConnectionSendsPagesThenTheResult)
     });
 }
 
-TEST(SqlStatementScript, SchemasDescribeTablesColumnsAndIndices)
+TEST_P(SqlStatementScript, SchemasDescribeTablesColumnsAndIndices)
 {
-    StatementRun run;
+    StatementRun run(GetParam());
     run.inPlayer([&] {
         Atom c = run.open("s.db");
         run.run(c, "create table t(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL COLLATE NOCASE)");
@@ -915,7 +925,7 @@ kept:
 // item constructors see the rows one at a time: a failing constructor
 // leaves no hole among the items, and a cancel in one, or a close of the
 // connection, ends the run with that item, the rows after it never made.
-TEST(SqlStatementScript, ItemConstructorsSeeASynchronousRunRowByRow)
+TEST_P(SqlStatementScript, ItemConstructorsSeeASynchronousRunRowByRow)
 {
     struct Case {
         const char* name;
@@ -931,7 +941,7 @@ TEST(SqlStatementScript, ItemConstructorsSeeASynchronousRunRowByRow)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        SqlRun run;
+        SqlRun run(false, 32, GetParam());
         run.bound.enter([&] {
             ASSERT_TRUE(run.bound.load(kCountedRowProgram, true));
             Atom c = run.bound.call("connection");
