@@ -216,19 +216,30 @@ struct CoordinateStep {
 constexpr CoordinateStep kCoordinateSteps[4]
     = {{2, 0, 1, 1, 0}, {1, 0, 0, 0, -1}, {0, uint32_t(-1), uint32_t(-1), 0, 0}, {1, 0, 0, 0, 1}};
 
-constexpr uint32_t xStep(uint8_t flag) { return (flag >> 1 & 1) | (flag >> 3 & 2); }
-constexpr uint32_t yStep(uint8_t flag) { return (flag >> 2 & 1) | (flag >> 4 & 2); }
+// Every point's step on one axis by the six low bits of its flag, so that a
+// point looks its step up with one mask.
+struct AxisSteps {
+    CoordinateStep of[64];
+};
+constexpr AxisSteps axisSteps(uint32_t shortBit, uint32_t sameBit)
+{
+    AxisSteps steps{};
+    for (uint32_t flag = 0; flag < 64; ++flag)
+        steps.of[flag] = kCoordinateSteps[((flag & shortBit) ? 1 : 0) | ((flag & sameBit) ? 2 : 0)];
+    return steps;
+}
+constexpr AxisSteps kXSteps = axisSteps(2, 16);
+constexpr AxisSteps kYSteps = axisSteps(4, 32);
 
 // One axis from 'at' (past the glyph's header, so never 0) when the bytes
 // are known to hold the coordinates: every point reads two bytes and its
 // flag picks what they add, so no branch depends on the font's data.
-template <uint32_t (*stepOf)(uint8_t)>
 uint32_t readCoordinates(const uint8_t* bytes, uint32_t at, const uint8_t* flags, uint32_t points,
-                                 int32_t* values)
+                         const AxisSteps& steps, int32_t* values)
 {
     int16_t value = 0;
     for (uint32_t i = 0; i < points; ++i) {
-        const CoordinateStep& step = kCoordinateSteps[stepOf(flags[i])];
+        const CoordinateStep& step = steps.of[flags[i] & 63];
         const int32_t first = bytes[at + step.first];
         const int32_t whole = int16_t(uint16_t(first << 8 | bytes[at + step.second]));
         value = int16_t(value + whole * step.ofLong + first * step.ofByte);
@@ -314,14 +325,14 @@ int32_t readSimpleGlyph(GlyphFragment& f, const GlyphHeader& header, const MaxpL
             i += repeat;
             run += repeat;
         }
-        coordinateBytes += run * (kCoordinateSteps[xStep(flag)].bytes + kCoordinateSteps[yStep(flag)].bytes);
+        coordinateBytes += run * (kXSteps.of[flag & 63].bytes + kYSteps.of[flag & 63].bytes);
     }
     // 6. Coordinates, running in 16 bits: a short delta takes one byte, a
     // repeated value none, a long delta two.
     if (end - at < coordinateBytes)
         return kPastFragment;
-    at = readCoordinates<xStep>(bytes, at, flags, points, out.xs);
-    at = readCoordinates<yStep>(bytes, at, flags, points, out.ys);
+    at = readCoordinates(bytes, at, flags, points, kXSteps, out.xs);
+    at = readCoordinates(bytes, at, flags, points, kYSteps, out.ys);
     f.position = at;
     // 7.
     for (uint32_t i = 0; i < points; ++i)
