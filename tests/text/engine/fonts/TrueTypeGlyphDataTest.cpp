@@ -1,6 +1,7 @@
 // The TrueType glyph readers on hand-built loca, glyf and maxp bytes: the
 // lookup with decreasing entries, headers, simple glyphs with wrapping
-// coordinates and repeated flags, component records, and their codes; and
+// coordinates and repeated flags, every coordinate form on either axis,
+// component records, and their codes; and
 // the emission of contours with implied midpoints.
 
 #include "text/engine/fonts/core/Tag.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace fontengine {
@@ -323,6 +325,51 @@ TEST(TrueTypeGlyphData, SimpleGlyphs)
         EXPECT_EQ(readSimpleGlyph(fragment, h, c.maxp, out, &points, &contours), c.code) << c.what;
         bad.tables.release(fragment);
     }
+}
+
+TEST(TrueTypeGlyphData, EveryCoordinateFormOnEitherAxisUpToTheGlyphsLastByte)
+{
+    // Each pairing of an x form and a y form, the flag repeated over three
+    // points, in a glyph that ends at its last coordinate byte: the running
+    // values, and every cut short of that byte refused.
+    struct Form {
+        const char* what;
+        uint8_t xFlag, yFlag;
+        std::vector<uint8_t> bytes;
+        std::vector<int32_t> values;
+    } forms[] = {
+        {"long", 0x00, 0x00, Bytes().u16(300).u16(uint16_t(-100)).u16(7).data, {300, 200, 207}},
+        {"short positive", 0x12, 0x24, {5, 200, 1}, {5, 205, 206}},
+        {"short negative", 0x02, 0x04, {5, 200, 1}, {-5, -205, -206}},
+        {"same", 0x10, 0x20, {}, {0, 0, 0}},
+    };
+    for (const Form& x : forms)
+        for (const Form& y : forms) {
+            Bytes b;
+            b.append(header(1)).u16(2).u16(0).u8(0x01 | 0x08 | x.xFlag | y.yFlag).u8(2);
+            const size_t flagsEnd = b.size();
+            b.data.insert(b.data.end(), x.bytes.begin(), x.bytes.end());
+            b.data.insert(b.data.end(), y.bytes.begin(), y.bytes.end());
+            const std::string what = std::string("x ") + x.what + ", y " + y.what;
+            for (size_t length = flagsEnd; length <= b.size(); ++length) {
+                OneGlyph g(std::vector<uint8_t>(b.data.begin(), b.data.begin() + std::ptrdiff_t(length)));
+                GlyphFragment fragment;
+                GlyphHeader h;
+                ASSERT_EQ(g.tables.readGlyphHeader(0, fragment, h), 0) << what;
+                Points p;
+                SimpleGlyphOut out = p.out();
+                uint32_t points = 0, contours = 0;
+                const int32_t code = readSimpleGlyph(fragment, h, limits(), out, &points, &contours);
+                g.tables.release(fragment);
+                if (length < b.size()) {
+                    EXPECT_EQ(code, ttcodes::kPastFragment) << what << " cut to " << length << " bytes";
+                    continue;
+                }
+                ASSERT_EQ(code, 0) << what;
+                EXPECT_EQ(std::vector<int32_t>(p.xs.begin(), p.xs.begin() + 3), x.values) << what;
+                EXPECT_EQ(std::vector<int32_t>(p.ys.begin(), p.ys.begin() + 3), y.values) << what;
+            }
+        }
 }
 
 TEST(TrueTypeGlyphData, ComponentRecords)

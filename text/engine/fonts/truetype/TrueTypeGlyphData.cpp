@@ -204,32 +204,49 @@ void TrueTypeGlyphTables::release(GlyphFragment& fragment)
 
 namespace {
 
-// One axis's coordinates from *at, running in 16 bits: a short delta
-// takes one byte, a repeated value none, a long delta two. 0, with *at past
-// them, or kPastFragment. The walk keeps its position and the bytes in
-// locals: stores to 'values' could otherwise be taken to change them.
-int32_t readCoordinates(const uint8_t* bytes, uint32_t* position, uint32_t end, const uint8_t* flags,
-                        uint32_t points, int32_t* values, uint8_t shortBit, uint8_t sameBit)
+// A flag's step on one axis, indexed by its short bit (1) and its same bit
+// (2): the bytes it takes, where it reads its two bytes from its place (the
+// byte before it when it takes none, so that no read passes the values'
+// end), and what its delta takes of the long value and of the first byte
+// (added or taken away).
+struct CoordinateStep {
+    uint32_t bytes, first, second;
+    int32_t ofLong, ofByte;
+};
+constexpr CoordinateStep kCoordinateSteps[4]
+    = {{2, 0, 1, 1, 0}, {1, 0, 0, 0, -1}, {0, uint32_t(-1), uint32_t(-1), 0, 0}, {1, 0, 0, 0, 1}};
+
+// Every point's step on one axis by the six low bits of its flag, so that a
+// point looks its step up with one mask.
+struct AxisSteps {
+    CoordinateStep of[64];
+};
+constexpr AxisSteps axisSteps(uint32_t shortBit, uint32_t sameBit)
 {
-    uint32_t at = *position;
+    AxisSteps steps{};
+    for (uint32_t flag = 0; flag < 64; ++flag)
+        steps.of[flag] = kCoordinateSteps[((flag & shortBit) ? 1 : 0) | ((flag & sameBit) ? 2 : 0)];
+    return steps;
+}
+constexpr AxisSteps kXSteps = axisSteps(2, 16);
+constexpr AxisSteps kYSteps = axisSteps(4, 32);
+
+// One axis from 'at' (past the glyph's header, so never 0) when the bytes
+// are known to hold the coordinates: every point reads two bytes and its
+// flag picks what they add, so no branch depends on the font's data.
+uint32_t readCoordinates(const uint8_t* bytes, uint32_t at, const uint8_t* flags, uint32_t points,
+                         const AxisSteps& steps, int32_t* values)
+{
     int16_t value = 0;
     for (uint32_t i = 0; i < points; ++i) {
-        const uint8_t flag = flags[i];
-        if (flag & shortBit) {
-            if (at == end)
-                return kPastFragment;
-            const int32_t delta = bytes[at++];
-            value = int16_t(value + ((flag & sameBit) ? delta : -delta));
-        } else if (!(flag & sameBit)) {
-            if (end - at < 2)
-                return kPastFragment;
-            value = int16_t(value + int16_t(uint16_t(bytes[at] << 8 | bytes[at + 1])));
-            at += 2;
-        }
+        const CoordinateStep& step = steps.of[flags[i] & 63];
+        const int32_t first = bytes[at + step.first];
+        const int32_t whole = int16_t(uint16_t(first << 8 | bytes[at + step.second]));
+        value = int16_t(value + whole * step.ofLong + first * step.ofByte);
+        at += step.bytes;
         values[i] = value;
     }
-    *position = at;
-    return 0;
+    return at;
 }
 
 } // namespace
@@ -290,11 +307,14 @@ int32_t readSimpleGlyph(GlyphFragment& f, const GlyphHeader& header, const MaxpL
     uint32_t at = f.position;
     if (at > end)
         return kPastFragment;
+    // The coordinates' length, counted a run of flags at a time.
+    uint32_t coordinateBytes = 0;
     for (uint32_t i = 0; i < points;) {
         if (at == end)
             return kPastFragment;
         const uint8_t flag = bytes[at++];
         flags[i++] = flag;
+        uint32_t run = 1;
         if (flag & 8) {
             if (at == end)
                 return kPastFragment;
@@ -303,13 +323,16 @@ int32_t readSimpleGlyph(GlyphFragment& f, const GlyphHeader& header, const MaxpL
                 return kBadPoints;  // a repeat left over past the last point
             std::memset(flags + i, flag, repeat);
             i += repeat;
+            run += repeat;
         }
+        coordinateBytes += run * (kXSteps.of[flag & 63].bytes + kYSteps.of[flag & 63].bytes);
     }
-    // 6. Coordinates.
-    if (int32_t code = readCoordinates(bytes, &at, end, flags, points, out.xs, 2, 16))
-        return code;
-    if (int32_t code = readCoordinates(bytes, &at, end, flags, points, out.ys, 4, 32))
-        return code;
+    // 6. Coordinates, running in 16 bits: a short delta takes one byte, a
+    // repeated value none, a long delta two.
+    if (end - at < coordinateBytes)
+        return kPastFragment;
+    at = readCoordinates(bytes, at, flags, points, kXSteps, out.xs);
+    at = readCoordinates(bytes, at, flags, points, kYSteps, out.ys);
     f.position = at;
     // 7.
     for (uint32_t i = 0; i < points; ++i)

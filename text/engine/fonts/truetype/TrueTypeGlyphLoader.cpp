@@ -79,6 +79,11 @@ int32_t dropoutMode(const HintGlobals& g)
     return on ? g.scanType : 2;
 }
 
+// The phantom points an outline hands back (the origin, the advance, the
+// top and the bottom) and the ones a component hands its composite (the
+// first two); the other four are read by hinting programs alone.
+constexpr uint32_t kOutlinePhantoms = 4;
+
 struct Walk {
     ScalerKey& key;
     ScalerKeyInput& in;
@@ -93,6 +98,9 @@ struct Walk {
     uint32_t pointTotal = 0, contourTotal = 0;
     bool hadInstructions = false;
     bool hinted;  // grid fitting with instruct control bit 0 clear
+
+    // The phantom points an element scales: all of them for its program.
+    uint32_t phantoms() const { return hinted ? kPhantomPoints : kOutlinePhantoms; }
 
     GlyphElement* take()
     {
@@ -165,7 +173,7 @@ struct Walk {
         uint32_t n = z.points;
         scaleCoordinates(s.x, z.unscaledX, z.currentX, originals ? z.originalX : nullptr, n);
         scaleCoordinates(s.y, z.unscaledY, z.currentY, originals ? z.originalY : nullptr, n);
-        scale(z, n, kPhantomPoints, s);
+        scale(z, n, phantoms(), s);
     }
     void unscaledTimes64(HintZone& z, uint32_t first, uint32_t count)
     {
@@ -317,7 +325,6 @@ struct Walk {
         e.instructionLength = out.instructionLength;
         std::memset(z.contourFlags, 0, z.contours);
         setPhantoms(e);
-        uint32_t count = z.points + kPhantomPoints;
         PieceScales s = piecesScales(g, e, key.unitsPerEm);
         if (hinted) {
             scaleSimple(z, s, true);
@@ -329,7 +336,7 @@ struct Walk {
         } else if (e.mainScale) {
             scaleSimple(z, s, false);
         } else {
-            unscaledTimes64(z, 0, count);
+            unscaledTimes64(z, 0, z.points + phantoms());
         }
         e.dropout = dropoutMode(g);
         const Matrix22& c = e.component;
@@ -367,9 +374,9 @@ struct Walk {
             if (!e.mainScale)
                 backToFontUnits(e, s);
         } else if (e.mainScale) {
-            scale(z, n, kPhantomPoints, s);
+            scale(z, n, phantoms(), s);
         } else {
-            unscaledTimes64(z, n, kPhantomPoints);
+            unscaledTimes64(z, n, phantoms());
         }
         if (e.metricsFromChild)
             for (int i = 0; i < 2; ++i) {
@@ -390,7 +397,7 @@ struct Walk {
         GlyphElement& parent = *child.parent;
         HintZone& c = child.zone;
         HintZone& p = parent.zone;
-        uint32_t count = c.points + kPhantomPoints;
+        uint32_t count = c.points + kOutlinePhantoms;
         // 1.
         if (!isIdentity(child.component))
             transformPoints(count, c.currentX, c.currentY, child.component, kOne, kOne, kOne, kOne);
@@ -516,7 +523,7 @@ struct Walk {
         }
         *dropout = root->dropout == -1 ? 2 : root->dropout;
         finishOutline(z, g, key.transformFlags, request, gridFit);
-        for (uint32_t i = 0; i < 4; ++i) {
+        for (uint32_t i = 0; i < kOutlinePhantoms; ++i) {
             phantom[2 * i] = z.currentX[n + i];
             phantom[2 * i + 1] = z.currentY[n + i];
         }
@@ -664,7 +671,7 @@ int32_t loadGlyph(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, boo
 void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags, GlyphRequest& r, bool gridFit)
 {
     uint32_t n = zone.points;
-    uint32_t all = n + kPhantomPoints;
+    uint32_t all = n + kOutlinePhantoms;
     int32_t* xs = zone.currentX;
     int32_t* ys = zone.currentY;
     // 1. 26.6 to 16.16; the phantom points stay in 26.6.
