@@ -27,4 +27,11 @@ void combineXform(SoundXform& dst, const SoundXform& first, const SoundXform& se
     dst = made;
 }
 
+SoundXform clipUnderPlayer(const SoundXform& clip, const SoundXform& player)
+{
+    SoundXform made;
+    combineXform(made, clip, player);
+    return made;
+}
+
 } // namespace media

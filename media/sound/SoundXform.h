@@ -28,4 +28,9 @@ struct SoundXform {
 // truncating toward zero). 'dst' may be either input.
 void combineXform(SoundXform& dst, const SoundXform& first, const SoundXform& second);
 
+// What a sound carrying a clip's transform (the clip chain's, child first)
+// plays under: the clip's applied first, then the player's. Every path that
+// plays a clip's sound, mixed or beside the mix, combines through this.
+SoundXform clipUnderPlayer(const SoundXform& clip, const SoundXform& player);
+
 } // namespace media

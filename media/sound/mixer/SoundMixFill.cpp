@@ -120,19 +120,16 @@ SoundXform SoundMix::channelXform(const CSoundChannel& c) const
     const SoundXform global = c.player ? c.player->globalSoundXform() : SoundXform {};
     SoundXform result;
     if (c.transform) {
-        // A timeline's sound carries its clip chain's transform, which the
-        // sound passes through before the player's; a script channel's own
-        // comes after the player's.
-        if (c.ownerThread && !c.scriptChannel)
-            combineXform(result, *c.transform, global);
-        else
+        // A script channel's own transform comes after the player's; any
+        // other channel's (a timeline sound's, a stream's) is its clip's.
+        if (c.scriptChannel) {
             combineXform(result, global, *c.transform);
-        return result;
+            return result;
+        }
+        return clipUnderPlayer(*c.transform, global);
     }
-    if (c.transformNode && c.transformNode->chainSoundXform(result)) {
-        combineXform(result, result, global);
-        return result;
-    }
+    if (c.transformNode && c.transformNode->chainSoundXform(result))
+        return clipUnderPlayer(result, global);
     return global;
 }
 

@@ -621,14 +621,14 @@ void AudioStreamPlayer::applyTransform(int16_t* samples, int32_t frames, SoundTr
 {
     SoundXform x;
     if (transform)
-        combineXform(x, x, *transform);
+        x = *transform;
     else if (node) {
         SoundXform chain;
         if (node->chainSoundXform(chain))
-            combineXform(x, x, chain);
+            x = chain;
     }
     if (m_options.player)
-        combineXform(x, x, m_options.player->globalSoundXform());
+        x = clipUnderPlayer(x, m_options.player->globalSoundXform());
     const uint32_t word = outputFormatWord();
     if (SoundFormat::is16Bit(word) && !isIdentity(x))
         applyXform(word, samples, frames, x);

@@ -68,13 +68,31 @@ int loudest(const std::vector<int16_t>& samples)
     return most;
 }
 
-// The lines after the set-up, the level the stream is then heard at.
+// The loudest sample of one channel (0 left, 1 right) of a stereo sink.
+int loudestOf(const std::vector<int16_t>& samples, size_t channel)
+{
+    int most = 0;
+    for (size_t i = channel; i < samples.size(); i += 2)
+        most = std::max(most, std::abs(int(samples[i])));
+    return most;
+}
+
+// The lines after the set-up, the level the stream is then heard at in
+// both channels, or in the left only when 'right' (the right's) is given.
 struct AttachCase {
     const char* what;
     int version;
     const char* lines;
     int level;
+    int right = -1;
 };
+
+// Heard at c's levels, channel by channel.
+void expectLevels(const std::vector<int16_t>& heard, const AttachCase& c)
+{
+    EXPECT_NEAR(loudestOf(heard, 0), c.level, 2) << heard.size() / 2 << " frames in the sink";
+    EXPECT_NEAR(loudestOf(heard, 1), c.right < 0 ? c.level : c.right, 2) << heard.size() / 2 << " frames in the sink";
+}
 const AttachCase kAttachCases[] = {
     {"alone", 8, "", kLevel},
     {"on a", 8, "x = call a.attachAudio s\n", kLevel / 4},
@@ -87,6 +105,20 @@ const AttachCase kAttachCases[] = {
     {"on a, a removed", 8, "x = call a.attachAudio s\nr = native 900 19\nset a.removeMovieClip r\nx = call a.removeMovieClip\n", kLevel},
     {"on a, then a microphone on a", 8, "x = call a.attachAudio s\nm = call Microphone.get\nx = call a.attachAudio m\n", kLevel},
     {"on a, its volume set after the attach", 8, "x = call a.attachAudio s\ny = call va.setVolume 50\n", kLevel / 2},
+    // The clip's transform applies before the player's. Clip a at volume
+    // 25 and pan 60 (left at 40) gives (0.1 L, 0.25 L); the player's swap
+    // then (0.25 L, 0.1 L), where the other order gives (0.1 L, 0.25 L).
+    {"on a, its pan 60 under the player's swapped channels", 8,
+     "x = call a.attachAudio s\ny = call va.setPan 60\ng = new Sound\nt = new Object\nset t.ll 0\nset t.lr 100\nset t.rl 100\nset t.rr 0\n"
+     "y = call g.setTransform t\n",
+     kLevel / 4, kLevel / 10},
+    // The player sending half of the left to the right (ll 50, lr 50, rr
+    // 100): (0.05 L, 0.05 L + 0.25 L); the other order (0.5 L, 1.5 L)
+    // first, then the clip's, (0.05 L, 0.375 L).
+    {"on a, its pan 60 under the player's half of the left to the right", 8,
+     "x = call a.attachAudio s\ny = call va.setPan 60\ng = new Sound\nt = new Object\nset t.ll 50\nset t.lr 50\nset t.rl 0\nset t.rr 100\n"
+     "y = call g.setTransform t\n",
+     kLevel / 20, kLevel * 3 / 10},
 };
 
 class PlayerStreamAudioProbe : public ::testing::Test {
@@ -139,7 +171,7 @@ TEST_F(PlayerStreamAudioProbe, TheStreamPlaysUnderTheTransformOfTheClipItIsAttac
         SCOPED_TRACE(c.what);
         const std::vector<int16_t> heard = run(c.version, c.lines);
         // The stream was heard, at its clip's level.
-        EXPECT_NEAR(loudest(heard), c.level, 2) << heard.size() / 2 << " frames in the sink";
+        expectLevels(heard, c);
     }
 }
 
@@ -162,7 +194,7 @@ protected:
         live = qx::test::startNginxRtmp(folder + "/rtmp");
         ASSERT_NE(live->port(), 0) << live->failure();
         clip = folder + "/level.flv";
-        const std::string level = "aevalsrc=" + std::to_string(kLevel) + "/32768:s=44100:c=mono";
+        const std::string level = "aevalsrc=" + std::to_string(kLevel) + "/32768:s=44100:c=stereo";
         ASSERT_TRUE(qx::test::runTool({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", level, "-t", "8",
                                        "-c:a", "pcm_s16le", "-f", "flv", clip, "-y"}).succeeded());
     }
@@ -203,7 +235,7 @@ protected:
         EXPECT_EQ(r.error, "") << r.output;
         publisher.stop();
         Heard heard;
-        heard.unbuffered = qx::test::wavSamples(platform::WavFileSink::pathFor(options.audio, {44100, 1, 16}));
+        heard.unbuffered = qx::test::wavSamples(platform::WavFileSink::pathFor(options.audio, {44100, 2, 16}, 2));
         heard.mixed = qx::test::wavSamples(options.audio);
         return heard;
     }
@@ -219,8 +251,8 @@ TEST_F(PlayerUnbufferedStreamAudioProbe, TheStreamIsHeardUnderTheTransformOfTheC
         const Heard heard = runLive(c.version, c.lines);
         // Heard unbuffered, at its clip's level, for most of the pumped
         // time; and not in the mix.
-        EXPECT_GT(heard.unbuffered.size(), size_t(44100)) << "the unbuffered player wrote " << heard.unbuffered.size() << " samples";
-        EXPECT_NEAR(loudest(heard.unbuffered), c.level, 2);
+        EXPECT_GT(heard.unbuffered.size(), size_t(2 * 44100)) << "the unbuffered player wrote " << heard.unbuffered.size() << " samples";
+        expectLevels(heard.unbuffered, c);
         EXPECT_EQ(loudest(heard.mixed), 0);
     }
 }
