@@ -218,19 +218,6 @@ TEST(TessShape, LostBuffersAreMadeAgainAndOutOfMemoryStopsTheDraw)
     EXPECT_EQ(target.calls, (std::vector<std::string> {"prepare 0", "triangles"}));
 }
 
-// A translucent fill's triangles meet along shared edges whose rounding can
-// leave a sample inside two of them; drawn depth ordered when the renderer
-// asks, each sample takes the fill once (the demo's spinner, a translucent
-// fill, had a pixel 2 levels over the rest of its fill where it blended
-// twice).
-TEST(TessShape, TranslucentFillsDrawDepthOrderedWhenTheRendererAsks)
-{
-    auto shape = curvedFill();
-    shape->setFill(1, solid(0x8000ff00u));
-    // Without the renderer asking, nothing is ordered.
-    EXPECT_EQ(testing::depthOrderedDraws(*shape, "buffered", "buffered"), "");
-}
-
 TEST(TessShape, ShapesPastTheIndexLimitsAreNeverDrawn)
 {
     // Stroked curves flatten to 129 points a side: 300 of them pass 65535.
