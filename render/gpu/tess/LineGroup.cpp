@@ -11,11 +11,6 @@ namespace render {
 
 namespace {
 
-constexpr int32_t kRoundCap = 0;
-constexpr int32_t kSquareCap = 2;
-constexpr int32_t kRoundJoint = 0;
-constexpr int32_t kMiterJoint = 2;
-
 float length(float x, float y) { return std::sqrt(x * x + y * y); }
 
 } // namespace
@@ -191,7 +186,7 @@ void LineGroup::addJoinMesh(size_t i, const GpuStroke& style, float halfWidth, f
     orientJoin(j, s, t, cross);
     if (std::fabs(cross) < kParallel && s.x * t.x + s.y * t.y < 0) {
         // The path turns back on itself.
-        if (style.joints == kRoundJoint)
+        if (style.joints == GpuStroke::kRoundJoint)
             roundCap(j.corner, {j.corner.y - j.out.y, j.out.x - j.corner.x}, halfWidth, tolerance);
         return;
     }
@@ -199,7 +194,7 @@ void LineGroup::addJoinMesh(size_t i, const GpuStroke& style, float halfWidth, f
     const int32_t first = addVertex(j.corner, s);
     const int32_t second = addVertex(j.corner, t);
     addTriangle(centre, first, second);
-    if (style.joints != kRoundJoint || tolerance > halfWidth * halfWidth)
+    if (style.joints != GpuStroke::kRoundJoint || tolerance > halfWidth * halfWidth)
         return;
     const float ls = length(s.x, s.y), lt = length(t.x, t.y);
     if (ls > 0)
@@ -248,11 +243,11 @@ void LineGroup::buildMesh(const GpuStroke& style, float tolerance, bool rebuild,
         if (hairline)
             continue;
         Vec point, vector;
-        if (style.startCaps == kRoundCap && (edge.flags & TessEdge::kStartCap)) {
+        if (style.startCaps == GpuStroke::kRoundCap && (edge.flags & TessEdge::kStartCap)) {
             capAt(edge, true, point, vector);
             roundCap(point, vector, halfWidth, tolerance);
         }
-        if (style.endCaps == kRoundCap && (edge.flags & TessEdge::kEndCap)) {
+        if (style.endCaps == GpuStroke::kRoundCap && (edge.flags & TessEdge::kEndCap)) {
             capAt(edge, false, point, vector);
             roundCap(point, vector, halfWidth, tolerance);
         }
@@ -269,12 +264,12 @@ void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, c
     // A device offset back in path units.
     auto toPath = [&](float x, float y) { return Vec {inv.a * x + inv.c * y, inv.b * x + inv.d * y}; };
     const std::vector<TessEdge>& edges = m_shape.edges();
-    if (style.startCaps == kSquareCap || style.endCaps == kSquareCap) {
+    if (style.startCaps == GpuStroke::kSquareCap || style.endCaps == GpuStroke::kSquareCap) {
         for (uint16_t index : m_edges) {
             const TessEdge& edge = edges[index];
             for (bool start : {true, false}) {
                 const uint16_t flag = start ? TessEdge::kStartCap : TessEdge::kEndCap;
-                if ((start ? style.startCaps : style.endCaps) != kSquareCap || !(edge.flags & flag))
+                if ((start ? style.startCaps : style.endCaps) != GpuStroke::kSquareCap || !(edge.flags & flag))
                     continue;
                 Vec p, v;
                 capAt(edge, start, p, v);
@@ -299,7 +294,7 @@ void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, c
             }
         }
     }
-    if (style.joints != kMiterJoint)
+    if (style.joints != GpuStroke::kMiterJoint)
         return;
     for (size_t i = 0; i < joinCount(); ++i) {
         if (splitJoins && i < splitJoins->size() && (*splitJoins)[i])

@@ -18,8 +18,6 @@ namespace render {
 
 namespace {
 
-constexpr int32_t kRoundCap = 0;
-constexpr int32_t kRoundJoint = 0;
 // Pieces of a round cap's half circle.
 constexpr int32_t kCapPieces = 16;
 // The stroker draws no arc between points nearer than this (sub-samples).
@@ -91,7 +89,7 @@ void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t 
     };
     // A join's cached vertices (a round join's arc, the other joints' bevel
     // triangle) go with the incoming side's end.
-    const bool round = style.joints == kRoundJoint;
+    const bool round = style.joints == GpuStroke::kRoundJoint;
     for (size_t j = 0; j < joinCount() && 2 * j + 1 < m_joinVertices.size(); ++j) {
         const int32_t* v = &m_joins[j * kJoinValues];
         const auto incoming = moveAt({v[0], v[1]}, {v[2], v[3]});
@@ -163,7 +161,7 @@ void LineGroup::splitAxisCorners(const GpuStroke& style, int32_t width, int32_t 
             last = next;
         }
     };
-    const bool roundCaps = style.startCaps == kRoundCap && style.endCaps == kRoundCap;
+    const bool roundCaps = style.startCaps == GpuStroke::kRoundCap && style.endCaps == GpuStroke::kRoundCap;
     for (size_t j = 0; j < joinCount(); ++j) {
         const int32_t* v = &m_joins[j * kJoinValues];
         const TessPoint in {v[0], v[1]}, corner {v[2], v[3]}, out {v[4], v[5]};

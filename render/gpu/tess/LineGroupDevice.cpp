@@ -16,12 +16,8 @@ namespace render {
 
 namespace {
 
-constexpr int32_t kRoundCap = 0;
-constexpr int32_t kNoCap = 1;
 // Pieces of a hairline's round cap.
 constexpr int32_t kHairlineCapPieces = 8;
-constexpr int32_t kBevelJoint = 1;
-constexpr int32_t kMiterJoint = 2;
 
 bool before(float ax, float ay, float bx, float by) { return ax < bx || (ax == bx && ay < by); }
 
@@ -234,7 +230,7 @@ void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const F
         const TessEdge& edge = edges[index];
         for (bool start : {true, false}) {
             const uint16_t flag = start ? TessEdge::kStartCap : TessEdge::kEndCap;
-            if (!(edge.flags & flag) || (start ? style.startCaps : style.endCaps) == kNoCap)
+            if (!(edge.flags & flag) || (start ? style.startCaps : style.endCaps) == GpuStroke::kNoCap)
                 continue;
             // capAt's vector turned a right angle points out of the path
             // at either end.
@@ -245,7 +241,7 @@ void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const F
             const Vec outward = unit(toDevice({-v.y, v.x}), ok);
             if (!ok)
                 continue;
-            if ((start ? style.startCaps : style.endCaps) == kRoundCap)
+            if ((start ? style.startCaps : style.endCaps) == GpuStroke::kRoundCap)
                 halfCircle(p, outward);
             else
                 square(p, outward);
@@ -271,7 +267,7 @@ void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const F
         const int32_t first = vertex(plus(j.corner, {n1.x * halfWidth, n1.y * halfWidth}));
         const int32_t second = vertex(plus(j.corner, {n2.x * halfWidth, n2.y * halfWidth}));
         triangle(centre, first, second);
-        if (style.joints == kBevelJoint)
+        if (style.joints == GpuStroke::kBevelJoint)
             continue;
         // The miter's tip, 1 / cos(turn / 2) half widths out; round joints
         // take it up to a right angle.
@@ -279,7 +275,7 @@ void LineGroup::addHairlineEnds(const GpuStroke& style, float halfWidth, const F
         if (!(k > 0))
             continue;
         const float reach = std::sqrt(2 / k);
-        if (reach > (style.joints == kMiterJoint ? style.miterLimit : std::sqrt(2.0f) + 1e-4f))
+        if (reach > (style.joints == GpuStroke::kMiterJoint ? style.miterLimit : std::sqrt(2.0f) + 1e-4f))
             continue;
         const Vec tip {(n1.x + n2.x) * halfWidth / k, (n1.y + n2.y) * halfWidth / k};
         triangle(first, second, vertex(plus(j.corner, tip)));

@@ -26,6 +26,28 @@ struct DevicePoint {
     double x = 0, y = 0;
 };
 
+// A draw's matrix (path to device sub-samples) and the inverse steps the
+// moves need: the extrusion the vertex stage forms from a vertex's vector,
+// and a device point back into path space.
+struct DrawMapping {
+    explicit DrawMapping(const std::array<float, 6>& m)
+        : a(m[0]), b(m[1]), c(m[2]), d(m[3]), tx(m[4]), ty(m[5]), det(a * d - b * c)
+    {
+    }
+    bool invertible() const { return std::fabs(det) > 0 && std::isfinite(det); }
+    DevicePoint extrusion(double nx, double ny) const { return {(d * nx - b * ny) / det, (-c * nx + a * ny) / det}; }
+    // Stores the path-space point at device (x, y) into points[i], points[i + 1].
+    void storeInPath(double x, double y, std::vector<float>& points, size_t i) const
+    {
+        x -= tx;
+        y -= ty;
+        points[i] = float((d * x - c * y) / det);
+        points[i + 1] = float((-b * x + a * y) / det);
+    }
+
+    double a, b, c, d, tx, ty, det;
+};
+
 bool toDevice(double x, double y, const std::array<float, 6>& m, SPOINT& out)
 {
     const double u = double(m[0]) * x + double(m[2]) * y + m[4];
@@ -98,9 +120,8 @@ bool LineGroup::hasCurvedMesh() const
 void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& m,
     std::vector<float>& points, bool asWalked) const
 {
-    const double a = m[0], b = m[1], c = m[2], d = m[3];
-    const double det = a * d - b * c;
-    if (!(std::fabs(det) > 0) || !std::isfinite(det))
+    const DrawMapping map(m);
+    if (!map.invertible())
         return;
     const std::vector<TessEdge>& edges = m_shape.edges();
     const std::vector<float>& vectors = m_shape.vectors();
@@ -143,15 +164,14 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
                 // The extrusion as the vertex stage forms it.
                 const size_t i = 2 * (base + k);
                 const double nx = vectors[i], ny = vectors[i + 1];
-                const double wx = (d * nx - b * ny) / det, wy = (-c * nx + a * ny) / det;
+                const DevicePoint ext = map.extrusion(nx, ny);
+                const double wx = ext.x, wy = ext.y;
                 const double len = halfWidth / std::sqrt(wx * wx + wy * wy + 0.000062);
                 // The side this vertex extrudes to.
                 const bool onLeft = wx * (left.x - right.x) + wy * (left.y - right.y) >= 0;
                 const DevicePoint& target = onLeft ? left : right;
                 const double read = asWalked ? readingMove(onLeft ? piece.left : piece.right, u) : 0;
-                const double x = target.x - wx * len - m[4], y = target.y + read - wy * len - m[5];
-                points[i] = float((d * x - c * y) / det);
-                points[i + 1] = float((-b * x + a * y) / det);
+                map.storeInPath(target.x - wx * len, target.y + read - wy * len, points, i);
             }
         }
     }
@@ -163,9 +183,8 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
 // vertices move there. A join the axis snaps moved stays as they left it.
 void LineGroup::moveJoinArcs(int32_t width, float halfWidth, const std::array<float, 6>& m, std::vector<float>& points) const
 {
-    const double a = m[0], b = m[1], c = m[2], d = m[3];
-    const double det = a * d - b * c;
-    if (!(std::fabs(det) > 0) || !std::isfinite(det))
+    const DrawMapping map(m);
+    if (!map.invertible())
         return;
     const std::vector<float>& vectors = m_shape.vectors();
     const std::vector<float>& original = m_shape.points();
@@ -181,19 +200,18 @@ void LineGroup::moveJoinArcs(int32_t width, float halfWidth, const std::array<fl
         if (snapped)
             continue;
         const int32_t* v = &m_joins[j * kJoinValues];
-        const double cx = a * v[2] + c * v[3] + m[4], cy = b * v[2] + d * v[3] + m[5];
+        const double cx = map.a * v[2] + map.c * v[3] + m[4], cy = map.b * v[2] + map.d * v[3] + m[5];
         for (uint32_t k = first; k < end; ++k) {
             const size_t i = 2 * size_t(k);
             const double nx = vectors[i], ny = vectors[i + 1];
             // The extrusion as the vertex stage forms it.
-            const double wx = (d * nx - b * ny) / det, wy = (-c * nx + a * ny) / det;
+            const DevicePoint ext = map.extrusion(nx, ny);
+            const double wx = ext.x, wy = ext.y;
             const double w = std::sqrt(wx * wx + wy * wy);
             if (!(w > 0) || !std::isfinite(w))
                 continue;
             const double len = halfWidth / std::sqrt(w * w + 0.000062);
-            const double x = cx + wx / w * radius - wx * len - m[4], y = cy + wy / w * radius - wy * len - m[5];
-            points[i] = float((d * x - c * y) / det);
-            points[i + 1] = float((-b * x + a * y) / det);
+            map.storeInPath(cx + wx / w * radius - wx * len, cy + wy / w * radius - wy * len, points, i);
         }
     }
 }

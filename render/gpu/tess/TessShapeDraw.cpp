@@ -14,8 +14,6 @@ namespace render {
 
 namespace {
 
-constexpr int32_t kRoundJoint = 0;
-
 // A stroke without a fill record draws opaque black.
 const GpuFill& strokeFill(const GpuStroke& stroke)
 {
@@ -213,7 +211,7 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             group->moveCurveSides(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
         }
         // Round joins at the rasteriser's arc radius.
-        if (!style->pixelHinting && !hairline && !mapped && style->joints == kRoundJoint && group->joinCount()) {
+        if (!style->pixelHinting && !hairline && !mapped && style->joints == GpuStroke::kRoundJoint && group->joinCount()) {
             if (points != snapped.data()) {
                 snapped.assign(m_points.begin(), m_points.end());
                 points = snapped.data();

@@ -39,10 +39,13 @@ struct GpuFill {
 };
 
 struct GpuStroke {
+    static constexpr int32_t kRoundJoint = 0, kBevelJoint = 1, kMiterJoint = 2;
+    static constexpr int32_t kRoundCap = 0, kNoCap = 1, kSquareCap = 2;
+
     float width = 0;   // twips
     float miterLimit = 1;
-    int32_t joints = 0;      // 0 round, 1 bevel, 2 miter
-    int32_t startCaps = 0;   // 0 round, 1 none, 2 square
+    int32_t joints = 0;      // kRoundJoint, kBevelJoint, kMiterJoint
+    int32_t startCaps = 0;   // kRoundCap, kNoCap, kSquareCap
     int32_t endCaps = 0;
     int32_t scaleMode = 0;
     bool pixelHinting = false;   // drawn on whole pixels as the rasteriser does
