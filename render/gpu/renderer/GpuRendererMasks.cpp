@@ -13,6 +13,7 @@
 #include "player/display/renderpass/TransformState.h"
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
+#include "render/gpu/renderer/GpuLinkedProgram.h"
 #include "render/raster/primitives/Matrix.h"
 
 #include <algorithm>
@@ -188,13 +189,28 @@ void GpuDisplayRenderer::beginDepthOrdered()
     RenderTargetState* target = currentTarget();
     if (!target)
         return;
+    // A target's depth clear waits for its first ordered object and puts
+    // the current depth at that object's. It is made here, in place of the
+    // step: made at the object's first draw, it restarted the order under
+    // an object that already had its depth, and the next object took that
+    // same depth and was never drawn where the two overlapped.
     target->enabledBuffers |= kClearDepth;
-    float depth = target->currentDepth - target->depthStep;
-    if (depth <= -1.0f)
-        depth = 1.0f - 2.0f * target->depthStep;
-    target->currentDepth = depth;
+    if (target->currentDepth - target->depthStep <= -1.0f) {
+        // Out of depths: the whole buffer is cleared again, so that no
+        // later object meets a depth an earlier one left.
+        target->dirtyBuffers |= kClearDepth;
+        target->requestedClears |= kClearDepth;
+        target->depthClearRect = target->bounds;
+    }
+    const bool cleared = (target->dirtyBuffers & target->requestedClears & kClearDepth) != 0;
+    flushClears();
+    if (!cleared)
+        target->currentDepth -= target->depthStep;
     m_depthOrdered = true;
     applyMaskState(*target);
+    // A fill prepared before the order began draws at the object's depth.
+    if (m_currentProgram)
+        static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl().setFloat("u_screenDepth", target->currentDepth);
 }
 
 void GpuDisplayRenderer::endDepthOrdered()

@@ -198,7 +198,12 @@ TEST(MaskDiffTest, OverlappingTrianglesUnderBothRules)
 // A translucent mesh of two overlapping triangles: depth-ordered it
 // blends once where it overlaps itself, as its outline filled once does,
 // and a second depth-ordered object over it blends once more; drawn
-// plainly the overlap blends twice.
+// plainly the overlap blends twice. The second object must take a depth
+// of its own however the order starts: in a layer (whose depth clear, made
+// at the first object's draw, once restarted the order under that object,
+// so the second took the first's depth and was never drawn over it), with
+// each fill prepared before its order begins (as a shape's fills are), and
+// after the order runs out of depths and starts again.
 TEST(MaskDiffTest, DepthOrderedMeshBlendsOnceWhereItOverlaps)
 {
     const std::vector<Point> first {{2, 4}, {26, 6}, {8, 28}};
@@ -211,25 +216,47 @@ TEST(MaskDiffTest, DepthOrderedMeshBlendsOnceWhereItOverlaps)
         bool ordered;
         int32_t objects;
         bool matches;
+        bool inLayer = false;
+        bool preparedFirst = false;
+        bool outOfDepths = false;
     } cases[] = {
         {"one depth-ordered object", true, 1, true},
         {"two depth-ordered objects", true, 2, true},
         {"drawn plainly", false, 1, false},
+        {"two in a layer", true, 2, true, true},
+        {"two, each fill prepared before its order", true, 2, true, false, true},
+        {"two in a layer, each fill prepared before its order", true, 2, true, true, true},
+        {"two, the order out of depths before the second", true, 2, true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GpuFrame frame;
         ASSERT_TRUE(frame.started);
         GpuDisplayRenderer& r = *frame.s.renderer;
+        if (c.inLayer) {
+            ASSERT_TRUE(r.beginLayer(nullptr));
+        }
         for (int32_t object = 0; object < c.objects; ++object) {
+            if (c.outOfDepths && object > 0)
+                r.currentTarget()->currentDepth = -1.0f + 0.5f * r.currentTarget()->depthStep;
+            SolidColorFill fill(translucent);
+            const auto prepare = [&] {
+                return r.prepareFill(coreplayer::TransformState::identity(false), nullptr, 0, fill, nullptr, 0, nullptr);
+            };
+            if (c.preparedFirst) {
+                ASSERT_TRUE(prepare());
+            }
             if (c.ordered)
                 r.beginDepthOrdered();
-            SolidColorFill fill(translucent);
-            ASSERT_TRUE(r.prepareFill(coreplayer::TransformState::identity(false), nullptr, 0, fill, nullptr, 0, nullptr));
+            if (!c.preparedFirst) {
+                ASSERT_TRUE(prepare());
+            }
             r.drawIndexedTriangles(mesh.positions.data(), nullptr, mesh.indices.data(), int32_t(mesh.indices.size()));
             if (c.ordered)
                 r.endDepthOrdered();
         }
+        if (c.inLayer)
+            r.endLayer(1);
         const std::vector<uint32_t> software = softwareFrame(std::vector<rasterscene::Item>(size_t(c.objects), outline));
         const std::string diff = difference(software, frame.finish());
         if (c.matches) {

@@ -268,8 +268,9 @@ TEST(MaskStateTest, AStencilClearIsRequestedOnceUntilFlushed)
 }
 
 // Depth ordering moves the target's depth one step down an object, draws
-// with GL_NOTEQUAL and depth writes, restarts before reaching -1, and the
-// frame's depth clear leaves the first object passing.
+// with GL_NOTEQUAL and depth writes, restarts before reaching -1 over a
+// cleared depth buffer, and the frame's depth clear leaves the first
+// object passing.
 TEST(MaskStateTest, DepthOrderedObjectsAreOneStepApart)
 {
     MaskStage m(32);
@@ -304,7 +305,11 @@ TEST(MaskStateTest, DepthOrderedObjectsAreOneStepApart)
     r.endDepthOrdered();
 
     screen.currentDepth = -0.9995f;
-    r.beginDepthOrdered();
+    {
+        RecordingGl recording;
+        r.beginDepthOrdered();
+        EXPECT_EQ(recording.count("glClear"), 1u) << "the depths left are cleared first";
+    }
     EXPECT_FLOAT_EQ(screen.currentDepth, 0.998f) << "restarts at 1 - 2 x step";
     r.endDepthOrdered();
 
