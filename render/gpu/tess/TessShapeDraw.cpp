@@ -103,11 +103,20 @@ bool TessellatedShape::drawFills(ShapeDrawTarget& target, const GpuFill* fillOve
         if (!target.prepareFill(ShapeDrawTarget::kFill, *fill, nullptr, styleIndex, m_rendererData,
                 mapped ? &mapping : nullptr))
             continue;
+        // A translucent fill's triangles that overlap where their edges
+        // meet (rounding) would blend twice there: each sample takes the
+        // fill once.
+        const bool ordered = !target.isDrawingClipMask() &&
+                             target.needsBlendLayer(target.colorTransformTranslucent() || target.isTranslucent(*fill));
+        if (ordered)
+            target.beginDepthOrdered();
         if (!m_noGpuBuffers && m_pointBuffer && indices)
             target.drawBufferedMesh(*m_pointBuffer, *indices);
         else
             target.drawIndexedTriangles(m_points.data(), nullptr, group.triangles().data(),
                 int32_t(group.triangles().size()));
+        if (ordered)
+            target.endDepthOrdered();
     }
     return true;
 }

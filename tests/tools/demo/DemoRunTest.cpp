@@ -698,13 +698,14 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // where the rasteriser's walk reads them: with the exact offset, an
         // eighth and the sides where they are, 51, 20, 20 edge pixels were
         // over 64 (30, 14, 14 with the offsets alone; 14, 2, 2 with the
-        // sixteenth). Measured on frames 1, 30 and 90: interior 3, 2, 2
-        // (frame 1: a pixel of the spinner's translucent fill where two of
-        // its triangles meet and it blends twice); edges 71, 61, 61, with
-        // 1, 0 and 0 pixels over 64 (on the spinner's stroke near a petal's
-        // tip). While round joins reached to half the exact width, 79 on
-        // frame 1 and 3 over (two where its petals meet).
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 3, 76, 0, {2, 0, 0}},
+        // sixteenth). Measured on frames 1, 30 and 90: interior 2, 2, 2;
+        // edges 71, 61, 61, with 1, 0 and 0 pixels over 64 (on the
+        // spinner's stroke near a petal's tip). While round joins reached
+        // to half the exact width, 79 on frame 1 and 3 over (two where its
+        // petals meet); while translucent fills were drawn unordered, frame
+        // 1's interior 3 (a pixel of the spinner's fill where two of its
+        // triangles meet, blended twice).
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 76, 0, {2, 0, 0}},
         // Distance-field text (the atlas) and outline text of embedded
         // fonts beside a device-font field. Measured: interior 0, edges 2.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},

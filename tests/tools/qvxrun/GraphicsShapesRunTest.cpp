@@ -124,6 +124,10 @@ TEST(GraphicsShapesRun, GpuModeStrokesLongCurvesAndTightTurnsWhereTheRasteriserD
     // the GPU's own strokes of the centre lines interior max 186 (109
     // pixels over 2) and 984 edge pixels over 64. A gradient's matrix
     // mapped wrongly into the edges' sub-samples shows inside its fill.
+    // The translucent strokes, filled here, are drawn depth ordered; while
+    // the layer's depth clear restarted the order under the first of them,
+    // the bright stroke took the faint one's depth and was not drawn over
+    // it: interior max 186 (82 over 2), 927 edge pixels over 64.
     EXPECT_GT(r.edgePixels, 4000) << seen;
     EXPECT_LE(r.maxInteriorDelta, 2) << seen;
     EXPECT_LE(r.maxEdgeDelta, 96) << seen;

@@ -218,6 +218,20 @@ TEST(TessShape, LostBuffersAreMadeAgainAndOutOfMemoryStopsTheDraw)
     EXPECT_EQ(target.calls, (std::vector<std::string> {"prepare 0", "triangles"}));
 }
 
+// A translucent fill's triangles meet along shared edges whose rounding can
+// leave a sample inside two of them; drawn depth ordered when the renderer
+// asks, each sample takes the fill once (the demo's spinner, a translucent
+// fill, had a pixel 2 levels over the rest of its fill where it blended
+// twice).
+TEST(TessShape, TranslucentFillsDrawDepthOrderedWhenTheRendererAsks)
+{
+    auto shape = curvedFill();
+    shape->setFill(1, solid(0x8000ff00u));
+    // The fill's draw between the order's begin and end when the renderer
+    // asks, and no order when it does not.
+    EXPECT_EQ(testing::depthOrderedDraws(*shape, "buffered", "buffered"), "");
+}
+
 TEST(TessShape, ShapesPastTheIndexLimitsAreNeverDrawn)
 {
     // Stroked curves flatten to 129 points a side: 300 of them pass 65535.
