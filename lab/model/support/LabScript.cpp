@@ -17,6 +17,7 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/helpers/ExecHelpers.h"
+#include "vm/exec/script/ScriptClasses.h"
 
 namespace lab::script {
 
@@ -26,10 +27,10 @@ using namespace qorex;
 
 ClassClosure* blockClass(Env env, uint32_t name)
 {
-    Atom cls = qorex::script::global(env, name);
-    if (!isObjectAtom(cls))
+    ClassClosure* cls = qorex::script::globalClass(env, name);
+    if (!cls)
         env.toplevel()->throwTypeError(kNullReference);
-    return atomPointer<ClassClosure>(cls);
+    return cls;
 }
 
 String* newText(Env env, std::string_view utf8)

@@ -41,7 +41,8 @@ inline constexpr const qorex::script::Literal& kMouseChildren = qorex::scriptblo
 } // namespace display
 
 // The class object the block's global 'name' holds (a pool multiname of
-// the running block, classes::<C>::names::self); TypeError 1009 when unset.
+// the running block, classes::<C>::names::self); TypeError 1009 while it
+// holds no class. Looked up once in each session (script::globalClass).
 qorex::ClassClosure* blockClass(Env env, uint32_t name);
 
 // A new VM string of UTF-8 text, and a VM string's UTF-8 text ("" for null).

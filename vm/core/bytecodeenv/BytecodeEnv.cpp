@@ -42,6 +42,7 @@ bool BytecodeEnv::gcTrace(GC* gc, size_t cursor)
         gc->markPointer(m_codeContext);
         gc->markPointer(m_domainEnv);
         gc->markPointer(m_globalCache);
+        gc->markPointer(m_classCache);
         gc->markPointer(m_invocationCounts);
         gc->markPointer(m_dispatchIds);
         gc->markPointer(m_pool);
@@ -58,6 +59,17 @@ void* BytecodeEnv::globalDefinition(uint32_t index) const { return m_globalCache
 void* const* BytecodeEnv::globalDefinitionSlots() const { return m_globalCache->data(); }
 
 void BytecodeEnv::setGlobalDefinition(uint32_t index, void* global) { m_globalCache->set(index, global); }
+
+void* BytecodeEnv::globalClass(uint32_t index) const { return poolArrayItem<void>(m_classCache, index); }
+
+void BytecodeEnv::setGlobalClass(uint32_t index, void* cls)
+{
+    if (!m_classCache) {
+        GC* gc = m_pool->gc();
+        GC::writeBarrier(gc, this, &m_classCache, PoolArray::create(gc, m_globalCache->length(), PoolArray::Items::Plain));
+    }
+    m_classCache->set(index, cls);
+}
 
 void BytecodeEnv::setDispatchId(uint32_t methodId, uint32_t dispatchId)
 {

@@ -2,7 +2,9 @@
 // The run-time environment of one pool in one code context: a cache of
 // global definitions with one slot per multiname index of the pool, and one
 // method-environment slot per method id, inline at the end of the object.
-// Making one decodes all of the pool's multinames.
+// Making one decodes all of the pool's multinames. Compiled bodies that look
+// up classes by name keep what they found in a second cache of the same
+// shape, made on its first use.
 
 #include "gc/collector/GCObject.h"
 
@@ -39,6 +41,11 @@ public:
     void setGlobalDefinition(uint32_t index, void* global);
     // The slot of multiname 0; compiled code holds slot addresses (slot - this is the index).
     void* const* globalDefinitionSlots() const;
+    // The class a global class definition of multiname 'index' holds, null
+    // until recorded. A class definition is a constant of its script, so a
+    // recorded class never goes stale; the cache is traced with this object.
+    void* globalClass(uint32_t index) const;
+    void setGlobalClass(uint32_t index, void* cls);
     // Method environment of 'methodId' (< methodCount()), null until recorded.
     MethodEnv* methodEnv(uint32_t methodId) const { return m_methodEnvs[methodId]; }
     void setMethodEnv(uint32_t methodId, MethodEnv* env);
@@ -59,6 +66,7 @@ private:
     uint32_t* m_dispatchIds = nullptr;        // collected, pointer-free: id + 1, made on first record
     OxmCore* m_core;
     PoolArray* m_globalCache = nullptr;
+    PoolArray* m_classCache = nullptr;       // made on the first setGlobalClass
     uint32_t m_methodCount;
     MethodEnv* m_methodEnvs[1];
 };

@@ -3,6 +3,7 @@
 // asynchronous connections, the thrown SQLError, the error event and the
 // console line of an error nobody hears, and the enumeration classes.
 
+#include "gc/config/GCConfig.h"
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "storage/sql/script/SqlConnectionNatives.h"
 #include "scriptblocks/player/ids/SQLErrorIds.h"
@@ -25,9 +26,19 @@ using namespace qorex;
 using Kind = qorex::tvxrun::Outcome::Kind;
 namespace classes = qorex::scriptblocks::player::classes;
 
-TEST(SqlConnectionScript, ChecksConstantsAndTheClosedState)
+// Every test runs with the default collector and with one that collects at
+// every allocation, which frees at once what the natives or the harness
+// fail to hold.
+class SqlConnectionScript : public ::testing::TestWithParam<uint32_t> { };
+INSTANTIATE_TEST_SUITE_P(CollectorModes, SqlConnectionScript, ::testing::Values(0u, KKgc::GCConfig::kModeGreedy),
+    [](const ::testing::TestParamInfo<uint32_t>& info) { return info.param ? "Greedy" : "Default"; });
+
+TEST_P(SqlConnectionScript, ChecksConstantsAndTheClosedState)
 {
-    qorex::tvxprobe::test::expectPlayerOutcomes({
+    qorex::tvxprobe::PlayerProbe player;
+    player.gcMode = GetParam();
+    qorex::tvxprobe::Prober prober {player};
+    qorex::tvxprobe::test::expectOutcomes(prober, {
         {"zolvo.data.SQLMode.CREATE", Kind::Returned, "create"},
         {"zolvo.data.SQLMode.READ", Kind::Returned, "read"},
         {"zolvo.data.SQLMode.UPDATE", Kind::Returned, "update"},
@@ -65,10 +76,11 @@ TEST(SqlConnectionScript, ChecksConstantsAndTheClosedState)
     });
 }
 
-TEST(SqlConnectionScript, OnlyApplicationContentMakesConnections)
+TEST_P(SqlConnectionScript, OnlyApplicationContentMakesConnections)
 {
     qorex::tvxprobe::PlayerProbe web;
     web.movieURL = "http://example.com/game.qvx";
+    web.gcMode = GetParam();
     qorex::tvxprobe::Prober prober {web};
     EXPECT_EQ(prober.evaluate("new zolvo.data.SQLConnection()").text, "SecurityError #3205");
     EXPECT_EQ(prober.evaluate("zolvo.data.SQLMode.CREATE").text, "create");
@@ -262,9 +274,9 @@ const std::string kProgram = R"(
     .trait slot "log"
 )";
 
-TEST(SqlConnectionScript, ASynchronousConnectionAnswersInsideEachCall)
+TEST_P(SqlConnectionScript, ASynchronousConnectionAnswersInsideEachCall)
 {
-    SqlRun run;
+    SqlRun run(false, 32, GetParam());
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         Atom c = run.bound.call("make");
@@ -348,9 +360,9 @@ TEST(SqlConnectionScript, ASynchronousConnectionAnswersInsideEachCall)
     });
 }
 
-TEST(SqlConnectionScript, AnAsynchronousConnectionAnswersLaterInOrder)
+TEST_P(SqlConnectionScript, AnAsynchronousConnectionAnswersLaterInOrder)
 {
-    SqlRun run;
+    SqlRun run(false, 32, GetParam());
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         Atom c = run.bound.call("make");
@@ -386,10 +398,10 @@ TEST(SqlConnectionScript, AnAsynchronousConnectionAnswersLaterInOrder)
     });
 }
 
-TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsWritesItsLine)
+TEST_P(SqlConnectionScript, AnAsynchronousErrorNobodyHearsWritesItsLine)
 {
     for (bool debugging : {false, true}) {
-        SqlRun run(debugging);
+        SqlRun run(debugging, 32, GetParam());
         run.bound.enter([&] {
             ASSERT_TRUE(run.bound.load(kProgram, true));
             Atom c = run.bound.call("make");
@@ -416,10 +428,10 @@ TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsWritesItsLine)
 // An error nobody listens for goes to the movie's "uncaughtError" listeners
 // as the SQLErrorEvent; the console line follows unless one of them
 // prevents the default.
-TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsReachesTheUncaughtErrorListeners)
+TEST_P(SqlConnectionScript, AnAsynchronousErrorNobodyHearsReachesTheUncaughtErrorListeners)
 {
     for (bool prevent : {false, true}) {
-        SqlRun run;
+        SqlRun run(false, 32, GetParam());
         run.bound.enter([&] {
             ASSERT_TRUE(run.bound.load(kProgram, true));
             Atom events = uncaughtErrorEventsOf(run.bound.movie())->atom();
@@ -444,9 +456,9 @@ TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsReachesTheUncaughtErrorL
 }
 
 
-TEST(SqlConnectionScript, FilesOpenAttachAndTakeTheirKeys)
+TEST_P(SqlConnectionScript, FilesOpenAttachAndTakeTheirKeys)
 {
-    SqlRun run;
+    SqlRun run(false, 32, GetParam());
     ASSERT_EQ(cli(run.documents("main.db"), "PRAGMA encoding = 'UTF-16'; create table t(a); insert into t values(1);"), "");
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
@@ -495,10 +507,10 @@ TEST(SqlConnectionScript, FilesOpenAttachAndTakeTheirKeys)
 
 // The statistics ANALYZE writes inside an open transaction survive the
 // close of old content and are rolled back for newer content.
-TEST(SqlConnectionScript, CloseCommitsForVersionNineAndRollsBackForTen)
+TEST_P(SqlConnectionScript, CloseCommitsForVersionNineAndRollsBackForTen)
 {
     for (int32_t version : {9, 10}) {
-        SqlRun run(false, version);
+        SqlRun run(false, version, GetParam());
         const std::string path = run.documents("v.db");
         ASSERT_EQ(cli(path, "PRAGMA encoding = 'UTF-16'; create table t(a); create index i on t(a); insert into t values(1);"), "");
         run.bound.enter([&] {
