@@ -22,8 +22,8 @@ ClassClosure* globalClass(Env env, uint32_t name)
     OxmObject* definition = finddef(env, name);
     const Atom value = getProperty(env, definition->atom(), name);
     ClassClosure* cls = isObjectAtom(value) ? atomPointer<OxmObject>(value)->asClassClosure() : nullptr;
-    if (!cls)
-        return nullptr;
+    if (!cls || !block)
+        return cls;
     // Only a constant keeps its value: a variable may be given another class later.
     Multiname multiname;
     block->pool()->parseMultiname(name, multiname);
