@@ -5,6 +5,7 @@
 #include "render/raster/color/GradientMath.h"
 #include "render/raster/color/PointTransform.h"
 #include "render/raster/color/RColor.h"
+#include "render/raster/primitives/FixedPoint.h"
 #include "render/raster/primitives/NeonOps.h"
 #include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/primitives/SPoint.h"
@@ -32,6 +33,17 @@ SPOINT firstPoint(const GradientData& d, int32_t x0, int32_t y)
     SPOINT p;
     MATRIX::transformPoint(d.inverse, { int32_t(uint32_t(x0) << 8), int32_t(uint32_t(y) << 8) }, p);
     return p;
+}
+
+// The x of the run's first point as MATRIX::transformPoint gives it: in
+// the fixed form a x + c y + tx in wrapping sums (c y is 0 where the cross
+// terms are), without the call and the y the linear kernel does not read.
+int32_t firstX(const GradientData& d, int32_t x0, int32_t y)
+{
+    const MATRIX& m = d.inverse;
+    if (m.isFloat())
+        return firstPoint(d, x0, y).x;
+    return fixedMul(m.fx.a, int32_t(uint32_t(x0) << 8)) + fixedMul(m.fx.c, int32_t(uint32_t(y) << 8)) + m.tx;
 }
 
 // 32-bit wrapping sums of the steps.
@@ -205,20 +217,19 @@ void linearRunPad(const uint32_t* ramp, int32_t start, int32_t step, int32_t cou
         linearRun<GradientData::kSpreadPad>(ramp, start, step, count, out);
         return;
     }
-    const RPixel before = RPixel::fromWord(ramp[step > 0 ? 0 : 256]);
-    const RPixel after = RPixel::fromWord(ramp[step > 0 ? 256 : 0]);
     int64_t at = start;
     int32_t k = 0;
     if (step > 0) {
         for (; k < count && at < kPadLow; ++k, at += step)
-            out[k] = before;
+            out[k] = RPixel::fromWord(ramp[0]);
         k = padInside<true>(ramp + 128, at, step, k, count, out);
     } else {
         for (; k < count && at >= kPadHigh; ++k, at += step)
-            out[k] = before;
+            out[k] = RPixel::fromWord(ramp[256]);
         k = padInside<false>(ramp + 128, at, step, k, count, out);
     }
-    std::fill(out + k, out + count, after);
+    if (k < count)
+        std::fill(out + k, out + count, RPixel::fromWord(ramp[step > 0 ? 256 : 0]));
 }
 
 } // namespace
@@ -247,20 +258,20 @@ bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
     const GradientData& d = dataOf(source);
     if (!d.ramp)
         return false;
-    SPOINT p = firstPoint(d, x0, source.row->y);
+    int32_t px = firstX(d, x0, source.row->y);
     int32_t sx = d.inverse.fx.a >> 8;   // 0 for a in 0..255: one colour
     int32_t count = x1 - x0;
     uint8_t spread = d.spread();
     if (sx == 0) {
-        std::fill(out, out + count, RPixel::fromWord(d.ramp[spreadIndex(128 + (p.x >> 15), spread)]));
+        std::fill(out, out + count, RPixel::fromWord(d.ramp[spreadIndex(128 + (px >> 15), spread)]));
         return true;
     }
     if (spread == GradientData::kSpreadPad)
-        linearRunPad(d.ramp, p.x, sx, count, out);
+        linearRunPad(d.ramp, px, sx, count, out);
     else if (spread == GradientData::kSpreadReflect)
-        linearRun<GradientData::kSpreadReflect>(d.ramp, p.x, sx, count, out);
+        linearRun<GradientData::kSpreadReflect>(d.ramp, px, sx, count, out);
     else
-        linearRun<GradientData::kSpreadRepeat>(d.ramp, p.x, sx, count, out);
+        linearRun<GradientData::kSpreadRepeat>(d.ramp, px, sx, count, out);
     return true;
 }
 
