@@ -5,12 +5,19 @@
 #include "render/raster/color/GradientMath.h"
 #include "render/raster/color/PointTransform.h"
 #include "render/raster/color/RColor.h"
+#include "render/raster/primitives/FixedPoint.h"
 #include "render/raster/primitives/NeonOps.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/primitives/SPoint.h"
 #include "render/raster/rows/RasterRow.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace render {
 
@@ -26,6 +33,17 @@ SPOINT firstPoint(const GradientData& d, int32_t x0, int32_t y)
     SPOINT p;
     MATRIX::transformPoint(d.inverse, { int32_t(uint32_t(x0) << 8), int32_t(uint32_t(y) << 8) }, p);
     return p;
+}
+
+// The x of the run's first point as MATRIX::transformPoint gives it: in
+// the fixed form a x + c y + tx in wrapping sums (c y is 0 where the cross
+// terms are), without the call and the y the linear kernel does not read.
+int32_t firstX(const GradientData& d, int32_t x0, int32_t y)
+{
+    const MATRIX& m = d.inverse;
+    if (m.isFloat())
+        return firstPoint(d, x0, y).x;
+    return fixedMul(m.fx.a, int32_t(uint32_t(x0) << 8)) + fixedMul(m.fx.c, int32_t(uint32_t(y) << 8)) + m.tx;
 }
 
 // 32-bit wrapping sums of the steps.
@@ -153,6 +171,67 @@ void linearRun(const uint32_t* ramp, int32_t start, int32_t step, int32_t count,
     }
 }
 
+// Positions below this take entry 0 (128 + (at >> 15) <= 0), from this one
+// on entry 256.
+constexpr int32_t kPadLow = -127 * 32768;
+constexpr int32_t kPadHigh = 128 * 32768;
+
+// Pixels k.. of a pad run that does not wrap, while its position (stepped
+// up or down) stays inside the ramp, from 'inside', the ramp's entry 128;
+// answers the first pixel past them. The vector form converts four entries
+// a pass, and takes four only when the last of them is still inside.
+template<bool Up>
+int32_t padInside(const uint32_t* inside, int64_t& at, int32_t step, int32_t k, int32_t count, RPixel* out)
+{
+    auto within = [](int64_t p) { return Up ? p < kPadHigh : p >= kPadLow; };
+#if defined(__SSE2__)
+    if (simdAvailable()) {
+        const __m128i zero = _mm_setzero_si128();
+        const int64_t s = step;
+        for (; k + 4 <= count && within(at + 3 * s); k += 4, at += 4 * s) {
+            __m128i w01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inside[at >> 15])),
+                _mm_cvtsi32_si128(int(inside[(at + s) >> 15])));
+            __m128i w23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inside[(at + 2 * s) >> 15])),
+                _mm_cvtsi32_si128(int(inside[(at + 3 * s) >> 15])));
+            __m128i w = _mm_unpacklo_epi64(w01, w23);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(w, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 2), _mm_unpackhi_epi8(w, zero));
+        }
+    }
+#endif
+    for (; k < count && within(at); ++k, at += step)
+        out[k] = RPixel::fromWord(inside[at >> 15]);
+    return k;
+}
+
+// linearRun of the pad spread. A run whose sums do not wrap steps its
+// position one way, so it is at most three pieces: pixels padded with one
+// end's colour, pixels inside the ramp (no clamp needed), pixels padded
+// with the other end's; a run that wraps takes the general loop.
+void linearRunPad(const uint32_t* ramp, int32_t start, int32_t step, int32_t count, RPixel* out)
+{
+    if (count <= 0)
+        return;
+    const int64_t last = int64_t(start) + int64_t(step) * (count - 1);
+    if (last < INT32_MIN || last > INT32_MAX) {
+        linearRun<GradientData::kSpreadPad>(ramp, start, step, count, out);
+        return;
+    }
+    int64_t at = start;
+    int32_t k = 0;
+    if (step > 0) {
+        for (; k < count && at < kPadLow; ++k, at += step)
+            out[k] = RPixel::fromWord(ramp[0]);
+        k = padInside<true>(ramp + 128, at, step, k, count, out);
+    } else {
+        for (; k < count && at >= kPadHigh; ++k, at += step)
+            out[k] = RPixel::fromWord(ramp[256]);
+        k = padInside<false>(ramp + 128, at, step, k, count, out);
+    }
+    if (k < count)
+        std::fill(out + k, out + count, RPixel::fromWord(ramp[step > 0 ? 256 : 0]));
+}
+
 } // namespace
 
 float gradientSpread(uint8_t spread, float t) { return spreadParameter(t, spread); }
@@ -179,20 +258,20 @@ bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
     const GradientData& d = dataOf(source);
     if (!d.ramp)
         return false;
-    SPOINT p = firstPoint(d, x0, source.row->y);
+    int32_t px = firstX(d, x0, source.row->y);
     int32_t sx = d.inverse.fx.a >> 8;   // 0 for a in 0..255: one colour
     int32_t count = x1 - x0;
     uint8_t spread = d.spread();
     if (sx == 0) {
-        std::fill(out, out + count, RPixel::fromWord(d.ramp[spreadIndex(128 + (p.x >> 15), spread)]));
+        std::fill(out, out + count, RPixel::fromWord(d.ramp[spreadIndex(128 + (px >> 15), spread)]));
         return true;
     }
     if (spread == GradientData::kSpreadPad)
-        linearRun<GradientData::kSpreadPad>(d.ramp, p.x, sx, count, out);
+        linearRunPad(d.ramp, px, sx, count, out);
     else if (spread == GradientData::kSpreadReflect)
-        linearRun<GradientData::kSpreadReflect>(d.ramp, p.x, sx, count, out);
+        linearRun<GradientData::kSpreadReflect>(d.ramp, px, sx, count, out);
     else
-        linearRun<GradientData::kSpreadRepeat>(d.ramp, p.x, sx, count, out);
+        linearRun<GradientData::kSpreadRepeat>(d.ramp, px, sx, count, out);
     return true;
 }
 

@@ -7,12 +7,6 @@
 
 namespace render {
 
-int32_t fixedMul(int32_t p, int32_t q)
-{
-    int64_t product = int64_t(p) * q;
-    return int32_t(uint32_t((product >> 16) + ((product >> 15) & 1)));
-}
-
 int32_t fixedDiv(int32_t n, int32_t m)
 {
     if (n == 0)

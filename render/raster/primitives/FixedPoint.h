@@ -17,7 +17,13 @@ namespace render {
 
 inline constexpr int32_t kFixedOne = 0x10000;
 
-int32_t fixedMul(int32_t p, int32_t q);
+// Inline: every point a gradient or bitmap span starts from goes through
+// four of them.
+inline int32_t fixedMul(int32_t p, int32_t q)
+{
+    int64_t product = int64_t(p) * q;
+    return int32_t(uint32_t((product >> 16) + ((product >> 15) & 1)));
+}
 // A zero divisor gives the clamped limit of the numerator's sign.
 int32_t fixedDiv(int32_t n, int32_t m);
 

@@ -5,6 +5,7 @@
 // red), so one 32-bit multiply scales two channels at once. Buffers of wide
 // pixels hold at most kMaxSpan pixels.
 
+#include <bit>
 #include <cstdint>
 
 namespace render {
@@ -22,8 +23,19 @@ struct RPixel {
     {
         return uint32_t(alpha & 0xff) << 24 | uint32_t(red & 0xff) << 16 | uint32_t(green & 0xff) << 8 | (blue & 0xff);
     }
+    // Each byte of 0xAARRGGBB to its channel. On a little-endian machine
+    // the word's bytes are spread apart to the low bytes of four 16-bit
+    // lanes of one 64-bit value, whose lanes in memory are the channels in
+    // order: a ramp or palette entry becomes a pixel in a few register
+    // operations, not a shift and a mask a channel.
     static RPixel fromWord(uint32_t w)
     {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint64_t x = w;
+            x = (x | x << 16) & 0x0000ffff0000ffffull;
+            x = (x | x << 8) & 0x00ff00ff00ff00ffull;
+            return std::bit_cast<RPixel>(x);
+        }
         return { uint16_t(w & 0xff), uint16_t((w >> 8) & 0xff), uint16_t((w >> 16) & 0xff), uint16_t(w >> 24) };
     }
 };

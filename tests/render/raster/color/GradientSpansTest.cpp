@@ -6,9 +6,12 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/primitives/NeonOps.h"
+#include "render/raster/primitives/RasterFlags.h"
+#include "render/raster/tables/RasterTables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -139,6 +142,54 @@ TEST(GradientSpans, TheStepIsTheMatrixTermShiftedRightBy8)
         for (int32_t x = 0; x < 4; ++x)
             perPixel.push_back(render::gradientIndexFixed(s.data(), x, 0));
         EXPECT_EQ(perPixel, c.perPixel) << c.a;
+    }
+}
+
+// Pad runs, stepped one way or the other, cross the ends of the ramp, lie
+// wholly beyond one end or wrap their 32-bit sums: each pixel takes the
+// entry clamp(128 + (at >> 15), 0, 256) of its wrapped position, in the
+// scalar and the vector forms.
+TEST(GradientSpans, PadRunsTakeTheClampedEntryOfEveryWrappedPosition)
+{
+    struct VectorFlag {
+        VectorFlag() { render::rasterInitTables(); }
+        ~VectorFlag() { render::setSimdAvailable(true); }
+    } restore;
+    constexpr int32_t kLow = -127 * 32768, kHigh = 128 * 32768;   // the first unclamped and first 256 positions
+    struct Case {
+        const char* what;
+        int32_t start, step, count;
+    } cases[] = {
+        { "up across both ends", kLow - 5 * 40000, 40000, 256 },
+        { "down across both ends", kHigh + 3 * 50000, -50000, 256 },
+        { "up from just below the low end", kLow - 1, 1, 3 },
+        { "down from just above the high end", kHigh, -1, 3 },
+        { "up onto the high end", kHigh - 2, 1, 4 },
+        { "down onto the low end", kLow + 1, -1, 4 },
+        { "all below", kLow - 1000000, 100, 200 },
+        { "all above", kHigh + 1000000, -100, 200 },
+        { "inside", -1000000, 7919, 250 },
+        { "one pixel", kHigh - 1, 5, 1 },
+        // The third of four pixels inside, the fourth entries past the end.
+        { "up, leaving inside four", kHigh - 201000, 100000, 8 },
+        { "down, leaving inside four", kLow + 201000, -100000, 8 },
+        { "wraps upward", 0x7fff0000, 0x00100000, 100 },
+        { "wraps downward", -0x7fff0000, -0x00100000, 100 },
+        { "largest steps", 0, 0x7fffff, 256 },
+        { "largest steps down", 0, -0x800000, 256 },
+    };
+    for (bool vector : { false, true }) {
+        render::setSimdAvailable(vector);
+        for (const Case& c : cases) {
+            Source s(true, render::GradientData::kSpreadPad);
+            s.setInverse(c.step << 8, 0, 0, 0x10000, c.start, 0);
+            ASSERT_EQ(s.data().inverse.fx.a >> 8, c.step) << c.what;
+            std::vector<int32_t> want;
+            uint32_t at = uint32_t(c.start);
+            for (int32_t k = 0; k < c.count; ++k, at += uint32_t(c.step))
+                want.push_back(std::clamp(128 + (int32_t(at) >> 15), 0, 256));
+            EXPECT_EQ(s.entries(render::linearGradientSpan, 0, c.count, 0), want) << c.what << (vector ? " (vector)" : "");
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/PixelOps.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 namespace {
@@ -46,6 +48,35 @@ TEST(ColorTransform, GradientStopsStopAtSixteen)
     uint32_t colour = 0x01020304;
     identity.applyToGradientStops(&colour, 1);
     EXPECT_EQ(colour, 0x01020304u);
+}
+
+// Each byte of 0xAARRGGBB lands in its own channel, the high byte of every
+// channel clear; toWord takes the word back.
+TEST(RPixel, FromWordPutsEachByteInItsChannel)
+{
+    struct Case { uint32_t word; render::RPixel pixel; };
+    const Case cases[] = {
+        { 0x00000000u, { 0, 0, 0, 0 } },
+        { 0xffffffffu, { 0xff, 0xff, 0xff, 0xff } },
+        { 0x80402010u, { 0x10, 0x20, 0x40, 0x80 } },
+        { 0x000000ffu, { 0xff, 0, 0, 0 } },
+        { 0x0000ff00u, { 0, 0xff, 0, 0 } },
+        { 0x00ff0000u, { 0, 0, 0xff, 0 } },
+        { 0xff000000u, { 0, 0, 0, 0xff } },
+        { 0x01fe807fu, { 0x7f, 0x80, 0xfe, 0x01 } },
+    };
+    for (const Case& c : cases) {
+        render::RPixel p = render::RPixel::fromWord(c.word);
+        EXPECT_EQ(p, c.pixel) << std::hex << c.word;
+        EXPECT_EQ(p.toWord(), c.word) << std::hex << c.word;
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < 10000; ++i) {
+        uint32_t w = uint32_t(random());
+        render::RPixel p = render::RPixel::fromWord(w);
+        ASSERT_EQ(p, (render::RPixel { uint16_t(w & 0xff), uint16_t(w >> 8 & 0xff), uint16_t(w >> 16 & 0xff), uint16_t(w >> 24) }))
+            << std::hex << w;
+    }
 }
 
 TEST(PixelOps, ScaleAndUnpremultiply)
