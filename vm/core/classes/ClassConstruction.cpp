@@ -24,6 +24,22 @@ Atom ClassClosure::constructWith(CreateInstanceProc createInstance, int32_t argc
     return instance->atom();
 }
 
+bool ClassClosure::makesKeySharingInstances() const
+{
+    DispatchTable* iv = ivtable();
+    return iv && iv->createInstance() == &defaultCreateInstance && m_prototype && OxmObject::canShareKeys(iv->traits());
+}
+
+OxmObject* ClassClosure::constructSharingKeys(AtomHashtableBlock* keys, uint32_t distinct)
+{
+    // As constructWith with the default procedure.
+    OxmObject* instance = OxmObject::createSharingKeys(gc(), ivtable(), m_prototype, keys, distinct);
+    Atom argv[1] = {instance->atom()};
+    if (MethodEnv* init = instance->vtable()->init())
+        core()->hooks().invokeMethodEnv(init, 0, argv);
+    return instance;
+}
+
 Atom ClassClosure::constructNoArgs()
 {
     Atom argv[1] = {kNullObjectAtom};
