@@ -27,12 +27,14 @@ Atom ClassClosure::constructWith(CreateInstanceProc createInstance, int32_t argc
 bool ClassClosure::makesKeySharingInstances() const
 {
     DispatchTable* iv = ivtable();
-    return iv && iv->createInstance() == &defaultCreateInstance && m_prototype && OxmObject::canShareKeys(iv->traits());
+    return iv && m_createInstanceProc == &defaultCreateInstance && m_prototype && OxmObject::canShareKeys(iv->traits());
 }
 
 OxmObject* ClassClosure::constructSharingKeys(AtomHashtableBlock* keys, uint32_t distinct)
 {
-    // As constructWith with the default procedure.
+    // As constructWith with the default procedure; with the prototype in
+    // place, all the first instance's procedure does is install it.
+    ivtable()->setCreateInstance(m_createInstanceProc);
     OxmObject* instance = OxmObject::createSharingKeys(gc(), ivtable(), m_prototype, keys, distinct);
     Atom argv[1] = {instance->atom()};
     if (MethodEnv* init = instance->vtable()->init())

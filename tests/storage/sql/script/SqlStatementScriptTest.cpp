@@ -1185,5 +1185,24 @@ TEST_P(SqlStatementScript, ItemsOfOneSelectReadAsItemsWithTheirOwnTables)
         kRowViewProgram);
 }
 
+// Object's items share keys even when they are the first Objects the
+// player makes (Object's first-instance procedure still in place).
+TEST_P(SqlStatementScript, TheFirstObjectsOfAPlayerShareKeysToo)
+{
+    StatementRun run(GetParam());
+    run.inPlayer([&] {
+        Atom c = run.open("first.db");
+        run.run(c, "create table t(k integer, v text)");
+        run.run(c, "insert into t values(1, 'one'), (2, 'two')");
+        Atom result = run.run(c, "select k, v from t order by k");
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(atomPointer<OxmObject>(run.item(result, i))->dynamicPropertyTable()->sharesKeys()) << i;
+            EXPECT_EQ(run.field(result, i, "k"), std::to_string(i + 1));
+        }
+        EXPECT_EQ(run.field(result, 1, "v"), "two");
+        run.call(c, "close");
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test
