@@ -131,7 +131,7 @@ void AtomHashtable::shareKeys(AtomHashtableBlock* keys, uint32_t distinct)
     m_blockWord = reinterpret_cast<uintptr_t>(keys) | kDontEnumBit;
     m_sizeWord = distinct | kSharedKeys | ((uint32_t(std::countr_zero(keys->words)) + 1) << kLogShift);
     // An owner that marking has already visited traces the keys again.
-    GC::writeBarrierHitAt(KKgc::pageHeaderOf(keys)->gc, this);
+    KKgc::pageHeaderOf(keys)->gc->markingBarrier(owner());
 }
 
 const void* AtomHashtable::owner() const { return reinterpret_cast<const char*>(this) - block()->ownerOffset; }

@@ -850,6 +850,21 @@ TEST_P(SqlStatementScript, SchemasDescribeTablesColumnsAndIndices)
 // Row, an item class whose constructor counts the items in "made", throws
 // for the item numbered "throwAt" and cancels "stopper" at the one
 // numbered "stopAt".
+// The script initializer's declaration and a dynamic class Row of Object
+// (the program gives its initializer, iinit); the methods before it declare
+// cinit and iinit.
+const char* const kRowClass = R"(.method init
+
+.class Row
+    .name "Row"
+    .super "Object"
+    .iinit iinit
+    .cinit cinit
+
+.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+)";
+
 const std::string kCountedRowProgram = R"(
 .method cinit
 .method iinit
@@ -861,17 +876,7 @@ const std::string kCountedRowProgram = R"(
     .param *
 .method listenUpdates
     .param *
-.method init
-
-.class Row
-    .name "Row"
-    .super "Object"
-    .iinit iinit
-    .cinit cinit
-
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body iinit max_stack=3 local_count=1 init_scope_depth=3 max_scope_depth=4
+)" + std::string(kRowClass) + R"(.body iinit max_stack=3 local_count=1 init_scope_depth=3 max_scope_depth=4
     getlocal0
     constructsuper 0
     findproperty "made"
@@ -1015,17 +1020,7 @@ const std::string kRowViewProgram = R"(
 .method drop
     .param *
     .param *
-.method init
-
-.class Row
-    .name "Row"
-    .super "Object"
-    .iinit iinit
-    .cinit cinit
-
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body iinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+)" + std::string(kRowClass) + R"(.body iinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     getlocal0
     constructsuper 0
     returnvoid
