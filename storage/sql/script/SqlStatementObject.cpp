@@ -21,6 +21,9 @@
 #include "vm/builtins/date/DateObject.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/atomtable/AtomHashtable.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/OxmObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -471,22 +474,31 @@ const std::vector<String*>& SQLStatementObject::columnNamesOf(const storage::sql
 
 class SQLStatementObject::ItemRows {
 public:
-    ItemRows(ClassClosure* cls, const std::vector<String*>& names, KKgc::GC* gc)
-        : held(makeHeld(cls, names))
+    ItemRows(ClassClosure* cls, const std::vector<String*>& names, AtomHashtableBlock* keys, KKgc::GC* gc)
+        : held(makeHeld(cls, names, keys))
         , root(gc, held.data(), held.size() * sizeof(void*))
         , cls(cls)
         , itemTable(cls->ivtable())
+        , keys(keys)
     {
     }
 
     String* name(size_t column) const { return static_cast<String*>(held[column + 1]); }
 
-    // The class and the names, rooted: an item's constructor may run this
-    // statement again and replace the cached names.
+    // The class, the names and the shared keys, rooted: an item's
+    // constructor may run this statement again and replace the cached names.
     const std::vector<void*> held;
     const KKgc::GCRoot root;
     ClassClosure* const cls;
     DispatchTable* const itemTable;
+    // Plain Object items share one block of keys, the columns' names in
+    // order, and keep only their values: column i's value is value
+    // valueIndexes[i]; firstOfValue[i] is false for a column repeating an
+    // earlier one's name (set as any property, over the earlier value).
+    AtomHashtableBlock* keys;
+    uint32_t distinct = 0;
+    std::vector<uint32_t> valueIndexes;
+    std::vector<bool> firstOfValue;
     size_t columnCount = 0;
     std::vector<Multiname> multinames;
     std::vector<Binding> bindings;
@@ -501,10 +513,11 @@ public:
     uint32_t reservedTo = 0;
 
 private:
-    static std::vector<void*> makeHeld(ClassClosure* cls, const std::vector<String*>& names)
+    static std::vector<void*> makeHeld(ClassClosure* cls, const std::vector<String*>& names, AtomHashtableBlock* keys)
     {
         std::vector<void*> out {cls};
         out.insert(out.end(), names.begin(), names.end());
+        out.push_back(keys);
         return out;
     }
 };
@@ -514,8 +527,23 @@ std::unique_ptr<SQLStatementObject::ItemRows> SQLStatementObject::itemRowsFor(co
     PlayerOxmCore* c = playerCore();
     PlayerToplevel* top = playerToplevel();
     ClassClosure* cls = m_itemClass.get() ? m_itemClass.get() : top->getBuiltinClass(BuiltinClassId::Object);
-    auto rows = std::make_unique<ItemRows>(cls, columnNamesOf(columns), c->gc());
-    rows->columnCount = std::min(rows->held.size() - 1, columns.affinities.size());
+    const std::vector<String*>& names = columnNamesOf(columns);
+    const size_t columnCount = std::min(names.size(), columns.affinities.size());
+    // Only Object's items share keys: no constructor of theirs can see the
+    // keys present before their values are set.
+    std::vector<uint32_t> valueIndexes(columnCount);
+    uint32_t distinct = 0;
+    AtomHashtableBlock* keys = nullptr;
+    if (columnCount && cls == top->getBuiltinClass(BuiltinClassId::Object) && cls->makesKeySharingInstances()) {
+        std::vector<Atom> keyAtoms;
+        for (size_t i = 0; i < columnCount; ++i)
+            keyAtoms.push_back(OxmObject::normalizeKey(names[i]->toAtom()));
+        keys = AtomHashtable::makeSharedKeys(c->gc(), 2 * OxmObject::dynamicTableRoomFor(uint32_t(columnCount)),
+                                             keyAtoms.data(), uint32_t(columnCount),
+                                             cls->ivtable()->traits()->dynamicTableOffset(), valueIndexes.data(), &distinct);
+    }
+    auto rows = std::make_unique<ItemRows>(cls, names, keys, c->gc());
+    rows->columnCount = columnCount;
     rows->multinames.reserve(rows->columnCount);
     rows->bindings.reserve(rows->columnCount);
     uint32_t unbound = 0;
@@ -533,6 +561,16 @@ std::unique_ptr<SQLStatementObject::ItemRows> SQLStatementObject::itemRowsFor(co
     Traits* itemTraits = rows->itemTable->traits();
     rows->sizesTable = rows->bound && unbound > 0 && itemTraits->isDynamic() && !itemTraits->isDictionary();
     rows->tableRoom = OxmObject::dynamicTableRoomFor(unbound);
+    if (!rows->bound || unbound != columnCount) {
+        rows->keys = nullptr;
+    } else if (rows->keys) {
+        rows->distinct = distinct;
+        rows->firstOfValue.resize(columnCount);
+        for (size_t i = 0, next = 0; i < columnCount; ++i)
+            if ((rows->firstOfValue[i] = valueIndexes[i] == next))
+                ++next;
+        rows->valueIndexes = std::move(valueIndexes);
+    }
     return rows;
 }
 
@@ -547,7 +585,7 @@ void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::Sq
         ExceptionFrame frame(c);
         try {
             Atom argv[1] = {rows.cls->atom()};
-            item = rows.cls->construct(0, argv);
+            item = rows.keys ? rows.cls->constructSharingKeys(rows.keys, rows.distinct)->atom() : rows.cls->construct(0, argv);
         } catch (const ScriptException&) {
             frame.beginCatch();
             reportUncaught(c->errors().pendingException());
@@ -559,7 +597,10 @@ void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::Sq
     // own bindings.
     DispatchTable* vtable = top->vtableOf(item);
     const bool ownType = rows.bound && vtable == rows.itemTable;
-    if (ownType && rows.sizesTable)
+    AtomHashtable* shared = nullptr;
+    if (ownType && rows.keys)
+        shared = atomPointer<OxmObject>(item)->dynamicPropertyTable();
+    else if (ownType && rows.sizesTable)
         atomPointer<OxmObject>(item)->initDynamicTable(rows.tableRoom);
     // One frame for the row: a column that raises is reported and the
     // columns after it are set under a new one.
@@ -569,7 +610,9 @@ void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::Sq
         try {
             for (; i < count; ++i) {
                 const Atom value = convert(row.values[i], columns.affinities[i]);
-                if (ownType)
+                if (shared && shared->sharesKeys() && rows.firstOfValue[i])
+                    shared->initSharedValue(rows.valueIndexes[i], value);
+                else if (ownType)
                     top->setPropertyWithBinding(item, rows.multinames[i], value, vtable, rows.bindings[i]);
                 else
                     top->setPublicProperty(item, rows.name(i), value);
@@ -577,6 +620,9 @@ void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::Sq
         } catch (const ScriptException&) {
             frame.beginCatch();
             reportUncaught(c->errors().pendingException());
+            // A column that raised is not set: a shared key goes.
+            if (shared && rows.firstOfValue[i])
+                atomPointer<OxmObject>(item)->deleteAtomProperty(OxmObject::normalizeKey(rows.name(i)->toAtom()));
             ++i;
         }
     }

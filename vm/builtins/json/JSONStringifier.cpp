@@ -570,7 +570,7 @@ void JSONStringifier::writeDynamicMembers(OxmObject* object, bool plain, uint32_
                 step.word = i;
                 if (!isStringAtom(key) && !isIntegerAtom(key))
                     continue;   // object keys of a dictionary
-                writeMember(object, key, entries[i + 1], written);
+                writeMember(object, key, table->valueAt(i), written);
                 if (m_scriptEpoch != epoch)
                     goto handOver;
             }

@@ -22,6 +22,8 @@ uint32_t nextPowerOfTwo(uint32_t n) { return n <= 2 ? 2 : std::bit_ceil(n); }
 
 } // namespace
 
+static_assert(sizeof(AtomHashtable) == 2 * sizeof(Atom), "a sharing table's values follow its two words");
+
 AtomHashtableBlock* AtomHashtableBlock::create(GC* gc, uint32_t words)
 {
     size_t extra = size_t(words - 1) * sizeof(Atom);
@@ -69,7 +71,10 @@ void AtomHashtable::destroy()
     // From a finalizer: the block dies in the same sweep and may be finalized already.
     if (b && KKgc::pageHeaderOf(b)->gc->isFinalizing())
         b = nullptr;
-    if (b) {
+    if (b && sharesKeys()) {
+        // The keys are not this table's to free.
+        KKgc::releaseAtomRange(sharedValues(), usedSlots(), 0);
+    } else if (b) {
         if (b->dontEnumKeys)
             for (uint32_t i = 0; i < b->words; i += 2)
                 b->entries[i] &= ~Atom(1);
@@ -80,14 +85,98 @@ void AtomHashtable::destroy()
     m_sizeWord = 0;
 }
 
-void AtomHashtable::gcTrace(GC* gc) const { gc->markPointer(block()); }
+void AtomHashtable::gcTrace(GC* gc) const
+{
+    gc->markPointer(block());
+    if (sharesKeys()) {
+        const Atom* values = sharedValues();
+        for (uint32_t i = 0, n = usedSlots(); i < n; ++i)
+            gc->markAtom(values[i]);
+    }
+}
+
+// ---- Shared keys. ----
+
+AtomHashtableBlock* AtomHashtable::makeSharedKeys(GC* gc, uint32_t capacityWords, const Atom* keys, uint32_t count,
+                                                  uint32_t ownerOffset, uint32_t* valueIndexes, uint32_t* distinct)
+{
+    // Laid out as a private table adding the keys in order would be: a
+    // table of its own made from it has the same words.
+    AtomHashtable layout;
+    layout.initialize(gc, capacityWords, true);
+    AtomHashtableBlock* b = layout.block();
+    uint32_t values = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t i = layout.findSlot(keys[k]);
+        if (!b->entries[i]) {
+            KKgc::atomWriteBarrierInit(gc, b, &b->entries[i], keys[k]);
+            b->entries[i + 1] = makeIntegerAtom(int32_t(values++));
+            ++layout.m_sizeWord;
+            if (layout.isFull())
+                layout.grow();
+            b = layout.block();
+        }
+        valueIndexes[k] = uint32_t(integerAtomValue(b->entries[layout.findSlot(keys[k]) + 1]));
+    }
+    *distinct = values;
+    // Growth moved the keys to a fresh block: the layout's last block holds them.
+    b->ownerOffset = uint16_t(ownerOffset);
+    layout.m_blockWord = 0;
+    layout.m_sizeWord = 0;
+    return b;
+}
+
+void AtomHashtable::shareKeys(AtomHashtableBlock* keys, uint32_t distinct)
+{
+    m_blockWord = reinterpret_cast<uintptr_t>(keys) | kDontEnumBit;
+    m_sizeWord = distinct | kSharedKeys | ((uint32_t(std::countr_zero(keys->words)) + 1) << kLogShift);
+    // An owner that marking has already visited traces the keys again.
+    KKgc::pageHeaderOf(keys)->gc->markingBarrier(owner());
+}
+
+const void* AtomHashtable::owner() const { return reinterpret_cast<const char*>(this) - block()->ownerOffset; }
+
+void AtomHashtable::initSharedValue(uint32_t index, Atom value)
+{
+    KKgc::atomWriteBarrierInit(KKgc::pageHeaderOf(block())->gc, owner(), &sharedValues()[index], value);
+}
+
+void AtomHashtable::unshare()
+{
+    if (!sharesKeys())
+        return;
+    AtomHashtableBlock* keys = block();
+    GC* gc = KKgc::pageHeaderOf(keys)->gc;
+    Atom* values = sharedValues();
+    const uint32_t count = usedSlots();
+    const uint32_t words = keys->words;
+    AtomHashtableBlock* fresh = AtomHashtableBlock::create(gc, words);
+    fresh->dontEnumKeys = keys->dontEnumKeys;
+    setBlock(fresh, words, count);
+    for (uint32_t i = 0; i < words; i += 2) {
+        const Atom key = keys->entries[i];
+        if (!key)
+            continue;
+        KKgc::atomWriteBarrierInit(gc, fresh, &fresh->entries[i], key);
+        // The value's count moves with it.
+        const Atom value = values[integerAtomValue(keys->entries[i + 1])];
+        GC::writeBarrier(gc, fresh, &fresh->entries[i + 1], reinterpret_cast<void*>(value));
+    }
+    std::memset(values, 0, size_t(count) * sizeof(Atom));
+}
+
+Atom AtomHashtable::valueAt(uint32_t word) const
+{
+    const Atom stored = entries()[word + 1];
+    return sharesKeys() ? sharedValue(stored) : stored;
+}
 
 Atom AtomHashtable::get(Atom key) const
 {
     if (!block())
         return kUndefinedAtom;
     uint32_t i = findSlot(key);
-    return entries()[i] ? entries()[i + 1] : kUndefinedAtom;
+    return entries()[i] ? valueAt(i) : kUndefinedAtom;
 }
 
 bool AtomHashtable::find(Atom key, Atom* value) const { return lookup(key, value); }
@@ -103,6 +192,14 @@ bool AtomHashtable::put(Atom key, Atom value)
     uint32_t i = findSlot(key);
     bool isNew = b->entries[i] == 0;
     GC* gc = KKgc::pageHeaderOf(b)->gc;
+    if (sharesKeys()) {
+        if (!isNew) {
+            KKgc::atomWriteBarrier(gc, owner(), &sharedValues()[integerAtomValue(b->entries[i + 1])], value);
+            return false;
+        }
+        unshare();
+        b = block();
+    }
     if (isNew) {
         KKgc::atomWriteBarrierInit(gc, b, &b->entries[i], key);
         ++m_sizeWord;
@@ -124,6 +221,7 @@ void AtomHashtable::add(Atom key, Atom value)
 
 uint32_t AtomHashtable::removeIf(bool (*dead)(Atom key, Atom value))
 {
+    unshare();
     AtomHashtableBlock* b = block();
     if (!b)
         return 0;
@@ -140,6 +238,7 @@ uint32_t AtomHashtable::removeIf(bool (*dead)(Atom key, Atom value))
 
 void AtomHashtable::grow()
 {
+    unshare();
     AtomHashtableBlock* old = block();
     uint32_t c = capacityWords();
     // The same size when it holds deleted entries (the rehash drops them), else doubled.
@@ -179,6 +278,10 @@ Atom AtomHashtable::remove(Atom key)
     uint32_t i = findSlot(key);
     if (b->entries[i] == 0)
         return kUndefinedAtom;
+    if (sharesKeys()) {
+        unshare();
+        b = block();
+    }
     Atom old = b->entries[i + 1];
     if (b->dontEnumKeys)
         b->entries[i] &= ~Atom(1);
@@ -203,10 +306,11 @@ void AtomHashtable::setPropertyIsEnumerable(Atom key, bool enumerable)
 {
     if (!(m_blockWord & kDontEnumBit) || !block())
         return;
-    Atom* e = entries();
     uint32_t i = findSlot(key);
-    if (e[i] == 0)
+    if (entries()[i] == 0)
         return;
+    unshare();
+    Atom* e = entries();
     e[i] = enumerable ? (e[i] & ~Atom(1)) : (e[i] | 1);   // same referent: no count change
     block()->cachedIndex = 0;
 }
@@ -282,7 +386,7 @@ Atom AtomHashtable::getCached(int32_t index)
     if (!b || index < 1)
         return kUndefinedAtom;
     uint32_t position = (b->cachedIndex == index ? b->cachedPosition : positionOf(index)) & ~kInIntegerPass;
-    return position < capacityWords() ? b->entries[position + 1] : kUndefinedAtom;
+    return position < capacityWords() ? valueAt(position) : kUndefinedAtom;
 }
 
 const Atom* AtomHashtable::entryWords() const
@@ -307,6 +411,8 @@ void AtomHashtable::removeAt(int32_t index)
 
 size_t AtomHashtable::bytesUsed() const
 {
+    if (sharesKeys())
+        return size_t(usedSlots()) * sizeof(Atom);   // the keys are the layout's
     return block() ? sizeof(AtomHashtableBlock) + size_t(capacityWords()) * sizeof(Atom) : 0;
 }
 

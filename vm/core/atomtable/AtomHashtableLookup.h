@@ -1,7 +1,8 @@
 #pragma once
 // AtomHashtable's probe and its commonest store inline, for the callers on
 // a hot path (the interpreter's reads and stores of a plain object's own
-// table).
+// table). valueWord's word may lie in the owner (shared keys): it is read
+// there, and stored into only through store().
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
@@ -39,7 +40,7 @@ inline bool AtomHashtable::lookup(Atom key, Atom* value) const
     const uint32_t i = findSlot(key);
     if (!e[i])
         return false;
-    *value = e[i + 1];
+    *value = sharesKeys() ? sharedValue(e[i + 1]) : e[i + 1];
     return true;
 }
 
@@ -49,13 +50,14 @@ inline bool AtomHashtable::lookup(Atom key, Atom* value) const
     if (!b)
         return nullptr;
     const Atom mask = ~Atom(m_blockWord & kDontEnumBit);
-    if (hint < b->words && (b->entries[hint] & mask) == key)
-        return &b->entries[hint + 1];
-    const uint32_t i = findSlot(key);
-    if (!b->entries[i])
-        return nullptr;
-    hint = i;
-    return &b->entries[i + 1];
+    uint32_t i = hint;
+    if (i >= b->words || (b->entries[i] & mask) != key) {
+        i = findSlot(key);
+        if (!b->entries[i])
+            return nullptr;
+        hint = i;
+    }
+    return sharesKeys() ? &sharedValues()[integerAtomValue(b->entries[i + 1])] : &b->entries[i + 1];
 }
 
 [[gnu::always_inline]] inline bool AtomHashtable::store(Atom key, Atom value, uint32_t& hint)
@@ -67,7 +69,8 @@ inline bool AtomHashtable::lookup(Atom key, Atom* value) const
     if (!b)
         return false;
     Atom* const word = valueWord(key, hint);
-    if (word && uncounted(*word) && uncounted(value)) [[likely]] {
+    // A table sharing its keys stores through put: its owner is the container.
+    if (word && uncounted(*word) && uncounted(value) && !sharesKeys()) [[likely]] {
         // The atom barrier's part for such a store: a double box is marked
         // through its container.
         if (isDoubleAtom(value) && (value & ~AtomTag::kMask))

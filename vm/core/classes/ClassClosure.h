@@ -52,6 +52,13 @@ public:
 
     Atom construct(int32_t argc, Atom* argv) override;
     Atom constructWith(CreateInstanceProc createInstance, int32_t argc, Atom* argv);
+    // Whether the class makes plain instances (defaultCreateInstance) that
+    // can share their table's keys (OxmObject::canShareKeys).
+    bool makesKeySharingInstances() const;
+    // construct(0) for such a class, the instance's table sharing 'keys'
+    // (OxmObject::createSharingKeys) until its initializer or a later
+    // change gives it a table of its own.
+    OxmObject* constructSharingKeys(AtomHashtableBlock* keys, uint32_t distinct);
     // ArgumentError 2012 when the result is not an object.
     Atom constructNoArgs();
     // ArgumentError 1112 unless argc is 1; then coerceAtom(argv[1]).

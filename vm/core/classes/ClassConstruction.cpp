@@ -24,6 +24,24 @@ Atom ClassClosure::constructWith(CreateInstanceProc createInstance, int32_t argc
     return instance->atom();
 }
 
+bool ClassClosure::makesKeySharingInstances() const
+{
+    DispatchTable* iv = ivtable();
+    return iv && m_createInstanceProc == &defaultCreateInstance && m_prototype && OxmObject::canShareKeys(iv->traits());
+}
+
+OxmObject* ClassClosure::constructSharingKeys(AtomHashtableBlock* keys, uint32_t distinct)
+{
+    // As constructWith with the default procedure; with the prototype in
+    // place, all the first instance's procedure does is install it.
+    ivtable()->setCreateInstance(m_createInstanceProc);
+    OxmObject* instance = OxmObject::createSharingKeys(gc(), ivtable(), m_prototype, keys, distinct);
+    Atom argv[1] = {instance->atom()};
+    if (MethodEnv* init = instance->vtable()->init())
+        core()->hooks().invokeMethodEnv(init, 0, argv);
+    return instance;
+}
+
 Atom ClassClosure::constructNoArgs()
 {
     Atom argv[1] = {kNullObjectAtom};

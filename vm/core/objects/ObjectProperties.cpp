@@ -18,6 +18,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsLayout.h"
 
 namespace qorex {
 
@@ -85,6 +86,23 @@ void OxmObject::initDynamicTable(uint32_t capacity)
     auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
     if (!table->capacityWords())
         table->initialize(gc(), capacity * 2, true);
+}
+
+bool OxmObject::canShareKeys(const Traits* t)
+{
+    return t && t->dynamicTableOffset() && !t->isDictionary() && t->dynamicTableOffset() <= 0xFFFF
+           && t->dynamicTableOffset() + traits_layout::kDynamicTableBytes == t->totalSize();
+}
+
+OxmObject* OxmObject::createSharingKeys(GC* gc, DispatchTable* vtable, OxmObject* delegate, AtomHashtableBlock* keys,
+                                        uint32_t distinct)
+{
+    Traits* t = vtable->traits();
+    // The values follow the table, in the same allocation.
+    void* memory = gc->alloc(t->totalSize() + size_t(distinct) * sizeof(Atom), kAllocFlags | KKgc::RCObject::kAllocFlags);
+    auto* object = new (memory) OxmObject(vtable, delegate);
+    reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(object) + t->dynamicTableOffset())->shareKeys(keys, distinct);
+    return object;
 }
 
 HeapHashtable* OxmObject::dictionaryTable()

@@ -28,6 +28,7 @@ namespace qorex {
 enum class SlotStorage : uint8_t;
 
 class AtomHashtable;
+class AtomHashtableBlock;
 class HeapHashtable;
 class ClassClosure;
 class CodeContext;
@@ -83,6 +84,15 @@ public:
     // The capacity that holds 'members' dynamic properties without growing
     // (a table grows when a new key brings it to 40 % of its words).
     static constexpr uint32_t dynamicTableRoomFor(uint32_t members) { return (5 * (members + 1) / 2 + 2) / 2; }
+    // Whether instances of 't' can share their table's keys: a dynamic,
+    // non-dictionary type whose table ends its layout.
+    static bool canShareKeys(const Traits* t);
+    // A plain object of such a type with its table sharing 'keys' (made by
+    // AtomHashtable::makeSharedKeys for the type's table offset), keeping
+    // 'distinct' values of its own after the table, all undefined until set
+    // (AtomHashtable::initSharedValue).
+    static OxmObject* createSharingKeys(KKgc::GC* gc, DispatchTable* vtable, OxmObject* delegate,
+                                        AtomHashtableBlock* keys, uint32_t distinct);
     // A dictionary type's table object (Traits::isDictionary), a strong one
     // made on first use; null for other types.
     HeapHashtable* dictionaryTable();

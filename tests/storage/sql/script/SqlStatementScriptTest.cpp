@@ -19,6 +19,7 @@
 #include "tests/vm/support/PlainInitializers.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 
 #include <gtest/gtest.h>
@@ -213,10 +214,10 @@ struct StatementRun : SqlRun {
 
     // Runs 'body' in the player; a script error it lets out fails the test
     // with its id and message.
-    void inPlayer(const std::function<void()>& body)
+    void inPlayer(const std::function<void()>& body, const std::string& program = kProgram)
     {
         bound.enter([&] {
-            ASSERT_TRUE(bound.load(kProgram, true));
+            ASSERT_TRUE(bound.load(program, true));
             Thrown thrown = bound.raisedBy(body);
             if (thrown.raised)
                 ADD_FAILURE() << "raised #" << thrown.id << ": " << asText(thrown.exception->atom());
@@ -849,6 +850,21 @@ TEST_P(SqlStatementScript, SchemasDescribeTablesColumnsAndIndices)
 // Row, an item class whose constructor counts the items in "made", throws
 // for the item numbered "throwAt" and cancels "stopper" at the one
 // numbered "stopAt".
+// The script initializer's declaration and a dynamic class Row of Object
+// (the program gives its initializer, iinit); the methods before it declare
+// cinit and iinit.
+const char* const kRowClass = R"(.method init
+
+.class Row
+    .name "Row"
+    .super "Object"
+    .iinit iinit
+    .cinit cinit
+
+.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+)";
+
 const std::string kCountedRowProgram = R"(
 .method cinit
 .method iinit
@@ -860,17 +876,7 @@ const std::string kCountedRowProgram = R"(
     .param *
 .method listenUpdates
     .param *
-.method init
-
-.class Row
-    .name "Row"
-    .super "Object"
-    .iinit iinit
-    .cinit cinit
-
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body iinit max_stack=3 local_count=1 init_scope_depth=3 max_scope_depth=4
+)" + std::string(kRowClass) + R"(.body iinit max_stack=3 local_count=1 init_scope_depth=3 max_scope_depth=4
     getlocal0
     constructsuper 0
     findproperty "made"
@@ -989,6 +995,208 @@ TEST_P(SqlStatementScript, ItemConstructorsSeeASynchronousRunRowByRow)
             EXPECT_EQ(values, expected);
         });
     }
+}
+
+
+// describe(o) the for-in view of o ("name=value;" for each enumerated
+// property), json(o) JSON.stringify(o), touch(o) sets o.v to o.k + "!" and
+// drop(o, name) deletes o[name], each in script code; Row a dynamic class
+// whose items make their own tables.
+const std::string kRowViewProgram = R"(
+.method cinit
+.method iinit
+.method connection
+.method statement
+    .param *
+    .param *
+.method file
+    .param *
+.method describe
+    .param *
+.method json
+    .param *
+.method touch
+    .param *
+.method drop
+    .param *
+    .param *
+)" + std::string(kRowClass) + R"(.body iinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    getlocal0
+    constructsuper 0
+    returnvoid
+)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + std::string(kSqlFileBody) + R"(.body describe max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    pushstring ""
+    setlocal3
+    pushbyte 0
+    setlocal2
+    jump test
+loop:
+    label
+    getlocal3
+    getlocal1
+    getlocal2
+    nextname
+    add
+    pushstring "="
+    add
+    getlocal1
+    getlocal2
+    nextvalue
+    add
+    pushstring ";"
+    add
+    setlocal3
+test:
+    hasnext2 1, 2
+    iftrue loop
+    getlocal3
+    returnvalue
+.body json max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex "JSON"
+    getlocal1
+    callproperty "stringify", 1
+    returnvalue
+.body touch max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal1
+    getproperty "k"
+    pushstring "!"
+    add
+    setproperty "v"
+    returnvoid
+.body drop max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    deleteproperty multinamelate([package("")])
+    returnvalue
+)" + qorex::test::objectClassScriptInit("Row") + R"(
+.script init
+    .trait method "connection" connection
+    .trait method "statement" statement
+    .trait method "file" file
+    .trait method "describe" describe
+    .trait method "json" json
+    .trait method "touch" touch
+    .trait method "drop" drop
+    .trait class "Row" Row
+)";
+
+// Plain Object items of one select share their column names and keep only
+// their values; each reads in script as an item of a dynamic class that
+// made its own table for the same columns: enumerated in the same order,
+// the same JSON, the same answers to hasOwnProperty and
+// propertyIsEnumerable, after each kind of change, and still after the
+// statement and the connection are gone.
+TEST_P(SqlStatementScript, ItemsOfOneSelectReadAsItemsWithTheirOwnTables)
+{
+    StatementRun run(GetParam());
+    run.inPlayer(
+        [&] {
+            Atom c = run.open("shared.db");
+            run.run(c, "create table t(k integer, v text)");
+            run.run(c, "with recursive n(i) as (select 0 union all select i + 1 from n where i < 39) "
+                       "insert into t select i, printf('text %d', i) from n");
+            // A name that is an index, and a name given twice (the later value wins).
+            const char* select = "select k, v, k * 2 as \"7\", v || '!' as w, k + 100 as v from t order by k";
+            auto rowsOf = [&](Atom itemClass) {
+                Atom s = run.statement(c, select);
+                if (itemClass)
+                    run.set(s, "itemClass", itemClass);
+                run.call(s, "execute");
+                return run.rows(run.call(s, "getResult"));
+            };
+            const Atom shared = rowsOf(0);
+            const Atom own = rowsOf(run.bound.globalProperty("Row"));
+            const int length = int(integerAtomValue(run.property(shared, "length")));
+            ASSERT_EQ(length, 40);
+            ASSERT_EQ(run.property(own, "length"), makeIntegerAtom(length));
+
+            Atom no = kFalseAtom;
+            struct Change {
+                const char* what;
+                std::function<void(Atom)> apply;
+            };
+            const std::vector<Change> changes = {
+                {"none", [](Atom) { }},
+                {"a store over a column in script", [&](Atom item) { run.bound.call("touch", {item}); }},
+                {"a key added", [&](Atom item) { run.set(item, "extra", makeIntegerAtom(1)); }},
+                {"a column deleted in script", [&](Atom item) { run.bound.call("drop", {item, run.text("k")}); }},
+                {"an index column deleted", [&](Atom item) { run.bound.call("drop", {item, run.text("7")}); }},
+                {"a column made not enumerable",
+                 [&](Atom item) { run.call(item, "setPropertyIsEnumerable", {run.text("w"), no}); }},
+                {"keys added, a column deleted and set again",
+                 [&](Atom item) {
+                     int i = 0;
+                     for (const char* more : {"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10", "m11"})
+                         run.set(item, more, makeIntegerAtom(i++));
+                     run.bound.call("drop", {item, run.text("w")});
+                     run.set(item, "w", run.text("again"));
+                 }},
+            };
+            auto view = [&](Atom item) {
+                std::string out = run.asText(run.bound.call("describe", {item})) + " | "
+                                  + run.asText(run.bound.call("json", {item})) + " |";
+                for (const char* name : {"k", "v", "7", "w", "extra", "zz"})
+                    out += std::string(" ") + name + ":" + run.asText(run.call(item, "hasOwnProperty", {run.text(name)}))
+                           + "/" + run.asText(run.call(item, "propertyIsEnumerable", {run.text(name)}));
+                return out;
+            };
+            auto at = [&](Atom items, int i) { return run.bound.toplevel()->getPublicProperty(items, run.asName(i)); };
+            // Change i goes to the items i, i + changes, ...; every item read before and after.
+            std::vector<std::string> views(length);
+            for (int i = 0; i < length; ++i) {
+                SCOPED_TRACE(changes[i % changes.size()].what);
+                Atom item = at(shared, i);
+                Atom ownItem = at(own, i);
+                ASSERT_EQ(view(item), view(ownItem)) << "row " << i;
+                // The native view: only the Object items share keys, until a change of their keys.
+                EXPECT_TRUE(atomPointer<OxmObject>(item)->dynamicPropertyTable()->sharesKeys()) << "row " << i;
+                EXPECT_FALSE(atomPointer<OxmObject>(ownItem)->dynamicPropertyTable()->sharesKeys()) << "row " << i;
+                changes[i % changes.size()].apply(item);
+                changes[i % changes.size()].apply(ownItem);
+                views[i] = view(ownItem);
+                EXPECT_EQ(view(item), views[i]) << "row " << i;
+            }
+            // Integer keys first, then the others; the later of two columns of one name.
+            EXPECT_EQ(views[0].substr(0, 4), "7=0;");
+            for (const char* pair : {";k=0;", ";v=100;", ";w=text 0!;"})
+                EXPECT_NE(views[0].find(pair), std::string::npos) << pair;
+            run.call(c, "close");
+            for (int round = 0; round < 3; ++round)
+                run.bound.core()->gc()->collect();
+            for (int i = 0; i < length; ++i) {
+                EXPECT_EQ(view(at(shared, i)), views[i]) << "row " << i;
+                EXPECT_EQ(view(at(own, i)), views[i]) << "row " << i;
+            }
+        },
+        kRowViewProgram);
+}
+
+// Object's items share keys even when they are the first Objects the
+// player makes (Object's first-instance procedure still in place).
+TEST_P(SqlStatementScript, TheFirstObjectsOfAPlayerShareKeysToo)
+{
+    StatementRun run(GetParam());
+    run.inPlayer([&] {
+        Atom c = run.open("first.db");
+        run.run(c, "create table t(k integer, v text)");
+        run.run(c, "insert into t values(1, 'one'), (2, 'two')");
+        Atom result = run.run(c, "select k, v from t order by k");
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(atomPointer<OxmObject>(run.item(result, i))->dynamicPropertyTable()->sharesKeys()) << i;
+            EXPECT_EQ(run.field(result, i, "k"), std::to_string(i + 1));
+        }
+        EXPECT_EQ(run.field(result, 1, "v"), "two");
+        run.call(c, "close");
+    });
 }
 
 } // namespace
