@@ -33,13 +33,14 @@ void LineGroup::addEdge(uint16_t edgeIndex, const StrokeSource& source)
     tessPush(m_sources, source);
 }
 
-void LineGroup::addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing, bool closing)
+void LineGroup::addJoin(TessPoint inStart, TessPoint incoming, TessPoint corner, TessPoint outgoing, TessPoint outEnd,
+    bool closing)
 {
     if (closing)
         tessPush(m_closingJoins, uint32_t(joinCount()));
     if (m_joins.capacity() == 0)
         tessReserve(m_joins, kFirstJoinReserve);
-    for (const TessPoint& p : {incoming, corner, outgoing}) {
+    for (const TessPoint& p : {incoming, corner, outgoing, inStart, outEnd}) {
         tessPush(m_joins, p.x);
         tessPush(m_joins, p.y);
     }

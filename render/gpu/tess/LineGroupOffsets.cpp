@@ -7,6 +7,7 @@
 
 #include "render/gpu/tess/TessellatedShape.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/stroke/StrokeArcs.h"
 #include "render/raster/stroke/StrokeOffsets.h"
 #include "render/raster/walk/EdgeStep.h"
 
@@ -106,6 +107,108 @@ struct Piece {
     QuadCurve left, right;
 };
 
+// The segment from 'from' through 'control' to 'to' (device sub-samples), a
+// line when the control is an end; false when the points leave the range.
+bool deviceSegment(const int32_t* from, const int32_t* control, const int32_t* to, const std::array<float, 6>& m,
+    QuadCurve& out)
+{
+    SPOINT a, c, b;
+    if (!toDevice(from[0], from[1], m, a) || !toDevice(control[0], control[1], m, c) || !toDevice(to[0], to[1], m, b))
+        return false;
+    const bool line = (control[0] == from[0] && control[1] == from[1]) || (control[0] == to[0] && control[1] == to[1]);
+    if (line)
+        QuadCurve::setLine(out, a, b);
+    else
+        QuadCurve::setCurve(out, a, c, b);
+    return true;
+}
+
+// The two arcs of a round join, drawn around its corner rounded to whole
+// sub-samples, seen from the exact device corner (where the sides' meshes
+// end: the join's fan starts there, else cracks open between them).
+struct JoinArcs {
+    DevicePoint corner;
+    strokearcs::Arc sides[2];
+
+    // How far from the corner along the unit direction (ux, uy) the arcs
+    // lie: the farthest crossing, else (a direction past the arcs' ends,
+    // which round to whole sub-samples) the distance along it of the end
+    // nearest it.
+    double reach(double ux, double uy) const
+    {
+        double most = -1, nearestEnd = 0, nearestCos = -2;
+        for (const strokearcs::Arc& arc : sides)
+            for (int32_t i = 0; i < arc.count; ++i) {
+                const QuadCurve& q = arc.pieces[i];
+                auto across = [&](const SPOINT& p) { return (p.x - corner.x) * uy - (p.y - corner.y) * ux; };
+                // A line's control is its rounded midpoint: the line runs straight.
+                const double fa = across(q.anchor1), fd = across(q.anchor2);
+                const double fb = q.isLine ? (fa + fd) / 2 : across(q.control);
+                // fa (1 - t)^2 + 2 fb t (1 - t) + fd t^2 = 0
+                const double qa = fa - 2 * fb + fd, qb = 2 * (fb - fa), qc = fa;
+                double roots[2];
+                int count = 0;
+                if (std::fabs(qa) < 1e-12) {
+                    if (std::fabs(qb) > 1e-12)
+                        roots[count++] = -qc / qb;
+                } else {
+                    const double d = qb * qb - 4 * qa * qc;
+                    if (d >= 0) {
+                        const double r = std::sqrt(d);
+                        roots[count++] = (-qb - r) / (2 * qa);
+                        roots[count++] = (-qb + r) / (2 * qa);
+                    }
+                }
+                for (int r = 0; r < count; ++r) {
+                    if (!(roots[r] >= -1e-9 && roots[r] <= 1 + 1e-9))
+                        continue;
+                    const double t = std::clamp(roots[r], 0.0, 1.0);
+                    const DevicePoint p = q.isLine ? DevicePoint {q.anchor1.x + t * (q.anchor2.x - q.anchor1.x),
+                                                                  q.anchor1.y + t * (q.anchor2.y - q.anchor1.y)}
+                                                   : pointOn(q, t);
+                    most = std::max(most, (p.x - corner.x) * ux + (p.y - corner.y) * uy);
+                }
+                for (const SPOINT& e : {q.anchor1, q.anchor2}) {
+                    const double dx = e.x - corner.x, dy = e.y - corner.y, d = std::hypot(dx, dy);
+                    if (d > 0 && (dx * ux + dy * uy) / d > nearestCos) {
+                        nearestCos = (dx * ux + dy * uy) / d;
+                        nearestEnd = dx * ux + dy * uy;
+                    }
+                }
+            }
+        return most > 0 ? most : nearestEnd;
+    }
+};
+
+// The arcs the stroker draws at the join of 'v' (LineGroup::kJoinValues
+// path coordinates) for a stroke 'width' sub-samples wide under 'm'.
+bool joinArcsOf(const int32_t* v, int32_t width, const std::array<float, 6>& m, JoinArcs& out)
+{
+    QuadCurve incoming, outgoing;
+    if (!deviceSegment(v + 6, v, v + 2, m, incoming) || !deviceSegment(v + 2, v + 4, v + 8, m, outgoing))
+        return false;
+    const SPOINT centre = incoming.anchor2;
+    // The side ends: the incoming segment's last piece's, the outgoing one's first piece's.
+    SPOINT lastLeft, lastRight, left, right;
+    bool seen = false;
+    int32_t depth = 0;
+    strokeoffsets::forEachPiece(incoming, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
+        lastLeft = s.left.anchor2;
+        lastRight = s.right.anchor2;
+    });
+    strokeoffsets::forEachPiece(outgoing, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
+        if (!seen) {
+            left = s.left.anchor1;
+            right = s.right.anchor1;
+            seen = true;
+        }
+    });
+    out.corner = {double(m[0]) * v[2] + double(m[2]) * v[3] + m[4], double(m[1]) * v[2] + double(m[3]) * v[3] + m[5]};
+    out.sides[0] = strokearcs::roundArc(left, lastLeft, centre, width);
+    out.sides[1] = strokearcs::roundArc(lastRight, right, centre, width);
+    return true;
+}
+
 } // namespace
 
 bool LineGroup::hasCurvedMesh() const
@@ -177,10 +280,13 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
     }
 }
 
-// The stroker's round arcs (joins and caps) have a radius of half its whole
-// sub-sample width rounded down (a 13 sub-sample stroke's arcs 6 from the
-// corner where the vertex stage would put them 6.6), so a round join's
-// vertices move there. A join the axis snaps moved stays as they left it.
+// A round join as the stroker draws it: the arcs from the incoming
+// segment's last piece's side ends to the outgoing segment's first piece's
+// (strokeoffsets::forEachPiece) around the corner, one on each side (the
+// inner one a straight line). Each vertex of the join's fan moves to where
+// its extrusion meets them (a 120 degree turn of a 21 sub-sample stroke:
+// its arcs 10.5 from the corner at the sides' ends and 10 between the
+// pieces, where half the exact width puts them at 10.6).
 void LineGroup::moveJoinArcs(int32_t width, float halfWidth, const std::array<float, 6>& m, std::vector<float>& points) const
 {
     const DrawMapping map(m);
@@ -190,7 +296,6 @@ void LineGroup::moveJoinArcs(int32_t width, float halfWidth, const std::array<fl
     const std::vector<float>& original = m_shape.points();
     if (points.size() != original.size())
         return;
-    const double radius = double(width / 2);
     for (size_t j = 0; j < joinCount() && 2 * j + 1 < m_joinVertices.size(); ++j) {
         const uint32_t first = m_joinVertices[2 * j];
         const uint32_t end = uint32_t(std::min<size_t>(m_joinVertices[2 * j + 1], std::min(points.size(), vectors.size()) / 2));
@@ -199,8 +304,9 @@ void LineGroup::moveJoinArcs(int32_t width, float halfWidth, const std::array<fl
             snapped = points[2 * k] != original[2 * k] || points[2 * k + 1] != original[2 * k + 1];
         if (snapped)
             continue;
-        const int32_t* v = &m_joins[j * kJoinValues];
-        const double cx = map.a * v[2] + map.c * v[3] + m[4], cy = map.b * v[2] + map.d * v[3] + m[5];
+        JoinArcs arcs;
+        if (!joinArcsOf(&m_joins[j * kJoinValues], width, m, arcs))
+            continue;
         for (uint32_t k = first; k < end; ++k) {
             const size_t i = 2 * size_t(k);
             const double nx = vectors[i], ny = vectors[i + 1];
@@ -210,8 +316,9 @@ void LineGroup::moveJoinArcs(int32_t width, float halfWidth, const std::array<fl
             const double w = std::sqrt(wx * wx + wy * wy);
             if (!(w > 0) || !std::isfinite(w))
                 continue;
+            const double reach = arcs.reach(wx / w, wy / w);
             const double len = halfWidth / std::sqrt(w * w + 0.000062);
-            map.storeInPath(cx + wx / w * radius - wx * len, cy + wy / w * radius - wy * len, points, i);
+            map.storeInPath(arcs.corner.x + wx / w * reach - wx * len, arcs.corner.y + wy / w * reach - wy * len, points, i);
         }
     }
 }

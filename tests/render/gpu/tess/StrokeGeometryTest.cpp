@@ -129,9 +129,11 @@ TEST(StrokeGeometry, ClosedOutlinesJoinAtEveryCornerAndOpenOnesHaveCaps)
     EXPECT_EQ(rectangle.joinCount(), 4u);
     EXPECT_EQ(capFlags(*closed, TessEdge::kStartCap), 0);
     EXPECT_EQ(capFlags(*closed, TessEdge::kEndCap), 0);
-    // The closing join runs from the last side into the first.
+    // The closing join runs from the last side into the first (incoming
+    // point, corner, outgoing point, then the sides' far ends).
     const std::vector<int32_t>& j = rectangle.joins();
-    EXPECT_EQ(std::vector<int32_t>(j.end() - 6, j.end()), (std::vector<int32_t> {0, 600, 0, 0, 1000, 0}));
+    ASSERT_EQ(LineGroup::kJoinValues, 10u);
+    EXPECT_EQ(std::vector<int32_t>(j.end() - 10, j.end()), (std::vector<int32_t> {0, 600, 0, 0, 1000, 0, 0, 600, 1000, 0}));
 
     auto open = polyline({{0, 0}, {1000, 0}, {1000, 600}, {0, 600}}, strokeOf(100, 0, 0));
     EXPECT_EQ(open->lineGroups()[1]->joinCount(), 2u);
@@ -608,44 +610,60 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
 }
 
 // A round join reaches past its corner as far as the rasteriser's stroker
-// joins there: its arcs are half its whole sub-sample width (rounded down)
-// from the corner, where the vertex stage extrudes the mesh's join to half
-// the exact width. Two lines and two curves meeting at a corner, drawn
-// through the draw target: how far the drawn mesh reaches along the turn's
-// outer bisector against how far the stroker's edges do. Measured (drawn
-// against stroked, sub-samples): the curves' 58 degree turn 6.0 / 6.002 and
-// 10.0 / 10.008 (6.6 and 10.6 without the move: the demo's spinner where
-// its petals meet, a pixel row too high); the lines' 120 degree turn, whose
-// arc the stroker cuts in three pieces with whole sub-sample points, 6.0 /
-// 5.71 (6.6 without) and 10.0 / 10.55 (10.6 without: there the move is
-// worse, the stroker's rounding taking its arc past its radius).
+// joins there, along every vertex of its fan: the mesh's join vertices move
+// onto the stroker's own arcs (strokearcs::roundArc from the whole
+// sub-sample side ends of the pieces the stroker offsets, a sharp curve's
+// last half included), where the vertex stage would extrude them to half
+// the exact width. Drawn through the draw target: how far the drawn mesh
+// reaches along the turn's outer bisector against how far the stroker's
+// edges do, and for each vertex inside the fan its distance from the corner
+// against where the stroker's edges cross that direction. Measured: along
+// the bisector within 0.02 sub-samples, each vertex within 0.02 (the sharp
+// curve's; the others 0.0001). While joins took one radius, half the whole
+// width rounded down (the stroker's 120 degree turns are three pieces with
+// whole sub-sample points that lie past it), the bisector drawn against
+// stroked was 6.0 / 5.71 and 10.0 / 10.55 for the two lines, 10.0 / 10.32
+// for the square turn and the sharp curve, 9.0 / 8.96 at the closing join,
+// and the worst vertices 0.84, 0.81, 0.16, 0.26, 0.52, 0.61 and 0.44 off
+// (at half the exact width, the curves' 6.6 and 10.6: the demo's spinner
+// where its petals meet, a pixel row too high). With the whole sharp
+// curve's sides in place of its last half's, that row's worst vertex 0.27.
 TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
 {
+    struct Step {
+        Pt to;
+        bool curve = false;
+        Pt control = {};
+    };
     struct Case {
         const char* what;
-        std::vector<Pt> path;   // from, corner, to; a control before each end when curved
-        float width;            // twips
-        double within;          // sub-samples
+        Pt from;
+        std::vector<Step> steps;   // lines, or curves through their control
+        size_t corner;             // the join after this step (after the last: a closed path's)
+        float width;               // twips
+        double within;             // sub-samples, along the bisector
+        double vertexWithin;       // sub-samples, at each vertex of the fan
     } cases[] = {
-        {"two lines, 3.3 px", {{0, 0}, {1500, 400}, {300, 1600}}, 66, 0.35},
-        {"two lines, 5.3 px", {{0, 0}, {1500, 400}, {300, 1600}}, 106, 0.6},
-        {"two curves, 3.3 px", {{0, 0}, {1500, 0}, {1000, 1000}, {1500, 1800}, {0, 1800}}, 66, 0.05},
-        {"two curves, 5.3 px", {{0, 0}, {1500, 0}, {1000, 1000}, {1500, 1800}, {0, 1800}}, 106, 0.05},
+        {"two lines, 3.3 px", {0, 0}, {{{1500, 400}}, {{300, 1600}}}, 0, 66, 0.05, 0.05},
+        {"two lines, 5.3 px", {0, 0}, {{{1500, 400}}, {{300, 1600}}}, 0, 106, 0.05, 0.05},
+        {"two curves, 3.3 px", {0, 0}, {{{1000, 1000}, true, {1500, 0}}, {{0, 1800}, true, {1500, 1800}}}, 0, 66, 0.05, 0.05},
+        {"two curves, 5.3 px", {0, 0}, {{{1000, 1000}, true, {1500, 0}}, {{0, 1800}, true, {1500, 1800}}}, 0, 106, 0.05, 0.05},
+        {"lines meeting square, 5.3 px", {0, 0}, {{{1500, 400}}, {{1100, 1900}}}, 0, 106, 0.05, 0.05},
+        {"a sharp curve into a line, 5.3 px", {0, 0}, {{{15, 1505}, true, {1400, 1512}}, {{-811, 2417}}}, 0, 106, 0.05, 0.05},
+        {"a closed path's closing join, 4.7 px", {0, 0}, {{{1500, -400}, true, {800, -700}}, {{1500, 1200}}, {{0, 0}}}, 2, 94, 0.05, 0.05},
     };
     const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool curved = c.path.size() == 5;
         TessPathSink sink;
         sink.begin(0, 1);
         sink.setLine(1);
-        sink.moveTo(c.path[0].x, c.path[0].y);
-        if (curved) {
-            sink.curveTo(c.path[1].x, c.path[1].y, c.path[2].x, c.path[2].y);
-            sink.curveTo(c.path[3].x, c.path[3].y, c.path[4].x, c.path[4].y);
-        } else {
-            sink.lineTo(c.path[1].x, c.path[1].y);
-            sink.lineTo(c.path[2].x, c.path[2].y);
+        sink.moveTo(c.from.x, c.from.y);
+        for (const Step& step : c.steps) {
+            if (step.curve)
+                sink.curveTo(step.control.x, step.control.y, step.to.x, step.to.y);
+            else
+                sink.lineTo(step.to.x, step.to.y);
         }
         std::unique_ptr<TessellatedShape> shape = sink.endShape();
         shape->setStroke(1, strokeOf(c.width, 0, 0));
@@ -658,7 +676,10 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
         auto device = [&](Pt p) {
             return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))};
         };
-        const Pt before = c.path[curved ? 1 : 0], corner = c.path[curved ? 2 : 1], after = c.path[curved ? 3 : 2];
+        const Step& in = c.steps[c.corner];
+        const Step& out = c.steps[(c.corner + 1) % c.steps.size()];
+        const Pt start = c.corner == 0 ? c.from : c.steps[c.corner - 1].to;
+        const Pt before = in.curve ? in.control : start, corner = in.to, after = out.curve ? out.control : out.to;
         const double cx = 0.2 * corner.x + 3, cy = 0.2 * corner.y - 2;
         // The turn's outer bisector.
         const double ix = corner.x - before.x, iy = corner.y - before.y, ox = after.x - corner.x, oy = after.y - corner.y;
@@ -683,27 +704,79 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
         RColor colour;
         Stroker stroker(pool, nullptr, nullptr, LineStyle::kJoinRound, LineStyle::kDefaultMiterLimit);
         stroker.beginStroke(width, &colour);
-        QuadCurve segment;
-        if (curved) {
-            QuadCurve::setCurve(segment, device(c.path[0]), device(c.path[1]), device(c.path[2]));
+        SPOINT at = device(c.from);
+        for (const Step& step : c.steps) {
+            QuadCurve segment;
+            if (step.curve)
+                QuadCurve::setCurve(segment, at, device(step.control), device(step.to));
+            else
+                QuadCurve::setLine(segment, at, device(step.to));
             stroker.addSegment(segment);
-            QuadCurve::setCurve(segment, device(c.path[2]), device(c.path[3]), device(c.path[4]));
-        } else {
-            QuadCurve::setLine(segment, device(c.path[0]), device(c.path[1]));
-            stroker.addSegment(segment);
-            QuadCurve::setLine(segment, device(c.path[1]), device(c.path[2]));
+            at = device(step.to);
         }
-        stroker.addSegment(segment);
         stroker.endStroke();
-        double stroked = -INFINITY;
-        for (const REdge* e = stroker.edges(); e; e = e->next)
+        // The stroker's edges as fine polylines.
+        std::vector<std::pair<double, double>> outline;
+        for (const REdge* e = stroker.edges(); e; e = e->next) {
             for (int32_t i = 0; i <= 2000; ++i) {
                 const double t = i / 2000.0, s = 1 - t;
-                reach(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x,
-                    s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y, stroked);
+                outline.emplace_back(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x,
+                    s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y);
             }
+            outline.emplace_back(NAN, NAN);
+        }
+        double stroked = -INFINITY;
+        for (const auto& [x, y] : outline)
+            if (!std::isnan(x))
+                reach(x, y, stroked);
         ASSERT_GT(stroked, double(width / 2) - 0.5) << "the stroker's join";
         EXPECT_NEAR(drawn, stroked, c.within) << "sub-samples past the corner";
+        // Where the stroker's edges cross the direction (dx, dy) from the
+        // corner, farthest first.
+        auto strokerReach = [&](double dx, double dy) {
+            double most = -INFINITY;
+            for (size_t i = 0; i + 1 < outline.size(); ++i) {
+                const auto [ax, ay] = outline[i];
+                const auto [bx, by] = outline[i + 1];
+                if (std::isnan(ax) || std::isnan(bx))
+                    continue;
+                const double fa = (ax - cx) * dy - (ay - cy) * dx, fb = (bx - cx) * dy - (by - cy) * dx;
+                if ((fa > 0) == (fb > 0) || fa == fb)
+                    continue;
+                const double k = fa / (fa - fb);
+                most = std::max(most, (ax + k * (bx - ax) - cx) * dx + (ay + k * (by - ay) - cy) * dy);
+            }
+            return most;
+        };
+        // The fan's own vertices: at the corner, their extrusions strictly
+        // between the two sides' normals.
+        const double inx = -iy / il, iny = ix / il, outx = -oy / ol, outy = ox / ol;
+        std::vector<std::pair<float, float>> fan;
+        for (size_t k = 0; k + 1 < shape->points().size() && k + 1 < shape->vectors().size(); k += 2) {
+            const float vx = shape->vectors()[k], vy = shape->vectors()[k + 1];
+            const double v = std::hypot(vx, vy);
+            if (shape->points()[k] != float(corner.x) || shape->points()[k + 1] != float(corner.y) || !(v > 0))
+                continue;
+            if (std::fabs(vx * iny - vy * inx) / v > 0.02 &&
+                std::fabs(vx * outy - vy * outx) / v > 0.02 && vx * ux + vy * uy > 0)
+                fan.emplace_back(vx, vy);
+        }
+        ASSERT_GE(fan.size(), 2u) << "the join's fan";
+        double worst = 0;
+        size_t seen = 0;
+        for (size_t i = 0; i < target.drawnPoints.size(); i += 2) {
+            const float vx = target.drawnVectors[i], vy = target.drawnVectors[i + 1];
+            if (std::find(fan.begin(), fan.end(), std::pair {vx, vy}) == fan.end())
+                continue;
+            const double n = std::hypot(vx, vy);
+            const double dx = 0.2 * target.drawnPoints[i] + 3 + vx / n * halfWidth - cx;
+            const double dy = 0.2 * target.drawnPoints[i + 1] - 2 + vy / n * halfWidth - cy;
+            const double d = std::hypot(dx, dy);
+            worst = std::max(worst, std::fabs(d - strokerReach(dx / d, dy / d)));
+            ++seen;
+        }
+        EXPECT_GE(seen, fan.size());
+        EXPECT_LE(worst, c.vertexWithin) << "sub-samples off the stroker's arc, at worst";
     }
 }
 
