@@ -23,6 +23,10 @@ namespace {
 // 32-bit sub-samples).
 constexpr double kLargestCoordinate = 1 << 28;
 
+// Parameters on a segment nearer than this are the same point (the two
+// edges a split ends reach it by different sums).
+constexpr double kSameParameter = 1e-9;
+
 struct DevicePoint {
     double x = 0, y = 0;
 };
@@ -256,10 +260,15 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
         });
         for (size_t side = 0; side < 2; ++side) {
             const size_t base = first + side * count;
-            for (size_t k = 1; k + 1 < count; ++k) {
+            for (size_t k = 0; k < count; ++k) {
                 const double t = source.base + source.scale * params[k];
+                // An edge's ends move only where the shape split the
+                // segment (both edges there move alike); at the segment's
+                // own ends joins and caps meet the sides where they are.
+                if ((k == 0 || k + 1 == count) && !(t > kSameParameter && t < 1 - kSameParameter))
+                    continue;
                 size_t p = 0;
-                while (p + 1 < pieces.size() && t > pieces[p].t1)
+                while (p + 1 < pieces.size() && t > pieces[p].t1 + kSameParameter)
                     ++p;
                 const Piece& piece = pieces[p];
                 const double u = piece.t1 > piece.t0 ? (t - piece.t0) / (piece.t1 - piece.t0) : 0;
