@@ -518,9 +518,12 @@ TEST(StrokeGeometry, HintedCurvePointsLieOnTheCurveThroughTheSnappedControl)
 // the extrusion the vertex stage gives it, against the stroker's edges
 // sampled densely. The petal is a sharp curve the shape splits where it
 // turns in x and in y, so its edges are pieces of the one segment the
-// stroker offsets. Measured 0.36, 0.0003 and 0.85 sub-samples off (the sides
-// themselves within 0.13: the rest is the rasteriser's integer splits of its
-// edges); with the exact offset 0.81, 0.061 and 2.27.
+// stroker offsets; the arch (the shapes movie's curve) is split at its top.
+// The ends of those pieces are sides' points too. Measured 0.36, 0.0003,
+// 0.85 and 0.53 sub-samples off (the sides themselves within 0.13: the rest
+// is the rasteriser's integer splits of its edges); with the exact offset
+// 0.81, 0.061 and 2.27; with the pieces' ends left at the exact offset, the
+// petal 0.80 and the arch 1.0 (its top a sub-sample above the stroker's).
 TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
 {
     struct Case {
@@ -528,10 +531,12 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         Pt from, control, to;
         float width;   // twips
         float within;  // sub-samples: the stroker's edges are its sides split with integer control points
+        bool split;    // the shape splits it where it turns in x or y
     } cases[] = {
-        {"a petal, 3.3 px", {10991, 5408}, {12570, 5098}, {11390, 6192}, 66, 0.45f},
-        {"an eighth of a circle, 6 px", {15400, 2800}, {15400, 3380}, {14990, 3790}, 120, 0.02f},
-        {"a tight turn, 4 px", {0, 0}, {3000, 200}, {100, 600}, 80, 1.0f},
+        {"a petal, 3.3 px", {10991, 5408}, {12570, 5098}, {11390, 6192}, 66, 0.45f, true},
+        {"an eighth of a circle, 6 px", {15400, 2800}, {15400, 3380}, {14990, 3790}, 120, 0.02f, false},
+        {"a tight turn, 4 px", {0, 0}, {3000, 200}, {100, 600}, 80, 1.0f, true},
+        {"a long flat arch, 6 px", {400, 6000}, {3400, 5200}, {6400, 6000}, 120, 0.6f, true},
     };
     const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
     for (const Case& c : cases) {
@@ -566,13 +571,25 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
                 outline.push_back(float(s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y));
             }
         ASSERT_FALSE(outline.empty());
+        // Every side point but those at the segment's own ends (where the
+        // caps meet the sides): the ends of the edges where the shape split
+        // the segment too.
+        auto onSide = [&](const TessEdge& edge, size_t k) {
+            const size_t i = 2 * (edge.firstPoint + k);
+            const float x = shape->points()[i], y = shape->points()[i + 1];
+            return (k > 0 && k + 1 < edge.pointCount) ||
+                   !((x == float(c.from.x) && y == float(c.from.y)) || (x == float(c.to.x) && y == float(c.to.y)));
+        };
         float worst = 0;
-        size_t sides = 0;
+        size_t sides = 0, splitEnds = 0;
         for (const TessEdge& edge : shape->edges()) {
             if (edge.straight())
                 continue;
             for (size_t side = 0; side < 2; ++side)
-                for (size_t k = 1; k + 1 < edge.pointCount; ++k) {
+                for (size_t k = 0; k < edge.pointCount; ++k) {
+                    if (!onSide(edge, k))
+                        continue;
+                    splitEnds += k == 0 || k + 1 == edge.pointCount;
                     const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
                     const float nx = shape->vectors()[i], ny = shape->vectors()[i + 1];
                     const float len = halfWidth / std::sqrt(nx * nx + ny * ny);
@@ -585,6 +602,7 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
                 }
         }
         EXPECT_GT(sides, 8u);
+        EXPECT_EQ(splitEnds > 0, c.split);
         EXPECT_LT(worst, c.within) << "sub-samples off the stroker's outline";
         // As the walk reads the sides: each point moves down by half a
         // sub-row less half the walk's step there, so by 0.5 where the side
@@ -595,7 +613,9 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         float least = INFINITY, most = -INFINITY, across = 0;
         for (const TessEdge& edge : shape->edges())
             for (size_t side = 0; !edge.straight() && side < 2; ++side)
-                for (size_t k = 1; k + 1 < edge.pointCount; ++k) {
+                for (size_t k = 0; k < edge.pointCount; ++k) {
+                    if (!onSide(edge, k))
+                        continue;
                     const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
                     const float down = 0.2f * (walked[i + 1] - moved[i + 1]);
                     least = std::min(least, down);
