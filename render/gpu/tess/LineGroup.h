@@ -201,6 +201,10 @@ public:
     // its own extrusion; 'halfWidth' as above. Joins whose vertices the axis
     // snaps moved are left.
     void moveJoinArcs(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points) const;
+    // The round caps' vertices in 'points' moved onto the stroker's cap arcs
+    // the same way (from the side ends of the first or last piece of the
+    // capped segment); caps the axis snaps moved are left.
+    void moveCapArcs(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points) const;
 
     // min x, min y, max x, max y over the group's edges' ends and control
     // points; false when the group has no edges.
@@ -218,6 +222,7 @@ public:
         m_hairlines.clear();
         m_triangles.clear();
         m_joinVertices.clear();
+        m_capVertices.clear();
     }
 
 private:
@@ -254,6 +259,11 @@ private:
     // For each join of the cached mesh, the first and past-the-last shape
     // vertex it added.
     std::vector<uint32_t> m_joinVertices;
+    // For each round cap of the cached mesh: its edge's place in m_edges, 1
+    // for a start cap (0 an end cap), the first and past-the-last shape
+    // vertex it added.
+    std::vector<uint32_t> m_capVertices;
+    static constexpr size_t kCapValues = 4;
 };
 
 // The refinement levels of an arc of radius 'radius' (in path units): the

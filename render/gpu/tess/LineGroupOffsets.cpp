@@ -7,6 +7,7 @@
 
 #include "render/gpu/tess/TessellatedShape.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/edges/EdgeBuilder.h"
 #include "render/raster/stroke/StrokeArcs.h"
 #include "render/raster/stroke/StrokeOffsets.h"
 #include "render/raster/walk/EdgeStep.h"
@@ -184,6 +185,21 @@ struct JoinArcs {
     }
 };
 
+// The arc's pieces as the edge builder takes them: a piece whose control
+// lies less than 3 rows past both its ends in y runs level there.
+strokearcs::Arc asBuilt(strokearcs::Arc arc)
+{
+    for (int32_t i = 0; i < arc.count; ++i) {
+        QuadCurve& q = arc.pieces[i];
+        QuadCurve ordered = q;
+        if (ordered.anchor1.y > ordered.anchor2.y)
+            std::swap(ordered.anchor1, ordered.anchor2);
+        if (!q.isLine && EdgeBuilder::levelSmallTurn(ordered))
+            q.control = ordered.control;
+    }
+    return arc;
+}
+
 // The arcs the stroker draws at the join of 'v' (LineGroup::kJoinValues
 // path coordinates) for a stroke 'width' sub-samples wide under 'm'.
 bool joinArcsOf(const int32_t* v, int32_t width, const std::array<float, 6>& m, JoinArcs& out)
@@ -208,9 +224,42 @@ bool joinArcsOf(const int32_t* v, int32_t width, const std::array<float, 6>& m, 
         }
     });
     out.corner = {double(m[0]) * v[2] + double(m[2]) * v[3] + m[4], double(m[1]) * v[2] + double(m[3]) * v[3] + m[5]};
-    out.sides[0] = strokearcs::roundArc(left, lastLeft, centre, width);
-    out.sides[1] = strokearcs::roundArc(lastRight, right, centre, width);
+    out.sides[0] = asBuilt(strokearcs::roundArc(left, lastLeft, centre, width));
+    out.sides[1] = asBuilt(strokearcs::roundArc(lastRight, right, centre, width));
     return true;
+}
+
+
+// Whether the axis snaps moved any of the vertices from 'first' to 'end'
+// ('original' the shape's points, 'points' the draw's).
+bool movedBySnaps(const std::vector<float>& original, uint32_t first, uint32_t end, const std::vector<float>& points)
+{
+    for (uint32_t k = first; k < end && 2 * size_t(k) + 1 < std::min(points.size(), original.size()); ++k)
+        if (points[2 * k] != original[2 * k] || points[2 * k + 1] != original[2 * k + 1])
+            return true;
+    return false;
+}
+
+// The vertices from 'first' to 'end' of a fan ('vectors' their extrusion
+// vectors) moved in 'points' to where their extrusions from the corner
+// meet the arcs.
+void moveOntoArcs(const JoinArcs& arcs, const std::vector<float>& vectors, uint32_t first, uint32_t end, const DrawMapping& map,
+    float halfWidth, std::vector<float>& points)
+{
+    end = uint32_t(std::min<size_t>(end, std::min(points.size(), vectors.size()) / 2));
+    for (uint32_t k = first; k < end; ++k) {
+        const size_t i = 2 * size_t(k);
+        const double nx = vectors[i], ny = vectors[i + 1];
+        // The extrusion as the vertex stage forms it.
+        const DevicePoint ext = map.extrusion(nx, ny);
+        const double wx = ext.x, wy = ext.y;
+        const double w = std::sqrt(wx * wx + wy * wy);
+        if (!(w > 0) || !std::isfinite(w))
+            continue;
+        const double reach = arcs.reach(wx / w, wy / w);
+        const double len = halfWidth / std::sqrt(w * w + 0.000062);
+        map.storeInPath(arcs.corner.x + wx / w * reach - wx * len, arcs.corner.y + wy / w * reach - wy * len, points, i);
+    }
 }
 
 } // namespace
@@ -299,36 +348,54 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
 void LineGroup::moveJoinArcs(int32_t width, float halfWidth, const std::array<float, 6>& m, std::vector<float>& points) const
 {
     const DrawMapping map(m);
-    if (!map.invertible())
-        return;
-    const std::vector<float>& vectors = m_shape.vectors();
-    const std::vector<float>& original = m_shape.points();
-    if (points.size() != original.size())
+    if (!map.invertible() || points.size() != m_shape.points().size())
         return;
     for (size_t j = 0; j < joinCount() && 2 * j + 1 < m_joinVertices.size(); ++j) {
-        const uint32_t first = m_joinVertices[2 * j];
-        const uint32_t end = uint32_t(std::min<size_t>(m_joinVertices[2 * j + 1], std::min(points.size(), vectors.size()) / 2));
-        bool snapped = false;
-        for (uint32_t k = first; k < end && !snapped; ++k)
-            snapped = points[2 * k] != original[2 * k] || points[2 * k + 1] != original[2 * k + 1];
-        if (snapped)
+        JoinArcs arcs;
+        if (!movedBySnaps(m_shape.points(), m_joinVertices[2 * j], m_joinVertices[2 * j + 1], points) &&
+            joinArcsOf(&m_joins[j * kJoinValues], width, m, arcs))
+            moveOntoArcs(arcs, m_shape.vectors(), m_joinVertices[2 * j], m_joinVertices[2 * j + 1], map, halfWidth, points);
+    }
+}
+
+// A round cap as the stroker draws it: the half turn from one side end of
+// the capped segment's first (or last) piece to the other around its end.
+void LineGroup::moveCapArcs(int32_t width, float halfWidth, const std::array<float, 6>& m, std::vector<float>& points) const
+{
+    const DrawMapping map(m);
+    if (!map.invertible() || points.size() != m_shape.points().size())
+        return;
+    for (size_t c = 0; c + kCapValues <= m_capVertices.size(); c += kCapValues) {
+        const uint32_t g = m_capVertices[c], first = m_capVertices[c + 2], end = m_capVertices[c + 3];
+        const bool start = m_capVertices[c + 1] != 0;
+        if (g >= m_sources.size() || movedBySnaps(m_shape.points(), first, end, points))
+            continue;
+        const StrokeSource& source = m_sources[g];
+        const int32_t ends[6] = {source.start.x, source.start.y, source.control.x, source.control.y, source.end.x, source.end.y};
+        QuadCurve segment;
+        if (!deviceSegment(ends, ends + 2, ends + 4, m, segment))
+            continue;
+        SPOINT left, right;
+        bool seen = false;
+        int32_t depth = 0;
+        strokeoffsets::forEachPiece(segment, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
+            if (start && !seen) {
+                left = s.left.anchor1;
+                right = s.right.anchor1;
+            } else if (!start) {
+                left = s.left.anchor2;
+                right = s.right.anchor2;
+            }
+            seen = true;
+        });
+        if (!seen)
             continue;
         JoinArcs arcs;
-        if (!joinArcsOf(&m_joins[j * kJoinValues], width, m, arcs))
-            continue;
-        for (uint32_t k = first; k < end; ++k) {
-            const size_t i = 2 * size_t(k);
-            const double nx = vectors[i], ny = vectors[i + 1];
-            // The extrusion as the vertex stage forms it.
-            const DevicePoint ext = map.extrusion(nx, ny);
-            const double wx = ext.x, wy = ext.y;
-            const double w = std::sqrt(wx * wx + wy * wy);
-            if (!(w > 0) || !std::isfinite(w))
-                continue;
-            const double reach = arcs.reach(wx / w, wy / w);
-            const double len = halfWidth / std::sqrt(w * w + 0.000062);
-            map.storeInPath(arcs.corner.x + wx / w * reach - wx * len, arcs.corner.y + wy / w * reach - wy * len, points, i);
-        }
+        const int32_t* at = start ? ends : ends + 4;
+        arcs.corner = {double(m[0]) * at[0] + double(m[2]) * at[1] + m[4], double(m[1]) * at[0] + double(m[3]) * at[1] + m[5]};
+        arcs.sides[0] = asBuilt(start ? strokearcs::roundArc(left, right, segment.anchor1, width)
+                                      : strokearcs::roundArc(right, left, segment.anchor2, width));
+        moveOntoArcs(arcs, m_shape.vectors(), first, end, map, halfWidth, points);
     }
 }
 

@@ -629,6 +629,91 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
     }
 }
 
+// A stroker's edges as fine polylines, a NaN pair after each. The edge
+// builder drops level pieces (a row's fill does not need them), so the
+// ends of edges that share a y and lie within 8 sub-samples are joined
+// straight too: where such a gap is, the outline runs level.
+std::vector<std::pair<double, double>> outlineOf(const Stroker& stroker)
+{
+    std::vector<std::pair<double, double>> outline;
+    std::vector<SPOINT> ends;
+    for (const REdge* e = stroker.edges(); e; e = e->next) {
+        for (int32_t i = 0; i <= 2000; ++i) {
+            const double t = i / 2000.0, s = 1 - t;
+            outline.emplace_back(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x,
+                s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y);
+        }
+        outline.emplace_back(NAN, NAN);
+        ends.push_back(e->anchor1);
+        ends.push_back(e->anchor2);
+    }
+    for (size_t i = 0; i < ends.size(); ++i)
+        for (size_t j = i + 1; j < ends.size(); ++j)
+            if (ends[i].y == ends[j].y && ends[i].x != ends[j].x && std::abs(ends[i].x - ends[j].x) <= 8) {
+                outline.emplace_back(ends[i].x, ends[i].y);
+                outline.emplace_back(ends[j].x, ends[j].y);
+                outline.emplace_back(NAN, NAN);
+            }
+    return outline;
+}
+
+// How far from (cx, cy) along the unit direction (dx, dy) the outline's
+// farthest crossing lies.
+double outlineReach(const std::vector<std::pair<double, double>>& outline, double cx, double cy, double dx, double dy)
+{
+    double most = -INFINITY;
+    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        const auto [ax, ay] = outline[i];
+        const auto [bx, by] = outline[i + 1];
+        if (std::isnan(ax) || std::isnan(bx))
+            continue;
+        const double fa = (ax - cx) * dy - (ay - cy) * dx, fb = (bx - cx) * dy - (by - cy) * dx;
+        if ((fa > 0) == (fb > 0) || fa == fb)
+            continue;
+        const double k = fa / (fa - fb);
+        most = std::max(most, (ax + k * (bx - ax) - cx) * dx + (ay + k * (by - ay) - cy) * dy);
+    }
+    return most;
+}
+
+// The extrusion vectors of the shape's vertices at 'at' (path units) whose
+// unit direction 'keep' accepts.
+template<typename Keep>
+std::vector<std::pair<float, float>> fanAt(const TessellatedShape& shape, Pt at, Keep keep)
+{
+    std::vector<std::pair<float, float>> fan;
+    for (size_t k = 0; k + 1 < shape.points().size() && k + 1 < shape.vectors().size(); k += 2) {
+        const float vx = shape.vectors()[k], vy = shape.vectors()[k + 1];
+        const double v = std::hypot(vx, vy);
+        if (shape.points()[k] == float(at.x) && shape.points()[k + 1] == float(at.y) && v > 0 && keep(vx / v, vy / v))
+            fan.emplace_back(vx, vy);
+    }
+    return fan;
+}
+
+// Over the vertices 'target' drew (under 0.2, 0, 0, 0.2, 3, -2) with an
+// extrusion of 'fan', the worst difference between a drawn vertex's
+// distance from (cx, cy) and the outline's reach in its direction; 'seen'
+// counts them.
+double worstFanVertex(const RecordingDrawTarget& target, const std::vector<std::pair<float, float>>& fan, double cx, double cy,
+    float halfWidth, const std::vector<std::pair<double, double>>& outline, size_t& seen)
+{
+    double worst = 0;
+    seen = 0;
+    for (size_t i = 0; i + 1 < target.drawnPoints.size(); i += 2) {
+        const float vx = target.drawnVectors[i], vy = target.drawnVectors[i + 1];
+        if (std::find(fan.begin(), fan.end(), std::pair {vx, vy}) == fan.end())
+            continue;
+        const double n = std::hypot(vx, vy);
+        const double dx = 0.2 * target.drawnPoints[i] + 3 + vx / n * halfWidth - cx;
+        const double dy = 0.2 * target.drawnPoints[i + 1] - 2 + vy / n * halfWidth - cy;
+        const double d = std::hypot(dx, dy);
+        worst = std::max(worst, std::fabs(d - outlineReach(outline, cx, cy, dx / d, dy / d)));
+        ++seen;
+    }
+    return worst;
+}
+
 // A round join reaches past its corner as far as the rasteriser's stroker
 // joins there, along every vertex of its fan: the mesh's join vertices move
 // onto the stroker's own arcs (strokearcs::roundArc from the whole
@@ -735,68 +820,92 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
             at = device(step.to);
         }
         stroker.endStroke();
-        // The stroker's edges as fine polylines.
-        std::vector<std::pair<double, double>> outline;
-        for (const REdge* e = stroker.edges(); e; e = e->next) {
-            for (int32_t i = 0; i <= 2000; ++i) {
-                const double t = i / 2000.0, s = 1 - t;
-                outline.emplace_back(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x,
-                    s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y);
-            }
-            outline.emplace_back(NAN, NAN);
-        }
+        const std::vector<std::pair<double, double>> outline = outlineOf(stroker);
         double stroked = -INFINITY;
         for (const auto& [x, y] : outline)
             if (!std::isnan(x))
                 reach(x, y, stroked);
         ASSERT_GT(stroked, double(width / 2) - 0.5) << "the stroker's join";
         EXPECT_NEAR(drawn, stroked, c.within) << "sub-samples past the corner";
-        // Where the stroker's edges cross the direction (dx, dy) from the
-        // corner, farthest first.
-        auto strokerReach = [&](double dx, double dy) {
-            double most = -INFINITY;
-            for (size_t i = 0; i + 1 < outline.size(); ++i) {
-                const auto [ax, ay] = outline[i];
-                const auto [bx, by] = outline[i + 1];
-                if (std::isnan(ax) || std::isnan(bx))
-                    continue;
-                const double fa = (ax - cx) * dy - (ay - cy) * dx, fb = (bx - cx) * dy - (by - cy) * dx;
-                if ((fa > 0) == (fb > 0) || fa == fb)
-                    continue;
-                const double k = fa / (fa - fb);
-                most = std::max(most, (ax + k * (bx - ax) - cx) * dx + (ay + k * (by - ay) - cy) * dy);
-            }
-            return most;
-        };
         // The fan's own vertices: at the corner, their extrusions strictly
         // between the two sides' normals.
         const double inx = -iy / il, iny = ix / il, outx = -oy / ol, outy = ox / ol;
-        std::vector<std::pair<float, float>> fan;
-        for (size_t k = 0; k + 1 < shape->points().size() && k + 1 < shape->vectors().size(); k += 2) {
-            const float vx = shape->vectors()[k], vy = shape->vectors()[k + 1];
-            const double v = std::hypot(vx, vy);
-            if (shape->points()[k] != float(corner.x) || shape->points()[k + 1] != float(corner.y) || !(v > 0))
-                continue;
-            if (std::fabs(vx * iny - vy * inx) / v > 0.02 &&
-                std::fabs(vx * outy - vy * outx) / v > 0.02 && vx * ux + vy * uy > 0)
-                fan.emplace_back(vx, vy);
-        }
+        const std::vector<std::pair<float, float>> fan = fanAt(*shape, corner, [&](double vx, double vy) {
+            return std::fabs(vx * iny - vy * inx) > 0.02 && std::fabs(vx * outy - vy * outx) > 0.02 && vx * ux + vy * uy > 0;
+        });
         ASSERT_GE(fan.size(), 2u) << "the join's fan";
-        double worst = 0;
         size_t seen = 0;
-        for (size_t i = 0; i < target.drawnPoints.size(); i += 2) {
-            const float vx = target.drawnVectors[i], vy = target.drawnVectors[i + 1];
-            if (std::find(fan.begin(), fan.end(), std::pair {vx, vy}) == fan.end())
-                continue;
-            const double n = std::hypot(vx, vy);
-            const double dx = 0.2 * target.drawnPoints[i] + 3 + vx / n * halfWidth - cx;
-            const double dy = 0.2 * target.drawnPoints[i + 1] - 2 + vy / n * halfWidth - cy;
-            const double d = std::hypot(dx, dy);
-            worst = std::max(worst, std::fabs(d - strokerReach(dx / d, dy / d)));
-            ++seen;
-        }
+        const double worst = worstFanVertex(target, fan, cx, cy, halfWidth, outline, seen);
         EXPECT_GE(seen, fan.size());
         EXPECT_LE(worst, c.vertexWithin) << "sub-samples off the stroker's arc, at worst";
+    }
+}
+
+// A round cap lies on the stroker's cap arc (strokearcs::roundArc, the half
+// turn between the whole sub-sample side ends of the capped segment's first
+// or last piece), along every vertex of its fan: each vertex's distance
+// from the segment's end against where the stroker's edges cross that
+// direction, at both ends of a line, a curve and a sharp curve the stroker
+// offsets in halves. Measured at most 0.0001 sub-samples off; with the caps
+// at half the exact width, as the vertex stage extrudes them, 0.6 to 0.8.
+TEST(StrokeGeometry, RoundCapsLieOnTheRasterisersArcs)
+{
+    struct Case {
+        const char* what;
+        Pt from, control, to;   // a line when the control is 'from'
+        float width;            // twips
+    } cases[] = {
+        {"a line, 5.3 px", {0, 0}, {0, 0}, {1500, 400}, 106},
+        {"a line, 4.7 px", {0, 0}, {0, 0}, {-700, 1300}, 94},
+        {"a curve, 5.3 px", {0, 0}, {1500, 0}, {1000, 1000}, 106},
+        {"a sharp curve, 5.3 px", {0, 0}, {1400, 1512}, {15, 1505}, 106},
+    };
+    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
+    auto device = [&](Pt p) { return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool curved = !(c.control.x == c.from.x && c.control.y == c.from.y);
+        std::unique_ptr<TessellatedShape> shape =
+            curved ? strokedCurve(c.from, c.control, c.to, c.width) : polyline({c.from, c.to}, strokeOf(c.width, 0, 0));
+        RecordingDrawTarget target;
+        target.m = m;
+        ASSERT_TRUE(shape->draw(target));
+        ASSERT_EQ(target.drawnVectors.size(), target.drawnPoints.size());
+        const float deviceWidth = c.width * 0.2f;
+        const int32_t width = int32_t(std::lround(deviceWidth));
+        const float halfWidth = deviceWidth * 0.5f;
+        RasterPool pool;
+        RColor colour;
+        Stroker stroker(pool, nullptr, nullptr, LineStyle::kJoinRound, LineStyle::kDefaultMiterLimit);
+        stroker.beginStroke(width, &colour);
+        QuadCurve segment;
+        if (curved)
+            QuadCurve::setCurve(segment, device(c.from), device(c.control), device(c.to));
+        else
+            QuadCurve::setLine(segment, device(c.from), device(c.to));
+        stroker.addSegment(segment);
+        stroker.endStroke();
+        const std::vector<std::pair<double, double>> outline = outlineOf(stroker);
+        for (const REdge* e = stroker.edges(); e; e = e->next)
+            if (std::abs(e->anchor1.x - 3) < 15 && std::abs(e->anchor1.y + 2) < 15)
+                std::printf("EDGE (%d %d) (%d %d) (%d %d) %d\n", e->anchor1.x, e->anchor1.y, e->control.x, e->control.y, e->anchor2.x, e->anchor2.y, e->isLine);
+        for (bool start : {true, false}) {
+            SCOPED_TRACE(start ? "start cap" : "end cap");
+            const Pt end = start ? c.from : c.to;
+            const Pt inside = curved ? c.control : start ? c.to : c.from;
+            // The outward tangent and the side normal there.
+            const double tl = std::hypot(end.x - inside.x, end.y - inside.y);
+            const double tx = (end.x - inside.x) / tl, ty = (end.y - inside.y) / tl;
+            const std::vector<std::pair<float, float>> fan = fanAt(*shape, end, [&](double vx, double vy) {
+                return std::fabs(vx * tx + vy * ty) > 0.05 && vx * tx + vy * ty > 0;
+            });
+            ASSERT_GE(fan.size(), 3u) << "the cap's fan";
+            size_t seen = 0;
+            const double worst = worstFanVertex(target, fan, 0.2 * end.x + 3, 0.2 * end.y - 2, halfWidth, outline, seen);
+            EXPECT_GE(seen, fan.size());
+            EXPECT_LE(worst, 0.05) << "sub-samples off the stroker's arc, at worst";
+            std::printf("CAP %s %d %.4f\n", c.what, start, worst);
+        }
     }
 }
 
