@@ -73,7 +73,10 @@ DevicePoint pointOn(const QuadCurve& q, double t)
 
 // The device y move that puts a point at parameter u of curve edge 'q' where
 // the rasteriser's walk sees it. The edge builder cuts the curve where it
-// turns in y and halves pieces taller than REdge::kMaxCurveRows; the walk
+// turns in y and halves pieces taller or wider than REdge::kMaxCurveRows
+// (the shapes movie's 300 px curve: its steps along its flat top were
+// counted over the whole half, 1200 sub-samples wide, not over the
+// pieces); the walk
 // steps each piece in forward differences and reads a sub-row's x at the
 // first step at or past it, on average half a step further along the curve,
 // and covers each sub-row from its top, half a sub-row above its middle. So
@@ -86,6 +89,11 @@ double readingMove(const QuadCurve& q, double u)
         const double w = 1 - v;
         return w * w * ay + 2 * w * v * cy + v * v * by;
     };
+    const double ax = q.anchor1.x, cx = q.control.x, bx = q.anchor2.x;
+    auto xAt = [&](double v) {
+        const double w = 1 - v;
+        return w * w * ax + 2 * w * v * cx + v * v * bx;
+    };
     double lo = 0, hi = 1;
     const double denominator = ay - 2 * cy + by;
     if (denominator != 0) {
@@ -94,7 +102,7 @@ double readingMove(const QuadCurve& q, double u)
             (u < turn ? hi : lo) = turn;
     }
     double height = std::fabs(yAt(hi) - yAt(lo));
-    while (height > REdge::kMaxCurveRows && hi - lo > 1e-6) {
+    while ((height > REdge::kMaxCurveRows || std::fabs(xAt(hi) - xAt(lo)) > REdge::kMaxCurveRows) && hi - lo > 1e-6) {
         const double middle = (lo + hi) / 2;
         (u < middle ? hi : lo) = middle;
         height = std::fabs(yAt(hi) - yAt(lo));
