@@ -532,11 +532,15 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         float width;   // twips
         float within;  // sub-samples: the stroker's edges are its sides split with integer control points
         bool split;    // the shape splits it where it turns in x or y
+        // The least move down as walked: the walk's steps along a piece of
+        // the arch, which the edge builder halves for its width, pass a
+        // sub-row where it is steepest.
+        float leastDown = 0;
     } cases[] = {
         {"a petal, 3.3 px", {10991, 5408}, {12570, 5098}, {11390, 6192}, 66, 0.45f, true},
         {"an eighth of a circle, 6 px", {15400, 2800}, {15400, 3380}, {14990, 3790}, 120, 0.02f, false},
         {"a tight turn, 4 px", {0, 0}, {3000, 200}, {100, 600}, 80, 1.0f, true},
-        {"a long flat arch, 6 px", {400, 6000}, {3400, 5200}, {6400, 6000}, 120, 0.6f, true},
+        {"a long flat arch, 6 px", {400, 6000}, {3400, 5200}, {6400, 6000}, 120, 0.6f, true, -0.01f},
     };
     const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
     for (const Case& c : cases) {
@@ -622,7 +626,7 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
                     most = std::max(most, down);
                     across = std::max(across, std::fabs(0.2f * (walked[i] - moved[i])));
                 }
-        EXPECT_GE(least, 0.0f);
+        EXPECT_GE(least, c.leastDown);
         EXPECT_LE(most, 0.5f + 1e-3f);
         EXPECT_GT(most - least, 0.05f);
         EXPECT_LT(across, 1e-3f);
