@@ -208,6 +208,28 @@ strokearcs::Arc asBuilt(strokearcs::Arc arc)
     return arc;
 }
 
+// The path point p (x, y) under 'm', not rounded.
+DevicePoint exactDevice(const int32_t* p, const std::array<float, 6>& m)
+{
+    return {double(m[0]) * p[0] + double(m[2]) * p[1] + m[4], double(m[1]) * p[0] + double(m[3]) * p[1] + m[5]};
+}
+
+// The side ends the stroker gives 'segment' at its start (the first piece's)
+// or its end (the last piece's); false for a segment of no pieces.
+bool sideEnds(const QuadCurve& segment, int32_t width, bool atStart, SPOINT& left, SPOINT& right)
+{
+    bool seen = false;
+    int32_t depth = 0;
+    strokeoffsets::forEachPiece(segment, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
+        if (!atStart || !seen) {
+            left = atStart ? s.left.anchor1 : s.left.anchor2;
+            right = atStart ? s.right.anchor1 : s.right.anchor2;
+        }
+        seen = true;
+    });
+    return seen;
+}
+
 // The arcs the stroker draws at the join of 'v' (LineGroup::kJoinValues
 // path coordinates) for a stroke 'width' sub-samples wide under 'm'.
 bool joinArcsOf(const int32_t* v, int32_t width, const std::array<float, 6>& m, JoinArcs& out)
@@ -215,28 +237,15 @@ bool joinArcsOf(const int32_t* v, int32_t width, const std::array<float, 6>& m, 
     QuadCurve incoming, outgoing;
     if (!deviceSegment(v + 6, v, v + 2, m, incoming) || !deviceSegment(v + 2, v + 4, v + 8, m, outgoing))
         return false;
-    const SPOINT centre = incoming.anchor2;
-    // The side ends: the incoming segment's last piece's, the outgoing one's first piece's.
     SPOINT lastLeft, lastRight, left, right;
-    bool seen = false;
-    int32_t depth = 0;
-    strokeoffsets::forEachPiece(incoming, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
-        lastLeft = s.left.anchor2;
-        lastRight = s.right.anchor2;
-    });
-    strokeoffsets::forEachPiece(outgoing, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
-        if (!seen) {
-            left = s.left.anchor1;
-            right = s.right.anchor1;
-            seen = true;
-        }
-    });
-    out.corner = {double(m[0]) * v[2] + double(m[2]) * v[3] + m[4], double(m[1]) * v[2] + double(m[3]) * v[3] + m[5]};
+    if (!sideEnds(incoming, width, false, lastLeft, lastRight) || !sideEnds(outgoing, width, true, left, right))
+        return false;
+    const SPOINT centre = incoming.anchor2;
+    out.corner = exactDevice(v + 2, m);
     out.sides[0] = asBuilt(strokearcs::roundArc(left, lastLeft, centre, width));
     out.sides[1] = asBuilt(strokearcs::roundArc(lastRight, right, centre, width));
     return true;
 }
-
 
 // Whether the axis snaps moved any of the vertices from 'first' to 'end'
 // ('original' the shape's points, 'points' the draw's).
@@ -384,23 +393,10 @@ void LineGroup::moveCapArcs(int32_t width, float halfWidth, const std::array<flo
         if (!deviceSegment(ends, ends + 2, ends + 4, m, segment))
             continue;
         SPOINT left, right;
-        bool seen = false;
-        int32_t depth = 0;
-        strokeoffsets::forEachPiece(segment, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
-            if (start && !seen) {
-                left = s.left.anchor1;
-                right = s.right.anchor1;
-            } else if (!start) {
-                left = s.left.anchor2;
-                right = s.right.anchor2;
-            }
-            seen = true;
-        });
-        if (!seen)
+        if (!sideEnds(segment, width, start, left, right))
             continue;
         JoinArcs arcs;
-        const int32_t* at = start ? ends : ends + 4;
-        arcs.corner = {double(m[0]) * at[0] + double(m[2]) * at[1] + m[4], double(m[1]) * at[0] + double(m[3]) * at[1] + m[5]};
+        arcs.corner = exactDevice(start ? ends : ends + 4, m);
         arcs.sides[0] = asBuilt(start ? strokearcs::roundArc(left, right, segment.anchor1, width)
                                       : strokearcs::roundArc(right, left, segment.anchor2, width));
         moveOntoArcs(arcs, m_shape.vectors(), first, end, map, halfWidth, points);
