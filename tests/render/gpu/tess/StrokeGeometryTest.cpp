@@ -851,7 +851,10 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
 // from the segment's end against where the stroker's edges cross that
 // direction, at both ends of a line, a curve and a sharp curve the stroker
 // offsets in halves. Measured at most 0.0001 sub-samples off; with the caps
-// at half the exact width, as the vertex stage extrudes them, 0.6 to 0.8.
+// at half the exact width, as the vertex stage extrudes them, 0.49 to 0.80;
+// on the stroker's arcs but without the edge builder's levelling of a
+// piece's small turn in y (EdgeBuilder::levelSmallTurn), 0.49 at the lines'
+// caps and the curve's end.
 TEST(StrokeGeometry, RoundCapsLieOnTheRasterisersArcs)
 {
     struct Case {
