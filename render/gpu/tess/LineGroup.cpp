@@ -33,13 +33,14 @@ void LineGroup::addEdge(uint16_t edgeIndex, const StrokeSource& source)
     tessPush(m_sources, source);
 }
 
-void LineGroup::addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing, bool closing)
+void LineGroup::addJoin(TessPoint inStart, TessPoint incoming, TessPoint corner, TessPoint outgoing, TessPoint outEnd,
+    bool closing)
 {
     if (closing)
         tessPush(m_closingJoins, uint32_t(joinCount()));
     if (m_joins.capacity() == 0)
         tessReserve(m_joins, kFirstJoinReserve);
-    for (const TessPoint& p : {incoming, corner, outgoing}) {
+    for (const TessPoint& p : {incoming, corner, outgoing, inStart, outEnd}) {
         tessPush(m_joins, p.x);
         tessPush(m_joins, p.y);
     }
@@ -225,8 +226,18 @@ void LineGroup::buildMesh(const GpuStroke& style, float tolerance, bool rebuild,
         return;
     const float halfWidth = style.width / 2;
     const std::vector<TessEdge>& edges = m_shape.edges();
-    for (uint16_t index : m_edges) {
-        const TessEdge& edge = edges[index];
+    if (!hairline)
+        m_capVertices.clear();
+    auto cap = [&](uint32_t g, bool start, const TessEdge& edge) {
+        Vec point, vector;
+        const uint32_t before = uint32_t(m_shape.pointCount());
+        capAt(edge, start, point, vector);
+        roundCap(point, vector, halfWidth, tolerance);
+        for (uint32_t value : {g, uint32_t(start), before, uint32_t(m_shape.pointCount())})
+            tessPush(m_capVertices, value);
+    };
+    for (uint32_t g = 0; g < m_edges.size(); ++g) {
+        const TessEdge& edge = edges[m_edges[g]];
         const int32_t n = edge.pointCount;
         if (n < 2)
             continue;
@@ -242,15 +253,10 @@ void LineGroup::buildMesh(const GpuStroke& style, float tolerance, bool rebuild,
         }
         if (hairline)
             continue;
-        Vec point, vector;
-        if (style.startCaps == GpuStroke::kRoundCap && (edge.flags & TessEdge::kStartCap)) {
-            capAt(edge, true, point, vector);
-            roundCap(point, vector, halfWidth, tolerance);
-        }
-        if (style.endCaps == GpuStroke::kRoundCap && (edge.flags & TessEdge::kEndCap)) {
-            capAt(edge, false, point, vector);
-            roundCap(point, vector, halfWidth, tolerance);
-        }
+        if (style.startCaps == GpuStroke::kRoundCap && (edge.flags & TessEdge::kStartCap))
+            cap(g, true, edge);
+        if (style.endCaps == GpuStroke::kRoundCap && (edge.flags & TessEdge::kEndCap))
+            cap(g, false, edge);
     }
     if (!hairline)
         addJoins(style, halfWidth, tolerance);

@@ -99,9 +99,11 @@ struct StrokeSource {
 
 class LineGroup {
 public:
-    // Joins are six path coordinates each: incoming point, corner, outgoing point.
-    static constexpr size_t kJoinValues = 6;
-    static constexpr size_t kFirstJoinReserve = 72;
+    // Joins are ten path coordinates each: incoming point, corner, outgoing
+    // point (the segments' other ends, or their controls when curved), then
+    // the incoming segment's start and the outgoing segment's end.
+    static constexpr size_t kJoinValues = 10;
+    static constexpr size_t kFirstJoinReserve = 120;
     // Below this cross product two directions count as parallel.
     static constexpr float kParallel = 0.0001f;
 
@@ -113,8 +115,11 @@ public:
 
     int32_t styleIndex() const { return m_styleIndex; }
     void addEdge(uint16_t edgeIndex, const StrokeSource& source = StrokeSource());
-    // 'closing': the join where a closed subpath's last segment meets its first.
-    void addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing, bool closing = false);
+    // 'closing': the join where a closed subpath's last segment meets its
+    // first. 'inStart' and 'outEnd' are the segments' far ends (the same as
+    // 'incoming' and 'outgoing' for lines).
+    void addJoin(TessPoint inStart, TessPoint incoming, TessPoint corner, TessPoint outgoing, TessPoint outEnd,
+        bool closing = false);
     // The last edge that starts a subpath (from the end of the list) loses
     // its start cap: its subpath closed.
     void clearLastStartCap();
@@ -190,11 +195,16 @@ public:
     // forward-difference step, down by half a sub-row).
     void moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points,
         bool asWalked = true) const;
-    // The round joins' vertices in 'points' moved to the rasteriser's arc
-    // radius for a stroke 'width' whole sub-samples wide (half of it, rounded
-    // down), around each corner under 'matrix'; 'halfWidth' as above. Joins
-    // whose vertices the axis snaps moved are left.
+    // The round joins' vertices in 'points' moved onto the rasteriser's arcs
+    // for a stroke 'width' whole sub-samples wide (strokearcs::roundArc from
+    // the stroker's side ends around the corner under 'matrix'), each along
+    // its own extrusion; 'halfWidth' as above. Joins whose vertices the axis
+    // snaps moved are left.
     void moveJoinArcs(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points) const;
+    // The round caps' vertices in 'points' moved onto the stroker's cap arcs
+    // the same way (from the side ends of the first or last piece of the
+    // capped segment); caps the axis snaps moved are left.
+    void moveCapArcs(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points) const;
 
     // min x, min y, max x, max y over the group's edges' ends and control
     // points; false when the group has no edges.
@@ -212,6 +222,7 @@ public:
         m_hairlines.clear();
         m_triangles.clear();
         m_joinVertices.clear();
+        m_capVertices.clear();
     }
 
 private:
@@ -248,6 +259,11 @@ private:
     // For each join of the cached mesh, the first and past-the-last shape
     // vertex it added.
     std::vector<uint32_t> m_joinVertices;
+    // For each round cap of the cached mesh: its edge's place in m_edges, 1
+    // for a start cap (0 an end cap), the first and past-the-last shape
+    // vertex it added.
+    std::vector<uint32_t> m_capVertices;
+    static constexpr size_t kCapValues = 4;
 };
 
 // The refinement levels of an arc of radius 'radius' (in path units): the

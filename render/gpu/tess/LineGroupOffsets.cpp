@@ -7,6 +7,8 @@
 
 #include "render/gpu/tess/TessellatedShape.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/edges/EdgeBuilder.h"
+#include "render/raster/stroke/StrokeArcs.h"
 #include "render/raster/stroke/StrokeOffsets.h"
 #include "render/raster/walk/EdgeStep.h"
 
@@ -21,6 +23,10 @@ namespace {
 // Beyond this a device coordinate is left where it is (the stroker works in
 // 32-bit sub-samples).
 constexpr double kLargestCoordinate = 1 << 28;
+
+// Parameters on a segment nearer than this are the same point (the two
+// edges a split ends reach it by different sums).
+constexpr double kSameParameter = 1e-9;
 
 struct DevicePoint {
     double x = 0, y = 0;
@@ -67,7 +73,10 @@ DevicePoint pointOn(const QuadCurve& q, double t)
 
 // The device y move that puts a point at parameter u of curve edge 'q' where
 // the rasteriser's walk sees it. The edge builder cuts the curve where it
-// turns in y and halves pieces taller than REdge::kMaxCurveRows; the walk
+// turns in y and halves pieces taller or wider than REdge::kMaxCurveRows
+// (the shapes movie's 300 px curve: its steps along its flat top were
+// counted over the whole half, 1200 sub-samples wide, not over the
+// pieces); the walk
 // steps each piece in forward differences and reads a sub-row's x at the
 // first step at or past it, on average half a step further along the curve,
 // and covers each sub-row from its top, half a sub-row above its middle. So
@@ -80,6 +89,11 @@ double readingMove(const QuadCurve& q, double u)
         const double w = 1 - v;
         return w * w * ay + 2 * w * v * cy + v * v * by;
     };
+    const double ax = q.anchor1.x, cx = q.control.x, bx = q.anchor2.x;
+    auto xAt = [&](double v) {
+        const double w = 1 - v;
+        return w * w * ax + 2 * w * v * cx + v * v * bx;
+    };
     double lo = 0, hi = 1;
     const double denominator = ay - 2 * cy + by;
     if (denominator != 0) {
@@ -88,7 +102,7 @@ double readingMove(const QuadCurve& q, double u)
             (u < turn ? hi : lo) = turn;
     }
     double height = std::fabs(yAt(hi) - yAt(lo));
-    while (height > REdge::kMaxCurveRows && hi - lo > 1e-6) {
+    while ((height > REdge::kMaxCurveRows || std::fabs(xAt(hi) - xAt(lo)) > REdge::kMaxCurveRows) && hi - lo > 1e-6) {
         const double middle = (lo + hi) / 2;
         (u < middle ? hi : lo) = middle;
         height = std::fabs(yAt(hi) - yAt(lo));
@@ -105,6 +119,165 @@ struct Piece {
     double t0, t1;
     QuadCurve left, right;
 };
+
+// The segment from 'from' through 'control' to 'to' (device sub-samples), a
+// line when the control is an end; false when the points leave the range.
+bool deviceSegment(const int32_t* from, const int32_t* control, const int32_t* to, const std::array<float, 6>& m,
+    QuadCurve& out)
+{
+    SPOINT a, c, b;
+    if (!toDevice(from[0], from[1], m, a) || !toDevice(control[0], control[1], m, c) || !toDevice(to[0], to[1], m, b))
+        return false;
+    const bool line = (control[0] == from[0] && control[1] == from[1]) || (control[0] == to[0] && control[1] == to[1]);
+    if (line)
+        QuadCurve::setLine(out, a, b);
+    else
+        QuadCurve::setCurve(out, a, c, b);
+    return true;
+}
+
+// The two arcs of a round join, drawn around its corner rounded to whole
+// sub-samples, seen from the exact device corner (where the sides' meshes
+// end: the join's fan starts there, else cracks open between them).
+struct JoinArcs {
+    DevicePoint corner;
+    strokearcs::Arc sides[2];
+
+    // How far from the corner along the unit direction (ux, uy) the arcs
+    // lie: the farthest crossing, else (a direction past the arcs' ends,
+    // which round to whole sub-samples) the distance along it of the end
+    // nearest it.
+    double reach(double ux, double uy) const
+    {
+        double most = -1, nearestEnd = 0, nearestCos = -2;
+        for (const strokearcs::Arc& arc : sides)
+            for (int32_t i = 0; i < arc.count; ++i) {
+                const QuadCurve& q = arc.pieces[i];
+                auto across = [&](const SPOINT& p) { return (p.x - corner.x) * uy - (p.y - corner.y) * ux; };
+                // A line's control is its rounded midpoint: the line runs straight.
+                const double fa = across(q.anchor1), fd = across(q.anchor2);
+                const double fb = q.isLine ? (fa + fd) / 2 : across(q.control);
+                // fa (1 - t)^2 + 2 fb t (1 - t) + fd t^2 = 0
+                const double qa = fa - 2 * fb + fd, qb = 2 * (fb - fa), qc = fa;
+                double roots[2];
+                int count = 0;
+                if (std::fabs(qa) < 1e-12) {
+                    if (std::fabs(qb) > 1e-12)
+                        roots[count++] = -qc / qb;
+                } else {
+                    const double d = qb * qb - 4 * qa * qc;
+                    if (d >= 0) {
+                        const double r = std::sqrt(d);
+                        roots[count++] = (-qb - r) / (2 * qa);
+                        roots[count++] = (-qb + r) / (2 * qa);
+                    }
+                }
+                for (int r = 0; r < count; ++r) {
+                    if (!(roots[r] >= -1e-9 && roots[r] <= 1 + 1e-9))
+                        continue;
+                    const double t = std::clamp(roots[r], 0.0, 1.0);
+                    const DevicePoint p = q.isLine ? DevicePoint {q.anchor1.x + t * (q.anchor2.x - q.anchor1.x),
+                                                                  q.anchor1.y + t * (q.anchor2.y - q.anchor1.y)}
+                                                   : pointOn(q, t);
+                    most = std::max(most, (p.x - corner.x) * ux + (p.y - corner.y) * uy);
+                }
+                for (const SPOINT& e : {q.anchor1, q.anchor2}) {
+                    const double dx = e.x - corner.x, dy = e.y - corner.y, d = std::hypot(dx, dy);
+                    if (d > 0 && (dx * ux + dy * uy) / d > nearestCos) {
+                        nearestCos = (dx * ux + dy * uy) / d;
+                        nearestEnd = dx * ux + dy * uy;
+                    }
+                }
+            }
+        return most > 0 ? most : nearestEnd;
+    }
+};
+
+// The arc's pieces as the edge builder takes them: a piece whose control
+// lies less than 3 rows past both its ends in y runs level there.
+strokearcs::Arc asBuilt(strokearcs::Arc arc)
+{
+    for (int32_t i = 0; i < arc.count; ++i) {
+        QuadCurve& q = arc.pieces[i];
+        QuadCurve ordered = q;
+        if (ordered.anchor1.y > ordered.anchor2.y)
+            std::swap(ordered.anchor1, ordered.anchor2);
+        if (!q.isLine && EdgeBuilder::levelSmallTurn(ordered))
+            q.control = ordered.control;
+    }
+    return arc;
+}
+
+// The path point p (x, y) under 'm', not rounded.
+DevicePoint exactDevice(const int32_t* p, const std::array<float, 6>& m)
+{
+    return {double(m[0]) * p[0] + double(m[2]) * p[1] + m[4], double(m[1]) * p[0] + double(m[3]) * p[1] + m[5]};
+}
+
+// The side ends the stroker gives 'segment' at its start (the first piece's)
+// or its end (the last piece's); false for a segment of no pieces.
+bool sideEnds(const QuadCurve& segment, int32_t width, bool atStart, SPOINT& left, SPOINT& right)
+{
+    bool seen = false;
+    int32_t depth = 0;
+    strokeoffsets::forEachPiece(segment, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
+        if (!atStart || !seen) {
+            left = atStart ? s.left.anchor1 : s.left.anchor2;
+            right = atStart ? s.right.anchor1 : s.right.anchor2;
+        }
+        seen = true;
+    });
+    return seen;
+}
+
+// The arcs the stroker draws at the join of 'v' (LineGroup::kJoinValues
+// path coordinates) for a stroke 'width' sub-samples wide under 'm'.
+bool joinArcsOf(const int32_t* v, int32_t width, const std::array<float, 6>& m, JoinArcs& out)
+{
+    QuadCurve incoming, outgoing;
+    if (!deviceSegment(v + 6, v, v + 2, m, incoming) || !deviceSegment(v + 2, v + 4, v + 8, m, outgoing))
+        return false;
+    SPOINT lastLeft, lastRight, left, right;
+    if (!sideEnds(incoming, width, false, lastLeft, lastRight) || !sideEnds(outgoing, width, true, left, right))
+        return false;
+    const SPOINT centre = incoming.anchor2;
+    out.corner = exactDevice(v + 2, m);
+    out.sides[0] = asBuilt(strokearcs::roundArc(left, lastLeft, centre, width));
+    out.sides[1] = asBuilt(strokearcs::roundArc(lastRight, right, centre, width));
+    return true;
+}
+
+// Whether the axis snaps moved any of the vertices from 'first' to 'end'
+// ('original' the shape's points, 'points' the draw's).
+bool movedBySnaps(const std::vector<float>& original, uint32_t first, uint32_t end, const std::vector<float>& points)
+{
+    for (uint32_t k = first; k < end && 2 * size_t(k) + 1 < std::min(points.size(), original.size()); ++k)
+        if (points[2 * k] != original[2 * k] || points[2 * k + 1] != original[2 * k + 1])
+            return true;
+    return false;
+}
+
+// The vertices from 'first' to 'end' of a fan ('vectors' their extrusion
+// vectors) moved in 'points' to where their extrusions from the corner
+// meet the arcs.
+void moveOntoArcs(const JoinArcs& arcs, const std::vector<float>& vectors, uint32_t first, uint32_t end, const DrawMapping& map,
+    float halfWidth, std::vector<float>& points)
+{
+    end = uint32_t(std::min<size_t>(end, std::min(points.size(), vectors.size()) / 2));
+    for (uint32_t k = first; k < end; ++k) {
+        const size_t i = 2 * size_t(k);
+        const double nx = vectors[i], ny = vectors[i + 1];
+        // The extrusion as the vertex stage forms it.
+        const DevicePoint ext = map.extrusion(nx, ny);
+        const double wx = ext.x, wy = ext.y;
+        const double w = std::sqrt(wx * wx + wy * wy);
+        if (!(w > 0) || !std::isfinite(w))
+            continue;
+        const double reach = arcs.reach(wx / w, wy / w);
+        const double len = halfWidth / std::sqrt(w * w + 0.000062);
+        map.storeInPath(arcs.corner.x + wx / w * reach - wx * len, arcs.corner.y + wy / w * reach - wy * len, points, i);
+    }
+}
 
 } // namespace
 
@@ -153,10 +326,15 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
         });
         for (size_t side = 0; side < 2; ++side) {
             const size_t base = first + side * count;
-            for (size_t k = 1; k + 1 < count; ++k) {
+            for (size_t k = 0; k < count; ++k) {
                 const double t = source.base + source.scale * params[k];
+                // An edge's ends move only where the shape split the
+                // segment (both edges there move alike); at the segment's
+                // own ends joins and caps meet the sides where they are.
+                if ((k == 0 || k + 1 == count) && !(t > kSameParameter && t < 1 - kSameParameter))
+                    continue;
                 size_t p = 0;
-                while (p + 1 < pieces.size() && t > pieces[p].t1)
+                while (p + 1 < pieces.size() && t > pieces[p].t1 + kSameParameter)
                     ++p;
                 const Piece& piece = pieces[p];
                 const double u = piece.t1 > piece.t0 ? (t - piece.t0) / (piece.t1 - piece.t0) : 0;
@@ -177,42 +355,51 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
     }
 }
 
-// The stroker's round arcs (joins and caps) have a radius of half its whole
-// sub-sample width rounded down (a 13 sub-sample stroke's arcs 6 from the
-// corner where the vertex stage would put them 6.6), so a round join's
-// vertices move there. A join the axis snaps moved stays as they left it.
+// A round join as the stroker draws it: the arcs from the incoming
+// segment's last piece's side ends to the outgoing segment's first piece's
+// (strokeoffsets::forEachPiece) around the corner, one on each side (the
+// inner one a straight line). Each vertex of the join's fan moves to where
+// its extrusion meets them (a 120 degree turn of a 21 sub-sample stroke:
+// its arcs 10.5 from the corner at the sides' ends and 10 between the
+// pieces, where half the exact width puts them at 10.6).
 void LineGroup::moveJoinArcs(int32_t width, float halfWidth, const std::array<float, 6>& m, std::vector<float>& points) const
 {
     const DrawMapping map(m);
-    if (!map.invertible())
+    if (!map.invertible() || points.size() != m_shape.points().size())
         return;
-    const std::vector<float>& vectors = m_shape.vectors();
-    const std::vector<float>& original = m_shape.points();
-    if (points.size() != original.size())
-        return;
-    const double radius = double(width / 2);
     for (size_t j = 0; j < joinCount() && 2 * j + 1 < m_joinVertices.size(); ++j) {
-        const uint32_t first = m_joinVertices[2 * j];
-        const uint32_t end = uint32_t(std::min<size_t>(m_joinVertices[2 * j + 1], std::min(points.size(), vectors.size()) / 2));
-        bool snapped = false;
-        for (uint32_t k = first; k < end && !snapped; ++k)
-            snapped = points[2 * k] != original[2 * k] || points[2 * k + 1] != original[2 * k + 1];
-        if (snapped)
+        JoinArcs arcs;
+        if (!movedBySnaps(m_shape.points(), m_joinVertices[2 * j], m_joinVertices[2 * j + 1], points) &&
+            joinArcsOf(&m_joins[j * kJoinValues], width, m, arcs))
+            moveOntoArcs(arcs, m_shape.vectors(), m_joinVertices[2 * j], m_joinVertices[2 * j + 1], map, halfWidth, points);
+    }
+}
+
+// A round cap as the stroker draws it: the half turn from one side end of
+// the capped segment's first (or last) piece to the other around its end.
+void LineGroup::moveCapArcs(int32_t width, float halfWidth, const std::array<float, 6>& m, std::vector<float>& points) const
+{
+    const DrawMapping map(m);
+    if (!map.invertible() || points.size() != m_shape.points().size())
+        return;
+    for (size_t c = 0; c + kCapValues <= m_capVertices.size(); c += kCapValues) {
+        const uint32_t g = m_capVertices[c], first = m_capVertices[c + 2], end = m_capVertices[c + 3];
+        const bool start = m_capVertices[c + 1] != 0;
+        if (g >= m_sources.size() || movedBySnaps(m_shape.points(), first, end, points))
             continue;
-        const int32_t* v = &m_joins[j * kJoinValues];
-        const double cx = map.a * v[2] + map.c * v[3] + m[4], cy = map.b * v[2] + map.d * v[3] + m[5];
-        for (uint32_t k = first; k < end; ++k) {
-            const size_t i = 2 * size_t(k);
-            const double nx = vectors[i], ny = vectors[i + 1];
-            // The extrusion as the vertex stage forms it.
-            const DevicePoint ext = map.extrusion(nx, ny);
-            const double wx = ext.x, wy = ext.y;
-            const double w = std::sqrt(wx * wx + wy * wy);
-            if (!(w > 0) || !std::isfinite(w))
-                continue;
-            const double len = halfWidth / std::sqrt(w * w + 0.000062);
-            map.storeInPath(cx + wx / w * radius - wx * len, cy + wy / w * radius - wy * len, points, i);
-        }
+        const StrokeSource& source = m_sources[g];
+        const int32_t ends[6] = {source.start.x, source.start.y, source.control.x, source.control.y, source.end.x, source.end.y};
+        QuadCurve segment;
+        if (!deviceSegment(ends, ends + 2, ends + 4, m, segment))
+            continue;
+        SPOINT left, right;
+        if (!sideEnds(segment, width, start, left, right))
+            continue;
+        JoinArcs arcs;
+        arcs.corner = exactDevice(start ? ends : ends + 4, m);
+        arcs.sides[0] = asBuilt(start ? strokearcs::roundArc(left, right, segment.anchor1, width)
+                                      : strokearcs::roundArc(right, left, segment.anchor2, width));
+        moveOntoArcs(arcs, m_shape.vectors(), first, end, map, halfWidth, points);
     }
 }
 

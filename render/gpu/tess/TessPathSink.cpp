@@ -97,10 +97,12 @@ void TessPathSink::addSegment(TessPoint toward, TessPoint to, bool curve)
         const TessPoint incoming = m_pendingControl;
         emitPending();
         if (m_line)
-            m_line->addJoin(incoming, m_current, toward);
+            m_line->addJoin(m_pendingStart, incoming, m_current, toward, to);
     }
-    if (first)
+    if (first) {
         m_firstOutgoing = toward;
+        m_firstEnd = to;
+    }
     m_pending = true;
     m_pendingCurve = curve;
     m_pendingIsFirst = first;
@@ -136,7 +138,7 @@ void TessPathSink::finishSubpath()
             m_nextFlags = 0;
             m_line->clearLastStartCap();
         }
-        m_line->addJoin(incoming, m_current, m_firstOutgoing, true);
+        m_line->addJoin(m_pendingStart, incoming, m_current, m_firstOutgoing, m_firstEnd, true);
     } else {
         m_nextFlags |= TessEdge::kEndCap;
     }

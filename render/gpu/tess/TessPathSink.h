@@ -59,6 +59,7 @@ private:
     TessPoint m_pendingControl;
     bool m_pendingIsFirst = false;
     TessPoint m_firstOutgoing;
+    TessPoint m_firstEnd;
     uint16_t m_nextFlags = TessEdge::kStartCap;
     bool m_wide = false;
     bool m_singleFill = false;

@@ -227,6 +227,15 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             }
             group->moveJoinArcs(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
         }
+        // Round caps on the rasteriser's arcs.
+        if (!style->pixelHinting && !hairline && !mapped &&
+            (style->startCaps == GpuStroke::kRoundCap || style->endCaps == GpuStroke::kRoundCap)) {
+            if (points != snapped.data()) {
+                snapped.assign(m_points.begin(), m_points.end());
+                points = snapped.data();
+            }
+            group->moveCapArcs(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
+        }
         const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
         if (target.prepareFill(type, strokeFill(*style), style, group->styleIndex(), m_rendererData,
                 mapped ? &mapping : nullptr)) {

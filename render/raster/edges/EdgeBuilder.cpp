@@ -89,6 +89,19 @@ void EdgeBuilder::splitInHalves(const QuadCurve& segment)
     subdivide(first, second);
 }
 
+bool EdgeBuilder::levelSmallTurn(QuadCurve& w)
+{
+    int32_t& cy = w.control.y;
+    const int32_t y0 = w.anchor1.y, y2 = w.anchor2.y;
+    if (cy < y0 && int64_t(y0) - cy < 3)
+        cy = y0;
+    else if (cy > y2 && int64_t(cy) - y2 < 3)
+        cy = y2;
+    else if (cy < y0 || cy > y2)
+        return false;
+    return true;
+}
+
 void EdgeBuilder::addCurve(const QuadCurve& segment)
 {
     const QuadCurve& s = segment;
@@ -114,19 +127,12 @@ void EdgeBuilder::addCurve(const QuadCurve& segment)
                 return;
             }
         } else {
-            int32_t& cy = w.control.y;
             const int32_t y0 = w.anchor1.y, y2 = w.anchor2.y;
-            if (cy < y0 || cy > y2) {
-                if (cy < y0 && int64_t(y0) - cy < 3) {
-                    cy = y0;
-                } else if (cy > y2 && int64_t(cy) - y2 < 3) {
-                    cy = y2;
-                } else {
-                    QuadCurve first, second;
-                    QuadCurve::splitAt(s, turnInY(s), first, second);
-                    subdivide(first, second);
-                    return;
-                }
+            if (!levelSmallTurn(w)) {
+                QuadCurve first, second;
+                QuadCurve::splitAt(s, turnInY(s), first, second);
+                subdivide(first, second);
+                return;
             }
             if (mode == kBuildEdges && beyondRows(w, SRECT::kMaximalMin, SRECT::kMaximalMax)) {
                 positionRules |= kPlacedByPosition;

@@ -78,6 +78,12 @@ public:
     static constexpr uint32_t kBoundsPass = kBoundsOnly | kFirstOfAll;
 
     void addCurve(const QuadCurve& segment);
+    // A curve whose ends are in y order ('ordered': anchor1 not below
+    // anchor2) and whose control lies less than 3 rows above or below both
+    // ends gets the control on the nearer end's row, so that it no longer
+    // turns in y, as addCurve takes it; false when it turns further (addCurve
+    // splits it where it turns).
+    static bool levelSmallTurn(QuadCurve& ordered);
     // Bounds are collected in the space of 'inverse' (device points mapped
     // back through it).
     void setBoundsInverse(const MATRIX& inverse)

@@ -2,24 +2,15 @@
 
 #include "render/raster/stroke/Stroker.h"
 
-#include "base/fixedmath/FixedTrig.h"
 #include "render/raster/primitives/FixedPoint.h"
+#include "render/raster/stroke/StrokeArcs.h"
 
-#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 namespace render {
 
 namespace {
-
-constexpr int32_t kFullTurn = 0x1680000;      // 360 degrees, 16.16
-constexpr int32_t kHalfTurn = 0xb40000;       // 180
-constexpr int32_t kOneDegree = 0x10000;
-constexpr int32_t kArcPiece = 0x2d0000;       // 45: the largest piece of an arc
-constexpr int32_t kMaxArcPieces = 8;
-
-SPOINT midpoint(const SPOINT& p, const SPOINT& q) { return {(p.x + q.x) >> 1, (p.y + q.y) >> 1}; }
 
 struct FloatPair {
     float x, y;
@@ -28,39 +19,13 @@ FloatPair toFloat(const SPOINT& p) { return {float(p.x), float(p.y)}; }
 
 } // namespace
 
-// Near points are joined straight. Only a turn of more than 1 and at most
-// 180 degrees is an arc: the inner side of a join (a reflex turn) becomes a
-// straight edge. The arc is cut into pieces of at most 45 degrees whose
-// controls lie on the circle of radius (width / 2) / cos(piece / 2).
+// The arc's pieces (strokearcs::roundArc): a straight edge for near points,
+// a turn of at most a degree and the inner side of a join (a reflex turn).
 void Stroker::addRoundArc(const SPOINT& p, const SPOINT& q, const SPOINT& centre)
 {
-    if (SPOINT::approxDistance(p, q) < 5) {
-        emitLine(p, q);
-        return;
-    }
-    int32_t a = SPOINT::angleTo(p, centre);
-    int32_t b = SPOINT::angleTo(q, centre);
-    int64_t turns = (int64_t(std::max(a, b)) - a + kFullTurn - 1) / kFullTurn;
-    int64_t start = a + kFullTurn * turns;
-    int64_t sweep = start - b;
-    if (sweep <= kOneDegree || sweep > kHalfTurn) {
-        emitLine(p, q);
-        return;
-    }
-    int32_t n = std::max(int32_t((sweep + kArcPiece - kOneDegree) / kArcPiece), 1);
-    int32_t step = int32_t(-sweep / n);
-    int32_t radius = width >= -1 && width <= 1 ? 0 : fixedDiv(width / 2, base::fixedCosDegrees(step >> 1, 16, 16));
-    SPOINT controls[kMaxArcPieces];
-    for (int32_t i = 0; i < n; ++i)
-        controls[i] = SPOINT::polar(centre, radius, int32_t(start + step / 2 + int64_t(i) * step));
-    SPOINT from = p;
-    for (int32_t i = 0; i < n; ++i) {
-        SPOINT to = i < n - 1 ? midpoint(controls[i], controls[i + 1]) : q;
-        QuadCurve piece;
-        QuadCurve::setCurve(piece, from, controls[i], to);
-        addCurve(piece);
-        from = to;
-    }
+    const strokearcs::Arc arc = strokearcs::roundArc(p, q, centre, width);
+    for (int32_t i = 0; i < arc.count; ++i)
+        addCurve(arc.pieces[i]);
 }
 
 // Single-precision float arithmetic on the integer coordinates, in the

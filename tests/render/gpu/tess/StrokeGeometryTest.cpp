@@ -129,9 +129,11 @@ TEST(StrokeGeometry, ClosedOutlinesJoinAtEveryCornerAndOpenOnesHaveCaps)
     EXPECT_EQ(rectangle.joinCount(), 4u);
     EXPECT_EQ(capFlags(*closed, TessEdge::kStartCap), 0);
     EXPECT_EQ(capFlags(*closed, TessEdge::kEndCap), 0);
-    // The closing join runs from the last side into the first.
+    // The closing join runs from the last side into the first (incoming
+    // point, corner, outgoing point, then the sides' far ends).
     const std::vector<int32_t>& j = rectangle.joins();
-    EXPECT_EQ(std::vector<int32_t>(j.end() - 6, j.end()), (std::vector<int32_t> {0, 600, 0, 0, 1000, 0}));
+    ASSERT_EQ(LineGroup::kJoinValues, 10u);
+    EXPECT_EQ(std::vector<int32_t>(j.end() - 10, j.end()), (std::vector<int32_t> {0, 600, 0, 0, 1000, 0, 0, 600, 1000, 0}));
 
     auto open = polyline({{0, 0}, {1000, 0}, {1000, 600}, {0, 600}}, strokeOf(100, 0, 0));
     EXPECT_EQ(open->lineGroups()[1]->joinCount(), 2u);
@@ -516,9 +518,12 @@ TEST(StrokeGeometry, HintedCurvePointsLieOnTheCurveThroughTheSnappedControl)
 // the extrusion the vertex stage gives it, against the stroker's edges
 // sampled densely. The petal is a sharp curve the shape splits where it
 // turns in x and in y, so its edges are pieces of the one segment the
-// stroker offsets. Measured 0.36, 0.0003 and 0.85 sub-samples off (the sides
-// themselves within 0.13: the rest is the rasteriser's integer splits of its
-// edges); with the exact offset 0.81, 0.061 and 2.27.
+// stroker offsets; the arch (the shapes movie's curve) is split at its top.
+// The ends of those pieces are sides' points too. Measured 0.36, 0.0003,
+// 0.85 and 0.53 sub-samples off (the sides themselves within 0.13: the rest
+// is the rasteriser's integer splits of its edges); with the exact offset
+// 0.81, 0.061 and 2.27; with the pieces' ends left at the exact offset, the
+// petal 0.80 and the arch 1.0 (its top a sub-sample above the stroker's).
 TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
 {
     struct Case {
@@ -526,10 +531,16 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         Pt from, control, to;
         float width;   // twips
         float within;  // sub-samples: the stroker's edges are its sides split with integer control points
+        bool split;    // the shape splits it where it turns in x or y
+        // The least move down as walked: the walk's steps along a piece of
+        // the arch, which the edge builder halves for its width, pass a
+        // sub-row where it is steepest.
+        float leastDown = 0;
     } cases[] = {
-        {"a petal, 3.3 px", {10991, 5408}, {12570, 5098}, {11390, 6192}, 66, 0.45f},
-        {"an eighth of a circle, 6 px", {15400, 2800}, {15400, 3380}, {14990, 3790}, 120, 0.02f},
-        {"a tight turn, 4 px", {0, 0}, {3000, 200}, {100, 600}, 80, 1.0f},
+        {"a petal, 3.3 px", {10991, 5408}, {12570, 5098}, {11390, 6192}, 66, 0.45f, true},
+        {"an eighth of a circle, 6 px", {15400, 2800}, {15400, 3380}, {14990, 3790}, 120, 0.02f, false},
+        {"a tight turn, 4 px", {0, 0}, {3000, 200}, {100, 600}, 80, 1.0f, true},
+        {"a long flat arch, 6 px", {400, 6000}, {3400, 5200}, {6400, 6000}, 120, 0.6f, true, -0.01f},
     };
     const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
     for (const Case& c : cases) {
@@ -564,13 +575,25 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
                 outline.push_back(float(s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y));
             }
         ASSERT_FALSE(outline.empty());
+        // Every side point but those at the segment's own ends (where the
+        // caps meet the sides): the ends of the edges where the shape split
+        // the segment too.
+        auto onSide = [&](const TessEdge& edge, size_t k) {
+            const size_t i = 2 * (edge.firstPoint + k);
+            const float x = shape->points()[i], y = shape->points()[i + 1];
+            return (k > 0 && k + 1 < edge.pointCount) ||
+                   !((x == float(c.from.x) && y == float(c.from.y)) || (x == float(c.to.x) && y == float(c.to.y)));
+        };
         float worst = 0;
-        size_t sides = 0;
+        size_t sides = 0, splitEnds = 0;
         for (const TessEdge& edge : shape->edges()) {
             if (edge.straight())
                 continue;
             for (size_t side = 0; side < 2; ++side)
-                for (size_t k = 1; k + 1 < edge.pointCount; ++k) {
+                for (size_t k = 0; k < edge.pointCount; ++k) {
+                    if (!onSide(edge, k))
+                        continue;
+                    splitEnds += k == 0 || k + 1 == edge.pointCount;
                     const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
                     const float nx = shape->vectors()[i], ny = shape->vectors()[i + 1];
                     const float len = halfWidth / std::sqrt(nx * nx + ny * ny);
@@ -583,6 +606,7 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
                 }
         }
         EXPECT_GT(sides, 8u);
+        EXPECT_EQ(splitEnds > 0, c.split);
         EXPECT_LT(worst, c.within) << "sub-samples off the stroker's outline";
         // As the walk reads the sides: each point moves down by half a
         // sub-row less half the walk's step there, so by 0.5 where the side
@@ -593,59 +617,162 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         float least = INFINITY, most = -INFINITY, across = 0;
         for (const TessEdge& edge : shape->edges())
             for (size_t side = 0; !edge.straight() && side < 2; ++side)
-                for (size_t k = 1; k + 1 < edge.pointCount; ++k) {
+                for (size_t k = 0; k < edge.pointCount; ++k) {
+                    if (!onSide(edge, k))
+                        continue;
                     const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
                     const float down = 0.2f * (walked[i + 1] - moved[i + 1]);
                     least = std::min(least, down);
                     most = std::max(most, down);
                     across = std::max(across, std::fabs(0.2f * (walked[i] - moved[i])));
                 }
-        EXPECT_GE(least, 0.0f);
+        EXPECT_GE(least, c.leastDown);
         EXPECT_LE(most, 0.5f + 1e-3f);
         EXPECT_GT(most - least, 0.05f);
         EXPECT_LT(across, 1e-3f);
     }
 }
 
+// A stroker's edges as fine polylines, a NaN pair after each. The edge
+// builder drops level pieces (a row's fill does not need them), so the
+// ends of edges that share a y and lie within 8 sub-samples are joined
+// straight too: where such a gap is, the outline runs level.
+std::vector<std::pair<double, double>> outlineOf(const Stroker& stroker)
+{
+    std::vector<std::pair<double, double>> outline;
+    std::vector<SPOINT> ends;
+    for (const REdge* e = stroker.edges(); e; e = e->next) {
+        for (int32_t i = 0; i <= 2000; ++i) {
+            const double t = i / 2000.0, s = 1 - t;
+            outline.emplace_back(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x,
+                s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y);
+        }
+        outline.emplace_back(NAN, NAN);
+        ends.push_back(e->anchor1);
+        ends.push_back(e->anchor2);
+    }
+    for (size_t i = 0; i < ends.size(); ++i)
+        for (size_t j = i + 1; j < ends.size(); ++j)
+            if (ends[i].y == ends[j].y && ends[i].x != ends[j].x && std::abs(ends[i].x - ends[j].x) <= 8) {
+                outline.emplace_back(ends[i].x, ends[i].y);
+                outline.emplace_back(ends[j].x, ends[j].y);
+                outline.emplace_back(NAN, NAN);
+            }
+    return outline;
+}
+
+// How far from (cx, cy) along the unit direction (dx, dy) the outline's
+// farthest crossing lies.
+double outlineReach(const std::vector<std::pair<double, double>>& outline, double cx, double cy, double dx, double dy)
+{
+    double most = -INFINITY;
+    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        const auto [ax, ay] = outline[i];
+        const auto [bx, by] = outline[i + 1];
+        if (std::isnan(ax) || std::isnan(bx))
+            continue;
+        const double fa = (ax - cx) * dy - (ay - cy) * dx, fb = (bx - cx) * dy - (by - cy) * dx;
+        if ((fa > 0) == (fb > 0) || fa == fb)
+            continue;
+        const double k = fa / (fa - fb);
+        most = std::max(most, (ax + k * (bx - ax) - cx) * dx + (ay + k * (by - ay) - cy) * dy);
+    }
+    return most;
+}
+
+// The extrusion vectors of the shape's vertices at 'at' (path units) whose
+// unit direction 'keep' accepts.
+template<typename Keep>
+std::vector<std::pair<float, float>> fanAt(const TessellatedShape& shape, Pt at, Keep keep)
+{
+    std::vector<std::pair<float, float>> fan;
+    for (size_t k = 0; k + 1 < shape.points().size() && k + 1 < shape.vectors().size(); k += 2) {
+        const float vx = shape.vectors()[k], vy = shape.vectors()[k + 1];
+        const double v = std::hypot(vx, vy);
+        if (shape.points()[k] == float(at.x) && shape.points()[k + 1] == float(at.y) && v > 0 && keep(vx / v, vy / v))
+            fan.emplace_back(vx, vy);
+    }
+    return fan;
+}
+
+// Over the vertices 'target' drew (under 0.2, 0, 0, 0.2, 3, -2) with an
+// extrusion of 'fan', the worst difference between a drawn vertex's
+// distance from (cx, cy) and the outline's reach in its direction; 'seen'
+// counts them.
+double worstFanVertex(const RecordingDrawTarget& target, const std::vector<std::pair<float, float>>& fan, double cx, double cy,
+    float halfWidth, const std::vector<std::pair<double, double>>& outline, size_t& seen)
+{
+    double worst = 0;
+    seen = 0;
+    for (size_t i = 0; i + 1 < target.drawnPoints.size(); i += 2) {
+        const float vx = target.drawnVectors[i], vy = target.drawnVectors[i + 1];
+        if (std::find(fan.begin(), fan.end(), std::pair {vx, vy}) == fan.end())
+            continue;
+        const double n = std::hypot(vx, vy);
+        const double dx = 0.2 * target.drawnPoints[i] + 3 + vx / n * halfWidth - cx;
+        const double dy = 0.2 * target.drawnPoints[i + 1] - 2 + vy / n * halfWidth - cy;
+        const double d = std::hypot(dx, dy);
+        worst = std::max(worst, std::fabs(d - outlineReach(outline, cx, cy, dx / d, dy / d)));
+        ++seen;
+    }
+    return worst;
+}
+
 // A round join reaches past its corner as far as the rasteriser's stroker
-// joins there: its arcs are half its whole sub-sample width (rounded down)
-// from the corner, where the vertex stage extrudes the mesh's join to half
-// the exact width. Two lines and two curves meeting at a corner, drawn
-// through the draw target: how far the drawn mesh reaches along the turn's
-// outer bisector against how far the stroker's edges do. Measured (drawn
-// against stroked, sub-samples): the curves' 58 degree turn 6.0 / 6.002 and
-// 10.0 / 10.008 (6.6 and 10.6 without the move: the demo's spinner where
-// its petals meet, a pixel row too high); the lines' 120 degree turn, whose
-// arc the stroker cuts in three pieces with whole sub-sample points, 6.0 /
-// 5.71 (6.6 without) and 10.0 / 10.55 (10.6 without: there the move is
-// worse, the stroker's rounding taking its arc past its radius).
+// joins there, along every vertex of its fan: the mesh's join vertices move
+// onto the stroker's own arcs (strokearcs::roundArc from the whole
+// sub-sample side ends of the pieces the stroker offsets, a sharp curve's
+// last half included), where the vertex stage would extrude them to half
+// the exact width. Drawn through the draw target: how far the drawn mesh
+// reaches along the turn's outer bisector against how far the stroker's
+// edges do, and for each vertex inside the fan its distance from the corner
+// against where the stroker's edges cross that direction. Measured: along
+// the bisector within 0.02 sub-samples, each vertex within 0.02 (the sharp
+// curve's; the others 0.0001). While joins took one radius, half the whole
+// width rounded down (the stroker's 120 degree turns are three pieces with
+// whole sub-sample points that lie past it), the bisector drawn against
+// stroked was 6.0 / 5.71 and 10.0 / 10.55 for the two lines, 10.0 / 10.32
+// for the square turn and the sharp curve, 9.0 / 8.96 at the closing join,
+// and the worst vertices 0.84, 0.81, 0.16, 0.26, 0.52, 0.61 and 0.44 off
+// (at half the exact width, the curves' 6.6 and 10.6: the demo's spinner
+// where its petals meet, a pixel row too high). With the whole sharp
+// curve's sides in place of its last half's, that row's worst vertex 0.27.
 TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
 {
+    struct Step {
+        Pt to;
+        bool curve = false;
+        Pt control = {};
+    };
     struct Case {
         const char* what;
-        std::vector<Pt> path;   // from, corner, to; a control before each end when curved
-        float width;            // twips
-        double within;          // sub-samples
+        Pt from;
+        std::vector<Step> steps;   // lines, or curves through their control
+        size_t corner;             // the join after this step (after the last: a closed path's)
+        float width;               // twips
+        double within;             // sub-samples, along the bisector
+        double vertexWithin;       // sub-samples, at each vertex of the fan
     } cases[] = {
-        {"two lines, 3.3 px", {{0, 0}, {1500, 400}, {300, 1600}}, 66, 0.35},
-        {"two lines, 5.3 px", {{0, 0}, {1500, 400}, {300, 1600}}, 106, 0.6},
-        {"two curves, 3.3 px", {{0, 0}, {1500, 0}, {1000, 1000}, {1500, 1800}, {0, 1800}}, 66, 0.05},
-        {"two curves, 5.3 px", {{0, 0}, {1500, 0}, {1000, 1000}, {1500, 1800}, {0, 1800}}, 106, 0.05},
+        {"two lines, 3.3 px", {0, 0}, {{{1500, 400}}, {{300, 1600}}}, 0, 66, 0.05, 0.05},
+        {"two lines, 5.3 px", {0, 0}, {{{1500, 400}}, {{300, 1600}}}, 0, 106, 0.05, 0.05},
+        {"two curves, 3.3 px", {0, 0}, {{{1000, 1000}, true, {1500, 0}}, {{0, 1800}, true, {1500, 1800}}}, 0, 66, 0.05, 0.05},
+        {"two curves, 5.3 px", {0, 0}, {{{1000, 1000}, true, {1500, 0}}, {{0, 1800}, true, {1500, 1800}}}, 0, 106, 0.05, 0.05},
+        {"lines meeting square, 5.3 px", {0, 0}, {{{1500, 400}}, {{1100, 1900}}}, 0, 106, 0.05, 0.05},
+        {"a sharp curve into a line, 5.3 px", {0, 0}, {{{15, 1505}, true, {1400, 1512}}, {{-811, 2417}}}, 0, 106, 0.05, 0.05},
+        {"a closed path's closing join, 4.7 px", {0, 0}, {{{1500, -400}, true, {800, -700}}, {{1500, 1200}}, {{0, 0}}}, 2, 94, 0.05, 0.05},
     };
     const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool curved = c.path.size() == 5;
         TessPathSink sink;
         sink.begin(0, 1);
         sink.setLine(1);
-        sink.moveTo(c.path[0].x, c.path[0].y);
-        if (curved) {
-            sink.curveTo(c.path[1].x, c.path[1].y, c.path[2].x, c.path[2].y);
-            sink.curveTo(c.path[3].x, c.path[3].y, c.path[4].x, c.path[4].y);
-        } else {
-            sink.lineTo(c.path[1].x, c.path[1].y);
-            sink.lineTo(c.path[2].x, c.path[2].y);
+        sink.moveTo(c.from.x, c.from.y);
+        for (const Step& step : c.steps) {
+            if (step.curve)
+                sink.curveTo(step.control.x, step.control.y, step.to.x, step.to.y);
+            else
+                sink.lineTo(step.to.x, step.to.y);
         }
         std::unique_ptr<TessellatedShape> shape = sink.endShape();
         shape->setStroke(1, strokeOf(c.width, 0, 0));
@@ -658,7 +785,10 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
         auto device = [&](Pt p) {
             return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))};
         };
-        const Pt before = c.path[curved ? 1 : 0], corner = c.path[curved ? 2 : 1], after = c.path[curved ? 3 : 2];
+        const Step& in = c.steps[c.corner];
+        const Step& out = c.steps[(c.corner + 1) % c.steps.size()];
+        const Pt start = c.corner == 0 ? c.from : c.steps[c.corner - 1].to;
+        const Pt before = in.curve ? in.control : start, corner = in.to, after = out.curve ? out.control : out.to;
         const double cx = 0.2 * corner.x + 3, cy = 0.2 * corner.y - 2;
         // The turn's outer bisector.
         const double ix = corner.x - before.x, iy = corner.y - before.y, ox = after.x - corner.x, oy = after.y - corner.y;
@@ -683,27 +813,106 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
         RColor colour;
         Stroker stroker(pool, nullptr, nullptr, LineStyle::kJoinRound, LineStyle::kDefaultMiterLimit);
         stroker.beginStroke(width, &colour);
-        QuadCurve segment;
-        if (curved) {
-            QuadCurve::setCurve(segment, device(c.path[0]), device(c.path[1]), device(c.path[2]));
+        SPOINT at = device(c.from);
+        for (const Step& step : c.steps) {
+            QuadCurve segment;
+            if (step.curve)
+                QuadCurve::setCurve(segment, at, device(step.control), device(step.to));
+            else
+                QuadCurve::setLine(segment, at, device(step.to));
             stroker.addSegment(segment);
-            QuadCurve::setCurve(segment, device(c.path[2]), device(c.path[3]), device(c.path[4]));
-        } else {
-            QuadCurve::setLine(segment, device(c.path[0]), device(c.path[1]));
-            stroker.addSegment(segment);
-            QuadCurve::setLine(segment, device(c.path[1]), device(c.path[2]));
+            at = device(step.to);
         }
-        stroker.addSegment(segment);
         stroker.endStroke();
+        const std::vector<std::pair<double, double>> outline = outlineOf(stroker);
         double stroked = -INFINITY;
-        for (const REdge* e = stroker.edges(); e; e = e->next)
-            for (int32_t i = 0; i <= 2000; ++i) {
-                const double t = i / 2000.0, s = 1 - t;
-                reach(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x,
-                    s * s * e->anchor1.y + 2 * s * t * e->control.y + t * t * e->anchor2.y, stroked);
-            }
+        for (const auto& [x, y] : outline)
+            if (!std::isnan(x))
+                reach(x, y, stroked);
         ASSERT_GT(stroked, double(width / 2) - 0.5) << "the stroker's join";
         EXPECT_NEAR(drawn, stroked, c.within) << "sub-samples past the corner";
+        // The fan's own vertices: at the corner, their extrusions strictly
+        // between the two sides' normals.
+        const double inx = -iy / il, iny = ix / il, outx = -oy / ol, outy = ox / ol;
+        const std::vector<std::pair<float, float>> fan = fanAt(*shape, corner, [&](double vx, double vy) {
+            return std::fabs(vx * iny - vy * inx) > 0.02 && std::fabs(vx * outy - vy * outx) > 0.02 && vx * ux + vy * uy > 0;
+        });
+        ASSERT_GE(fan.size(), 2u) << "the join's fan";
+        size_t seen = 0;
+        const double worst = worstFanVertex(target, fan, cx, cy, halfWidth, outline, seen);
+        EXPECT_GE(seen, fan.size());
+        EXPECT_LE(worst, c.vertexWithin) << "sub-samples off the stroker's arc, at worst";
+    }
+}
+
+// A round cap lies on the stroker's cap arc (strokearcs::roundArc, the half
+// turn between the whole sub-sample side ends of the capped segment's first
+// or last piece), along every vertex of its fan: each vertex's distance
+// from the segment's end against where the stroker's edges cross that
+// direction, at both ends of a line, a curve and a sharp curve the stroker
+// offsets in halves. Measured at most 0.0001 sub-samples off; with the caps
+// at half the exact width, as the vertex stage extrudes them, 0.49 to 0.80;
+// on the stroker's arcs but without the edge builder's levelling of a
+// piece's small turn in y (EdgeBuilder::levelSmallTurn), 0.49 at the lines'
+// caps and the curve's end.
+TEST(StrokeGeometry, RoundCapsLieOnTheRasterisersArcs)
+{
+    struct Case {
+        const char* what;
+        Pt from, control, to;   // a line when the control is 'from'
+        float width;            // twips
+    } cases[] = {
+        {"a line, 5.3 px", {0, 0}, {0, 0}, {1500, 400}, 106},
+        {"a line, 4.7 px", {0, 0}, {0, 0}, {-700, 1300}, 94},
+        {"a curve, 5.3 px", {0, 0}, {1500, 0}, {1000, 1000}, 106},
+        {"a sharp curve, 5.3 px", {0, 0}, {1400, 1512}, {15, 1505}, 106},
+    };
+    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
+    auto device = [&](Pt p) { return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool curved = !(c.control.x == c.from.x && c.control.y == c.from.y);
+        std::unique_ptr<TessellatedShape> shape =
+            curved ? strokedCurve(c.from, c.control, c.to, c.width) : polyline({c.from, c.to}, strokeOf(c.width, 0, 0));
+        RecordingDrawTarget target;
+        target.m = m;
+        ASSERT_TRUE(shape->draw(target));
+        ASSERT_EQ(target.drawnVectors.size(), target.drawnPoints.size());
+        const float deviceWidth = c.width * 0.2f;
+        const int32_t width = int32_t(std::lround(deviceWidth));
+        const float halfWidth = deviceWidth * 0.5f;
+        RasterPool pool;
+        RColor colour;
+        Stroker stroker(pool, nullptr, nullptr, LineStyle::kJoinRound, LineStyle::kDefaultMiterLimit);
+        stroker.beginStroke(width, &colour);
+        QuadCurve segment;
+        if (curved)
+            QuadCurve::setCurve(segment, device(c.from), device(c.control), device(c.to));
+        else
+            QuadCurve::setLine(segment, device(c.from), device(c.to));
+        stroker.addSegment(segment);
+        stroker.endStroke();
+        const std::vector<std::pair<double, double>> outline = outlineOf(stroker);
+        for (const REdge* e = stroker.edges(); e; e = e->next)
+            if (std::abs(e->anchor1.x - 3) < 15 && std::abs(e->anchor1.y + 2) < 15)
+                std::printf("EDGE (%d %d) (%d %d) (%d %d) %d\n", e->anchor1.x, e->anchor1.y, e->control.x, e->control.y, e->anchor2.x, e->anchor2.y, e->isLine);
+        for (bool start : {true, false}) {
+            SCOPED_TRACE(start ? "start cap" : "end cap");
+            const Pt end = start ? c.from : c.to;
+            const Pt inside = curved ? c.control : start ? c.to : c.from;
+            // The outward tangent and the side normal there.
+            const double tl = std::hypot(end.x - inside.x, end.y - inside.y);
+            const double tx = (end.x - inside.x) / tl, ty = (end.y - inside.y) / tl;
+            const std::vector<std::pair<float, float>> fan = fanAt(*shape, end, [&](double vx, double vy) {
+                return std::fabs(vx * tx + vy * ty) > 0.05 && vx * tx + vy * ty > 0;
+            });
+            ASSERT_GE(fan.size(), 3u) << "the cap's fan";
+            size_t seen = 0;
+            const double worst = worstFanVertex(target, fan, 0.2 * end.x + 3, 0.2 * end.y - 2, halfWidth, outline, seen);
+            EXPECT_GE(seen, fan.size());
+            EXPECT_LE(worst, 0.05) << "sub-samples off the stroker's arc, at worst";
+            std::printf("CAP %s %d %.4f\n", c.what, start, worst);
+        }
     }
 }
 
