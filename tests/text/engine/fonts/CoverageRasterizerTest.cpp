@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <numbers>
@@ -497,6 +498,55 @@ TEST(CoverageRasterizer, ApartContoursDrawAsThePerRowMethodDrawsThem)
     }
     EXPECT_GT(shown, polygons / 3) << shown << " of " << polygons;
     EXPECT_LT(shown, polygons) << "every outline shown: the refusals went untried";
+}
+
+TEST(CoverageRasterizer, OutlinesLeftToThePerRowMethodLeaveTheGridClear)
+{
+    // Outlines shown apart but sent the per-row way after all: a 24-gon
+    // inside one pixel (more than 16 segments in a cell: the grid was
+    // partly summed, then cleared) and a box of 400 pixels (past the
+    // grid's size). The next outline (shown apart, summed in the grid) on
+    // the same converter must draw as on a fresh one, and each of the first
+    // as the per-row method draws it.
+    auto ring = [](CoverageRasterizer& raster, double cx, double cy, double radius, int n, bool reversed = false) {
+        std::vector<Point> points;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * std::numbers::pi * i / n;
+            points.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+        }
+        drawPolygon(raster, points, reversed);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CoverageRasterizer&)> draw;
+    };
+    const Case first[] = {
+        {"a 24-gon in one pixel", [&](CoverageRasterizer& r) { ring(r, 3.5, 2.5, 0.45, 24); }},
+        {"a box of 400 pixels", [](CoverageRasterizer& r) { drawRectangle(r, kPx / 3, kPx / 5, 400 * kPx, 380 * kPx); }},
+    };
+    auto next = [&](CoverageRasterizer& r) {
+        ring(r, 4.3, 3.7, 3.2, 9);
+        ring(r, 4.3, 3.7, 1.5, 7, true);  // a hole
+        ring(r, 12.6, 3.1, 2.4, 11);
+    };
+    for (const Case& c : first) {
+        SCOPED_TRACE(c.name);
+        Raster reused, rowByRow;
+        rowByRow.raster.setNestedContourPath(false);
+        c.draw(reused.raster);
+        c.draw(rowByRow.raster);
+        reused.finish();
+        rowByRow.finish();
+        EXPECT_EQ(reused.pixels, rowByRow.pixels);
+        Raster fresh;
+        reused.raster.reset();
+        next(reused.raster);
+        reused.finish();
+        next(fresh.raster);
+        fresh.finish();
+        ASSERT_EQ(fresh.error, 0u);
+        EXPECT_EQ(reused.pixels, fresh.pixels);
+    }
 }
 
 TEST(CoverageRasterizer, BoundsAndEmptyOutlines)
