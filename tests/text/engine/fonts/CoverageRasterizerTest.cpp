@@ -3,6 +3,7 @@
 // monochrome packing, and its refusals.
 
 #include "text/engine/fonts/core/EngineErrors.h"
+#include "text/engine/fonts/scaler/ContourNesting.h"
 #include "text/engine/fonts/scaler/CoverageRasterizer.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
 #include "tests/text/engine/fonts/ScalerTestSupport.h"
@@ -11,9 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace fontengine {
@@ -404,6 +407,145 @@ TEST(CoverageRasterizer, PolygonsCoverTheirExactArea)
                         ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(r.at(x, y)) << " against " << expected;
                 }
         }
+    }
+}
+
+TEST(CoverageRasterizer, ApartContoursDrawAsThePerRowMethodDrawsThem)
+{
+    // Random glyph-like shapes: rings of 3 to 24 vertices at 16.16 places
+    // (some on whole pixels), often with a hole, sometimes with curved
+    // sides, sometimes overlapping each other, from less than a pixel to 16
+    // pixels across, in gray and LCD. Outlines whose contours are shown
+    // apart and nested by turns are summed whole; every image must equal
+    // the per-row method's byte for byte, and most polygons must be shown.
+    std::mt19937 random(2222);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto chance = [&](double p) { return uniform(0, 1) < p; };
+    auto fixed = [&](double x, double y, bool snap) {
+        PathPoint p{int32_t(std::lround(x * kPx)), int32_t(std::lround(y * kPx))};
+        if (snap)
+            (chance(0.5) ? p.x : p.y) &= ~0xFFFF;
+        return p;
+    };
+    uint32_t nestingError = 0;
+    ContourNesting nesting(systemHeapContext(), &nestingError);
+    int polygons = 0, shown = 0, differing = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const bool curved = trial % 3 == 2;
+        const RenderMode mode = trial % 4 == 3 ? RenderMode::Lcd : RenderMode::Gray;
+        std::vector<std::vector<PathPoint>> contours;
+        std::vector<bool> reversed;
+        const int shapes = 1 + trial % 3;
+        for (int k = 0; k < shapes; ++k) {
+            const double radius = uniform(0.3, 8), cx = uniform(0, 24), cy = uniform(0, 24);
+            const int n = 3 + int(random() % 22);
+            std::vector<double> angles;
+            for (int i = 0; i < n; ++i)
+                angles.push_back(uniform(0, 2 * std::numbers::pi));
+            std::sort(angles.begin(), angles.end());
+            const bool snap = chance(0.3), turn = chance(0.5);
+            auto ring = [&](double lo, double hi) {
+                std::vector<PathPoint> c;
+                for (double a : angles) {
+                    const double r = uniform(lo, hi);
+                    c.push_back(fixed(cx + r * std::cos(a), cy + r * std::sin(a), snap && chance(0.3)));
+                }
+                return c;
+            };
+            contours.push_back(ring(0.7 * radius, radius));
+            reversed.push_back(turn);
+            if (chance(0.6)) {
+                contours.push_back(ring(0.2 * radius, 0.6 * radius));
+                reversed.push_back(chance(0.85) ? !turn : turn);
+            }
+        }
+        for (size_t c = 0; c < contours.size(); ++c)
+            if (reversed[c])
+                std::reverse(contours[c].begin(), contours[c].end());
+        auto draw = [&](CoverageRasterizer& raster) {
+            for (const auto& c : contours) {
+                raster.move(element(PathKind::Move, {}, c[0]));
+                for (size_t i = 1; i <= c.size(); ++i) {
+                    const PathPoint a = c[i - 1], b = c[i % c.size()];
+                    if (curved && i % 2 == 0)
+                        raster.quadratic(element(PathKind::Quadratic, a, {a.x / 2 + b.x / 2 + (b.y - a.y) / 4,
+                                                                          a.y / 2 + b.y / 2 - (b.x - a.x) / 4}, b));
+                    else
+                        raster.line(element(PathKind::Line, a, b));
+                }
+            }
+        };
+        Raster summed, rowByRow;
+        rowByRow.raster.setNestedContourPath(false);
+        draw(summed.raster);
+        draw(rowByRow.raster);
+        summed.finish(mode);
+        rowByRow.finish(mode);
+        ASSERT_EQ(summed.error, 0u);
+        ASSERT_EQ(rowByRow.error, 0u);
+        if (summed.pixels != rowByRow.pixels && differing++ < 5)
+            ADD_FAILURE() << "trial " << trial << ": the images differ";
+        if (!curved) {
+            ++polygons;
+            nesting.reset();
+            for (const auto& c : contours) {
+                for (size_t i = 0; i < c.size(); ++i)
+                    nesting.line(c[i], c[(i + 1) % c.size()]);
+                nesting.end();
+            }
+            shown += nesting.windingSign() != 0;
+        }
+    }
+    EXPECT_GT(shown, polygons / 3) << shown << " of " << polygons;
+    EXPECT_LT(shown, polygons) << "every outline shown: the refusals went untried";
+}
+
+TEST(CoverageRasterizer, OutlinesLeftToThePerRowMethodLeaveTheGridClear)
+{
+    // Outlines shown apart but sent the per-row way after all: a 24-gon
+    // inside one pixel (more than 16 segments in a cell: the grid was
+    // partly summed, then cleared) and a box of 400 pixels (past the
+    // grid's size). The next outline (shown apart, summed in the grid) on
+    // the same converter must draw as on a fresh one, and each of the first
+    // as the per-row method draws it.
+    auto ring = [](CoverageRasterizer& raster, double cx, double cy, double radius, int n, bool reversed = false) {
+        std::vector<Point> points;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * std::numbers::pi * i / n;
+            points.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+        }
+        drawPolygon(raster, points, reversed);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CoverageRasterizer&)> draw;
+    };
+    const Case first[] = {
+        {"a 24-gon in one pixel", [&](CoverageRasterizer& r) { ring(r, 3.5, 2.5, 0.45, 24); }},
+        {"a box of 400 pixels", [](CoverageRasterizer& r) { drawRectangle(r, kPx / 3, kPx / 5, 400 * kPx, 380 * kPx); }},
+    };
+    auto next = [&](CoverageRasterizer& r) {
+        ring(r, 4.3, 3.7, 3.2, 9);
+        ring(r, 4.3, 3.7, 1.5, 7, true);  // a hole
+        ring(r, 12.6, 3.1, 2.4, 11);
+    };
+    for (const Case& c : first) {
+        SCOPED_TRACE(c.name);
+        Raster reused, rowByRow;
+        rowByRow.raster.setNestedContourPath(false);
+        c.draw(reused.raster);
+        c.draw(rowByRow.raster);
+        reused.finish();
+        rowByRow.finish();
+        EXPECT_EQ(reused.pixels, rowByRow.pixels);
+        Raster fresh;
+        reused.raster.reset();
+        next(reused.raster);
+        reused.finish();
+        next(fresh.raster);
+        fresh.finish();
+        ASSERT_EQ(fresh.error, 0u);
+        EXPECT_EQ(reused.pixels, fresh.pixels);
     }
 }
 

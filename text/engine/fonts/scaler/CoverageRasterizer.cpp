@@ -90,7 +90,8 @@ CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* err
       m_cover(context, error), m_run(context, error), m_rowStarts(context, error), m_sorted(context, error),
       m_order(context, error), m_columns(context, error), m_columnStarts(context, error),
       m_columnBottoms(context, error), m_firstBand(context, error),
-      m_lastBand(context, error), m_winding(context, error)
+      m_lastBand(context, error), m_winding(context, error), m_grid(context, error), m_cellCounts(context, error),
+      m_nesting(context, &m_nestingError)
 {
     reset();
 }
@@ -98,6 +99,7 @@ CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* err
 void CoverageRasterizer::reset()
 {
     m_segments.clear();
+    m_nesting.reset();
     m_current = m_contourStart = PathPoint{};
     m_contourOpen = false;
     m_xMin = m_yMin = INT32_MAX;
@@ -166,6 +168,7 @@ void CoverageRasterizer::lineTo(PathPoint to)
     m_yMax = std::max(m_yMax, to.y);
     PathPoint from = m_current;
     m_current = to;
+    m_nesting.line(from, to);
     if (from.y == to.y)
         return;
     int32_t direction = to.y > from.y ? 1 : -1;
@@ -186,6 +189,7 @@ void CoverageRasterizer::move(const PathElement& e)
 {
     if (m_contourOpen && !(m_current == m_contourStart))
         lineTo(m_contourStart);
+    m_nesting.end();
     m_current = m_contourStart = e.p1;
     m_contourOpen = true;
 }
@@ -209,6 +213,7 @@ void CoverageRasterizer::close()
 {
     if (m_contourOpen && !(m_current == m_contourStart))
         lineTo(m_contourStart);
+    m_nesting.end();
     m_contourOpen = false;
     if (m_xMax < m_xMin || m_yMax < m_yMin)
         return;
@@ -594,6 +599,13 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
         return false;
     }
     m_rowWidth = m_bounds.x1 - m_bounds.x0;
+    if (m_nestedPath) {
+        const int32_t sign = m_nesting.windingSign();
+        if (sign != 0 && renderNested(pixels, sign))
+            return !*m_error;
+        if (*m_error)
+            return false;
+    }
     if (!m_cover.resize(uint32_t(m_rowWidth + 2)) || !m_run.resize(uint32_t(m_rowWidth + 2))
         || !m_columnStarts.resize(uint32_t(m_rowWidth + 2)) || !m_columnBottoms.resize(uint32_t(m_rowWidth + 2)))
         return false;
@@ -640,6 +652,61 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
             return false;
     }
     return !*m_error;
+}
+
+bool CoverageRasterizer::renderNested(uint8_t* pixels, int32_t sign)
+{
+    // Every row's coverage is the sign times its cells' sums, the sums
+    // accumulateRow makes, with no row to sort. A cell of more than 16
+    // segments is one the per-row method orders by its band walk: those
+    // outlines go that way (false, the grid cleared again), as do grids
+    // past 2 MB.
+    constexpr uint64_t kMaxCells = uint64_t(1) << 17;
+    constexpr uint8_t kMaxCellSegments = 16;
+    const uint32_t pitch = uint32_t(m_rowWidth) + 2, rows = uint32_t(m_bounds.y1 - m_bounds.y0);
+    const uint64_t cells = uint64_t(rows) * pitch;
+    if (cells > kMaxCells)
+        return false;
+    if (m_grid.count() < cells && (!m_grid.resize(uint32_t(cells)) || !m_cellCounts.resize(uint32_t(cells))))
+        return false;
+    Cell* grid = m_grid.data();
+    uint8_t* counts = m_cellCounts.data();
+    const Segment* segments = m_segments.data();
+    const uint32_t count = m_segments.count();
+    const int64_t origin = int64_t(m_bounds.x0) * 2 * kOne;
+    const int32_t top = m_bounds.y0;
+    for (uint32_t k = 0; k < count; ++k) {
+        const Segment& s = segments[k];
+        const uint32_t row = uint32_t((s.y0 >> 16) - top);
+        if (row >= rows)
+            continue;  // never drawn, as in the per-row method
+        const int64_t height = int64_t(s.direction) * (int64_t(s.y1) - s.y0);
+        const int64_t mean = int64_t(s.x0) + s.x1 - origin;  // doubled
+        const int64_t c = mean >> 17;
+        Cell* cell = grid + uint64_t(row) * pitch + c;
+        cell[0].cover += height * ((c + 1) * kPixel2 - mean);
+        cell[1].run += height * kPixel2;
+        if (++counts[uint64_t(row) * pitch + c] > kMaxCellSegments) {
+            std::memset(static_cast<void*>(grid), 0, size_t(cells) * sizeof(Cell));
+            std::memset(counts, 0, size_t(cells));
+            return false;
+        }
+    }
+    const int32_t width = m_rowWidth;
+    for (uint32_t row = 0; row < rows; ++row) {
+        Cell* cell = grid + uint64_t(row) * pitch;
+        uint8_t* out = pixels + uint64_t(row) * uint32_t(width);
+        int64_t run = 0;
+        for (int32_t c = 0; c < width; ++c) {
+            run += cell[c].run;
+            const int64_t area = sign * (cell[c].cover + run);
+            const uint32_t v = uint32_t(std::clamp<int64_t>((area + (int64_t(1) << 16)) >> 17, 0, kOne));
+            out[c] = uint8_t((v - (v >> 8) + 128) >> 8);
+        }
+        std::memset(static_cast<void*>(cell), 0, size_t(pitch) * sizeof(Cell));
+        std::memset(counts + uint64_t(row) * pitch, 0, pitch);
+    }
+    return true;
 }
 
 void lcdFilterRows(uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, bool light)

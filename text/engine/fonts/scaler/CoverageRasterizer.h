@@ -18,6 +18,11 @@
 // pieces add up to its whole trapezoid, so a shape's pixels do not depend
 // on which way its row went.
 //
+// Outlines whose contours neither cross nor touch and nest with alternating
+// turns (ContourNesting shows it) wind 0 or one sign everywhere: every row
+// would take the one-pass sum, so their segments are summed straight into a
+// grid of cells, without sorting rows or checking bands.
+//
 // Per glyph: reset, feed, close, pixelBounds, imageSize, render. The arrays
 // keep their capacity between glyphs. Coordinates of 32767 pixels or more
 // are kind 17 (the line is dropped), curves that cannot be flattened and
@@ -25,6 +30,7 @@
 // array growth kind 1; later steps see the error word and stop.
 
 #include "text/engine/fonts/math/GrowableArray.h"
+#include "text/engine/fonts/scaler/ContourNesting.h"
 #include "text/engine/fonts/scaler/PathElement.h"
 #include "text/engine/fonts/scaler/ScalerTypes.h"
 
@@ -62,6 +68,9 @@ public:
     // Fills 'pixels' row by row, (x1 - x0) bytes a row. A buffer smaller
     // than the image is kind 15.
     bool render(uint8_t* pixels, uint64_t capacity);
+    // With false, every row goes through the per-row method, shown or not
+    // (the two give the same images; tests compare them).
+    void setNestedContourPath(bool enabled) { m_nestedPath = enabled; }
 
 private:
     struct Segment {
@@ -84,6 +93,7 @@ private:
     void append(const Segment& s);
     void appendGrowing(const Segment& s);
     bool renderRow(uint32_t first, uint32_t end, uint8_t* out);
+    bool renderNested(uint8_t* pixels, int32_t sign);
     int accumulateRow(uint32_t first, uint32_t end);
     bool bandRow(uint32_t first, uint32_t end);
     bool orderCell(uint64_t* keys, uint32_t count, uint32_t first);
@@ -105,6 +115,14 @@ private:
     GrowableArray<uint32_t> m_firstBand; // per row segment: the band its top starts
     GrowableArray<uint32_t> m_lastBand;  // per row segment: the band limit at its bottom
     GrowableArray<int32_t> m_winding;    // per band: the winding so far left to right
+    struct Cell {
+        int64_t cover, run;
+    };
+    GrowableArray<Cell> m_grid;          // rows of (width + 2) cells, zero between glyphs
+    GrowableArray<uint8_t> m_cellCounts; // per grid cell: its segments, zero between glyphs
+    uint32_t m_nestingError = 0;
+    ContourNesting m_nesting;
+    bool m_nestedPath = true;
     PathPoint m_current, m_contourStart;
     bool m_contourOpen = false;
     int32_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;
