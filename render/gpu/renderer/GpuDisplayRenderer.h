@@ -284,7 +284,8 @@ public:
     void applyNineSlice(const GpuNineSlice& grid, const std::array<float, 16>* mapping);
     void setSolidColor(uint32_t argb);
     bool setBitmapFill(BitmapFill& fill, const ColorTransform* transform, const MATRIX& model, bool world);
-    bool setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model, bool world);
+    bool setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model, bool world,
+        const std::array<float, 16>* mapping);
     void setStrokeUniforms(const MATRIX& model, int32_t samples, int32_t strokeType, const GpuLineStyle& line);
     GradientRampCache& gradientRamps() { return m_ramps; }
 

@@ -129,25 +129,50 @@ void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, 
     emitColorTransformSnippet(builder, flags & kColorTransform, (flags & kAlphaOnly) != 0, true);
 }
 
+// Fragment lines reading a gradient's ramp as the rasteriser does: one
+// entry for the whole pixel, the one at the pixel's top left corner (its
+// ratio times 256 rounded down, an entry's edge at the corner counting to
+// the entry before, as the rasteriser's fixed mapping rounding down puts
+// it; the radial distance of pad gradients from the coordinates rounded
+// down first), spread as the rasteriser spreads entries (pad to 0..256,
+// repeat by 256, reflect by 512), from the 257 texels. Radial gradients
+// that spread and focal ones the rasteriser reads through an 8-bit
+// estimate of the root, which puts its entry one either side of the exact
+// one: those blend the two entries around the exact ratio.
 void writeGradientSample(ShaderBackEnd& builder, int32_t gradientType)
 {
     builder.bindUniform(0, "u_texture");
-    builder.appendSource(kFragment, "varying vec2 v_texCoord;\nuniform sampler2D u_texture;\n");
+    builder.appendSource(kFragment, "varying highp vec2 v_texCoord;\nvarying highp vec2 v_pixel;\nuniform sampler2D u_texture;\n"
+                                    "uniform highp vec4 u_pixelToGradient;\nuniform float u_spread;\n"
+                                    "highp float spreadEntry(highp float n) {\n"
+                                    "  if (u_spread > 1.5) {\n    n = mod(n, 512.0);\n    return n < 256.0 ? n : 511.0 - n;\n  }\n"
+                                    "  return u_spread > 0.5 ? mod(n, 256.0) : clamp(n, 0.0, 256.0);\n}\n"
+                                    "vec4 rampEntry(highp float n) {\n"
+                                    "  return texture2D(u_texture, vec2((spreadEntry(n) + 0.5) / 257.0, 0.5));\n}\n");
+    builder.appendHeader(kFragment, "  highp vec2 gradCorner = floor(v_pixel) - v_pixel;\n"
+                                    "  highp vec2 gradPoint = v_texCoord + u_pixelToGradient.xy * gradCorner.x + u_pixelToGradient.zw * gradCorner.y;\n");
+    const char* estimated = "  highp float gradU = gradT * 256.0 - 0.5;\n  highp float gradN = floor(gradU);\n"
+                            "  cur_color = mix(rampEntry(gradN), rampEntry(gradN + 1.0), gradU - gradN);\n";
     switch (gradientType) {
     case GpuGradientTypes::kLinear:
-        builder.appendHeader(kFragment, "  cur_color = texture2D(u_texture, v_texCoord);\n");
+        builder.appendHeader(kFragment, "  cur_color = rampEntry(floor(gradPoint.x * 256.0 - 0.001));\n");
         break;
     case GpuGradientTypes::kRadial:
-        builder.appendHeader(kFragment, "  cur_color = texture2D(u_texture, vec2(length(v_texCoord), 0.0));\n");
+        builder.appendHeader(kFragment, "  if (u_spread < 0.5) {\n    highp vec2 gradQ = floor(gradPoint * 256.0);\n    highp float gradR2 = dot(gradQ, gradQ);\n"
+                                        "    cur_color = rampEntry(gradR2 >= 65536.0 ? 256.0 : floor(sqrt(gradR2) + 0.0005));\n  } else {\n"
+                                        "    highp float gradT = length(gradPoint);\n");
+        builder.appendHeader(kFragment, estimated);
+        builder.appendHeader(kFragment, "  }\n");
         break;
     case GpuGradientTypes::kFocal:
-        builder.appendSource(kFragment, "uniform float u_focal;\nuniform float u_focalDenom;\n");
+        builder.appendSource(kFragment, "uniform highp float u_focal;\nuniform highp float u_focalDenom;\n");
         builder.appendHeader(kFragment,
-            "  float x = v_texCoord.x - u_focal;\n"
-            "  x = (x * u_focal + sqrt(x * x + v_texCoord.y * v_texCoord.y * u_focalDenom)) / u_focalDenom;\n"
-            "  cur_color = texture2D(u_texture, vec2(x, 0.0));\n");
+            "  highp float gradT = gradPoint.x - u_focal;\n"
+            "  gradT = max((gradT * u_focal + sqrt(gradT * gradT + gradPoint.y * gradPoint.y * u_focalDenom)) / u_focalDenom, 0.0);\n");
+        builder.appendHeader(kFragment, estimated);
         break;
     default:
+        builder.appendHeader(kFragment, "  cur_color = rampEntry(0.0);\n");
         break;
     }
 }
@@ -330,6 +355,11 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
             builder.appendHeader(kVertex, "  v_texCoord = u_textureMatrix * vec4(a_uvt.xy * a_uvt.z, a_uvt.z, 1.0);\n");
         } else {
             builder.appendHeader(kVertex, "  v_texCoord = (u_textureMatrix * object_pos)" + swizzle + ";\n");
+        }
+        // Gradients find the pixel the fragment lies in (in target pixels).
+        if (kind == GpuFillKind::Gradient) {
+            builder.appendSource(kVertex, "uniform float u_pixelScale;\nvarying vec2 v_pixel;\n");
+            builder.appendHeader(kVertex, "  v_pixel = world_pos.xy * u_pixelScale;\n");
         }
     }
     builder.appendHeader(kVertex, kWorldToScreen);

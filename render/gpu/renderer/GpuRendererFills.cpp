@@ -338,7 +338,7 @@ bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* t
 }
 
 bool GpuDisplayRenderer::setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model,
-    bool world)
+    bool world, const std::array<float, 16>* mapping)
 {
     if (!m_currentProgram)
         return false;
@@ -362,12 +362,29 @@ bool GpuDisplayRenderer::setGradientFill(const GradientFill& fill, const ColorTr
                 m.d = 1e-6f;
         }
     }
-    program.setMatrix4Array("u_textureMatrix", expand(invert(m)).data(), 1);
+    const Affine toGradient = invert(m);
+    program.setMatrix4Array("u_textureMatrix", expand(toGradient).data(), 1);
+    // The rasteriser takes a pixel's gradient colour at the pixel's top left
+    // corner: the shader moves there from each fragment along how gradient
+    // space moves with a pixel of the target (samples world units). The
+    // vertex stage maps the object's points (the model's inverse undoes the
+    // model), or world points, through the nine-slice mapping when there
+    // is one.
+    Affine perPixel = toGradient;
+    if (!world)
+        perPixel = compose(toGradient, invert(affineOf(model)));
+    else if (mapping)
+        perPixel = compose(toGradient, Affine {(*mapping)[0], (*mapping)[1], (*mapping)[4], (*mapping)[5], 0, 0});
+    const float samples = float(std::max(m_antialiasSamples, 1));
+    const float pixelToGradient[4] = {perPixel.a * samples, perPixel.b * samples, perPixel.c * samples, perPixel.d * samples};
+    program.setFloat4Array("u_pixelToGradient", pixelToGradient, 1);
+    program.setFloat("u_pixelScale", 1.0f / samples);
+    program.setFloat("u_spread", float(fill.spread()));
     GradientRampTexture& ramp = m_ramps.find(fill, transform);
-    if (!ramp.bindTexture(this, 0, 0, 2))
+    if (!ramp.bindTexture(this, 0, 0, 3))
         return false;
-    setTextureWrap(fill.spread() == 2 ? GL_MIRRORED_REPEAT : fill.spread() == 1 ? GL_REPEAT
-                                                                                : GL_CLAMP_TO_EDGE);
+    // The shader spreads the entry itself and reads one texel's centre.
+    setTextureWrap(GL_CLAMP_TO_EDGE);
     return true;
 }
 
@@ -580,7 +597,7 @@ bool GpuDisplayRenderer::prepareFill(const coreplayer::TransformState& state, co
     const bool world = strokeType > 1 || nineSlice;
     switch (fill.kind()) {
     case GpuFillKind::Gradient:
-        if (!setGradientFill(static_cast<GradientFill&>(fill), transformed ? &ct : nullptr, state.matrix, world))
+        if (!setGradientFill(static_cast<GradientFill&>(fill), transformed ? &ct : nullptr, state.matrix, world, mapping))
             return false;
         break;
     case GpuFillKind::Bitmap:

@@ -647,8 +647,8 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
 // and curve edges taken at the first step past each sub-row (the sun's
 // ring, a quarter of a pixel off near its top); at most of them the GPU is
 // nearer cairo's picture of the same scene than the rasteriser is. The
-// GPU's gradient ramps differ from the rasteriser's by a few levels across
-// whole fills. Each case is held to what it measures (llvmpipe): its
+// GPU reads the rasteriser's own gradient ramps, one entry a pixel at its
+// corner as the rasteriser does. Each case is held to what it measures (llvmpipe): its
 // largest interior and edge differences, and its edge pixels over 64 (per
 // ten thousand edge pixels, or a count for each of the demo's frames). A
 // shape misplaced by a pixel, drawn in the wrong colour or not at all
@@ -676,10 +676,13 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         const char* gpuOptions = "";
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
-        // stroke, a morph. Measured: interior 4, edges 99, 6.4 per 10,000
+        // stroke, a morph. Measured: interior 0, edges 99, 6.4 per 10,000
         // (edges 100, 42 per 10,000 while curved strokes took the exact
-        // offset and curves were flattened to an eighth of a pixel).
-        {"shapes", shapes.string(), "2", {1}, 5, 4, 104, 8},
+        // offset and curves were flattened to an eighth of a pixel;
+        // interior 4, 347 pixels over 2 across both gradients, while the
+        // GPU built its own ramp, rounding, and read each pixel at its
+        // centre from two blended texels).
+        {"shapes", shapes.string(), "2", {1}, 5, 0, 104, 8},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
         // Measured: interior 3, edges 51, none over.
         {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5, 3, 56, 0},
