@@ -684,8 +684,11 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // centre from two blended texels).
         {"shapes", shapes.string(), "2", {1}, 5, 0, 104, 8},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
-        // Measured: interior 3, edges 51, none over.
-        {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5, 3, 56, 0},
+        // Measured: interior 1 (the colour-transformed picture's rounding),
+        // edges 49, none over (interior 3 and edges 51 while the GPU sampled
+        // the picture at each of its fragments through the texture's own
+        // filter, rounding: the translucent picture's greens 2-3 over).
+        {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5, 1, 54, 0},
         // Its shapes are translucent over a gradient, away from their
         // edges within framediff's interior bound. Layers drawn through
         // dirty rectangles once took rows of what a pooled layer held past

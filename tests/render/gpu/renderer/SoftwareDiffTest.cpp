@@ -193,23 +193,19 @@ uint32_t gentlePixel(int32_t x, int32_t y)
     return 0xff000000u | uint32_t(60 + 12 * x) << 16 | uint32_t(80 + 12 * y) << 8 | uint32_t(150 - 12 * x);
 }
 
-// Bitmap fills over the whole frame, repeated or clamped, smoothed or
-// not, under a scale with a rotation and under a plain magnification:
-// the renderer's texture matrix, wraps and filters against the software
-// rasteriser's bitmap spans.
-TEST(SoftwareDiffTest, BitmapFills)
+struct BitmapCase {
+    const char* name;
+    SBitmapCore* picture;
+    bool repeat, smooth;
+    FillMatrix matrix; // bitmap pixels to target pixels
+};
+
+// The bitmap fill cases over the whole frame, repeated or clamped,
+// smoothed or not, under a scale with a rotation and under a plain
+// magnification, of the two pictures.
+std::vector<BitmapCase> bitmapCases(SBitmapCore& contrasting, SBitmapCore& gentle)
 {
-    constexpr int32_t w = 5, h = 4;
-    SBitmapCore contrasting;
-    fillBitmap(contrasting, w, h, contrastingPixel);
-    SBitmapCore gentle;
-    fillBitmap(gentle, w, h, gentlePixel);
-    struct Case {
-        const char* name;
-        SBitmapCore* picture;
-        bool repeat, smooth;
-        FillMatrix matrix; // bitmap pixels to target pixels
-    } cases[] = {
+    return {
         {"clamped nearest", &contrasting, false, false, {5, 0, 0, 5, 3.3f, 2.2f}},
         {"repeated nearest", &contrasting, true, false, {5, 0, 0, 5, 3.3f, 2.2f}},
         {"repeated smooth, the seam", &contrasting, true, true, {3, 0, 0, 3, 8.3f, 9.2f}},
@@ -218,21 +214,74 @@ TEST(SoftwareDiffTest, BitmapFills)
         {"repeated smooth", &gentle, true, true, {3, 0, 0, 3, 8.3f, 9.2f}},
         {"rotated clamped smooth", &gentle, false, true, {2.4f, 1.2f, -1.2f, 2.4f, 14, 3}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+}
+
+// The case drawn by the renderer and painted by the rasteriser, in that
+// order (the first empty when no frame could start).
+std::pair<std::vector<uint32_t>, std::vector<uint32_t>> bitmapFrames(const BitmapCase& c)
+{
+    std::vector<uint32_t> gpu;
+    {
         GpuFrame frame;
-        ASSERT_TRUE(frame.started);
+        EXPECT_TRUE(frame.started);
+        if (!frame.started)
+            return {};
         BitmapFill fill(c.picture, true);
         fill.repeat = c.repeat;
         fill.smooth = c.smooth;
         fill.setMatrixFloat(c.matrix);
         const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
+        EXPECT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
         frame.s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
-        const std::vector<uint32_t> gpu = frame.finish();
+        gpu = frame.finish();
+    }
+    return {gpu, softwareFrame({bitmapItem({0, 0, kSize, kSize}, *c.picture, c.matrix, c.repeat, c.smooth)})};
+}
 
-        EXPECT_EQ(difference(softwareFrame({bitmapItem({0, 0, kSize, kSize}, *c.picture, c.matrix, c.repeat, c.smooth)}), gpu),
-            "");
+// The renderer's texture matrix, wraps and filters against the software
+// rasteriser's bitmap spans, within framediff's bounds.
+TEST(SoftwareDiffTest, BitmapFills)
+{
+    constexpr int32_t w = 5, h = 4;
+    SBitmapCore contrasting;
+    fillBitmap(contrasting, w, h, contrastingPixel);
+    SBitmapCore gentle;
+    fillBitmap(gentle, w, h, gentlePixel);
+    for (const BitmapCase& c : bitmapCases(contrasting, gentle)) {
+        SCOPED_TRACE(c.name);
+        const auto [gpu, software] = bitmapFrames(c);
+        EXPECT_EQ(difference(software, gpu), "");
+    }
+}
+
+// The renderer samples a bitmap fill where and as the rasteriser does:
+// one point for the whole pixel (its corner moved by the rasteriser's
+// offset for the fill), the texel under it or the four around it weighted
+// in 1/256 rounded down, the sum rounded down; so the pixels away from the
+// picture's texel edges (framediff's interior) equal the rasteriser's, and
+// its edges, where a texel edge crosses the pixel, stay within the
+// largest measured (llvmpipe). Measured: interior 0 in every case, edges
+// up to 1; while the renderer sampled at each of its fragments through
+// the texture's own filter, rounding: interior 1 and edges 2 in the
+// smoothed cases. (In a movie, where each pixel is four fragments of a
+// layer at twice the size, the bitmap-filled shapes of the demo tests went
+// from interior 3 to 1.)
+TEST(SoftwareDiffTest, BitmapFillsSampleWhereTheRasteriserDoes)
+{
+    constexpr int32_t w = 5, h = 4;
+    SBitmapCore contrasting;
+    fillBitmap(contrasting, w, h, contrastingPixel);
+    SBitmapCore gentle;
+    fillBitmap(gentle, w, h, gentlePixel);
+    for (const BitmapCase& c : bitmapCases(contrasting, gentle)) {
+        SCOPED_TRACE(c.name);
+        const auto [gpu, software] = bitmapFrames(c);
+        ASSERT_EQ(gpu.size(), software.size());
+        FrameComparison result;
+        std::string error;
+        ASSERT_TRUE(compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 0, 0, result, error)) << error;
+        EXPECT_EQ(result.maxInteriorDelta, 0);
+        EXPECT_LE(result.maxEdgeDelta, 1);
     }
 }
 
