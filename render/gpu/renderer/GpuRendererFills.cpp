@@ -82,6 +82,22 @@ void scaleOutputs(Matrix4& m, float u, float v)
 
 bool hasTransform(const ColorTransform& ct) { return !coreplayer::isIdentityTransform(ct); }
 
+// How a fill's texture coordinates move with one pixel of the target (the
+// linear part; 'samples' world units a pixel), from 'toTexture', the
+// matrix the vertex stage maps its points through: the object's points
+// (the model's inverse undoes the model), or world points, through the
+// nine-slice mapping when there is one.
+Affine pixelStep(const Affine& toTexture, const MATRIX& model, bool world, const std::array<float, 16>* mapping,
+    float samples)
+{
+    Affine step {toTexture.a, toTexture.b, toTexture.c, toTexture.d, 0, 0};
+    if (!world)
+        step = compose(step, invert(affineOf(model)));
+    else if (mapping)
+        step = compose(step, Affine {(*mapping)[0], (*mapping)[1], (*mapping)[4], (*mapping)[5], 0, 0});
+    return {step.a * samples, step.b * samples, step.c * samples, step.d * samples, 0, 0};
+}
+
 struct BlendRow {
     GLenum sourceRgb, destinationRgb, sourceAlpha, destinationAlpha, equation;
     int32_t id;
@@ -267,13 +283,9 @@ void GpuDisplayRenderer::setRasterBitmapSampling(const BitmapFill& fill, Texture
     GlslProgram& program = static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl();
     const float w = float(std::max(source.textureWidth(), 1));
     const float h = float(std::max(source.textureHeight(), 1));
-    Affine perPixel {matrix[0], matrix[1], matrix[4], matrix[5], 0, 0};
-    if (!world)
-        perPixel = compose(perPixel, invert(affineOf(model)));
-    else if (mapping)
-        perPixel = compose(perPixel, Affine {(*mapping)[0], (*mapping)[1], (*mapping)[4], (*mapping)[5], 0, 0});
     const float samples = float(std::max(m_antialiasSamples, 1));
-    const float pixelToTexture[4] = {perPixel.a * samples, perPixel.b * samples, perPixel.c * samples, perPixel.d * samples};
+    const Affine step = pixelStep({matrix[0], matrix[1], matrix[4], matrix[5], 0, 0}, model, world, mapping, samples);
+    const float pixelToTexture[4] = {step.a, step.b, step.c, step.d};
     // The rasteriser's walk steps in whole 16.16 texels: u along x (a) and
     // y (c), v along x (b) and y (d).
     const double a = std::nearbyint(double(pixelToTexture[0]) * w * 65536.0);
@@ -420,17 +432,10 @@ bool GpuDisplayRenderer::setGradientFill(const GradientFill& fill, const ColorTr
     program.setMatrix4Array("u_textureMatrix", expand(toGradient).data(), 1);
     // The rasteriser takes a pixel's gradient colour at the pixel's top left
     // corner: the shader moves there from each fragment along how gradient
-    // space moves with a pixel of the target (samples world units). The
-    // vertex stage maps the object's points (the model's inverse undoes the
-    // model), or world points, through the nine-slice mapping when there
-    // is one.
-    Affine perPixel = toGradient;
-    if (!world)
-        perPixel = compose(toGradient, invert(affineOf(model)));
-    else if (mapping)
-        perPixel = compose(toGradient, Affine {(*mapping)[0], (*mapping)[1], (*mapping)[4], (*mapping)[5], 0, 0});
+    // space moves with a pixel of the target.
     const float samples = float(std::max(m_antialiasSamples, 1));
-    const float pixelToGradient[4] = {perPixel.a * samples, perPixel.b * samples, perPixel.c * samples, perPixel.d * samples};
+    const Affine step = pixelStep(toGradient, model, world, mapping, samples);
+    const float pixelToGradient[4] = {step.a, step.b, step.c, step.d};
     program.setFloat4Array("u_pixelToGradient", pixelToGradient, 1);
     program.setFloat("u_pixelScale", 1.0f / samples);
     program.setFloat("u_spread", float(fill.spread()));

@@ -25,6 +25,17 @@ namespace {
 
 using namespace softdiff;
 
+// The largest interior and edge differences of two frames (each sized
+// kSize x kSize; a failure when not).
+FrameComparison largestDifferences(const std::vector<uint32_t>& software, const std::vector<uint32_t>& gpu)
+{
+    FrameComparison result;
+    std::string error;
+    EXPECT_TRUE(software.size() == gpu.size() && compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 0, 0, result, error))
+        << error;
+    return result;
+}
+
 TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
 {
     struct Case {
@@ -193,6 +204,17 @@ uint32_t gentlePixel(int32_t x, int32_t y)
     return 0xff000000u | uint32_t(60 + 12 * x) << 16 | uint32_t(80 + 12 * y) << 8 | uint32_t(150 - 12 * x);
 }
 
+// The two pictures, 5 x 4.
+struct Pictures {
+    Pictures()
+    {
+        fillBitmap(contrasting, 5, 4, contrastingPixel);
+        fillBitmap(gentle, 5, 4, gentlePixel);
+    }
+    SBitmapCore contrasting;
+    SBitmapCore gentle;
+};
+
 struct BitmapCase {
     const char* name;
     SBitmapCore* picture;
@@ -203,8 +225,10 @@ struct BitmapCase {
 // The bitmap fill cases over the whole frame, repeated or clamped,
 // smoothed or not, under a scale with a rotation and under a plain
 // magnification, of the two pictures.
-std::vector<BitmapCase> bitmapCases(SBitmapCore& contrasting, SBitmapCore& gentle)
+std::vector<BitmapCase> bitmapCases(Pictures& p)
 {
+    SBitmapCore& contrasting = p.contrasting;
+    SBitmapCore& gentle = p.gentle;
     return {
         {"clamped nearest", &contrasting, false, false, {5, 0, 0, 5, 3.3f, 2.2f}},
         {"repeated nearest", &contrasting, true, false, {5, 0, 0, 5, 3.3f, 2.2f}},
@@ -242,12 +266,8 @@ std::pair<std::vector<uint32_t>, std::vector<uint32_t>> bitmapFrames(const Bitma
 // rasteriser's bitmap spans, within framediff's bounds.
 TEST(SoftwareDiffTest, BitmapFills)
 {
-    constexpr int32_t w = 5, h = 4;
-    SBitmapCore contrasting;
-    fillBitmap(contrasting, w, h, contrastingPixel);
-    SBitmapCore gentle;
-    fillBitmap(gentle, w, h, gentlePixel);
-    for (const BitmapCase& c : bitmapCases(contrasting, gentle)) {
+    Pictures pictures;
+    for (const BitmapCase& c : bitmapCases(pictures)) {
         SCOPED_TRACE(c.name);
         const auto [gpu, software] = bitmapFrames(c);
         EXPECT_EQ(difference(software, gpu), "");
@@ -268,18 +288,11 @@ TEST(SoftwareDiffTest, BitmapFills)
 // from interior 3 to 1.)
 TEST(SoftwareDiffTest, BitmapFillsSampleWhereTheRasteriserDoes)
 {
-    constexpr int32_t w = 5, h = 4;
-    SBitmapCore contrasting;
-    fillBitmap(contrasting, w, h, contrastingPixel);
-    SBitmapCore gentle;
-    fillBitmap(gentle, w, h, gentlePixel);
-    for (const BitmapCase& c : bitmapCases(contrasting, gentle)) {
+    Pictures pictures;
+    for (const BitmapCase& c : bitmapCases(pictures)) {
         SCOPED_TRACE(c.name);
         const auto [gpu, software] = bitmapFrames(c);
-        ASSERT_EQ(gpu.size(), software.size());
-        FrameComparison result;
-        std::string error;
-        ASSERT_TRUE(compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 0, 0, result, error)) << error;
+        const FrameComparison result = largestDifferences(software, gpu);
         EXPECT_EQ(result.maxInteriorDelta, 0);
         EXPECT_LE(result.maxEdgeDelta, 1);
     }
@@ -571,12 +584,8 @@ TEST(SoftwareDiffTest, PadGradientsTakeTheRasterisersEntryForEachPixel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gradient.name);
         const auto [gpu, software] = gradientFrames(c.gradient, {{0, 0xff000000u}, {128, 0xc0ffffffu}, {255, 0xff2040ffu}});
-        ASSERT_EQ(gpu.size(), software.size());
-        int largest = 0;
-        for (size_t i = 0; i < gpu.size(); ++i)
-            for (int shift : {0, 8, 16, 24})
-                largest = std::max(largest, std::abs(int((gpu[i] >> shift) & 0xff) - int((software[i] >> shift) & 0xff)));
-        EXPECT_LE(largest, c.largest);
+        const FrameComparison result = largestDifferences(software, gpu);
+        EXPECT_LE(std::max(result.maxInteriorDelta, result.maxEdgeDelta), c.largest);
     }
 }
 
