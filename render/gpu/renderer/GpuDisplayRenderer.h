@@ -283,8 +283,12 @@ public:
     void applyColorTransform(const ColorTransform& transform);
     void applyNineSlice(const GpuNineSlice& grid, const std::array<float, 16>* mapping);
     void setSolidColor(uint32_t argb);
-    bool setBitmapFill(BitmapFill& fill, const ColorTransform* transform, const MATRIX& model, bool world);
-    bool setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model, bool world);
+    bool setBitmapFill(BitmapFill& fill, const ColorTransform* transform, const MATRIX& model, bool world,
+        const std::array<float, 16>* mapping);
+    void setRasterBitmapSampling(const BitmapFill& fill, TextureSource& source, const std::array<float, 16>& matrix,
+        const MATRIX& model, bool world, const std::array<float, 16>* mapping);
+    bool setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model, bool world,
+        const std::array<float, 16>* mapping);
     void setStrokeUniforms(const MATRIX& model, int32_t samples, int32_t strokeType, const GpuLineStyle& line);
     GradientRampCache& gradientRamps() { return m_ramps; }
 

@@ -90,12 +90,55 @@ void declareTransforms(ShaderBackEnd& builder, bool model)
         builder.appendSource(kVertex, "uniform vec4 u_modelTransform;\nuniform vec4 u_modelOffset;\n");
 }
 
+// Fragment lines sampling a plain bitmap fill (neither projective nor YUV)
+// into cur_color. With u_rasterSampling set, as the rasteriser samples it:
+// every fragment of a target pixel reads at one point, the pixel's top left
+// corner moved by the rasteriser's offset for the fill (u_sampleOffset:
+// towards the pixel's centre, less half a texel when smoothed), nearest by
+// the texel under it, smoothed from the four texels around it by weights
+// of 1/256 rounded down as the rasteriser's, the sum rounded down;
+// clipped fills hold the edge texels, repeated ones wrap within the used
+// size. Otherwise (fills the renderer reads from a smaller level) the
+// texture's own lookup at 'coord'.
+void writeRasterBitmapSample(ShaderBackEnd& builder, bool repeat, const std::string& coord)
+{
+    builder.appendSource(kFragment, "varying highp vec2 v_pixel;\nuniform float u_rasterSampling;\nuniform float u_smooth;\n"
+                                    "uniform highp vec4 u_pixelToTexture;\nuniform highp vec2 u_sampleOffset;\n"
+                                    "uniform highp vec2 u_textureSize;\nuniform highp vec2 u_textureUsed;\n");
+    builder.appendSource(kFragment, repeat ? "highp vec2 bitmapTexel(highp vec2 i) { return mod(i, u_textureUsed); }\n"
+                                           : "highp vec2 bitmapTexel(highp vec2 i) { return clamp(i, vec2(0.0), u_textureUsed - 1.0); }\n");
+    builder.appendSource(kFragment, "highp vec4 bitmapLevels(highp vec2 i) {\n"
+                                    "  return floor(texture2D(u_texture, (bitmapTexel(i) + 0.5) / u_textureSize) * 255.0 + 0.5);\n}\n");
+    builder.appendHeader(kFragment,
+        "  if (u_rasterSampling > 0.5) {\n"
+        "    highp vec2 bmCorner = floor(v_pixel) - v_pixel;\n"
+        "    highp vec2 bmAt = (v_texCoord + u_pixelToTexture.xy * bmCorner.x + u_pixelToTexture.zw * bmCorner.y) * u_textureSize"
+        " + u_sampleOffset;\n"
+        "    highp vec2 bmBase = floor(bmAt);\n"
+        "    if (u_smooth > 0.5) {\n"
+        "      highp vec2 bmF = floor((bmAt - bmBase) * 256.0);\n"
+        "      highp vec2 bmG = 256.0 - bmF;\n"
+        "      highp float w00 = floor(bmG.x * bmG.y / 256.0);\n"
+        "      highp float w10 = floor(bmF.x * bmG.y / 256.0);\n"
+        "      highp float w01 = floor(bmG.x * bmF.y / 256.0);\n"
+        "      highp float w11 = 256.0 - w00 - w10 - w01;\n"
+        "      highp vec4 bmSum = bitmapLevels(bmBase) * w00 + bitmapLevels(bmBase + vec2(1.0, 0.0)) * w10"
+        " + bitmapLevels(bmBase + vec2(0.0, 1.0)) * w01 + bitmapLevels(bmBase + vec2(1.0, 1.0)) * w11;\n"
+        "      cur_color = floor(bmSum / 256.0) / 255.0;\n"
+        "    } else {\n"
+        "      cur_color = bitmapLevels(bmBase) / 255.0;\n"
+        "    }\n"
+        "  } else {\n"
+        "    cur_color = texture2D(u_texture, " + coord + ");\n"
+        "  }\n");
+}
+
 // Fragment lines sampling the bitmap of a shape fill into cur_color.
 void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, const GpuProgramTextOptions& options)
 {
     using namespace GpuProgramFlags;
     const bool repeat = flags & kRepeat;
-    builder.appendSource(kFragment, projective ? "varying highp vec4 v_texCoord;\n" : "varying vec2 v_texCoord;\n");
+    builder.appendSource(kFragment, projective ? "varying highp vec4 v_texCoord;\n" : "varying highp vec2 v_texCoord;\n");
     std::string coord;
     if (projective)
         coord = repeat || !options.projectiveLookup ? "fract(v_texCoord.xy / v_texCoord.z)" : "";
@@ -108,6 +151,7 @@ void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, 
         builder.appendSource(kFragment, "uniform vec2 u_textureLimit;\n");
         coord = "min(v_texCoord, u_textureLimit)";
     }
+    const bool rasterRule = !projective && !(flags & (kYuv | kYuvAlpha));
     if (flags & (kYuv | kYuvAlpha)) {
         builder.bindUniform(0, "u_ytexture");
         builder.bindUniform(1, "u_uvtexture");
@@ -119,6 +163,10 @@ void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, 
         builder.appendHeader(kFragment, flags & kYuvAlpha ? "  cur_color.ra = y_sample.ra;\n" : "  cur_color.r = y_sample.r;\n  cur_color.a = 1.0;\n");
         builder.appendHeader(kFragment, "  cur_color.gb = uv_sample.ra;\n"
                                         "  cur_color.rgb = clamp((cur_color.rgb + u_yuvoffset) * u_yuvtorgb, 0.0, 1.0);\n");
+    } else if (rasterRule) {
+        builder.bindUniform(0, "u_texture");
+        builder.appendSource(kFragment, "uniform sampler2D u_texture;\n");
+        writeRasterBitmapSample(builder, repeat, coord);
     } else {
         builder.bindUniform(0, "u_texture");
         builder.appendSource(kFragment, "uniform sampler2D u_texture;\n");
@@ -129,25 +177,50 @@ void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, 
     emitColorTransformSnippet(builder, flags & kColorTransform, (flags & kAlphaOnly) != 0, true);
 }
 
+// Fragment lines reading a gradient's ramp as the rasteriser does: one
+// entry for the whole pixel, the one at the pixel's top left corner (its
+// ratio times 256 rounded down, an entry's edge at the corner counting to
+// the entry before, as the rasteriser's fixed mapping rounding down puts
+// it; the radial distance of pad gradients from the coordinates rounded
+// down first), spread as the rasteriser spreads entries (pad to 0..256,
+// repeat by 256, reflect by 512), from the 257 texels. Radial gradients
+// that spread and focal ones the rasteriser reads through an 8-bit
+// estimate of the root, which puts its entry one either side of the exact
+// one: those blend the two entries around the exact ratio.
 void writeGradientSample(ShaderBackEnd& builder, int32_t gradientType)
 {
     builder.bindUniform(0, "u_texture");
-    builder.appendSource(kFragment, "varying vec2 v_texCoord;\nuniform sampler2D u_texture;\n");
+    builder.appendSource(kFragment, "varying highp vec2 v_texCoord;\nvarying highp vec2 v_pixel;\nuniform sampler2D u_texture;\n"
+                                    "uniform highp vec4 u_pixelToGradient;\nuniform float u_spread;\n"
+                                    "highp float spreadEntry(highp float n) {\n"
+                                    "  if (u_spread > 1.5) {\n    n = mod(n, 512.0);\n    return n < 256.0 ? n : 511.0 - n;\n  }\n"
+                                    "  return u_spread > 0.5 ? mod(n, 256.0) : clamp(n, 0.0, 256.0);\n}\n"
+                                    "vec4 rampEntry(highp float n) {\n"
+                                    "  return texture2D(u_texture, vec2((spreadEntry(n) + 0.5) / 257.0, 0.5));\n}\n");
+    builder.appendHeader(kFragment, "  highp vec2 gradCorner = floor(v_pixel) - v_pixel;\n"
+                                    "  highp vec2 gradPoint = v_texCoord + u_pixelToGradient.xy * gradCorner.x + u_pixelToGradient.zw * gradCorner.y;\n");
+    const char* estimated = "  highp float gradU = gradT * 256.0 - 0.5;\n  highp float gradN = floor(gradU);\n"
+                            "  cur_color = mix(rampEntry(gradN), rampEntry(gradN + 1.0), gradU - gradN);\n";
     switch (gradientType) {
     case GpuGradientTypes::kLinear:
-        builder.appendHeader(kFragment, "  cur_color = texture2D(u_texture, v_texCoord);\n");
+        builder.appendHeader(kFragment, "  cur_color = rampEntry(floor(gradPoint.x * 256.0 - 0.001));\n");
         break;
     case GpuGradientTypes::kRadial:
-        builder.appendHeader(kFragment, "  cur_color = texture2D(u_texture, vec2(length(v_texCoord), 0.0));\n");
+        builder.appendHeader(kFragment, "  if (u_spread < 0.5) {\n    highp vec2 gradQ = floor(gradPoint * 256.0);\n    highp float gradR2 = dot(gradQ, gradQ);\n"
+                                        "    cur_color = rampEntry(gradR2 >= 65536.0 ? 256.0 : floor(sqrt(gradR2) + 0.0005));\n  } else {\n"
+                                        "    highp float gradT = length(gradPoint);\n");
+        builder.appendHeader(kFragment, estimated);
+        builder.appendHeader(kFragment, "  }\n");
         break;
     case GpuGradientTypes::kFocal:
-        builder.appendSource(kFragment, "uniform float u_focal;\nuniform float u_focalDenom;\n");
+        builder.appendSource(kFragment, "uniform highp float u_focal;\nuniform highp float u_focalDenom;\n");
         builder.appendHeader(kFragment,
-            "  float x = v_texCoord.x - u_focal;\n"
-            "  x = (x * u_focal + sqrt(x * x + v_texCoord.y * v_texCoord.y * u_focalDenom)) / u_focalDenom;\n"
-            "  cur_color = texture2D(u_texture, vec2(x, 0.0));\n");
+            "  highp float gradT = gradPoint.x - u_focal;\n"
+            "  gradT = max((gradT * u_focal + sqrt(gradT * gradT + gradPoint.y * gradPoint.y * u_focalDenom)) / u_focalDenom, 0.0);\n");
+        builder.appendHeader(kFragment, estimated);
         break;
     default:
+        builder.appendHeader(kFragment, "  cur_color = rampEntry(0.0);\n");
         break;
     }
 }
@@ -330,6 +403,12 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
             builder.appendHeader(kVertex, "  v_texCoord = u_textureMatrix * vec4(a_uvt.xy * a_uvt.z, a_uvt.z, 1.0);\n");
         } else {
             builder.appendHeader(kVertex, "  v_texCoord = (u_textureMatrix * object_pos)" + swizzle + ";\n");
+        }
+        // Gradients and plain bitmaps find the pixel the fragment lies in
+        // (in target pixels).
+        if (!projective) {
+            builder.appendSource(kVertex, "uniform float u_pixelScale;\nvarying vec2 v_pixel;\n");
+            builder.appendHeader(kVertex, "  v_pixel = world_pos.xy * u_pixelScale;\n");
         }
     }
     builder.appendHeader(kVertex, kWorldToScreen);

@@ -82,6 +82,22 @@ void scaleOutputs(Matrix4& m, float u, float v)
 
 bool hasTransform(const ColorTransform& ct) { return !coreplayer::isIdentityTransform(ct); }
 
+// How a fill's texture coordinates move with one pixel of the target (the
+// linear part; 'samples' world units a pixel), from 'toTexture', the
+// matrix the vertex stage maps its points through: the object's points
+// (the model's inverse undoes the model), or world points, through the
+// nine-slice mapping when there is one.
+Affine pixelStep(const Affine& toTexture, const MATRIX& model, bool world, const std::array<float, 16>* mapping,
+    float samples)
+{
+    Affine step {toTexture.a, toTexture.b, toTexture.c, toTexture.d, 0, 0};
+    if (!world)
+        step = compose(step, invert(affineOf(model)));
+    else if (mapping)
+        step = compose(step, Affine {(*mapping)[0], (*mapping)[1], (*mapping)[4], (*mapping)[5], 0, 0});
+    return {step.a * samples, step.b * samples, step.c * samples, step.d * samples, 0, 0};
+}
+
 struct BlendRow {
     GLenum sourceRgb, destinationRgb, sourceAlpha, destinationAlpha, equation;
     int32_t id;
@@ -254,7 +270,55 @@ void GpuDisplayRenderer::setSolidColor(uint32_t argb)
     static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl().setFloat4Array("u_solidColor", color, 1);
 }
 
-bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* transform, const MATRIX& model, bool world)
+// How the rasteriser samples a plain bitmap fill, for the shader to follow
+// (see writeRasterBitmapSample): its offset from each pixel's top left
+// corner (in 16.16 texels: towards the pixel's centre, less half a texel
+// when smoothed, as the rasteriser's fill build sets its biases), and how
+// the texture coordinates move with a target pixel. A fill that shrinks
+// its bitmap by two or more the rasteriser reads from half-size copies:
+// the renderer's smaller levels stand in for those.
+void GpuDisplayRenderer::setRasterBitmapSampling(const BitmapFill& fill, TextureSource& source, const Matrix4& matrix,
+    const MATRIX& model, bool world, const std::array<float, 16>* mapping)
+{
+    GlslProgram& program = static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl();
+    const float w = float(std::max(source.textureWidth(), 1));
+    const float h = float(std::max(source.textureHeight(), 1));
+    const float samples = float(std::max(m_antialiasSamples, 1));
+    const Affine step = pixelStep({matrix[0], matrix[1], matrix[4], matrix[5], 0, 0}, model, world, mapping, samples);
+    const float pixelToTexture[4] = {step.a, step.b, step.c, step.d};
+    // The rasteriser's walk steps in whole 16.16 texels: u along x (a) and
+    // y (c), v along x (b) and y (d).
+    const double a = std::nearbyint(double(pixelToTexture[0]) * w * 65536.0);
+    const double c = std::nearbyint(double(pixelToTexture[2]) * w * 65536.0);
+    const double b = std::nearbyint(double(pixelToTexture[1]) * h * 65536.0);
+    const double d = std::nearbyint(double(pixelToTexture[3]) * h * 65536.0);
+    const double shrink = std::floor(std::min({std::hypot(a, c), std::hypot(b, d), std::hypot(a, b), std::hypot(c, d)}));
+    const bool sampled = shrink < 0x20000;
+    program.setFloat("u_rasterSampling", sampled ? 1.0f : 0.0f);
+    if (!sampled)
+        return;
+    double biasX = std::min({a, c, 0.0});
+    double biasY = std::min({b, d, 0.0});
+    if (fill.smooth) {
+        biasX -= std::nearbyint((65536.0 - std::hypot(a, c)) * 0.5);
+        biasY -= std::nearbyint((65536.0 - std::hypot(b, d)) * 0.5);
+    } else {
+        biasX += std::nearbyint(std::hypot(a, c) * 0.5);
+        biasY += std::nearbyint(std::hypot(b, d) * 0.5);
+    }
+    program.setFloat("u_pixelScale", 1.0f / samples);
+    program.setFloat("u_smooth", fill.smooth ? 1.0f : 0.0f);
+    program.setFloat4Array("u_pixelToTexture", pixelToTexture, 1);
+    // A sixteenth of a weight step more (16 units of 16.16), so that a float
+    // point a rounding below one of the rasteriser's positions (a float of
+    // 2,000 texels keeps an eighth of that) takes the same texel and weights.
+    program.setFloat2("u_sampleOffset", float((biasX + 16) / 65536.0), float((biasY + 16) / 65536.0));
+    program.setFloat2("u_textureSize", w, h);
+    program.setFloat2("u_textureUsed", float(std::max(source.width(), 1)), float(std::max(source.height(), 1)));
+}
+
+bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* transform, const MATRIX& model, bool world,
+    const std::array<float, 16>* mapping)
 {
     TextureSource* source = fill.source();
     if (!source || !m_currentProgram)
@@ -315,6 +379,8 @@ bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* t
         }
     }
     program.setMatrix4Array("u_textureMatrix", matrix.data(), 1);
+    if (!fill.projective() && !fill.perVertexUvt && !(f & 0x18))
+        setRasterBitmapSampling(fill, *source, matrix, model, world, mapping);
     // The last texel centre of the used part (plain lookups only: the
     // projective and repeating ones have no limit).
     if (!fill.repeat)
@@ -338,7 +404,7 @@ bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* t
 }
 
 bool GpuDisplayRenderer::setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model,
-    bool world)
+    bool world, const std::array<float, 16>* mapping)
 {
     if (!m_currentProgram)
         return false;
@@ -362,12 +428,22 @@ bool GpuDisplayRenderer::setGradientFill(const GradientFill& fill, const ColorTr
                 m.d = 1e-6f;
         }
     }
-    program.setMatrix4Array("u_textureMatrix", expand(invert(m)).data(), 1);
+    const Affine toGradient = invert(m);
+    program.setMatrix4Array("u_textureMatrix", expand(toGradient).data(), 1);
+    // The rasteriser takes a pixel's gradient colour at the pixel's top left
+    // corner: the shader moves there from each fragment along how gradient
+    // space moves with a pixel of the target.
+    const float samples = float(std::max(m_antialiasSamples, 1));
+    const Affine step = pixelStep(toGradient, model, world, mapping, samples);
+    const float pixelToGradient[4] = {step.a, step.b, step.c, step.d};
+    program.setFloat4Array("u_pixelToGradient", pixelToGradient, 1);
+    program.setFloat("u_pixelScale", 1.0f / samples);
+    program.setFloat("u_spread", float(fill.spread()));
     GradientRampTexture& ramp = m_ramps.find(fill, transform);
-    if (!ramp.bindTexture(this, 0, 0, 2))
+    if (!ramp.bindTexture(this, 0, 0, 3))
         return false;
-    setTextureWrap(fill.spread() == 2 ? GL_MIRRORED_REPEAT : fill.spread() == 1 ? GL_REPEAT
-                                                                                : GL_CLAMP_TO_EDGE);
+    // The shader spreads the entry itself and reads one texel's centre.
+    setTextureWrap(GL_CLAMP_TO_EDGE);
     return true;
 }
 
@@ -580,11 +656,11 @@ bool GpuDisplayRenderer::prepareFill(const coreplayer::TransformState& state, co
     const bool world = strokeType > 1 || nineSlice;
     switch (fill.kind()) {
     case GpuFillKind::Gradient:
-        if (!setGradientFill(static_cast<GradientFill&>(fill), transformed ? &ct : nullptr, state.matrix, world))
+        if (!setGradientFill(static_cast<GradientFill&>(fill), transformed ? &ct : nullptr, state.matrix, world, mapping))
             return false;
         break;
     case GpuFillKind::Bitmap:
-        if (!setBitmapFill(static_cast<BitmapFill&>(fill), transformed ? &ct : nullptr, state.matrix, world))
+        if (!setBitmapFill(static_cast<BitmapFill&>(fill), transformed ? &ct : nullptr, state.matrix, world, mapping))
             return false;
         break;
     case GpuFillKind::Solid:

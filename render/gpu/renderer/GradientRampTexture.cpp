@@ -3,7 +3,7 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuTexture.h"
-#include "render/raster/color/LinearLight.h"
+#include "render/raster/color/Gradient.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +12,7 @@ namespace render::gpu {
 namespace {
 
 constexpr int32_t kRampFormat = 15;
+static_assert(kRampTexels == GradientData::kRampEntries);
 
 bool isIdentity(const ColorTransform& ct)
 {
@@ -28,15 +29,11 @@ std::optional<ColorTransform> presentTransform(const ColorTransform* ct)
     return *ct;
 }
 
+// A stop through the key's colour transform, as the rasteriser takes its
+// stops (linear light, when asked, comes after it, in the ramp's build).
 uint32_t stopColor(const GradientRampKey& key, int32_t i)
 {
-    uint32_t c = key.colors[size_t(i)];
-    if (key.interpolation == 1) {
-        uint32_t linear = c & 0xff000000u;
-        for (int shift = 0; shift < 24; shift += 8)
-            linear |= uint32_t(srgbByteToLinearLight(int32_t((c >> shift) & 0xff))) << shift;
-        c = linear;
-    }
+    const uint32_t c = key.colors[size_t(i)];
     return key.transform ? ColorTransform::applyToColor(*key.transform, c) : c;
 }
 
@@ -68,47 +65,21 @@ bool GradientRampKey::operator==(const GradientRampKey& other) const
 
 void buildGradientRampTexels(const GradientRampKey& key, RampTexels& texels)
 {
-    const int32_t count = std::clamp(key.count, 1, 16);
-    int32_t next = 1;
-    int32_t s = key.ratios[0];
-    int32_t t = s;
-    uint32_t startColor = stopColor(key, 0);
-    uint32_t endColor = startColor;
-    int64_t w = 0;
+    GradientRecord record;
+    record.count = uint8_t(std::clamp(key.count, 1, GradientRecord::kMaxStops));
+    for (int32_t i = 0; i < record.count; ++i) {
+        record.ratios[i] = key.ratios[size_t(i)];
+        record.colors[i] = stopColor(key, i);
+    }
+    std::array<uint32_t, GradientData::kRampEntries> ramp;
+    buildGradientRamp(record, ramp.data(), key.interpolation == 1);
     for (int32_t i = 0; i < kRampTexels; ++i) {
-        if (i > t) {
-            startColor = endColor;
-            s = t;
-            if (next < count) {
-                t = std::max<int32_t>(key.ratios[size_t(next)], t);
-                endColor = stopColor(key, next);
-                ++next;
-            } else {
-                t = 255;
-            }
-            w = t != s && startColor != endColor ? 65536 / (t - s) : 0;
-        }
-        uint32_t c = startColor;
-        if (w) {
-            c = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const int64_t a = (startColor >> shift) & 0xff;
-                const int64_t b = (endColor >> shift) & 0xff;
-                c |= uint32_t(((w * (b * (i - s) + a * (t - i)) + 32768) >> 16) & 0xff) << shift;
-            }
-        }
-        if (key.interpolation == 1) {
-            uint32_t srgb = c & 0xff000000u;
-            for (int shift = 0; shift < 24; shift += 8)
-                srgb |= uint32_t(linearLightByteToSrgb(int32_t((c >> shift) & 0xff))) << shift;
-            c = srgb;
-        }
-        const uint32_t alpha = c >> 24;
+        const uint32_t c = ramp[size_t(i)];
         uint8_t* texel = &texels[size_t(i) * 4];
-        texel[0] = uint8_t((((c >> 16) & 0xff) * alpha) >> 8);
-        texel[1] = uint8_t((((c >> 8) & 0xff) * alpha) >> 8);
-        texel[2] = uint8_t(((c & 0xff) * alpha) >> 8);
-        texel[3] = uint8_t(alpha);
+        texel[0] = uint8_t(c >> 16);
+        texel[1] = uint8_t(c >> 8);
+        texel[2] = uint8_t(c);
+        texel[3] = uint8_t(c >> 24);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The 256 x 1 colour ramp a gradient fill samples: one premultiplied RGBA
-// texel per ratio, built from the gradient's stops (in linear RGB when it
-// interpolates so) through a colour transform, and uploaded into a
-// texture of the renderer when first bound or after the storage is lost.
+// The 257 x 1 colour ramp a gradient fill samples: the rasteriser's ramp of
+// the gradient's stops (in linear RGB when it interpolates so) through a
+// colour transform, one premultiplied RGBA texel per entry, uploaded into
+// a texture of the renderer when first bound or after the storage is lost.
+// The shader reads it as the rasteriser does, one entry a pixel.
 // The ramp cache keeps these by key and reuses one for an equal fill.
 
 #include "render/bitmaps/core/TextureSource.h"
@@ -32,10 +33,11 @@ struct GradientRampKey {
     bool operator==(const GradientRampKey& other) const;
 };
 
-inline constexpr int32_t kRampTexels = 256;
+inline constexpr int32_t kRampTexels = 257;
 using RampTexels = std::array<uint8_t, kRampTexels * 4>;
 
-// The 256 texels of a key, each R, G, B (premultiplied by >> 8) and A.
+// The 257 texels of a key, each R, G, B (premultiplied) and A: the entries
+// of the rasteriser's ramp (buildGradientRamp) of the transformed stops.
 void buildGradientRampTexels(const GradientRampKey& key, RampTexels& texels);
 
 class GradientRampTexture final : public TextureSource {

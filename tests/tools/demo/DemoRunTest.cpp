@@ -647,8 +647,8 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
 // and curve edges taken at the first step past each sub-row (the sun's
 // ring, a quarter of a pixel off near its top); at most of them the GPU is
 // nearer cairo's picture of the same scene than the rasteriser is. The
-// GPU's gradient ramps differ from the rasteriser's by a few levels across
-// whole fills. Each case is held to what it measures (llvmpipe): its
+// GPU reads the rasteriser's own gradient ramps, one entry a pixel at its
+// corner as the rasteriser does. Each case is held to what it measures (llvmpipe): its
 // largest interior and edge differences, and its edge pixels over 64 (per
 // ten thousand edge pixels, or a count for each of the demo's frames). A
 // shape misplaced by a pixel, drawn in the wrong colour or not at all
@@ -676,18 +676,24 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         const char* gpuOptions = "";
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
-        // stroke, a morph. Measured: interior 4, edges 75, 1.4 per 10,000
+        // stroke, a morph. Measured: interior 0, edges 75, 1.4 per 10,000
         // (4 pixels: two at the 8 px stroke's square start cap, one beside
         // each curve, whose flat stretches the rasteriser's walk reads in
         // steps). Edges 99, 6.4 per 10,000 while the curve's top kept the
         // exact offset (10 pixels), the morph's round joins took one radius
         // (2) and the sides' reading left out the edge builder's halving of
         // wide curves (2); edges 100, 42 per 10,000 while curved strokes took
-        // the exact offset and curves were flattened to an eighth of a pixel.
-        {"shapes", shapes.string(), "2", {1}, 5, 4, 80, 2},
+        // the exact offset and curves were flattened to an eighth of a pixel;
+        // interior 4, 347 pixels over 2 across both gradients, while the GPU
+        // built its own ramp, rounding, and read each pixel at its centre
+        // from two blended texels.
+        {"shapes", shapes.string(), "2", {1}, 5, 0, 80, 2},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
-        // Measured: interior 3, edges 51, none over.
-        {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5, 3, 56, 0},
+        // Measured: interior 1 (the colour-transformed picture's rounding),
+        // edges 49, none over (interior 3 and edges 51 while the GPU sampled
+        // the picture at each of its fragments through the texture's own
+        // filter, rounding: the translucent picture's greens 2-3 over).
+        {"bitmap fills", QX_GPU_PICTURES, "3", {1, 2}, 5, 1, 54, 0},
         // Its shapes are translucent over a gradient, away from their
         // edges within framediff's interior bound. Layers drawn through
         // dirty rectangles once took rows of what a pooled layer held past

@@ -1,12 +1,15 @@
 // Gradient ramps: the texels built from stops (interpolation, coinciding
-// stops, premultiplication, linear RGB and colour transforms), and the
+// stops, premultiplication, linear RGB and colour transforms, each the
+// rasteriser's ramp entry), and the
 // ramp cache's linear probe and the chains of vendor-3 GPUs.
 
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GradientRampTexture.h"
+#include "render/raster/color/Gradient.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace render::gpu {
@@ -44,20 +47,70 @@ TEST(GradientRampTest, TexelsFollowTheStops)
     RampTexels texels;
     buildGradientRampTexels(keyOf({{0, 0xff000000u}, {255, 0xffffffffu}}), texels);
     EXPECT_EQ(texelAt(texels, 0), (Texel {0, 0, 0, 255}));
-    // 128 per channel, stored premultiplied by alpha 255 as 127.
-    EXPECT_EQ(texelAt(texels, 128), (Texel {127, 127, 127, 255}));
-    EXPECT_EQ(texelAt(texels, 255), (Texel {254, 254, 254, 255}));
+    // Opaque entries are kept whole, as the rasteriser keeps them; the
+    // entry past the last ratio repeats the last stop.
+    EXPECT_EQ(texelAt(texels, 128), (Texel {128, 128, 128, 255}));
+    EXPECT_EQ(texelAt(texels, 255), (Texel {255, 255, 255, 255}));
+    EXPECT_EQ(texelAt(texels, 256), (Texel {255, 255, 255, 255}));
+    // Between stops the rasteriser's division rounds down.
+    buildGradientRampTexels(keyOf({{0, 0xff000000u}, {3, 0xff0000ffu}}), texels);
+    EXPECT_EQ(texelAt(texels, 1), (Texel {0, 0, 85, 255}));
+    EXPECT_EQ(texelAt(texels, 2), (Texel {0, 0, 170, 255}));
 
+    // Translucent entries premultiplied by alpha + 1, shifted down by 8.
     buildGradientRampTexels(keyOf({{0, 0x80ff0000u}}), texels);
-    EXPECT_EQ(texelAt(texels, 0), (Texel {127, 0, 0, 128}));
-    EXPECT_EQ(texelAt(texels, 255), (Texel {127, 0, 0, 128}));
+    EXPECT_EQ(texelAt(texels, 0), (Texel {128, 0, 0, 128}));
+    EXPECT_EQ(texelAt(texels, 256), (Texel {128, 0, 0, 128}));
 
     // Two stops at one ratio: the first colour up to the entry after it.
     const uint32_t a = 0xff0000ffu;
     const uint32_t b = 0xff00ff00u;
     buildGradientRampTexels(keyOf({{100, a}, {100, b}}), texels);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(texelAt(texels, i), i <= 101 ? (Texel {0, 0, 254, 255}) : (Texel {0, 254, 0, 255})) << i;
+    for (int i = 0; i < kRampTexels; ++i)
+        ASSERT_EQ(texelAt(texels, i), i <= 101 ? (Texel {0, 0, 255, 255}) : (Texel {0, 255, 0, 255})) << i;
+}
+
+// The texels are the rasteriser's own ramp entries, for plain and
+// linear-light ramps, translucent stops and stops under a colour
+// transform (which the rasteriser applies to the stops before it turns
+// them into linear light).
+TEST(GradientRampTest, TexelsAreTheRasterisersRampEntries)
+{
+    ColorTransform halfRed;
+    halfRed.terms.rMul = 128;
+    halfRed.terms.bAdd = 10;
+    ColorTransform::updateKind(halfRed);
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<uint8_t, uint32_t>> stops;
+        int32_t interpolation;
+        std::optional<ColorTransform> transform;
+    } cases[] = {
+        {"three stops", {{0, 0xff2040c0u}, {120, 0xfff0e010u}, {255, 0xff10a060u}}, 0, std::nullopt},
+        {"translucent stops", {{10, 0x80f0e010u}, {200, 0x20304050u}, {230, 0xff102030u}}, 0, std::nullopt},
+        {"linear light", {{0, 0xff000000u}, {255, 0xffffffffu}}, 1, std::nullopt},
+        {"transformed, linear light", {{0, 0xff204060u}, {255, 0xc0f08040u}}, 1, halfRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GradientRampKey key = keyOf(c.stops, c.interpolation);
+        key.transform = c.transform;
+        RampTexels texels;
+        buildGradientRampTexels(key, texels);
+        GradientRecord record;
+        record.count = uint8_t(c.stops.size());
+        for (size_t i = 0; i < c.stops.size(); ++i) {
+            record.ratios[i] = c.stops[i].first;
+            record.colors[i] = c.transform ? ColorTransform::applyToColor(*c.transform, c.stops[i].second) : c.stops[i].second;
+        }
+        uint32_t ramp[GradientData::kRampEntries];
+        buildGradientRamp(record, ramp, c.interpolation == 1);
+        for (int i = 0; i < kRampTexels; ++i) {
+            const uint32_t w = ramp[i];
+            ASSERT_EQ(texelAt(texels, i), (Texel {int((w >> 16) & 0xff), int((w >> 8) & 0xff), int(w & 0xff), int(w >> 24)}))
+                << i;
+        }
+    }
 }
 
 TEST(GradientRampTest, LinearRgbAndColourTransforms)
@@ -77,7 +130,7 @@ TEST(GradientRampTest, LinearRgbAndColourTransforms)
     ColorTransform::updateKind(halfRed);
     key.transform = halfRed;
     buildGradientRampTexels(key, plain);
-    EXPECT_EQ(texelAt(plain, 7), (Texel {(0x10 * 255) >> 8, (0x40 * 255) >> 8, (0x6a * 255) >> 8, 255}));
+    EXPECT_EQ(texelAt(plain, 7), (Texel {0x10, 0x40, 0x6a, 255}));
 }
 
 GradientFill gradient(uint32_t first, uint32_t second)

@@ -126,14 +126,22 @@ TEST(ProgramTextTest, BitmapLookupFollowsRepeatAndProjection)
     }
 }
 
+// Every type reads the ramp at the pixel's corner, one entry of the 257
+// at a time; linear gradients take the ratio, radial ones the distance
+// (pad: from the coordinates rounded down), focal ones the focal root,
+// the last two blending the entries either side when they spread.
 TEST(ProgramTextTest, GradientTypesSampleTheRampDifferently)
 {
-    const char* lookups[] = {"texture2D(u_texture, v_texCoord);", "texture2D(u_texture, vec2(length(v_texCoord), 0.0));",
-        "texture2D(u_texture, vec2(x, 0.0));"};
+    const char* lookups[] = {"rampEntry(floor(gradPoint.x * 256.0 - 0.001))", "floor(gradPoint * 256.0)",
+        "sqrt(gradT * gradT + gradPoint.y * gradPoint.y * u_focalDenom)"};
     for (int32_t type = 0; type < 3; ++type) {
         const WrittenProgram p = write(GpuProgramKinds::shapeFill(2), GpuProgramVariant {0, 0, 0, type}.word());
         EXPECT_TRUE(contains(p.fragment, lookups[type])) << type << "\n"
                                                          << p.fragment;
+        EXPECT_TRUE(contains(p.fragment, "floor(v_pixel) - v_pixel")) << type;
+        EXPECT_TRUE(contains(p.fragment, "/ 257.0")) << type;
+        EXPECT_TRUE(contains(p.vertex, "v_pixel = world_pos.xy * u_pixelScale;")) << type;
+        EXPECT_EQ(contains(p.fragment, "mix(rampEntry(gradN), rampEntry(gradN + 1.0)"), type != 0) << type;
         EXPECT_EQ(contains(p.fragment, "u_focalDenom"), type == 2);
     }
 }

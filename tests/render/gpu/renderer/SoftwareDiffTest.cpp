@@ -25,6 +25,17 @@ namespace {
 
 using namespace softdiff;
 
+// The largest interior and edge differences of two frames (each sized
+// kSize x kSize; a failure when not).
+FrameComparison largestDifferences(const std::vector<uint32_t>& software, const std::vector<uint32_t>& gpu)
+{
+    FrameComparison result;
+    std::string error;
+    EXPECT_TRUE(software.size() == gpu.size() && compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 0, 0, result, error))
+        << error;
+    return result;
+}
+
 TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
 {
     struct Case {
@@ -193,23 +204,32 @@ uint32_t gentlePixel(int32_t x, int32_t y)
     return 0xff000000u | uint32_t(60 + 12 * x) << 16 | uint32_t(80 + 12 * y) << 8 | uint32_t(150 - 12 * x);
 }
 
-// Bitmap fills over the whole frame, repeated or clamped, smoothed or
-// not, under a scale with a rotation and under a plain magnification:
-// the renderer's texture matrix, wraps and filters against the software
-// rasteriser's bitmap spans.
-TEST(SoftwareDiffTest, BitmapFills)
-{
-    constexpr int32_t w = 5, h = 4;
+// The two pictures, 5 x 4.
+struct Pictures {
+    Pictures()
+    {
+        fillBitmap(contrasting, 5, 4, contrastingPixel);
+        fillBitmap(gentle, 5, 4, gentlePixel);
+    }
     SBitmapCore contrasting;
-    fillBitmap(contrasting, w, h, contrastingPixel);
     SBitmapCore gentle;
-    fillBitmap(gentle, w, h, gentlePixel);
-    struct Case {
-        const char* name;
-        SBitmapCore* picture;
-        bool repeat, smooth;
-        FillMatrix matrix; // bitmap pixels to target pixels
-    } cases[] = {
+};
+
+struct BitmapCase {
+    const char* name;
+    SBitmapCore* picture;
+    bool repeat, smooth;
+    FillMatrix matrix; // bitmap pixels to target pixels
+};
+
+// The bitmap fill cases over the whole frame, repeated or clamped,
+// smoothed or not, under a scale with a rotation and under a plain
+// magnification, of the two pictures.
+std::vector<BitmapCase> bitmapCases(Pictures& p)
+{
+    SBitmapCore& contrasting = p.contrasting;
+    SBitmapCore& gentle = p.gentle;
+    return {
         {"clamped nearest", &contrasting, false, false, {5, 0, 0, 5, 3.3f, 2.2f}},
         {"repeated nearest", &contrasting, true, false, {5, 0, 0, 5, 3.3f, 2.2f}},
         {"repeated smooth, the seam", &contrasting, true, true, {3, 0, 0, 3, 8.3f, 9.2f}},
@@ -218,21 +238,63 @@ TEST(SoftwareDiffTest, BitmapFills)
         {"repeated smooth", &gentle, true, true, {3, 0, 0, 3, 8.3f, 9.2f}},
         {"rotated clamped smooth", &gentle, false, true, {2.4f, 1.2f, -1.2f, 2.4f, 14, 3}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+}
+
+// The case drawn by the renderer and painted by the rasteriser, in that
+// order (the first empty when no frame could start).
+std::pair<std::vector<uint32_t>, std::vector<uint32_t>> bitmapFrames(const BitmapCase& c)
+{
+    std::vector<uint32_t> gpu;
+    {
         GpuFrame frame;
-        ASSERT_TRUE(frame.started);
+        EXPECT_TRUE(frame.started);
+        if (!frame.started)
+            return {};
         BitmapFill fill(c.picture, true);
         fill.repeat = c.repeat;
         fill.smooth = c.smooth;
         fill.setMatrixFloat(c.matrix);
         const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
+        EXPECT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
         frame.s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
-        const std::vector<uint32_t> gpu = frame.finish();
+        gpu = frame.finish();
+    }
+    return {gpu, softwareFrame({bitmapItem({0, 0, kSize, kSize}, *c.picture, c.matrix, c.repeat, c.smooth)})};
+}
 
-        EXPECT_EQ(difference(softwareFrame({bitmapItem({0, 0, kSize, kSize}, *c.picture, c.matrix, c.repeat, c.smooth)}), gpu),
-            "");
+// The renderer's texture matrix, wraps and filters against the software
+// rasteriser's bitmap spans, within framediff's bounds.
+TEST(SoftwareDiffTest, BitmapFills)
+{
+    Pictures pictures;
+    for (const BitmapCase& c : bitmapCases(pictures)) {
+        SCOPED_TRACE(c.name);
+        const auto [gpu, software] = bitmapFrames(c);
+        EXPECT_EQ(difference(software, gpu), "");
+    }
+}
+
+// The renderer samples a bitmap fill where and as the rasteriser does:
+// one point for the whole pixel (its corner moved by the rasteriser's
+// offset for the fill), the texel under it or the four around it weighted
+// in 1/256 rounded down, the sum rounded down; so the pixels away from the
+// picture's texel edges (framediff's interior) equal the rasteriser's, and
+// its edges, where a texel edge crosses the pixel, stay within the
+// largest measured (llvmpipe). Measured: interior 0 in every case, edges
+// up to 1; while the renderer sampled at each of its fragments through
+// the texture's own filter, rounding: interior 1 and edges 2 in the
+// smoothed cases. (In a movie, where each pixel is four fragments of a
+// layer at twice the size, the bitmap-filled shapes of the demo tests went
+// from interior 3 to 1.)
+TEST(SoftwareDiffTest, BitmapFillsSampleWhereTheRasteriserDoes)
+{
+    Pictures pictures;
+    for (const BitmapCase& c : bitmapCases(pictures)) {
+        SCOPED_TRACE(c.name);
+        const auto [gpu, software] = bitmapFrames(c);
+        const FrameComparison result = largestDifferences(software, gpu);
+        EXPECT_EQ(result.maxInteriorDelta, 0);
+        EXPECT_LE(result.maxEdgeDelta, 1);
     }
 }
 
@@ -403,19 +465,85 @@ TEST(SoftwareDiffTest, PositionedAndSurfaceCopies)
     }
 }
 
+// A gradient over the whole frame: linear from x = 10 to 22, or radial
+// (and focal) with its centre at (16, 16) and radius 12: the movie's
+// gradient square of +-16384 units onto those pixels.
+struct GradientCase {
+    const char* name;
+    int32_t type;   // 0 linear, 1 radial, 2 focal
+    int32_t spread; // 0 pad, 1 repeat, 2 reflect
+    bool linearRgb;
+    float focal;
+};
+
+// The case drawn by the renderer and painted by the rasteriser, in that
+// order (the first empty when no frame could start). Both take each pixel
+// at its top left corner.
+std::pair<std::vector<uint32_t>, std::vector<uint32_t>> gradientFrames(const GradientCase& c,
+    const std::vector<std::pair<uint8_t, uint32_t>>& stops)
+{
+    std::vector<uint32_t> colors;
+    std::vector<uint8_t> ratios;
+    for (const auto& [ratio, color] : stops) {
+        ratios.push_back(ratio);
+        colors.push_back(color);
+    }
+    GradientFill fill;
+    fill.setType(c.type);
+    fill.setSpread(c.spread);
+    fill.setInterpolation(c.linearRgb ? 1 : 0);
+    fill.setFocalRatio(c.focal);
+    fill.setStops(int32_t(stops.size()), colors.data(), ratios.data());
+    MATRIX m;
+    const int32_t scale = c.type == 0 ? 24 : 48; // 12 / 32768 (linear) or 24 / 32768 (radial) in 16.16
+    m.fx = {scale, 0, 0, scale};
+    m.tx = 16;
+    m.ty = 16;
+    fill.setMatrix(m);
+
+    std::vector<uint32_t> gpu;
+    {
+        GpuFrame frame;
+        EXPECT_TRUE(frame.started);
+        if (!frame.started)
+            return {};
+        const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+        EXPECT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
+        frame.s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
+        gpu = frame.finish();
+    }
+    rasterscene::Item item = rectangle({0, 0, kSize, kSize}, 0);
+    rasterscene::Paint& paint = item.paint;
+    paint.kind = c.type == 0 ? rasterscene::Paint::Kind::Linear : rasterscene::Paint::Kind::Radial;
+    if (c.type == 0) {
+        paint.geometry[0] = 10;
+        paint.geometry[1] = 16;
+        paint.geometry[2] = 22;
+        paint.geometry[3] = 16;
+    } else {
+        paint.geometry[0] = 16;
+        paint.geometry[1] = 16;
+        paint.geometry[2] = 12;
+    }
+    paint.focal = c.focal;
+    paint.spread = uint8_t(c.spread == 2 ? 4 : c.spread == 1 ? 8
+                                                             : 0);
+    paint.linearRGB = c.linearRgb;
+    for (const auto& [ratio, color] : stops)
+        paint.stops.push_back({ratio, color});
+    return {gpu, softwareFrame({item})};
+}
+
 // Gradients over the whole frame: linear, radial and focal with the pad,
 // repeat and reflect spreads, a focal point on either side of the centre,
 // and linear-RGB interpolation, the renderer's ramp and texture matrix
-// against the software rasteriser's gradient spans.
+// against the software rasteriser's gradient spans. (While the renderer
+// took each pixel at its centre from a ramp it blended, the rasteriser's
+// gradient had to be moved half a pixel to pass; in place, 8 of the 10
+// failed, with up to 64 edge pixels over 64 and interiors up to 6.)
 TEST(SoftwareDiffTest, Gradients)
 {
-    struct Case {
-        const char* name;
-        int32_t type;   // 0 linear, 1 radial, 2 focal
-        int32_t spread; // 0 pad, 1 repeat, 2 reflect
-        bool linearRgb;
-        float focal;
-    } cases[] = {
+    const GradientCase cases[] = {
         {"linear pad", 0, 0, false, 0},
         {"linear reflect", 0, 2, false, 0},
         {"linear repeat", 0, 1, false, 0},
@@ -427,58 +555,37 @@ TEST(SoftwareDiffTest, Gradients)
         {"focal reflect", 2, 2, false, 0.25f},
         {"focal behind the centre, reflect", 2, 2, false, -0.25f},
     };
-    const uint32_t colors[3] = {0xff2040c0u, 0x80f0e010u, 0xff10a060u};
-    const uint8_t ratios[3] = {0, 120, 255};
-    // The gradient runs over 12 pixels from x = 10 (linear), or has its
-    // centre at (16, 16) and radius 12 (radial): the movie's gradient
-    // square of +-16384 units onto those pixels.
-    for (const Case& c : cases) {
+    for (const GradientCase& c : cases) {
         SCOPED_TRACE(c.name);
-        GradientFill fill;
-        fill.setType(c.type);
-        fill.setSpread(c.spread);
-        fill.setInterpolation(c.linearRgb ? 1 : 0);
-        fill.setFocalRatio(c.focal);
-        fill.setStops(3, colors, ratios);
-        MATRIX m;
-        const int32_t scale = c.type == 0 ? 24 : 48; // 12 / 32768 (linear) or 24 / 32768 (radial) in 16.16
-        m.fx = {scale, 0, 0, scale};
-        m.tx = 16;
-        m.ty = 16;
-        fill.setMatrix(m);
+        const auto [gpu, software] = gradientFrames(c, {{0, 0xff2040c0u}, {120, 0x80f0e010u}, {255, 0xff10a060u}});
+        EXPECT_EQ(difference(software, gpu), "");
+    }
+}
 
-        GpuFrame frame;
-        ASSERT_TRUE(frame.started);
-        const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
-        frame.s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
-        const std::vector<uint32_t> gpu = frame.finish();
-
-        rasterscene::Item item = rectangle({0, 0, kSize, kSize}, 0);
-        rasterscene::Paint& paint = item.paint;
-        paint.kind = c.type == 0 ? rasterscene::Paint::Kind::Linear : rasterscene::Paint::Kind::Radial;
-        // The rasteriser's gradient spans take each pixel at its top left
-        // corner, the renderer at its centre: the software gradient sits
-        // half a pixel up and to the left, so that both take the same
-        // points.
-        constexpr double kCorner = 0.5;
-        if (c.type == 0) {
-            paint.geometry[0] = 10 - kCorner;
-            paint.geometry[1] = 16 - kCorner;
-            paint.geometry[2] = 22 - kCorner;
-            paint.geometry[3] = 16 - kCorner;
-        } else {
-            paint.geometry[0] = 16 - kCorner;
-            paint.geometry[1] = 16 - kCorner;
-            paint.geometry[2] = 12;
-        }
-        paint.focal = c.focal;
-        paint.spread = uint8_t(c.spread == 2 ? 4 : c.spread == 1 ? 8
-                                                                 : 0);
-        paint.linearRGB = c.linearRgb;
-        for (int i = 0; i < 3; ++i)
-            paint.stops.push_back({ratios[i], colors[i]});
-        EXPECT_EQ(difference(softwareFrame({item}), gpu), "");
+// Pad gradients, the movies' usual kind, on steep ramps (about 21 entries
+// a pixel, two or three levels each; a translucent stop): the renderer
+// reads the rasteriser's entry for each pixel, the one at its corner, so
+// every pixel, edge or not, is within a level of the rasteriser's, or
+// (radial) within one entry where a corner's coordinate lies exactly on a
+// whole sixteenth of a pixel and the two mappings' last bits fall on either
+// side (rows and columns 3 pixels apart here). Measured 0, 1 and 3; while
+// the renderer read at the pixel's centre and blended its own ramp's
+// texels, 22, 80 and 32.
+TEST(SoftwareDiffTest, PadGradientsTakeTheRasterisersEntryForEachPixel)
+{
+    const struct {
+        GradientCase gradient;
+        int largest;
+    } cases[] = {
+        {{"linear", 0, 0, false, 0}, 1},
+        {{"linear RGB", 0, 0, true, 0}, 1},
+        {{"radial", 1, 0, false, 0}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gradient.name);
+        const auto [gpu, software] = gradientFrames(c.gradient, {{0, 0xff000000u}, {128, 0xc0ffffffu}, {255, 0xff2040ffu}});
+        const FrameComparison result = largestDifferences(software, gpu);
+        EXPECT_LE(std::max(result.maxInteriorDelta, result.maxEdgeDelta), c.largest);
     }
 }
 
