@@ -5,6 +5,7 @@
 
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/truetype/TrueTypeCoordinateRuns.h"
 #include "text/engine/fonts/truetype/TrueTypeOversampling.h"
 #include "text/engine/fonts/truetype/TrueTypePathEmission.h"
 #include "text/engine/fonts/truetype/TrueTypeScalerKey.h"
@@ -675,10 +676,8 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
     int32_t* xs = zone.currentX;
     int32_t* ys = zone.currentY;
     // 1. 26.6 to 16.16; the phantom points stay in 26.6.
-    for (uint32_t i = 0; i < n; ++i) {
-        xs[i] = saturate(int64_t(xs[i]) * 1024);
-        ys[i] = saturate(int64_t(ys[i]) * 1024);
-    }
+    coordinatesTo16Dot16(xs, n);
+    coordinatesTo16Dot16(ys, n);
     // 2.
     if (r.xDarkeningActive && r.area) {
         TrueTypeZoneView view{xs, ys, zone.onCurve, zone.ends, zone.contours};
@@ -723,11 +722,8 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
         dx = whole(dx);
     if (roundY)
         dy = whole(dy);
-    if (dx || dy)
-        for (uint32_t i = 0; i < n; ++i) {
-            xs[i] = saturate(int64_t(xs[i]) + dx);
-            ys[i] = saturate(int64_t(ys[i]) + dy);
-        }
+    offsetCoordinates(xs, n, dx);
+    offsetCoordinates(ys, n, dy);
     // 6.
     const TrueTypeContours contours{xs, ys, zone.onCurve, zone.ends, zone.contours};
     if (r.recorder)

@@ -1,6 +1,7 @@
 #include "text/engine/fonts/truetype/TrueTypeScaling.h"
 
 #include "text/engine/fonts/math/FixedMath.h"
+#include "text/engine/fonts/truetype/TrueTypeCoordinateRuns.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -260,10 +261,10 @@ void transformPoints(uint32_t count, int32_t* xs, int32_t* ys, const Matrix22& i
     // already applied: the points stay (or only change sign).
     if (m.m01 == 0 && m.m10 == 0 && xFactor == kOne && yFactor == kOne && (m.m00 == kOne || m.m00 == -kOne)
         && (m.m11 == kOne || m.m11 == -kOne)) {
-        for (uint32_t i = 0; m.m00 < 0 && i < count; ++i)
-            xs[i] = xs[i] == INT32_MIN ? INT32_MAX : -xs[i];
-        for (uint32_t i = 0; m.m11 < 0 && i < count; ++i)
-            ys[i] = ys[i] == INT32_MIN ? INT32_MAX : -ys[i];
+        if (m.m00 < 0)
+            negateCoordinates(xs, count);
+        if (m.m11 < 0)
+            negateCoordinates(ys, count);
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
