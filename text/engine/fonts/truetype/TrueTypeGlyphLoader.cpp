@@ -100,6 +100,14 @@ struct Walk {
     bool hadInstructions = false;
     bool hinted;  // grid fitting with instruct control bit 0 clear
 
+    // Member by member: the aggregate form cleared the whole walk first.
+    Walk(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, HintGlobals& g, const TrueTypeGlyphTables& tables,
+         GlyphElement* pool, uint8_t* freeMarks, uint32_t poolSize, const HintZone& glyphZone, bool gridFit)
+        : key(key), in(in), request(request), g(g), tables(tables), pool(pool), freeMarks(freeMarks),
+          poolSize(poolSize), glyphZone(glyphZone), gridFit(gridFit), hinted(gridFit && !(g.instructControl & 1))
+    {
+    }
+
     // The phantom points an element scales: all of them for its program.
     uint32_t phantoms() const { return hinted ? kPhantomPoints : kOutlinePhantoms; }
 
@@ -282,14 +290,9 @@ struct Walk {
                 return code;
             child->glyph = r.glyph;
             child->offsets = r.offsets;
-            child->arg1 = r.arg1;
-            child->arg2 = r.arg2;
-            if (!r.offsets) {
-                if (uint32_t(r.arg1) >= m.maxPoints)
-                    child->arg1 = 0;
-                if (uint32_t(r.arg2) >= m.maxPoints)
-                    child->arg2 = 0;
-            }
+            // Point numbers past maxp's count match point 0.
+            child->arg1 = r.offsets || uint32_t(r.arg1) < m.maxPoints ? r.arg1 : 0;
+            child->arg2 = r.offsets || uint32_t(r.arg2) < m.maxPoints ? r.arg2 : 0;
             child->roundToGrid = r.roundToGrid;
             child->scaledOffsets = r.scaledOffsets;
             child->useMyMetrics = r.useMyMetrics;
@@ -648,11 +651,7 @@ int32_t loadGlyph(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, boo
               block + l.freeMarks,
               l.elements,
               zoneOver(block + l.zone, l.points, l.contours),
-              gridFit,
-              0,
-              0,
-              false,
-              gridFit && !(g.instructControl & 1)};
+              gridFit};
     // A face whose loca and glyf are in memory is read in place.
     auto inMemory = [&](FaceTable table, ScalerKey::Table which) {
         FontTableReader* reader = in.face ? in.face->table(table) : nullptr;
