@@ -439,11 +439,8 @@ struct Walk {
             dy = saturate(int64_t(p.currentY[pp]) - c.currentY[cp]);
         }
         // 4.
-        if (dx || dy)
-            for (uint32_t i = 0; i < c.points; ++i) {
-                c.currentX[i] = saturate(int64_t(c.currentX[i]) + dx);
-                c.currentY[i] = saturate(int64_t(c.currentY[i]) + dy);
-            }
+        offsetCoordinates(c.currentX, c.points, dx);
+        offsetCoordinates(c.currentY, c.points, dy);
         // 5.
         if (child.useMyMetrics) {
             parent.metricsFromChild = true;
