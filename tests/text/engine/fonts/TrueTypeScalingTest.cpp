@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -92,6 +93,20 @@ TEST(TrueTypeScaling, CoordinatesScaleAsEachValueDoes)
         for (uint32_t i = 0; i < n; ++i)
             wrong += to[i] != scaleValue(f, values[i]) || copy[i] != to[i] || alone[i] != to[i];
         EXPECT_EQ(wrong, 0u) << int(f.form) << " " << f.numerator << "/" << f.denominator;
+        // Short runs around both ends of the range, each value in every
+        // place of a run, and nothing written past a run's end.
+        for (uint32_t count = 1; count <= 9; ++count)
+            for (uint32_t start : {0u, n - count, n / 2 - count / 2})
+                for (uint32_t at = 0; at < count; ++at) {
+                    std::vector<int32_t> run(values.begin() + start, values.begin() + start + count);
+                    std::rotate(run.begin(), run.begin() + at, run.end());
+                    std::vector<int32_t> out(count + 1, 7), outCopy(count + 1, 7);
+                    scaleCoordinates(f, run.data(), out.data(), outCopy.data(), count);
+                    for (uint32_t i = 0; i < count; ++i)
+                        ASSERT_TRUE(out[i] == scaleValue(f, run[i]) && outCopy[i] == out[i])
+                            << int(f.form) << " " << f.numerator << "/" << f.denominator << ": " << run[i];
+                    EXPECT_TRUE(out[count] == 7 && outCopy[count] == 7) << count;
+                }
     }
 }
 

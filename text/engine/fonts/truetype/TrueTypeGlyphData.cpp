@@ -233,13 +233,18 @@ constexpr AxisSteps kYSteps = axisSteps(4, 32);
 
 // One axis from 'at' (past the glyph's header, so never 0) when the bytes
 // are known to hold the coordinates: every point reads two bytes and its
-// flag picks what they add, so no branch depends on the font's data.
-uint32_t readCoordinates(const uint8_t* bytes, uint32_t at, const uint8_t* flags, uint32_t points,
-                         const AxisSteps& steps, int32_t* values)
+// flag picks what they add, so no branch depends on the font's data. The
+// last axis read leaves each flag's on-curve bit alone.
+template<bool LastAxis>
+uint32_t readCoordinates(const uint8_t* bytes, uint32_t at, uint8_t* flags, uint32_t points, const AxisSteps& steps,
+                         int32_t* values)
 {
     int16_t value = 0;
     for (uint32_t i = 0; i < points; ++i) {
-        const CoordinateStep& step = steps.of[flags[i] & 63];
+        const uint8_t flag = flags[i];
+        if (LastAxis)
+            flags[i] = flag & 1;
+        const CoordinateStep& step = steps.of[flag & 63];
         const int32_t first = bytes[at + step.first];
         const int32_t whole = int16_t(uint16_t(first << 8 | bytes[at + step.second]));
         value = int16_t(value + whole * step.ofLong + first * step.ofByte);
@@ -331,12 +336,10 @@ int32_t readSimpleGlyph(GlyphFragment& f, const GlyphHeader& header, const MaxpL
     // repeated value none, a long delta two.
     if (end - at < coordinateBytes)
         return kPastFragment;
-    at = readCoordinates(bytes, at, flags, points, kXSteps, out.xs);
-    at = readCoordinates(bytes, at, flags, points, kYSteps, out.ys);
+    at = readCoordinates<false>(bytes, at, flags, points, kXSteps, out.xs);
+    // 7. The flags keep their on-curve bits.
+    at = readCoordinates<true>(bytes, at, flags, points, kYSteps, out.ys);
     f.position = at;
-    // 7.
-    for (uint32_t i = 0; i < points; ++i)
-        flags[i] &= 1;
     out.points = points;
     out.contours = contours;
     return 0;

@@ -5,6 +5,7 @@
 
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/truetype/TrueTypeCoordinateRuns.h"
 #include "text/engine/fonts/truetype/TrueTypeOversampling.h"
 #include "text/engine/fonts/truetype/TrueTypePathEmission.h"
 #include "text/engine/fonts/truetype/TrueTypeScalerKey.h"
@@ -98,6 +99,14 @@ struct Walk {
     uint32_t pointTotal = 0, contourTotal = 0;
     bool hadInstructions = false;
     bool hinted;  // grid fitting with instruct control bit 0 clear
+
+    // Member by member: the aggregate form cleared the whole walk first.
+    Walk(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, HintGlobals& g, const TrueTypeGlyphTables& tables,
+         GlyphElement* pool, uint8_t* freeMarks, uint32_t poolSize, const HintZone& glyphZone, bool gridFit)
+        : key(key), in(in), request(request), g(g), tables(tables), pool(pool), freeMarks(freeMarks),
+          poolSize(poolSize), glyphZone(glyphZone), gridFit(gridFit), hinted(gridFit && !(g.instructControl & 1))
+    {
+    }
 
     // The phantom points an element scales: all of them for its program.
     uint32_t phantoms() const { return hinted ? kPhantomPoints : kOutlinePhantoms; }
@@ -281,14 +290,9 @@ struct Walk {
                 return code;
             child->glyph = r.glyph;
             child->offsets = r.offsets;
-            child->arg1 = r.arg1;
-            child->arg2 = r.arg2;
-            if (!r.offsets) {
-                if (uint32_t(r.arg1) >= m.maxPoints)
-                    child->arg1 = 0;
-                if (uint32_t(r.arg2) >= m.maxPoints)
-                    child->arg2 = 0;
-            }
+            // Point numbers past maxp's count match point 0.
+            child->arg1 = r.offsets || uint32_t(r.arg1) < m.maxPoints ? r.arg1 : 0;
+            child->arg2 = r.offsets || uint32_t(r.arg2) < m.maxPoints ? r.arg2 : 0;
             child->roundToGrid = r.roundToGrid;
             child->scaledOffsets = r.scaledOffsets;
             child->useMyMetrics = r.useMyMetrics;
@@ -435,11 +439,8 @@ struct Walk {
             dy = saturate(int64_t(p.currentY[pp]) - c.currentY[cp]);
         }
         // 4.
-        if (dx || dy)
-            for (uint32_t i = 0; i < c.points; ++i) {
-                c.currentX[i] = saturate(int64_t(c.currentX[i]) + dx);
-                c.currentY[i] = saturate(int64_t(c.currentY[i]) + dy);
-            }
+        offsetCoordinates(c.currentX, c.points, dx);
+        offsetCoordinates(c.currentY, c.points, dy);
         // 5.
         if (child.useMyMetrics) {
             parent.metricsFromChild = true;
@@ -647,11 +648,7 @@ int32_t loadGlyph(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request, boo
               block + l.freeMarks,
               l.elements,
               zoneOver(block + l.zone, l.points, l.contours),
-              gridFit,
-              0,
-              0,
-              false,
-              gridFit && !(g.instructControl & 1)};
+              gridFit};
     // A face whose loca and glyf are in memory is read in place.
     auto inMemory = [&](FaceTable table, ScalerKey::Table which) {
         FontTableReader* reader = in.face ? in.face->table(table) : nullptr;
@@ -675,10 +672,8 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
     int32_t* xs = zone.currentX;
     int32_t* ys = zone.currentY;
     // 1. 26.6 to 16.16; the phantom points stay in 26.6.
-    for (uint32_t i = 0; i < n; ++i) {
-        xs[i] = saturate(int64_t(xs[i]) * 1024);
-        ys[i] = saturate(int64_t(ys[i]) * 1024);
-    }
+    coordinatesTo16Dot16(xs, n);
+    coordinatesTo16Dot16(ys, n);
     // 2.
     if (r.xDarkeningActive && r.area) {
         TrueTypeZoneView view{xs, ys, zone.onCurve, zone.ends, zone.contours};
@@ -723,11 +718,8 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
         dx = whole(dx);
     if (roundY)
         dy = whole(dy);
-    if (dx || dy)
-        for (uint32_t i = 0; i < n; ++i) {
-            xs[i] = saturate(int64_t(xs[i]) + dx);
-            ys[i] = saturate(int64_t(ys[i]) + dy);
-        }
+    offsetCoordinates(xs, n, dx);
+    offsetCoordinates(ys, n, dy);
     // 6.
     const TrueTypeContours contours{xs, ys, zone.onCurve, zone.ends, zone.contours};
     if (r.recorder)

@@ -1,6 +1,9 @@
 #include "text/engine/fonts/truetype/TrueTypeScaling.h"
 
 #include "text/engine/fonts/math/FixedMath.h"
+#include "text/engine/fonts/truetype/TrueTypeCoordinateRuns.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -115,13 +118,26 @@ void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, int32_
 namespace {
 
 // |value| <= 2^15 and numerator < 2^15: the product is below 2^30 and the
-// half of a denominator below 2^31 is below 2^30, so the sum fits.
+// half of a denominator below 2^31 is below 2^30, so the sum fits. Four
+// values at a time, each product from one signed 16-bit multiply-add: a
+// 16-bit value (-2^15 to 2^15 - 1) is its low half, its high half its
+// sign, which meets the numerator's high half, 0.
 template<bool Copy>
 void shiftCoordinates(const ScaleFunction& f, const int32_t* __restrict from, int32_t* __restrict to,
                       int32_t* __restrict copy, uint32_t count)
 {
     const int32_t numerator = f.numerator, half = f.denominator / 2, shift = f.shift;
-    for (uint32_t i = 0; i < count; ++i) {
+    const __m128i numerators = _mm_set1_epi32(numerator), halves = _mm_set1_epi32(half);
+    const __m128i shiftBy = _mm_cvtsi32_si128(shift);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i scaled = _mm_sra_epi32(_mm_add_epi32(_mm_madd_epi16(v, numerators), halves), shiftBy);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), scaled);
+        if (Copy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i), scaled);
+    }
+    for (; i < count; ++i) {
         const int32_t v = (from[i] * numerator + half) >> shift;
         to[i] = v;
         if (Copy)
@@ -260,10 +276,10 @@ void transformPoints(uint32_t count, int32_t* xs, int32_t* ys, const Matrix22& i
     // already applied: the points stay (or only change sign).
     if (m.m01 == 0 && m.m10 == 0 && xFactor == kOne && yFactor == kOne && (m.m00 == kOne || m.m00 == -kOne)
         && (m.m11 == kOne || m.m11 == -kOne)) {
-        for (uint32_t i = 0; m.m00 < 0 && i < count; ++i)
-            xs[i] = xs[i] == INT32_MIN ? INT32_MAX : -xs[i];
-        for (uint32_t i = 0; m.m11 < 0 && i < count; ++i)
-            ys[i] = ys[i] == INT32_MIN ? INT32_MAX : -ys[i];
+        if (m.m00 < 0)
+            negateCoordinates(xs, count);
+        if (m.m11 < 0)
+            negateCoordinates(ys, count);
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
