@@ -28,6 +28,11 @@ inline constinit script::Literal kName {"name"};
 inline constinit script::Literal kGraphics {"graphics"};
 inline constinit script::Literal kBeginFill {"beginFill"};
 inline constinit script::Literal kDrawRect {"drawRect"};
+inline constinit script::Literal kEndFill {"endFill"};
+inline constinit script::Literal kLineStyle {"lineStyle"};
+inline constinit script::Literal kMoveTo {"moveTo"};
+inline constinit script::Literal kLineTo {"lineTo"};
+inline constinit script::Literal kCurveTo {"curveTo"};
 inline constinit script::Literal kAddChild {"addChild"};
 inline constinit script::Literal kAddEventListener {"addEventListener"};
 

@@ -27,11 +27,6 @@ using namespace support;
 
 namespace {
 
-constinit script::Literal kLineStyle {"lineStyle"};
-constinit script::Literal kMoveTo {"moveTo"};
-constinit script::Literal kLineTo {"lineTo"};
-constinit script::Literal kCurveTo {"curveTo"};
-constinit script::Literal kEndFill {"endFill"};
 constinit script::Literal kDrawPath {"drawPath"};
 constinit script::Literal kDrawRoundRect {"drawRoundRect"};
 constinit script::Literal kDrawTriangles {"drawTriangles"};
