@@ -6,8 +6,13 @@
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/paths/GpuPathSink.h"
+#include "render/raster/primitives/RasterVersionRules.h"
+#include "render/raster/walk/ActiveEdge.h"
+#include "render/raster/walk/EdgeStep.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace render::gpu {
 
@@ -29,6 +34,43 @@ std::unique_ptr<GpuFill> fillOf(const coreplayer::DrawingList& list, const Comma
     return fill;
 }
 
+// The edge as the rasteriser's walk reads it: on each sub-row, a vertical
+// piece at the whole sub-sample it takes there (its x at the sub-row's top,
+// from its own steps), joined level to the next; from its first end to its
+// last, in its own direction.
+void sendWalkedEdge(const REdge& e, bool floatStepping, GpuPathSink& sink)
+{
+    const int32_t top = e.anchor1.y, bottom = e.anchor2.y;
+    std::vector<int32_t> xs;
+    if (bottom > top && !(e.isLine && e.anchor1.x == e.anchor2.x)) {
+        ActiveEdge a;
+        startActiveEdge(e, top, floatStepping, true, a);
+        xs.push_back(a.x);
+        for (int32_t y = top; y + 1 < bottom; ++y) {
+            advanceActiveEdge(a, y);
+            xs.push_back(a.x);
+        }
+    }
+    // Sub-rows at one x make one piece.
+    std::vector<SPOINT> chain {e.anchor1};
+    for (size_t k = 0; k < xs.size(); ++k) {
+        const int32_t y = top + int32_t(k);
+        if (k > 0 && xs[k] == xs[k - 1]) {
+            chain.back().y = y + 1;
+            continue;
+        }
+        chain.push_back({xs[k], y});
+        chain.push_back({xs[k], y + 1});
+    }
+    chain.push_back(e.anchor2);
+    if (e.direction < 0)
+        std::reverse(chain.begin(), chain.end());
+    sink.moveTo(chain[0].x, chain[0].y);
+    for (size_t k = 1; k < chain.size(); ++k)
+        if (chain[k].x != chain[k - 1].x || chain[k].y != chain[k - 1].y)
+            sink.lineTo(chain[k].x, chain[k].y);
+}
+
 } // namespace
 
 bool drawsFromEdges(const coreplayer::DrawingList& list)
@@ -42,7 +84,6 @@ bool drawsFromEdges(const coreplayer::DrawingList& list)
             strokes |= !c.byte(Offset::kNoLine);
             break;
         case kShaderFill:
-        case kPath:
         case kTriangles:
             return false;
         default:
@@ -52,7 +93,7 @@ bool drawsFromEdges(const coreplayer::DrawingList& list)
     return strokes;
 }
 
-bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink)
+bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink, bool floatStepping)
 {
     // Per row, per column: the edges ending there less those starting there.
     std::map<int32_t, std::map<int32_t, int32_t>> ends;
@@ -61,11 +102,7 @@ bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink)
             continue;
         const SPOINT& from = e->direction < 0 ? e->anchor2 : e->anchor1;
         const SPOINT& to = e->direction < 0 ? e->anchor1 : e->anchor2;
-        sink.moveTo(from.x, from.y);
-        if (e->isLine)
-            sink.lineTo(to.x, to.y);
-        else
-            sink.curveTo(e->control.x, e->control.y, to.x, to.y);
+        sendWalkedEdge(*e, floatStepping, sink);
         ++ends[to.y][to.x];
         --ends[from.y][from.x];
     }
@@ -110,6 +147,8 @@ std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& l
     for (const REdge* e = shape.edges; e; e = e->next)
         if (e->centreLineWidth != 0)
             return nullptr;
+    // The walk steps in floats or fixed point by the content's version.
+    const bool floatStepping = !host || versions::stepsPaintInFloats(host->contentVersion());
     auto out = std::make_unique<coreplayer::GpuPaths>();
     // Sources are noted as they are made, so in their paint order.
     for (const coreplayer::DrawingSource& source : sources) {
@@ -120,7 +159,7 @@ std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& l
             continue;
         sink.begin(1, 0);
         sink.setFill0(1, first->rule != REdge::kRuleNonZero);
-        const bool closed = sendEdgeOutline(shape.edges, source.color, sink);
+        const bool closed = sendEdgeOutline(shape.edges, source.color, sink, floatStepping);
         std::unique_ptr<GpuRendererPath> path = sink.end();
         if (!closed)
             return nullptr;

@@ -17,10 +17,24 @@
 // end of a wide stroke around a tight turn 2.6 pixels below it. Filling the
 // same edges puts them where the rasteriser does.
 //
-// Only lists without shader fills, path or triangles entries take this
-// form; the sources' fills are the commands', gradients and bitmaps mapped
-// into the sub-samples (the node's colour transform is the draw's, as for
-// any path).
+// Nor does the rasteriser's walk sample an edge where the GPU does: on each
+// sub-row it takes the edge's x at the sub-row's top from its own steps,
+// rounded to a whole sub-sample, and fills the sub-samples from there; the
+// GPU's sixteen samples lie one in each sub-sample's square, none on its
+// top. Where a curve turns level (the top of a ring, a stroke's side at
+// the bottom of a curve) the walk reads a sub-row the curve only enters as
+// empty, and the GPU filled it in part (up to 99 levels a pixel); where a
+// curve turns upright the GPU's chords and its splits of curves at whole
+// sub-samples lay a third of a pixel off. So each edge goes to the GPU as
+// the walk reads it: a vertical piece a sub-row at the sub-sample the walk
+// takes there, joined level to the next, and the GPU's samples then fall
+// in the same sub-samples as the walk's spans.
+//
+// Only lists without shader fills or triangles entries take this form
+// (path entries do: the builder strokes and fills them as it does the
+// list's own commands); the sources' fills are the commands', gradients
+// and bitmaps mapped into the sub-samples (the node's colour transform is
+// the draw's, as for any path).
 
 #include "render/raster/primitives/Matrix.h"
 
@@ -41,7 +55,7 @@ struct REdge;
 namespace render::gpu {
 
 // Whether the list takes the edges' form: it strokes, and has no shader
-// fill and no path or triangles entries.
+// fill and no triangles entries.
 bool drawsFromEdges(const coreplayer::DrawingList& list);
 
 // The list's paths in sub-samples under 'matrix' (twips to sub-samples) at
@@ -52,9 +66,10 @@ std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& l
     const RasterHost* host, GpuPathSink& sink);
 
 // Sends the edges of one colour source to 'sink' as a closed outline: each
-// edge in its own direction, and on each row the level pieces the builder
-// left out (it makes no edge of them) put back from the ends left unpaired.
-// False when an outline stays open.
-bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink);
+// edge in its own direction as the walk reads it (stepped in floats, as
+// the walk of content past version 12 steps, or in fixed point), and on
+// each row the level pieces the builder left out (it makes no edge of them)
+// put back from the ends left unpaired. False when an outline stays open.
+bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink, bool floatStepping = true);
 
 } // namespace render::gpu

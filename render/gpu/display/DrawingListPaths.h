@@ -7,7 +7,7 @@
 // draws no list with a shader fill (its paths have no form of one) and
 // none with bitmap-filled triangles (their meshes stand apart from the
 // paths, out of the commands' order): those are left to the edges. A list
-// that strokes, without those or path entries, is drawn from the
+// that strokes, without those, is drawn from the
 // rasteriser's edges of it (DrawingEdgePaths.h), kept while the node's
 // matrix stays.
 

@@ -28,6 +28,11 @@ inline constinit script::Literal kName {"name"};
 inline constinit script::Literal kGraphics {"graphics"};
 inline constinit script::Literal kBeginFill {"beginFill"};
 inline constinit script::Literal kDrawRect {"drawRect"};
+inline constinit script::Literal kEndFill {"endFill"};
+inline constinit script::Literal kLineStyle {"lineStyle"};
+inline constinit script::Literal kMoveTo {"moveTo"};
+inline constinit script::Literal kLineTo {"lineTo"};
+inline constinit script::Literal kCurveTo {"curveTo"};
 inline constinit script::Literal kAddChild {"addChild"};
 inline constinit script::Literal kAddEventListener {"addEventListener"};
 
@@ -57,6 +62,25 @@ inline std::string attempt(script::Env env, const std::function<void()>& f)
 
 inline Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s)); }
 inline Atom num(script::Env env, double v) { return script::toAtom(env, v); }
+
+// A call of 'name' on 'on' with up to six numbers.
+inline Atom callWithNumbers(script::Env env, Atom on, const script::Literal& name, std::initializer_list<double> values)
+{
+    Atom a[6] = {};
+    size_t n = 0;
+    for (double v : values)
+        if (n < 6)
+            a[n++] = num(env, v);
+    switch (n) {
+    case 0: return script::callProperty(env, on, name);
+    case 1: return script::callProperty(env, on, name, {a[0]});
+    case 2: return script::callProperty(env, on, name, {a[0], a[1]});
+    case 3: return script::callProperty(env, on, name, {a[0], a[1], a[2]});
+    case 4: return script::callProperty(env, on, name, {a[0], a[1], a[2], a[3]});
+    case 5: return script::callProperty(env, on, name, {a[0], a[1], a[2], a[3], a[4]});
+    default: return script::callProperty(env, on, name, {a[0], a[1], a[2], a[3], a[4], a[5]});
+    }
+}
 
 inline Atom newOf(script::Env env, uint32_t classId, std::initializer_list<Atom> args = {})
 {

@@ -42,9 +42,6 @@ constinit script::Literal kSetConstants {"setProgramConstantsFromVector"};
 constinit script::Literal kClear {"clear"};
 constinit script::Literal kDrawTriangles {"drawTriangles"};
 constinit script::Literal kPresent {"present"};
-constinit script::Literal kMoveTo {"moveTo"};
-constinit script::Literal kLineTo {"lineTo"};
-constinit script::Literal kEndFill {"endFill"};
 
 Atom colourOf(script::Env env, const FlatTriangle& t)
 {

@@ -16,11 +16,6 @@ using namespace support;
 
 namespace {
 
-constinit script::Literal kLineStyle {"lineStyle"};
-constinit script::Literal kMoveTo {"moveTo"};
-constinit script::Literal kLineTo {"lineTo"};
-constinit script::Literal kCurveTo {"curveTo"};
-constinit script::Literal kEndFill {"endFill"};
 constinit script::Literal kDrawCircle {"drawCircle"};
 
 } // namespace
@@ -29,16 +24,7 @@ void GraphicsShapesRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     const Atom g = script::getProperty(env, self->atom(), kGraphics);
-    // The drawing calls take two to four numbers.
-    auto call = [&](Atom on, const script::Literal& name, std::initializer_list<double> values) {
-        const double* v = values.begin();
-        if (values.size() == 2)
-            script::callProperty(env, on, name, {num(env, v[0]), num(env, v[1])});
-        else if (values.size() == 3)
-            script::callProperty(env, on, name, {num(env, v[0]), num(env, v[1]), num(env, v[2])});
-        else
-            script::callProperty(env, on, name, {num(env, v[0]), num(env, v[1]), num(env, v[2]), num(env, v[3])});
-    };
+    auto call = [&](Atom on, const script::Literal& name, std::initializer_list<double> values) { callWithNumbers(env, on, name, values); };
     call(g, kBeginFill, {0x203040, 1});
     call(g, kDrawRect, {0, 0, 550, 400});
     script::callProperty(env, g, kEndFill);

@@ -2,10 +2,10 @@
 // fills (a ring with its hole, a translucent rectangle, a curved fill) on
 // the document's own drawing list and the strokes of every cap and joint
 // on a Shape child's, run by qvxrun under --render gpu and --render cpu.
-// In gpu mode the GPU renderer draws both lists from their commands (the
-// summary counts them), and the frame stays within what the two
-// renderers' sample placement leaves between them (framediff's comparison,
-// interior bound 2, edge bound 64).
+// In gpu mode the GPU renderer draws both lists (the summary counts them),
+// the fills from their commands and the strokes from the rasteriser's
+// edges, and the frame stays within framediff's bounds (interior 2, edge
+// 64).
 // LongCurvesRoot strokes where the rasteriser's strokes leave the exact
 // outline: curves taller than 256 sub-samples, whose edges it halves at
 // floor midpoints (a 3 px stroke up a 380 px curve that bends by a few
@@ -100,13 +100,16 @@ TEST(GraphicsShapesRun, GpuModeDrawsGraphicsDrawingsOnTheGpuWithinTheSampleBound
 
     std::string seen;
     const render::FrameComparison r = compareLastFrames(cpu, gpu, seen);
-    // Measured (llvmpipe): interior max 0, edge max 65 with 1 of 13,943
-    // edge pixels over 64. The frames differ on the edges: painted by the
-    // rasteriser alone both frames are equal.
+    // Measured (llvmpipe): interior max 0, edge max 60, none of 13,943
+    // edge pixels over 64 (the fills, on the path sink's paths). While the
+    // GPU filled the strokes' edges as curves, with its own samples, edge
+    // max 85 with 9 over (the 3 px curve's sides where it turns upright, a
+    // third of a pixel left of the rasteriser's). The frames differ on the
+    // edges: painted by the rasteriser alone both frames are equal.
     EXPECT_GT(r.maxEdgeDelta, 0) << seen;
     EXPECT_LE(r.maxInteriorDelta, 2) << seen;
-    EXPECT_LE(r.maxEdgeDelta, 96) << seen;
-    EXPECT_LE(r.edgeOver * 10000, 10 * r.edgePixels) << seen;
+    EXPECT_LE(r.maxEdgeDelta, 64) << seen;
+    EXPECT_EQ(r.edgeOver, 0) << seen;
 }
 
 TEST(GraphicsShapesRun, GpuModeStrokesLongCurvesAndTightTurnsWhereTheRasteriserDoes)
@@ -118,10 +121,11 @@ TEST(GraphicsShapesRun, GpuModeStrokesLongCurvesAndTightTurnsWhereTheRasteriserD
     EXPECT_GE(summaryValue(gpu.summary, "gpu-drawings"), 1) << gpu.summary;
     std::string seen;
     const render::FrameComparison r = compareLastFrames(cpu, gpu, seen);
-    // Measured (llvmpipe): interior max 2, edge max 90 with 34 of 16,825
-    // edge pixels over 64 (the two renderers' sample places on the slants
-    // and the gradients' edges; 14 of 12,662 without the gradients); with
-    // the GPU's own strokes of the centre lines interior max 186 (109
+    // Measured (llvmpipe): interior max 2, edge max 8, none of 16,825 edge
+    // pixels over 64; edge max 90 with 34 over while the GPU filled the
+    // edges as curves with its own samples (the two renderers' sample
+    // places on the slants and the gradients' edges); with the GPU's own
+    // strokes of the centre lines interior max 186 (109
     // pixels over 2) and 984 edge pixels over 64. A gradient's matrix
     // mapped wrongly into the edges' sub-samples shows inside its fill.
     // The translucent strokes, filled here, are drawn depth ordered; while
@@ -130,8 +134,53 @@ TEST(GraphicsShapesRun, GpuModeStrokesLongCurvesAndTightTurnsWhereTheRasteriserD
     // it: interior max 186 (82 over 2), 927 edge pixels over 64.
     EXPECT_GT(r.edgePixels, 4000) << seen;
     EXPECT_LE(r.maxInteriorDelta, 2) << seen;
-    EXPECT_LE(r.maxEdgeDelta, 96) << seen;
-    EXPECT_LE(r.edgeOver * 10000, 25 * r.edgePixels) << seen;
+    EXPECT_LE(r.maxEdgeDelta, 12) << seen;
+}
+
+// The other kinds of drawing, a document class each (GraphicsRowsRoot.decl),
+// held to what each measures (llvmpipe); none has an edge pixel over 64.
+// Drawings that stroke are filled from the rasteriser's edges as its walk
+// reads them. The fills with holes under both rules (drawPath, a row of
+// them stroked) had edge max 99 with 39 of 27,210 edge pixels over 64 on
+// the path sink's paths, and 83 with 20 over filled from the edges as
+// curves with the GPU's own samples (the tops of rings, where the walk
+// reads the sub-row a curve only enters as empty); the strokes of every
+// scale mode, filled so, 78 with 29 of 14,451 over (where curves turn
+// upright); hairlines 57. In gpu
+// mode the rasteriser still draws Sprites with a scale9Grid and lists with
+// bitmap-filled triangles, so those frames are equal (the ground of the
+// nine-slice movie is the one list the GPU draws there).
+TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
+{
+    const struct {
+        const char* root;
+        int drawings;    // gpu-drawings at least
+        int interiorMax; // the largest interior difference allowed
+        int edgeMax;     // the largest edge difference allowed
+    } rows[] = {
+        // Measured: interior 2, edges 3.
+        {"GraphicsWindingRoot", 1, 2, 6},
+        // Measured: equal.
+        {"GraphicsScaleModesRoot", 5, 1, 3},
+        // Measured: interior 0, edges 1.
+        {"GraphicsHairlinesRoot", 2, 1, 4},
+        // Measured: equal (rasterised).
+        {"NineSliceRoot", 1, 0, 0},
+        {"GraphicsBitmapTrianglesRoot", 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.root);
+        DocumentClassRun cpu, gpu;
+        runBothModes(row.root, cpu, gpu);
+        if (HasFatalFailure())
+            return;
+        EXPECT_GE(summaryValue(gpu.summary, "gpu-drawings"), row.drawings) << gpu.summary;
+        std::string seen;
+        const render::FrameComparison r = compareLastFrames(cpu, gpu, seen);
+        EXPECT_GT(r.edgePixels, 5000) << seen;
+        EXPECT_LE(r.maxInteriorDelta, row.interiorMax) << seen;
+        EXPECT_LE(r.maxEdgeDelta, row.edgeMax) << seen;
+    }
 }
 
 } // namespace

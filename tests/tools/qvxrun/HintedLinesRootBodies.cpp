@@ -13,16 +13,6 @@ namespace qorex::scriptblocks::cliptest {
 
 using namespace support;
 
-namespace {
-
-constinit script::Literal kLineStyle {"lineStyle"};
-constinit script::Literal kMoveTo {"moveTo"};
-constinit script::Literal kLineTo {"lineTo"};
-constinit script::Literal kCurveTo {"curveTo"};
-constinit script::Literal kEndFill {"endFill"};
-
-} // namespace
-
 void HintedLinesRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
     using namespace coreplayer::test;

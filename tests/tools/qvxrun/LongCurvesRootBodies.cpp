@@ -18,11 +18,6 @@ using namespace support;
 
 namespace {
 
-constinit script::Literal kLineStyle {"lineStyle"};
-constinit script::Literal kMoveTo {"moveTo"};
-constinit script::Literal kCurveTo {"curveTo"};
-constinit script::Literal kLineTo {"lineTo"};
-constinit script::Literal kEndFill {"endFill"};
 constinit script::Literal kBeginGradientFill {"beginGradientFill"};
 constinit script::Literal kLineGradientStyle {"lineGradientStyle"};
 

@@ -53,7 +53,6 @@ constinit script::Literal kCreated {"created"};
 constinit script::Literal kFailed {"failed"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kErrorID {"errorID"};
-constinit script::Literal kEndFill {"endFill"};
 constinit script::Literal kSetPixel32 {"setPixel32"};
 constinit script::Literal kConfigureBackBuffer {"configureBackBuffer"};
 constinit script::Literal kCreateProgram {"createProgram"};

@@ -23,11 +23,6 @@ namespace {
 
 namespace ids = scriptblocks::player::classes;
 
-constinit script::Literal kLineStyle {"lineStyle"};
-constinit script::Literal kMoveTo {"moveTo"};
-constinit script::Literal kLineTo {"lineTo"};
-constinit script::Literal kCurveTo {"curveTo"};
-constinit script::Literal kEndFill {"endFill"};
 constinit script::Literal kBeginGradientFill {"beginGradientFill"};
 constinit script::Literal kBeginBitmapFill {"beginBitmapFill"};
 constinit script::Literal kWidth {"width"};

@@ -11,12 +11,19 @@
 #include "render/gpu/display/DrawingListPaths.h"
 #include "render/gpu/renderer/GpuShapeDraw.h"
 #include "render/gpu/tess/TessPathSink.h"
+#include "render/raster/blend/BlendMode.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/walk/ActiveEdge.h"
+#include "render/raster/walk/EdgeStep.h"
 #include "tests/render/gpu/renderer/SoftwareFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace render::gpu {
 namespace {
@@ -58,6 +65,24 @@ REdge edge(SPOINT top, SPOINT bottom, int8_t direction, const void* color)
     return e;
 }
 
+// The outline of the edges of 'color' filled in kInk, or null when it
+// cannot be sent whole.
+std::unique_ptr<TessellatedShape> inkedOutline(const REdge* edges, const void* color, bool floatStepping = true)
+{
+    TessPathSink sink;
+    sink.begin(1, 0);
+    sink.setFill0(1, false);
+    if (!sendEdgeOutline(edges, color, sink, floatStepping))
+        return nullptr;
+    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    if (shape) {
+        auto fill = std::make_unique<render::GpuFill>();
+        fill->argb = kInk;
+        shape->setFill(1, std::move(fill));
+    }
+    return shape;
+}
+
 uint32_t at(const std::vector<uint32_t>& frame, int32_t x, int32_t y) { return frame[size_t(y) * kSize + x]; }
 
 TEST(DrawingEdgePathsTest, RowsTheBuilderLeftOpenAreClosedAndAnOpenOutlineIsRefused)
@@ -69,15 +94,8 @@ TEST(DrawingEdgePathsTest, RowsTheBuilderLeftOpenAreClosedAndAnOpenOutlineIsRefu
     REdge sides[3] = {edge({16, 16}, {16, 96}, 1, &mine), edge({96, 16}, {96, 96}, -1, &mine), edge({100, 0}, {100, 120}, 1, &other)};
     sides[0].next = &sides[1];
     sides[1].next = &sides[2];
-    TessPathSink sink;
-    sink.begin(1, 0);
-    sink.setFill0(1, false);
-    ASSERT_TRUE(sendEdgeOutline(sides, &mine, sink));
-    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    const std::unique_ptr<TessellatedShape> shape = inkedOutline(sides, &mine);
     ASSERT_TRUE(shape);
-    auto fill = std::make_unique<render::GpuFill>();
-    fill->argb = kInk;
-    shape->setFill(1, std::move(fill));
     const std::vector<uint32_t> frame = softdiff::drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
         return drawTessellatedShape(renderer, *shape, coreplayer::TransformState::identity(true));
     });
@@ -97,7 +115,92 @@ TEST(DrawingEdgePathsTest, RowsTheBuilderLeftOpenAreClosedAndAnOpenOutlineIsRefu
     EXPECT_FALSE(sendEdgeOutline(sides, &mine, open));
 }
 
-TEST(DrawingEdgePathsTest, ListsThatStrokeWithoutShadersPathsOrTrianglesTakeTheEdgesForm)
+// The GPU fills the sub-samples the rasteriser's walk fills: on each
+// sub-row an edge's x is the walk's (at the sub-row's top, from its own
+// steps, rounded), and the GPU's samples, one in each sub-sample's square,
+// take the sub-samples from there. Two outlines: a straight left side with
+// a curve on the right that turns upright between sub-samples, and a dome
+// of two curves from one point (the walk reads its top sub-row as empty).
+TEST(DrawingEdgePathsTest, EdgesFillTheSubSamplesTheWalkFills)
+{
+    const int mine = 0;
+    auto curve = [&](SPOINT top, SPOINT control, SPOINT bottom, int8_t direction) {
+        REdge e = edge(top, bottom, direction, &mine);
+        e.isLine = 0;
+        e.control = control;
+        return e;
+    };
+    REdge edges[4] = {edge({8, 4}, {8, 124}, 1, &mine), curve({40, 4}, {118, 30}, {44, 124}, -1),
+                      curve({96, 20}, {84, 21}, {86, 120}, 1), curve({96, 20}, {108, 21}, {106, 120}, -1)};
+    for (int i = 0; i < 3; ++i)
+        edges[i].next = &edges[i + 1];
+    // Content stepped in floats and in fixed point.
+    int mismatched = 0, partly = 0;
+    std::string first;
+    for (const bool floatStepping : {true, false}) {
+        SCOPED_TRACE(floatStepping ? "float" : "fixed");
+        const std::unique_ptr<TessellatedShape> shape = inkedOutline(edges, &mine, floatStepping);
+        ASSERT_TRUE(shape);
+        // As the frame painter draws lists: four samples at twice the size
+        // in a layer, sixteen a pixel once scaled down.
+        const std::vector<uint32_t> frame = softdiff::drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+            renderer.setLayerSamples(kSamples, true);
+            renderer.setLayerSupersample(2);
+            const SRECT bounds {0, kSize, 0, kSize};
+            const bool opened = renderer.beginLayer(&bounds);
+            renderer.setLayerSupersample(1);
+            renderer.setLayerSamples(renderer.antialiasSamples());
+            if (!opened)
+                return false;
+            const int32_t samples = renderer.antialiasSamples();
+            renderer.setSampleScale(kSamples);
+            const bool drawn = drawTessellatedShape(renderer, *shape, coreplayer::TransformState::identity(true));
+            renderer.setSampleScale(samples);
+            renderer.endLayer(kBlendNormal);
+            return drawn;
+        });
+        ASSERT_FALSE(frame.empty());
+
+        // The walk's spans: each edge's x on each of its sub-rows, from the
+        // rasteriser's own stepping; a sub-sample is filled where the edges
+        // at or left of it wind to other than 0.
+        constexpr int32_t side = kSize * kSamples;
+        std::vector<int32_t> winding(size_t(side) * side, 0);
+        for (const REdge& e : edges) {
+            ActiveEdge a;
+            startActiveEdge(e, e.anchor1.y, floatStepping, true, a);
+            for (int32_t y = e.anchor1.y; y < e.anchor2.y; ++y) {
+                if (y > e.anchor1.y)
+                    advanceActiveEdge(a, y - 1);
+                for (int32_t x = std::max(a.x, 0); x < side; ++x)
+                    winding[size_t(y) * side + x] += e.direction;
+            }
+        }
+        for (int32_t py = 0; py < kSize; ++py)
+            for (int32_t px = 0; px < kSize; ++px) {
+                int32_t filled = 0;
+                for (int32_t y = 0; y < kSamples; ++y)
+                    for (int32_t x = 0; x < kSamples; ++x)
+                        filled += winding[size_t(kSamples * py + y) * side + kSamples * px + x] != 0;
+                partly += filled > 0 && filled < kSamples * kSamples;
+                const uint32_t seen = at(frame, px, py);
+                bool near = true;
+                for (int shift : {0, 8, 16}) {
+                    const int ink = int(kInk >> shift & 0xff), ground = int(kBackground >> shift & 0xff);
+                    const int expected = ground + (ink - ground) * filled / (kSamples * kSamples);
+                    near = near && std::abs(int(seen >> shift & 0xff) - expected) <= 2;
+                }
+                if (!near && mismatched++ == 0)
+                    first = std::string(floatStepping ? "float " : "fixed ") + std::to_string(px) + ", " + std::to_string(py) + ": "
+                        + std::to_string(filled) + " of 16 filled";
+            }
+    }
+    EXPECT_GT(partly, 120);
+    // With the curves sent whole: 69 pixels off by more than 2 a form.
+    EXPECT_EQ(mismatched, 0) << first;
+}
+
+TEST(DrawingEdgePathsTest, ListsThatStrokeWithoutShadersOrTrianglesTakeTheEdgesForm)
 {
     MATRIX box;
     MATRIX::setScaleFloat(20, 20, box);
@@ -139,11 +242,18 @@ TEST(DrawingEdgePathsTest, ListsThatStrokeWithoutShadersPathsOrTrianglesTakeTheE
              l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
              outline(l);
          }, false},
-        {"a path entry", [](DrawingList& l) {
+        {"a path entry under a stroke", [](DrawingList& l) {
              const int32_t commands[] = {1, 2, 2};
              const double points[] = {2, 30, 10, 30, 2, 24};
              l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
              l.drawPath(commands, 3, points, 6, 1);
+         }, true},
+        {"a filled path entry", [](DrawingList& l) {
+             const int32_t commands[] = {1, 2, 2};
+             const double points[] = {2, 30, 10, 30, 2, 24};
+             l.beginFill(0x6080a0, 100, false);
+             l.drawPath(commands, 3, points, 6, 1);
+             l.endFill();
          }, false},
     };
     for (const Case& c : cases) {
