@@ -183,12 +183,13 @@ bool CompactFontFace::renderBitmap(uint32_t glyph, const fontengine::ScalerMatri
 {
     uint32_t error = 0;
     m_scaler->setOptions(&error, fontengine::scaleroptions::kHinting);
-    if (!m_scaler->getGlyphBitmap(&error, glyph, transform, m_bitmap) || error) {
-        out = {};
-        return false;
-    }
-    out = m_bitmap;
-    return true;
+    return handOut(m_scaler->getGlyphBitmap(&error, glyph, transform, m_bitmap) && !error, out);
+}
+
+bool CompactFontFace::handOut(bool made, fontengine::GlyphBitmap& out) const
+{
+    out = made ? m_bitmap : fontengine::GlyphBitmap {};
+    return made;
 }
 
 fontengine::GlyphPath* CompactFontFace::makeGlyphPath(uint32_t glyph, const fontengine::ScalerMatrix& transform)
@@ -215,12 +216,7 @@ bool CompactFontFace::renderBitmap(const fontengine::GlyphPath& path, const font
 {
     uint32_t error = 0;
     m_scaler->setOptions(&error, fontengine::scaleroptions::kHinting);
-    if (!m_scaler->getGlyphBitmapFromPath(&error, path, transform, m_bitmap) || error) {
-        out = {};
-        return false;
-    }
-    out = m_bitmap;
-    return true;
+    return handOut(m_scaler->getGlyphBitmapFromPath(&error, path, transform, m_bitmap) && !error, out);
 }
 
 uint64_t CompactFontFace::glyphsDecoded() const { return m_scaler->glyphsDecoded(); }

@@ -99,6 +99,8 @@ public:
 
 private:
     CompactFontFace() = default;
+    // The bitmap buffer as 'out' when made, else an empty bitmap.
+    bool handOut(bool made, fontengine::GlyphBitmap& out) const;
 
     fontengine::FontEngineContext* m_memory = nullptr;
     fontengine::FontTableSource* m_source = nullptr;

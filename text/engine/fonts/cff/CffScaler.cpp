@@ -224,17 +224,24 @@ bool CffScaler::outline(uint32_t glyph, const ScalerMatrix& m, uint32_t options,
     return true;
 }
 
-bool CffScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
-                       CoverageRasterizer& raster, FontEngineContext* output, GlyphBitmap& out)
+template<typename Sink>
+bool CffScaler::runAtOrigin(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, Sink& sink,
+                            int32_t* width)
 {
     int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
     if (!prepareSize(glyph, m, oversampling, options))
         return false;
     // The fractional origin; the whole pixels are added to the bounds.
     int32_t originX = (m.tx & 0xFFFF) * oversampling, originY = m.ty & 0xFFFF;
-    raster.reset();
+    sink.reset();
+    return runOriented(glyph, sink, originX, originY, width, [&] { sink.reset(); });
+}
+
+bool CffScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
+                       CoverageRasterizer& raster, FontEngineContext* output, GlyphBitmap& out)
+{
     int32_t width = 0;
-    if (!runOriented(glyph, raster, originX, originY, &width, [&] { raster.reset(); }))
+    if (!runAtOrigin(glyph, m, options, mode, raster, &width))
         return false;
     int32_t ax = 0, ay = 0;
     advance(width, &ax, &ay);
@@ -246,16 +253,12 @@ bool CffScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, 
 bool CffScaler::path(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, GlyphPathSink& sink,
                      GlyphPath& facts)
 {
-    int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
-    if (!prepareSize(glyph, m, oversampling, options))
-        return false;
-    int32_t originX = (m.tx & 0xFFFF) * oversampling, originY = m.ty & 0xFFFF;
-    sink.reset();
     int32_t width = 0;
-    if (!runOriented(glyph, sink, originX, originY, &width, [&] { sink.reset(); }) || *m_error)
+    if (!runAtOrigin(glyph, m, options, mode, sink, &width) || *m_error)
         return false;
-    facts.originX = originX;
-    facts.originY = originY;
+    const int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
+    facts.originX = (m.tx & 0xFFFF) * oversampling;
+    facts.originY = m.ty & 0xFFFF;
     advance(width, &facts.advanceX, &facts.advanceY);
     facts.monoThreshold = m_size.monoThreshold;
     facts.oversampling = uint8_t(oversampling);

@@ -81,6 +81,11 @@ private:
     template<typename Restart>
     bool runOriented(uint32_t glyph, PathSink& sink, int32_t originX, int32_t originY, int32_t* width, Restart restart);
     void advance(int32_t width, int32_t* x, int32_t* y) const;
+    // The size prepared for the render mode's oversampling, 'sink' emptied
+    // and the glyph run into it at the request's fractional origin.
+    template<typename Sink>
+    bool runAtOrigin(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, Sink& sink,
+                     int32_t* width);
 
     FontEngineContext* m_context;
     uint32_t* m_error;

@@ -400,8 +400,9 @@ bool TrueTypeScaler::outline(uint32_t glyph, const ScalerMatrix& m, uint32_t opt
     return true;
 }
 
-bool TrueTypeScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
-                            CoverageRasterizer& raster, FontEngineContext* output, GlyphBitmap& out)
+template<typename Sink>
+bool TrueTypeScaler::loadAtOrigin(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
+                                  Sink& sink, int32_t* ax, int32_t* ay)
 {
     int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
     setRenderMode(mode);
@@ -409,9 +410,15 @@ bool TrueTypeScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t opti
         return false;
     // The fractional origin; the whole pixels are added to the bounds.
     int32_t originX = (m.tx & 0xFFFF) * oversampling, originY = m.ty & 0xFFFF;
-    raster.reset();
+    sink.reset();
+    return loadOriented(glyph, sink, nullptr, originX, originY, ax, ay, [&] { sink.reset(); });
+}
+
+bool TrueTypeScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
+                            CoverageRasterizer& raster, FontEngineContext* output, GlyphBitmap& out)
+{
     int32_t ax = 0, ay = 0;
-    if (!loadOriented(glyph, raster, nullptr, originX, originY, &ax, &ay, [&] { raster.reset(); }))
+    if (!loadAtOrigin(glyph, m, options, mode, raster, &ax, &ay))
         return false;
     BitmapFinish f{mode, options, m.tx, m.ty, ax, ay, m_monoThreshold, errors::kTrueTypeImageTooLarge,
                    errors::kTrueTypeBitmapGrow};
@@ -421,17 +428,12 @@ bool TrueTypeScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t opti
 bool TrueTypeScaler::path(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
                           GlyphPathSink& sink, GlyphPath& facts)
 {
-    int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
-    setRenderMode(mode);
-    if (!prepareSize(glyph, m, oversampling, options))
-        return false;
-    int32_t originX = (m.tx & 0xFFFF) * oversampling, originY = m.ty & 0xFFFF;
-    sink.reset();
     int32_t ax = 0, ay = 0;
-    if (!loadOriented(glyph, sink, nullptr, originX, originY, &ax, &ay, [&] { sink.reset(); }) || *m_error)
+    if (!loadAtOrigin(glyph, m, options, mode, sink, &ax, &ay) || *m_error)
         return false;
-    facts.originX = originX;
-    facts.originY = originY;
+    const int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
+    facts.originX = (m.tx & 0xFFFF) * oversampling;
+    facts.originY = m.ty & 0xFFFF;
     facts.advanceX = ax;
     facts.advanceY = ay;
     facts.monoThreshold = m_monoThreshold;

@@ -82,6 +82,11 @@ private:
     template<typename Restart>
     bool loadOriented(uint32_t glyph, PathSink& sink, OutlineRecorder* recorder, int32_t originX, int32_t originY,
                       int32_t* ax, int32_t* ay, Restart restart);
+    // The size prepared for the render mode, 'sink' emptied and the glyph
+    // loaded into it at the request's fractional origin.
+    template<typename Sink>
+    bool loadAtOrigin(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, Sink& sink,
+                      int32_t* ax, int32_t* ay);
     void release();
 
     FontEngineContext* m_context;
