@@ -1,12 +1,14 @@
 #include "text/compact/CompactFontFace.h"
 
 #include "player/display/runner/MovieCharacter.h"
+#include "text/compact/CompactGlyphImages.h"
 #include "text/compact/SuperFastHash.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/glyphs/FontScaler.h"
 #include "text/engine/fonts/tables/FontTableSource.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace coreplayer::text {
@@ -19,6 +21,8 @@ constexpr uint8_t kHasFontData = 0x04;
 constexpr double kOne = 65536.0;
 
 int32_t fixed(double v) { return int32_t(std::lrint(v * kOne)); }
+
+std::atomic<uint32_t> g_nextSerial { 1 };
 
 } // namespace
 
@@ -64,6 +68,7 @@ CompactFontFace* CompactFontFace::open(const uint8_t* data, uint32_t length, boo
         return nullptr;
     }
     self->m_hash = superFastHash(data, length);
+    self->m_serial = g_nextSerial.fetch_add(1, std::memory_order_relaxed);
     self->m_bold = bold;
     self->m_italic = italic;
     return self;
@@ -71,6 +76,8 @@ CompactFontFace* CompactFontFace::open(const uint8_t* data, uint32_t length, boo
 
 CompactFontFace::~CompactFontFace()
 {
+    if (m_serial)
+        CompactGlyphImages::faceClosed(m_serial);
     fontengine::FontFace::close(m_layoutFace);
     if (m_layoutSource && m_layoutSource->destroy)
         m_layoutSource->destroy(m_layoutSource);
@@ -176,12 +183,42 @@ bool CompactFontFace::renderBitmap(uint32_t glyph, const fontengine::ScalerMatri
 {
     uint32_t error = 0;
     m_scaler->setOptions(&error, fontengine::scaleroptions::kHinting);
-    if (!m_scaler->getGlyphBitmap(&error, glyph, transform, m_bitmap) || error) {
-        out = {};
-        return false;
-    }
-    out = m_bitmap;
-    return true;
+    return handOut(m_scaler->getGlyphBitmap(&error, glyph, transform, m_bitmap) && !error, out);
 }
+
+bool CompactFontFace::handOut(bool made, fontengine::GlyphBitmap& out) const
+{
+    out = made ? m_bitmap : fontengine::GlyphBitmap {};
+    return made;
+}
+
+fontengine::GlyphPath* CompactFontFace::makeGlyphPath(uint32_t glyph, const fontengine::ScalerMatrix& transform)
+{
+    uint32_t error = 0;
+    m_scaler->setOptions(&error, fontengine::scaleroptions::kHinting);
+    fontengine::GlyphPath* path = m_scaler->makeGlyphPath(&error, glyph, transform);
+    if (error) {
+        fontengine::GlyphPath::destroy(m_memory, path);
+        return nullptr;
+    }
+    return path;
+}
+
+bool CompactFontFace::pathServes(const fontengine::GlyphPath& path, const fontengine::ScalerMatrix& transform)
+{
+    uint32_t error = 0;
+    m_scaler->setOptions(&error, fontengine::scaleroptions::kHinting);
+    return m_scaler->pathServes(path, transform);
+}
+
+bool CompactFontFace::renderBitmap(const fontengine::GlyphPath& path, const fontengine::ScalerMatrix& transform,
+    fontengine::GlyphBitmap& out)
+{
+    uint32_t error = 0;
+    m_scaler->setOptions(&error, fontengine::scaleroptions::kHinting);
+    return handOut(m_scaler->getGlyphBitmapFromPath(&error, path, transform, m_bitmap) && !error, out);
+}
+
+uint64_t CompactFontFace::glyphsDecoded() const { return m_scaler->glyphsDecoded(); }
 
 } // namespace coreplayer::text

@@ -21,6 +21,7 @@ class FontFace;
 class FontScaler;
 struct FontEngineContext;
 struct FontTableSource;
+struct GlyphPath;
 }
 
 namespace coreplayer {
@@ -61,6 +62,20 @@ public:
     // pixel, rows downwards); kept in the face's bitmap buffer until the
     // next call. False when the engine fails.
     bool renderBitmap(uint32_t glyph, const fontengine::ScalerMatrix& transform, fontengine::GlyphBitmap& out);
+    // The elements renderBitmap converts, kept for the glyph's later
+    // bitmaps (the caller frees it with fontengine::GlyphPath::destroy in
+    // the C heap's context); null when the engine fails.
+    fontengine::GlyphPath* makeGlyphPath(uint32_t glyph, const fontengine::ScalerMatrix& transform);
+    // Whether the path serves renderBitmap under the transform, and the
+    // bitmap it gives, converted from the path (into the same buffer).
+    bool pathServes(const fontengine::GlyphPath& path, const fontengine::ScalerMatrix& transform);
+    bool renderBitmap(const fontengine::GlyphPath& path, const fontengine::ScalerMatrix& transform,
+        fontengine::GlyphBitmap& out);
+    // The glyph programs this face's scaler ran.
+    uint64_t glyphsDecoded() const;
+    // Unique to this face for the process's life (never reused): the glyph
+    // cache keys kept paths by it, and drops them when the face closes.
+    uint32_t serial() const { return m_serial; }
 
     // The engine slants this face's outlines itself (italic asked of a
     // face that is not).
@@ -84,6 +99,8 @@ public:
 
 private:
     CompactFontFace() = default;
+    // The bitmap buffer as 'out' when made, else an empty bitmap.
+    bool handOut(bool made, fontengine::GlyphBitmap& out) const;
 
     fontengine::FontEngineContext* m_memory = nullptr;
     fontengine::FontTableSource* m_source = nullptr;
@@ -92,6 +109,7 @@ private:
     fontengine::GlyphOutline m_words;
     fontengine::GlyphBitmap m_bitmap;
     uint32_t m_hash = 0;
+    uint32_t m_serial = 0;
     MovieCharacter* m_character = nullptr;
     bool m_bold = false, m_italic = false;
     fontengine::FontTableSource* m_layoutSource = nullptr;

@@ -50,7 +50,7 @@ struct BitmapGlyphRequest {
 
 class CompactGlyphImages {
 public:
-    virtual ~CompactGlyphImages() = default;
+    virtual ~CompactGlyphImages();
     // The node's glyph-image source of 'owner' (always grey-level), or a
     // new one over 'deviceBounds' (device sub-samples) rounded outwards to
     // multiples of 4; null without memory.
@@ -65,6 +65,19 @@ public:
     // with the root movie's version by the maker installed in the globals;
     // null when none is installed (or it is no glyph cache).
     static CompactGlyphImages* of(CorePlayer& player);
+
+    // A compact face closed: every side made (in any player of the
+    // process) drops what it keeps of that face (its serial). Lock order:
+    // the sides' list, then whatever lock dropFace takes.
+    static void faceClosed(uint32_t serial);
+
+protected:
+    CompactGlyphImages();
+    // Called by faceClosed while the side is in the list.
+    virtual void dropFace(uint32_t) {}
+    // Leaves the list (again: nothing); a side's destructor calls it before
+    // it takes anything dropFace uses apart.
+    void leaveFaceList();
 };
 
 } // namespace coreplayer::text

@@ -488,5 +488,155 @@ TEST_F(BitmapGlyphs, BandWorkersAndThePlayerThreadShareTheContext)
     runOf(line).releaseImages();
 }
 
+// Kept paths: a glyph's image at another quarter phase, through the GPU
+// in another contrast class, or made again after its image went, is
+// converted from the path its first image was made from; every image
+// equals, byte for byte, the one a context that keeps no paths makes from
+// the font.
+class KeptPaths : public BitmapGlyphs {
+protected:
+    struct Drawn {
+        int32_t xmin = 0, ymin = 0, width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        bool operator==(const Drawn&) const = default;
+    };
+    // The glyph drawn alone through 'context' and its images given back.
+    Drawn drawWith(Saffron& context, CompactFontFace* through, uint32_t glyph, double x, double y,
+        const int32_t (&placement)[4], uint32_t colour, bool gpu)
+    {
+        const int owner = 0;
+        render::RColor* line = context.prepareNodeGlyphRun(*node, &owner, render::SRECT { 0, 800, 0, 200 }, 1);
+        text::BitmapGlyphRequest q;
+        q.face = through;
+        const text::BitmapGlyph g { x, y, glyph };
+        q.glyphs = &g;
+        q.count = 1;
+        std::copy(placement, placement + 4, q.placement);
+        q.colour = colour;
+        q.throughGpu = gpu;
+        Drawn d;
+        render::GlyphImageRun& run = runOf(line);
+        run.releaseImages();
+        run.count = 0;
+        if (context.drawBitmapGlyphs(*line, q) != 1)
+            return d;
+        const render::GlyphRecord& r = run.records[0];
+        d = { r.xmin, r.ymin, r.image->width, r.image->height, {} };
+        const auto* p = static_cast<const uint8_t*>(r.image->pixels);
+        d.pixels.assign(p, p + size_t(r.image->width) * r.image->height);
+        run.releaseImages();
+        run.count = 0;
+        return d;
+    }
+};
+
+TEST_F(KeptPaths, OtherPhasesAndContrastClassesConvertTheKeptPathToTheFontsOwnImages)
+{
+    Saffron plain(*section, spin, 10, 10);
+    plain.setKeepPaths(false);
+    const int32_t upright[4] = { k12, 0, 0, -k12 }, larger[4] = { 3 * k12 / 2, 0, 0, -3 * k12 / 2 },
+                  quarter[4] = { 0, k12, k12, 0 };
+    struct Draw {
+        double x, y;
+        uint32_t colour;
+        bool gpu;
+    };
+    // The first decodes; the rest are other quarter phases on either axis,
+    // the GPU's dark and light contrast classes, a whole pixel away.
+    const Draw draws[] = { { 10.0, 20.0, 0xff000000u, false }, { 10.25, 20.0, 0xff000000u, false },
+        { 10.5, 20.75, 0xff000000u, false }, { 10.75, 20.25, 0xff000000u, false },
+        { 10.0, 20.0, 0xff000000u, true }, { 10.0, 20.0, 0xffffffffu, true }, { 10.25, 20.5, 0xffffffffu, true },
+        { 31.0, 47.0, 0xff000000u, false } };
+    struct Case {
+        const char* name;
+        uint16_t font;
+        const int32_t (&placement)[4];
+        const char* codes;
+    } cases[] = { { "upright", 5, upright, "Teoxg" }, { "18 px", 5, larger, "Teoxg" },
+        { "a quarter turn", 5, quarter, "Teoxg" }, { "slanted italic", 6, upright, "T" } };
+    for (const Case& c : cases)
+        for (const char* code = c.codes; *code; ++code) {
+            CompactFontFace* compact = face(c.font);
+            ASSERT_NE(compact, nullptr);
+            const uint32_t glyph = compact->glyphForCode(uint32_t(*code));
+            const uint64_t fromPaths = saffron->imagesFromPaths();
+            uint64_t decoded = 0;
+            for (const Draw& d : draws) {
+                const uint64_t before = compact->glyphsDecoded();
+                const Drawn kept = drawWith(*saffron, compact, glyph, d.x, d.y, c.placement, d.colour, d.gpu);
+                decoded += compact->glyphsDecoded() - before;
+                const Drawn fresh = drawWith(plain, compact, glyph, d.x, d.y, c.placement, d.colour, d.gpu);
+                ASSERT_GT(fresh.width, 0) << c.name << " " << *code;
+                EXPECT_TRUE(kept == fresh) << c.name << " " << *code << " at " << d.x << "," << d.y;
+            }
+            // One glyph program run for seven images (the last draw's image
+            // is the first's, a whole pixel away), six of them from the path.
+            EXPECT_EQ(decoded, 1u) << c.name << " " << *code;
+            EXPECT_EQ(saffron->imagesFromPaths() - fromPaths, 6u) << c.name << " " << *code;
+        }
+}
+
+TEST_F(KeptPaths, PathsCountAgainstTheImageBudgetAndAreEvictedWithTheImages)
+{
+    // A budget of a few small images and paths.
+    makeContext(compactFontLines(), text::SaffronBudgets { 0x300000, 6000 });
+    CompactFontFace* compact = face(5);
+    ASSERT_NE(compact, nullptr);
+    const int32_t upright[4] = { k12, 0, 0, -k12 };
+    const uint32_t t = compact->glyphForCode('T');
+    ASSERT_GT(drawWith(*saffron, compact, t, 10, 20, upright, 0xff000000u, false).width, 0);
+    const Saffron::CacheCounts one = saffron->imageCounts();
+    EXPECT_EQ(one.entries, 2u) << "the image and its path";
+    const uint64_t decoded = compact->glyphsDecoded();
+    // Other sizes of other glyphs push both out; the budget holds (a value
+    // is taken in when it fits beside the others: its entry's own 68
+    // accounted bytes may go past it).
+    constexpr size_t kEntryRecord = 4 * Saffron::kImageKeyWords + 24;
+    for (int32_t size = 13; size < 40; ++size) {
+        const int32_t s[4] = { size << 16, 0, 0, -(size << 16) };
+        for (char16_t code : u"eoxg")
+            if (code)
+                drawWith(*saffron, compact, compact->glyphForCode(code), 10, 20, s, 0xff000000u, false);
+        EXPECT_LE(saffron->imageCounts().bytes, 6000u + kEntryRecord) << size;
+    }
+    // 'T' at another phase: its path went with its image, so it decodes.
+    const uint64_t before = compact->glyphsDecoded();
+    EXPECT_GT(before, decoded);
+    ASSERT_GT(drawWith(*saffron, compact, t, 10.25, 20, upright, 0xff000000u, false).width, 0);
+    EXPECT_EQ(compact->glyphsDecoded(), before + 1);
+    // And again at a third phase: kept once more.
+    ASSERT_GT(drawWith(*saffron, compact, t, 10.5, 20, upright, 0xff000000u, false).width, 0);
+    EXPECT_EQ(compact->glyphsDecoded(), before + 1);
+}
+
+TEST_F(KeptPaths, AClosedFaceDropsItsPathsAndTwoFacesNeverShareOne)
+{
+    MovieCharacter* c = character(5);
+    ASSERT_NE(c, nullptr);
+    const int32_t upright[4] = { k12, 0, 0, -k12 };
+    std::unique_ptr<CompactFontFace> first(CompactFontFace::open(c->data, uint32_t(c->dataLength), false, false));
+    std::unique_ptr<CompactFontFace> second(CompactFontFace::open(c->data, uint32_t(c->dataLength), false, false));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->serial(), second->serial());
+    const uint32_t glyphs[] = { first->glyphForCode('T'), first->glyphForCode('e'), first->glyphForCode('g') };
+    for (uint32_t g : glyphs)
+        ASSERT_GT(drawWith(*saffron, first.get(), g, 10, 20, upright, 0xff000000u, false).width, 0);
+    const uint32_t withFirst = saffron->imageCounts().entries;
+    EXPECT_EQ(withFirst, 6u) << "three images and three paths";
+    // The second face's images come from the image cache (the same data),
+    // but another phase decodes through the second face: no shared path.
+    for (uint32_t g : glyphs) {
+        const uint64_t decoded = second->glyphsDecoded();
+        ASSERT_GT(drawWith(*saffron, second.get(), g, 10.5, 20, upright, 0xff000000u, false).width, 0);
+        EXPECT_EQ(second->glyphsDecoded(), decoded + 1);
+    }
+    EXPECT_EQ(saffron->imageCounts().entries, withFirst + 6);
+    // Closing the first face drops its three paths and nothing else.
+    first.reset();
+    EXPECT_EQ(saffron->imageCounts().entries, withFirst + 3);
+    second.reset();
+    EXPECT_EQ(saffron->imageCounts().entries, withFirst);
+}
+
 } // namespace
 } // namespace coreplayer::test

@@ -21,6 +21,7 @@
 #include "text/engine/fonts/distance/DistanceFieldRasterizer.h"
 #include "text/engine/fonts/distance/GlyphCache.h"
 #include "text/engine/fonts/distance/GlyphImage.h"
+#include "text/engine/fonts/scaler/GlyphPath.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
 #include <bit>
@@ -172,6 +173,7 @@ Saffron::Saffron(KKgc::PlatformCriticalSection& section, base::SpinLock& imageLo
 
 Saffron::~Saffron()
 {
+    leaveFaceList();
     PlatformCriticalSectionLock hold(m_section);
     fd::GlyphCache::destroy(m_memory, m_images);
     fd::GlyphCache::destroy(m_memory, m_distanceFields);
@@ -387,7 +389,7 @@ bool Saffron::bitmapGlyph(const BitmapGlyphRequest& q, uint32_t glyph, int32_t x
         const fontengine::ScalerMatrix m { q.placement[0], q.placement[1], q.placement[2], q.placement[3], x16 & 0xffff,
             y16 & 0xffff };
         fontengine::GlyphBitmap bitmap;
-        if (!q.face->renderBitmap(glyph, m, bitmap) || bitmap.width <= 0 || bitmap.height <= 0
+        if (!compactBitmap(*q.face, glyph, m, cached, bitmap) || bitmap.width <= 0 || bitmap.height <= 0
             || bitmap.width >= 1024 || bitmap.height >= 1024)
             return false;
         raw = newImage(uint16_t(bitmap.width), uint16_t(bitmap.height));
@@ -403,7 +405,11 @@ bool Saffron::bitmapGlyph(const BitmapGlyphRequest& q, uint32_t glyph, int32_t x
         auto* origin = reinterpret_cast<int32_t*>(raw->extra);
         origin[0] = bitmap.left;
         origin[1] = bitmap.top;
-        if (cached && fd::GlyphCache::insert(m_memory, m_images, found.slot, key, raw, m_now) == 0)
+        // Keeping the glyph's path may have evicted entries of the image's
+        // chain: its slot is looked up again.
+        if (cached)
+            found = fd::GlyphCache::lookup(m_memory, m_images, key, false, m_now);
+        if (cached && !found.found && fd::GlyphCache::insert(m_memory, m_images, found.slot, key, raw, m_now) == 0)
             ++raw->refcount;
     }
     const auto* origin = reinterpret_cast<const int32_t*>(raw->extra);
@@ -417,6 +423,54 @@ bool Saffron::bitmapGlyph(const BitmapGlyphRequest& q, uint32_t glyph, int32_t x
     out.imageState = 1;
     ++raw->refcount;
     return true;
+}
+
+bool Saffron::compactBitmap(CompactFontFace& face, uint32_t glyph, const fontengine::ScalerMatrix& m, bool keep,
+    fontengine::GlyphBitmap& out)
+{
+    if (!keep || !m_keepPaths)
+        return face.renderBitmap(glyph, m, out);
+    // A path that moves is kept under the phase word kAnyPhase; one that
+    // cannot, under its own phase.
+    constexpr uint32_t kPathTag = 0x20000u, kAnyPhase = 0xffffffffu;
+    uint32_t key[kImageKeyWords] = { kPathTag, face.serial(), glyph, kAnyPhase, uint32_t(m.a), uint32_t(m.b),
+        uint32_t(m.c), uint32_t(m.d), 0, uint32_t(m_contentVersion) << 16 | uint32_t(m_movieVersion & 0xffff), 0 };
+    const uint32_t phase = uint32_t(m.tx & 0xffff) << 16 | uint32_t(m.ty & 0xffff);
+    fd::GlyphCacheLookup found = fd::GlyphCache::lookupPath(m_memory, m_images, key, m_now);
+    if (!found.found) {
+        key[3] = phase;
+        found = fd::GlyphCache::lookupPath(m_memory, m_images, key, m_now);
+    }
+    if (found.found && found.path) {
+        const auto& kept = *static_cast<const fontengine::GlyphPath*>(found.value);
+        if (face.pathServes(kept, m)) {
+            ++m_imagesFromPaths;
+            return face.renderBitmap(kept, m, out);
+        }
+    }
+    if (found.found)   // a path that no longer serves the face's requests
+        return face.renderBitmap(glyph, m, out);
+    fontengine::GlyphPath* made = face.makeGlyphPath(glyph, m);
+    if (!made)
+        return face.renderBitmap(glyph, m, out);
+    const bool ok = face.renderBitmap(*made, m, out) && out.width > 0 && out.height > 0;
+    // Kept from here on by the cache (which never evicts what it just took
+    // in), or freed when it does not take it; an empty glyph's path is not
+    // kept, as its image is not.
+    fd::GlyphCacheLookup slot = found;
+    if (made->flags & fontengine::GlyphPath::kMovable) {
+        key[3] = kAnyPhase;
+        slot = fd::GlyphCache::lookup(m_memory, m_images, key, false, m_now);
+    }
+    if (!ok || slot.found || fd::GlyphCache::insertPath(m_memory, m_images, slot.slot, key, made, m_now) != 0)
+        fontengine::GlyphPath::destroy(m_memory, made);
+    return ok;
+}
+
+void Saffron::dropFace(uint32_t serial)
+{
+    PlatformCriticalSectionLock hold(m_section);
+    fd::GlyphCache::dropPaths(m_memory, m_images, 1, serial);
 }
 
 int32_t Saffron::drawBitmapGlyphs(render::RColor& source, const BitmapGlyphRequest& q)
@@ -507,7 +561,8 @@ Saffron::CacheCounts Saffron::imageCounts() const
     PlatformCriticalSectionLock hold(m_section);
     CacheCounts c;
     if (m_images)
-        c = { m_images->hits, m_images->misses, m_images->entryCount, m_images->bytesUsed };
+        c = { m_images->hits, m_images->misses, m_images->entryCount, m_images->bytesUsed, m_images->pathHits,
+            m_images->pathMisses };
     return c;
 }
 

@@ -5,7 +5,12 @@
 // the cache of glyph images (keyed by everything that changes the pixels:
 // grid fit, font, character, sub-pixel phase, size, scales, cutoffs,
 // versions and rotation), and the player time both caches are stamped
-// with. Text fields measure and record glyphs through SSaffronRenderer;
+// with. The image cache also keeps the paths compact faces' bitmaps are
+// converted from (keyed by the face's serial, glyph, placement and, for a
+// path that cannot move, its sub-pixel phase), so another phase or colour
+// class of a glyph, or its image made again after eviction, converts the
+// kept path instead of running the glyph's program; they count against the
+// images' budget, and a face closing drops its paths. Text fields measure and record glyphs through SSaffronRenderer;
 // the rasteriser's glyph runs ask for the images (renderImage) while they
 // paint and hand them back (releaseImage).
 //
@@ -29,7 +34,7 @@
 
 namespace base { class SpinLock; }
 namespace KKgc { class PlatformCriticalSection; }
-namespace fontengine { struct FontEngineContext; }
+namespace fontengine { struct FontEngineContext; struct GlyphBitmap; struct GlyphPath; struct ScalerMatrix; }
 namespace fontengine::distance {
 class DistanceFieldRasterizer;
 struct GlyphCache;
@@ -150,13 +155,19 @@ public:
 
     struct CacheCounts {
         uint64_t hits = 0, misses = 0;
-        uint32_t entries = 0;
+        uint32_t entries = 0;   // images and kept paths
         size_t bytes = 0;
+        uint64_t pathHits = 0, pathMisses = 0;
     };
     CacheCounts distanceFieldCounts() const;
     CacheCounts imageCounts() const;
     // Images made (rendered, not found) since the context was made.
     uint64_t imagesRendered() const { return m_imagesRendered; }
+    // Compact-face images converted from a kept path.
+    uint64_t imagesFromPaths() const { return m_imagesFromPaths; }
+    // Off: compact-face images are made from the font every time (for
+    // comparisons; on by default).
+    void setKeepPaths(bool keep) { m_keepPaths = keep; }
 
     // The image's reference count (the cache's reference included).
     static int32_t referencesOf(const render::GlyphImage* image);
@@ -172,6 +183,12 @@ private:
     fontengine::distance::GlyphImage* newImage(uint16_t width, uint16_t height);
     bool bitmapGlyph(const BitmapGlyphRequest& request, uint32_t glyph, int32_t x16, int32_t y16, const uint8_t* curve,
         uint8_t contrastClass, render::GlyphRecord& out);
+    // The glyph's coverage from the face, through a kept path when one
+    // serves (made and kept on a miss when 'keep': not for images made for
+    // their place alone).
+    bool compactBitmap(CompactFontFace& face, uint32_t glyph, const fontengine::ScalerMatrix& m, bool keep,
+        fontengine::GlyphBitmap& out);
+    void dropFace(uint32_t serial) override;
 
     KKgc::PlatformCriticalSection& m_section;
     base::SpinLock& m_imageLock;
@@ -184,6 +201,8 @@ private:
     fontengine::distance::GlyphCache* m_images = nullptr;
     uint32_t m_now = 0;
     uint64_t m_imagesRendered = 0;
+    uint64_t m_imagesFromPaths = 0;
+    bool m_keepPaths = true;
     // Written by the player thread between frames, read by band workers.
     std::atomic<bool> m_mainDisplayOnGpu { false };
 };

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 using namespace fontengine;
@@ -84,6 +85,41 @@ int64_t exerciseCff(FontEngineContext* context, FontFace* face)
     return sum;
 }
 
+bool sameBitmap(const GlyphBitmap& a, const GlyphBitmap& b)
+{
+    if (a.width != b.width || a.height != b.height || a.left != b.left || a.top != b.top || a.pitch != b.pitch
+        || a.penX != b.penX || a.penY != b.penY)
+        return false;
+    const size_t bytes = size_t(a.pitch) * size_t(a.height);
+    return !bytes || std::memcmp(a.pixels, b.pixels, bytes) == 0;
+}
+
+// The glyph's path kept and converted again: the same bitmap as the font's
+// at 'm' and, where the path serves it, a quarter pixel on.
+void checkKeptPath(FontEngineContext* context, FontScaler* scaler, uint32_t glyph, const ScalerMatrix& m,
+                   const GlyphBitmap& fromFont, GlyphBitmap& scratch)
+{
+    uint32_t error = 0;
+    GlyphPath* path = scaler->makeGlyphPath(&error, glyph, m);
+    if (!path)
+        return;
+    if (!scaler->getGlyphBitmapFromPath(&error, *path, m, scratch) || !sameBitmap(scratch, fromFont))
+        std::abort();
+    ScalerMatrix moved = m;
+    moved.tx += 1 << 14;
+    if (scaler->pathServes(*path, moved)) {
+        GlyphBitmap again;
+        error = 0;
+        const bool made = scaler->getGlyphBitmap(&error, glyph, moved, again);
+        uint32_t pathError = 0;
+        if (made != scaler->getGlyphBitmapFromPath(&pathError, *path, moved, scratch)
+            || (made && !sameBitmap(scratch, again)))
+            std::abort();
+        context->free(context, again.pixels);
+    }
+    GlyphPath::destroy(context, path);
+}
+
 int64_t exerciseScaler(FontEngineContext* context, FontFace* face)
 {
     uint32_t error = 0;
@@ -93,7 +129,7 @@ int64_t exerciseScaler(FontEngineContext* context, FontFace* face)
     const ScalerMatrix matrices[] = {{13 << 16, 0, 0, -(13 << 16), 5 << 15, 20 << 16},
                                      {30000, -40000, 41000, 29000, -(3 << 16), 7 << 16}};
     GlyphOutline outline;
-    GlyphBitmap bitmap;
+    GlyphBitmap bitmap, scratch;
     int64_t sum = scaler->glyphCount();
     // The first twelve glyphs and the one past the end.
     for (uint32_t i = 0; i <= 12; ++i) {
@@ -107,7 +143,8 @@ int64_t exerciseScaler(FontEngineContext* context, FontFace* face)
             error = 0;
             scaler->setRenderMode(&error, k % 3);
             scaler->setOptions(&error, k == 3 ? 15 : 3);
-            scaler->getGlyphBitmap(&error, glyph, m, bitmap);
+            if (scaler->getGlyphBitmap(&error, glyph, m, bitmap))
+                checkKeptPath(context, scaler, glyph, m, bitmap, scratch);
             sum += bitmap.width * 3 + bitmap.height + bitmap.left;
             if (bitmap.pixels && bitmap.height > 0)
                 sum += bitmap.pixels[bitmap.height / 2 * bitmap.pitch];
@@ -115,6 +152,7 @@ int64_t exerciseScaler(FontEngineContext* context, FontFace* face)
     }
     context->free(context, outline.words);
     context->free(context, bitmap.pixels);
+    context->free(context, scratch.pixels);
     FontScaler::destroy(scaler);
     return sum;
 }

@@ -1,8 +1,10 @@
 // The glyph cache in both modes: refusals, hits and misses, recency,
-// the entry limit and the budget, images in use, and ageing by the clock.
+// the entry limit and the budget, images in use, ageing by the clock, and
+// glyph paths kept beside the images.
 
 #include "tests/text/engine/fonts/DistanceFieldSupport.h"
 #include "text/engine/fonts/distance/GlyphCache.h"
+#include "text/engine/fonts/scaler/GlyphPath.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,92 @@ TEST(GlyphCache, HashSpreadsKeysOfEveryLength)
     }
     const uint32_t zeros[4] = {};
     EXPECT_NE(glyphCacheHash(zeros, 3), glyphCacheHash(zeros, 4));
+}
+
+GlyphPath* pathOf(uint32_t words)
+{
+    std::vector<uint32_t> w(words, 2);
+    return GlyphPath::create(heap(), w.data(), words);
+}
+
+int insertPath(GlyphCache* cache, Key k, GlyphPath* path, uint32_t now)
+{
+    GlyphCacheLookup at = GlyphCache::lookupPath(heap(), cache, k.words, now);
+    EXPECT_FALSE(at.found);
+    return GlyphCache::insertPath(heap(), cache, at.slot, k.words, path, now);
+}
+
+// Paths count at their byte size against the images' budget, are evicted
+// oldest first with them (never held as images are), counted apart, and
+// dropped by a key word; a mode-0 cache takes none.
+TEST(GlyphCache, PathsBesideImagesShareTheBudgetAndAreDroppedByKeyWord)
+{
+    const size_t imageBytes = GlyphImage::allocationSize(0, 4, 4, kPlacementRecordWords);
+    GlyphCache* cache = GlyphCache::create(heap(), {1 << 20, 100, 1, 3, 3});
+    GlyphPath* p1 = pathOf(100);
+    GlyphPath* p2 = pathOf(40);
+    GlyphPath* p3 = pathOf(7);
+    ASSERT_EQ(insertPath(cache, {{7, 1, 1}}, p1, 1), 0);
+    ASSERT_EQ(insertImage(cache, {{6, 1, 1}}, image(4), 2), 0);
+    ASSERT_EQ(insertPath(cache, {{7, 2, 1}}, p2, 3), 0);
+    ASSERT_EQ(insertPath(cache, {{7, 1, 2}}, p3, 4), 0);
+    EXPECT_EQ(cache->bytesUsed, p1->byteSize + p2->byteSize + p3->byteSize + imageBytes + 4 * cache->entrySize);
+    GlyphCacheLookup hit = GlyphCache::lookupPath(heap(), cache, Key{{7, 2, 1}}.words, 5);
+    EXPECT_TRUE(hit.found && hit.path && hit.value == p2);
+    EXPECT_FALSE(GlyphCache::lookup(heap(), cache, Key{{6, 1, 1}}.words, true, 5).path);
+    EXPECT_EQ(cache->pathHits, 1u);
+    EXPECT_EQ(cache->pathMisses, 3u);
+    EXPECT_EQ(cache->hits, 1u);
+    EXPECT_EQ(cache->misses, 1u);
+    // Word 1 = 1: the first and third paths, not the image keyed alike.
+    EXPECT_EQ(GlyphCache::dropPaths(heap(), cache, 1, 1), 2u);
+    EXPECT_FALSE(present(cache, {{7, 1, 1}}));
+    EXPECT_FALSE(present(cache, {{7, 1, 2}}));
+    EXPECT_TRUE(present(cache, {{6, 1, 1}}));
+    EXPECT_TRUE(present(cache, {{7, 2, 1}}));
+    EXPECT_EQ(cache->entryCount, 2u);
+    EXPECT_EQ(cache->bytesUsed, p2->byteSize + imageBytes + 2 * cache->entrySize);
+    EXPECT_EQ(GlyphCache::dropPaths(heap(), cache, 3, 1), 0u) << "no such word";
+    GlyphCache::destroy(heap(), cache);
+
+    // A budget for about two of them: the oldest goes, path or image.
+    struct Case {
+        const char* name;
+        bool imageFirst;
+    } cases[] = {{"a path evicted", false}, {"an image evicted", true}};
+    for (const Case& c : cases) {
+        GlyphPath* big = pathOf(60);
+        const size_t budget = 2 * (big->byteSize + 4 * 3 + 24) + 8;
+        GlyphCache* small = GlyphCache::create(heap(), {budget, 100, 1, 3, 3});
+        GlyphImage* first = image(15);   // 225 pixels and the header, near a path's size
+        if (c.imageFirst)
+            ASSERT_EQ(insertImage(small, {{1, 1, 1}}, first, 1), 0) << c.name;
+        else
+            ASSERT_EQ(insertPath(small, {{1, 1, 1}}, pathOf(60), 1), 0) << c.name;
+        ASSERT_EQ(insertPath(small, {{2, 1, 1}}, big, 2), 0) << c.name;
+        ASSERT_EQ(insertPath(small, {{3, 1, 1}}, pathOf(60), 3), 0) << c.name;
+        EXPECT_FALSE(present(small, {{1, 1, 1}})) << c.name;
+        EXPECT_TRUE(present(small, {{2, 1, 1}})) << c.name;
+        EXPECT_TRUE(present(small, {{3, 1, 1}})) << c.name;
+        EXPECT_LE(small->bytesUsed, budget) << c.name;
+        if (!c.imageFirst)
+            GlyphImage::destroy(heap(), first);
+        GlyphCache::destroy(heap(), small);
+    }
+
+    // Refused: a mode-0 cache, a null path, a taken slot; the caller keeps it.
+    GlyphCache* outlines = GlyphCache::create(heap(), {1 << 20, 10, 0, 3, 3});
+    GlyphPath* refused = pathOf(3);
+    GlyphCacheLookup at = GlyphCache::lookup(heap(), outlines, Key{{1, 1, 1}}.words, false, 0);
+    EXPECT_EQ(GlyphCache::insertPath(heap(), outlines, at.slot, Key{{1, 1, 1}}.words, refused, 0), 1);
+    GlyphCache* images = GlyphCache::create(heap(), {1 << 20, 10, 1, 3, 3});
+    at = GlyphCache::lookup(heap(), images, Key{{1, 1, 1}}.words, false, 0);
+    EXPECT_EQ(GlyphCache::insertPath(heap(), images, at.slot, Key{{1, 1, 1}}.words, nullptr, 0), 1);
+    ASSERT_EQ(GlyphCache::insertPath(heap(), images, at.slot, Key{{1, 1, 1}}.words, pathOf(3), 0), 0);
+    EXPECT_EQ(GlyphCache::insertPath(heap(), images, at.slot, Key{{1, 1, 1}}.words, refused, 0), 1);
+    GlyphPath::destroy(heap(), refused);
+    GlyphCache::destroy(heap(), images);
+    GlyphCache::destroy(heap(), outlines);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "text/engine/fonts/cff/CffScaler.h"
 
-#include "base/BufferLimits.h"
 #include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/math/FixedMath.h"
+#include "text/engine/fonts/scaler/BitmapFinish.h"
 #include "text/engine/fonts/scaler/CoverageRasterizer.h"
+#include "text/engine/fonts/scaler/GlyphPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -223,62 +224,52 @@ bool CffScaler::outline(uint32_t glyph, const ScalerMatrix& m, uint32_t options,
     return true;
 }
 
-bool CffScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
-                       CoverageRasterizer& raster, FontEngineContext* output, GlyphBitmap& out)
+template<typename Sink>
+bool CffScaler::runAtOrigin(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, Sink& sink,
+                            int32_t* width)
 {
     int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
     if (!prepareSize(glyph, m, oversampling, options))
         return false;
     // The fractional origin; the whole pixels are added to the bounds.
     int32_t originX = (m.tx & 0xFFFF) * oversampling, originY = m.ty & 0xFFFF;
-    raster.reset();
+    sink.reset();
+    return runOriented(glyph, sink, originX, originY, width, [&] { sink.reset(); });
+}
+
+bool CffScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
+                       CoverageRasterizer& raster, FontEngineContext* output, GlyphBitmap& out)
+{
     int32_t width = 0;
-    if (!runOriented(glyph, raster, originX, originY, &width, [&] { raster.reset(); }))
+    if (!runAtOrigin(glyph, m, options, mode, raster, &width))
         return false;
-    raster.close();
-    PixelBounds b = raster.pixelBounds(mode, options);
-    uint64_t size = raster.imageSize();
-    if (*m_error)
-        return false;
-    // Bounds of up to 32767 pixels a side make images past 32 bits; refuse
-    // them before the caller's buffer grows.
-    if (size > base::kMaxBufferBytes) {
-        setEngineError(m_error, errors::kCffScalerImageTooLarge);
-        return false;
-    }
-    if (size > out.capacity) {
-        void* grown = output->reallocate(output, out.pixels, size_t(size));
-        if (!grown) {
-            setEngineError(m_error, errors::kCffScalerBitmapGrow);
-            return false;
-        }
-        out.pixels = static_cast<uint8_t*>(grown);
-        out.capacity = uint32_t(size);
-    }
-    if (!raster.render(out.pixels, out.capacity))
-        return false;
-    out.width = b.x1 - b.x0;
-    out.height = b.y1 - b.y0;
-    out.left = b.x0;
-    out.top = b.y0;
-    out.pitch = out.width;
     int32_t ax = 0, ay = 0;
     advance(width, &ax, &ay);
-    if (mode == RenderMode::Lcd) {
-        if (!(options & scaleroptions::kNoLcdFilter))
-            lcdFilterRows(out.pixels, out.width, out.height, out.pitch, options & scaleroptions::kLightLcdFilter);
-        out.width /= 3;
-        out.left /= 3;
-        ax = int32_t((int64_t(ax) + 2) / 3);
-    }
-    out.left = add(out.left, m.tx >> 16);
-    out.top = add(out.top, m.ty >> 16);
-    out.penX = add(m.tx, ax);
-    out.penY = add(m.ty, ay);
-    if (mode == RenderMode::Monochrome) {
-        packMonochrome(out.pixels, out.width, out.height, m_size.monoThreshold);
-        out.pitch = (out.width + 7) / 8;
-    }
+    BitmapFinish f{mode, options, m.tx, m.ty, ax, ay, m_size.monoThreshold, errors::kCffScalerImageTooLarge,
+                   errors::kCffScalerBitmapGrow};
+    return finishBitmap(raster, m_error, output, f, out);
+}
+
+bool CffScaler::path(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, GlyphPathSink& sink,
+                     GlyphPath& facts)
+{
+    int32_t width = 0;
+    if (!runAtOrigin(glyph, m, options, mode, sink, &width) || *m_error)
+        return false;
+    const int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
+    facts.originX = (m.tx & 0xFFFF) * oversampling;
+    facts.originY = m.ty & 0xFFFF;
+    advance(width, &facts.advanceX, &facts.advanceY);
+    facts.monoThreshold = m_size.monoThreshold;
+    facts.oversampling = uint8_t(oversampling);
+    // Device points are the frame's mapped through R plus the origin, then
+    // rounded once: another origin moves every point by the difference,
+    // unless a point saturates. The darkened path's direction is decided
+    // on areas summed from the device points, which another origin can
+    // round differently: those paths stay at their origin.
+    facts.flags = GlyphPath::kModeShared;
+    if (!m_size.darkening && sink.withinMovingRange())
+        facts.flags |= GlyphPath::kMovable;
     return true;
 }
 

@@ -22,6 +22,8 @@ namespace fontengine {
 class CffFont;
 class CoverageRasterizer;
 class FontFace;
+class GlyphPathSink;
+struct GlyphPath;
 struct FontEngineContext;
 
 struct CffSizeState {
@@ -57,6 +59,11 @@ public:
                  FontEngineContext* output, GlyphOutline& out);
     bool bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, CoverageRasterizer& raster,
                 FontEngineContext* output, GlyphBitmap& out);
+    // The elements a bitmap request would hand the scan converter, into
+    // 'sink'; the advance, threshold, origin, oversampling and whether the
+    // path may move into 'facts'.
+    bool path(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, GlyphPathSink& sink,
+              GlyphPath& facts);
 
     const CffSizeState& sizeState() const { return m_size; }
     CffFont* font() const { return m_font; }
@@ -74,6 +81,11 @@ private:
     template<typename Restart>
     bool runOriented(uint32_t glyph, PathSink& sink, int32_t originX, int32_t originY, int32_t* width, Restart restart);
     void advance(int32_t width, int32_t* x, int32_t* y) const;
+    // The size prepared for the render mode's oversampling, 'sink' emptied
+    // and the glyph run into it at the request's fractional origin.
+    template<typename Sink>
+    bool runAtOrigin(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, Sink& sink,
+                     int32_t* width);
 
     FontEngineContext* m_context;
     uint32_t* m_error;

@@ -149,6 +149,7 @@ constexpr uint32_t kScalerOptions = errorCode(32, M::ScalerInterface, K::Invalid
 constexpr uint32_t kScalerOutlineMode = errorCode(33, M::ScalerInterface, K::InvalidArgument);
 constexpr uint32_t kScalerMatrix = errorCode(35, M::ScalerInterface, K::ValueOutOfRange);
 constexpr uint32_t kScalerNoFace = errorCode(36, M::ScalerInterface, K::InvalidArgument);
+constexpr uint32_t kScalerPathMismatch = errorCode(37, M::ScalerInterface, K::InvalidArgument);
 
 // The CFF scaler and its glyph path.
 constexpr uint32_t kCffScalerGlyphIndex = errorCode(10, M::CffScaler, K::InvalidArgument);

@@ -3,6 +3,7 @@
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/distance/DistanceFieldTypes.h"
 #include "text/engine/fonts/distance/GlyphImage.h"
+#include "text/engine/fonts/scaler/GlyphPath.h"
 
 #include <cstring>
 
@@ -42,6 +43,11 @@ void linkNewest(GlyphCache* cache, GlyphCacheEntry* e)
     cache->newest = e;
 }
 
+size_t valueSizeOf(const GlyphCache* cache, const GlyphCacheEntry* e)
+{
+    return e->kind == 1 ? static_cast<const GlyphPath*>(e->value)->byteSize : cache->valueSize(e->value);
+}
+
 // Removes the entry from the chain and the list, and releases its value.
 void removeEntry(FontEngineContext* context, GlyphCache* cache, GlyphCacheEntry* e)
 {
@@ -49,9 +55,12 @@ void removeEntry(FontEngineContext* context, GlyphCache* cache, GlyphCacheEntry*
     *e->link = e->next;
     if (e->next)
         e->next->link = e->link;
-    cache->bytesUsed -= cache->valueSize(e->value) + cache->entrySize;
+    cache->bytesUsed -= valueSizeOf(cache, e) + cache->entrySize;
     --cache->entryCount;
-    GlyphCache::release(context, cache, e->value);
+    if (e->kind == 1)
+        GlyphPath::destroy(context, static_cast<GlyphPath*>(e->value));
+    else
+        GlyphCache::release(context, cache, e->value);
     context->free(context, e);
 }
 
@@ -61,7 +70,7 @@ bool evictOldest(FontEngineContext* context, GlyphCache* cache, const GlyphCache
     GlyphCacheEntry* e = cache->oldest;
     if (!e || e == keep)
         return false;
-    if (cache->mode == 1 && static_cast<GlyphImage*>(e->value)->refcount > 1)
+    if (cache->mode == 1 && e->kind == 0 && static_cast<GlyphImage*>(e->value)->refcount > 1)
         return false;
     removeEntry(context, cache, e);
     return true;
@@ -132,39 +141,37 @@ void GlyphCache::destroy(FontEngineContext* context, GlyphCache* cache)
     context->free(context, cache);
 }
 
-GlyphCacheLookup GlyphCache::lookup(FontEngineContext*, GlyphCache* cache, const uint32_t* key, bool touch, uint32_t now)
+namespace {
+
+GlyphCacheLookup find(GlyphCache* cache, const uint32_t* key, bool touch, uint32_t now, uint64_t& hits,
+                      uint64_t& misses)
 {
     GlyphCacheLookup result;
-    if (!cache || !key)
-        return result;
     GlyphCacheEntry** link = &cache->buckets[glyphCacheHash(key, cache->keyWords) & cache->mask];
     for (; *link; link = &(*link)->next) {
         GlyphCacheEntry* e = *link;
         if (std::memcmp(e->key, key, 4 * size_t(cache->keyWords)) != 0)
             continue;
         if (touch) {
-            ++cache->hits;
+            ++hits;
             unlinkRecency(cache, e);
             linkNewest(cache, e);
             e->timestamp = now;
         }
         result.found = true;
+        result.path = e->kind == 1;
         result.value = e->value;
         return result;
     }
     if (touch)
-        ++cache->misses;
+        ++misses;
     result.slot = link;
     return result;
 }
 
-int GlyphCache::insert(FontEngineContext* context, GlyphCache* cache, GlyphCacheEntry** slot, const uint32_t* key,
-                       void* value, uint32_t now)
+int insertEntry(FontEngineContext* context, GlyphCache* cache, GlyphCacheEntry** slot, const uint32_t* key,
+                void* value, uint32_t kind, size_t size, uint32_t now)
 {
-    // 1. Refusals.
-    if (!cache || !slot || *slot || !key || (cache->mode == 1 && !value))
-        return 1;
-    const size_t size = cache->valueSize(value);
     if (size > cache->budget)
         return 1;
     auto* e = static_cast<GlyphCacheEntry*>(context->allocate(context, entryBytes(cache->keyWords)));
@@ -179,6 +186,7 @@ int GlyphCache::insert(FontEngineContext* context, GlyphCache* cache, GlyphCache
     std::memcpy(e->key, key, 4 * size_t(cache->keyWords));
     e->value = value;
     e->timestamp = now;
+    e->kind = kind;
     linkNewest(cache, e);
     cache->bytesUsed += size + cache->entrySize;
     ++cache->entryCount;
@@ -192,6 +200,55 @@ int GlyphCache::insert(FontEngineContext* context, GlyphCache* cache, GlyphCache
         while (cache->bytesUsed > cache->budget && evictOldest(context, cache, e)) {
         }
     return 0;
+}
+
+} // namespace
+
+GlyphCacheLookup GlyphCache::lookup(FontEngineContext*, GlyphCache* cache, const uint32_t* key, bool touch, uint32_t now)
+{
+    if (!cache || !key)
+        return {};
+    return find(cache, key, touch, now, cache->hits, cache->misses);
+}
+
+GlyphCacheLookup GlyphCache::lookupPath(FontEngineContext*, GlyphCache* cache, const uint32_t* key, uint32_t now)
+{
+    if (!cache || !key)
+        return {};
+    return find(cache, key, true, now, cache->pathHits, cache->pathMisses);
+}
+
+int GlyphCache::insert(FontEngineContext* context, GlyphCache* cache, GlyphCacheEntry** slot, const uint32_t* key,
+                       void* value, uint32_t now)
+{
+    // 1. Refusals.
+    if (!cache || !slot || *slot || !key || (cache->mode == 1 && !value))
+        return 1;
+    return insertEntry(context, cache, slot, key, value, 0, cache->valueSize(value), now);
+}
+
+int GlyphCache::insertPath(FontEngineContext* context, GlyphCache* cache, GlyphCacheEntry** slot, const uint32_t* key,
+                           GlyphPath* path, uint32_t now)
+{
+    if (!cache || cache->mode != 1 || !slot || *slot || !key || !path)
+        return 1;
+    return insertEntry(context, cache, slot, key, path, 1, path->byteSize, now);
+}
+
+uint32_t GlyphCache::dropPaths(FontEngineContext* context, GlyphCache* cache, uint32_t word, uint32_t value)
+{
+    if (!cache || word >= cache->keyWords)
+        return 0;
+    uint32_t dropped = 0;
+    for (GlyphCacheEntry* e = cache->oldest; e;) {
+        GlyphCacheEntry* newer = e->newer;
+        if (e->kind == 1 && e->key[word] == value) {
+            removeEntry(context, cache, e);
+            ++dropped;
+        }
+        e = newer;
+    }
+    return dropped;
 }
 
 void GlyphCache::evictOlderThan(FontEngineContext* context, GlyphCache* cache, uint32_t time)

@@ -8,6 +8,12 @@
 // reference (the cache's own) is in use and cannot be evicted, so the
 // cache may stay above its budget until those references go.
 //
+// A mode-1 cache also keeps glyph paths (fontengine::GlyphPath, owned by
+// the cache, counted at their byte size, never in use) beside its images,
+// under keys the caller keeps apart from the images' own, so that the
+// outlines of glyphs whose bitmaps are made again count against the same
+// budget and are evicted with the images.
+//
 // Time is the caller's clock ('now', the glyph code's frame counter). No
 // locking inside: the glyph code serializes access. Lookups that do not
 // touch change nothing, not even the counters.
@@ -17,6 +23,7 @@
 
 namespace fontengine {
 struct FontEngineContext;
+struct GlyphPath;
 }
 
 namespace fontengine::distance {
@@ -36,12 +43,14 @@ struct GlyphCacheEntry {
     GlyphCacheEntry* newer;
     void* value;
     uint32_t timestamp;
+    uint32_t kind;            // 0 the cache's mode's value, 1 a glyph path
     uint32_t key[1];          // keyWords words
 };
 
 // A hit's value, or on a miss the chain's final link, which insert fills.
 struct GlyphCacheLookup {
     bool found = false;
+    bool path = false;        // the value is a glyph path
     void* value = nullptr;
     GlyphCacheEntry** slot = nullptr;
 };
@@ -51,6 +60,7 @@ struct GlyphCache {
     size_t bytesUsed;         // sum of value size + entrySize
     uint32_t maxEntries, entryCount;
     uint64_t hits, misses;
+    uint64_t pathHits, pathMisses;  // lookupPath's
     uint32_t mode;
     uint32_t log2Buckets, keyWords;
     uint32_t bucketCount, mask;
@@ -71,6 +81,15 @@ struct GlyphCache {
     // failure the caller keeps the value.
     static int insert(FontEngineContext* context, GlyphCache* cache, GlyphCacheEntry** slot, const uint32_t* key,
                       void* value, uint32_t now);
+    // A touching lookup of a glyph path's key, counted apart from the
+    // cache's own hits and misses.
+    static GlyphCacheLookup lookupPath(FontEngineContext* context, GlyphCache* cache, const uint32_t* key, uint32_t now);
+    // A glyph path at the slot, as insert does (mode 1 only; 1 also for a
+    // null path).
+    static int insertPath(FontEngineContext* context, GlyphCache* cache, GlyphCacheEntry** slot, const uint32_t* key,
+                          GlyphPath* path, uint32_t now);
+    // Drops every glyph path whose key word 'word' is 'value'; the number dropped.
+    static uint32_t dropPaths(FontEngineContext* context, GlyphCache* cache, uint32_t word, uint32_t value);
     // Evicts the oldest entries while their timestamp is at most 'time',
     // stopping at a newer one or one in use.
     static void evictOlderThan(FontEngineContext* context, GlyphCache* cache, uint32_t time);

@@ -9,6 +9,7 @@
 // scaler stays usable. Not thread-safe: one thread at a time.
 
 #include "text/engine/fonts/scaler/CoverageRasterizer.h"
+#include "text/engine/fonts/scaler/GlyphPath.h"
 #include "text/engine/fonts/scaler/GlyphOutline.h"
 #include "text/engine/fonts/scaler/OutlineRecorder.h"
 #include "text/engine/fonts/scaler/ScalerTypes.h"
@@ -48,6 +49,21 @@ public:
     bool getGlyphOutline(uint32_t* error, uint32_t glyph, const ScalerMatrix& matrix, GlyphOutline& outline);
     bool getGlyphBitmap(uint32_t* error, uint32_t glyph, const ScalerMatrix& matrix, GlyphBitmap& bitmap);
 
+    // The elements getGlyphBitmap would convert in the current render mode
+    // and options, kept for later bitmaps (GlyphPath.h), allocated from the
+    // output allocator; null with the error word set (no memory: kind 1).
+    GlyphPath* makeGlyphPath(uint32_t* error, uint32_t glyph, const ScalerMatrix& matrix);
+    // Whether the path serves a bitmap under 'matrix' in the current render
+    // mode and options.
+    bool pathServes(const GlyphPath& path, const ScalerMatrix& matrix) const;
+    // The bitmap getGlyphBitmap gives, converted from the path without
+    // running the font's program; a path that does not serve is kind 3.
+    bool getGlyphBitmapFromPath(uint32_t* error, const GlyphPath& path, const ScalerMatrix& matrix,
+                                GlyphBitmap& bitmap);
+    // The glyph programs run since the scaler was made (outline, bitmap and
+    // path requests that reached the font).
+    uint64_t glyphsDecoded() const { return m_decoded; }
+
     CffScaler* cff() const { return m_cff; }
     TrueTypeScaler* trueType() const { return m_trueType; }
 
@@ -75,6 +91,8 @@ private:
     TrueTypeScaler* m_trueType = nullptr;
     OutlineRecorder m_recorder;
     CoverageRasterizer m_raster;
+    GlyphPathSink m_pathSink;
+    uint64_t m_decoded = 0;
 };
 
 } // namespace fontengine

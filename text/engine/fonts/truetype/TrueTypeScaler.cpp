@@ -1,10 +1,11 @@
 #include "text/engine/fonts/truetype/TrueTypeScaler.h"
 
-#include "base/BufferLimits.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/scaler/BitmapFinish.h"
 #include "text/engine/fonts/scaler/CoverageRasterizer.h"
+#include "text/engine/fonts/scaler/GlyphPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -399,8 +400,9 @@ bool TrueTypeScaler::outline(uint32_t glyph, const ScalerMatrix& m, uint32_t opt
     return true;
 }
 
-bool TrueTypeScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
-                            CoverageRasterizer& raster, FontEngineContext* output, GlyphBitmap& out)
+template<typename Sink>
+bool TrueTypeScaler::loadAtOrigin(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
+                                  Sink& sink, int32_t* ax, int32_t* ay)
 {
     int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
     setRenderMode(mode);
@@ -408,50 +410,37 @@ bool TrueTypeScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t opti
         return false;
     // The fractional origin; the whole pixels are added to the bounds.
     int32_t originX = (m.tx & 0xFFFF) * oversampling, originY = m.ty & 0xFFFF;
-    raster.reset();
+    sink.reset();
+    return loadOriented(glyph, sink, nullptr, originX, originY, ax, ay, [&] { sink.reset(); });
+}
+
+bool TrueTypeScaler::bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
+                            CoverageRasterizer& raster, FontEngineContext* output, GlyphBitmap& out)
+{
     int32_t ax = 0, ay = 0;
-    if (!loadOriented(glyph, raster, nullptr, originX, originY, &ax, &ay, [&] { raster.reset(); }))
+    if (!loadAtOrigin(glyph, m, options, mode, raster, &ax, &ay))
         return false;
-    raster.close();
-    PixelBounds b = raster.pixelBounds(mode, options);
-    uint64_t size = raster.imageSize();
-    if (*m_error)
+    BitmapFinish f{mode, options, m.tx, m.ty, ax, ay, m_monoThreshold, errors::kTrueTypeImageTooLarge,
+                   errors::kTrueTypeBitmapGrow};
+    return finishBitmap(raster, m_error, output, f, out);
+}
+
+bool TrueTypeScaler::path(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode,
+                          GlyphPathSink& sink, GlyphPath& facts)
+{
+    int32_t ax = 0, ay = 0;
+    if (!loadAtOrigin(glyph, m, options, mode, sink, &ax, &ay) || *m_error)
         return false;
-    if (size > base::kMaxBufferBytes) {
-        setEngineError(m_error, errors::kTrueTypeImageTooLarge);
-        return false;
-    }
-    if (size > out.capacity) {
-        void* grown = output->reallocate(output, out.pixels, size_t(size));
-        if (!grown) {
-            setEngineError(m_error, errors::kTrueTypeBitmapGrow);
-            return false;
-        }
-        out.pixels = static_cast<uint8_t*>(grown);
-        out.capacity = uint32_t(size);
-    }
-    if (!raster.render(out.pixels, out.capacity))
-        return false;
-    out.width = b.x1 - b.x0;
-    out.height = b.y1 - b.y0;
-    out.left = b.x0;
-    out.top = b.y0;
-    out.pitch = out.width;
-    if (mode == RenderMode::Lcd) {
-        if (!(options & scaleroptions::kNoLcdFilter))
-            lcdFilterRows(out.pixels, out.width, out.height, out.pitch, options & scaleroptions::kLightLcdFilter);
-        out.width /= 3;
-        out.left /= 3;
-        ax = int32_t((int64_t(ax) + 2) / 3);
-    }
-    out.left = add(out.left, m.tx >> 16);
-    out.top = add(out.top, m.ty >> 16);
-    out.penX = add(m.tx, ax);
-    out.penY = add(m.ty, ay);
-    if (mode == RenderMode::Monochrome) {
-        packMonochrome(out.pixels, out.width, out.height, m_monoThreshold);
-        out.pitch = (out.width + 7) / 8;
-    }
+    const int32_t oversampling = mode == RenderMode::Lcd ? 3 : 1;
+    facts.originX = (m.tx & 0xFFFF) * oversampling;
+    facts.originY = m.ty & 0xFFFF;
+    facts.advanceX = ax;
+    facts.advanceY = ay;
+    facts.monoThreshold = m_monoThreshold;
+    facts.oversampling = uint8_t(oversampling);
+    // The hinted origin is rounded against the phantom points, and the
+    // phantoms' size is not known here: TrueType paths stay at their origin.
+    facts.flags = 0;
     return true;
 }
 

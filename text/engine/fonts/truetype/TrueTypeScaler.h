@@ -18,6 +18,8 @@ namespace fontengine {
 
 class CoverageRasterizer;
 class FontFace;
+class GlyphPathSink;
+struct GlyphPath;
 struct FontEngineContext;
 
 class TrueTypeScaler {
@@ -36,6 +38,10 @@ public:
                  FontEngineContext* output, GlyphOutline& out);
     bool bitmap(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, CoverageRasterizer& raster,
                 FontEngineContext* output, GlyphBitmap& out);
+    // The elements a bitmap request would hand the scan converter, into
+    // 'sink'; the advance, threshold, origin and oversampling into 'facts'.
+    bool path(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, GlyphPathSink& sink,
+              GlyphPath& facts);
 
     // The table access behind the context's callbacks: kind 3 maps
     // (tag, offset, length), kind 4 releases 'pointer'; other kinds give null.
@@ -76,6 +82,11 @@ private:
     template<typename Restart>
     bool loadOriented(uint32_t glyph, PathSink& sink, OutlineRecorder* recorder, int32_t originX, int32_t originY,
                       int32_t* ax, int32_t* ay, Restart restart);
+    // The size prepared for the render mode, 'sink' emptied and the glyph
+    // loaded into it at the request's fractional origin.
+    template<typename Sink>
+    bool loadAtOrigin(uint32_t glyph, const ScalerMatrix& m, uint32_t options, RenderMode mode, Sink& sink,
+                      int32_t* ax, int32_t* ay);
     void release();
 
     FontEngineContext* m_context;
