@@ -1,7 +1,9 @@
 // Compositing a stack of colours over a span: solids at the bottom are
 // combined once, the other colours composite upward through their span
-// procedures (layered colours through their layer stack).
+// procedures (layered colours through their layer stack; gradients over one
+// pixel through their pixel entries).
 
+#include "render/raster/color/Gradient.h"
 #include "render/raster/context/RasterContext.h"
 
 #include <algorithm>
@@ -47,7 +49,10 @@ void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0,
             next = paintLayered(colors, next + 1, x0, x1, out, -1) - 1;
             continue;
         }
-        c.span(c, x0, x1, out);
+        // One pixel (a partial pixel's stack): a gradient without its
+        // span procedure's set-up.
+        if (!(x1 - x0 == 1 && c.kind == ColorKind::Gradient && gradientSpanPixel(c, x0, *out)))
+            c.span(c, x0, x1, out);
         --next;
     }
 }
