@@ -119,7 +119,7 @@ void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
     SpanPixels local;
     int32_t n = x1 - x0;
     if (!gradientRun(source, x0, x1, local))
-        std::fill(local.data(), local + n, RPixel {});
+        fillPixels(local, n, RPixel {});
     RColor::mixSpan(source, local, buffer, n);
 }
 
@@ -142,7 +142,7 @@ void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         if (!gradientRun(source, at, end, local))
-            std::fill(local.data(), local + (end - at), RPixel {});
+            fillPixels(local, end - at, RPixel {});
         row.writer(row, at, end, local, opaque);
     }
 }

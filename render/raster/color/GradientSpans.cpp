@@ -243,7 +243,7 @@ void linearRunPad(const uint32_t* ramp, int32_t start, int32_t step, int32_t cou
         k = padInside<false>(ramp + 128, at, step, k, count, out);
     }
     if (k < count)
-        std::fill(out + k, out + count, RPixel::fromWord(ramp[step > 0 ? 256 : 0]));
+        fillPixels(out + k, count - k, RPixel::fromWord(ramp[step > 0 ? 256 : 0]));
 }
 
 } // namespace
@@ -277,7 +277,7 @@ bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
     int32_t count = x1 - x0;
     uint8_t spread = d.spread();
     if (sx == 0) {
-        std::fill(out, out + count, RPixel::fromWord(linearWord(d.ramp, px, spread)));
+        fillPixels(out, count, RPixel::fromWord(linearWord(d.ramp, px, spread)));
         return true;
     }
     if (spread == GradientData::kSpreadPad)

@@ -18,10 +18,10 @@ bool isPlainSolid(const RColor& c) { return c.kind == ColorKind::Solid && !c.lay
 
 void presetOpaqueWhite(const RasterRow&, int32_t x0, int32_t x1, RPixel* out)
 {
-    std::fill(out, out + (x1 - x0), RPixel { 255, 255, 255, 255 });
+    fillPixels(out, x1 - x0, RPixel { 255, 255, 255, 255 });
 }
 
-void presetTransparent(const RasterRow&, int32_t x0, int32_t x1, RPixel* out) { std::fill(out, out + (x1 - x0), RPixel {}); }
+void presetTransparent(const RasterRow&, int32_t x0, int32_t x1, RPixel* out) { fillPixels(out, x1 - x0, RPixel {}); }
 
 void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* out,
     bool underTransparent)
@@ -37,11 +37,11 @@ void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0,
         RPixel value = bottom.color;
         for (next = n - 2; next >= 0 && isPlainSolid(*colors[next]); --next)
             value = overPixel(colors[next]->color, value);
-        std::fill(out, out + (x1 - x0), value);
+        fillPixels(out, x1 - x0, value);
     } else {
         // An opaque colour that cannot draw (a gradient without its ramp)
         // leaves the span clear.
-        std::fill(out, out + (x1 - x0), RPixel {});
+        fillPixels(out, x1 - x0, RPixel {});
     }
     while (next >= 0) {
         RColor& c = *colors[next];
