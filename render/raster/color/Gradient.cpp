@@ -9,6 +9,7 @@
 #include "render/raster/color/GradientSpans.h"
 #include "render/raster/color/PointTransform.h"
 #include "render/raster/color/RColor.h"
+#include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/NeonOps.h"
 #include "render/raster/rows/RasterRow.h"
@@ -80,6 +81,20 @@ bool gradientRun(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
     return gradientSpanKernel(dataOf(source).type, size)(source, x0, x1, out);
 }
 
+// gradientRun of the one pixel x: the fixed linear and radial kernels'
+// pixel entries, the run of one pixel for the others.
+bool gradientRunPixel(const RColor& source, int32_t x, RPixel& out)
+{
+    if (source.pixel != gradientPixelFloat) {
+        int32_t type = dataOf(source).type;
+        if (type == GradientData::kRadial)
+            return radialGradientPixel(source, x, out);
+        if (type != GradientData::kFocal)
+            return linearGradientPixel(source, x, out);
+    }
+    return gradientRun(source, x, x + 1, &out);
+}
+
 void gradientPixelFixed(RColor& source, int32_t x)
 {
     const GradientData& d = dataOf(source);
@@ -104,8 +119,20 @@ void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
     SpanPixels local;
     int32_t n = x1 - x0;
     if (!gradientRun(source, x0, x1, local))
-        std::fill(local.data(), local + n, RPixel {});
+        fillPixels(local, n, RPixel {});
     RColor::mixSpan(source, local, buffer, n);
+}
+
+// gradientSpanLayered of the one pixel x.
+void gradientSpanLayeredPixel(RColor& source, int32_t x, RPixel& below)
+{
+    RPixel local;
+    if (!gradientRunPixel(source, x, local))
+        local = {};
+    if (source.seeThrough < 2)
+        compositeOverPixel(local, below);
+    else
+        RColor::mixSpan(source, &local, &below, 1);
 }
 
 void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
@@ -115,7 +142,7 @@ void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         if (!gradientRun(source, at, end, local))
-            std::fill(local.data(), local + (end - at), RPixel {});
+            fillPixels(local, end - at, RPixel {});
         row.writer(row, at, end, local, opaque);
     }
 }
@@ -203,5 +230,18 @@ void releaseGradient(RColor& source)
 }
 
 void useLayeredGradientSpan(RColor& source) { source.span = gradientSpanLayered; }
+
+bool gradientSpanPixel(RColor& source, int32_t x, RPixel& below)
+{
+    if (source.span == gradientSpanLayered) {
+        gradientSpanLayeredPixel(source, x, below);
+        return true;
+    }
+    if (source.span == gradientSpanPlain) {
+        gradientRunPixel(source, x, below);
+        return true;
+    }
+    return false;
+}
 
 } // namespace render

@@ -79,5 +79,9 @@ void buildGradient(RColor& source, const RasterSettings& settings, GradientRampC
 void releaseGradient(RColor& source);
 // The span procedure of the layered path.
 void useLayeredGradientSpan(RColor& source);
+// What the source's span procedure does over the one pixel 'below' at x,
+// without a run's set-up, when the procedure is a gradient span; false,
+// with 'below' untouched, for any other procedure.
+bool gradientSpanPixel(RColor& source, int32_t x, RPixel& below);
 
 } // namespace render

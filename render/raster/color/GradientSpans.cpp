@@ -160,6 +160,20 @@ int32_t nearestIndex(double t)
     return base::saturatingToInt32(std::nearbyint(t * 256.0));
 }
 
+// The ramp entry of the linear position 'at'.
+template<int Spread>
+uint32_t linearWordOf(const uint32_t* ramp, int32_t at) { return ramp[spreadIndexOf<Spread>(128 + (at >> 15))]; }
+
+uint32_t linearWord(const uint32_t* ramp, int32_t at, uint8_t spread) { return ramp[spreadIndex(128 + (at >> 15), spread)]; }
+
+// The ramp entry of the radial point (gx, gy).
+uint32_t radialWord(const uint32_t* ramp, int32_t gx, int32_t gy)
+{
+    int64_t u = gx >> 14, v = gy >> 14;
+    int64_t distance = u * u + v * v;
+    return ramp[distance >= 65536 ? 256 : isqrt(distance)];
+}
+
 // The ramp index of a linear run's pixels: spreadIndex for one spread,
 // with the position stepped by wrapping 32-bit sums.
 template<int Spread>
@@ -167,7 +181,7 @@ void linearRun(const uint32_t* ramp, int32_t start, int32_t step, int32_t count,
 {
     uint32_t at = uint32_t(start);
     for (int32_t k = 0; k < count; ++k, at += uint32_t(step)) {
-        out[k] = RPixel::fromWord(ramp[spreadIndexOf<Spread>(128 + (int32_t(at) >> 15))]);
+        out[k] = RPixel::fromWord(linearWordOf<Spread>(ramp, int32_t(at)));
     }
 }
 
@@ -229,7 +243,7 @@ void linearRunPad(const uint32_t* ramp, int32_t start, int32_t step, int32_t cou
         k = padInside<false>(ramp + 128, at, step, k, count, out);
     }
     if (k < count)
-        std::fill(out + k, out + count, RPixel::fromWord(ramp[step > 0 ? 256 : 0]));
+        fillPixels(out + k, count - k, RPixel::fromWord(ramp[step > 0 ? 256 : 0]));
 }
 
 } // namespace
@@ -263,7 +277,7 @@ bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
     int32_t count = x1 - x0;
     uint8_t spread = d.spread();
     if (sx == 0) {
-        std::fill(out, out + count, RPixel::fromWord(d.ramp[spreadIndex(128 + (px >> 15), spread)]));
+        fillPixels(out, count, RPixel::fromWord(linearWord(d.ramp, px, spread)));
         return true;
     }
     if (spread == GradientData::kSpreadPad)
@@ -282,11 +296,30 @@ bool radialGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
         return false;
     SPOINT p = firstPoint(d, x0, source.row->y);
     int32_t sx = d.inverse.fx.a >> 8, sy = d.inverse.fx.b >> 8;
-    for (int32_t k = 0; k < x1 - x0; ++k) {
-        int64_t u = stepped(p.x, sx, k) >> 14, v = stepped(p.y, sy, k) >> 14;
-        int64_t distance = u * u + v * v;
-        out[k] = RPixel::fromWord(d.ramp[distance >= 65536 ? 256 : isqrt(distance)]);
-    }
+    for (int32_t k = 0; k < x1 - x0; ++k)
+        out[k] = RPixel::fromWord(radialWord(d.ramp, stepped(p.x, sx, k), stepped(p.y, sy, k)));
+    return true;
+}
+
+// The first pixel of a run is its start: the one-pixel runs without the
+// steps. A pad run of one pixel is the clamped entry (linearRunPad's pieces
+// of one pixel each take it).
+bool linearGradientPixel(const RColor& source, int32_t x, RPixel& out)
+{
+    const GradientData& d = dataOf(source);
+    if (!d.ramp)
+        return false;
+    out = RPixel::fromWord(linearWord(d.ramp, firstX(d, x, source.row->y), d.spread()));
+    return true;
+}
+
+bool radialGradientPixel(const RColor& source, int32_t x, RPixel& out)
+{
+    const GradientData& d = dataOf(source);
+    if (!d.ramp)
+        return false;
+    SPOINT p = firstPoint(d, x, source.row->y);
+    out = RPixel::fromWord(radialWord(d.ramp, p.x, p.y));
     return true;
 }
 

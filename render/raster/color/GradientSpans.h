@@ -21,6 +21,10 @@ bool radialGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
 bool focalGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
 bool linearGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
 bool radialGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
+// The fixed linear and radial kernels' run of the one pixel x (what
+// kernel(source, x, x + 1, &out) writes), without the run's set-up.
+bool linearGradientPixel(const RColor& source, int32_t x, RPixel& out);
+bool radialGradientPixel(const RColor& source, int32_t x, RPixel& out);
 
 // The float spread: reflect 4, repeat 8, anything else pad.
 float gradientSpread(uint8_t spread, float t);

@@ -9,12 +9,6 @@
 
 namespace render {
 
-namespace {
-
-inline uint16_t scaleChannel(uint16_t channel, uint16_t k) { return uint16_t(uint16_t(channel * k) >> 8); }
-
-} // namespace
-
 void compositeSolidSpanReference(const RPixel& colour, RPixel* span, int32_t count)
 {
     uint16_t k = uint16_t(256 - colour.alpha);
@@ -57,17 +51,8 @@ void compositeSolidSpan(const RPixel& colour, RPixel* span, int32_t count)
 
 void compositeOverReference(const RPixel* source, RPixel* destination, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        const RPixel& s = source[i];
-        if (s.alpha == 0)
-            continue;
-        RPixel& d = destination[i];
-        uint16_t k = uint16_t(256 - s.alpha);
-        d.blue = uint16_t((s.blue + scaleChannel(d.blue, k)) & 0xff);
-        d.green = uint16_t((s.green + scaleChannel(d.green, k)) & 0xff);
-        d.red = uint16_t((s.red + scaleChannel(d.red, k)) & 0xff);
-        d.alpha = uint16_t((s.alpha + scaleChannel(d.alpha, k)) & 0xff);
-    }
+    for (int32_t i = 0; i < n; ++i)
+        compositeOverPixel(source[i], destination[i]);
 }
 
 namespace {

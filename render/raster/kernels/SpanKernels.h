@@ -72,4 +72,22 @@ bool perspectiveRepeats(const TextureMap3D& map);
 void compositeOverReference(const RPixel* source, RPixel* destination, int32_t n);
 void compositeOverVector(const RPixel* source, RPixel* destination, int32_t n);
 
+// (channel * k) in 16 bits, shifted down by 8: the lane arithmetic of the
+// source-over kernels.
+inline uint16_t scaleChannel(uint16_t channel, uint16_t k) { return uint16_t(uint16_t(channel * k) >> 8); }
+
+// compositeOverReference of one pixel (the vector path's value for any
+// input): kept where the source's alpha is 0, else each channel becomes
+// (source + ((destination * (256 - alpha)) & 0xffff) >> 8) & 0xff.
+inline void compositeOverPixel(const RPixel& s, RPixel& d)
+{
+    if (s.alpha == 0)
+        return;
+    uint16_t k = uint16_t(256 - s.alpha);
+    d.blue = uint16_t((s.blue + scaleChannel(d.blue, k)) & 0xff);
+    d.green = uint16_t((s.green + scaleChannel(d.green, k)) & 0xff);
+    d.red = uint16_t((s.red + scaleChannel(d.red, k)) & 0xff);
+    d.alpha = uint16_t((s.alpha + scaleChannel(d.alpha, k)) & 0xff);
+}
+
 } // namespace render

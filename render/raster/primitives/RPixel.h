@@ -8,6 +8,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace render {
 
 struct RPixel {
@@ -51,6 +55,26 @@ inline RPixel overPixel(const RPixel& top, const RPixel& below)
 }
 
 inline constexpr int32_t kMaxSpan = 256;
+
+// 'count' copies of 'value' from 'out': two pixels a store, eight a pass.
+inline void fillPixels(RPixel* out, int32_t count, RPixel value)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i pair = _mm_set1_epi64x(std::bit_cast<long long>(value));
+    for (; i + 8 <= count; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(at, pair);
+        _mm_storeu_si128(at + 1, pair);
+        _mm_storeu_si128(at + 2, pair);
+        _mm_storeu_si128(at + 3, pair);
+    }
+    for (; i + 2 <= count; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pair);
+#endif
+    for (; i < count; ++i)
+        out[i] = value;
+}
 
 // Room for one span of wide pixels, left unset: an RPixel array would clear
 // all kMaxSpan pixels (2 KB) on every call, most spans being a few pixels

@@ -68,7 +68,7 @@ int32_t RasterContext::paintLayered(RColor* const* p, int32_t n, int32_t x0, int
         if (level < stack.count && n >= 2 && inGroup(p[n - 2], level, stack.layerIds[level])) {
             SpanPixels pixels;
             int32_t width = x1 - x0;
-            std::fill(pixels.data(), pixels + width, RPixel {});
+            fillPixels(pixels, width, RPixel {});
             n = paintLayered(p, n, x0, x1, pixels, level);
             if (ColorTable* table = stack.tables[level])
                 applyColorTable(*table, pixels, width);

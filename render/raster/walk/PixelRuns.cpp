@@ -39,7 +39,7 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
         return;
     }
     SpanPixels pixels;
-    std::fill(pixels.data(), pixels + std::min(x1 - x0, kMaxSpan), value);
+    fillPixels(pixels, std::min(x1 - x0, kMaxSpan), value);
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         m_row.writer(m_row, at, end, pixels, false);
@@ -229,7 +229,7 @@ void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1
         if (!(run.flags & PixelRun::kNotSolid)) {
             RPixel value = { uint16_t(run.sum[0] >> sizeShift), uint16_t(run.sum[1] >> sizeShift),
                 uint16_t(run.sum[2] >> sizeShift), uint16_t(run.sum[3] >> sizeShift) };
-            std::fill(pixels.data(), pixels + n, value);
+            fillPixels(pixels, n, value);
         } else {
             runColorSums(run, at, end, sums);
             for (int32_t i = 0; i < n; ++i)

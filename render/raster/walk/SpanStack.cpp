@@ -1,7 +1,9 @@
 // Compositing a stack of colours over a span: solids at the bottom are
 // combined once, the other colours composite upward through their span
-// procedures (layered colours through their layer stack).
+// procedures (layered colours through their layer stack; gradients over one
+// pixel through their pixel entries).
 
+#include "render/raster/color/Gradient.h"
 #include "render/raster/context/RasterContext.h"
 
 #include <algorithm>
@@ -16,10 +18,10 @@ bool isPlainSolid(const RColor& c) { return c.kind == ColorKind::Solid && !c.lay
 
 void presetOpaqueWhite(const RasterRow&, int32_t x0, int32_t x1, RPixel* out)
 {
-    std::fill(out, out + (x1 - x0), RPixel { 255, 255, 255, 255 });
+    fillPixels(out, x1 - x0, RPixel { 255, 255, 255, 255 });
 }
 
-void presetTransparent(const RasterRow&, int32_t x0, int32_t x1, RPixel* out) { std::fill(out, out + (x1 - x0), RPixel {}); }
+void presetTransparent(const RasterRow&, int32_t x0, int32_t x1, RPixel* out) { fillPixels(out, x1 - x0, RPixel {}); }
 
 void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* out,
     bool underTransparent)
@@ -35,11 +37,11 @@ void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0,
         RPixel value = bottom.color;
         for (next = n - 2; next >= 0 && isPlainSolid(*colors[next]); --next)
             value = overPixel(colors[next]->color, value);
-        std::fill(out, out + (x1 - x0), value);
+        fillPixels(out, x1 - x0, value);
     } else {
         // An opaque colour that cannot draw (a gradient without its ramp)
         // leaves the span clear.
-        std::fill(out, out + (x1 - x0), RPixel {});
+        fillPixels(out, x1 - x0, RPixel {});
     }
     while (next >= 0) {
         RColor& c = *colors[next];
@@ -47,7 +49,10 @@ void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0,
             next = paintLayered(colors, next + 1, x0, x1, out, -1) - 1;
             continue;
         }
-        c.span(c, x0, x1, out);
+        // One pixel (a partial pixel's stack): a gradient without its
+        // span procedure's set-up.
+        if (!(x1 - x0 == 1 && c.kind == ColorKind::Gradient && gradientSpanPixel(c, x0, *out)))
+            c.span(c, x0, x1, out);
         --next;
     }
 }

@@ -371,6 +371,155 @@ TEST(GradientSpans, TheFloatSpread)
         EXPECT_EQ(render::gradientSpread(c.spread, c.t), c.want) << int(c.spread) << " " << c.t;
 }
 
+// A matrix for the pixel-entry tests: fixed terms of any size (the
+// kernels' sums wrap), small steps, a < 256 (one colour), or a float matrix.
+void randomInverse(Source& s, std::mt19937& random, int32_t form)
+{
+    auto any = [&] { return int32_t(random()); };
+    switch (form) {
+    case 0:
+        s.setInverse(any(), any(), any(), any(), any(), any());
+        break;
+    case 1:
+        s.setInverse(randomIn(random, -1 << 20, 1 << 20), randomIn(random, -1 << 20, 1 << 20), randomIn(random, -1 << 20, 1 << 20),
+            randomIn(random, -1 << 20, 1 << 20), randomIn(random, -1 << 26, 1 << 26), randomIn(random, -1 << 26, 1 << 26));
+        break;
+    case 2:
+        s.setInverse(randomIn(random, -255, 255), any(), any(), any(), any(), any());
+        break;
+    default: {
+        render::MATRIX& m = s.data().inverse;
+        m.type = render::MATRIX::kFloat;
+        auto term = [&] { return float(randomIn(random, -4000, 4000)) / 16.0f; };
+        m.fl = { term(), term(), term(), term() };
+        m.tx = randomIn(random, -1 << 24, 1 << 24);
+        m.ty = randomIn(random, -1 << 24, 1 << 24);
+        break;
+    }
+    }
+}
+
+// The pixel entries against the kernels' run of one pixel: the cases where
+// the run's arithmetic wraps or clamps, every spread, and random matrices.
+TEST(GradientSpans, PixelEntriesAreTheKernelsRunOfOnePixel)
+{
+    struct Entry {
+        bool linear;
+        render::GradientSpanKernel kernel;
+        bool (*pixel)(const render::RColor&, int32_t, render::RPixel&);
+    } entries[] = { { true, render::linearGradientSpan, render::linearGradientPixel },
+        { false, render::radialGradientSpan, render::radialGradientPixel } };
+    struct Case {
+        const char* what;
+        int32_t a, b, c, d, tx, ty, x, y;
+    } cases[] = {
+        { "inside", 0x800000, 0, 0, 0x10000, 0, 0, 3, 0 },
+        { "below the low end", 0x10000, 0, 0, 0x10000, -0x7f000000, 0, 0, 0 },
+        { "above the high end", 0x10000, 0, 0, 0x10000, 0x7f000000, 0, 1, 5 },
+        { "a x wraps", 0x7fffffff, 0, 0, 0x10000, 0x7fffffff, 0, 1000, 0 },
+        { "c y wraps", 0x100, 0x300000, 0x7fffffff, 0x7fffffff, 0, 0x7fffffff, 0, 4000 },
+        { "a below 256", 0xff, 0, 0, 0x10000, 0x123456, 0, 77, 9 },
+        { "negative x", -0x400000, 0x20000, 0x1000, 0x10000, 0, -0x100000, -300, -20 },
+        { "the radial cap", 0x7fffff, 0x7fffff, 0x7fffff, 0x7fffff, 0x7fffffff, 0x7fffffff, 2047, 2047 },
+    };
+    std::mt19937 random(611);
+    for (const Entry& e : entries) {
+        for (uint8_t spread : kSpreads) {
+            if (!e.linear && spread != render::GradientData::kSpreadPad)
+                continue;
+            Source s(e.linear, spread);
+            auto check = [&](const char* what, int32_t x, int32_t y) {
+                s.context.selectRow(y);
+                render::RPixel run[1] = { { 9, 9, 9, 9 } }, pixel { 7, 7, 7, 7 };
+                ASSERT_TRUE(e.kernel(s.source, x, x + 1, run));
+                ASSERT_TRUE(e.pixel(s.source, x, pixel));
+                ASSERT_EQ(pixel, run[0]) << what << (e.linear ? " linear" : " radial") << " spread " << int(spread) << " x " << x
+                                         << " y " << y;
+            };
+            for (const Case& c : cases) {
+                s.setInverse(c.a, c.b, c.c, c.d, c.tx, c.ty);
+                check(c.what, c.x, c.y);
+            }
+            for (int round = 0; round < 2000; ++round) {
+                randomInverse(s, random, round % 4);
+                check("random", randomIn(random, -70000, 70000), randomIn(random, -70000, 70000));
+            }
+            // Without the ramp neither writes.
+            s.data().ramp = nullptr;
+            render::RPixel pixel { 1, 2, 3, 4 };
+            EXPECT_FALSE(e.pixel(s.source, 5, pixel));
+            EXPECT_EQ(pixel, (render::RPixel { 1, 2, 3, 4 }));
+            s.data().ramp = s.ramp;
+        }
+    }
+}
+
+// A wide pixel below a composite: any 16-bit channels (a stack's earlier
+// composites need not keep to 8 bits).
+render::RPixel randomBelow(std::mt19937& random)
+{
+    auto c = [&] { return uint16_t(random() & 1 ? random() & 0xff : random()); };
+    return { c(), c(), c(), c() };
+}
+
+// gradientSpanPixel against the source's own span procedure over one
+// pixel: plain and layered, see-through or a blend mode, every type and
+// the float ramp's size, with ramps of random premultiplied colours.
+TEST(GradientSpans, TheSpanPixelEntryIsTheSpanProcedureOverOnePixel)
+{
+    struct Case {
+        const char* what;
+        bool linear;
+        uint8_t spread;
+        int32_t focal;
+        bool layered;
+        uint8_t seeThrough;
+        int32_t antialias;
+    } cases[] = {
+        { "linear plain", true, render::GradientData::kSpreadPad, 0, false, 0, 4 },
+        { "linear layered", true, render::GradientData::kSpreadPad, 0, true, 1, 4 },
+        { "linear reflect layered", true, render::GradientData::kSpreadReflect, 0, true, 1, 4 },
+        { "linear repeat multiply", true, render::GradientData::kSpreadRepeat, 0, true, 3, 4 },
+        { "radial layered", false, render::GradientData::kSpreadPad, 0, true, 1, 2 },
+        { "radial plain", false, render::GradientData::kSpreadPad, 0, false, 0, 2 },
+        { "focal layered", false, render::GradientData::kSpreadPad, 60, true, 1, 4 },
+        { "focal double form", false, render::GradientData::kSpreadReflect, -200, true, 1, 4 },
+        { "linear smooth", true, render::GradientData::kSpreadPad, 0, true, 1, 8 },
+        { "radial smooth plain", false, render::GradientData::kSpreadPad, 0, false, 0, 16 },
+    };
+    std::mt19937 random(612);
+    for (const Case& c : cases) {
+        Source s(c.linear, c.spread, c.focal);
+        render::RasterSettings settings;
+        settings.antialias = c.antialias;
+        s.source.seeThrough = c.layered ? 1 : 0;
+        render::buildGradient(s.source, settings, nullptr);
+        s.data().ramp = s.ramp;
+        s.data().floatRamp = s.floatRamp;
+        s.source.seeThrough = c.seeThrough;
+        for (uint32_t& word : s.ramp) {
+            uint32_t a = random() & 0xff;
+            a = a < 40 ? 0 : a > 215 ? 255 : a;
+            auto channel = [&] { return a ? uint32_t(random() % (a + 1)) : 0u; };
+            word = a << 24 | channel() << 16 | channel() << 8 | channel();
+        }
+        for (int round = 0; round < 3000; ++round) {
+            randomInverse(s, random, round % 4);
+            int32_t x = randomIn(random, -5000, 5000), y = randomIn(random, -5000, 5000);
+            s.context.selectRow(y);
+            render::RPixel below = randomBelow(random), byRun[1] = { below };
+            s.source.span(s.source, x, x + 1, byRun);
+            ASSERT_TRUE(render::gradientSpanPixel(s.source, x, below)) << c.what;
+            ASSERT_EQ(below, byRun[0]) << c.what << " round " << round << " x " << x << " y " << y;
+        }
+    }
+    // Another procedure is left to its caller.
+    Source other(true, render::GradientData::kSpreadPad);
+    render::RPixel below { 1, 2, 3, 4 };
+    EXPECT_FALSE(render::gradientSpanPixel(other.source, 0, below));
+    EXPECT_EQ(below, (render::RPixel { 1, 2, 3, 4 }));
+}
+
 TEST(GradientSpans, AMissingRampLeavesTheBufferAlone)
 {
     Source s(true, render::GradientData::kSpreadPad);

@@ -79,6 +79,24 @@ TEST(RPixel, FromWordPutsEachByteInItsChannel)
     }
 }
 
+// Every count up to three passes and beyond, from every start within a
+// pair: each pixel of the run takes the value, nothing on either side.
+TEST(RPixel, FillPixelsWritesExactlyTheRun)
+{
+    std::mt19937 random(8);
+    const render::RPixel guard { 0xdead, 0xbeef, 0x1234, 0x5678 };
+    for (int32_t start = 0; start < 3; ++start) {
+        for (int32_t count : { 0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 255, 256 }) {
+            render::RPixel value { uint16_t(random()), uint16_t(random()), uint16_t(random()), uint16_t(random()) };
+            std::vector<render::RPixel> row(size_t(start + count + 4), guard);
+            render::fillPixels(row.data() + start, count, value);
+            for (int32_t i = 0; i < int32_t(row.size()); ++i)
+                ASSERT_EQ(row[size_t(i)], i >= start && i < start + count ? value : guard)
+                    << "start " << start << " count " << count << " at " << i;
+        }
+    }
+}
+
 TEST(PixelOps, ScaleAndUnpremultiply)
 {
     struct Scale { uint32_t pixel, alpha, out; };
