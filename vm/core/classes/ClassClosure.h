@@ -57,7 +57,8 @@ public:
     bool makesKeySharingInstances() const;
     // construct(0) for such a class, the instance's table sharing 'keys'
     // (OxmObject::createSharingKeys) until its initializer or a later
-    // change gives it a table of its own.
+    // change gives it a table of its own. Object's empty initializer is
+    // not called.
     OxmObject* constructSharingKeys(AtomHashtableBlock* keys, uint32_t distinct);
     // ArgumentError 2012 when the result is not an object.
     Atom constructNoArgs();
