@@ -57,8 +57,7 @@ public:
     bool makesKeySharingInstances() const;
     // construct(0) for such a class, the instance's table sharing 'keys'
     // (OxmObject::createSharingKeys) until its initializer or a later
-    // change gives it a table of its own. Object's empty initializer is
-    // not called.
+    // change gives it a table of its own.
     OxmObject* constructSharingKeys(AtomHashtableBlock* keys, uint32_t distinct);
     // ArgumentError 2012 when the result is not an object.
     Atom constructNoArgs();
