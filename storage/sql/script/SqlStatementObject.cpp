@@ -581,33 +581,30 @@ void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::Sq
     PlayerToplevel* top = playerToplevel();
     auto* data = static_cast<ArrayObject*>(m_currentData.get());
     Atom item = kNullObjectAtom;
-    {
-        ExceptionFrame frame(c);
-        try {
-            Atom argv[1] = {rows.cls->atom()};
-            item = rows.keys ? rows.cls->constructSharingKeys(rows.keys, rows.distinct)->atom() : rows.cls->construct(0, argv);
-        } catch (const ScriptException&) {
-            frame.beginCatch();
-            reportUncaught(c->errors().pendingException());
-            return;
-        }
-    }
-    data->setUintProperty(index, item);
-    // A constructor may answer an item of another type, set through its
-    // own bindings.
-    DispatchTable* vtable = top->vtableOf(item);
-    const bool ownType = rows.bound && vtable == rows.itemTable;
+    DispatchTable* vtable = nullptr;
+    bool ownType = false;
     AtomHashtable* shared = nullptr;
-    if (ownType && rows.keys)
-        shared = atomPointer<OxmObject>(item)->dynamicPropertyTable();
-    else if (ownType && rows.sizesTable)
-        atomPointer<OxmObject>(item)->initDynamicTable(rows.tableRoom);
-    // One frame for the row: a column that raises is reported and the
-    // columns after it are set under a new one.
+    // One frame for the row, the item's construction included: a
+    // constructor that raises is reported and leaves no item; a column that
+    // raises is reported and the columns after it are set under a new frame.
     const size_t count = std::min(row.values.size(), rows.columnCount);
-    for (size_t i = 0; i < count;) {
+    for (size_t i = 0;;) {
         ExceptionFrame frame(c);
         try {
+            if (item == kNullObjectAtom) {
+                Atom argv[1] = {rows.cls->atom()};
+                item = rows.keys ? rows.cls->constructSharingKeys(rows.keys, rows.distinct)->atom()
+                                 : rows.cls->construct(0, argv);
+                data->setUintProperty(index, item);
+                // A constructor may answer an item of another type, set
+                // through its own bindings.
+                vtable = top->vtableOf(item);
+                ownType = rows.bound && vtable == rows.itemTable;
+                if (ownType && rows.keys)
+                    shared = atomPointer<OxmObject>(item)->dynamicPropertyTable();
+                else if (ownType && rows.sizesTable)
+                    atomPointer<OxmObject>(item)->initDynamicTable(rows.tableRoom);
+            }
             for (; i < count; ++i) {
                 const Atom value = convert(row.values[i], columns.affinities[i]);
                 if (shared && shared->sharesKeys() && rows.firstOfValue[i])
@@ -617,9 +614,12 @@ void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::Sq
                 else
                     top->setPublicProperty(item, rows.name(i), value);
             }
+            return;
         } catch (const ScriptException&) {
             frame.beginCatch();
             reportUncaught(c->errors().pendingException());
+            if (item == kNullObjectAtom)
+                return;
             // A column that raised is not set: a shared key goes.
             if (shared && rows.firstOfValue[i])
                 atomPointer<OxmObject>(item)->deleteAtomProperty(OxmObject::normalizeKey(rows.name(i)->toAtom()));

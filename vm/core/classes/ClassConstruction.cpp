@@ -5,6 +5,7 @@
 
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
 
 namespace qorex {
 
@@ -36,6 +37,12 @@ OxmObject* ClassClosure::constructSharingKeys(AtomHashtableBlock* keys, uint32_t
     // place, all the first instance's procedure does is install it.
     ivtable()->setCreateInstance(m_createInstanceProc);
     OxmObject* instance = OxmObject::createSharingKeys(gc(), ivtable(), m_prototype, keys, distinct);
+    // Object's own initializer is a builtin with an empty body and no slots
+    // to default: its entry would only link and unlink a method frame (a
+    // builtin serves no interrupt), so it is not called. Every other class's
+    // runs.
+    if (Toplevel* top = toplevel(); top && this == top->objectClass())
+        return instance;
     Atom argv[1] = {instance->atom()};
     if (MethodEnv* init = instance->vtable()->init())
         core()->hooks().invokeMethodEnv(init, 0, argv);

@@ -1199,5 +1199,50 @@ TEST_P(SqlStatementScript, TheFirstObjectsOfAPlayerShareKeysToo)
     });
 }
 
+// Object's items are made without a call to Object's initializer, which
+// does nothing: each still reads from script as a new Object would. A
+// class with an initializer of its own, made sharing keys, still runs it.
+TEST_P(SqlStatementScript, ItemsSharingKeysAreMadeAsTheirClassMakesInstances)
+{
+    StatementRun run(GetParam());
+    run.inPlayer(
+        [&] {
+            Atom global = run.bound.global()->atom();
+            for (const char* counter : {"made", "throwAt", "stopAt", "closeAt"})
+                run.set(global, counter, makeIntegerAtom(0));
+            Atom c = run.open("made.db");
+            run.run(c, "create table t(a integer)");
+            run.run(c, "insert into t values(1), (2)");
+            Atom result = run.run(c, "select a from t order by a");
+            const Atom object = run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object)->atom();
+            const Atom prototype = run.property(object, "prototype");
+            run.set(prototype, "inherited", run.text("from the prototype"));
+            for (int i = 0; i < 2; ++i) {
+                SCOPED_TRACE(i);
+                const Atom item = run.item(result, i);
+                ASSERT_TRUE(atomPointer<OxmObject>(item)->dynamicPropertyTable()->sharesKeys());
+                EXPECT_EQ(run.property(item, "constructor"), object);
+                EXPECT_EQ(run.call(prototype, "isPrototypeOf", {item}), kTrueAtom);
+                EXPECT_EQ(run.asText(run.call(item, "toString")), "[object Object]");
+                EXPECT_EQ(run.field(result, i, "inherited"), "from the prototype");
+                EXPECT_EQ(run.call(item, "hasOwnProperty", {run.text("inherited")}), kFalseAtom);
+                EXPECT_EQ(run.field(result, i, "a"), std::to_string(i + 1));
+            }
+            EXPECT_EQ(run.asText(run.bound.globalProperty("made")), "0");
+            auto* row = atomPointer<ClassClosure>(run.bound.globalProperty("Row"));
+            ASSERT_TRUE(row->makesKeySharingInstances());
+            Atom key = OxmObject::normalizeKey(run.text("a"));
+            uint32_t index = 0, distinct = 0;
+            AtomHashtableBlock* keys = AtomHashtable::makeSharedKeys(
+                run.bound.core()->gc(), 2 * OxmObject::dynamicTableRoomFor(1), &key, 1,
+                row->ivtable()->traits()->dynamicTableOffset(), &index, &distinct);
+            OxmObject* made = row->constructSharingKeys(keys, distinct);
+            EXPECT_EQ(run.asText(run.bound.globalProperty("made")), "1");
+            EXPECT_EQ(run.bound.toplevel()->vtableOf(made->atom()), row->ivtable());
+            run.call(c, "close");
+        },
+        kCountedRowProgram);
+}
+
 } // namespace
 } // namespace coreplayer::test
