@@ -107,15 +107,22 @@ void CoverageRasterizer::reset()
     m_bounds = PixelBounds{};
 }
 
-inline void CoverageRasterizer::append(const Segment& s)
+inline void CoverageRasterizer::append(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t direction)
 {
+    // Field by field: a segment built whole on the stack and copied in one
+    // block waits for its own stores.
     const uint32_t count = m_segments.count();
     if (!*m_error && count < kMaxSegments && count < m_segments.capacity()) {
-        m_segments.data()[count] = s;
+        Segment* s = m_segments.data() + count;
+        s->x0 = x0;
+        s->y0 = y0;
+        s->x1 = x1;
+        s->y1 = y1;
+        s->direction = direction;
         m_segments.setCount(count + 1);
         return;
     }
-    appendGrowing(s);
+    appendGrowing({x0, y0, x1, y1, direction});
 }
 
 void CoverageRasterizer::appendGrowing(const Segment& s)
@@ -145,13 +152,13 @@ void CoverageRasterizer::addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t
         for (; right ? boundary < xb : boundary > xb; boundary += step) {
             int32_t y = std::clamp(interpolate(ya, xa, yb, xb, int32_t(boundary)), py, yb);
             if (y > py)
-                append({px, py, int32_t(boundary), y, direction});
+                append(px, py, int32_t(boundary), y, direction);
             px = int32_t(boundary);
             py = y;
         }
     }
     if (yb > py)
-        append({px, py, xb, yb, direction});
+        append(px, py, xb, yb, direction);
 }
 
 void CoverageRasterizer::lineTo(PathPoint to)

@@ -23,7 +23,8 @@ PathPoint lerpThird(PathPoint q, PathPoint toward)
     return {q.x + thirdOf(toward.x - q.x), q.y + thirdOf(toward.y - q.y)};
 }
 
-// Halving by de Casteljau: 'left' and 'right' share the midpoint.
+// Halving by de Casteljau: 'left' and 'right' share the midpoint. 'right'
+// may be 'p' itself (every point is read before the first is written).
 template<typename T>
 void halve(const T p[4], T left[4], T right[4])
 {
@@ -77,23 +78,25 @@ void flattenSmall(const PathPoint pts[4], int32_t minX, int32_t minY, PathPoint 
         first.y[i] = (pts[i].y - minY) >> 8;
     }
     first.level = 0;
+    // Each piece is tested and halved where it lies on the stack (its right
+    // half staying in its place, its left half on top): copying a piece out
+    // whole would read back as one block what was just stored word by word,
+    // which stalls.
     while (top > 0) {
-        Piece piece = stack[--top];
+        Piece& piece = stack[top - 1];
         bool accept = piece.level == 5
             || (monotonic(piece.x) && monotonic(piece.y) && flatEnough(piece.x) && flatEnough(piece.y));
         if (accept) {
             PathPoint to{minX + (piece.x[3] << 8), minY + (piece.y[3] << 8)};
-            if (top == 0)
+            if (--top == 0)
                 to = end;
             emitLine(sink, current, to);
             continue;
         }
-        Piece left, right;
-        halve(piece.x, left.x, right.x);
-        halve(piece.y, left.y, right.y);
-        left.level = right.level = piece.level + 1;
-        stack[top++] = right;
-        stack[top++] = left;
+        Piece& left = stack[top++];
+        halve(piece.x, left.x, piece.x);
+        halve(piece.y, left.y, piece.y);
+        left.level = ++piece.level;
     }
 }
 
