@@ -182,6 +182,18 @@ void placeEach(qvx::QvxWriter& w, uint16_t count)
     }
 }
 
+// Character 'character' placed at 'depth' under 'matrix' (and a morph's
+// 'ratio').
+void placeAt(qvx::QvxWriter& w, uint16_t depth, uint16_t character, const qvx::Matrix& matrix, std::optional<uint16_t> ratio = {})
+{
+    qvx::Placement p;
+    p.depth = depth;
+    p.character = character;
+    p.matrix = matrix;
+    p.ratio = ratio;
+    w.placeObject(p);
+}
+
 // A 640 x 480 movie of the shape kinds the GPU renderer draws from their
 // definitions: a curved fill, linear and radial gradients, strokes with
 // each cap and joint at 4, 8 and 12 pixels and a curved stroke, and a morph
@@ -270,16 +282,8 @@ std::vector<uint8_t> shapesMovie()
             qvx::morphBody(m, false));
     }
     placeEach(w, 4);
-    qvx::Placement morph;
-    morph.depth = 10;
-    morph.character = 5;
-    morph.matrix = qvx::Matrix {0x10000, 0, 0, 0x10000, 40 * px, 0};
-    morph.ratio = 0;
-    w.placeObject(morph);
-    morph.depth = 11;
-    morph.matrix = qvx::Matrix {0x10000, 0, 0, 0x10000, 440 * px, 0};
-    morph.ratio = 0x8000;
-    w.placeObject(morph);
+    placeAt(w, 10, 5, {0x10000, 0, 0, 0x10000, 40 * px, 0}, 0);
+    placeAt(w, 11, 5, {0x10000, 0, 0, 0x10000, 440 * px, 0}, 0x8000);
     w.showFrame().showFrame().end();
     return w.finish();
 }
@@ -311,14 +315,8 @@ std::vector<uint8_t> morphRatiosMovie()
     qvx::morphTag(w, 1, {-90 * px, 90 * px, -100 * px, 100 * px}, {-90 * px, 90 * px, -60 * px, 60 * px},
         qvx::morphBody(m, false));
     const uint16_t ratios[] = {0, 19661, 65535};
-    for (int i = 0; i < 3; ++i) {
-        qvx::Placement p;
-        p.depth = uint16_t(i + 1);
-        p.character = 1;
-        p.matrix = qvx::Matrix {0x10000, 0, 0, 0x10000, (110 + 210 * i) * px, 240 * px};
-        p.ratio = ratios[i];
-        w.placeObject(p);
-    }
+    for (int i = 0; i < 3; ++i)
+        placeAt(w, uint16_t(i + 1), 1, {0x10000, 0, 0, 0x10000, (110 + 210 * i) * px, 240 * px}, ratios[i]);
     w.showFrame().showFrame().end();
     return w.finish();
 }
@@ -336,29 +334,21 @@ std::vector<uint8_t> staticTextMovie()
     font.layout = true;
     font.ascent = 900;
     font.descent = 200;
-    {
-        qvx::Font::Glyph ring;
-        ring.code = 'o';
-        ring.advance = 1000;
-        ring.outline.fills = {qvx::Rgba {}};
-        ring.outline.moveTo(900, -400).fill0(1);
-        ring.outline.curveBy(0, -400, -400, 0).curveBy(-400, 0, 0, 400).curveBy(0, 400, 400, 0).curveBy(400, 0, 0, -400);
-        ring.outline.moveTo(700, -400);
-        ring.outline.curveBy(0, 200, -200, 0).curveBy(-200, 0, 0, -200).curveBy(0, -200, 200, 0).curveBy(200, 0, 0, 200);
-        font.glyphs.push_back(ring);
-        qvx::Font::Glyph bar;
-        bar.code = '/';
-        bar.advance = 600;
-        bar.outline.fills = {qvx::Rgba {}};
-        bar.outline.moveTo(350, -800).fill0(1).lineBy(150, 0).lineBy(-350, 800).lineBy(-150, 0).lineBy(350, -800);
-        font.glyphs.push_back(bar);
-        qvx::Font::Glyph box;
-        box.code = 'x';
-        box.advance = 700;
-        box.outline.fills = {qvx::Rgba {}};
-        box.outline.moveTo(100, -700).fill0(1).lineBy(500, 0).lineBy(0, 700).lineBy(-500, 0).lineBy(0, -700);
-        font.glyphs.push_back(box);
-    }
+    // A glyph of 'code' and 'advance' whose outline is filled; its outline.
+    auto glyph = [&](uint16_t code, int16_t advance) -> qvx::Shape& {
+        qvx::Font::Glyph& g = font.glyphs.emplace_back();
+        g.code = code;
+        g.advance = advance;
+        g.outline.fills = {qvx::Rgba {}};
+        return g.outline;
+    };
+    qvx::Shape& ring = glyph('o', 1000);
+    ring.moveTo(900, -400).fill0(1);
+    ring.curveBy(0, -400, -400, 0).curveBy(-400, 0, 0, 400).curveBy(0, 400, 400, 0).curveBy(400, 0, 0, -400);
+    ring.moveTo(700, -400);
+    ring.curveBy(0, 200, -200, 0).curveBy(-200, 0, 0, -200).curveBy(0, -200, 200, 0).curveBy(200, 0, 0, 200);
+    glyph('/', 600).moveTo(350, -800).fill0(1).lineBy(150, 0).lineBy(-350, 800).lineBy(-150, 0).lineBy(350, -800);
+    glyph('x', 700).moveTo(100, -700).fill0(1).lineBy(500, 0).lineBy(0, 700).lineBy(-500, 0).lineBy(0, -700);
     w.defineFont(2, 1, font);
     auto text = [&](uint16_t id, uint16_t height, qvx::Rgba colour) {
         qvx::Text t;
@@ -370,7 +360,7 @@ std::vector<uint8_t> staticTextMovie()
         r.x = 0;
         r.y = 0;
         for (uint32_t g : {0u, 1u, 2u, 0u, 2u, 1u, 0u})
-            r.glyphs.push_back({g, int32_t(std::lround(height * (g == 0 ? 1000 : g == 1 ? 600 : 700) / 1024.0))});
+            r.glyphs.push_back({g, int32_t(std::lround(height * font.glyphs[g].advance / 1024.0))});
         t.runs = {r};
         w.defineText(2, id, t);
     };
@@ -380,13 +370,8 @@ std::vector<uint8_t> staticTextMovie()
     const qvx::Matrix places[] = {{0x10000, 0, 0, 0x10000, 40 * px, 120 * px},
                                   {0x10000, 0, 0, 0x10000, 60 * px, 200 * px},
                                   {56756, 32768, -32768, 56756, 80 * px, 300 * px}};
-    for (int i = 0; i < 3; ++i) {
-        qvx::Placement p;
-        p.depth = uint16_t(i + 1);
-        p.character = uint16_t(i + 2);
-        p.matrix = places[i];
-        w.placeObject(p);
-    }
+    for (int i = 0; i < 3; ++i)
+        placeAt(w, uint16_t(i + 1), uint16_t(i + 2), places[i]);
     w.showFrame().showFrame().end();
     return w.finish();
 }
@@ -848,8 +833,9 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         {"regions", QX_REGIONS, "4", {1, 2, 3}, 14, 0, 0, 0},
         // A button's four states: equal.
         {"button states", QX_BUTTON_STATES, "4", {1, 2, 3}, 8, 0, 0, 0},
-        // A sprite's frames, one removed: interior 1, edges 33.
-        {"three frames", QX_THREE_FRAMES, "4", {1, 2, 3}, 4, 1, 33, 0},
+        // A sprite's frames (frame 2 shows none of them): interior 1,
+        // edges 33 and 29.
+        {"three frames", QX_THREE_FRAMES, "4", {1, 3}, 4, 1, 33, 0},
         // Shapes a document class's sprites show: equal.
         {"pointer log", QX_POINTER_LOG, "3", {1, 2}, 5, 0, 0, 0},
         // Text lines beside scripted shapes: interior 0, edges 49.
@@ -887,6 +873,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
             const std::string seen = "interior max " + std::to_string(r.maxInteriorDelta) + " over " + std::to_string(r.interiorOver) +
                                      ", edge max " + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) +
                                      " of " + std::to_string(r.edgePixels);
+            EXPECT_GT(r.edgePixels, 0) << "the frame shows something";
             EXPECT_LE(r.maxInteriorDelta, c.interiorMax) << seen;
             EXPECT_LE(r.maxEdgeDelta, c.edgeMax) << seen;
             if (c.edgeOverMost.empty())
