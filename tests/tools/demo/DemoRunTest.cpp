@@ -182,6 +182,18 @@ void placeEach(qvx::QvxWriter& w, uint16_t count)
     }
 }
 
+// Character 'character' placed at 'depth' under 'matrix' (and a morph's
+// 'ratio').
+void placeAt(qvx::QvxWriter& w, uint16_t depth, uint16_t character, const qvx::Matrix& matrix, std::optional<uint16_t> ratio = {})
+{
+    qvx::Placement p;
+    p.depth = depth;
+    p.character = character;
+    p.matrix = matrix;
+    p.ratio = ratio;
+    w.placeObject(p);
+}
+
 // A 640 x 480 movie of the shape kinds the GPU renderer draws from their
 // definitions: a curved fill, linear and radial gradients, strokes with
 // each cap and joint at 4, 8 and 12 pixels and a curved stroke, and a morph
@@ -270,16 +282,96 @@ std::vector<uint8_t> shapesMovie()
             qvx::morphBody(m, false));
     }
     placeEach(w, 4);
-    qvx::Placement morph;
-    morph.depth = 10;
-    morph.character = 5;
-    morph.matrix = qvx::Matrix {0x10000, 0, 0, 0x10000, 40 * px, 0};
-    morph.ratio = 0;
-    w.placeObject(morph);
-    morph.depth = 11;
-    morph.matrix = qvx::Matrix {0x10000, 0, 0, 0x10000, 440 * px, 0};
-    morph.ratio = 0x8000;
-    w.placeObject(morph);
+    placeAt(w, 10, 5, {0x10000, 0, 0, 0x10000, 40 * px, 0}, 0);
+    placeAt(w, 11, 5, {0x10000, 0, 0, 0x10000, 440 * px, 0}, 0x8000);
+    w.showFrame().showFrame().end();
+    return w.finish();
+}
+
+// A 640 x 480 movie of one morph placed three times, at ratios 0, 0.3 and
+// 1 (19661 and 65535 of 65535): a curved lens with a 6-pixel outline into
+// a wider, flatter one with a 2-pixel outline, its linear gradient turning
+// and its colours changing on the way.
+std::vector<uint8_t> morphRatiosMovie()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w = stageWriter();
+    qvx::MorphBody m;
+    const qvx::Matrix across {100 * px * 2, 0, 0, 100 * px * 2, 0, 0};
+    const qvx::Matrix turned {0, 150 * px * 2, -150 * px * 2, 0, 0, 0};
+    m.fills = {{qvx::FillStyle::gradient(0x10, across, {{0, {255, 80, 40, 255}}, {255, {40, 200, 255, 255}}}),
+                qvx::FillStyle::gradient(0x10, turned, {{0, {250, 240, 90, 255}}, {255, {120, 0, 160, 255}}})}};
+    qvx::LineStyle thick, thin;
+    thick.width = 6 * px;
+    thick.colour = {240, 240, 255, 255};
+    thin.width = 2 * px;
+    thin.colour = {90, 230, 160, 255};
+    m.lines = {{thick, thin}};
+    // Both sides: two curves from the lens's left tip, around its centre.
+    m.startEdges.change(startAt(-80 * px, 0, 1, 1u));
+    m.startEdges.curveBy(80 * px, -90 * px, 80 * px, 90 * px).curveBy(-80 * px, 90 * px, -80 * px, -90 * px);
+    m.endEdges.change(startAt(-90 * px, 10 * px, std::nullopt, std::nullopt));
+    m.endEdges.curveBy(90 * px, -50 * px, 90 * px, 30 * px).curveBy(-90 * px, 50 * px, -90 * px, -30 * px);
+    qvx::morphTag(w, 1, {-90 * px, 90 * px, -100 * px, 100 * px}, {-90 * px, 90 * px, -60 * px, 60 * px},
+        qvx::morphBody(m, false));
+    const uint16_t ratios[] = {0, 19661, 65535};
+    for (int i = 0; i < 3; ++i)
+        placeAt(w, uint16_t(i + 1), 1, {0x10000, 0, 0, 0x10000, (110 + 210 * i) * px, 240 * px}, ratios[i]);
+    w.showFrame().showFrame().end();
+    return w.finish();
+}
+
+// A 640 x 480 movie of static texts in an embedded font of three glyphs
+// (a ring of curves, a slanted bar, a box; em 1024): one at 48 pixels,
+// one at 14 pixels in a translucent colour, and one at 30 pixels turned
+// by 30 degrees.
+std::vector<uint8_t> staticTextMovie()
+{
+    constexpr int32_t px = 20;
+    qvx::QvxWriter w = stageWriter();
+    qvx::Font font;
+    font.name = "Rings";
+    font.layout = true;
+    font.ascent = 900;
+    font.descent = 200;
+    // A glyph of 'code' and 'advance' whose outline is filled; its outline.
+    auto glyph = [&](uint16_t code, int16_t advance) -> qvx::Shape& {
+        qvx::Font::Glyph& g = font.glyphs.emplace_back();
+        g.code = code;
+        g.advance = advance;
+        g.outline.fills = {qvx::Rgba {}};
+        return g.outline;
+    };
+    qvx::Shape& ring = glyph('o', 1000);
+    ring.moveTo(900, -400).fill0(1);
+    ring.curveBy(0, -400, -400, 0).curveBy(-400, 0, 0, 400).curveBy(0, 400, 400, 0).curveBy(400, 0, 0, -400);
+    ring.moveTo(700, -400);
+    ring.curveBy(0, 200, -200, 0).curveBy(-200, 0, 0, -200).curveBy(0, -200, 200, 0).curveBy(200, 0, 0, 200);
+    glyph('/', 600).moveTo(350, -800).fill0(1).lineBy(150, 0).lineBy(-350, 800).lineBy(-150, 0).lineBy(350, -800);
+    glyph('x', 700).moveTo(100, -700).fill0(1).lineBy(500, 0).lineBy(0, 700).lineBy(-500, 0).lineBy(0, -700);
+    w.defineFont(2, 1, font);
+    auto text = [&](uint16_t id, uint16_t height, qvx::Rgba colour) {
+        qvx::Text t;
+        t.bounds = {0, 400 * px, -60 * px, 20 * px};
+        qvx::Text::Run r;
+        r.font = 1;
+        r.height = height;
+        r.colour = colour;
+        r.x = 0;
+        r.y = 0;
+        for (uint32_t g : {0u, 1u, 2u, 0u, 2u, 1u, 0u})
+            r.glyphs.push_back({g, int32_t(std::lround(height * font.glyphs[g].advance / 1024.0))});
+        t.runs = {r};
+        w.defineText(2, id, t);
+    };
+    text(2, 48 * px, {250, 240, 200, 255});
+    text(3, 14 * px, {120, 230, 255, 160});
+    text(4, 30 * px, {255, 120, 160, 255});
+    const qvx::Matrix places[] = {{0x10000, 0, 0, 0x10000, 40 * px, 120 * px},
+                                  {0x10000, 0, 0, 0x10000, 60 * px, 200 * px},
+                                  {56756, 32768, -32768, 56756, 80 * px, 300 * px}};
+    for (int i = 0; i < 3; ++i)
+        placeAt(w, uint16_t(i + 1), uint16_t(i + 2), places[i]);
     w.showFrame().showFrame().end();
     return w.finish();
 }
@@ -657,11 +749,9 @@ TEST_F(DemoRun, GpuShapesDrawTheDemosShapesOnTheGpu)
 // the largest 113, 103, 103; now 51, 20, 20, largest 113, 87, 87).
 TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 {
-    const fs::path shapes = m_dir / "shapes.qvx";
-    {
-        const std::vector<uint8_t> bytes = shapesMovie();
-        std::ofstream(shapes, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    const fs::path shapes = m_dir / "shapes.qvx", morphs = m_dir / "morphs.qvx", texts = m_dir / "static-text.qvx";
+    for (const auto& [path, bytes] : {std::pair {shapes, shapesMovie()}, {morphs, morphRatiosMovie()}, {texts, staticTextMovie()}})
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     struct Case {
         const char* name;
         std::string movie;
@@ -726,6 +816,42 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // Device-font runs from their textures over a bar the renderer
         // draws. Measured: interior 0, edges 2 (the bar's), none over.
         {"device text", QX_GPU_DEVICE_TEXT, "4", {1, 2, 3}, 4, 0, 4, 0},
+        // One morph at ratios 0, 0.3 and 1: gradient fills and outlines of
+        // 6 pixels into 2. Measured: interior 1, edges 78 with 10 pixels
+        // over 64, all at the lenses' sharp tips, where the outline's two
+        // curves meet (3, 4 and 2 pixels at the three ratios).
+        {"morphs", morphs.string(), "2", {1}, 3, 1, 78, 0, {10}},
+        // Static text in an embedded font, large, small and translucent,
+        // and turned: its outline glyphs are the rasteriser's in gpu mode.
+        // Measured: equal.
+        {"static text", texts.string(), "2", {1}, 0, 0, 0, 0},
+        // The project's other test movies whose shapes and text gpu mode
+        // draws, each held to what it measures. Rows of 450 small moving
+        // squares: interior 0, edges 1.
+        {"moving rows", QX_MOVING_ROWS, "3", {1, 2}, 450, 0, 1, 0},
+        // Moving and recoloured rectangles in a sprite: equal.
+        {"regions", QX_REGIONS, "4", {1, 2, 3}, 14, 0, 0, 0},
+        // A button's four states: equal.
+        {"button states", QX_BUTTON_STATES, "4", {1, 2, 3}, 8, 0, 0, 0},
+        // A sprite's frames (frame 2 shows none of them): interior 1,
+        // edges 33 and 29.
+        {"three frames", QX_THREE_FRAMES, "4", {1, 3}, 4, 1, 33, 0},
+        // Shapes a document class's sprites show: equal.
+        {"pointer log", QX_POINTER_LOG, "3", {1, 2}, 5, 0, 0, 0},
+        // Text lines beside scripted shapes: interior 0, edges 49.
+        {"outline shapes", QX_CFF_SHAPES, "3", {1, 2}, 8, 0, 49, 0},
+        // 2,000 distance-field glyphs in twenty fields: interior 0, edges 2.
+        {"glyph text", QX_GLYPH_TEXT, "3", {1, 2}, 40, 0, 2, 0},
+        // Device-font fields beside a shape: equal.
+        {"classic device text", QX_DEVICE_TEXT, "3", {1, 2}, 1, 0, 0, 0},
+        // The lab's sheet of symbols (sprites of strokes, gradients,
+        // fields). Measured on frames 0 and 1: interior 9 and 14, edges 175
+        // and 157 with 62 and 720 pixels over 64. Frame 1's are mostly the
+        // row of burner bars at y 415-418: redrawn in frame 1, the GPU puts
+        // their 1-pixel outlines a pixel lower than it did in frame 0 (the
+        // rasteriser's do not move), so each bar shows a step where the
+        // frame's repainted area begins.
+        {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 14, 175, 0, {62, 720}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -747,6 +873,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
             const std::string seen = "interior max " + std::to_string(r.maxInteriorDelta) + " over " + std::to_string(r.interiorOver) +
                                      ", edge max " + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) +
                                      " of " + std::to_string(r.edgePixels);
+            EXPECT_GT(r.edgePixels, 0) << "the frame shows something";
             EXPECT_LE(r.maxInteriorDelta, c.interiorMax) << seen;
             EXPECT_LE(r.maxEdgeDelta, c.edgeMax) << seen;
             if (c.edgeOverMost.empty())
