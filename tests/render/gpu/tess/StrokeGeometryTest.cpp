@@ -845,6 +845,41 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
     }
 }
 
+// One segment with caps at both ends, a line when its control is 'from'.
+struct CappedSegment {
+    const char* what;
+    Pt from, control, to;
+    float width;   // twips
+    bool curved() const { return !(control.x == from.x && control.y == from.y); }
+};
+
+// The segment as 'shape', drawn under (0.2, 0, 0, 0.2, 3, -2) with 'caps'
+// into 'target', and the outline the rasteriser's stroker gives it with
+// 'strokerFlags' (empty when the draw failed).
+std::vector<std::pair<double, double>> drawCapped(const CappedSegment& c, int32_t caps, uint16_t strokerFlags,
+    RecordingDrawTarget& target, std::unique_ptr<TessellatedShape>& shape)
+{
+    auto device = [&](Pt p) { return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))}; };
+    shape = c.curved() ? strokedCurve(c.from, c.control, c.to, c.width)
+                                                         : polyline({c.from, c.to}, strokeOf(c.width, 0, caps));
+    shape->setStroke(1, strokeOf(c.width, 0, caps));
+    target.m = {0.2f, 0, 0, 0.2f, 3, -2};
+    if (!shape->draw(target) || target.drawnVectors.size() != target.drawnPoints.size())
+        return {};
+    RasterPool pool;
+    RColor colour;
+    Stroker stroker(pool, nullptr, nullptr, strokerFlags, LineStyle::kDefaultMiterLimit);
+    stroker.beginStroke(int32_t(std::lround(c.width * 0.2f)), &colour);
+    QuadCurve segment;
+    if (c.curved())
+        QuadCurve::setCurve(segment, device(c.from), device(c.control), device(c.to));
+    else
+        QuadCurve::setLine(segment, device(c.from), device(c.to));
+    stroker.addSegment(segment);
+    stroker.endStroke();
+    return outlineOf(stroker);
+}
+
 // A round cap lies on the stroker's cap arc (strokearcs::roundArc, the half
 // turn between the whole sub-sample side ends of the capped segment's first
 // or last piece), along every vertex of its fan: each vertex's distance
@@ -857,42 +892,20 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
 // caps and the curve's end.
 TEST(StrokeGeometry, RoundCapsLieOnTheRasterisersArcs)
 {
-    struct Case {
-        const char* what;
-        Pt from, control, to;   // a line when the control is 'from'
-        float width;            // twips
-    } cases[] = {
+    const CappedSegment cases[] = {
         {"a line, 5.3 px", {0, 0}, {0, 0}, {1500, 400}, 106},
         {"a line, 4.7 px", {0, 0}, {0, 0}, {-700, 1300}, 94},
         {"a curve, 5.3 px", {0, 0}, {1500, 0}, {1000, 1000}, 106},
         {"a sharp curve, 5.3 px", {0, 0}, {1400, 1512}, {15, 1505}, 106},
     };
-    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
-    auto device = [&](Pt p) { return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))}; };
-    for (const Case& c : cases) {
+    for (const CappedSegment& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool curved = !(c.control.x == c.from.x && c.control.y == c.from.y);
-        std::unique_ptr<TessellatedShape> shape =
-            curved ? strokedCurve(c.from, c.control, c.to, c.width) : polyline({c.from, c.to}, strokeOf(c.width, 0, 0));
+        const bool curved = c.curved();
         RecordingDrawTarget target;
-        target.m = m;
-        ASSERT_TRUE(shape->draw(target));
-        ASSERT_EQ(target.drawnVectors.size(), target.drawnPoints.size());
-        const float deviceWidth = c.width * 0.2f;
-        const int32_t width = int32_t(std::lround(deviceWidth));
-        const float halfWidth = deviceWidth * 0.5f;
-        RasterPool pool;
-        RColor colour;
-        Stroker stroker(pool, nullptr, nullptr, LineStyle::kJoinRound, LineStyle::kDefaultMiterLimit);
-        stroker.beginStroke(width, &colour);
-        QuadCurve segment;
-        if (curved)
-            QuadCurve::setCurve(segment, device(c.from), device(c.control), device(c.to));
-        else
-            QuadCurve::setLine(segment, device(c.from), device(c.to));
-        stroker.addSegment(segment);
-        stroker.endStroke();
-        const std::vector<std::pair<double, double>> outline = outlineOf(stroker);
+        std::unique_ptr<TessellatedShape> shape;
+        const std::vector<std::pair<double, double>> outline = drawCapped(c, 0, LineStyle::kJoinRound, target, shape);
+        ASSERT_FALSE(outline.empty());
+        const float halfWidth = c.width * 0.2f * 0.5f;
         for (bool start : {true, false}) {
             SCOPED_TRACE(start ? "start cap" : "end cap");
             const Pt end = start ? c.from : c.to;
@@ -926,45 +939,23 @@ TEST(StrokeGeometry, RoundCapsLieOnTheRasterisersArcs)
 // normal: 16.0 against 17.2, two edge pixels 68 from the rasteriser's).
 TEST(StrokeGeometry, SquareCapsAreTheRasterisersRectangles)
 {
-    struct Case {
-        const char* what;
-        Pt from, control, to;   // a line when the control is 'from'
-        float width;            // twips
-    } cases[] = {
+    const CappedSegment cases[] = {
         {"an 8 px line at 3 in 2", {4800, 5200}, {4800, 5200}, {5600, 4000}, 160},
         {"a line, 5.3 px", {0, 0}, {0, 0}, {1500, 400}, 106},
         {"a line, 4.7 px", {0, 0}, {0, 0}, {-700, 1300}, 94},
         {"a curve, 5.3 px", {0, 0}, {1500, 0}, {1000, 1000}, 106},
         {"a sharp curve, 5.3 px", {0, 0}, {1400, 1512}, {15, 1505}, 106},
     };
-    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
-    auto device = [&](Pt p) { return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))}; };
-    for (const Case& c : cases) {
+    for (const CappedSegment& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool curved = !(c.control.x == c.from.x && c.control.y == c.from.y);
-        std::unique_ptr<TessellatedShape> shape = curved ? strokedCurve(c.from, c.control, c.to, c.width)
-                                                         : polyline({c.from, c.to}, strokeOf(c.width, 0, 2));
-        shape->setStroke(1, strokeOf(c.width, 0, 2));
+        const bool curved = c.curved();
         RecordingDrawTarget target;
-        target.m = m;
-        ASSERT_TRUE(shape->draw(target));
-        ASSERT_EQ(target.drawnVectors.size(), target.drawnPoints.size());
+        std::unique_ptr<TessellatedShape> shape;
+        const std::vector<std::pair<double, double>> outline =
+            drawCapped(c, 2, LineStyle::kStartCapSquare | LineStyle::kEndCapSquare, target, shape);
+        ASSERT_FALSE(outline.empty());
         const float deviceWidth = c.width * 0.2f;
-        const int32_t width = int32_t(std::lround(deviceWidth));
         const float halfWidth = deviceWidth * 0.5f;
-        RasterPool pool;
-        RColor colour;
-        Stroker stroker(pool, nullptr, nullptr, LineStyle::kStartCapSquare | LineStyle::kEndCapSquare,
-            LineStyle::kDefaultMiterLimit);
-        stroker.beginStroke(width, &colour);
-        QuadCurve segment;
-        if (curved)
-            QuadCurve::setCurve(segment, device(c.from), device(c.control), device(c.to));
-        else
-            QuadCurve::setLine(segment, device(c.from), device(c.to));
-        stroker.addSegment(segment);
-        stroker.endStroke();
-        const std::vector<std::pair<double, double>> outline = outlineOf(stroker);
         for (bool start : {true, false}) {
             SCOPED_TRACE(start ? "start cap" : "end cap");
             const Pt end = start ? c.from : c.to;
