@@ -853,6 +853,15 @@ struct CappedSegment {
     bool curved() const { return !(control.x == from.x && control.y == from.y); }
 };
 
+// Lines and curves whose caps the tests below check: two slants, a curve
+// and a sharp curve the stroker offsets in halves.
+const CappedSegment kCappedSegments[] = {
+        {"a line, 5.3 px", {0, 0}, {0, 0}, {1500, 400}, 106},
+        {"a line, 4.7 px", {0, 0}, {0, 0}, {-700, 1300}, 94},
+        {"a curve, 5.3 px", {0, 0}, {1500, 0}, {1000, 1000}, 106},
+        {"a sharp curve, 5.3 px", {0, 0}, {1400, 1512}, {15, 1505}, 106},
+};
+
 // The segment as 'shape', drawn under (0.2, 0, 0, 0.2, 3, -2) with 'caps'
 // into 'target', and the outline the rasteriser's stroker gives it with
 // 'strokerFlags' (empty when the draw failed).
@@ -892,13 +901,7 @@ std::vector<std::pair<double, double>> drawCapped(const CappedSegment& c, int32_
 // caps and the curve's end.
 TEST(StrokeGeometry, RoundCapsLieOnTheRasterisersArcs)
 {
-    const CappedSegment cases[] = {
-        {"a line, 5.3 px", {0, 0}, {0, 0}, {1500, 400}, 106},
-        {"a line, 4.7 px", {0, 0}, {0, 0}, {-700, 1300}, 94},
-        {"a curve, 5.3 px", {0, 0}, {1500, 0}, {1000, 1000}, 106},
-        {"a sharp curve, 5.3 px", {0, 0}, {1400, 1512}, {15, 1505}, 106},
-    };
-    for (const CappedSegment& c : cases) {
+    for (const CappedSegment& c : kCappedSegments) {
         SCOPED_TRACE(c.what);
         const bool curved = c.curved();
         RecordingDrawTarget target;
@@ -939,13 +942,8 @@ TEST(StrokeGeometry, RoundCapsLieOnTheRasterisersArcs)
 // normal: 16.0 against 17.2, two edge pixels 68 from the rasteriser's).
 TEST(StrokeGeometry, SquareCapsAreTheRasterisersRectangles)
 {
-    const CappedSegment cases[] = {
-        {"an 8 px line at 3 in 2", {4800, 5200}, {4800, 5200}, {5600, 4000}, 160},
-        {"a line, 5.3 px", {0, 0}, {0, 0}, {1500, 400}, 106},
-        {"a line, 4.7 px", {0, 0}, {0, 0}, {-700, 1300}, 94},
-        {"a curve, 5.3 px", {0, 0}, {1500, 0}, {1000, 1000}, 106},
-        {"a sharp curve, 5.3 px", {0, 0}, {1400, 1512}, {15, 1505}, 106},
-    };
+    std::vector<CappedSegment> cases {{"an 8 px line at 3 in 2", {4800, 5200}, {4800, 5200}, {5600, 4000}, 160}};
+    cases.insert(cases.end(), std::begin(kCappedSegments), std::end(kCappedSegments));
     for (const CappedSegment& c : cases) {
         SCOPED_TRACE(c.what);
         const bool curved = c.curved();
