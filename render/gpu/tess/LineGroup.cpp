@@ -263,7 +263,8 @@ void LineGroup::buildMesh(const GpuStroke& style, float tolerance, bool rebuild,
 }
 
 void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& m, const FloatMatrix& inv,
-    StrokeAdditions& out, const AxisSnaps& snaps, const std::vector<uint8_t>* splitJoins) const
+    StrokeAdditions& out, const AxisSnaps& snaps, const std::vector<uint8_t>* splitJoins,
+    const StrokerPlacement* placement) const
 {
     auto vertex = [&](Vec p, Vec v) { return out.addVertex(p.x, p.y, v.x, v.y); };
     auto triangle = [&](int32_t a, int32_t b, int32_t c) { out.addTriangle(a, b, c); };
@@ -271,15 +272,34 @@ void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, c
     auto toPath = [&](float x, float y) { return Vec {inv.a * x + inv.c * y, inv.b * x + inv.d * y}; };
     const std::vector<TessEdge>& edges = m_shape.edges();
     if (style.startCaps == GpuStroke::kSquareCap || style.endCaps == GpuStroke::kSquareCap) {
-        for (uint16_t index : m_edges) {
-            const TessEdge& edge = edges[index];
+        for (size_t g = 0; g < m_edges.size(); ++g) {
+            const TessEdge& edge = edges[m_edges[g]];
             for (bool start : {true, false}) {
                 const uint16_t flag = start ? TessEdge::kStartCap : TessEdge::kEndCap;
                 if ((start ? style.startCaps : style.endCaps) != GpuStroke::kSquareCap || !(edge.flags & flag))
                     continue;
                 Vec p, v;
                 capAt(edge, start, p, v);
+                const Vec end = p;
                 snaps.moved(p.x, p.y);
+                float corners[8];
+                if (placement && p.x == end.x && p.y == end.y && strokeCapCorners(g, start, *placement, corners)) {
+                    // The stroker's rectangle, and the hull of its inner
+                    // corners and the mesh's side ends (whole sub-samples
+                    // against the exact offset: they lie apart).
+                    const Vec back {-v.x, -v.y};
+                    int32_t c[4];
+                    for (int32_t k = 0; k < 4; ++k)
+                        c[k] = vertex({corners[2 * k], corners[2 * k + 1]}, {0, 0});
+                    const int32_t s0 = vertex(p, v), s1 = vertex(p, back);
+                    triangle(c[0], c[1], c[2]);
+                    triangle(c[0], c[2], c[3]);
+                    triangle(s0, s1, c[0]);
+                    triangle(s0, s1, c[3]);
+                    triangle(c[0], c[3], s0);
+                    triangle(c[0], c[3], s1);
+                    continue;
+                }
                 // The outward tangent in device units, scaled to the half width.
                 float g = v.x * m.c - v.y * m.a;
                 float k = v.x * m.d - v.y * m.b;

@@ -97,6 +97,14 @@ struct StrokeSource {
     double base = 0, scale = 1;
 };
 
+// Where a draw puts a stroke's square caps as the rasteriser's stroker
+// does: its whole width in sub-samples and the matrix from path to device
+// sub-samples.
+struct StrokerPlacement {
+    int32_t width = 0;
+    std::array<float, 6> matrix {};
+};
+
 class LineGroup {
 public:
     // Joins are ten path coordinates each: incoming point, corner, outgoing
@@ -133,9 +141,18 @@ public:
     // units on each side.
     // 'snaps' moves the points they start from.
     // Joins 'splitJoins' marks get no miter (their sides end apart).
+    // With 'placement', square caps the snaps leave are the stroker's
+    // (strokeCapCorners), joined to the mesh's side ends.
     void addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& matrix,
         const FloatMatrix& inverse, StrokeAdditions& out, const AxisSnaps& snaps = AxisSnaps(),
-        const std::vector<uint8_t>* splitJoins = nullptr) const;
+        const std::vector<uint8_t>* splitJoins = nullptr, const StrokerPlacement* placement = nullptr) const;
+    // The corners of the square cap the stroker draws at the start (else
+    // the end) of the segment of the group's edge 'g' (its place in the
+    // edge list), in path units in drawing order (x, y pairs):
+    // strokecaps::squareCap from the side ends of the segment's first (or
+    // last) piece; false when the segment leaves the device range or
+    // has no pieces.
+    bool strokeCapCorners(size_t g, bool start, const StrokerPlacement& placement, float (&corners)[8]) const;
 
     // The snaps of this draw: under 'matrix' (path to device sub-samples,
     // 'samples' of them a pixel) a straight side whose rounded device ends

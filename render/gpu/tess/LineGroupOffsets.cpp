@@ -9,6 +9,7 @@
 #include "render/raster/context/REdge.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "render/raster/stroke/StrokeArcs.h"
+#include "render/raster/stroke/StrokeCaps.h"
 #include "render/raster/stroke/StrokeOffsets.h"
 #include "render/raster/walk/EdgeStep.h"
 
@@ -401,6 +402,32 @@ void LineGroup::moveCapArcs(int32_t width, float halfWidth, const std::array<flo
                                       : strokearcs::roundArc(right, left, segment.anchor2, width));
         moveOntoArcs(arcs, m_shape.vectors(), first, end, map, halfWidth, points);
     }
+}
+
+// A square cap as the stroker draws it: from the left side's start to the
+// right side's at a start cap, from the right side's end to the left
+// side's at an end cap.
+bool LineGroup::strokeCapCorners(size_t g, bool start, const StrokerPlacement& placement, float (&corners)[8]) const
+{
+    const DrawMapping map(placement.matrix);
+    if (g >= m_sources.size() || !map.invertible())
+        return false;
+    const StrokeSource& source = m_sources[g];
+    const int32_t ends[6] = {source.start.x, source.start.y, source.control.x, source.control.y, source.end.x, source.end.y};
+    QuadCurve segment;
+    SPOINT left, right;
+    if (!deviceSegment(ends, ends + 2, ends + 4, placement.matrix, segment) ||
+        !sideEnds(segment, placement.width, start, left, right))
+        return false;
+    const strokecaps::SquareCap cap = start ? strokecaps::squareCap(left, right) : strokecaps::squareCap(right, left);
+    std::vector<float> out(8);
+    size_t i = 0;
+    for (const SPOINT& p : {cap.p, cap.p2, cap.q2, cap.q}) {
+        map.storeInPath(p.x, p.y, out, i);
+        i += 2;
+    }
+    std::copy(out.begin(), out.end(), corners);
+    return true;
 }
 
 } // namespace render

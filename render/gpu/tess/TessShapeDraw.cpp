@@ -257,7 +257,11 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                     target.drawIndexedTriangles(points, m_vectors.data(), group->triangles().data(),
                         int32_t(group->triangles().size()));
                 const float halfWidth = std::max(0.5f, width * 0.5f);
-                group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions, snaps, &splitJoins);
+                // Square caps where the rasteriser's stroker puts them.
+                const StrokerPlacement placement {wholeWidth, m};
+                const bool asStroked = !style->pixelHinting && !mapped;
+                group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions, snaps, &splitJoins,
+                    asStroked ? &placement : nullptr);
                 for (const StrokeAdditions* more : {&additions, &cornerCaps})
                     if (!more->triangles.empty())
                         target.drawIndexedTriangles(more->points.data(), more->vectors.data(), more->triangles.data(),

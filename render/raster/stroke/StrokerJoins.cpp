@@ -4,6 +4,7 @@
 
 #include "render/raster/primitives/FixedPoint.h"
 #include "render/raster/stroke/StrokeArcs.h"
+#include "render/raster/stroke/StrokeCaps.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -97,12 +98,10 @@ void Stroker::addMiterJoin(const QuadCurve& previous, const QuadCurve& current, 
 // Half the width beyond the end between the offset points p and q.
 void Stroker::addSquareCap(const SPOINT& p, const SPOINT& q)
 {
-    SPOINT h {(q.x - p.x) / 2, (q.y - p.y) / 2};
-    SPOINT p2 {p.x - h.y, p.y + h.x};
-    SPOINT q2 {q.x - h.y, q.y + h.x};
-    emitLine(p, p2);
-    emitLine(p2, q2);
-    emitLine(q2, q);
+    const strokecaps::SquareCap cap = strokecaps::squareCap(p, q);
+    emitLine(cap.p, cap.p2);
+    emitLine(cap.p2, cap.q2);
+    emitLine(cap.q2, cap.q);
 }
 
 } // namespace render

@@ -766,10 +766,13 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         const char* gpuOptions = "";
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
-        // stroke, a morph. Measured: interior 0, edges 75, 1.4 per 10,000
-        // (4 pixels: two at the 8 px stroke's square start cap, one beside
-        // each curve, whose flat stretches the rasteriser's walk reads in
-        // steps). Edges 99, 6.4 per 10,000 while the curve's top kept the
+        // stroke, a morph. Measured: interior 0, edges 75, 0.7 per 10,000
+        // (2 pixels, one beside each curve, whose flat stretches the
+        // rasteriser's walk reads in steps). 1.4 per 10,000 while the square
+        // caps lay half the exact width past the exact side ends (two more
+        // at the 8 px stroke's start cap, 68: the stroker's cap is square to
+        // its rounded side ends, tilted 4 degrees); edges 99, 6.4 per
+        // 10,000 while the curve's top kept the
         // exact offset (10 pixels), the morph's round joins took one radius
         // (2) and the sides' reading left out the edge builder's halving of
         // wide curves (2); edges 100, 42 per 10,000 while curved strokes took
@@ -777,7 +780,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // interior 4, 347 pixels over 2 across both gradients, while the GPU
         // built its own ramp, rounding, and read each pixel at its centre
         // from two blended texels.
-        {"shapes", shapes.string(), "2", {1}, 5, 0, 80, 2},
+        {"shapes", shapes.string(), "2", {1}, 5, 0, 76, 1},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
         // Measured: interior 1 (the colour-transformed picture's rounding),
         // edges 49, none over (interior 3 and edges 51 while the GPU sampled
@@ -800,14 +803,14 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // eighth and the sides where they are, 51, 20, 20 edge pixels were
         // over 64 (30, 14, 14 with the offsets alone; 14, 2, 2 with the
         // sixteenth). Measured on frames 1, 30 and 90: interior 2, 2, 2;
-        // edges 71, 62, 62, with 1, 0 and 0 pixels over 64 (on the
+        // edges 70, 62, 62, with 1, 0 and 0 pixels over 64 (on the
         // spinner's stroke near a petal's tip, the whole stroke a quarter of
         // a pixel down and right of the rasteriser's). While round joins
         // reached to half the exact width, 79 on frame 1 and 3 over (two
         // where its petals meet); while translucent fills were drawn
         // unordered, frame 1's interior 3 (a pixel of the spinner's fill
         // where two of its triangles meet, blended twice).
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 74, 0, {1, 0, 0}},
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 71, 0, {1, 0, 0}},
         // Distance-field text (the atlas) and outline text of embedded
         // fonts beside a device-font field. Measured: interior 0, edges 2.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},

@@ -845,6 +845,50 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
     }
 }
 
+// One segment with caps at both ends, a line when its control is 'from'.
+struct CappedSegment {
+    const char* what;
+    Pt from, control, to;
+    float width;   // twips
+    bool curved() const { return !(control.x == from.x && control.y == from.y); }
+};
+
+// Lines and curves whose caps the tests below check: two slants, a curve
+// and a sharp curve the stroker offsets in halves.
+const CappedSegment kCappedSegments[] = {
+        {"a line, 5.3 px", {0, 0}, {0, 0}, {1500, 400}, 106},
+        {"a line, 4.7 px", {0, 0}, {0, 0}, {-700, 1300}, 94},
+        {"a curve, 5.3 px", {0, 0}, {1500, 0}, {1000, 1000}, 106},
+        {"a sharp curve, 5.3 px", {0, 0}, {1400, 1512}, {15, 1505}, 106},
+};
+
+// The segment as 'shape', drawn under (0.2, 0, 0, 0.2, 3, -2) with 'caps'
+// into 'target', and the outline the rasteriser's stroker gives it with
+// 'strokerFlags' (empty when the draw failed).
+std::vector<std::pair<double, double>> drawCapped(const CappedSegment& c, int32_t caps, uint16_t strokerFlags,
+    RecordingDrawTarget& target, std::unique_ptr<TessellatedShape>& shape)
+{
+    auto device = [&](Pt p) { return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))}; };
+    shape = c.curved() ? strokedCurve(c.from, c.control, c.to, c.width)
+                                                         : polyline({c.from, c.to}, strokeOf(c.width, 0, caps));
+    shape->setStroke(1, strokeOf(c.width, 0, caps));
+    target.m = {0.2f, 0, 0, 0.2f, 3, -2};
+    if (!shape->draw(target) || target.drawnVectors.size() != target.drawnPoints.size())
+        return {};
+    RasterPool pool;
+    RColor colour;
+    Stroker stroker(pool, nullptr, nullptr, strokerFlags, LineStyle::kDefaultMiterLimit);
+    stroker.beginStroke(int32_t(std::lround(c.width * 0.2f)), &colour);
+    QuadCurve segment;
+    if (c.curved())
+        QuadCurve::setCurve(segment, device(c.from), device(c.control), device(c.to));
+    else
+        QuadCurve::setLine(segment, device(c.from), device(c.to));
+    stroker.addSegment(segment);
+    stroker.endStroke();
+    return outlineOf(stroker);
+}
+
 // A round cap lies on the stroker's cap arc (strokearcs::roundArc, the half
 // turn between the whole sub-sample side ends of the capped segment's first
 // or last piece), along every vertex of its fan: each vertex's distance
@@ -857,45 +901,14 @@ TEST(StrokeGeometry, RoundJoinsReachAsFarPastTheCornerAsTheRasterisersArcs)
 // caps and the curve's end.
 TEST(StrokeGeometry, RoundCapsLieOnTheRasterisersArcs)
 {
-    struct Case {
-        const char* what;
-        Pt from, control, to;   // a line when the control is 'from'
-        float width;            // twips
-    } cases[] = {
-        {"a line, 5.3 px", {0, 0}, {0, 0}, {1500, 400}, 106},
-        {"a line, 4.7 px", {0, 0}, {0, 0}, {-700, 1300}, 94},
-        {"a curve, 5.3 px", {0, 0}, {1500, 0}, {1000, 1000}, 106},
-        {"a sharp curve, 5.3 px", {0, 0}, {1400, 1512}, {15, 1505}, 106},
-    };
-    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
-    auto device = [&](Pt p) { return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))}; };
-    for (const Case& c : cases) {
+    for (const CappedSegment& c : kCappedSegments) {
         SCOPED_TRACE(c.what);
-        const bool curved = !(c.control.x == c.from.x && c.control.y == c.from.y);
-        std::unique_ptr<TessellatedShape> shape =
-            curved ? strokedCurve(c.from, c.control, c.to, c.width) : polyline({c.from, c.to}, strokeOf(c.width, 0, 0));
+        const bool curved = c.curved();
         RecordingDrawTarget target;
-        target.m = m;
-        ASSERT_TRUE(shape->draw(target));
-        ASSERT_EQ(target.drawnVectors.size(), target.drawnPoints.size());
-        const float deviceWidth = c.width * 0.2f;
-        const int32_t width = int32_t(std::lround(deviceWidth));
-        const float halfWidth = deviceWidth * 0.5f;
-        RasterPool pool;
-        RColor colour;
-        Stroker stroker(pool, nullptr, nullptr, LineStyle::kJoinRound, LineStyle::kDefaultMiterLimit);
-        stroker.beginStroke(width, &colour);
-        QuadCurve segment;
-        if (curved)
-            QuadCurve::setCurve(segment, device(c.from), device(c.control), device(c.to));
-        else
-            QuadCurve::setLine(segment, device(c.from), device(c.to));
-        stroker.addSegment(segment);
-        stroker.endStroke();
-        const std::vector<std::pair<double, double>> outline = outlineOf(stroker);
-        for (const REdge* e = stroker.edges(); e; e = e->next)
-            if (std::abs(e->anchor1.x - 3) < 15 && std::abs(e->anchor1.y + 2) < 15)
-                std::printf("EDGE (%d %d) (%d %d) (%d %d) %d\n", e->anchor1.x, e->anchor1.y, e->control.x, e->control.y, e->anchor2.x, e->anchor2.y, e->isLine);
+        std::unique_ptr<TessellatedShape> shape;
+        const std::vector<std::pair<double, double>> outline = drawCapped(c, 0, LineStyle::kJoinRound, target, shape);
+        ASSERT_FALSE(outline.empty());
+        const float halfWidth = c.width * 0.2f * 0.5f;
         for (bool start : {true, false}) {
             SCOPED_TRACE(start ? "start cap" : "end cap");
             const Pt end = start ? c.from : c.to;
@@ -911,7 +924,77 @@ TEST(StrokeGeometry, RoundCapsLieOnTheRasterisersArcs)
             const double worst = worstFanVertex(target, fan, 0.2 * end.x + 3, 0.2 * end.y - 2, halfWidth, outline, seen);
             EXPECT_GE(seen, fan.size());
             EXPECT_LE(worst, 0.05) << "sub-samples off the stroker's arc, at worst";
-            std::printf("CAP %s %d %.4f\n", c.what, start, worst);
+        }
+    }
+}
+
+// A square cap is the stroker's (strokecaps::squareCap): a rectangle past
+// the end between the whole sub-sample side ends of the capped segment's
+// first or last piece, half their distance deep and square to the line
+// between them, so tilted with their rounding. Each corner the GPU's cap
+// reaches past the end (more than a quarter of the width) lies on the
+// stroker's edges, and the cap's farthest corner reaches as far along the
+// outward tangent as the stroker's. Measured: on the stroker's edges and
+// as far (0.00001 sub-samples). With the cap half the exact width past the
+// exact side ends, its corners 0.48 to 1.03 off the stroker's edges, and
+// its reach 0.16 to 1.2 short or long (the shapes movie's 8 px stroke at a
+// slope of 3 in 2, whose side offset rounds to (14, 8), 4 degrees off its
+// normal: 16.0 against 17.2, two edge pixels 68 from the rasteriser's).
+TEST(StrokeGeometry, SquareCapsAreTheRasterisersRectangles)
+{
+    std::vector<CappedSegment> cases {{"an 8 px line at 3 in 2", {4800, 5200}, {4800, 5200}, {5600, 4000}, 160}};
+    cases.insert(cases.end(), std::begin(kCappedSegments), std::end(kCappedSegments));
+    for (const CappedSegment& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool curved = c.curved();
+        RecordingDrawTarget target;
+        std::unique_ptr<TessellatedShape> shape;
+        const std::vector<std::pair<double, double>> outline =
+            drawCapped(c, 2, LineStyle::kStartCapSquare | LineStyle::kEndCapSquare, target, shape);
+        ASSERT_FALSE(outline.empty());
+        const float deviceWidth = c.width * 0.2f;
+        const float halfWidth = deviceWidth * 0.5f;
+        for (bool start : {true, false}) {
+            SCOPED_TRACE(start ? "start cap" : "end cap");
+            const Pt end = start ? c.from : c.to;
+            const Pt inside = curved ? c.control : start ? c.to : c.from;
+            const double tl = std::hypot(end.x - inside.x, end.y - inside.y);
+            const double tx = (end.x - inside.x) / tl, ty = (end.y - inside.y) / tl;
+            const double ex = 0.2 * end.x + 3, ey = 0.2 * end.y - 2;
+            // Every drawn vertex as the vertex stage places it.
+            double worst = 0, reach = -INFINITY;
+            size_t corners = 0;
+            for (size_t i = 0; i + 1 < target.drawnPoints.size(); i += 2) {
+                const double vx = target.drawnVectors[i], vy = target.drawnVectors[i + 1], n = std::hypot(vx, vy);
+                double x = 0.2 * target.drawnPoints[i] + 3, y = 0.2 * target.drawnPoints[i + 1] - 2;
+                if (n > 0) {
+                    x += vx / n * halfWidth;
+                    y += vy / n * halfWidth;
+                }
+                const double past = (x - ex) * tx + (y - ey) * ty;
+                if (std::hypot(x - ex, y - ey) > 2 * deviceWidth || past < deviceWidth / 4)
+                    continue;
+                ++corners;
+                reach = std::max(reach, past);
+                double nearest = INFINITY;
+                for (size_t k = 0; k + 1 < outline.size(); ++k) {
+                    const auto [ax, ay] = outline[k];
+                    const auto [bx, by] = outline[k + 1];
+                    if (std::isnan(ax) || std::isnan(bx))
+                        continue;
+                    const double lx = bx - ax, ly = by - ay, l2 = lx * lx + ly * ly;
+                    const double u = l2 > 0 ? std::clamp(((x - ax) * lx + (y - ay) * ly) / l2, 0.0, 1.0) : 0;
+                    nearest = std::min(nearest, std::hypot(ax + u * lx - x, ay + u * ly - y));
+                }
+                worst = std::max(worst, nearest);
+            }
+            EXPECT_GE(corners, 2u) << "the cap's far corners";
+            EXPECT_LE(worst, 0.01) << "sub-samples off the stroker's cap, at worst";
+            double stroked = -INFINITY;
+            for (const auto& [x, y] : outline)
+                if (!std::isnan(x) && std::hypot(x - ex, y - ey) <= 2 * deviceWidth)
+                    stroked = std::max(stroked, (x - ex) * tx + (y - ey) * ty);
+            EXPECT_NEAR(reach, stroked, 0.01) << "sub-samples past the end";
         }
     }
 }
