@@ -4,7 +4,7 @@
 // a piece over, the rest pair, unpair or stop a pour. What the message
 // leaves is sound: at most one new living piece, and every living piece of
 // a chemical the catalogue knows, a size the checks let through, a finite
-// mass above 0 and a finite temperature, its body in a finite place, still
+// mass above 0 and a temperature the lab can have, its body in a finite place, still
 // so after a few steps of the physics world. (A piece's own frame, where it
 // reacts with the rest of the vessel, needs the whole vessel: the
 // reactions' tests hold it.) Anything else (a crash, a hang, a raised
@@ -37,7 +37,7 @@ void checkPiece(lab::test::Pieces& p, qorex::OxmObject* piece)
     const double largest = ids::WindowBodies::static_getWidth(p.env, lab::script::blockClass(p.env, ids::classes::Window::names::self), 100);
     fuzz::fuzzCheck(size >= lab::pieces::kSmallestPieceSize && size <= largest);
     const double mass = p.numberOf(p.call(piece->atom(), "getMass"));
-    fuzz::fuzzCheck(std::isfinite(mass) && mass > 0 && std::isfinite(ids::MassSlots::get_temp(piece)));
+    fuzz::fuzzCheck(std::isfinite(mass) && mass > 0 && !lab::pieces::temperatureRefusal(ids::MassSlots::get_temp(piece)));
     fuzz::fuzzCheck(std::isfinite(p.number(piece->atom(), "x")) && std::isfinite(p.number(piece->atom(), "y")));
     // Its body in the physics world, where the world's steps move it.
     fuzz::fuzzCheck(qorex::isObjectAtom(p.body(piece)));

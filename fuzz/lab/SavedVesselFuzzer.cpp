@@ -4,8 +4,8 @@
 // records, the pieces' records and the pieces' looks, each a list of lines.
 // The load keeps what it can and skips the rest with a trace line; what it
 // restores is sound: no more pieces than records, each living piece of a
-// finite mass above 0 and a finite temperature and place, no more liquid
-// components than records, each of a finite mass and temperature. Anything
+// finite mass above 0, a temperature the lab can have and a finite place, no more liquid
+// components than records, each of a finite mass and such a temperature. Anything
 // else (a crash, a hang, a raised error) is a fault.
 
 #include "scriptblocks/lab/classes/Liquid.h"
@@ -14,6 +14,7 @@
 #include "scriptblocks/lab/ids/SaverIds.h"
 
 #include "fuzz/support/FuzzCheck.h"
+#include "lab/model/pieces/PieceChecks.h"
 #include "tests/lab/model/PieceHarness.h"
 
 #include <cmath>
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::fuzzCheck(living.size() <= pieces.size());
         for (qorex::OxmObject* piece : living) {
             const double mass = p.numberOf(p.call(piece->atom(), "getMass"));
-            fuzz::fuzzCheck(std::isfinite(mass) && mass > 0 && std::isfinite(ids::MassSlots::get_temp(piece)));
+            fuzz::fuzzCheck(std::isfinite(mass) && mass > 0 && !lab::pieces::temperatureRefusal(ids::MassSlots::get_temp(piece)));
             fuzz::fuzzCheck(std::isfinite(p.number(piece->atom(), "x")) && std::isfinite(p.number(piece->atom(), "y")));
         }
         const Atom components = qorex::atomOrNull(ids::LiquidSlots::get_chemList(qorex::atomPointer<qorex::OxmObject>(liquid)));
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::fuzzCheck(count <= liquids.size());
         for (uint32_t i = 0; i < count; ++i) {
             Atom part = lab::script::getIndexed(p.env, components, i);
-            fuzz::fuzzCheck(std::isfinite(p.number(part, "mass")) && std::isfinite(p.number(part, "temp")));
+            fuzz::fuzzCheck(std::isfinite(p.number(part, "mass")) && !lab::pieces::temperatureRefusal(p.number(part, "temp")));
         }
         p.mainCall("removeAllMass");
         ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);

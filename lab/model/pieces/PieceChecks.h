@@ -1,12 +1,12 @@
 #pragma once
 // What a piece sent by a paired device must be before it is made: a
-// chemical the catalogue knows, a size in [kSmallestPieceSize, largest] and a finite
-// temperature. Anything else is refused before a piece exists. A vessel
-// takes such a piece only while it holds fewer than kHandOverRoom living
-// pieces: every piece is a body the physics world steps each frame and
-// pictures of its own (some 0.4 MB), so what a partner (or a relay that
-// floods) hands over cannot make a frame's work or the lab's memory grow
-// without end.
+// chemical the catalogue knows, a size in [kSmallestPieceSize, largest] and a
+// temperature the lab can have (see temperatureRefusal). Anything else is
+// refused before a piece exists. A vessel takes such a piece only while it
+// holds fewer than kHandOverRoom living pieces: every piece is a body the
+// physics world steps each frame and pictures of its own (some 0.4 MB), so
+// what a partner (or a relay that floods) hands over cannot make a frame's
+// work or the lab's memory grow without end.
 //
 // And the rule between a piece's form and its body: a piece formed for a
 // mass m has a body whose side is kBodyShare of its picture, so the body
@@ -40,9 +40,21 @@ inline constexpr double formMassForBody(double bodyMass) { return bodyMass / (kB
 // pixels a metre, that of a body of kSmallestBodyVolume.
 inline constexpr double kSmallestPieceSize = 0.1;
 
+// The temperatures (degrees) a piece or a liquid component can have in the
+// lab: nothing cools below absolute zero, and nothing is hotter than the
+// hottest temperature the catalogue names, its highest boiling point
+// (10000, above every melting point, where a piece melts, and every
+// reaction's range). A piece far hotter than its liquid makes bubbles by
+// the tenth of the difference each frame, and the liquid mixes mass times
+// temperature, so a temperature past these is refused where it comes in
+// from outside: a paired device's hand-over and a stored vessel.
+inline constexpr double kColdest = -273.15;
+inline constexpr double kHottest = 10000;
+inline bool temperatureRefusal(double temperature) { return !(temperature >= kColdest && temperature <= kHottest); }
+
 inline bool transferRefusal(bool knownChemical, double size, double temperature, double largest)
 {
-    return !knownChemical || !std::isfinite(size) || !(size >= kSmallestPieceSize) || !(size <= largest) || !std::isfinite(temperature);
+    return !knownChemical || !std::isfinite(size) || !(size >= kSmallestPieceSize) || !(size <= largest) || temperatureRefusal(temperature);
 }
 
 } // namespace lab::pieces

@@ -7,7 +7,8 @@
 // - Load skips, one by one and with a trace line, every record whose name
 //   the catalogue does not know or whose numbers are not finite (a mass
 //   must also be above 0, and a piece's one of a body the vessel can hold,
-//   see bodyRefusal), and keeps every other record;
+//   see bodyRefusal; a temperature one the lab can have, see
+//   temperatureRefusal), and keeps every other record;
 // - a restored liquid component keeps its stored temperature and stays
 //   dissolved if it was, and a restored piece keeps its stored mass (see
 //   Load);
@@ -120,6 +121,8 @@ StoredRecord readRecord(Env env, Atom record, size_t numberCount, bool body)
         out.next = text(env, ::lab::script::getIndexed(env, fields, uint32_t(numberCount + 1)));
     if (out.numbers[0] <= 0)
         out.why = "the mass is not above 0";
+    else if (::lab::pieces::temperatureRefusal(out.numbers[1]))
+        out.why = "the temperature is not one the lab can have";
     else if (body && ::lab::pieces::bodyRefusal(out.numbers[0], ChemSlots::get_Density1(chem)))
         out.why = "the mass gives no body the vessel can hold";
     return out;

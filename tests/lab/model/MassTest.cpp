@@ -142,6 +142,11 @@ TEST(Mass, APairedDevicesPieceIsMadeOnlyOfWhatFits)
         {"Na", 0, 80, false}, {"Na", 1e12, 80, false}, {"Na", inf, 80, false}, {"Na", 45, kNaN, false},
         // Sizes of bodies far too small for the physics world.
         {"Na", 1e-9, 80, false}, {"Na", 0.01, 80, false},
+        // Temperatures no piece has in the lab: below absolute zero, and
+        // past the hottest the catalogue names (a piece that hot in the
+        // liquid would make bubbles without end); the limits themselves are taken.
+        {"Na", 45, 1e308, false}, {"Na", 45, -1e308, false}, {"Na", 45, inf, false}, {"Na", 45, -inf, false},
+        {"Na", 45, -273.16, false}, {"Na", 45, 10000.5, false}, {"Na", 45, -273.15, true}, {"Na", 45, 10000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size) + " " + std::to_string(c.temp));
@@ -152,7 +157,7 @@ TEST(Mass, APairedDevicesPieceIsMadeOnlyOfWhatFits)
             EXPECT_EQ(qorex::isObjectAtom(p.body(m)), c.made);
             if (c.made) {
                 EXPECT_EQ(ids::MassSlots::get_uw(m), 45);
-                EXPECT_EQ(ids::MassSlots::get_temp(m), 80);
+                EXPECT_EQ(ids::MassSlots::get_temp(m), c.temp);
                 const double spin = p.numberOf(p.call(p.body(m), "GetAngularVelocity"));
                 EXPECT_LT(std::fabs(spin), 1);
             } else {

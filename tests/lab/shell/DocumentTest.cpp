@@ -628,6 +628,9 @@ const std::vector<StoredVessel>& brokenStores()
         {"helped-string", {kWater}, {"Na^2.5^25^312^640"}, "1,1,1,1"},
         // Pieces whose bodies the physics world cannot make (far too small, far too large).
         {"body-out-of-range", {kWater}, {"Na^1e-9^25^10^10", "Pt^1e-6^25^10^10", "Na^1e40^25^20^20", "Na^2.5^25^312^640"}},
+        // Temperatures nothing in the lab has: below absolute zero, past the hottest the catalogue names.
+        {"temperature-out-of-range", {"H2O^100^1e308^false", "NaCl^5^-300^true", kWater},
+            {"Na^2.5^1e308^10^10", "Fe^10^-1e308^10^10", "Cu^10^10001^20^20", "Na^2.5^25^312^640"}},
     };
     return table;
 }

@@ -224,7 +224,9 @@ TEST(VesselOperations, APairedDevicesPieceIsRefusedBeforeAnythingIsRegistered)
         const char* temp;   // as the relay's text
         bool made;
     } cases[] = {{"Na", 45, "80", true},   {"Xx", 45, "80", false}, {"Na", std::nan(""), "80", false}, {"Na", -1, "80", false},
-                 {"Na", 0, "80", false},    {"Na", 1e12, "80", false}, {"Na", 45, "abc", false}};
+                 {"Na", 0, "80", false},    {"Na", 1e12, "80", false}, {"Na", 45, "abc", false},
+                 // Below absolute zero, past the hottest the lab has.
+                 {"Na", 45, "-1e308", false}, {"Na", 45, "1e308", false}, {"Na", 45, "-274", false}, {"Na", 45, "12000", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size) + " " + c.temp);
         EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
