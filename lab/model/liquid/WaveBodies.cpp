@@ -156,7 +156,7 @@ void LiquidBodies::createBubble(Env env, OxmObject* self, double x, double y, do
     Atom layer = atomOrNull(LiquidSlots::get_BubblePlace(self));
     for (double i = 0; i < passes; ++i) {
         if (LiquidSlots::get_bubbleTotal(self) > 199)
-            continue;
+            break;
         OxmObject* bubble = make(env, classes::Bubble::names::self);
         const double bx = given(x) ? screenWidth(env, b * random(env) * 0.5 - b * 0.25) + x - numberOf(env, layer, kX)
                                    : screenWidth(env, random(env) * 100 - 50);
@@ -172,7 +172,7 @@ void LiquidBodies::createAirBubble(Env env, OxmObject* self, double x, double y,
 {
     for (double i = 0; i < count; ++i) {
         if (LiquidSlots::get_bubbleTotal(self) > 199)
-            continue;
+            break;
         OxmObject* bubble = make(env, classes::AirBubble::names::self);
         place(env, bubble->atom(), x, y);
         AirBubbleBodies::init(env, bubble);

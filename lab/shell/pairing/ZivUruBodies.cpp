@@ -18,6 +18,7 @@
 #include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/chemistry/Phase.h"
+#include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -107,7 +108,7 @@ void pour(Env env, ClassClosure* self, const std::vector<std::string>& fields)
         OxmObject* chem = DatabaseBodies::static_GetChem(env, database, ::lab::script::newText(env, names[i]));
         const double amount = number(env, i < amounts.size() ? amounts[i] : std::string("x"));
         const double temperature = number(env, i < temperatures.size() ? temperatures[i] : std::string("x"));
-        if (!chem || !(std::isfinite(amount) && amount > 0) || !std::isfinite(temperature))
+        if (!chem || !(std::isfinite(amount) && amount > 0) || ::lab::pieces::temperatureRefusal(temperature))
             continue;
         entries.push_back({chem, amount, temperature});
         sum += amount;

@@ -265,6 +265,10 @@ TEST(LiquidEffects, TheCapsRefuseBubblesAndSmokeButARefusedPassStillCounts)
         {0, 0, 10, 0},      // frozen
         {0.7, 200, 10, 0},  // at the cap
         {0.7, 199, 10, 1},  // 199 is not above the cap; 200 is, for the six passes left
+        // A request far past the cap (a hot piece's heat exchange asks for
+        // |difference| / 10 bubbles) ends at the cap.
+        {0.7, 0, 1e15, 200},
+        {0.7, 200, 1e15, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "visco " << c.visco << " total " << c.total << " scale " << c.scale);
@@ -288,6 +292,8 @@ TEST(LiquidEffects, TheCapsRefuseBubblesAndSmokeButARefusedPassStillCounts)
         lab.call(qorex::atomOrNull(lab.liquid()), "addBubble", {lab.n(320), lab.n(300), lab.n(5), qorex::kTrueAtom});
         EXPECT_EQ(lab.children(lab.effectPlaceUp()), 2);
         EXPECT_EQ(lab.bubbleTotal(), 200u);
+        lab.call(qorex::atomOrNull(lab.liquid()), "addBubble", {lab.n(320), lab.n(300), lab.n(1e15), qorex::kTrueAtom});
+        EXPECT_EQ(lab.children(lab.effectPlaceUp()), 2);
         // Smoke: none at 80, whatever the draw; one below.
         ids::LiquidSlots::set_smokeNumber(lab.liquid(), 80);
         ids::LiquidBodies::createSmoke(lab.env, lab.liquid(), 100, 0, 0);

@@ -1325,10 +1325,13 @@ TEST(PairingReceive, HostileReportsAreSkippedOrCapped)
         v.pour("H2O", 100);
         p.says("pourstop");
         // Amounts that do not parse, are not above 0 or are not finite, a
-        // temperature that does not parse and an unknown name add nothing;
-        // a stamp that does not parse is not kept.
+        // temperature that does not parse or that no liquid in the lab can
+        // have (below absolute zero, above the hottest the catalogue names)
+        // and an unknown name add nothing; a stamp that does not parse is
+        // not kept.
         for (const char* message : {"pour^NaN_^H2O_^25_^x", "pour^-5_^H2O_^25_^1", "pour^0_^H2O_^25_^1", "pour^Infinity_^H2O_^25_^1",
-                 "pour^5_^H2O_^abc_^1", "pour^5_^Nope_^25_^1", "pour^5_", "pour"}) {
+                 "pour^5_^H2O_^abc_^1", "pour^5_^H2O_^1e308_^1", "pour^5_^H2O_^-274_^1", "pour^5_^H2O_^10001_^1",
+                 "pour^5_^Nope_^25_^1", "pour^5_", "pour"}) {
             SCOPED_TRACE(message);
             p.says("pourstop");
             const double before = p.tomass();
