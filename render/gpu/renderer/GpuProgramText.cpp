@@ -312,11 +312,14 @@ void writeBitmapCopyProgram(ShaderBackEnd& builder, bool positioned, uint16_t fl
 {
     builder.bindAttribute(GpuAttributes::kPosition, "a_position");
     builder.bindUniform(0, "u_texture");
-    builder.appendSource(kVertex, positioned ? "precision mediump float;\nattribute vec4 a_position;\n" : "precision mediump float;\nattribute vec2 a_position;\n");
+    // Texture coordinates in full precision: in medium precision a copy of
+    // part of a 1,136-row layer was half a texel off and read the row
+    // beside each one in places.
+    builder.appendSource(kVertex, positioned ? "precision highp float;\nattribute vec4 a_position;\n" : "precision highp float;\nattribute vec2 a_position;\n");
     builder.appendSource(kVertex, "uniform vec4 u_viewTransform;\nuniform vec4 u_modelTransform;\n");
     if (!positioned)
         builder.appendSource(kVertex, "uniform vec4 u_modelOffset;\n");
-    builder.appendSource(kVertex, "uniform mat4 u_textureMatrix;\nvarying vec2 v_texCoord;\nuniform float u_screenDepth;\n");
+    builder.appendSource(kVertex, "uniform mat4 u_textureMatrix;\nvarying highp vec2 v_texCoord;\nuniform float u_screenDepth;\n");
     builder.appendHeader(kVertex, positioned ? "  vec4 object_pos = vec4(a_position.zw, 0.0, 1.0);\n" : "  vec4 object_pos = vec4(a_position, 0.0, 1.0);\n");
     builder.appendHeader(kVertex, "  v_texCoord = (u_textureMatrix * object_pos).xy;\n");
     builder.appendHeader(kVertex, positioned ? "  vec4 world_pos = vec4(object_pos.xy * u_modelTransform.xw + object_pos.yx * "
@@ -325,7 +328,7 @@ void writeBitmapCopyProgram(ShaderBackEnd& builder, bool positioned, uint16_t fl
     builder.appendHeader(kVertex, kWorldToScreen);
 
     beginFragment(builder, blend, options.fetch);
-    builder.appendSource(kFragment, "varying vec2 v_texCoord;\nuniform sampler2D u_texture;\n");
+    builder.appendSource(kFragment, "varying highp vec2 v_texCoord;\nuniform sampler2D u_texture;\n");
     builder.appendHeader(kFragment, "  vec4 cur_color = texture2D(u_texture, v_texCoord );\n");
     emitColorTransformSnippet(builder, flags & GpuProgramFlags::kColorTransform,
         (flags & GpuProgramFlags::kAlphaOnly) != 0, true);

@@ -848,13 +848,14 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // Device-font fields beside a shape: equal.
         {"classic device text", QX_DEVICE_TEXT, "3", {1, 2}, 1, 0, 0, 0},
         // The lab's sheet of symbols (sprites of strokes, gradients,
-        // fields). Measured on frames 0 and 1: interior 9 and 14, edges 175
-        // and 157 with 62 and 720 pixels over 64. Frame 1's are mostly the
-        // row of burner bars at y 415-418: redrawn in frame 1, the GPU puts
-        // their 1-pixel outlines a pixel lower than it did in frame 0 (the
-        // rasteriser's do not move), so each bar shows a step where the
-        // frame's repainted area begins.
-        {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 14, 175, 0, {62, 720}},
+        // fields). Measured on frames 0 and 1: interior 9 and 9, edges 175
+        // and 148 with 62 and 60 pixels over 64. While the copy of a shape
+        // layer onto the screen took its texture coordinates in medium
+        // precision (half a texel at 1,136 rows), a copy of part of the
+        // layer read the row beside each one in places: frame 1 (its
+        // repainted area 14-421) showed the burner bars at y 415-418 a
+        // pixel lower than frame 0 did (interior 14, edges 157, 720 over).
+        {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 9, 175, 0, {62, 60}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
