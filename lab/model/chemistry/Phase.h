@@ -20,6 +20,10 @@ constexpr double code(Phase phase) { return double(phase); }
 // product takes when it is made is its state there.
 constexpr double kRoomTemperature = 25;
 
+// Absolute zero in °C: no cooling goes below it, and nothing the lab holds
+// is colder.
+constexpr double kAbsoluteZero = -273.15;
+
 // The state at temperature 't' of a chemical melting at 'melting' and
 // boiling at 'boiling' (°C): solid below the melting point, liquid up to
 // the boiling point, gas above it (and whenever a comparison is with NaN).

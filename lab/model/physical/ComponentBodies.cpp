@@ -11,6 +11,7 @@
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/LabCalledNames.h"
 
+#include "lab/model/chemistry/Phase.h"
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -29,7 +30,6 @@ using script::Literal;
 
 constexpr double kBoilStep = 0.002;       // grams a boiling component loses per check
 constexpr double kSoluteVolumeShare = 5;  // a solute takes a fifth of its volume
-constexpr double kAbsoluteZero = -273.15; // degrees; no cooling goes below it
 
 ClassClosure* macro(Env env) { return blockClass(env, classes::Macro::names::self); }
 double minLiquidMass(Env env) { return MacroStaticSlots::get_MIN_LIQUID_MASS(macro(env)); }
@@ -157,7 +157,7 @@ void LiquidMassBodies::addThermal(Env env, OxmObject* self, double q)
     if (dt > maxTempChange(env))
         dt = maxTempChange(env);
     const double temp = LiquidMassSlots::get_temp(self) + dt;
-    LiquidMassSlots::set_temp(self, temp < kAbsoluteZero ? kAbsoluteZero : temp);
+    LiquidMassSlots::set_temp(self, temp < ::lab::chemistry::kAbsoluteZero ? ::lab::chemistry::kAbsoluteZero : temp);
     tempCheck(env, self);
 }
 

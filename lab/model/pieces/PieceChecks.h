@@ -12,6 +12,8 @@
 // mass m has a body whose side is kBodyShare of its picture, so the body
 // (what getMass reports) weighs kBodyShare squared times m.
 
+#include "lab/model/chemistry/Phase.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -48,7 +50,7 @@ inline constexpr double kSmallestPieceSize = 0.1;
 // the tenth of the difference each frame, and the liquid mixes mass times
 // temperature, so a temperature past these is refused where it comes in
 // from outside: a paired device's hand-over and a stored vessel.
-inline constexpr double kColdest = -273.15;
+inline constexpr double kColdest = ::lab::chemistry::kAbsoluteZero;
 inline constexpr double kHottest = 10000;
 inline bool temperatureRefusal(double temperature) { return !(temperature >= kColdest && temperature <= kHottest); }
 
