@@ -40,9 +40,17 @@ constexpr const char* kBlitVertex = "attribute vec2 posAttr;\n"
                                     "    gl_Position.zw = vec2(0.0, 1.0);\n"
                                     "    texVary = texAttr;\n"
                                     "}\n";
+// The texture coordinate in full precision where the fragment stage has
+// it: medium precision's steps of 1/2,048 near a texture's far side are
+// half a texel of a 1,136-row stage supersampled, which the linear filter
+// would blend in.
 constexpr const char* kBlitFragment = "precision mediump float;\n"
                                       "uniform sampler2D img;\n"
+                                      "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+                                      "varying highp vec2 texVary;\n"
+                                      "#else\n"
                                       "varying vec2 texVary;\n"
+                                      "#endif\n"
                                       "void main() {\n"
                                       "    gl_FragColor = texture2D(img, texVary);\n"
                                       "}\n";

@@ -132,7 +132,12 @@ void GpuFilterProgram::writePassText(int32_t index, bool isFinal, const FilterPa
 {
     const bool two = pass.flags & FilterPassFlags::kTwoTextures;
     builder.bindAttribute(GpuAttributes::kPosition, "a_position");
-    builder.appendSource(kVertex, "precision mediump float;\nattribute vec2 a_position;\nuniform vec4 u_viewTransform;\n"
+    // Positions and texture coordinates in full precision, in both stages:
+    // medium precision's steps (a pixel from 1,024 on, 1/2,048 of a
+    // texture near its far side) put rows of pictures past 2,048 rows a
+    // row off, and the taps and bounds the fragment stage works out from
+    // them are coordinates too.
+    builder.appendSource(kVertex, "precision highp float;\nattribute vec2 a_position;\nuniform vec4 u_viewTransform;\n"
                                   "uniform mat4 u_modelMatrix;\n");
     builder.appendHeader(kVertex, "vec4 object_pos = vec4(a_position,0.0,1.0);\n");
     if (two) {
@@ -147,7 +152,7 @@ void GpuFilterProgram::writePassText(int32_t index, bool isFinal, const FilterPa
     builder.appendHeader(kVertex, "vec4 world_pos = u_modelMatrix * object_pos;\n"
                                   "gl_Position = vec4(vec3(u_viewTransform.xy * world_pos.xy + u_viewTransform.zw,"
                                   "world_pos.z),1.0);\n");
-    builder.appendSource(kFragment, "precision mediump float;\n");
+    builder.appendSource(kFragment, "precision highp float;\n");
     if (two) {
         builder.bindUniform(0, "u_texture0");
         builder.bindUniform(1, "u_texture1");

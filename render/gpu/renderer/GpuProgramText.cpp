@@ -27,6 +27,9 @@ const char* destinationColor(FramebufferFetch fetch)
 
 // GLSL ES 1.00 wants extension lines before any other token, so the
 // fragment stage starts with it and emitBlend later writes only the body.
+// Colours are worked in medium precision; every coordinate that reaches a
+// texture lookup is declared highp where it is declared (medium
+// precision steps by 1/2,048 near a texture's far side).
 void beginFragment(ShaderBackEnd& builder, int32_t blend, FramebufferFetch fetch)
 {
     if (fetch != FramebufferFetch::None && blend != 0)
@@ -148,7 +151,7 @@ void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, 
         // A picture in part of its texture stops at the centre of its last
         // texel, so that smoothed lookups past it do not blend in the unused
         // part (the clamp to the texture's edge does the rest).
-        builder.appendSource(kFragment, "uniform vec2 u_textureLimit;\n");
+        builder.appendSource(kFragment, "uniform highp vec2 u_textureLimit;\n");
         coord = "min(v_texCoord, u_textureLimit)";
     }
     const bool rasterRule = !projective && !(flags & (kYuv | kYuvAlpha));
@@ -351,7 +354,7 @@ void writeVertexColorProgram(ShaderBackEnd& builder, int32_t blend, const GpuPro
     builder.appendHeader(kVertex, kWorldToScreen);
 
     beginFragment(builder, blend, options.fetch);
-    builder.appendSource(kFragment, "varying vec2 v_texCoord;\nvarying vec4 v_color;\nuniform sampler2D u_texture;\n");
+    builder.appendSource(kFragment, "varying highp vec2 v_texCoord;\nvarying vec4 v_color;\nuniform sampler2D u_texture;\n");
     builder.appendHeader(kFragment, "  vec4 cur_color = v_color;\n  cur_color.a *= texture2D(u_texture, v_texCoord).a;\n"
                                     "  cur_color.rgb *= cur_color.a;\n");
     endFragment(builder, blend, options.fetch);

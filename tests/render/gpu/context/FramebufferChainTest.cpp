@@ -337,5 +337,73 @@ TEST(FramebufferChain, BuildOnTextureBindKeepsTheBoundTarget)
     EXPECT_FALSE(pixelsOtherThan(*inLayer, 0xff00ff00).empty()) << "the layer was not cleared";
 }
 
+// The ES 2 screen chain lays its texture onto the window with a drawn quad,
+// each pixel read at its texel coordinates: every row of a tall stage
+// comes from its own rows of the texture, one to one past 2,048 rows and
+// twice supersampled at 1,136 (a 2,272-row texture read between its
+// rows). Neighbouring rows differ by 255 in red, so a coordinate a
+// fraction of a texel off (medium precision steps by 1/2,048 near the
+// top) shows as a blend or as the neighbour's colour.
+TEST(FramebufferChain, DrawStepKeepsEveryRowOfATallStage)
+{
+    constexpr int32_t kWidth = 8;
+    const auto rowColor = [](int32_t y) {
+        return 0xff000000u | uint32_t(y & 1) * 0xff0000u | uint32_t((y >> 1) & 0xff) << 8 | uint32_t((y >> 9) * 40);
+    };
+    const struct {
+        Profile profile;
+        int32_t level;
+        int32_t height;
+        float scale;
+    } rows[] = {
+        { Profile::Es2, 0, 2400, 1 },
+        { Profile::Es2Supersampled, 1, 1136, 2 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(profileName(row.profile)) + ", " + std::to_string(row.height) + " rows");
+        const CapabilityOverride limits = profileLimits(row.profile);
+        GlStage stage(kWidth, row.height, true, &limits);
+        ASSERT_NE(stage.platformContext, nullptr);
+        ASSERT_TRUE(stage.context->initialize());
+        GLFramebufferChain chain(stage.platform(), *stage.context);
+        chain.setWindowSize(kWidth, row.height);
+        chain.setSingleSample(false);
+        chain.setSampleMode(row.level);
+        ASSERT_TRUE(chain.bind(nullptr, true));
+        ASSERT_EQ(describe(chain), "1 framebuffers, 1 textures, steps {3 -1 1 0}");
+        ASSERT_EQ(chain.scale(), row.scale);
+        // Each stage row's render rows in its colour (GL rows, bottom up).
+        const eagl::GlFunctions& g = gl();
+        g.glEnable(GL_SCISSOR_TEST);
+        const int32_t scale = int32_t(row.scale);
+        for (int32_t y = 0; y < row.height; ++y) {
+            const uint32_t c = rowColor(y);
+            g.glScissor(0, y * scale, kWidth * scale, scale);
+            g.glClearColor(float((c >> 16) & 0xff) / 255, float((c >> 8) & 0xff) / 255, float(c & 0xff) / 255, 1);
+            g.glClear(GL_COLOR_BUFFER_BIT);
+        }
+        g.glDisable(GL_SCISSOR_TEST);
+        stage.context->markStateDirty();
+        const SRECT part { 0, kWidth, 415, row.height - 3 };
+        ASSERT_TRUE(chain.resolve(&part));
+        std::unique_ptr<CpuPixelStore> frame = readFramebuffer(stage.globalsLock, stage.platform().windowFramebuffer(), kWidth, row.height);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->lock(nullptr, 0));
+        std::vector<std::string> wrong;
+        for (int32_t y = part.ymin; y < part.ymax; ++y) {
+            const auto* pixels = reinterpret_cast<const uint32_t*>(frame->getPixels() + size_t(y) * frame->getRowBytes());
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (pixels[x] != rowColor(y) && wrong.size() < 4) {
+                    std::ostringstream out;
+                    out << x << "," << y << "=" << std::hex << pixels[x] << " not " << rowColor(y);
+                    wrong.push_back(out.str());
+                }
+            }
+        }
+        frame->unlock(false);
+        EXPECT_EQ(wrong, std::vector<std::string> {});
+    }
+}
+
 } // namespace
 } // namespace render::testing

@@ -50,23 +50,24 @@ std::vector<uint32_t> gpuFrame(FilterEffect& effect, const Picture& picture, con
     return filtertest::gpuFrame(effect, picture, kSide, kAt, limits, before);
 }
 
-// Empty when the frames agree within the bounds, else what differs.
-std::string difference(const std::vector<uint32_t>& software, const std::vector<uint32_t>& gpu)
+// Empty when the frames (side x side) agree within the bounds, else what
+// differs.
+std::string difference(const std::vector<uint32_t>& software, const std::vector<uint32_t>& gpu, int32_t side = kSide)
 {
     if (gpu.size() != software.size())
         return "no GPU frame";
     FrameComparison result;
     std::string error;
-    if (!compareFrames({kSide, kSide, software}, {kSide, kSide, gpu}, 2, 8, result, error))
+    if (!compareFrames({side, side, software}, {side, side, gpu}, 2, 8, result, error))
         return error;
     if (result.withinBounds())
         return {};
     std::ostringstream out;
     out << "interior " << result.maxInteriorDelta << " (" << result.interiorOver << " over), edge " << result.maxEdgeDelta
         << " (" << result.edgeOver << " over of " << result.edgePixels << ")" << std::hex;
-    for (int32_t y = 0; y < kSide; ++y)
-        for (int32_t x = 0; x < kSide; ++x) {
-            const uint32_t s = software[size_t(y * kSide + x)], g = gpu[size_t(y * kSide + x)];
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            const uint32_t s = software[size_t(y * side + x)], g = gpu[size_t(y * side + x)];
             int32_t worst = 0;
             for (int shift = 0; shift < 32; shift += 8)
                 worst = std::max(worst, std::abs(int32_t((s >> shift) & 0xff) - int32_t((g >> shift) & 0xff)));
@@ -111,6 +112,31 @@ TEST(FilterDiffTest, ColorMatrixMatchesTheSoftwareFilter)
     const std::vector<uint32_t> zeroed = gpuFrame(*cases[3].effect, picture);
     ASSERT_EQ(zeroed.size(), size_t(kSide * kSide));
     EXPECT_EQ(zeroed[size_t((kAt + 5) * kSide + kAt + 5)], kBackground);
+}
+
+// 2,100 rows of a taller picture (from row 13, rows alternating between
+// dark and light) through a colour matrix: every row comes out of its own
+// row. A pass's positions and texture coordinates reach past 2,048 there,
+// where a medium-precision vertex stage steps by two pixels and by 1/2,048
+// of the texture (in medium precision every row from the first was a row
+// off: 2,598 edge pixels over).
+TEST(FilterDiffTest, TallPicturesKeepEveryRow)
+{
+    constexpr int32_t kFirst = 13, kWidth = 6, kHeight = 2100, kPlace = 4, kStage = kHeight + 2 * kPlace;
+    const Picture whole = Picture::of(kWidth, kHeight + 2 * kFirst, [](int32_t x, int32_t y) {
+        const uint32_t level = y & 1 ? 230 : 20;
+        return 0xff000000u | level << 16 | uint32_t((y >> 1) & 0xff) << 8 | uint32_t(40 * x);
+    });
+    const Picture part = Picture::of(kWidth, kHeight, [&](int32_t x, int32_t y) { return whole.at(x, y + kFirst); });
+    std::unique_ptr<ColorMatrixEffect> mixing = colorMatrix({0.5f, 0.2f, 0, 0, 40, 0, 1, 0, 0, -30, 0.3f, 0, 0.6f, 0, 60, 0, 0, 0, 1, 0});
+    const std::vector<uint32_t> software = filtertest::softwareFrame(*mixing, part, kStage, kPlace);
+    FilterStage stage(kStage);
+    ASSERT_TRUE(stage.ready());
+    std::unique_ptr<GpuLayer> layer = layerWith(stage.renderer(), whole);
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(stage.renderer().applyFilterChain(layer.get(), {0, kWidth, kFirst, kFirst + kHeight},
+        {kPlace, kPlace + kWidth, kPlace, kPlace + kHeight}, mixing.get(), nullptr, 1, 1));
+    EXPECT_EQ(difference(software, stage.finish(), kStage), "");
 }
 
 struct ConvolutionCase {

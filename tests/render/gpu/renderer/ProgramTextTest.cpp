@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <utility>
@@ -71,6 +72,53 @@ TEST(ProgramTextTest, EveryKeyIsStableAndValidGlslEs)
                                    << run.output << "\n"
                                    << text;
         }
+}
+
+// The vector and matrix varyings and uniforms a fragment stage names
+// inside a texture2D or texture2DProj call that are not declared highp
+// (by the stage's default precision when they have no word of their own).
+std::vector<std::string> coordinatesBelowFullPrecision(const std::string& fragment)
+{
+    std::string lookups;
+    for (size_t at = fragment.find("texture2D"); at != std::string::npos; at = fragment.find("texture2D", at + 1))
+        lookups += fragment.substr(at, fragment.find(';', at) - at) + "\n";
+    const auto isWordCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const bool highDefault = contains(fragment, "precision highp float;");
+    std::vector<std::string> low;
+    for (const char* storage : {"varying ", "uniform "}) {
+        for (size_t at = fragment.find(storage); at != std::string::npos; at = fragment.find(storage, at + 1)) {
+            const std::string line = fragment.substr(at, fragment.find(';', at) - at);
+            if (!contains(line, "vec") && !contains(line, "mat"))
+                continue;
+            const std::string name = line.substr(line.rfind(' ') + 1);
+            const bool high = contains(line, " highp ") || (highDefault && !contains(line, "mediump") && !contains(line, "lowp"));
+            bool named = false;
+            for (size_t n = lookups.find(name); n != std::string::npos && !named; n = lookups.find(name, n + 1))
+                named = (n == 0 || !isWordCharacter(lookups[n - 1])) && !isWordCharacter(lookups[n + name.size()]);
+            if (named && !high)
+                low.push_back(name);
+        }
+    }
+    return low;
+}
+
+// Texture coordinates reach a texture's far side, where medium precision
+// steps by 1/2,048 (half a texel of a 1,136-row layer): in every program
+// the vertex stage works in full precision (its default) and each
+// coordinate a lookup of the fragment stage reads is full precision; the
+// colours may be less.
+TEST(ProgramTextTest, LookupCoordinatesAreFullPrecision)
+{
+    // Each fault with the first key that shows it.
+    std::map<std::string, std::string> faults;
+    for (const ProgramKeyCase& key : everyProgramKey()) {
+        const WrittenProgram p = write(key.kind, key.variant);
+        if (contains(p.vertex, "mediump") || contains(p.vertex, "lowp"))
+            faults.emplace("a vertex stage below full precision", key.name());
+        for (const std::string& name : coordinatesBelowFullPrecision(p.fragment))
+            faults.emplace(name, key.name());
+    }
+    EXPECT_EQ(faults, (std::map<std::string, std::string> {}));
 }
 
 TEST(ProgramTextTest, UnknownKindWritesNothing)
