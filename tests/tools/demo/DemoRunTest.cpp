@@ -849,12 +849,27 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         {"classic device text", QX_DEVICE_TEXT, "3", {1, 2}, 1, 0, 0, 0},
         // The lab's sheet of symbols (sprites of strokes, gradients,
         // fields). Measured on frames 0 and 1: interior 9 and 9, edges 175
-        // and 148 with 62 and 60 pixels over 64. While the copy of a shape
-        // layer onto the screen took its texture coordinates in medium
-        // precision (half a texel at 1,136 rows), a copy of part of the
-        // layer read the row beside each one in places: frame 1 (its
-        // repainted area 14-421) showed the burner bars at y 415-418 a
-        // pixel lower than frame 0 did (interior 14, edges 157, 720 over).
+        // and 148 with 62 and 60 pixels over 64, all in the GPU's shapes
+        // (with --cpu-shapes the frames are equal). The interior ones are
+        // solid fills thinner than a sub-row: the ruler's ticks (ink a
+        // ninth of a pixel tall; the rasteriser reads four rows of samples
+        // a pixel, at the sub-rows' tops, and drops most ticks, the GPU's
+        // samples lie on eight rows and show most: one sample of sixteen,
+        // 9 levels) and the cooler light's 0.7-pixel bar (3 of 4 sub-rows
+        // against 5 of 8 sample rows, 4 levels along it). Frame 0's edge
+        // pixels over 64: 18 where two curves of a 1.5-pixel outline meet
+        // (the round icons' rims, at 45 degrees), 23 along the flat tops
+        // of ellipses (12 a fill's, 11 a stroke's outer side), 16 at the
+        // small rounded corners of 1-1.5-pixel outlines, and 5 of a
+        // hairline around a 1.7-pixel circle whose left side lies 0.06
+        // pixels right of a pixel boundary (the rasteriser draws it in the
+        // column left of it: 175; frame 1 moves it, 2 pixels). While the
+        // copy of a shape layer onto the screen took its texture
+        // coordinates in medium precision (half a texel at 1,136 rows), a
+        // copy of part of the layer read the row beside each one in
+        // places: frame 1 (its repainted area 14-421) showed the burner
+        // bars at y 415-418 a pixel lower than frame 0 did (interior 14,
+        // edges 157, 720 over).
         {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 9, 175, 0, {62, 60}},
     };
     for (const Case& c : cases) {

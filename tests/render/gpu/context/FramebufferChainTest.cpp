@@ -338,12 +338,13 @@ TEST(FramebufferChain, BuildOnTextureBindKeepsTheBoundTarget)
 }
 
 // The ES 2 screen chain lays its texture onto the window with a drawn quad,
-// each pixel read at its texel coordinates: every row of a tall stage
-// comes from its own rows of the texture, one to one past 2,048 rows and
-// twice supersampled at 1,136 (a 2,272-row texture read between its
-// rows). Neighbouring rows differ by 255 in red, so a coordinate a
-// fraction of a texel off (medium precision steps by 1/2,048 near the
-// top) shows as a blend or as the neighbour's colour.
+// each pixel read at its texel coordinates: every row of part of a tall
+// stage (from row 415, as a repaint resolves it) comes from its own rows
+// of the texture, one to one past 2,048 rows and twice supersampled at
+// 1,136 (a 2,272-row texture read between its rows). Neighbouring rows
+// differ by 255 in red, so a coordinate a fraction of a texel off shows
+// as a blend or as the neighbour's colour (with a medium-precision vertex
+// stage the rows from 2,310 on were their neighbours).
 TEST(FramebufferChain, DrawStepKeepsEveryRowOfATallStage)
 {
     constexpr int32_t kWidth = 8;
