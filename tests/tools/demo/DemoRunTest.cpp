@@ -857,8 +857,9 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // samples lie on eight rows and show most: one sample of sixteen,
         // 9 levels) and the cooler light's 0.7-pixel bar (3 of 4 sub-rows
         // against 5 of 8 sample rows, 4 levels along it). Frame 0's edge
-        // pixels over 64: 18 where two curves of a 1.5-pixel outline meet
-        // (the round icons' rims, at 45 degrees), 23 along the flat tops
+        // pixels over 64: 18 on the round icons' 1.5-pixel rims a few
+        // pixels short of where two of their curves meet (near 45 degrees,
+        // the GPU's outline 0.3-0.4 pixels inside), 23 along the flat tops
         // of ellipses (12 a fill's, 11 a stroke's outer side), 16 at the
         // small rounded corners of 1-1.5-pixel outlines, and 5 of a
         // hairline around a 1.7-pixel circle whose left side lies 0.06
