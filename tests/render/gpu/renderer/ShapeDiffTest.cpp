@@ -414,8 +414,13 @@ TEST(ShapeDiffTest, BitmapTriangleMeshesWithUvAndUvt)
     const std::vector<float> positions {4 * kTwips, 4 * kTwips, 29 * kTwips, 4 * kTwips, 4 * kTwips, 24 * kTwips,
         29 * kTwips, 24 * kTwips};
     const std::vector<uint32_t> indices {0, 1, 2, 1, 3, 2};
-    const std::vector<float> uv {0, 0, 1, 0, 0, 1, 1, 1};
-    const std::vector<float> uvt {0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1};
+    // Triangles map u and v from 0 to 1 onto texel positions 0 to 4 and 0
+    // to 3, read at each pixel's top left corner and rounded: these put
+    // texel i on pixels 4 + 5i to 8 + 5i across (and so down), where the
+    // fill's matrix puts it.
+    const float u0 = -0.1f, u1 = 1.15f, v0 = -0.4f / 3, v1 = 1.2f;
+    const std::vector<float> uv {u0, v0, u1, v0, u0, v1, u1, v1};
+    const std::vector<float> uvt {u0, v0, 1, u1, v0, 1, u0, v1, 1, u1, v1, 1};
     render::GpuFill fill;
     fill.kind = render::GpuFill::Kind::Bitmap;
     fill.bitmap = &picture;
