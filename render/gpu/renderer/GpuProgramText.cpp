@@ -171,7 +171,7 @@ void writeRowBitmapSample(ShaderBackEnd& builder)
 }
 
 // Fragment lines sampling the bitmap of a shape fill into cur_color.
-void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, const GpuProgramTextOptions& options)
+void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, bool mapRows, const GpuProgramTextOptions& options)
 {
     using namespace GpuProgramFlags;
     const bool repeat = flags & kRepeat;
@@ -189,7 +189,7 @@ void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, 
         coord = "min(v_texCoord, u_textureLimit)";
     }
     const bool rasterRule = !projective && !(flags & (kYuv | kYuvAlpha));
-    if (projective && (flags & kPerVertexUvt) && !(flags & (kYuv | kYuvAlpha))) {
+    if (mapRows) {
         writeRowBitmapSample(builder);
     } else if (flags & (kYuv | kYuvAlpha)) {
         builder.bindUniform(0, "u_ytexture");
@@ -410,6 +410,9 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
     // Gradients are never drawn with projective coordinates.
     const bool projective = kind == GpuFillKind::Bitmap && (flags & kProjective);
     const bool uvt = projective && (flags & kPerVertexUvt);
+    // Meshes of bitmaps (not YUV planes) read their texels through their
+    // triangles' texture map rows.
+    const bool mapRows = uvt && !nineSlice && stroke <= 1 && !(flags & (kYuv | kYuvAlpha));
     // The stroke tangent goes through the model transform, so strokes
     // declare it under nine-slice scaling too.
     const bool model = !nineSlice || stroke >= GpuStrokeTypes::kMiter;
@@ -439,7 +442,7 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
         const std::string swizzle = projective ? "" : ".xy";
         if (nineSlice || stroke > 1) {
             builder.appendHeader(kVertex, mapping ? "  v_texCoord = (u_textureMatrix * s9_mapping * world_pos)" + swizzle + ";\n" : "  v_texCoord = (u_textureMatrix * world_pos)" + swizzle + ";\n");
-        } else if (uvt) {
+        } else if (mapRows) {
             // A mesh's vertices carry their triangle's texture map rows.
             builder.bindAttribute(GpuAttributes::kNormal, "a_row0");
             builder.bindAttribute(GpuAttributes::kTexCoord, "a_row1");
@@ -447,12 +450,16 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
             builder.appendSource(kVertex, "attribute vec3 a_row0;\nattribute vec3 a_row1;\nattribute vec3 a_row2;\n"
                                           "varying highp vec3 v_row0;\nvarying highp vec3 v_row1;\nvarying highp vec3 v_row2;\n");
             builder.appendHeader(kVertex, "  v_row0 = a_row0;\n  v_row1 = a_row1;\n  v_row2 = a_row2;\n");
+        } else if (uvt) {
+            builder.bindAttribute(GpuAttributes::kTexCoord, "a_uvt");
+            builder.appendSource(kVertex, "attribute vec3 a_uvt;\n");
+            builder.appendHeader(kVertex, "  v_texCoord = u_textureMatrix * vec4(a_uvt.xy * a_uvt.z, a_uvt.z, 1.0);\n");
         } else {
             builder.appendHeader(kVertex, "  v_texCoord = (u_textureMatrix * object_pos)" + swizzle + ";\n");
         }
         // Gradients, plain bitmaps and meshes find the pixel the fragment
         // lies in (in target pixels).
-        if (!projective || uvt) {
+        if (!projective || mapRows) {
             builder.appendSource(kVertex, "uniform float u_pixelScale;\nvarying vec2 v_pixel;\n");
             builder.appendHeader(kVertex, "  v_pixel = world_pos.xy * u_pixelScale;\n");
         }
@@ -466,7 +473,7 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
         writeGradientSample(builder, variant.gradientType);
         break;
     case GpuFillKind::Bitmap:
-        writeBitmapSample(builder, flags, projective, options);
+        writeBitmapSample(builder, flags, projective, mapRows, options);
         break;
     case GpuFillKind::Solid:
         builder.appendSource(kFragment, "uniform vec4 u_solidColor;\n");

@@ -3,6 +3,7 @@
 // on, in children where a matrix or a scale9Grid matters.
 
 #include "scriptblocks/cliptest/classes/GraphicsBitmapTrianglesRoot.h"
+#include "scriptblocks/cliptest/classes/GraphicsDenseStrokesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsHairlinesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsMixedTrianglesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsScaleModesRoot.h"
@@ -322,6 +323,20 @@ void GraphicsMixedTrianglesRootBodies::instanceInit(script::Env env, OxmObject* 
     script::callProperty(env, s, kEndFill);
     BitmapTriangles {env, s, bitmap}.draw({0, 0, 110, 5, 100, 90, 10, 80}, {0, 1, 2, 0, 2, 3}, {0, 0, 1, 1, 0, 0.5, 1, 1, 0.5, 0, 1, 1},
                                           true);
+}
+
+// One spiral about the stage's centre, twenty turns out from 5 to 195 px
+// in lines of 3 degrees, stroked 1.5 px in translucent white over the
+// ground: its sides step on nearly every sub-row, some 100,000 pieces.
+void GraphicsDenseStrokesRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    const Atom g = groundGraphics(env, self);
+    call(env, g, kLineStyle, {1.5, 0xF0F0F0, 0.8});
+    constexpr int kSteps = 20 * 120;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double angle = i * M_PI / 60, radius = 5 + 190.0 * i / kSteps;
+        call(env, g, i ? kLineTo : kMoveTo, {275.25 + radius * std::cos(angle), 200.5 + radius * std::sin(angle)});
+    }
 }
 
 } // namespace qorex::scriptblocks::cliptest

@@ -182,6 +182,11 @@ TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
         // before the wrap and the GPU's, computed afresh, on it (the last
         // column's texel against the first's).
         {"GraphicsMixedTrianglesRoot", 2, 2, 255, 1},
+        // Measured: interior 0, edges 2, the spiral's outline drawn in bands
+        // of pixel rows; sent as one path it passed the 65,535 points a
+        // path's indices reach and the rasteriser drew the list (no GPU
+        // drawing).
+        {"GraphicsDenseStrokesRoot", 1, 1, 4, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.root);

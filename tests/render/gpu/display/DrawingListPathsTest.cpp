@@ -2,8 +2,8 @@
 // in the renderer's resource cache between draws, dropped by the list's
 // next command, forgotten by the list when the cache empties, made again at
 // every draw when a bitmap fills, and refused where the renderer would not
-// draw the list as the rasteriser does (a shader fill, bitmap-filled
-// triangles).
+// draw the list as the rasteriser does (a shader fill). Bitmap-filled
+// triangles are drawn as meshes among the paths.
 
 #include "player/display/drawinglist/DrawingGpu.h"
 #include "player/display/drawinglist/DrawingList.h"
@@ -97,7 +97,7 @@ TEST(DrawingListPathsTest, WhatTheRendererDrawsAndWhatItKeeps)
         {"bitmap triangles", [&](DrawingList& l) {
              l.beginBitmapFill(nullptr, scale, true, false, false);
              l.drawTriangles(vertices, 6, indices, 3, uvt, 6, -1);
-         }, false, false},
+         }, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST(DrawingListPathsTest, WhatTheRendererDrawsAndWhatItKeeps)
         const coreplayer::GpuPaths* held = list.gpuPaths(0);
         ASSERT_TRUE(held);
         if (first) {
-            EXPECT_FALSE(first->paths.empty());
+            EXPECT_FALSE(first->paths.empty() && first->textured.empty());
         }
         // Kept paths come back; remade ones are new while the old still
         // stand, so they cannot share an address.
