@@ -468,6 +468,68 @@ TEST(ShapeDiffTest, BitmapTriangleMeshesWithUvAndUvt)
     }
 }
 
+// A mesh's triangles are culled as the rasteriser culls them, by how their
+// corners turn on the target: two triangles wound opposite ways, one each
+// side of the frame, under culling either way and under a matrix that
+// mirrors them across the frame (which turns each the other way round and
+// puts it on the other side).
+TEST(ShapeDiffTest, MeshTrianglesAreCulledByTheirCornersOnTheTarget)
+{
+    constexpr uint32_t kInk = 0xffc03050u;
+    SBitmapCore picture;
+    ASSERT_TRUE(picture.setup(kBitmap32, 2, 2, nullptr, false, true));
+    picture.lockBits(true);
+    for (int32_t y = 0; y < 2; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(picture.getBits() + size_t(y) * size_t(picture.rowBytes())), 2, kInk);
+    picture.unlockBits();
+    // Left: clockwise on the screen; right: anticlockwise.
+    const std::vector<float> positions {2 * kTwips, 2 * kTwips, 14 * kTwips, 2 * kTwips, 2 * kTwips, 28 * kTwips,
+        18 * kTwips, 2 * kTwips, 18 * kTwips, 28 * kTwips, 30 * kTwips, 2 * kTwips};
+    const std::vector<float> uv(12, 0.5f);
+    render::GpuFill fill;
+    fill.kind = render::GpuFill::Kind::Bitmap;
+    fill.bitmap = &picture;
+    const struct {
+        int32_t culling;
+        bool mirrored;
+        bool left, right; // drawn on the frame's left and right
+    } cases[] = {
+        {0, false, true, true},
+        {1, false, false, true},
+        {-1, false, true, false},
+        {1, true, false, true},
+        {-1, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.culling) + (c.mirrored ? " mirrored" : ""));
+        render::GpuMeshInput input;
+        input.vertices = positions.data();
+        input.vertexCount = 6;
+        input.uvt = uv.data();
+        input.uvtStride = 2;
+        input.culling = c.culling;
+        input.fill = &fill;
+        coreplayer::TransformState state = twipsToSubSamples();
+        if (c.mirrored) {
+            MATRIX::setScaleFloat(-float(kSamples) / kTwips, float(kSamples) / kTwips, state.matrix);
+            state.matrix.tx = kSize * kSamples;
+        }
+        testing::RendererStage s(kSize, kSize);
+        ASSERT_TRUE(s.renderer);
+        s.renderer->setAntialiasSamples(kSamples);
+        std::unique_ptr<render::GpuTriangleMesh> built = s.renderer->meshBuilder().build(input);
+        ASSERT_TRUE(built);
+        const SRECT bounds {0, kSize, 0, kSize};
+        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        EXPECT_TRUE(drawTriangleMesh(*s.renderer, static_cast<TessTriangleMesh&>(*built), state));
+        s.renderer->endFrame();
+        const std::vector<uint32_t> frame = s.pixels();
+        ASSERT_EQ(frame.size(), size_t(kSize) * kSize);
+        EXPECT_EQ(frame[size_t(8) * kSize + 6], c.left ? kInk : kBackground);
+        EXPECT_EQ(frame[size_t(8) * kSize + 25], c.right ? kInk : kBackground);
+    }
+}
+
 // A grid whose composite and root matrices are the identity and whose
 // right-hand column of slices moves 100 units right: points right of x =
 // 50 move, the others stay.
