@@ -52,16 +52,19 @@ public:
 struct ListFills {
     bool bitmap = false;
     bool shader = false;
+    bool strokes = false;
 };
 
 ListFills fillsOf(const coreplayer::DrawingList& list)
 {
+    using namespace coreplayer::drawing;
     ListFills fills;
     uint32_t offset = 0;
-    coreplayer::drawing::Command c;
+    Command c;
     while (list.read(offset, c)) {
-        fills.bitmap |= c.kind() == coreplayer::drawing::kBitmapFill;
-        fills.shader |= c.kind() == coreplayer::drawing::kShaderFill;
+        fills.bitmap |= c.kind() == kBitmapFill;
+        fills.shader |= c.kind() == kShaderFill;
+        fills.strokes |= c.kind() == kLineStyle && !c.byte(Offset::kNoLine);
     }
     return fills;
 }
@@ -113,7 +116,12 @@ coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplay
         std::unique_ptr<coreplayer::GpuPaths> built = coreplayer::buildGpuPaths(list, renderer.pathSink(), &sender);
         made->paths = std::move(built->paths);
         made->textured = std::move(built->textured);
-        made->drawable = buildMeshes(list, made->textured, renderer.meshBuilder());
+        // A list with triangles takes the renderer's own strokes, which
+        // leave the rasteriser's by more than the edges do: one with
+        // bitmap-filled triangles that strokes stays with the edges, as it
+        // did before its triangles were drawn as meshes.
+        made->drawable = !(fills.strokes && !made->textured.empty())
+            && buildMeshes(list, made->textured, renderer.meshBuilder());
         for (const auto& path : made->paths)
             made->drawable = made->drawable && dynamic_cast<const TessellatedShape*>(path.get());
     }

@@ -6,8 +6,9 @@
 // holds its bitmap as it stood when the paths were made. Bitmap-filled
 // triangles without a line style become the renderer's triangle meshes,
 // drawn between the paths in the commands' order. The renderer draws no
-// list with a shader fill (its paths have no form of one): those are left
-// to the edges. A list that strokes, without shader fills or triangles, is
+// list with a shader fill (its paths have no form of one), nor one with
+// bitmap-filled triangles that strokes (its strokes would be the
+// renderer's own): those are left to the edges. A list that strokes, without shader fills or triangles, is
 // drawn from the rasteriser's edges of it (DrawingEdgePaths.h), kept while
 // the node's matrix stays.
 

@@ -4,6 +4,7 @@
 
 #include "scriptblocks/cliptest/classes/GraphicsBitmapTrianglesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsDenseStrokesRoot.h"
+#include "scriptblocks/cliptest/classes/GraphicsStrokedTrianglesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsHairlinesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsMixedTrianglesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsScaleModesRoot.h"
@@ -337,6 +338,22 @@ void GraphicsDenseStrokesRootBodies::instanceInit(script::Env env, OxmObject* se
         const double angle = i * M_PI / 60, radius = 5 + 190.0 * i / kSteps;
         call(env, g, i ? kLineTo : kMoveTo, {275.25 + radius * std::cos(angle), 200.5 + radius * std::sin(angle)});
     }
+}
+
+// A 3 px curve, the line style cleared, a quad of the checker (nearest),
+// and a 2 px curve over it, all on the document's Graphics.
+void GraphicsStrokedTrianglesRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    const Atom g = groundGraphics(env, self);
+    const BitmapTriangles on {env, g, checkerBitmap(env)};
+    call(env, g, kLineStyle, {3, 0xF0E0D0, 1});
+    call(env, g, kMoveTo, {20, 20});
+    call(env, g, kCurveTo, {200, 0, 260, 120});
+    script::callProperty(env, g, kLineStyle, {});
+    on.draw({30.5, 30.25, 240.5, 40.25, 230.5, 170.25, 40.5, 160.25}, {0, 1, 2, 0, 2, 3}, {0, 0, 1, 0, 1, 1, 0, 1}, false);
+    call(env, g, kLineStyle, {2, 0x80F080, 1});
+    call(env, g, kMoveTo, {20, 200});
+    call(env, g, kCurveTo, {200, 150, 300, 300});
 }
 
 } // namespace qorex::scriptblocks::cliptest

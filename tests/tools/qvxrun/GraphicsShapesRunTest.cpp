@@ -147,8 +147,9 @@ TEST(GraphicsShapesRun, GpuModeStrokesLongCurvesAndTightTurnsWhereTheRasteriserD
 // reads the sub-row a curve only enters as empty); the strokes of every
 // scale mode, filled so, 78 with 29 of 14,451 over (where curves turn
 // upright); hairlines 57. In gpu mode the rasteriser still draws Sprites
-// with a scale9Grid, so that frame is equal (the ground of the nine-slice
-// movie is the one list the GPU draws there). Bitmap-filled triangles are
+// with a scale9Grid and drawings with bitmap-filled triangles that stroke,
+// so those frames are equal (the ground of the nine-slice movie is the one
+// list the GPU draws there). Bitmap-filled triangles are
 // the GPU's meshes, each pixel reading its texels where the rasteriser's
 // perspective walk reads them, at the pixel's top left corner: read at
 // the pixel's centre instead, 656 of 27,376 edge pixels were over 64 in
@@ -187,6 +188,9 @@ TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
         // path's indices reach and the rasteriser drew the list (no GPU
         // drawing).
         {"GraphicsDenseStrokesRoot", 1, 1, 4, 0},
+        // Measured: equal (rasterised). Drawn by the GPU, triangles as its
+        // meshes and strokes as its own: edges 65, 2 of 6,932 over 64.
+        {"GraphicsStrokedTrianglesRoot", 0, 0, 0, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.root);

@@ -2,8 +2,9 @@
 // in the renderer's resource cache between draws, dropped by the list's
 // next command, forgotten by the list when the cache empties, made again at
 // every draw when a bitmap fills, and refused where the renderer would not
-// draw the list as the rasteriser does (a shader fill). Bitmap-filled
-// triangles are drawn as meshes among the paths.
+// draw the list as the rasteriser does (a shader fill, bitmap-filled
+// triangles in a list that strokes). Bitmap-filled triangles are drawn as
+// meshes among the paths.
 
 #include "player/display/drawinglist/DrawingGpu.h"
 #include "player/display/drawinglist/DrawingList.h"
@@ -98,6 +99,15 @@ TEST(DrawingListPathsTest, WhatTheRendererDrawsAndWhatItKeeps)
              l.beginBitmapFill(nullptr, scale, true, false, false);
              l.drawTriangles(vertices, 6, indices, 3, uvt, 6, -1);
          }, true, false},
+        // Its strokes would be the renderer's own, not the edges'.
+        {"bitmap triangles and a stroke", [&](DrawingList& l) {
+             l.beginBitmapFill(nullptr, scale, true, false, false);
+             l.drawTriangles(vertices, 6, indices, 3, uvt, 6, -1);
+             l.endFill();
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+             l.moveTo(0, 0);
+             l.lineTo(10 * kTwips, 10 * kTwips);
+         }, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
