@@ -398,6 +398,15 @@ uint32_t gentleTexel(int32_t x, int32_t y)
     return 0xff000000u | uint32_t(60 + 12 * x) << 16 | uint32_t(80 + 12 * y) << 8 | uint32_t(150 - 12 * x);
 }
 
+// The frame of the renderer's mesh of 'input' drawn under 'state'.
+std::vector<uint32_t> meshFrame(const render::GpuMeshInput& input, const coreplayer::TransformState& state)
+{
+    return drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        std::unique_ptr<render::GpuTriangleMesh> built = renderer.meshBuilder().build(input);
+        return built && drawTriangleMesh(renderer, static_cast<TessTriangleMesh&>(*built), state);
+    });
+}
+
 TEST(ShapeDiffTest, BitmapTriangleMeshesWithUvAndUvt)
 {
     SBitmapCore picture;
@@ -455,16 +464,7 @@ TEST(ShapeDiffTest, BitmapTriangleMeshesWithUvAndUvt)
         input.uvt = c.coordinates ? c.coordinates->data() : nullptr;
         input.uvtStride = c.stride;
         input.fill = &fill;
-        testing::RendererStage s(kSize, kSize);
-        ASSERT_TRUE(s.renderer);
-        s.renderer->setAntialiasSamples(kSamples);
-        std::unique_ptr<render::GpuTriangleMesh> built = s.renderer->meshBuilder().build(input);
-        ASSERT_TRUE(built);
-        const SRECT bounds {0, kSize, 0, kSize};
-        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
-        EXPECT_TRUE(drawTriangleMesh(*s.renderer, static_cast<TessTriangleMesh&>(*built), twipsToSubSamples()));
-        s.renderer->endFrame();
-        EXPECT_EQ(difference(software, s.pixels()), "");
+        EXPECT_EQ(difference(software, meshFrame(input, twipsToSubSamples())), "");
     }
 }
 
@@ -514,16 +514,7 @@ TEST(ShapeDiffTest, MeshTrianglesAreCulledByTheirCornersOnTheTarget)
             MATRIX::setScaleFloat(-float(kSamples) / kTwips, float(kSamples) / kTwips, state.matrix);
             state.matrix.tx = kSize * kSamples;
         }
-        testing::RendererStage s(kSize, kSize);
-        ASSERT_TRUE(s.renderer);
-        s.renderer->setAntialiasSamples(kSamples);
-        std::unique_ptr<render::GpuTriangleMesh> built = s.renderer->meshBuilder().build(input);
-        ASSERT_TRUE(built);
-        const SRECT bounds {0, kSize, 0, kSize};
-        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
-        EXPECT_TRUE(drawTriangleMesh(*s.renderer, static_cast<TessTriangleMesh&>(*built), state));
-        s.renderer->endFrame();
-        const std::vector<uint32_t> frame = s.pixels();
+        const std::vector<uint32_t> frame = meshFrame(input, state);
         ASSERT_EQ(frame.size(), size_t(kSize) * kSize);
         EXPECT_EQ(frame[size_t(8) * kSize + 6], c.left ? kInk : kBackground);
         EXPECT_EQ(frame[size_t(8) * kSize + 25], c.right ? kInk : kBackground);
