@@ -5,6 +5,7 @@
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/bitmap/TriangleFill.h"
+#include "render/raster/bitmap/TriangleTextureMap.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/color/ShaderFill.h"
@@ -333,41 +334,9 @@ render::RColor* EdgeWalk::textureSource(const render::FloatPoint (&device)[3], c
     d.transform = m_build.colorTransform;
     d.antialias = uint8_t(antialias());
     source->seeThrough = 1;
-    // The corners in pixels and their values (u t, v t, t).
-    const float aa = float(antialias());
-    float x[3], y[3], value[3][3];
-    for (int i = 0; i < 3; ++i) {
-        x[i] = device[i].x / aa;
-        y[i] = device[i].y / aa;
-        const float t = stride == 3 ? uvt[i][2] : 1.0f;
-        value[0][i] = uvt[i][0] * t;
-        value[1][i] = uvt[i][1] * t;
-        value[2][i] = t;
-    }
-    const float inverse = 1.0f / ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]));
-    const int32_t w = bitmap->width(), h = bitmap->height();
-    float su, sv;
-    if (!clipped) {
-        su = sv = 65536.0f;
-        d.map.W = w >= 2 && w <= 8191 ? w - 1 : 0;
-        d.map.H = h >= 2 && h <= 8191 ? h - 1 : 0;
-    } else {
-        su = w >= 2 && w <= 32767 ? float(w - 1) * 65536.0f : 1.0f;
-        sv = h >= 2 && h <= 32767 ? float(h - 1) * 65536.0f : 1.0f;
-        d.map.W = int32_t(su) - 1;
-        d.map.H = int32_t(sv) - 1;
-    }
-    const float scale[3] = { su, sv, 1.0f };
-    // Each row is the linear function of (x, y) that takes the corner's value at each corner.
-    for (int row = 0; row < 3; ++row) {
-        const float* v = value[row];
-        const float a = ((v[1] - v[0]) * (y[2] - y[0]) - (v[2] - v[0]) * (y[1] - y[0])) * inverse;
-        const float b = ((v[2] - v[0]) * (x[1] - x[0]) - (v[1] - v[0]) * (x[2] - x[0])) * inverse;
-        d.map.m[row * 4 + 0] = a * scale[row];
-        d.map.m[row * 4 + 1] = b * scale[row];
-        d.map.m[row * 4 + 2] = (v[0] - a * x[0] - b * y[0]) * scale[row];
-        d.map.m[row * 4 + 3] = 0;
-    }
+    float values[3][3];
+    render::triangleTextureValues(uvt, stride, values);
+    render::triangleTextureMap(device, float(antialias()), values, bitmap->width(), bitmap->height(), clipped, d.map);
     finishSource(*source);
     return source;
 }

@@ -249,7 +249,8 @@ void Conversion::triangles(const Command& c)
     std::unique_ptr<render::GpuFill> fill = m_fill ? gpuFillFromCommand(m_list, *m_fill) : nullptr;
     const render::GraphicsPathBuffer* buffer = m_list.pathBuffer();
     if (!m_style && fill && fill->kind == render::GpuFill::Kind::Bitmap) {
-        m_result->textured.push_back({ entry, std::move(fill) });
+        // The path of the commands before it was ended above.
+        m_result->textured.push_back({ entry, std::move(fill), m_result->paths.size(), nullptr });
     } else if (m_sender && buffer) {
         // Textured triangles select fills of their own.
         if (m_fill && buffer->uvtStride(entry) == 0)

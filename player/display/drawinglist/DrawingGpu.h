@@ -15,11 +15,14 @@ namespace coreplayer {
 
 class DrawingList;
 
-// Triangles with a bitmap fill and no line style: a textured mesh beside
-// the paths.
+// Triangles with a bitmap fill and no line style: a textured mesh among
+// the paths, drawn after the first 'pathsBefore' of them (the paths made
+// from the commands before it); the renderer files its mesh of them here.
 struct GpuTexturedTriangles {
     render::TrianglesEntry entry;
     std::unique_ptr<render::GpuFill> fill;
+    size_t pathsBefore = 0;
+    std::unique_ptr<render::GpuTriangleMesh> mesh;
 };
 
 class GpuPaths {

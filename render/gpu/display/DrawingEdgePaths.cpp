@@ -11,6 +11,7 @@
 #include "render/raster/walk/EdgeStep.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -34,11 +35,13 @@ std::unique_ptr<GpuFill> fillOf(const coreplayer::DrawingList& list, const Comma
     return fill;
 }
 
+using Chain = std::vector<SPOINT>;
+
 // The edge as the rasteriser's walk reads it: on each sub-row, a vertical
 // piece at the whole sub-sample it takes there (its x at the sub-row's top,
 // from its own steps), joined level to the next; from its first end to its
-// last, in its own direction.
-void sendWalkedEdge(const REdge& e, bool floatStepping, GpuPathSink& sink)
+// last, in its own direction, repeated points left out.
+Chain walkedEdge(const REdge& e, bool floatStepping)
 {
     const int32_t top = e.anchor1.y, bottom = e.anchor2.y;
     std::vector<int32_t> xs;
@@ -52,7 +55,7 @@ void sendWalkedEdge(const REdge& e, bool floatStepping, GpuPathSink& sink)
         }
     }
     // Sub-rows at one x make one piece.
-    std::vector<SPOINT> chain {e.anchor1};
+    Chain chain {e.anchor1};
     for (size_t k = 0; k < xs.size(); ++k) {
         const int32_t y = top + int32_t(k);
         if (k > 0 && xs[k] == xs[k - 1]) {
@@ -65,46 +68,71 @@ void sendWalkedEdge(const REdge& e, bool floatStepping, GpuPathSink& sink)
     chain.push_back(e.anchor2);
     if (e.direction < 0)
         std::reverse(chain.begin(), chain.end());
-    sink.moveTo(chain[0].x, chain[0].y);
+    Chain out {chain[0]};
     for (size_t k = 1; k < chain.size(); ++k)
-        if (chain[k].x != chain[k - 1].x || chain[k].y != chain[k - 1].y)
-            sink.lineTo(chain[k].x, chain[k].y);
+        if (chain[k].x != out.back().x || chain[k].y != out.back().y)
+            out.push_back(chain[k]);
+    return out;
 }
 
-} // namespace
-
-bool drawsFromEdges(const coreplayer::DrawingList& list)
+std::vector<Chain> walkedEdges(const REdge* edges, const void* color, bool floatStepping)
 {
-    bool strokes = false;
-    uint32_t offset = 0;
-    Command c;
-    while (list.read(offset, c)) {
-        switch (c.kind()) {
-        case kLineStyle:
-            strokes |= !c.byte(Offset::kNoLine);
-            break;
-        case kShaderFill:
-        case kTriangles:
-            return false;
-        default:
-            break;
-        }
-    }
-    return strokes;
+    std::vector<Chain> chains;
+    for (const REdge* e = edges; e; e = e->next)
+        if (e->color1 == color)
+            chains.push_back(walkedEdge(*e, floatStepping));
+    return chains;
 }
 
-bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink, bool floatStepping)
+void addPoint(Chain& part, SPOINT p)
 {
-    // Per row, per column: the edges ending there less those starting there.
-    std::map<int32_t, std::map<int32_t, int32_t>> ends;
-    for (const REdge* e = edges; e; e = e->next) {
-        if (e->color1 != color)
+    if (part.empty() || part.back().x != p.x || part.back().y != p.y)
+        part.push_back(p);
+}
+
+// The part of a chain (its pieces upright or level, its rows in one
+// direction) between rows 'top' and 'bottom', cut where an upright piece
+// crosses them.
+Chain partBetween(const Chain& chain, int32_t top, int32_t bottom)
+{
+    Chain part;
+    for (size_t k = 0; k + 1 < chain.size(); ++k) {
+        const SPOINT p = chain[k], q = chain[k + 1];
+        if (std::max(p.y, q.y) < top || std::min(p.y, q.y) > bottom)
             continue;
-        const SPOINT& from = e->direction < 0 ? e->anchor2 : e->anchor1;
-        const SPOINT& to = e->direction < 0 ? e->anchor1 : e->anchor2;
-        sendWalkedEdge(*e, floatStepping, sink);
-        ++ends[to.y][to.x];
-        --ends[from.y][from.x];
+        if (p.y == q.y) {
+            addPoint(part, p);
+            addPoint(part, q);
+            continue;
+        }
+        // Upright pieces keep their x; a slant (an upright edge's ends) is
+        // cut on its line.
+        auto on = [&](int32_t y) {
+            const int64_t x = p.x + (int64_t(q.x) - p.x) * (int64_t(y) - p.y) / (int64_t(q.y) - p.y);
+            return SPOINT {int32_t(x), y};
+        };
+        addPoint(part, on(std::clamp(p.y, top, bottom)));
+        addPoint(part, on(std::clamp(q.y, top, bottom)));
+    }
+    return part;
+}
+
+// The chains' parts between rows 'top' and 'bottom' and, on each row, the
+// level pieces closing the outline put back from the ends left unpaired
+// (cut parts end on the two rows, where the outline's crossings pair up).
+bool sendChainsBetween(const std::vector<Chain>& chains, int32_t top, int32_t bottom, GpuPathSink& sink)
+{
+    // Per row, per column: the parts ending there less those starting there.
+    std::map<int32_t, std::map<int32_t, int32_t>> ends;
+    for (const Chain& chain : chains) {
+        const Chain part = partBetween(chain, top, bottom);
+        if (part.size() < 2)
+            continue;
+        sink.moveTo(part[0].x, part[0].y);
+        for (size_t k = 1; k < part.size(); ++k)
+            sink.lineTo(part[k].x, part[k].y);
+        ++ends[part.back().y][part.back().x];
+        --ends[part.front().y][part.front().x];
     }
     // The level pieces left out close each row: walking it from the left,
     // the run between two columns carries what the columns before it left
@@ -132,8 +160,67 @@ bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink, b
     return true;
 }
 
+// The rows at which the chains' outline is cut into bands of at most about
+// 'pieces' pieces each (counted on the row where a piece starts), on whole
+// pixels of 'antialias' sub-samples; none when it fits in one.
+std::vector<int32_t> bandCuts(const std::vector<Chain>& chains, size_t pieces, int32_t antialias)
+{
+    std::map<int32_t, size_t> perRow;
+    size_t total = 0;
+    for (const Chain& chain : chains)
+        for (size_t k = 0; k + 1 < chain.size(); ++k) {
+            ++perRow[std::min(chain[k].y, chain[k + 1].y)];
+            ++total;
+        }
+    std::vector<int32_t> cuts;
+    if (total <= pieces)
+        return cuts;
+    const int32_t pixel = std::max(antialias, 1);
+    size_t band = 0;
+    for (const auto& [y, count] : perRow) {
+        if (band + count > pieces && band > 0) {
+            // The band ends at the pixel row this row lies in.
+            const int32_t cut = y >= 0 ? y / pixel * pixel : -((-y + pixel - 1) / pixel) * pixel;
+            if (cuts.empty() || cut > cuts.back()) {
+                cuts.push_back(cut);
+                band = 0;
+            }
+        }
+        band += count;
+    }
+    return cuts;
+}
+
+} // namespace
+
+bool drawsFromEdges(const coreplayer::DrawingList& list)
+{
+    bool strokes = false;
+    uint32_t offset = 0;
+    Command c;
+    while (list.read(offset, c)) {
+        switch (c.kind()) {
+        case kLineStyle:
+            strokes |= !c.byte(Offset::kNoLine);
+            break;
+        case kShaderFill:
+        case kTriangles:
+            return false;
+        default:
+            break;
+        }
+    }
+    return strokes;
+}
+
+bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink, bool floatStepping)
+{
+    return sendChainsBetween(walkedEdges(edges, color, floatStepping), std::numeric_limits<int32_t>::min(),
+        std::numeric_limits<int32_t>::max(), sink);
+}
+
 std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& list, const MATRIX& matrix, int32_t antialias,
-    const RasterHost* host, GpuPathSink& sink)
+    const RasterHost* host, GpuPathSink& sink, size_t piecesAPath)
 {
     std::vector<coreplayer::DrawingSource> sources;
     coreplayer::DrawingBuild build;
@@ -157,16 +244,25 @@ std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& l
             first = first->next;
         if (!first)
             continue;
-        sink.begin(1, 0);
-        sink.setFill0(1, first->rule != REdge::kRuleNonZero);
-        const bool closed = sendEdgeOutline(shape.edges, source.color, sink, floatStepping);
-        std::unique_ptr<GpuRendererPath> path = sink.end();
-        if (!closed)
-            return nullptr;
-        if (!path || path->isEmpty())
-            continue;
-        path->setFill(1, fillOf(list, source.command, matrix));
-        out->paths.push_back(std::move(path));
+        // An outline of more pieces than one path's 16-bit indices reach
+        // goes in bands of whole pixel rows, one path each: every band holds
+        // the pieces on its rows, so the bands fill what the outline fills.
+        const std::vector<Chain> chains = walkedEdges(shape.edges, source.color, floatStepping);
+        std::vector<int32_t> rows = bandCuts(chains, piecesAPath, antialias);
+        rows.insert(rows.begin(), std::numeric_limits<int32_t>::min());
+        rows.push_back(std::numeric_limits<int32_t>::max());
+        for (size_t band = 0; band + 1 < rows.size(); ++band) {
+            sink.begin(1, 0);
+            sink.setFill0(1, first->rule != REdge::kRuleNonZero);
+            const bool closed = sendChainsBetween(chains, rows[band], rows[band + 1], sink);
+            std::unique_ptr<GpuRendererPath> path = sink.end();
+            if (!closed)
+                return nullptr;
+            if (!path || path->isEmpty())
+                continue;
+            path->setFill(1, fillOf(list, source.command, matrix));
+            out->paths.push_back(std::move(path));
+        }
     }
     return out;
 }

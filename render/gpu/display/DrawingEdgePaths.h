@@ -38,6 +38,7 @@
 
 #include "render/raster/primitives/Matrix.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -62,8 +63,12 @@ bool drawsFromEdges(const coreplayer::DrawingList& list);
 // 'antialias' sub-samples a pixel, under the rules of 'host' (the player's;
 // null: the newest), as the rasteriser builds them; null when its edges
 // cannot be sent whole (a piece the builder dropped leaves an outline open).
+// A source's outline of more than 'piecesAPath' pieces is cut into bands of
+// whole pixel rows, a path each, so that no path passes the 65535 points its
+// 16-bit indices reach (two a piece, and the points its fill adds).
+inline constexpr size_t kEdgePiecesAPath = 8000;
 std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& list, const MATRIX& matrix, int32_t antialias,
-    const RasterHost* host, GpuPathSink& sink);
+    const RasterHost* host, GpuPathSink& sink, size_t piecesAPath = kEdgePiecesAPath);
 
 // Sends the edges of one colour source to 'sink' as a closed outline: each
 // edge in its own direction as the walk reads it (stepped in floats, as

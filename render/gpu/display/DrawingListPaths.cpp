@@ -7,8 +7,11 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuResourceCache.h"
 #include "render/gpu/renderer/GpuShapeDraw.h"
+#include "render/gpu/tess/TessTriangleMesh.h"
+#include "render/raster/paths/GraphicsPathBuffer.h"
 
 #include <memory>
+#include <vector>
 
 namespace render::gpu {
 
@@ -35,6 +38,9 @@ public:
         for (const auto& path : paths)
             if (const auto* shape = dynamic_cast<const TessellatedShape*>(path.get()))
                 addSize(shape->memorySize());
+        for (const auto& triangles : textured)
+            if (const auto* mesh = dynamic_cast<const TessTriangleMesh*>(triangles.mesh.get()))
+                addSize(mesh->memorySize());
     }
 
     static void evicted(void* list, GpuCacheEntry* entry)
@@ -46,18 +52,38 @@ public:
 struct ListFills {
     bool bitmap = false;
     bool shader = false;
+    bool strokes = false;
 };
 
 ListFills fillsOf(const coreplayer::DrawingList& list)
 {
+    using namespace coreplayer::drawing;
     ListFills fills;
     uint32_t offset = 0;
-    coreplayer::drawing::Command c;
+    Command c;
     while (list.read(offset, c)) {
-        fills.bitmap |= c.kind() == coreplayer::drawing::kBitmapFill;
-        fills.shader |= c.kind() == coreplayer::drawing::kShaderFill;
+        fills.bitmap |= c.kind() == kBitmapFill;
+        fills.shader |= c.kind() == kShaderFill;
+        fills.strokes |= c.kind() == kLineStyle && !c.byte(Offset::kNoLine);
     }
     return fills;
+}
+
+// The renderer's meshes of the list's bitmap-filled triangles; false when
+// one could not be made in the renderer's form. Triangles of a fill without
+// a bitmap paint nothing and get no mesh.
+bool buildMeshes(const coreplayer::DrawingList& list, std::vector<coreplayer::GpuTexturedTriangles>& textured,
+    render::GpuMeshBuilder& builder)
+{
+    const render::GraphicsPathBuffer* buffer = list.pathBuffer();
+    for (auto& triangles : textured) {
+        if (!buffer || !triangles.fill->bitmap)
+            continue;
+        triangles.mesh = buffer->buildTriangleMesh(builder, triangles.entry, triangles.fill.get(), false);
+        if (triangles.mesh && !dynamic_cast<const TessTriangleMesh*>(triangles.mesh.get()))
+            return false;
+    }
+    return true;
 }
 
 bool sameMatrix(const MATRIX& a, const MATRIX& b)
@@ -90,7 +116,12 @@ coreplayer::GpuPaths* drawingListPaths(coreplayer::DrawingList& list, GpuDisplay
         std::unique_ptr<coreplayer::GpuPaths> built = coreplayer::buildGpuPaths(list, renderer.pathSink(), &sender);
         made->paths = std::move(built->paths);
         made->textured = std::move(built->textured);
-        made->drawable = made->textured.empty();
+        // A list with triangles takes the renderer's own strokes, which
+        // leave the rasteriser's by more than the edges do: one with
+        // bitmap-filled triangles that strokes stays with the edges, as it
+        // did before its triangles were drawn as meshes.
+        made->drawable = !(fills.strokes && !made->textured.empty())
+            && buildMeshes(list, made->textured, renderer.meshBuilder());
         for (const auto& path : made->paths)
             made->drawable = made->drawable && dynamic_cast<const TessellatedShape*>(path.get());
     }
@@ -111,9 +142,16 @@ bool drawGpuPaths(coreplayer::GpuPaths& paths, GpuDisplayRenderer& renderer, con
     coreplayer::TransformState device = state;
     if (entry && entry->fromEdges)
         MATRIX::setIdentity(device.matrix, true);
+    // Each mesh after the paths made before it, in the commands' order.
     bool drawn = true;
-    for (const auto& path : paths.paths)
-        drawn = drawTessellatedShape(renderer, static_cast<TessellatedShape&>(*path), device) && drawn;
+    auto mesh = paths.textured.begin();
+    for (size_t i = 0; i <= paths.paths.size(); ++i) {
+        for (; mesh != paths.textured.end() && mesh->pathsBefore <= i; ++mesh)
+            if (mesh->mesh)
+                drawn = drawTriangleMesh(renderer, static_cast<TessTriangleMesh&>(*mesh->mesh), device) && drawn;
+        if (i < paths.paths.size())
+            drawn = drawTessellatedShape(renderer, static_cast<TessellatedShape&>(*paths.paths[i]), device) && drawn;
+    }
     if (entry && entry->cache())
         entry->cache()->touch(*entry);
     return drawn;

@@ -3,13 +3,14 @@
 // paths through the renderer's path sink (buildGpuPaths), kept on the list
 // for the renderer that made them until the list's next change drops them.
 // A list with a bitmap fill is turned again at each draw, since a fill
-// holds its bitmap as it stood when the paths were made. The renderer
-// draws no list with a shader fill (its paths have no form of one) and
-// none with bitmap-filled triangles (their meshes stand apart from the
-// paths, out of the commands' order): those are left to the edges. A list
-// that strokes, without those, is drawn from the
-// rasteriser's edges of it (DrawingEdgePaths.h), kept while the node's
-// matrix stays.
+// holds its bitmap as it stood when the paths were made. Bitmap-filled
+// triangles without a line style become the renderer's triangle meshes,
+// drawn between the paths in the commands' order. The renderer draws no
+// list with a shader fill (its paths have no form of one), nor one with
+// bitmap-filled triangles that strokes (its strokes would be the
+// renderer's own): those are left to the edges. A list that strokes, without shader fills or triangles, is
+// drawn from the rasteriser's edges of it (DrawingEdgePaths.h), kept while
+// the node's matrix stays.
 
 #include "render/raster/primitives/Matrix.h"
 

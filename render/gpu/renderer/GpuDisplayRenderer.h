@@ -287,6 +287,7 @@ public:
         const std::array<float, 16>* mapping);
     void setRasterBitmapSampling(const BitmapFill& fill, TextureSource& source, const std::array<float, 16>& matrix,
         const MATRIX& model, bool world, const std::array<float, 16>* mapping);
+    void setMeshBitmapSampling(const BitmapFill& fill, TextureSource& source);
     bool setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model, bool world,
         const std::array<float, 16>* mapping);
     void setStrokeUniforms(const MATRIX& model, int32_t samples, int32_t strokeType, const GpuLineStyle& line);
@@ -338,6 +339,10 @@ public:
     // order. Culling 0 none, above 0 back faces, below 0 front faces.
     bool drawTrianglesUvt(const float* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount,
                           int32_t culling);
+    // Triangles of 44-byte vertices in order: x, y and the three texture
+    // map rows of the vertex's triangle (TriangleTextureMap.h), drawn with
+    // a mesh fill of per-vertex coordinates.
+    bool drawTrianglesWithMapRows(const float* vertices, int32_t vertexCount);
     // Four floats a vertex: target offset x, y and source position u, v.
     void drawTrianglesXYUV(const float* vertices, int32_t vertexCount);
     // The whole used part of 'source' under the transform, scaled by the

@@ -136,8 +136,45 @@ void writeRasterBitmapSample(ShaderBackEnd& builder, bool repeat, const std::str
         "  }\n");
 }
 
+// Fragment lines sampling a triangle mesh's bitmap into cur_color as the
+// rasteriser's perspective walk does: each target pixel reads at its top
+// left corner, where its triangle's three texture map rows (constant over
+// the triangle, TriangleTextureMap.h) give u t, v t and t in 16.16 texel
+// positions; the quotient cut to a whole position; repeated maps wrap its
+// low 16 bits over the last column and row (u_mapLimit), clipped ones hold
+// it within them; nearest takes the texel the position rounds to (halves
+// down), smoothed blends the four around it by 16-bit fractions halved, the
+// columns' blends first, each step rounded down.
+void writeRowBitmapSample(ShaderBackEnd& builder)
+{
+    builder.bindUniform(0, "u_texture");
+    builder.appendSource(kFragment, "uniform sampler2D u_texture;\nvarying highp vec3 v_row0;\nvarying highp vec3 v_row1;\n"
+                                    "varying highp vec3 v_row2;\nvarying highp vec2 v_pixel;\nuniform float u_smooth;\n"
+                                    "uniform float u_mapRepeat;\nuniform highp vec2 u_mapLimit;\nuniform highp vec2 u_textureSize;\n"
+                                    "highp vec4 mapTexel(highp vec2 i) {\n"
+                                    "  return floor(texture2D(u_texture, (i + 0.5) / u_textureSize) * 255.0 + 0.5);\n}\n"
+                                    "highp vec4 mapBlend(highp vec4 a, highp vec4 b, highp float f) {\n"
+                                    "  return a + floor((b - a) * floor(f * 0.5) / 32768.0);\n}\n");
+    builder.appendHeader(kFragment,
+        "  highp vec3 mapCorner = vec3(floor(v_pixel), 1.0);\n"
+        "  highp vec2 mapAt = vec2(dot(v_row0, mapCorner), dot(v_row1, mapCorner)) / dot(v_row2, mapCorner);\n"
+        "  mapAt = clamp(sign(mapAt) * floor(abs(mapAt)), -2147483648.0, 2147483520.0);\n"
+        "  highp vec2 mapPos = u_mapRepeat > 0.5 ? u_mapLimit * (mapAt - floor(mapAt / 65536.0) * 65536.0)"
+        " : clamp(mapAt, vec2(0.0), max(u_mapLimit, vec2(0.0)));\n"
+        "  if (u_smooth > 0.5) {\n"
+        "    highp vec2 mapBase = floor(mapPos / 65536.0);\n"
+        "    highp vec2 mapF = mapPos - mapBase * 65536.0;\n"
+        "    highp vec2 mapNext = step(0.5, mapF);\n"
+        "    highp vec4 mapLeft = mapBlend(mapTexel(mapBase), mapTexel(mapBase + vec2(0.0, mapNext.y)), mapF.y);\n"
+        "    highp vec4 mapRight = mapBlend(mapTexel(mapBase + vec2(mapNext.x, 0.0)), mapTexel(mapBase + mapNext), mapF.y);\n"
+        "    cur_color = mapBlend(mapLeft, mapRight, mapF.x) / 255.0;\n"
+        "  } else {\n"
+        "    cur_color = mapTexel(floor((mapPos + 32767.0) / 65536.0)) / 255.0;\n"
+        "  }\n");
+}
+
 // Fragment lines sampling the bitmap of a shape fill into cur_color.
-void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, const GpuProgramTextOptions& options)
+void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, bool mapRows, const GpuProgramTextOptions& options)
 {
     using namespace GpuProgramFlags;
     const bool repeat = flags & kRepeat;
@@ -155,7 +192,9 @@ void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, 
         coord = "min(v_texCoord, u_textureLimit)";
     }
     const bool rasterRule = !projective && !(flags & (kYuv | kYuvAlpha));
-    if (flags & (kYuv | kYuvAlpha)) {
+    if (mapRows) {
+        writeRowBitmapSample(builder);
+    } else if (flags & (kYuv | kYuvAlpha)) {
         builder.bindUniform(0, "u_ytexture");
         builder.bindUniform(1, "u_uvtexture");
         builder.appendSource(kFragment, "uniform sampler2D u_ytexture;\nuniform sampler2D u_uvtexture;\n"
@@ -374,6 +413,9 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
     // Gradients are never drawn with projective coordinates.
     const bool projective = kind == GpuFillKind::Bitmap && (flags & kProjective);
     const bool uvt = projective && (flags & kPerVertexUvt);
+    // Meshes of bitmaps (not YUV planes) read their texels through their
+    // triangles' texture map rows.
+    const bool mapRows = uvt && !nineSlice && stroke <= 1 && !(flags & (kYuv | kYuvAlpha));
     // The stroke tangent goes through the model transform, so strokes
     // declare it under nine-slice scaling too.
     const bool model = !nineSlice || stroke >= GpuStrokeTypes::kMiter;
@@ -403,6 +445,14 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
         const std::string swizzle = projective ? "" : ".xy";
         if (nineSlice || stroke > 1) {
             builder.appendHeader(kVertex, mapping ? "  v_texCoord = (u_textureMatrix * s9_mapping * world_pos)" + swizzle + ";\n" : "  v_texCoord = (u_textureMatrix * world_pos)" + swizzle + ";\n");
+        } else if (mapRows) {
+            // A mesh's vertices carry their triangle's texture map rows.
+            builder.bindAttribute(GpuAttributes::kNormal, "a_row0");
+            builder.bindAttribute(GpuAttributes::kTexCoord, "a_row1");
+            builder.bindAttribute(GpuAttributes::kColor, "a_row2");
+            builder.appendSource(kVertex, "attribute vec3 a_row0;\nattribute vec3 a_row1;\nattribute vec3 a_row2;\n"
+                                          "varying highp vec3 v_row0;\nvarying highp vec3 v_row1;\nvarying highp vec3 v_row2;\n");
+            builder.appendHeader(kVertex, "  v_row0 = a_row0;\n  v_row1 = a_row1;\n  v_row2 = a_row2;\n");
         } else if (uvt) {
             builder.bindAttribute(GpuAttributes::kTexCoord, "a_uvt");
             builder.appendSource(kVertex, "attribute vec3 a_uvt;\n");
@@ -410,9 +460,9 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
         } else {
             builder.appendHeader(kVertex, "  v_texCoord = (u_textureMatrix * object_pos)" + swizzle + ";\n");
         }
-        // Gradients and plain bitmaps find the pixel the fragment lies in
-        // (in target pixels).
-        if (!projective) {
+        // Gradients, plain bitmaps and meshes find the pixel the fragment
+        // lies in (in target pixels).
+        if (!projective || mapRows) {
             builder.appendSource(kVertex, "uniform float u_pixelScale;\nvarying vec2 v_pixel;\n");
             builder.appendHeader(kVertex, "  v_pixel = world_pos.xy * u_pixelScale;\n");
         }
@@ -426,7 +476,7 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
         writeGradientSample(builder, variant.gradientType);
         break;
     case GpuFillKind::Bitmap:
-        writeBitmapSample(builder, flags, projective, options);
+        writeBitmapSample(builder, flags, projective, mapRows, options);
         break;
     case GpuFillKind::Solid:
         builder.appendSource(kFragment, "uniform vec4 u_solidColor;\n");

@@ -228,6 +228,19 @@ bool GpuDisplayRenderer::drawTrianglesUvt(const float* vertices, int32_t vertexC
     return true;
 }
 
+bool GpuDisplayRenderer::drawTrianglesWithMapRows(const float* vertices, int32_t vertexCount)
+{
+    if (m_noOpDraw)
+        return true;
+    constexpr int32_t stride = 11 * int32_t(sizeof(float));
+    setAttribute(GpuAttributes::kPosition, 2, GL_FLOAT, false, stride, vertices);
+    setAttribute(GpuAttributes::kNormal, 3, GL_FLOAT, false, stride, vertices + 2);
+    setAttribute(GpuAttributes::kTexCoord, 3, GL_FLOAT, false, stride, vertices + 5);
+    setAttribute(GpuAttributes::kColor, 3, GL_FLOAT, false, stride, vertices + 8);
+    drawArrays(GL_TRIANGLES, vertexCount);
+    return true;
+}
+
 void GpuDisplayRenderer::drawTrianglesXYUV(const float* vertices, int32_t vertexCount)
 {
     if (m_noOpDraw)

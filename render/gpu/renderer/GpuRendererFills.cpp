@@ -10,6 +10,7 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuLinkedProgram.h"
+#include "render/raster/bitmap/TriangleTextureMap.h"
 #include "render/raster/stroke/PixelGrid.h"
 
 #include <algorithm>
@@ -317,6 +318,22 @@ void GpuDisplayRenderer::setRasterBitmapSampling(const BitmapFill& fill, Texture
     program.setFloat2("u_textureUsed", float(std::max(source.width(), 1)), float(std::max(source.height(), 1)));
 }
 
+// The limits of a triangle mesh's texture map positions for the shader's
+// walk (writeRowBitmapSample), as the rasteriser's map of each triangle
+// sets them for the bitmap's size.
+void GpuDisplayRenderer::setMeshBitmapSampling(const BitmapFill& fill, TextureSource& source)
+{
+    GlslProgram& program = static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl();
+    float su = 0, sv = 0;
+    TextureMap3D limits;
+    triangleTextureScale(source.width(), source.height(), !fill.repeat, su, sv, limits.W, limits.H);
+    program.setFloat("u_smooth", fill.smooth ? 1.0f : 0.0f);
+    program.setFloat("u_mapRepeat", perspectiveRepeats(limits) ? 1.0f : 0.0f);
+    program.setFloat2("u_mapLimit", float(limits.W), float(limits.H));
+    program.setFloat2("u_textureSize", float(std::max(source.textureWidth(), 1)), float(std::max(source.textureHeight(), 1)));
+    program.setFloat("u_pixelScale", 1.0f / float(std::max(m_antialiasSamples, 1)));
+}
+
 bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* transform, const MATRIX& model, bool world,
     const std::array<float, 16>* mapping)
 {
@@ -381,6 +398,8 @@ bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* t
     program.setMatrix4Array("u_textureMatrix", matrix.data(), 1);
     if (!fill.projective() && !fill.perVertexUvt && !(f & 0x18))
         setRasterBitmapSampling(fill, *source, matrix, model, world, mapping);
+    if (fill.perVertexUvt && !(f & 0x18))
+        setMeshBitmapSampling(fill, *source);
     // The last texel centre of the used part (plain lookups only: the
     // projective and repeating ones have no limit).
     if (!fill.repeat)

@@ -5,6 +5,8 @@
 #include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuPathFills.h"
+#include "render/raster/bitmap/TriangleTextureMap.h"
+#include "render/raster/paths/GraphicsPathBuffer.h"
 #include "render/raster/primitives/FloatMatrix.h"
 
 #include <algorithm>
@@ -270,13 +272,62 @@ bool GpuShapeDraw::prepareMeshFill(const render::GpuFill& bitmap, bool perVertex
         if (perVertexUvt)
             fill.setProjectiveMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     }
+    m_meshFill = &bitmap;
+    m_meshUvt = perVertexUvt;
     return m_renderer.prepareFill(m_state, nullptr, 0, *cached, nullptr, 0, nullptr);
 }
 
+// The triangles the rasteriser draws of the mesh, in order: culled as it
+// culls their corners on the target, and with per-vertex coordinates each
+// vertex carrying its triangle's texture map rows as the rasteriser maps
+// the triangle, so that the shader reads the texels its walk reads.
 bool GpuShapeDraw::drawTrianglesUvt(const float* vertices, int32_t vertexCount, const uint16_t* indices,
     int32_t indexCount, int32_t culling)
 {
-    return m_renderer.drawTrianglesUvt(vertices, vertexCount, indices, indexCount, culling);
+    MATRIX m = m_state.matrix;
+    if (!m.isFloat())
+        MATRIX::toFloat(m);
+    const SBitmapCore* bitmap = m_meshFill ? m_meshFill->bitmap : nullptr;
+    const bool rows = m_meshUvt && bitmap;
+    const int32_t floats = rows ? 11 : TessTriangleMesh::kVertexFloats;
+    const int32_t triangles = (indices ? indexCount : vertexCount) / 3;
+    std::vector<float> drawn;
+    drawn.reserve(size_t(triangles) * 3 * size_t(floats));
+    for (int32_t t = 0; t < triangles; ++t) {
+        const float* corner[3];
+        FloatPoint device[3];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t i = indices ? int32_t(indices[3 * t + k]) : 3 * t + k;
+            if (i >= vertexCount)
+                return false;
+            corner[k] = vertices + size_t(i) * TessTriangleMesh::kVertexFloats;
+            MATRIX::transformPointF(m, {corner[k][0], corner[k][1]}, device[k]);
+        }
+        if (!render::GraphicsPathBuffer::survivesCulling(device, culling))
+            continue;
+        if (!rows) {
+            for (const float* c : corner)
+                drawn.insert(drawn.end(), c, c + TessTriangleMesh::kVertexFloats);
+            continue;
+        }
+        const float* const uvt[3] = {corner[0] + 2, corner[1] + 2, corner[2] + 2};
+        float values[3][3];
+        triangleTextureValues(uvt, 3, values);
+        TextureMap3D map;
+        triangleTextureMap(device, float(antialiasSamples()), values, bitmap->width(), bitmap->height(),
+            !m_meshFill->repeat, map);
+        for (const float* c : corner) {
+            drawn.insert(drawn.end(), {c[0], c[1]});
+            for (int row = 0; row < 3; ++row)
+                drawn.insert(drawn.end(), map.m + 4 * row, map.m + 4 * row + 3);
+        }
+    }
+    if (drawn.empty())
+        return true;
+    const int32_t count = int32_t(drawn.size() / size_t(floats));
+    if (rows)
+        return m_renderer.drawTrianglesWithMapRows(drawn.data(), count);
+    return m_renderer.drawTrianglesUvt(drawn.data(), count, nullptr, 0, 0);
 }
 
 bool drawTessellatedShape(GpuDisplayRenderer& renderer, TessellatedShape& shape, const coreplayer::TransformState& state,

@@ -55,6 +55,10 @@ private:
     GpuDisplayRenderer& m_renderer;
     const coreplayer::TransformState& m_state;
     const GpuNineSlice* m_nineSlice;
+    // The mesh fill prepared last: its bitmap record, and whether the
+    // vertices place it.
+    const render::GpuFill* m_meshFill = nullptr;
+    bool m_meshUvt = false;
 };
 
 // A vertex or index buffer of a shape; invalid once the renderer released

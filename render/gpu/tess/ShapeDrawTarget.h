@@ -87,8 +87,9 @@ public:
 
     // Triangle meshes: a bitmap fill, placed by its matrix or by the
     // vertices' own (u, v, t); then 20-byte vertices (x, y, u, v, t), with
-    // 16-bit indices or in order. Culling 0 none, above 0 back faces,
-    // below 0 front faces.
+    // 16-bit indices or in order. Culling 0 none; 1 and -1 drop the
+    // triangles the rasteriser drops (by how their corners turn on the
+    // target, GraphicsPathBuffer::survivesCulling).
     virtual bool prepareMeshFill(const GpuFill& bitmap, bool perVertexUvt, std::unique_ptr<ShapeRendererData>& data) = 0;
     virtual bool drawTrianglesUvt(const float* vertices, int32_t vertexCount, const uint16_t* indices,
         int32_t indexCount, int32_t culling) = 0;

@@ -187,16 +187,14 @@ SPOINT GraphicsPathBuffer::sendTrianglesToRenderer(GpuPathSink& sink, const Tria
         if (!triangleIndices(entry, t, vertexCount, indexed, index))
             break;
         float x[3], y[3];
+        FloatPoint corners[3];
         for (int k = 0; k < 3; ++k) {
             x[k] = vertices[2 * index[k]];
             y[k] = vertices[2 * index[k] + 1];
+            corners[k] = { x[k], y[k] };
         }
-        if (entry.culling != 0) {
-            const double cross
-                = (double(x[1]) - x[0]) * (double(y[2]) - y[1]) - (double(y[1]) - y[0]) * (double(x[2]) - x[1]);
-            if (!(entry.culling * cross < 0))
-                continue;
-        }
+        if (!survivesCulling(corners, entry.culling))
+            continue;
         if (stride) {
             auto own = std::make_unique<GpuFill>(*bitmapFill);
             own->textured = true;

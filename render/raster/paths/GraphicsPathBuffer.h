@@ -151,6 +151,10 @@ public:
     bool triangleIndices(const TrianglesEntry& entry, uint32_t t, uint32_t vertexCount, bool indexed,
         uint32_t (&index)[3]) const;
 
+    // Whether a triangle with corners 'p' is drawn under 'culling': 0 draws
+    // every triangle, 1 and -1 those whose corners turn the other way.
+    static bool survivesCulling(const FloatPoint (&p)[3], int32_t culling);
+
     // Floats per vertex of the entry's texture coordinates: 3 or 2 when
     // their count matches the vertices, else 0.
     int32_t uvtStride(const TrianglesEntry& entry) const;

@@ -45,6 +45,15 @@ bool GraphicsPathBuffer::triangleIndices(const TrianglesEntry& entry, uint32_t t
     return true;
 }
 
+bool GraphicsPathBuffer::survivesCulling(const FloatPoint (&p)[3], int32_t culling)
+{
+    if (culling == 0)
+        return true;
+    const double cross = (double(p[1].x) - p[0].x) * (double(p[2].y) - p[1].y)
+        - (double(p[1].y) - p[0].y) * (double(p[2].x) - p[1].x);
+    return culling * cross < 0;
+}
+
 void GraphicsPathBuffer::addTriangle(const FloatPoint (&p)[3], EdgeBuilder* fill, Stroker* stroker, int32_t width)
 {
     QuadCurve sides[3];
@@ -88,12 +97,8 @@ void GraphicsPathBuffer::buildTriangleEdges(const TrianglesEntry& entry, const M
         if (!triangleIndices(entry, t, vertexCount, indexed, index))
             break;
         const FloatPoint p[3] = { device[index[0]], device[index[1]], device[index[2]] };
-        if (entry.culling != 0) {
-            const double cross = (double(p[1].x) - p[0].x) * (double(p[2].y) - p[1].y)
-                - (double(p[1].y) - p[0].y) * (double(p[2].x) - p[1].x);
-            if (!(entry.culling * cross < 0))
-                continue;
-        }
+        if (!survivesCulling(p, entry.culling))
+            continue;
         if (filled) {
             const float* uvt[3] = {};
             if (stride) {

@@ -3,7 +3,10 @@
 // on, in children where a matrix or a scale9Grid matters.
 
 #include "scriptblocks/cliptest/classes/GraphicsBitmapTrianglesRoot.h"
+#include "scriptblocks/cliptest/classes/GraphicsDenseStrokesRoot.h"
+#include "scriptblocks/cliptest/classes/GraphicsStrokedTrianglesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsHairlinesRoot.h"
+#include "scriptblocks/cliptest/classes/GraphicsMixedTrianglesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsScaleModesRoot.h"
 #include "scriptblocks/cliptest/classes/GraphicsWindingRoot.h"
 #include "scriptblocks/cliptest/classes/NineSliceRoot.h"
@@ -227,13 +230,11 @@ void NineSliceRootBodies::instanceInit(script::Env env, OxmObject* self)
     }
 }
 
-// A 32 x 32 checker of four colours in 8 px cells mapped by drawTriangles:
-// a quad of two triangles with uv (nearest), a fan of four with uv
-// (smooth), and a quad leaning away with uvt (t falling from 1 to 0.4 up
-// the quad, smooth), and the same lean with the t left out.
-void GraphicsBitmapTrianglesRootBodies::instanceInit(script::Env env, OxmObject* self)
+namespace {
+
+// A 32 x 32 checker of four colours in 8 px cells.
+Atom checkerBitmap(script::Env env)
 {
-    const Atom g = groundGraphics(env, self);
     const Atom bitmap = newOf(env, scriptblocks::player::classes::BitmapData::id, {num(env, 32), num(env, 32), kFalseAtom, num(env, 0xFF2060A0)});
     const uint32_t colours[] = {0xFFF0D040, 0xFF40C060, 0xFFC03050};
     for (int cy = 0; cy < 4; ++cy)
@@ -242,12 +243,37 @@ void GraphicsBitmapTrianglesRootBodies::instanceInit(script::Env env, OxmObject*
                 script::callProperty(env, bitmap, kFillRect,
                     {newOf(env, scriptblocks::player::classes::Rectangle::id, {num(env, 8 * cx), num(env, 8 * cy), num(env, 8), num(env, 8)}),
                      num(env, colours[(cx + 2 * cy) % 3])});
-    auto triangles = [&](const std::vector<double>& xy, const std::vector<int32_t>& order, const std::vector<double>& uv, bool smooth) {
-        script::callProperty(env, g, kBeginBitmapFill, {bitmap, kNullObjectAtom, kFalseAtom, smooth ? kTrueAtom : kFalseAtom});
+    return bitmap;
+}
+
+// drawTriangles on 'g' under a fill of 'bitmap', ended after them.
+struct BitmapTriangles {
+    script::Env env;
+    Atom g;
+    Atom bitmap;
+    void draw(const std::vector<double>& xy, const std::vector<int32_t>& order, const std::vector<double>& uv, bool smooth,
+              bool repeat = false, const char* culling = "none") const
+    {
+        script::callProperty(env, g, kBeginBitmapFill, {bitmap, kNullObjectAtom, repeat ? kTrueAtom : kFalseAtom, smooth ? kTrueAtom : kFalseAtom});
         script::callProperty(env, g, kDrawTriangles,
             {vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble, xy), vectorOf<IntVectorClass>(env, BuiltinClassId::VectorInt, order),
-             vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble, uv)});
+             vectorOf<DoubleVectorClass>(env, BuiltinClassId::VectorDouble, uv), str(env, culling)});
         script::callProperty(env, g, kEndFill);
+    }
+};
+
+} // namespace
+
+// A checker mapped by drawTriangles: a quad of two triangles with uv
+// (nearest), a fan of four with uv (smooth), and a quad leaning away with
+// uvt (t falling from 1 to 0.4 up the quad, smooth), and the same lean
+// with the t left out.
+void GraphicsBitmapTrianglesRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    const Atom g = groundGraphics(env, self);
+    const BitmapTriangles bitmapTriangles {env, g, checkerBitmap(env)};
+    auto triangles = [&](const std::vector<double>& xy, const std::vector<int32_t>& order, const std::vector<double>& uv, bool smooth) {
+        bitmapTriangles.draw(xy, order, uv, smooth);
     };
     triangles({20.5, 20.25, 240.5, 30.25, 230.5, 180.25, 30.5, 170.25}, {0, 1, 2, 0, 2, 3}, {0, 0, 1, 0, 1, 1, 0, 1}, false);
     triangles({400, 100, 300, 20, 520, 40, 500, 180, 290, 170}, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1},
@@ -258,6 +284,76 @@ void GraphicsBitmapTrianglesRootBodies::instanceInit(script::Env env, OxmObject*
     for (size_t i = 0; i < shifted.size(); i += 2)
         shifted[i] += 260;
     triangles(shifted, {0, 1, 2, 0, 2, 3}, {0, 1, 1, 1, 1, 0, 0, 0}, true);
+}
+
+// Fills and bitmap-filled triangles in turn, each overlapping the one
+// before, so that the frame shows the order they are drawn in: an orange
+// box, then over it a quad of a checker repeated twice each way (nearest)
+// and a third triangle wound the other way, dropped by "negative" culling;
+// a translucent blue band over the quad; a leaning quad with uvt data
+// repeating the checker (smooth) that "positive" culling keeps, and a
+// triangle beside it wound the other way that it drops;
+// a translucent green rounded box over its top; and a quad whose uv run
+// past 0 and 1 on a clipped fill (nearest, its edge texels held). In a
+// Shape scaled by 1.3 and turned by 25 degrees: a fill and a clipped uvt
+// quad over it (smooth).
+void GraphicsMixedTrianglesRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    const Atom g = groundGraphics(env, self);
+    const Atom bitmap = checkerBitmap(env);
+    const BitmapTriangles on {env, g, bitmap};
+    call(env, g, kBeginFill, {0xE08030, 1});
+    call(env, g, kDrawRect, {10, 10, 250, 180});
+    script::callProperty(env, g, kEndFill);
+    on.draw({30.5, 30.25, 240.5, 40.25, 230.5, 170.25, 40.5, 160.25, 150, 20, 250, 100}, {0, 1, 2, 0, 2, 3, 4, 5, 1},
+            {0, 0, 2, 0, 2, 2, 0, 2, 1, 0, 2, 1}, false, true, "negative");
+    call(env, g, kBeginFill, {0x3050F0, 0.5});
+    call(env, g, kDrawRect, {100.25, 70.5, 200, 50});
+    script::callProperty(env, g, kEndFill);
+    on.draw({290, 380, 530, 380, 480, 200, 340, 200, 540, 250}, {0, 1, 2, 0, 2, 3, 1, 2, 4},
+            {0, 1.5, 1, 1.5, 1.5, 1, 1.5, 0, 0.4, 0, 0, 0.4, 1.6, 0.8, 0.7}, true, true, "positive");
+    call(env, g, kBeginFill, {0x60F060, 0.6});
+    script::callProperty(env, g, kDrawRoundRect, {num(env, 320.5), num(env, 180.5), num(env, 150), num(env, 60), num(env, 30), num(env, 30)});
+    script::callProperty(env, g, kEndFill);
+    on.draw({300, 20, 530, 30, 520, 150, 310, 140}, {0, 1, 2, 0, 2, 3}, {-0.25, -0.25, 1.25, -0.25, 1.25, 1.25, -0.25, 1.25}, false);
+    Atom s = kNullObjectAtom;
+    const Atom shape = placedChild(env, self, "zolvo.display.Shape", 120, 215, 1.3, 1.3, s);
+    script::setProperty(env, shape, kRotation, num(env, 25));
+    call(env, s, kBeginFill, {0xD0D0E0, 1});
+    call(env, s, kDrawRect, {-10, -10, 130, 110});
+    script::callProperty(env, s, kEndFill);
+    BitmapTriangles {env, s, bitmap}.draw({0, 0, 110, 5, 100, 90, 10, 80}, {0, 1, 2, 0, 2, 3}, {0, 0, 1, 1, 0, 0.5, 1, 1, 0.5, 0, 1, 1},
+                                          true);
+}
+
+// One spiral about the stage's centre, twenty turns out from 5 to 195 px
+// in lines of 3 degrees, stroked 1.5 px in translucent white over the
+// ground: its sides step on nearly every sub-row, some 100,000 pieces.
+void GraphicsDenseStrokesRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    const Atom g = groundGraphics(env, self);
+    call(env, g, kLineStyle, {1.5, 0xF0F0F0, 0.8});
+    constexpr int kSteps = 20 * 120;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double angle = i * M_PI / 60, radius = 5 + 190.0 * i / kSteps;
+        call(env, g, i ? kLineTo : kMoveTo, {275.25 + radius * std::cos(angle), 200.5 + radius * std::sin(angle)});
+    }
+}
+
+// A 3 px curve, the line style cleared, a quad of the checker (nearest),
+// and a 2 px curve over it, all on the document's Graphics.
+void GraphicsStrokedTrianglesRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    const Atom g = groundGraphics(env, self);
+    const BitmapTriangles on {env, g, checkerBitmap(env)};
+    call(env, g, kLineStyle, {3, 0xF0E0D0, 1});
+    call(env, g, kMoveTo, {20, 20});
+    call(env, g, kCurveTo, {200, 0, 260, 120});
+    script::callProperty(env, g, kLineStyle, {});
+    on.draw({30.5, 30.25, 240.5, 40.25, 230.5, 170.25, 40.5, 160.25}, {0, 1, 2, 0, 2, 3}, {0, 0, 1, 0, 1, 1, 0, 1}, false);
+    call(env, g, kLineStyle, {2, 0x80F080, 1});
+    call(env, g, kMoveTo, {20, 200});
+    call(env, g, kCurveTo, {200, 150, 300, 300});
 }
 
 } // namespace qorex::scriptblocks::cliptest

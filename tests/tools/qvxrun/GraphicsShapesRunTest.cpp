@@ -138,18 +138,24 @@ TEST(GraphicsShapesRun, GpuModeStrokesLongCurvesAndTightTurnsWhereTheRasteriserD
 }
 
 // The other kinds of drawing, a document class each (GraphicsRowsRoot.decl),
-// held to what each measures (llvmpipe); none has an edge pixel over 64.
-// Drawings that stroke are filled from the rasteriser's edges as its walk
-// reads them. The fills with holes under both rules (drawPath, a row of
-// them stroked) had edge max 99 with 39 of 27,210 edge pixels over 64 on
-// the path sink's paths, and 83 with 20 over filled from the edges as
-// curves with the GPU's own samples (the tops of rings, where the walk
+// held to what each measures (llvmpipe); none but one has an edge pixel
+// over 64. Drawings that stroke are filled from the rasteriser's edges as
+// its walk reads them. The fills with holes under both rules (drawPath, a
+// row of them stroked) had edge max 99 with 39 of 27,210 edge pixels over
+// 64 on the path sink's paths, and 83 with 20 over filled from the edges
+// as curves with the GPU's own samples (the tops of rings, where the walk
 // reads the sub-row a curve only enters as empty); the strokes of every
 // scale mode, filled so, 78 with 29 of 14,451 over (where curves turn
-// upright); hairlines 57. In gpu
-// mode the rasteriser still draws Sprites with a scale9Grid and lists with
-// bitmap-filled triangles, so those frames are equal (the ground of the
-// nine-slice movie is the one list the GPU draws there).
+// upright); hairlines 57. In gpu mode the rasteriser still draws Sprites
+// with a scale9Grid and drawings with bitmap-filled triangles that stroke,
+// so those frames are equal (the ground of the nine-slice movie is the one
+// list the GPU draws there). Bitmap-filled triangles are
+// the GPU's meshes, each pixel reading its texels where the rasteriser's
+// perspective walk reads them, at the pixel's top left corner: read at
+// the pixel's centre instead, 656 of 27,376 edge pixels were over 64 in
+// the triangles movie and 1,911 of 32,476 in the mixed one (the checker's
+// cells half a pixel across); drawn after the list's paths instead of in
+// the commands' order, the mixed movie's interior max was 115.
 TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
 {
     const struct {
@@ -157,16 +163,34 @@ TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
         int drawings;    // gpu-drawings at least
         int interiorMax; // the largest interior difference allowed
         int edgeMax;     // the largest edge difference allowed
+        int edgeOver;    // edge pixels over 64 allowed
     } rows[] = {
         // Measured: interior 2, edges 3.
-        {"GraphicsWindingRoot", 1, 2, 6},
+        {"GraphicsWindingRoot", 1, 2, 6, 0},
         // Measured: equal.
-        {"GraphicsScaleModesRoot", 5, 1, 3},
+        {"GraphicsScaleModesRoot", 5, 1, 3, 0},
         // Measured: interior 0, edges 1.
-        {"GraphicsHairlinesRoot", 2, 1, 4},
+        {"GraphicsHairlinesRoot", 2, 1, 4, 0},
         // Measured: equal (rasterised).
-        {"NineSliceRoot", 1, 0, 0},
-        {"GraphicsBitmapTrianglesRoot", 0, 0, 0},
+        {"NineSliceRoot", 1, 0, 0, 0},
+        // Measured: interior 0, edges 52 (the triangles' slanted sides,
+        // where the rasteriser's coverage of a side and the GPU's samples
+        // differ by up to a fifth of a pixel).
+        {"GraphicsBitmapTrianglesRoot", 1, 1, 64, 0},
+        // Measured: interior 2, edges 208 at one pixel (of 32,476) and 64
+        // or less elsewhere: on the repeated uvt quad's wrap, where the
+        // rasteriser's position stepped along its run lands one 16.16 unit
+        // before the wrap and the GPU's, computed afresh, on it (the last
+        // column's texel against the first's).
+        {"GraphicsMixedTrianglesRoot", 2, 2, 255, 1},
+        // Measured: interior 0, edges 2, the spiral's outline drawn in bands
+        // of pixel rows; sent as one path it passed the 65,535 points a
+        // path's indices reach and the rasteriser drew the list (no GPU
+        // drawing).
+        {"GraphicsDenseStrokesRoot", 1, 1, 4, 0},
+        // Measured: equal (rasterised). Drawn by the GPU, triangles as its
+        // meshes and strokes as its own: edges 65, 2 of 6,932 over 64.
+        {"GraphicsStrokedTrianglesRoot", 0, 0, 0, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.root);
@@ -180,6 +204,7 @@ TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
         EXPECT_GT(r.edgePixels, 5000) << seen;
         EXPECT_LE(r.maxInteriorDelta, row.interiorMax) << seen;
         EXPECT_LE(r.maxEdgeDelta, row.edgeMax) << seen;
+        EXPECT_LE(r.edgeOver, row.edgeOver) << seen;
     }
 }
 

@@ -575,5 +575,53 @@ TEST(DrawingGpuRoute, ABitmapFilledMeshWithoutALineGoesToTheMeshBuilder)
     EXPECT_FALSE(l.pathBuffer()->buildTriangleMesh(builder, textured.entry, &solid, false));
 }
 
+// Bitmap-filled triangles between fills keep their place among the paths:
+// each is drawn after the paths of the commands before it.
+TEST(DrawingGpuRoute, BitmapFilledTrianglesKeepTheirPlaceAmongThePaths)
+{
+    DrawingList l(nullptr);
+    render::MATRIX m;
+    render::MATRIX::setScaleFloat(20, 20, m);
+    const double vertices[] = { 0, 0, 10, 0, 0, 10 };
+    auto box = [&](uint32_t colour) {
+        l.beginFill(colour, 100, false);
+        l.moveTo(0, 0);
+        l.lineTo(400, 0);
+        l.lineTo(400, 400);
+        l.endFill();
+    };
+    auto triangles = [&] {
+        l.beginBitmapFill(nullptr, m, true, false, false);
+        l.drawTriangles(vertices, 6, nullptr, 0, nullptr, 0, 0);
+        l.endFill();
+    };
+    // Triangles first, two boxes, triangles twice, a box.
+    triangles();
+    box(0xff0000);
+    box(0x00ff00);
+    triangles();
+    triangles();
+    box(0x0000ff);
+    RecordingSink sink;
+    PathBufferSender sender;
+    auto paths = buildGpuPaths(l, sink, &sender);
+    ASSERT_EQ(paths->textured.size(), 3u);
+    // The solid colours of the paths before and from a place.
+    auto colours = [&](size_t from, size_t to) {
+        std::vector<uint32_t> seen;
+        for (size_t i = from; i < to; ++i)
+            for (const auto& fill : pathAt(*paths, i).fills)
+                if (fill->kind == render::GpuFill::Kind::Solid)
+                    seen.push_back(fill->argb);
+        return seen;
+    };
+    const size_t all = paths->paths.size();
+    EXPECT_EQ(paths->textured[0].pathsBefore, 0u);
+    EXPECT_EQ(paths->textured[1].pathsBefore, paths->textured[2].pathsBefore);
+    const size_t middle = paths->textured[1].pathsBefore;
+    EXPECT_EQ(colours(0, middle), (std::vector<uint32_t> { 0xffff0000u, 0xff00ff00u }));
+    EXPECT_EQ(colours(middle, all), (std::vector<uint32_t> { 0xff0000ffu }));
+}
+
 } // namespace
 } // namespace coreplayer

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,99 @@ TEST(DrawingEdgePathsTest, OnePathASourceInPaintOrderKeptForOneMatrix)
     // Another matrix makes them again (the edges are in its sub-samples).
     drawingListPaths(list, *s.renderer, twipsToSubSamples(2), kSamples, nullptr);
     EXPECT_NE(list.gpuPaths(0), first);
+}
+
+// The list's edge paths at 'pieces' a path drawn into 'renderer'; false
+// when one is not drawn. 'paths' receives how many were made.
+bool drawEdgePaths(const DrawingList& list, size_t pieces, GpuDisplayRenderer& renderer, size_t& paths)
+{
+    std::unique_ptr<coreplayer::GpuPaths> built = edgePaths(list, twipsToSubSamples(), kSamples, nullptr, renderer.pathSink(), pieces);
+    if (!built)
+        return false;
+    paths = built->paths.size();
+    bool drawn = true;
+    for (const auto& path : built->paths)
+        drawn = drawTessellatedShape(renderer, static_cast<TessellatedShape&>(*path), coreplayer::TransformState::identity(true)) && drawn;
+    return drawn;
+}
+
+// An outline cut into bands of pixel rows fills what it fills whole: each
+// band holds the pieces on its rows and closes its ends on the rows it is
+// cut at, so a translucent ring of a stroke and its fill, cut into more
+// and more bands, gives the frame of one path a source.
+TEST(DrawingEdgePathsTest, OutlinesCutIntoBandsFillWhatTheyFillWhole)
+{
+    DrawingList list(nullptr);
+    list.beginFill(0x6080a0, 70, false);
+    list.lineStyle(3, 0xf0e0d0, 60, false, 0, 3 * 256);
+    list.moveTo(16 * kTwips, 2 * kTwips);
+    list.curveTo(30 * kTwips, 3 * kTwips, 29 * kTwips, 16 * kTwips);
+    list.curveTo(28 * kTwips, 30 * kTwips, 16 * kTwips, 29 * kTwips);
+    list.curveTo(3 * kTwips, 28 * kTwips, 4 * kTwips, 16 * kTwips);
+    list.lineTo(16 * kTwips, 2 * kTwips);
+    list.endFill();
+    size_t wholePaths = 0;
+    const std::vector<uint32_t> whole = softdiff::drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        return drawEdgePaths(list, kEdgePiecesAPath, renderer, wholePaths);
+    });
+    ASSERT_FALSE(whole.empty());
+    // The fill and the stroke.
+    EXPECT_EQ(wholePaths, 2u);
+    EXPECT_NE(at(whole, 16, 3), kBackground);
+    size_t last = wholePaths;
+    for (size_t pieces : {200u, 60u, 15u}) {
+        SCOPED_TRACE(pieces);
+        size_t paths = 0;
+        const std::vector<uint32_t> banded = softdiff::drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+            return drawEdgePaths(list, pieces, renderer, paths);
+        });
+        EXPECT_GT(paths, last);
+        last = paths;
+        EXPECT_EQ(banded, whole);
+    }
+}
+
+// An outline of more points than a path's 16-bit indices reach is not
+// drawn as one path; cut into bands it is, the bands of two sizes giving
+// one frame: a hundred thin slants from the top of the frame to its
+// bottom, each side a piece on every sub-row.
+TEST(DrawingEdgePathsTest, AnOutlinePastThePathLimitIsDrawnInBands)
+{
+    DrawingList list(nullptr);
+    list.beginFill(0xe0a020, 100, false);
+    for (int32_t i = 0; i < 100; ++i) {
+        const int32_t x = i * 12 - 600;
+        list.moveTo(x, 0);
+        list.lineTo(x + 6, 0);
+        list.lineTo(x + 6 + 32 * kTwips, 32 * kTwips);
+        list.lineTo(x + 32 * kTwips, 32 * kTwips);
+        list.lineTo(x, 0);
+    }
+    list.endFill();
+    {
+        testing::RendererStage s(kSize, kSize);
+        ASSERT_TRUE(s.renderer);
+        s.renderer->setAntialiasSamples(kSamples);
+        const SRECT bounds {0, kSize, 0, kSize};
+        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        size_t paths = 0;
+        EXPECT_FALSE(drawEdgePaths(list, std::numeric_limits<size_t>::max(), *s.renderer, paths));
+        EXPECT_EQ(paths, 1u);
+        s.renderer->endFrame();
+    }
+    size_t paths = 0, finer = 0;
+    const std::vector<uint32_t> banded = softdiff::drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        return drawEdgePaths(list, kEdgePiecesAPath, renderer, paths);
+    });
+    const std::vector<uint32_t> halves = softdiff::drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        return drawEdgePaths(list, kEdgePiecesAPath / 2, renderer, finer);
+    });
+    EXPECT_GT(paths, 1u);
+    EXPECT_GT(finer, paths);
+    ASSERT_FALSE(banded.empty());
+    // The slants cover about a third of the frame.
+    EXPECT_GT(std::count_if(banded.begin(), banded.end(), [](uint32_t p) { return p != kBackground; }), 300);
+    EXPECT_EQ(banded, halves);
 }
 
 } // namespace

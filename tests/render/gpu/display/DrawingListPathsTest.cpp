@@ -3,7 +3,8 @@
 // next command, forgotten by the list when the cache empties, made again at
 // every draw when a bitmap fills, and refused where the renderer would not
 // draw the list as the rasteriser does (a shader fill, bitmap-filled
-// triangles).
+// triangles in a list that strokes). Bitmap-filled triangles are drawn as
+// meshes among the paths.
 
 #include "player/display/drawinglist/DrawingGpu.h"
 #include "player/display/drawinglist/DrawingList.h"
@@ -97,6 +98,15 @@ TEST(DrawingListPathsTest, WhatTheRendererDrawsAndWhatItKeeps)
         {"bitmap triangles", [&](DrawingList& l) {
              l.beginBitmapFill(nullptr, scale, true, false, false);
              l.drawTriangles(vertices, 6, indices, 3, uvt, 6, -1);
+         }, true, false},
+        // Its strokes would be the renderer's own, not the edges'.
+        {"bitmap triangles and a stroke", [&](DrawingList& l) {
+             l.beginBitmapFill(nullptr, scale, true, false, false);
+             l.drawTriangles(vertices, 6, indices, 3, uvt, 6, -1);
+             l.endFill();
+             l.lineStyle(2, 0xffffff, 100, false, 0, 3 * 256);
+             l.moveTo(0, 0);
+             l.lineTo(10 * kTwips, 10 * kTwips);
          }, false, false},
     };
     for (const Case& c : cases) {
@@ -108,7 +118,7 @@ TEST(DrawingListPathsTest, WhatTheRendererDrawsAndWhatItKeeps)
         const coreplayer::GpuPaths* held = list.gpuPaths(0);
         ASSERT_TRUE(held);
         if (first) {
-            EXPECT_FALSE(first->paths.empty());
+            EXPECT_FALSE(first->paths.empty() && first->textured.empty());
         }
         // Kept paths come back; remade ones are new while the old still
         // stand, so they cannot share an address.

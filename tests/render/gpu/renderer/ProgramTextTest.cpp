@@ -219,6 +219,11 @@ TEST(ProgramTextTest, AttributesAndSamplersHaveFixedLocations)
             {kProjective | kPerVertexUvt, 0, GpuStrokeTypes::kSquare},
             {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_squareid"}},
             {{0, "u_texture"}}},
+        // A mesh's bitmap: its vertices carry their triangle's map rows.
+        {GpuProgramKinds::shapeFill(1),
+            {kProjective | kPerVertexUvt},
+            {{0, "a_position"}, {1, "a_row0"}, {2, "a_row1"}, {3, "a_row2"}},
+            {{0, "u_texture"}}},
         {GpuProgramKinds::shapeFill(1),
             {kProjective | kPerVertexUvt | kYuv},
             {{0, "a_position"}, {2, "a_uvt"}},

@@ -398,6 +398,15 @@ uint32_t gentleTexel(int32_t x, int32_t y)
     return 0xff000000u | uint32_t(60 + 12 * x) << 16 | uint32_t(80 + 12 * y) << 8 | uint32_t(150 - 12 * x);
 }
 
+// The frame of the renderer's mesh of 'input' drawn under 'state'.
+std::vector<uint32_t> meshFrame(const render::GpuMeshInput& input, const coreplayer::TransformState& state)
+{
+    return drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        std::unique_ptr<render::GpuTriangleMesh> built = renderer.meshBuilder().build(input);
+        return built && drawTriangleMesh(renderer, static_cast<TessTriangleMesh&>(*built), state);
+    });
+}
+
 TEST(ShapeDiffTest, BitmapTriangleMeshesWithUvAndUvt)
 {
     SBitmapCore picture;
@@ -414,8 +423,13 @@ TEST(ShapeDiffTest, BitmapTriangleMeshesWithUvAndUvt)
     const std::vector<float> positions {4 * kTwips, 4 * kTwips, 29 * kTwips, 4 * kTwips, 4 * kTwips, 24 * kTwips,
         29 * kTwips, 24 * kTwips};
     const std::vector<uint32_t> indices {0, 1, 2, 1, 3, 2};
-    const std::vector<float> uv {0, 0, 1, 0, 0, 1, 1, 1};
-    const std::vector<float> uvt {0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1};
+    // Triangles map u and v from 0 to 1 onto texel positions 0 to 4 and 0
+    // to 3, read at each pixel's top left corner and rounded: these put
+    // texel i on pixels 4 + 5i to 8 + 5i across (and so down), where the
+    // fill's matrix puts it.
+    const float u0 = -0.1f, u1 = 1.15f, v0 = -0.4f / 3, v1 = 1.2f;
+    const std::vector<float> uv {u0, v0, u1, v0, u0, v1, u1, v1};
+    const std::vector<float> uvt {u0, v0, 1, u1, v0, 1, u0, v1, 1, u1, v1, 1};
     render::GpuFill fill;
     fill.kind = render::GpuFill::Kind::Bitmap;
     fill.bitmap = &picture;
@@ -450,16 +464,60 @@ TEST(ShapeDiffTest, BitmapTriangleMeshesWithUvAndUvt)
         input.uvt = c.coordinates ? c.coordinates->data() : nullptr;
         input.uvtStride = c.stride;
         input.fill = &fill;
-        testing::RendererStage s(kSize, kSize);
-        ASSERT_TRUE(s.renderer);
-        s.renderer->setAntialiasSamples(kSamples);
-        std::unique_ptr<render::GpuTriangleMesh> built = s.renderer->meshBuilder().build(input);
-        ASSERT_TRUE(built);
-        const SRECT bounds {0, kSize, 0, kSize};
-        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
-        EXPECT_TRUE(drawTriangleMesh(*s.renderer, static_cast<TessTriangleMesh&>(*built), twipsToSubSamples()));
-        s.renderer->endFrame();
-        EXPECT_EQ(difference(software, s.pixels()), "");
+        EXPECT_EQ(difference(software, meshFrame(input, twipsToSubSamples())), "");
+    }
+}
+
+// A mesh's triangles are culled as the rasteriser culls them, by how their
+// corners turn on the target: two triangles wound opposite ways, one each
+// side of the frame, under culling either way and under a matrix that
+// mirrors them across the frame (which turns each the other way round and
+// puts it on the other side).
+TEST(ShapeDiffTest, MeshTrianglesAreCulledByTheirCornersOnTheTarget)
+{
+    constexpr uint32_t kInk = 0xffc03050u;
+    SBitmapCore picture;
+    ASSERT_TRUE(picture.setup(kBitmap32, 2, 2, nullptr, false, true));
+    picture.lockBits(true);
+    for (int32_t y = 0; y < 2; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(picture.getBits() + size_t(y) * size_t(picture.rowBytes())), 2, kInk);
+    picture.unlockBits();
+    // Left: clockwise on the screen; right: anticlockwise.
+    const std::vector<float> positions {2 * kTwips, 2 * kTwips, 14 * kTwips, 2 * kTwips, 2 * kTwips, 28 * kTwips,
+        18 * kTwips, 2 * kTwips, 18 * kTwips, 28 * kTwips, 30 * kTwips, 2 * kTwips};
+    const std::vector<float> uv(12, 0.5f);
+    render::GpuFill fill;
+    fill.kind = render::GpuFill::Kind::Bitmap;
+    fill.bitmap = &picture;
+    const struct {
+        int32_t culling;
+        bool mirrored;
+        bool left, right; // drawn on the frame's left and right
+    } cases[] = {
+        {0, false, true, true},
+        {1, false, false, true},
+        {-1, false, true, false},
+        {1, true, false, true},
+        {-1, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.culling) + (c.mirrored ? " mirrored" : ""));
+        render::GpuMeshInput input;
+        input.vertices = positions.data();
+        input.vertexCount = 6;
+        input.uvt = uv.data();
+        input.uvtStride = 2;
+        input.culling = c.culling;
+        input.fill = &fill;
+        coreplayer::TransformState state = twipsToSubSamples();
+        if (c.mirrored) {
+            MATRIX::setScaleFloat(-float(kSamples) / kTwips, float(kSamples) / kTwips, state.matrix);
+            state.matrix.tx = kSize * kSamples;
+        }
+        const std::vector<uint32_t> frame = meshFrame(input, state);
+        ASSERT_EQ(frame.size(), size_t(kSize) * kSize);
+        EXPECT_EQ(frame[size_t(8) * kSize + 6], c.left ? kInk : kBackground);
+        EXPECT_EQ(frame[size_t(8) * kSize + 25], c.right ? kInk : kBackground);
     }
 }
 
