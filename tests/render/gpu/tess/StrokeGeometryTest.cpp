@@ -531,6 +531,26 @@ struct RasterStroke {
     Stroker stroker {pool, nullptr, nullptr, 0, LineStyle::kDefaultMiterLimit};
 };
 
+// A curve stroked 'width' twips wide and flattened for a draw under the
+// matrix RasterStroke maps by at four samples: the whole width in
+// sub-samples and the extrusion the draw gives its vectors.
+struct DrawnCurve {
+    static constexpr std::array<float, 6> kMatrix {0.2f, 0, 0, 0.2f, 3, -2};
+    DrawnCurve(Pt from, Pt control, Pt to, float twips)
+        : shape(strokedCurve(from, control, to, twips))
+        , width(int32_t(std::lround(twips * 0.2f)))
+        , halfWidth(std::max(twips * 0.2f, 4.0f) * 0.5f)
+    {
+        bool flattened = false;
+        ready = shape->ensureFlattened(TessellatedShape::toleranceFor(kMatrix, 4, 1), flattened);
+    }
+    const LineGroup& group() const { return *shape->lineGroups()[1]; }
+    std::unique_ptr<TessellatedShape> shape;
+    int32_t width;
+    float halfWidth;
+    bool ready = false;
+};
+
 // A curved mesh stroke's sides lie on the outline the rasteriser's stroker
 // makes of the same curve (its offset sides shaped like the curve, a sharp
 // curve stroked in halves), not on the exact offset: each side vertex, with
@@ -557,17 +577,16 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         {"a tight turn, 4 px", {0, 0}, {3000, 200}, {100, 600}, 80, 1.0f, true},
         {"a long flat arch, 6 px", {400, 6000}, {3400, 5200}, {6400, 6000}, 120, 0.6f, true},
     };
-    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
+    const std::array<float, 6>& m = DrawnCurve::kMatrix;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<TessellatedShape> shape = strokedCurve(c.from, c.control, c.to, c.width);
-        bool flattened = false;
-        ASSERT_TRUE(shape->ensureFlattened(TessellatedShape::toleranceFor(m, 4, 1), flattened));
-        const LineGroup& group = *shape->lineGroups()[1];
+        const DrawnCurve drawn(c.from, c.control, c.to, c.width);
+        ASSERT_TRUE(drawn.ready);
+        const TessellatedShape* shape = drawn.shape.get();
+        const LineGroup& group = drawn.group();
         ASSERT_TRUE(group.hasCurvedMesh());
-        const float deviceWidth = c.width * 0.2f;
-        const int32_t width = int32_t(std::lround(deviceWidth));
-        const float halfWidth = std::max(deviceWidth, 4.0f) * 0.5f;
+        const int32_t width = drawn.width;
+        const float halfWidth = drawn.halfWidth;
         std::vector<float> moved = shape->points();
         group.moveCurveSides(width, halfWidth, m, moved, false);
         // The stroker's outline of the segment in device sub-samples.
@@ -646,18 +665,15 @@ TEST(StrokeGeometry, CurvedMeshSidesCrossEachSubRowWhereTheWalkFillsIt)
         {"a long flat arch, 6 px", {400, 6000}, {3400, 5200}, {6400, 6000}, 120, 0},
         {"rising, its control near its end, 3 px", {4305, 9305}, {5510, 9205}, {5710, 8195}, 60, 200},
     };
-    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<TessellatedShape> shape = strokedCurve(c.from, c.control, c.to, c.width);
-        bool flattened = false;
-        ASSERT_TRUE(shape->ensureFlattened(TessellatedShape::toleranceFor(m, 4, 1), flattened));
-        const LineGroup& group = *shape->lineGroups()[1];
-        const float deviceWidth = c.width * 0.2f;
-        const int32_t width = int32_t(std::lround(deviceWidth));
-        const float halfWidth = std::max(deviceWidth, 4.0f) * 0.5f;
+        const DrawnCurve drawn(c.from, c.control, c.to, c.width);
+        ASSERT_TRUE(drawn.ready);
+        const TessellatedShape* shape = drawn.shape.get();
+        const int32_t width = drawn.width;
+        const float halfWidth = drawn.halfWidth;
         std::vector<float> walked = shape->points();
-        group.moveCurveSides(width, halfWidth, m, walked, true);
+        drawn.group().moveCurveSides(width, halfWidth, DrawnCurve::kMatrix, walked, true);
         // The drawn sides, device sub-samples, a NaN pair between polylines.
         std::vector<std::pair<double, double>> sides;
         for (const TessEdge& edge : shape->edges()) {
