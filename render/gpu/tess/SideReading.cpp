@@ -2,6 +2,7 @@
 
 #include "render/raster/context/REdge.h"
 #include "render/raster/edges/EdgeBuilder.h"
+#include "render/raster/primitives/SRect.h"
 #include "render/raster/walk/EdgeReading.h"
 
 #include <algorithm>
@@ -23,6 +24,10 @@ SideReader::SideReader(bool floatStepping)
 void SideReader::read(const QuadCurve& side, bool backwards, int32_t depth, std::vector<ReadPoint>& line)
 {
     line.clear();
+    SRECT bounds;
+    QuadCurve::controlBounds(bounds, side);
+    if (int64_t(bounds.xmax) - bounds.xmin > kMaxReadSpan || int64_t(bounds.ymax) - bounds.ymin > kMaxReadSpan)
+        return;
     QuadCurve handed = side;
     if (backwards)
         QuadCurve::setReversed(handed, side);

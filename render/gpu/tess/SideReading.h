@@ -24,6 +24,11 @@ struct ReadPoint {
 
 class SideReader {
 public:
+    // A side whose control points span more than this in x or y
+    // (sub-samples: 1024 pixels at four a pixel) is not read: its walk,
+    // row by row, would cost more than the draw.
+    static constexpr int64_t kMaxReadSpan = 4096;
+
     // 'floatStepping': the walk of content past version 12.
     explicit SideReader(bool floatStepping = true);
 
@@ -31,7 +36,8 @@ public:
     // side's order: its start, the middle of each sub-row's riser, its end.
     // 'backwards': the stroker hands the side over end first (a left side);
     // 'depth': the splits the stroker made of its segment to reach the
-    // piece (the edge builder's split bound counts them).
+    // piece (the edge builder's split bound counts them). Empty for a
+    // side past kMaxReadSpan.
     void read(const QuadCurve& side, bool backwards, int32_t depth, std::vector<ReadPoint>& line);
 
 private:
