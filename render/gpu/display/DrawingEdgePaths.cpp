@@ -7,8 +7,7 @@
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/paths/GpuPathSink.h"
 #include "render/raster/primitives/RasterVersionRules.h"
-#include "render/raster/walk/ActiveEdge.h"
-#include "render/raster/walk/EdgeStep.h"
+#include "render/raster/walk/EdgeReading.h"
 
 #include <algorithm>
 #include <limits>
@@ -43,17 +42,10 @@ using Chain = std::vector<SPOINT>;
 // last, in its own direction, repeated points left out.
 Chain walkedEdge(const REdge& e, bool floatStepping)
 {
-    const int32_t top = e.anchor1.y, bottom = e.anchor2.y;
+    const int32_t top = e.anchor1.y;
     std::vector<int32_t> xs;
-    if (bottom > top && !(e.isLine && e.anchor1.x == e.anchor2.x)) {
-        ActiveEdge a;
-        startActiveEdge(e, top, floatStepping, true, a);
-        xs.push_back(a.x);
-        for (int32_t y = top; y + 1 < bottom; ++y) {
-            advanceActiveEdge(a, y);
-            xs.push_back(a.x);
-        }
-    }
+    if (!(e.isLine && e.anchor1.x == e.anchor2.x))
+        walkedColumns(e, floatStepping, xs);
     // Sub-rows at one x make one piece.
     Chain chain {e.anchor1};
     for (size_t k = 0; k < xs.size(); ++k) {

@@ -207,9 +207,10 @@ public:
     // curve under 'matrix' (path to device sub-samples) for a stroke 'width'
     // whole sub-samples wide, each point at the curve parameter the
     // flattening gave it; 'halfWidth' is the extrusion the draw gives the
-    // vectors (device sub-samples). 'asWalked': each point then moves in y
-    // to where the rasteriser's walk reads that side (up by half its local
-    // forward-difference step, down by half a sub-row).
+    // vectors (device sub-samples). 'asWalked': each point then moves to
+    // the nearest point of the side as the rasteriser's walk paints it
+    // (SideReader: the centre line of its staircase of sub-rows, from the
+    // walk's own steps of the edges the edge builder makes of the side).
     void moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points,
         bool asWalked = true) const;
     // The round joins' vertices in 'points' moved onto the rasteriser's arcs

@@ -5,13 +5,12 @@
 
 #include "render/gpu/tess/LineGroup.h"
 
+#include "render/gpu/tess/SideReading.h"
 #include "render/gpu/tess/TessellatedShape.h"
-#include "render/raster/context/REdge.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "render/raster/stroke/StrokeArcs.h"
 #include "render/raster/stroke/StrokeCaps.h"
 #include "render/raster/stroke/StrokeOffsets.h"
-#include "render/raster/walk/EdgeStep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,53 +71,11 @@ DevicePoint pointOn(const QuadCurve& q, double t)
     return {a * q.anchor1.x + b * q.control.x + c * q.anchor2.x, a * q.anchor1.y + b * q.control.y + c * q.anchor2.y};
 }
 
-// The device y move that puts a point at parameter u of curve edge 'q' where
-// the rasteriser's walk sees it. The edge builder cuts the curve where it
-// turns in y and halves pieces taller or wider than REdge::kMaxCurveRows
-// (the shapes movie's 300 px curve: its steps along its flat top were
-// counted over the whole half, 1200 sub-samples wide, not over the
-// pieces); the walk
-// steps each piece in forward differences and reads a sub-row's x at the
-// first step at or past it, on average half a step further along the curve,
-// and covers each sub-row from its top, half a sub-row above its middle. So
-// the point moves up by half the local step in y and down by half a
-// sub-row. (The GPU's samples sit at the middles of its sub-sample cells.)
-double readingMove(const QuadCurve& q, double u)
-{
-    const double ay = q.anchor1.y, cy = q.control.y, by = q.anchor2.y;
-    auto yAt = [&](double v) {
-        const double w = 1 - v;
-        return w * w * ay + 2 * w * v * cy + v * v * by;
-    };
-    const double ax = q.anchor1.x, cx = q.control.x, bx = q.anchor2.x;
-    auto xAt = [&](double v) {
-        const double w = 1 - v;
-        return w * w * ax + 2 * w * v * cx + v * v * bx;
-    };
-    double lo = 0, hi = 1;
-    const double denominator = ay - 2 * cy + by;
-    if (denominator != 0) {
-        const double turn = (ay - cy) / denominator;
-        if (turn > 0 && turn < 1)
-            (u < turn ? hi : lo) = turn;
-    }
-    double height = std::fabs(yAt(hi) - yAt(lo));
-    while ((height > REdge::kMaxCurveRows || std::fabs(xAt(hi) - xAt(lo)) > REdge::kMaxCurveRows) && hi - lo > 1e-6) {
-        const double middle = (lo + hi) / 2;
-        (u < middle ? hi : lo) = middle;
-        height = std::fabs(yAt(hi) - yAt(lo));
-    }
-    const int32_t steps = edgestep::curveStepCount(int32_t(std::lround(height)));
-    if (steps < 1)
-        return 0.5;
-    const double slope = 2 * ((1 - u) * (cy - ay) + u * (by - cy));
-    const double step = std::fabs(slope) * (hi - lo) / steps;
-    return 0.5 - step / 2;
-}
-
 struct Piece {
     double t0, t1;
     QuadCurve left, right;
+    // Where the walk paints each side (empty: not read).
+    std::vector<ReadPoint> leftRead, rightRead;
 };
 
 // The segment from 'from' through 'control' to 'to' (device sub-samples), a
@@ -302,6 +259,7 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
     const float tolerance = float(m_shape.lastTolerance());
     float params[TessEdge::kMaxFlattenPoints];
     std::vector<Piece> pieces;
+    SideReader reader;
     for (size_t g = 0; g < m_edges.size() && g < m_sources.size(); ++g) {
         const TessEdge& e = edges[m_edges[g]];
         const StrokeSource& source = m_sources[g];
@@ -323,7 +281,13 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
         pieces.clear();
         int32_t depth = 0;
         strokeoffsets::forEachPiece(segment, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double t0, double t1) {
-            pieces.push_back({t0, t1, s.left, s.right});
+            Piece piece {t0, t1, s.left, s.right, {}, {}};
+            if (asWalked) {
+                // The stroker hands the left side over end first.
+                reader.read(s.left, true, depth, piece.leftRead);
+                reader.read(s.right, false, depth, piece.rightRead);
+            }
+            pieces.push_back(std::move(piece));
         });
         for (size_t side = 0; side < 2; ++side) {
             const size_t base = first + side * count;
@@ -348,9 +312,12 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
                 const double len = halfWidth / std::sqrt(wx * wx + wy * wy + 0.000062);
                 // The side this vertex extrudes to.
                 const bool onLeft = wx * (left.x - right.x) + wy * (left.y - right.y) >= 0;
-                const DevicePoint& target = onLeft ? left : right;
-                const double read = asWalked ? readingMove(onLeft ? piece.left : piece.right, u) : 0;
-                map.storeInPath(target.x - wx * len, target.y + read - wy * len, points, i);
+                DevicePoint target = onLeft ? left : right;
+                if (asWalked) {
+                    const ReadPoint read = nearestOn(onLeft ? piece.leftRead : piece.rightRead, {target.x, target.y});
+                    target = {read.x, read.y};
+                }
+                map.storeInPath(target.x - wx * len, target.y - wy * len, points, i);
             }
         }
     }

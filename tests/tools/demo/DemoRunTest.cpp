@@ -766,9 +766,12 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         const char* gpuOptions = "";
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
-        // stroke, a morph. Measured: interior 0, edges 75, 0.7 per 10,000
-        // (2 pixels, one beside each curve, whose flat stretches the
-        // rasteriser's walk reads in steps). 1.4 per 10,000 while the square
+        // stroke, a morph. Measured: interior 0, edges 63, none over 64.
+        // Edges 75 and 0.7 per 10,000 (2 pixels, one beside each curve's
+        // flat stretch, which the rasteriser's walk reads in steps) while
+        // the curve's sides moved half a step and half a sub-row along the
+        // unbiased curve instead of onto the walk's own staircase of the
+        // edges it makes of them. 1.4 per 10,000 while the square
         // caps lay half the exact width past the exact side ends (two more
         // at the 8 px stroke's start cap, 68: the stroker's cap is square to
         // its rounded side ends, tilted 4 degrees); edges 99, 6.4 per
@@ -780,7 +783,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // interior 4, 347 pixels over 2 across both gradients, while the GPU
         // built its own ramp, rounding, and read each pixel at its centre
         // from two blended texels.
-        {"shapes", shapes.string(), "2", {1}, 5, 0, 76, 1},
+        {"shapes", shapes.string(), "2", {1}, 5, 0, 64, 0},
         // Bitmap-filled shapes scaled, turned and colour-transformed.
         // Measured: interior 1 (the colour-transformed picture's rounding),
         // edges 49, none over (interior 3 and edges 51 while the GPU sampled
@@ -803,14 +806,17 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // eighth and the sides where they are, 51, 20, 20 edge pixels were
         // over 64 (30, 14, 14 with the offsets alone; 14, 2, 2 with the
         // sixteenth). Measured on frames 1, 30 and 90: interior 2, 2, 2;
-        // edges 70, 62, 62, with 1, 0 and 0 pixels over 64 (on the
-        // spinner's stroke near a petal's tip, the whole stroke a quarter of
-        // a pixel down and right of the rasteriser's). While round joins
+        // edges 61, 61, 61, none over 64. Edges 70, 62, 62 with 1, 0, 0
+        // over (the spinner's stroke near a petal's tip, a quarter of a
+        // pixel down and right of the rasteriser's) while the sides moved
+        // along the unbiased curve: the walk's steps drift off it, 0.9-1.6
+        // sub-samples there, and the sides now follow the walk's own
+        // reading of the stroker's edges. While round joins
         // reached to half the exact width, 79 on frame 1 and 3 over (two
         // where its petals meet); while translucent fills were drawn
         // unordered, frame 1's interior 3 (a pixel of the spinner's fill
         // where two of its triangles meet, blended twice).
-        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 71, 0, {1, 0, 0}},
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 120, 2, 62, 0},
         // Distance-field text (the atlas) and outline text of embedded
         // fonts beside a device-font field. Measured: interior 0, edges 2.
         {"text", QX_GPU_TEXT, "4", {1, 2, 3}, 9, 0, 4, 0},
@@ -820,10 +826,11 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // draws. Measured: interior 0, edges 2 (the bar's), none over.
         {"device text", QX_GPU_DEVICE_TEXT, "4", {1, 2, 3}, 4, 0, 4, 0},
         // One morph at ratios 0, 0.3 and 1: gradient fills and outlines of
-        // 6 pixels into 2. Measured: interior 1, edges 78 with 10 pixels
-        // over 64, all at the lenses' sharp tips, where the outline's two
-        // curves meet (3, 4 and 2 pixels at the three ratios).
-        {"morphs", morphs.string(), "2", {1}, 3, 1, 78, 0, {10}},
+        // 6 pixels into 2. Measured: interior 1, edges 68 with 1 pixel over
+        // 64, at a lens's sharp tip, where the outline's two curves meet;
+        // 78 with 10 over (3, 4 and 2 at the three ratios, all at the tips)
+        // while the curves' sides moved along the unbiased curve.
+        {"morphs", morphs.string(), "2", {1}, 3, 1, 69, 0, {1}},
         // Static text in an embedded font, large, small and translucent,
         // and turned: its outline glyphs are the rasteriser's in gpu mode.
         // Measured: equal.
@@ -968,6 +975,12 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
 // 23 and 25 (largest 95, 108, 162: the miter's tip) while they drew one
 // join at a corner moved both ways, and 19, 17 and 17 with 1 px closing
 // corners capped round.
+// Curved mesh sides on the walk's own reading of the stroker's edges (its
+// steps drift off the curve, and a rising curve's edges run against the
+// side's order): thin, bevel and miter 13, 11 and 11 over in all, the
+// curves' 3 px cell none (largest 40), junctions 40; 16, 14, 14, 3
+// (largest 67) and 41 while the sides moved half a step and half a sub-row
+// along the unbiased curve.
 TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
 {
     const struct {
@@ -977,11 +990,11 @@ TEST_F(DemoRun, GpuModeStrokesThinLinesOnThePixelsTheRasteriserDoes)
         int cellOverMost;    // pixels over 64 a cell
         int totalOverMost;   // in all the cells (-1: no bound)
         int largestMost = 100;
-    } movies[] = {{"thin", thinStrokesMovie(false), 5, 7, 17},
+    } movies[] = {{"thin", thinStrokesMovie(false), 5, 7, 14},
                   {"hinted", thinStrokesMovie(true), 5, 3, 14},
-                  {"junctions", junctionStrokesMovie(), 4, 10, 42},
-                  {"thin bevel", thinStrokesMovie(false, 0x10), 5, 7, 15},
-                  {"thin miter", thinStrokesMovie(false, 0x20), 5, 7, 15}};
+                  {"junctions", junctionStrokesMovie(), 4, 10, 41},
+                  {"thin bevel", thinStrokesMovie(false, 0x10), 5, 7, 12},
+                  {"thin miter", thinStrokesMovie(false, 0x20), 5, 7, 12}};
     for (const auto& [name, bytes, rows, cellOverMost, totalOverMost, largestMost] : movies) {
         SCOPED_TRACE(name);
         const fs::path movie = m_dir / (name + ".qvx");

@@ -7,6 +7,8 @@
 #include "render/raster/primitives/RasterPool.h"
 #include "render/raster/stroke/PixelGrid.h"
 #include "render/raster/stroke/Stroker.h"
+#include "render/raster/walk/ActiveEdge.h"
+#include "render/raster/walk/EdgeStep.h"
 #include "tests/render/gpu/tess/RecordingDrawTarget.h"
 
 #include <gtest/gtest.h>
@@ -512,6 +514,43 @@ TEST(StrokeGeometry, HintedCurvePointsLieOnTheCurveThroughTheSnappedControl)
     }
 }
 
+// A curve (path units) as the rasteriser's stroker strokes it 'width'
+// sub-samples wide under 0.2, 0, 0, 0.2, 3, -2 (round caps and joints).
+struct RasterStroke {
+    static SPOINT device(Pt p) { return {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))}; }
+    RasterStroke(Pt from, Pt control, Pt to, int32_t width)
+    {
+        stroker.beginStroke(width, &colour);
+        QuadCurve segment;
+        QuadCurve::setCurve(segment, device(from), device(control), device(to));
+        stroker.addSegment(segment);
+        stroker.endStroke();
+    }
+    RasterPool pool;
+    RColor colour;
+    Stroker stroker {pool, nullptr, nullptr, 0, LineStyle::kDefaultMiterLimit};
+};
+
+// A curve stroked 'width' twips wide and flattened for a draw under the
+// matrix RasterStroke maps by at four samples: the whole width in
+// sub-samples and the extrusion the draw gives its vectors.
+struct DrawnCurve {
+    static constexpr std::array<float, 6> kMatrix {0.2f, 0, 0, 0.2f, 3, -2};
+    DrawnCurve(Pt from, Pt control, Pt to, float twips)
+        : shape(strokedCurve(from, control, to, twips))
+        , width(int32_t(std::lround(twips * 0.2f)))
+        , halfWidth(std::max(twips * 0.2f, 4.0f) * 0.5f)
+    {
+        bool flattened = false;
+        ready = shape->ensureFlattened(TessellatedShape::toleranceFor(kMatrix, 4, 1), flattened);
+    }
+    const LineGroup& group() const { return *shape->lineGroups()[1]; }
+    std::unique_ptr<TessellatedShape> shape;
+    int32_t width;
+    float halfWidth;
+    bool ready = false;
+};
+
 // A curved mesh stroke's sides lie on the outline the rasteriser's stroker
 // makes of the same curve (its offset sides shaped like the curve, a sharp
 // curve stroked in halves), not on the exact offset: each side vertex, with
@@ -532,43 +571,28 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         float width;   // twips
         float within;  // sub-samples: the stroker's edges are its sides split with integer control points
         bool split;    // the shape splits it where it turns in x or y
-        // The least move down as walked: the walk's steps along a piece of
-        // the arch, which the edge builder halves for its width, pass a
-        // sub-row where it is steepest.
-        float leastDown = 0;
     } cases[] = {
         {"a petal, 3.3 px", {10991, 5408}, {12570, 5098}, {11390, 6192}, 66, 0.45f, true},
         {"an eighth of a circle, 6 px", {15400, 2800}, {15400, 3380}, {14990, 3790}, 120, 0.02f, false},
         {"a tight turn, 4 px", {0, 0}, {3000, 200}, {100, 600}, 80, 1.0f, true},
-        {"a long flat arch, 6 px", {400, 6000}, {3400, 5200}, {6400, 6000}, 120, 0.6f, true, -0.01f},
+        {"a long flat arch, 6 px", {400, 6000}, {3400, 5200}, {6400, 6000}, 120, 0.6f, true},
     };
-    const std::array<float, 6> m {0.2f, 0, 0, 0.2f, 3, -2};
+    const std::array<float, 6>& m = DrawnCurve::kMatrix;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<TessellatedShape> shape = strokedCurve(c.from, c.control, c.to, c.width);
-        bool flattened = false;
-        ASSERT_TRUE(shape->ensureFlattened(TessellatedShape::toleranceFor(m, 4, 1), flattened));
-        const LineGroup& group = *shape->lineGroups()[1];
+        const DrawnCurve drawn(c.from, c.control, c.to, c.width);
+        ASSERT_TRUE(drawn.ready);
+        const TessellatedShape* shape = drawn.shape.get();
+        const LineGroup& group = drawn.group();
         ASSERT_TRUE(group.hasCurvedMesh());
-        const float deviceWidth = c.width * 0.2f;
-        const int32_t width = int32_t(std::lround(deviceWidth));
-        const float halfWidth = std::max(deviceWidth, 4.0f) * 0.5f;
+        const int32_t width = drawn.width;
+        const float halfWidth = drawn.halfWidth;
         std::vector<float> moved = shape->points();
         group.moveCurveSides(width, halfWidth, m, moved, false);
         // The stroker's outline of the segment in device sub-samples.
-        auto device = [&](Pt p) {
-            return SPOINT {int32_t(std::lround(0.2 * p.x + 3)), int32_t(std::lround(0.2 * p.y - 2))};
-        };
-        RasterPool pool;
-        RColor colour;
-        Stroker stroker(pool, nullptr, nullptr, 0, LineStyle::kDefaultMiterLimit);
-        stroker.beginStroke(width, &colour);
-        QuadCurve segment;
-        QuadCurve::setCurve(segment, device(c.from), device(c.control), device(c.to));
-        stroker.addSegment(segment);
-        stroker.endStroke();
+        const RasterStroke stroked(c.from, c.control, c.to, width);
         std::vector<float> outline;
-        for (const REdge* e = stroker.edges(); e; e = e->next)
+        for (const REdge* e = stroked.stroker.edges(); e; e = e->next)
             for (int32_t i = 0; i <= 20000; ++i) {
                 const double t = i / 20000.0, s = 1 - t;
                 outline.push_back(float(s * s * e->anchor1.x + 2 * s * t * e->control.x + t * t * e->anchor2.x));
@@ -608,28 +632,103 @@ TEST(StrokeGeometry, CurvedMeshSidesLieOnTheRasterisersStrokeOutline)
         EXPECT_GT(sides, 8u);
         EXPECT_EQ(splitEnds > 0, c.split);
         EXPECT_LT(worst, c.within) << "sub-samples off the stroker's outline";
-        // As the walk reads the sides: each point moves down by half a
-        // sub-row less half the walk's step there, so by 0.5 where the side
-        // is level and less where it is steep, never across; the move
-        // follows the step along the side.
+    }
+}
+
+// A curved mesh stroke's sides cross each sub-row where the rasteriser's
+// walk fills it from: against the real stroker's edges of the same segment,
+// each stepped by the walk itself, the drawn side's crossing of each
+// sub-row's middle (the GPU's samples lie a quarter above and below it)
+// against the walk's x there, the nearest within three sub-samples. The
+// walk's steps leave out the second-difference term of their first step
+// and so drift off the curve, most at a tight piece's end, along the edge
+// from its top: a side that rises (the thin strokes' 3 px curve) drifts
+// the other way along its own order. Where the side is
+// steep (the walk's x moves at most two sub-samples over the rows beside
+// it) the crossings must be unbiased and within the walk's whole
+// sub-samples; where it runs level, near the staircase's risers. Measured
+// (steep mean and root mean square, level root mean square): the petal
+// -0.08, 0.33, 0.84; the tight turn -0.19, 0.40, 0.44; the arch (level
+// only) 1.16; the rising curve -0.04, 0.32, 0.55. With the sides moved by
+// half a step and half a sub-row along the unbiased curve: -0.26, 0.51,
+// 1.58; -0.57, 0.83, 1.54; 1.55; +0.57, 0.72, 1.03.
+TEST(StrokeGeometry, CurvedMeshSidesCrossEachSubRowWhereTheWalkFillsIt)
+{
+    struct Case {
+        const char* what;
+        Pt from, control, to;
+        float width;        // twips
+        int32_t steepRows;  // at least
+    } cases[] = {
+        {"a petal, 3.3 px", {10991, 5408}, {12570, 5098}, {11390, 6192}, 66, 200},
+        {"a tight turn, 4 px", {0, 0}, {3000, 200}, {100, 600}, 80, 20},
+        {"a long flat arch, 6 px", {400, 6000}, {3400, 5200}, {6400, 6000}, 120, 0},
+        {"rising, its control near its end, 3 px", {4305, 9305}, {5510, 9205}, {5710, 8195}, 60, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DrawnCurve drawn(c.from, c.control, c.to, c.width);
+        ASSERT_TRUE(drawn.ready);
+        const TessellatedShape* shape = drawn.shape.get();
+        const int32_t width = drawn.width;
+        const float halfWidth = drawn.halfWidth;
         std::vector<float> walked = shape->points();
-        group.moveCurveSides(width, halfWidth, m, walked, true);
-        float least = INFINITY, most = -INFINITY, across = 0;
-        for (const TessEdge& edge : shape->edges())
-            for (size_t side = 0; !edge.straight() && side < 2; ++side)
+        drawn.group().moveCurveSides(width, halfWidth, DrawnCurve::kMatrix, walked, true);
+        // The drawn sides, device sub-samples, a NaN pair between polylines.
+        std::vector<std::pair<double, double>> sides;
+        for (const TessEdge& edge : shape->edges()) {
+            for (size_t side = 0; !edge.straight() && side < 2; ++side) {
                 for (size_t k = 0; k < edge.pointCount; ++k) {
-                    if (!onSide(edge, k))
-                        continue;
                     const size_t i = 2 * (edge.firstPoint + side * edge.pointCount + k);
-                    const float down = 0.2f * (walked[i + 1] - moved[i + 1]);
-                    least = std::min(least, down);
-                    most = std::max(most, down);
-                    across = std::max(across, std::fabs(0.2f * (walked[i] - moved[i])));
+                    const float nx = shape->vectors()[i], ny = shape->vectors()[i + 1];
+                    const float len = halfWidth / std::sqrt(nx * nx + ny * ny);
+                    sides.emplace_back(0.2 * walked[i] + 3 + nx * len, 0.2 * walked[i + 1] - 2 + ny * len);
                 }
-        EXPECT_GE(least, c.leastDown);
-        EXPECT_LE(most, 0.5f + 1e-3f);
-        EXPECT_GT(most - least, 0.05f);
-        EXPECT_LT(across, 1e-3f);
+                sides.emplace_back(NAN, NAN);
+            }
+        }
+        const RasterStroke stroked(c.from, c.control, c.to, width);
+        const SPOINT ends[2] = {RasterStroke::device(c.from), RasterStroke::device(c.to)};
+        // Sum, sum of squares and count of the differences.
+        double steep[3] = {}, level[3] = {};
+        for (const REdge* e = stroked.stroker.edges(); e; e = e->next) {
+            std::vector<int32_t> xs;
+            ActiveEdge a;
+            startActiveEdge(*e, e->anchor1.y, true, true, a);
+            for (int32_t y = e->anchor1.y; y < e->anchor2.y; ++y) {
+                xs.push_back(a.x);
+                advanceActiveEdge(a, y);
+            }
+            for (size_t r = 1; r + 1 < xs.size(); ++r) {
+                const double y = e->anchor1.y + double(r) + 0.5;
+                // Rows near the segment's ends belong to the caps.
+                if (std::min(std::hypot(xs[r] - ends[0].x, y - ends[0].y), std::hypot(xs[r] - ends[1].x, y - ends[1].y)) < 3 * width)
+                    continue;
+                double nearest = INFINITY;
+                for (size_t i = 0; i + 1 < sides.size(); ++i) {
+                    const auto [x0, y0] = sides[i];
+                    const auto [x1, y1] = sides[i + 1];
+                    if (std::isnan(x0) || std::isnan(x1) || (y0 > y) == (y1 > y))
+                        continue;
+                    const double x = x0 + (y - y0) / (y1 - y0) * (x1 - x0);
+                    if (std::fabs(x - xs[r]) < std::fabs(nearest))
+                        nearest = x - xs[r];
+                }
+                if (!(std::fabs(nearest) < 3))
+                    continue;
+                double* sums = std::abs(xs[r + 1] - xs[r - 1]) <= 2 ? steep : level;
+                sums[0] += nearest;
+                sums[1] += nearest * nearest;
+                sums[2] += 1;
+            }
+        }
+        EXPECT_GE(steep[2], c.steepRows);
+        EXPECT_GT(level[2], 20);
+        if (steep[2] > 0) {
+            EXPECT_LT(std::fabs(steep[0] / steep[2]), 0.2) << "steep rows: mean sub-samples off";
+            EXPECT_LT(std::sqrt(steep[1] / steep[2]), 0.42) << "steep rows: root mean square";
+        }
+        EXPECT_LT(std::sqrt(level[1] / std::max(level[2], 1.0)), 1.25) << "level rows: root mean square";
     }
 }
 
