@@ -62,6 +62,16 @@ void ZeroCountTable::remove(RCObject* object, uint32_t index)
     void** slot = &m_directory[index / kEntriesPerBlock][index % kEntriesPerBlock];
     if (index / kEntriesPerBlock < m_cursor && *slot == object) {
         *slot = nullptr;
+        // The newest entry of the active block gives its place back: an
+        // object counted as soon as it is made (stored straight into its
+        // owner) then costs the table no room, and the reaps come only as
+        // often as objects really wait at zero. Not during a reap, which
+        // walks down from the top, nor while a sweep holds the fast path shut
+        // at the top.
+        if (slot + 1 == m_top && m_top > m_blockBase && !m_reaping && !m_sweeping) {
+            --m_top;
+            --m_count;
+        }
         return;
     }
     // During a reap the object may already sit in the pinned area.

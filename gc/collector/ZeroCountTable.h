@@ -6,7 +6,8 @@
 //
 // Entries live in blocks of kEntriesPerBlock object pointers; directory
 // entry i holds the block of indexes i * kEntriesPerBlock onwards. A removed
-// entry is null. The active area is the newest block; appends are inline
+// entry is null; the newest one, removed outside a reap or sweep, is taken
+// off the top instead. The active area is the newest block; appends are inline
 // while it has room. The table belongs to the collector's owning thread.
 
 #include "gc/collector/CountWord.h"
@@ -42,7 +43,8 @@ public:
         }
         addSlow(object, countWord);
     }
-    // Nulls the entry of 'index' (the object left the table).
+    // Nulls the entry of 'index' (the object left the table), or takes it off
+    // the top when it is the newest of the active block.
     void remove(RCObject* object, uint32_t index);
 
     // Frees every entry not pinned by the stack (when 'scanStack') or root memory.

@@ -50,12 +50,27 @@ SqlOutcome parameterFailure(int detailId, std::string message, std::vector<std::
 
 }  // namespace
 
-SqlConnectionHold::SqlConnectionHold(sqlite3* db) : m_lock(db ? sqlite3_db_mutex(db) : nullptr)
+SqlConnectionHold::SqlConnectionHold(sqlite3* db, bool taken) : m_lock(db ? sqlite3_db_mutex(db) : nullptr)
 {
-    sqlite3_mutex_enter(m_lock);
+    if (taken)
+        take();
 }
 
-SqlConnectionHold::~SqlConnectionHold() { sqlite3_mutex_leave(m_lock); }
+void SqlConnectionHold::take()
+{
+    if (m_held)
+        return;
+    sqlite3_mutex_enter(m_lock);
+    m_held = true;
+}
+
+void SqlConnectionHold::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    sqlite3_mutex_leave(m_lock);
+}
 
 char affinityOfDeclaredType(std::string_view declaredType)
 {
@@ -313,28 +328,25 @@ void readRow(sqlite3_stmt* statement, SqlRow& row)
 namespace {
 
 // Steps for up to 'prefetch' rows, 'read' reading each stepped row and
-// 'after' handling it once the step and the read have let go of the
-// connection's lock. The lock is taken once a row: each column read would
-// take it again.
+// 'after' handling it with the hold of the connection's lock that the step
+// and the read took: the lock is taken once a row (each column read would
+// take it again), and let go by 'after' or at the end.
 template <class Read, class After>
 int stepWith(sqlite3_stmt* statement, int prefetch, const std::function<bool()>& stop, Read read, After after)
 {
     int rc = SQLITE_OK;
     if (prefetch <= 0 && prefetch != -1)
         return rc;
-    sqlite3* db = sqlite3_db_handle(statement);
+    SqlConnectionHold hold(sqlite3_db_handle(statement), false);
     for (int fetched = 1;; ++fetched) {
         if (stop && stop())
             break;
-        {
-            const SqlConnectionHold hold(db);
-            rc = sqlite3_step(statement);
-            if (rc == SQLITE_ROW)
-                read();
-        }
+        hold.take();
+        rc = sqlite3_step(statement);
         if (rc != SQLITE_ROW)
             break;
-        after();
+        read();
+        after(hold);
         if (prefetch != -1 && fetched >= prefetch)
             break;
     }
@@ -350,7 +362,8 @@ int stepRows(sqlite3_stmt* statement, int prefetch, size_t pageBudget, const std
     size_t bytes = 0;
     const int rc = stepWith(
         statement, prefetch, stop, [&] { rows.push_back(copyRow(statement)); },
-        [&] {
+        [&](SqlConnectionHold& hold) {
+            hold.release();
             bytes += rows.back().size;
             if (bytes >= pageBudget) {
                 page(std::move(rows));
@@ -366,7 +379,19 @@ int stepRows(sqlite3_stmt* statement, int prefetch, size_t pageBudget, const std
 int stepEachRow(sqlite3_stmt* statement, int prefetch, const std::function<bool()>& stop, const SqlRowSink& row)
 {
     SqlRow current;
-    return stepWith(statement, prefetch, stop, [&] { readRow(statement, current); }, [&] { row(current); });
+    return stepWith(statement, prefetch, stop, [&] { readRow(statement, current); },
+                    [&](SqlConnectionHold& hold) {
+                        hold.release();
+                        row(current);
+                    });
+}
+
+int stepEachRowHeld(sqlite3_stmt* statement, int prefetch, const std::function<bool()>& stop,
+                    const SqlHeldRowSink& row)
+{
+    SqlRow current;
+    return stepWith(statement, prefetch, stop, [&] { readRow(statement, current); },
+                    [&](SqlConnectionHold& hold) { row(current, hold); });
 }
 
 }  // namespace storage::sql

@@ -25,16 +25,23 @@ namespace storage::sql {
 
 // The connection's own lock held across several engine calls, each of
 // which then takes it again without waiting (it is recursive); nothing for
-// a connection opened without one. Never held while script code runs.
+// a connection opened without one. Never held while script code runs (which
+// may close the connection): a holder lets it go first and takes it again
+// for its next engine calls. Let go when the hold ends.
 class SqlConnectionHold {
 public:
-    explicit SqlConnectionHold(sqlite3* db);
-    ~SqlConnectionHold();
+    explicit SqlConnectionHold(sqlite3* db, bool taken = true);
+    ~SqlConnectionHold() { release(); }
     SqlConnectionHold(const SqlConnectionHold&) = delete;
     SqlConnectionHold& operator=(const SqlConnectionHold&) = delete;
 
+    void take();
+    void release();
+    bool held() const { return m_held; }
+
 private:
     sqlite3_mutex* m_lock;
+    bool m_held = false;
 };
 
 // The affinity letters of result columns.
@@ -144,5 +151,12 @@ int stepRows(sqlite3_stmt* statement, int prefetch, size_t pageBudget, const std
 // one row whose memory the next row reuses (valid only during the call).
 using SqlRowSink = std::function<void(const SqlRow&)>;
 int stepEachRow(sqlite3_stmt* statement, int prefetch, const std::function<bool()>& stop, const SqlRowSink& row);
+// As stepEachRow, 'row' called with the connection's lock still held from
+// the step: unless it lets the hold go (before anything that may run script
+// code), the lock stays held into the next step, and is let go at the end.
+// The stop is asked under the lock too.
+using SqlHeldRowSink = std::function<void(const SqlRow&, SqlConnectionHold&)>;
+int stepEachRowHeld(sqlite3_stmt* statement, int prefetch, const std::function<bool()>& stop,
+                    const SqlHeldRowSink& row);
 
 }  // namespace storage::sql

@@ -125,9 +125,11 @@ private:
         // step: what an item's constructor does (a cancel, a close that
         // finalizes the statement) is seen at once.
         if (synchronous() && m_request.row) {
-            m_outcome.resultCode = storage::sql::stepEachRow(
+            m_outcome.resultCode = storage::sql::stepEachRowHeld(
                 stepped, m_request.prefetch, [&] { return cancelled() || state.prepared != stepped; },
-                [&](const storage::sql::SqlRow& row) { m_request.row(row, columns); });
+                [&](const storage::sql::SqlRow& row, storage::sql::SqlConnectionHold& hold) {
+                    m_request.row(row, columns, hold);
+                });
             if (state.prepared != stepped)
                 m_outcome = aborted();
             return;

@@ -82,8 +82,10 @@ struct SqlExecuteRequest {
     // Main thread: a page of rows with the columns they have.
     std::function<void(std::vector<storage::sql::SqlRow>&&, const storage::sql::SqlColumnInfo&)> rows;
     // A run on the calling thread: each row as it is stepped (the row's
-    // memory is reused by the next one).
-    std::function<void(const storage::sql::SqlRow&, const storage::sql::SqlColumnInfo&)> row;
+    // memory is reused by the next one), with the connection's lock held
+    // from the step (let go before anything that may run script code).
+    std::function<void(const storage::sql::SqlRow&, const storage::sql::SqlColumnInfo&, storage::sql::SqlConnectionHold&)>
+        row;
     // Main thread: a changed row.
     std::function<void(const SqlUpdateNotice&)> update;
 };

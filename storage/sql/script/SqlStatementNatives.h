@@ -62,13 +62,16 @@ public:
 
 private:
     // One row of a run stepped on this thread, as an item after the items
-    // before it.
-    void appendRow(const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns);
+    // before it, made under the connection's lock from the step only when
+    // nothing of it can run script code ('hold' is let go otherwise).
+    void appendRow(const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns,
+                   storage::sql::SqlConnectionHold& hold);
     std::unique_ptr<ItemRows> itemRowsFor(const storage::sql::SqlColumnInfo& columns);
     // A new item of the rows' class at 'index' of the current data, its
-    // properties set from 'row' (nothing when its constructor fails).
+    // properties set from 'row' (nothing when its constructor fails). A
+    // failure is reported after 'hold', when given, is let go.
     void appendItem(const ItemRows& rows, const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns,
-                    uint32_t index);
+                    uint32_t index, storage::sql::SqlConnectionHold* hold = nullptr);
 
     void submit(std::optional<std::u16string> text, qorex::Atom parameters, bool reprepare, int32_t prefetch,
                 qorex::ResponderObject* responder);

@@ -280,8 +280,9 @@ void SQLStatementObject::submit(std::optional<std::u16string> text, Atom paramet
         static_cast<SQLStatementObject*>(pending->objects[0])->appendRows(std::move(rows), columns);
     };
     m_steppedRows.reset();
-    request.row = [pending](const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns) {
-        static_cast<SQLStatementObject*>(pending->objects[0])->appendRow(row, columns);
+    request.row = [pending](const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns,
+                            storage::sql::SqlConnectionHold& hold) {
+        static_cast<SQLStatementObject*>(pending->objects[0])->appendRow(row, columns, hold);
     };
     request.update = [pending](const sql::SqlUpdateNotice& notice) {
         static_cast<SQLConnectionObject*>(pending->objects[2])->dispatchUpdateEvent(notice);
@@ -511,6 +512,21 @@ public:
     // Rows stepped on this thread: the data's length up to which room is
     // reserved.
     uint32_t reservedTo = 0;
+    // Items sharing keys whose columns' conversions run no script code (no
+    // class is constructed for them): a row of them without a blob, which
+    // may be read as an object of any registered class, is made with the
+    // connection's lock still held.
+    bool plainColumns = false;
+
+    bool madeWithoutScript(const storage::sql::SqlRow& row) const
+    {
+        if (!plainColumns)
+            return false;
+        for (size_t i = 0; i < columnCount && i < row.values.size(); ++i)
+            if (row.values[i].type == SQLITE_BLOB)
+                return false;
+        return true;
+    }
 
 private:
     static std::vector<void*> makeHeld(ClassClosure* cls, const std::vector<String*>& names, AtomHashtableBlock* keys)
@@ -570,12 +586,20 @@ std::unique_ptr<SQLStatementObject::ItemRows> SQLStatementObject::itemRowsFor(co
             if ((rows->firstOfValue[i] = valueIndexes[i] == next))
                 ++next;
         rows->valueIndexes = std::move(valueIndexes);
+        using namespace storage::sql;
+        rows->plainColumns = std::all_of(rows->firstOfValue.begin(), rows->firstOfValue.end(), [](bool b) { return b; }) &&
+                             std::all_of(columns.affinities.begin(), columns.affinities.begin() + ptrdiff_t(columnCount),
+                                         [](char a) {
+                                             return a == kAffinityText || a == kAffinityNone || a == kAffinityNumeric ||
+                                                    a == kAffinityInteger || a == kAffinityReal || a == kAffinityBoolean;
+                                         });
     }
     return rows;
 }
 
 void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::SqlRow& row,
-                                    const storage::sql::SqlColumnInfo& columns, uint32_t index)
+                                    const storage::sql::SqlColumnInfo& columns, uint32_t index,
+                                    storage::sql::SqlConnectionHold* hold)
 {
     PlayerOxmCore* c = playerCore();
     PlayerToplevel* top = playerToplevel();
@@ -617,6 +641,9 @@ void SQLStatementObject::appendItem(const ItemRows& rows, const storage::sql::Sq
             return;
         } catch (const ScriptException&) {
             frame.beginCatch();
+            // The report runs the error's listeners.
+            if (hold)
+                hold->release();
             reportUncaught(c->errors().pendingException());
             if (item == kNullObjectAtom)
                 return;
@@ -643,7 +670,8 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
         appendItem(*items, rows[r], columns, base + uint32_t(r));
 }
 
-void SQLStatementObject::appendRow(const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns)
+void SQLStatementObject::appendRow(const storage::sql::SqlRow& row, const storage::sql::SqlColumnInfo& columns,
+                                   storage::sql::SqlConnectionHold& hold)
 {
     std::unique_ptr<ItemRows>& rows = m_steppedRows;
     if (!m_currentData.get())
@@ -651,8 +679,12 @@ void SQLStatementObject::appendRow(const storage::sql::SqlRow& row, const storag
     auto* data = static_cast<ArrayObject*>(m_currentData.get());
     // A constructor of an earlier item may have set another item class.
     ClassClosure* cls = m_itemClass.get() ? m_itemClass.get() : playerToplevel()->getBuiltinClass(BuiltinClassId::Object);
-    if (!rows || rows->cls != cls)
+    if (!rows || rows->cls != cls) {
+        hold.release();
         rows = itemRowsFor(columns);
+    }
+    if (!rows->madeWithoutScript(row))
+        hold.release();
     const uint32_t length = data->getLength();
     if (length >= rows->reservedTo) {
         const uint32_t more = std::max<uint32_t>(length, 64);
@@ -660,7 +692,7 @@ void SQLStatementObject::appendRow(const storage::sql::SqlRow& row, const storag
         rows->reservedTo = length + more;
     }
     // An item whose constructor failed leaves no hole.
-    appendItem(*rows, row, columns, length);
+    appendItem(*rows, row, columns, length, &hold);
 }
 
 } // namespace coreplayer

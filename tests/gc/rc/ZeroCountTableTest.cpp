@@ -3,6 +3,7 @@
 
 #include "tests/gc/rc/RCTestSupport.h"
 
+#include "gc/collector/GCCollectionHold.h"
 #include "gc/collector/ZeroCountTable.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,15 @@ namespace KKgc::test {
 namespace {
 
 ZeroCountTable& table(TestCollector& gc) { return gc->zeroCountTable(); }
+
+constexpr uint32_t kModes[] = { GCConfig::kModeIncremental, GCConfig::kModeGreedy };
+
+GCConfig configFor(uint32_t mode)
+{
+    GCConfig config;
+    config.mode = mode;
+    return config;
+}
 
 TEST(ZeroCountTable, NewObjectNeverStoredIsFreedByTheNextReap)
 {
@@ -90,27 +100,102 @@ TEST(ZeroCountTable, IncrementsSaturateAndMakeTheObjectSticky)
     EXPECT_FALSE(object->isInZeroCountTable());
 }
 
+// An increment takes the object out of the table and the reap skips it; a
+// decrement to zero enters it again. The newest entry of the active block
+// gives its place back (the next object made takes its index); an older
+// entry stays, nulled, until a reap pops it.
 TEST(ZeroCountTable, IncrementRemovesTheEntryAndTheReapSkipsIt)
 {
-    FinalizationLog log;
-    TestCollector gc;
-    uintptr_t hidden = runHidden([&] {
-        Counted* object = newCounted(gc.get(), 1);
-        object->incRef();
-        EXPECT_FALSE(object->isInZeroCountTable());
-        return hide(object);
-    });
-    EXPECT_EQ(table(gc).count(), 1u);   // the entry stays, nulled
-    table(gc).reap(true);
-    EXPECT_FALSE(log.finalized(1));
-    runHidden([&] {
-        Counted* object = reveal<Counted>(hidden);
-        object->decRef();
-        EXPECT_TRUE(object->isInZeroCountTable());
-        return uintptr_t(0);
-    });
-    table(gc).reap(true);
-    EXPECT_TRUE(log.finalized(1));
+    struct Case {
+        const char* name;
+        bool newerObject;            // another object made after it, before the increment
+        uint32_t countAfterIncrement;
+    };
+    constexpr Case kCases[] = { { "newest", false, 0 }, { "older", true, 2 } };
+    for (uint32_t mode : kModes) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
+            FinalizationLog log;
+            TestCollector gc(configFor(mode));
+            uintptr_t hidden = runHidden([&] {
+                Counted* object = newCounted(gc.get(), 1);
+                if (c.newerObject)
+                    newCounted(gc.get(), 2);
+                object->incRef();
+                EXPECT_FALSE(object->isInZeroCountTable());
+                EXPECT_EQ(table(gc).count(), c.countAfterIncrement);
+                // The next entry comes right after what is left.
+                GCCollectionHold hold(gc.get());
+                const uint32_t index = newCounted(gc.get(), 3)->tableIndex();
+                EXPECT_EQ(index, c.countAfterIncrement);
+                EXPECT_EQ(table(gc).count(), c.countAfterIncrement + 1);
+                return hide(object);
+            });
+            table(gc).reap(true);
+            EXPECT_FALSE(log.finalized(1));
+            EXPECT_EQ(log.finalized(2), c.newerObject);
+            EXPECT_TRUE(log.finalized(3));
+            EXPECT_EQ(table(gc).count(), 0u);
+            runHidden([&] {
+                Counted* object = reveal<Counted>(hidden);
+                object->decRef();
+                EXPECT_TRUE(object->isInZeroCountTable());
+                EXPECT_EQ(object->tableIndex(), 0u);
+                return uintptr_t(0);
+            });
+            table(gc).reap(true);
+            EXPECT_TRUE(log.finalized(1));
+        }
+    }
+}
+
+// The newest entry gives its place back only from the active block: once
+// the active block's first entry has gone, the entry below it in the block
+// before stays, nulled, and the next object still takes the first place of
+// the active block.
+TEST(ZeroCountTable, TheEntryBelowAnEmptiedActiveBlockStaysNulled)
+{
+    constexpr uint32_t kBlock = ZeroCountTable::kEntriesPerBlock;
+    for (uint32_t mode : kModes) {
+        SCOPED_TRACE(mode);
+        FinalizationLog log;
+        TestCollector gc(configFor(mode));
+        auto** root = static_cast<Counted**>(gc->allocRootMemory(sizeof(void*) * (kBlock + 1)));
+        runHidden([&] {
+            // The first block full of pinned objects: the next one grows the table.
+            for (uint32_t i = 0; i <= kBlock; ++i)
+                root[i] = newCounted(gc.get(), i);
+            return uintptr_t(0);
+        });
+        ASSERT_EQ(table(gc).blocksInUse(), 2u);
+        ASSERT_EQ(table(gc).count(), kBlock + 1);
+        ASSERT_EQ(root[kBlock]->tableIndex(), kBlock);
+        // The reap that made room kept the pinned objects newest first.
+        Counted* lastOfFirstBlock = nullptr;
+        for (uint32_t i = 0; i < kBlock; ++i)
+            if (root[i]->tableIndex() == kBlock - 1)
+                lastOfFirstBlock = root[i];
+        ASSERT_NE(lastOfFirstBlock, nullptr);
+        root[kBlock]->incRef();
+        EXPECT_EQ(table(gc).count(), kBlock);
+        lastOfFirstBlock->incRef();
+        EXPECT_EQ(table(gc).count(), kBlock);
+        runHidden([&] {
+            GCCollectionHold hold(gc.get());
+            EXPECT_EQ(newCounted(gc.get(), kBlock + 1)->tableIndex(), kBlock);
+            return uintptr_t(0);
+        });
+        EXPECT_EQ(table(gc).count(), kBlock + 1);
+        root[kBlock]->decRef();
+        lastOfFirstBlock->decRef();
+        for (uint32_t i = 0; i <= kBlock; ++i)
+            root[i] = nullptr;
+        table(gc).reap(false);
+        for (uint32_t id = 0; id <= kBlock + 1; ++id)
+            ASSERT_TRUE(log.finalized(id)) << id;
+        EXPECT_EQ(table(gc).count(), 0u);
+        gc->freeRootMemory(root);
+    }
 }
 
 TEST(ZeroCountTable, ReapFreesChainsReleasedByDestructors)

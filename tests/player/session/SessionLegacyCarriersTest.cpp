@@ -56,6 +56,22 @@ namespace {
 using namespace qorex;
 namespace classes = qorex::scriptblocks::player::classes;
 
+// The members of a written record "{a=1,b=2}", sorted: a record comes in its
+// object's enumeration order, which follows the object's hash table and so
+// the addresses of the names.
+std::vector<std::string> sortedMembers(const std::string& record)
+{
+    std::vector<std::string> members;
+    if (record.size() < 2 || record.front() != '{' || record.back() != '}')
+        return {record};
+    size_t start = 1;
+    for (size_t comma; (comma = record.find(',', start)) != std::string::npos; start = comma + 1)
+        members.push_back(record.substr(start, comma - start));
+    members.push_back(record.substr(start, record.size() - 1 - start));
+    std::sort(members.begin(), members.end());
+    return members;
+}
+
 // A movie running VM code whose root is a plain MovieClip of the root timeline.
 std::vector<uint8_t> vmMovie()
 {
@@ -223,7 +239,11 @@ TEST(SessionLegacyCarriers, SpritesAndCarriersReachTheLegacyEngineAsWhatTheyStan
     server.finish();
     ASSERT_EQ(sent.size(), 1u);
     const std::string args = sent[0].substr(sent[0].find("objectEncoding=0}") + 17);
-    EXPECT_EQ(args, " undefined undefined undefined {name=\"front\"} undefined {clip=undefined,connection=undefined,n=1}");
+    const size_t record = args.rfind('{');
+    ASSERT_NE(record, std::string::npos) << args;
+    EXPECT_EQ(args.substr(0, record), " undefined undefined undefined {name=\"front\"} undefined ");
+    EXPECT_EQ(sortedMembers(args.substr(record)),
+              (std::vector<std::string> {"clip=undefined", "connection=undefined", "n=1"}));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The engine side of script statements: the affinity letters of declared
 // types, the Julian day numbers of calendar fields (against the engine's
 // own julianday()), the matching of parameters to a statement with the
-// texts of its two failures, binding, and the rows copied in pages or read
-// one by one into a reused row.
+// texts of its two failures, binding, the rows copied in pages or read
+// one by one into a reused row, and the connection's lock around them.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/sql/engine/SqlStatement.h"
@@ -297,6 +298,70 @@ TEST(SqlRows, RowsReadOneByOneEqualTheRowsOfPages)
         EXPECT_TRUE(reused) << "one row's memory for the whole run";
         sqlite3_finalize(s);
     }
+}
+
+// Whether another thread finds the connection's lock free (taking it and
+// letting it go at once).
+bool lockFreeForAnotherThread(sqlite3* db)
+{
+    bool free = false;
+    std::thread([&] {
+        sqlite3_mutex* lock = sqlite3_db_mutex(db);
+        if (sqlite3_mutex_try(lock) == SQLITE_OK) {
+            free = true;
+            sqlite3_mutex_leave(lock);
+        }
+    }).join();
+    return free;
+}
+
+// A row handed over with the connection's lock keeps it, from its step into
+// the stop and the next step, until the handler lets it go; the next step
+// takes it again, and the run's end lets it go. Rows handed over without
+// the hold never have it.
+TEST(SqlRows, AHeldRowKeepsTheConnectionsLockUntilItLetsGo)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr),
+              SQLITE_OK);
+    ASSERT_NE(sqlite3_db_mutex(db), nullptr);
+    sqlite3_exec(db, "create table t(a); insert into t values(0), (1), (2), (3), (4), (5);", nullptr, nullptr, nullptr);
+    // Rows 1, 2 and 4 let the lock go.
+    const bool letsGo[] = {false, true, true, false, true, false};
+    std::vector<bool> heldInRow, freeAfterLettingGo, heldAtStop;
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select a from t order by a", -1, &s, nullptr), SQLITE_OK);
+    size_t seen = 0;
+    const int rc = stepEachRowHeld(
+        s, -1, [&] {
+            heldAtStop.push_back(!lockFreeForAnotherThread(db));
+            return false;
+        },
+        [&](const SqlRow& row, SqlConnectionHold& hold) {
+            EXPECT_EQ(row.values.at(0).number, double(seen));
+            heldInRow.push_back(hold.held() && !lockFreeForAnotherThread(db));
+            if (letsGo[seen]) {
+                hold.release();
+                hold.release();   // a second time changes nothing
+                freeAfterLettingGo.push_back(!hold.held() && lockFreeForAnotherThread(db));
+            }
+            ++seen;
+        });
+    EXPECT_EQ(rc, SQLITE_DONE);
+    EXPECT_EQ(seen, 6u);
+    EXPECT_EQ(heldInRow, std::vector<bool>(6, true));
+    EXPECT_EQ(freeAfterLettingGo, std::vector<bool>(3, true));
+    // Asked before each step: free at first, then as the row before left it.
+    EXPECT_EQ(heldAtStop, (std::vector<bool> {false, true, false, false, true, false, true}));
+    EXPECT_TRUE(lockFreeForAnotherThread(db));
+
+    sqlite3_reset(s);
+    std::vector<bool> freeInPlainRows;
+    EXPECT_EQ(stepEachRow(s, -1, nullptr, [&](const SqlRow&) { freeInPlainRows.push_back(lockFreeForAnotherThread(db)); }),
+              SQLITE_DONE);
+    EXPECT_EQ(freeInPlainRows, std::vector<bool>(6, true));
+    sqlite3_finalize(s);
+    sqlite3_close_v2(db);
 }
 
 }  // namespace
