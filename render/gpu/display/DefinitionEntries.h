@@ -3,7 +3,8 @@
 // outline glyphs, kept on their characters (one per character, or per
 // glyph of a font, and renderer: the slot holds the first renderer's
 // entry, which holds the next renderer's, and so on) and in each
-// renderer's resource cache. A cache evicts an entry when its bytes pass the limit and empties
+// renderer's resource cache. A cache evicts an entry when its bytes pass
+// the limit and empties
 // itself before its renderer lets its GL objects go: the character then
 // forgets that entry, keeping the other renderers', and its next draw by
 // that renderer reads the definition again. A character that ends deletes

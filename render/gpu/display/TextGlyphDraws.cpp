@@ -76,9 +76,14 @@ std::array<float, 6> floatsOf(const MATRIX& m)
 
 bool readTextGlyphs(const std::vector<coreplayer::DefinitionGlyph>& glyphs, GpuDisplayRenderer& renderer)
 {
-    for (const coreplayer::DefinitionGlyph& g : glyphs)
-        if (!DefinitionEntry::ofGlyph(g, renderer))
+    // A shape that cannot be flattened would fail its draw after others
+    // were drawn, and the rasteriser would paint those again.
+    for (const coreplayer::DefinitionGlyph& g : glyphs) {
+        DefinitionEntry* entry = DefinitionEntry::ofGlyph(g, renderer);
+        const TessellatedShape* shape = entry ? entry->useGlyphShape() : nullptr;
+        if (!shape || !shape->usable())
             return false;
+    }
     return true;
 }
 

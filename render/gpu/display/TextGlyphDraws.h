@@ -19,8 +19,9 @@ namespace render::gpu {
 
 class GpuDisplayRenderer;
 
-// Finds or reads every glyph's entry; false when one cannot be read (then
-// none should be drawn: the rasteriser takes the whole text).
+// Finds or reads every glyph's entry; false when one cannot be read or its
+// shape cannot be drawn (then none should be drawn: the rasteriser takes
+// the whole text).
 bool readTextGlyphs(const std::vector<coreplayer::DefinitionGlyph>& glyphs, GpuDisplayRenderer& renderer);
 
 // Draws them under each glyph's matrix (sub-samples, as the renderer's
