@@ -455,10 +455,12 @@ int MovieRunner::run(std::string& failure)
             fprintf(m_out, " screen=%s", kind >= 0 && kind < 3 ? kKinds[kind] : "?");
             // What the GPU renderer drew itself, beside the layer it shows.
             if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(m_session->screen()))
-                fprintf(m_out, " gpu-shapes=%lld gpu-glyph-runs=%lld gpu-drawings=%lld gpu-filtered=%lld gpu-text-runs=%lld gpu-text-uploads=%llu",
+                fprintf(m_out, " gpu-shapes=%lld gpu-glyph-runs=%lld gpu-drawings=%lld gpu-filtered=%lld gpu-text-runs=%lld gpu-text-uploads=%llu"
+                               " gpu-static-texts=%lld",
                     static_cast<long long>(gpu->gpuDrawnShapes()), static_cast<long long>(gpu->gpuDrawnGlyphRuns()),
                     static_cast<long long>(gpu->gpuDrawnDrawings()), static_cast<long long>(gpu->gpuFilteredNodes()),
-                    static_cast<long long>(gpu->gpuDrawnTextRuns()), static_cast<unsigned long long>(gpu->gpuTextRunUploads()));
+                    static_cast<long long>(gpu->gpuDrawnTextRuns()), static_cast<unsigned long long>(gpu->gpuTextRunUploads()),
+                    static_cast<long long>(gpu->gpuDrawnStaticTexts()));
         }
         fputc('\n', m_out);
     } else {

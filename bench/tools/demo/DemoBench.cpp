@@ -42,6 +42,18 @@
 // own clear, layer upload and draw, then one read-back of the text's
 // area and the quads' draws.
 //
+// StaticTextRenderModes: the same 2,000 glyphs as twenty static texts of
+// outline glyphs (10 pixels high, moved by a pixel every frame), cpu (the
+// anchor), gpu with the glyphs drawn by the GPU renderer from one cached
+// tessellation a glyph, and gpu with them left to the rasteriser
+// (--cpu-shapes, as gpu mode drew them before), llvmpipe as above. At load
+// 35: cpu 5.8 ms per frame, gpu 120 ms, gpu --cpu-shapes 37.7 ms
+// (GlyphTextRenderModes 1.8 and 75 ms in the same run); at load 21, with
+// the glyphs still drawn one call each: 5.2, 90 and 36 ms. Profiled, 79 %
+// of the gpu run is llvmpipe's shader code and 1.5 % the player's own:
+// the sixteen-sample layer over the text's area (its clear, the glyphs'
+// samples, the resolve and the scaling down) and its read-back.
+//
 // FilterRenderModes: 24 filtered sprites (blur, drop shadow, glow, bevel,
 // colour matrix, convolution and a chain of two, three rows of them)
 // painted and filtered again every frame at 1024x768, 120 frames, cpu
@@ -142,17 +154,20 @@ void DemoRenderModes(benchmark::State& state)
 BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // 'movie' headless in cpu (the anchor) or, with the state's argument, in
-// gpu mode, whose label is 'gpuLabel'; 'what' names the movie in errors.
+// gpu mode, whose label is 'gpuLabel' (argument 2: gpu with the shapes
+// left to the rasteriser, --cpu-shapes); 'what' names the movie in errors.
 void movieRenderModes(benchmark::State& state, const char* movie, const char* gpuLabel, const std::string& what)
 {
     useMesaSoftware();
     const bool gpu = state.range(0) != 0;
+    const bool cpuShapes = state.range(0) == 2;
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
         coreplayer::MovieRunOptions options;
         options.renderWorkers = 0;
         options.renderMode = gpu ? "gpu" : "cpu";
+        options.cpuShapes = cpuShapes;
         std::string screen;
         const double ms = bench::movieMsPerFrame(movie, options, &screen);
         if (ms < 0 || screen != (gpu ? "gpu" : "software")) {
@@ -164,7 +179,9 @@ void movieRenderModes(benchmark::State& state, const char* movie, const char* gp
     }
     state.counters["ms_per_frame"] = runs ? total / runs : 0;
     state.counters["budget_ms"] = kBudgetMs;
-    state.SetLabel(gpu ? gpuLabel : "render mode cpu (the anchor)");
+    state.SetLabel(cpuShapes ? "render mode gpu, the shapes by the rasteriser (--cpu-shapes)"
+                   : gpu     ? gpuLabel
+                             : "render mode cpu (the anchor)");
 }
 
 void GlyphTextRenderModes(benchmark::State& state)
@@ -172,6 +189,15 @@ void GlyphTextRenderModes(benchmark::State& state)
     movieRenderModes(state, QX_GLYPH_TEXT, "render mode gpu, the glyphs through the quad atlas", "text movie");
 }
 BENCHMARK(GlyphTextRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// 2,000 outline glyphs of static text repainted every frame: cpu (the
+// anchor), gpu with the glyphs drawn by the GPU renderer from their cached
+// shapes, and gpu with them left to the rasteriser.
+void StaticTextRenderModes(benchmark::State& state)
+{
+    movieRenderModes(state, QX_STATIC_GLYPH_TEXT, "render mode gpu, the glyph outlines on the GPU", "static text movie");
+}
+BENCHMARK(StaticTextRenderModes)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Twenty-four filtered sprites repainted every frame, their filters run by
 // the software filters (cpu, the anchor) or by the GPU renderer (gpu).

@@ -10,6 +10,8 @@
 #include "player/display/nodedraw/ShapeEdges.h"
 #include "player/display/nodedraw/SolidColors.h"
 #include "player/display/nodedraw/StaticTextEdges.h"
+#include "player/display/nodedraw/StaticTextGlyphs.h"
+#include "player/display/list/GlyphSelection.h"
 #include "player/display/renderpass/RenderRaster.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
@@ -76,6 +78,40 @@ ShapeEdgeRequest edgeRequest(const NodeDrawRequest& r, NodeEdges& out)
 }
 
 ScriptPlayer* movieOf(const SCharacter& c) { return dynamic_cast<ScriptPlayer*>(c.owner); }
+
+// A static text's glyphs for the raster, each in the colour its run has
+// by then (none before a record gives one: such glyphs show nothing).
+class GlyphListSteps final : public StaticTextSteps {
+public:
+    explicit GlyphListSteps(std::vector<DefinitionGlyph>& out) : m_out(out) { }
+
+    bool colour(uint32_t argb) override
+    {
+        m_argb = argb;
+        m_coloured = true;
+        return true;
+    }
+
+    bool glyph(const StaticTextGlyph& g) override
+    {
+        if (!m_coloured)
+            return true;
+        DefinitionGlyph& d = m_out.emplace_back();
+        d.font = g.font;
+        d.movie = movieOf(*g.font);
+        d.index = g.index;
+        d.start = g.start;
+        d.end = g.end;
+        d.matrix = g.device;
+        d.argb = m_argb;
+        return true;
+    }
+
+private:
+    std::vector<DefinitionGlyph>& m_out;
+    uint32_t m_argb = 0;
+    bool m_coloured = false;
+};
 
 void abortContent(const SObject& node)
 {
@@ -256,12 +292,14 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
 {
     SCharacter* c = node->character();
     const bool shape = node->characterType() == kCharShape;
+    const bool text = node->characterType() == kCharStaticText;
     // The kinds whose draw is their drawing list when they have one.
     const bool listKind = shape || node->characterType() == kCharSprite || node->characterType() == kCharScriptSprite
         || node->characterType() == kCharStageRoot;
     DrawingList* drawing = listKind && m_seam && m_seam->hasDrawingList(*node) ? node->drawingList() : nullptr;
     if (!drawing
-        && (!hasRecords(c) || (!shape && node->characterType() != kCharMorphShape) || c->tagCode == SCharacter::kRuntimeTagCode))
+        && (!hasRecords(c) || (!shape && !text && node->characterType() != kCharMorphShape)
+            || c->tagCode == SCharacter::kRuntimeTagCode))
         return false;
     if (node->aux().clipDepth || (node->flags() & SObject::kIsMask))
         return false;
@@ -279,6 +317,19 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
     if (drawing) {
         d.drawing = drawing;
         d.host = node->player() ? &node->player()->rasterHost() : nullptr;
+        return raster.drawDefinition(d);
+    }
+    if (text) {
+        // A selection's highlight lies under its glyphs: the edges draw both.
+        const GlyphSelection* selection = node->glyphSelection();
+        if (selection && selection->selected > 0)
+            return false;
+        // Invalid records are the edges' to report.
+        m_glyphs.clear();
+        GlyphListSteps steps(m_glyphs);
+        if (!walkStaticText(*c, state.matrix, steps) || m_glyphs.empty())
+            return false;
+        d.glyphs = &m_glyphs;
         return raster.drawDefinition(d);
     }
     d.character = c;

@@ -16,11 +16,13 @@
 #include "player/display/nodedraw/CachedNodeDrawing.h"
 #include "player/display/nodedraw/MovedNodeEdges.h"
 #include "player/display/renderpass/NodeDrawer.h"
+#include "player/display/renderpass/RenderRaster.h"
 #include "render/raster/primitives/RasterPool.h"
 
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace render { class RasterContext; class RasterHost; struct EdgeDisplayState; }
 
@@ -89,8 +91,9 @@ public:
     // Keeps the node's edges aside for its next draw, which takes them
     // again, moved, when only its translation changed (MovedNodeEdges.h).
     void freeCacheForRebuild(SObject* node) override;
-    // Shapes and morph shapes of a movie's definitions, outside nine-slice
-    // grids, masks and drawing lists.
+    // Shapes and morph shapes of a movie's definitions, drawing lists and
+    // static texts' outline glyphs, outside nine-slice grids and masks (a
+    // text with a selection stays with the edges).
     bool drawnByRaster(SObject* node, const TransformState& state, RenderRaster& raster) override;
     bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
                     render::RColor* clip) override
@@ -130,6 +133,8 @@ private:
     uint64_t m_movedDraws = 0;
     NodeContentSeam* m_seam = nullptr;
     const NodeKindRegistry* m_kinds;
+    // The glyphs of the static text drawnByRaster hands the raster.
+    std::vector<DefinitionGlyph> m_glyphs;
     CachedNodeDrawing m_cached;
 };
 

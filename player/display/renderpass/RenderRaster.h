@@ -8,8 +8,10 @@
 // level, otherwise the clip colour source the shape is clipped by.
 
 #include "player/display/renderpass/Units.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace render { class GpuFilterRunner; class LockablePixelStore; class RColor; class RasterContext; class RasterHost; class TextureSource; struct REdge; }
 
@@ -22,12 +24,25 @@ class SCharacter;
 class ScriptPlayer;
 struct TransformState;
 
+// An outline glyph of a static text: its font's records filled in its
+// run's colour through the node's colour transform.
+struct DefinitionGlyph {
+    SCharacter* font = nullptr;         // keeps the glyph's forms by glyph index
+    ScriptPlayer* movie = nullptr;      // the font's
+    uint32_t index = 0;
+    int32_t start = 0, end = 0;         // the glyph's records in the font's data
+    render::MATRIX matrix;              // em square to the node's device space
+    uint32_t argb = 0;                  // 0xAARRGGBB, not premultiplied
+};
+
 // A shape or morph definition of a movie, drawn from its records under a
-// node's state, or a node's drawing list drawn from its commands: neither
-// clipped, blended, scaled by a nine-slice grid nor a mask.
+// node's state, a node's drawing list drawn from its commands, or a static
+// text's glyphs in their order: neither clipped, blended, scaled by a
+// nine-slice grid nor a mask.
 struct DefinitionDraw {
     SCharacter* character = nullptr;    // its data stands at the fill styles (a morph's at its end-edges offset)
     DrawingList* drawing = nullptr;     // set instead of the character for a drawing list
+    const std::vector<DefinitionGlyph>* glyphs = nullptr;   // set instead of both for a static text
     const render::RasterHost* host = nullptr;   // the player's, whose rules the list's edges follow
     ScriptPlayer* movie = nullptr;      // the bitmaps its fills name
     const TransformState* state = nullptr;

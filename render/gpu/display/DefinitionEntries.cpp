@@ -7,6 +7,7 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/shapes/ShapeRecordsToPathSink.h"
 
+#include <climits>
 #include <memory>
 
 namespace render::gpu {
@@ -32,10 +33,28 @@ std::unique_ptr<GpuCacheEntry> readDefinition(const coreplayer::DefinitionDraw& 
     return ShapeRecordsToPathSink::sendShape(renderer.pathSink(), parser, lineStyleVersion, false);
 }
 
+std::unique_ptr<GpuCacheEntry> readGlyph(const coreplayer::DefinitionGlyph& g, GpuDisplayRenderer& renderer)
+{
+    const MATRIX identity;
+    coreplayer::ShapeParser parser(g.movie, g.font->data, g.start, g.end, identity);
+    parser.outlineOnly = true;
+    std::unique_ptr<TessellatedShape> shape = ShapeRecordsToPathSink::sendGlyph(renderer.pathSink(), parser, false);
+    if (!shape)
+        return nullptr;
+    // Drawn through the glyphs' own arrays (TextGlyphDraws), never from
+    // buffers of its own.
+    shape->dropGpuBuffers();
+    auto entry = std::make_unique<CachedShapeEntry>();
+    entry->addShape(std::move(shape));
+    return entry;
+}
+
 } // namespace
 
-DefinitionEntry::DefinitionEntry(coreplayer::SCharacter& character, GpuResourceCache& cache, GpuCacheEntry* entry, bool morph)
+DefinitionEntry::DefinitionEntry(coreplayer::SCharacter& character, int32_t key, GpuResourceCache& cache,
+    GpuCacheEntry* entry, bool morph)
     : m_character(character)
+    , m_key(key)
     , m_cache(&cache)
     , m_entry(entry)
     , m_morph(morph)
@@ -50,11 +69,12 @@ DefinitionEntry::~DefinitionEntry()
 
 size_t DefinitionEntry::byteSize() const { return (m_entry ? m_entry->size() : 0) + (m_next ? m_next->byteSize() : 0); }
 
-DefinitionEntry* DefinitionEntry::of(const coreplayer::DefinitionDraw& d, GpuDisplayRenderer& renderer)
+template<typename Read>
+DefinitionEntry* DefinitionEntry::entryFor(coreplayer::SCharacter& c, int32_t key, bool morph,
+    GpuDisplayRenderer& renderer, Read read)
 {
-    coreplayer::SCharacter& c = *d.character;
     GpuResourceCache& cache = renderer.resourceCache();
-    auto* first = static_cast<DefinitionEntry*>(c.findMesh(kKey));
+    auto* first = static_cast<DefinitionEntry*>(c.findMesh(key));
     DefinitionEntry* last = nullptr;
     for (DefinitionEntry* held = first; held; held = held->m_next.get()) {
         // Records that failed once fail for every renderer.
@@ -64,13 +84,13 @@ DefinitionEntry* DefinitionEntry::of(const coreplayer::DefinitionDraw& d, GpuDis
             return held;
         last = held;
     }
-    std::unique_ptr<GpuCacheEntry> read = readDefinition(d, renderer);
-    GpuCacheEntry* entry = read.release();
-    std::unique_ptr<DefinitionEntry> made(new DefinitionEntry(c, cache, entry, d.morph));
-    DefinitionEntry* stored = made.get();
+    std::unique_ptr<GpuCacheEntry> made = read();
+    GpuCacheEntry* entry = made.release();
+    std::unique_ptr<DefinitionEntry> holder(new DefinitionEntry(c, key, cache, entry, morph));
+    DefinitionEntry* stored = holder.get();
     if (last)
-        last->m_next = std::move(made);
-    else if (!c.storeMesh(nullptr, kKey, std::move(made)))
+        last->m_next = std::move(holder);
+    else if (!c.storeMesh(nullptr, key, std::move(holder)))
         return nullptr;
     if (!entry)
         return nullptr;
@@ -78,6 +98,18 @@ DefinitionEntry* DefinitionEntry::of(const coreplayer::DefinitionDraw& d, GpuDis
     cache.add(*entry);
     // Adding may have evicted older entries, never this one.
     return stored;
+}
+
+DefinitionEntry* DefinitionEntry::of(const coreplayer::DefinitionDraw& d, GpuDisplayRenderer& renderer)
+{
+    return entryFor(*d.character, kKey, d.morph, renderer, [&] { return readDefinition(d, renderer); });
+}
+
+DefinitionEntry* DefinitionEntry::ofGlyph(const coreplayer::DefinitionGlyph& g, GpuDisplayRenderer& renderer)
+{
+    if (!g.font || g.index > uint32_t(INT32_MAX))
+        return nullptr;
+    return entryFor(*g.font, int32_t(g.index), false, renderer, [&] { return readGlyph(g, renderer); });
 }
 
 void DefinitionEntry::evicted(void* self, GpuCacheEntry* entry)
@@ -89,12 +121,13 @@ void DefinitionEntry::evicted(void* self, GpuCacheEntry* entry)
     // keeps the other renderers' entries.
     owner->m_entry = nullptr;
     coreplayer::SCharacter& c = owner->m_character;
-    auto* first = static_cast<DefinitionEntry*>(c.findMesh(kKey));
+    const int32_t key = owner->m_key;
+    auto* first = static_cast<DefinitionEntry*>(c.findMesh(key));
     if (first == owner) {
         std::unique_ptr<DefinitionEntry> rest = std::move(owner->m_next);
-        c.dropMesh(kKey);
+        c.dropMesh(key);
         if (rest)
-            c.storeMesh(nullptr, kKey, std::move(rest));
+            c.storeMesh(nullptr, key, std::move(rest));
         return;
     }
     for (DefinitionEntry* held = first; held; held = held->m_next.get()) {
@@ -112,6 +145,18 @@ bool DefinitionEntry::draw(GpuDisplayRenderer& renderer, const coreplayer::Trans
     if (m_morph)
         return static_cast<CachedMorphEntry*>(m_entry)->draw(renderer, state, nullptr, float(ratio) / kRatioOne);
     return static_cast<CachedShapeEntry*>(m_entry)->draw(renderer, state, nullptr);
+}
+
+render::TessellatedShape* DefinitionEntry::useGlyphShape()
+{
+    if (!m_entry || m_morph || m_key < 0)
+        return nullptr;
+    auto* entry = static_cast<CachedShapeEntry*>(m_entry);
+    if (entry->shapes().empty())
+        return nullptr;
+    if (GpuResourceCache* c = entry->cache())
+        c->touch(*entry);
+    return entry->shapes().front().get();
 }
 
 } // namespace render::gpu

@@ -6,6 +6,7 @@
 #include "render/gpu/display/DrawingListPaths.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
 #include "render/gpu/display/StoreLayer.h"
+#include "render/gpu/display/TextGlyphDraws.h"
 #include "render/gpu/atlas/TextRunTextureCache.h"
 #include "render/gpu/renderer/GpuLayer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
@@ -364,11 +365,14 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     auto* gpuRenderer = m_layer && m_drawsDefinitions ? gpu::GpuDisplayRenderer::from(m_context.getGpuRenderer()) : nullptr;
     gpu::DefinitionEntry* entry = nullptr;
     coreplayer::GpuPaths* paths = nullptr;
+    bool glyphs = false;
     if (gpuRenderer && draw.drawing)
         paths = gpu::drawingListPaths(*draw.drawing, *gpuRenderer, draw.state->matrix, m_antialias, draw.host);
+    else if (gpuRenderer && draw.glyphs)
+        glyphs = gpu::readTextGlyphs(*draw.glyphs, *gpuRenderer);
     else if (gpuRenderer)
         entry = gpu::DefinitionEntry::of(draw, *gpuRenderer);
-    const bool drawable = entry || paths;
+    const bool drawable = entry || paths || glyphs;
     gpu::GpuDisplayRenderer* renderer = drawable && !m_definitionLayer ? startGpuDraw() : drawable ? gpuRenderer : nullptr;
     if (!renderer)
         return false;
@@ -392,7 +396,9 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     bool drawn = true;
     for (size_t i = 0; i < m_pieces.size() && drawn; ++i) {
         renderer->pushClipRect(m_pieces[i]);
-        drawn = paths ? gpu::drawGpuPaths(*paths, *renderer, *draw.state) : entry->draw(*renderer, *draw.state, draw.ratio);
+        drawn = paths    ? gpu::drawGpuPaths(*paths, *renderer, *draw.state)
+                : glyphs ? gpu::drawTextGlyphs(*draw.glyphs, *renderer, *draw.state)
+                         : entry->draw(*renderer, *draw.state, draw.ratio);
         renderer->popClipRect();
     }
     renderer->setSampleScale(samples);
@@ -406,6 +412,7 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     }
     ++m_gpuDraws;
     m_gpuDrawings += paths != nullptr;
+    m_gpuTexts += glyphs;
     return true;
 }
 

@@ -14,7 +14,8 @@
 // whole frame. Shape and morph definitions the render walk offers outside
 // clips and blend groups are drawn by the renderer from their tessellated
 // records in the same way, and so are the nodes' drawing lists, from
-// their commands. Grey glyph runs (distance-field text) whose
+// their commands, and static texts' outline glyphs, from their fonts'
+// records. Grey glyph runs (distance-field text) whose
 // glyphs are all images go to the renderer's quad atlas, each image
 // uploaded once to a page and drawn as a quad in the run's colour.
 // Device-font runs go to the run texture cache: each run rendered once
@@ -112,10 +113,11 @@ public:
     void setDrawsDrawingLists(bool on) { m_drawsDrawingLists = on; }
 
     // Shapes the renderer drew since the context was made, and the glyph
-    // runs and drawing lists among them.
+    // runs, drawing lists and static texts among them.
     int64_t gpuDraws() const { return m_gpuDraws; }
     int64_t gpuGlyphRuns() const { return m_gpuGlyphRuns; }
     int64_t gpuDrawings() const { return m_gpuDrawings; }
+    int64_t gpuTexts() const { return m_gpuTexts; }
     int64_t gpuFilteredNodes() const { return m_gpuFiltered; }
     int64_t gpuTextRuns() const { return m_gpuTextRuns; }
     uint64_t textRunUploads() const;
@@ -189,6 +191,7 @@ private:
     int64_t m_gpuDraws = 0;
     int64_t m_gpuGlyphRuns = 0;
     int64_t m_gpuDrawings = 0;
+    int64_t m_gpuTexts = 0;
     int64_t m_gpuFiltered = 0;
     // The run cache's scratch store, whose pixels are its budget.
     static constexpr int32_t kTextRunStoreWidth = 2048;

@@ -90,8 +90,9 @@ public:
     // Device-font runs drawn from their textures, and the textures made.
     int64_t gpuDrawnTextRuns() const { return m_painter.gpuTextRuns(); }
     uint64_t gpuTextRunUploads() const { return m_painter.textRunUploads(); }
-    // Drawing lists among the shapes.
+    // Drawing lists and static texts' glyphs among the shapes.
     int64_t gpuDrawnDrawings() const { return m_painter.gpuDrawings(); }
+    int64_t gpuDrawnStaticTexts() const { return m_painter.gpuTexts(); }
     // Filtered nodes whose filters the renderer ran.
     int64_t gpuFilteredNodes() const { return m_painter.gpuFilteredNodes(); }
     gpu::ScreenRenderTarget& screenTarget() { return m_screenTarget; }

@@ -470,7 +470,8 @@ std::unique_ptr<CachedShapeEntry> ShapeRecordsToPathSink::sendShape(render::GpuP
 std::unique_ptr<TessellatedShape> ShapeRecordsToPathSink::sendGlyph(render::GpuPathSink& sink, ShapeParser& parser,
     bool wide)
 {
-    BlockReader reader(sink, parser, false, false);
+    // Even-odd unless the parser is told otherwise, as the rasteriser fills glyphs.
+    BlockReader reader(sink, parser, !parser.fillRuleFlag, false);
     Outcome outcome;
     std::unique_ptr<TessellatedShape> shape = reader.read(1, 0, wide, nullptr, outcome);
     return outcome == Outcome::Failed ? nullptr : std::move(shape);

@@ -614,6 +614,9 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
         // its texture in each of frames 1-3 (9 runs, 2 textures).
         // Measured: interior 0, edges 2.
         {"device text", QX_GPU_DEVICE_TEXT, "4", {1, 2, 3}, 0, 0, 0, 9, 2},
+        // 2,000 outline glyphs of static text, left to the rasteriser with
+        // the shapes. Measured: equal.
+        {"static text", QX_STATIC_GLYPH_TEXT, "3", {1, 2}, 0, 0, 0, 0, -1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -629,6 +632,7 @@ TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
             EXPECT_LE(summaryValue(summary, "gpu-text-uploads"), c.textUploads) << summary;
         }
         EXPECT_GE(summaryValue(summary, "gpu-text-uploads"), c.textRuns ? 1 : 0) << summary;
+        EXPECT_EQ(summaryValue(summary, "gpu-static-texts"), 0) << summary;
         for (size_t k = 0; k < c.compared.size(); ++k) {
             const int frame = c.compared[k];
             SCOPED_TRACE(frame);
@@ -764,6 +768,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // Or a count for each compared frame.
         std::vector<int> edgeOverMost = {};
         const char* gpuOptions = "";
+        long long staticTexts = 0;   // static texts whose glyphs the GPU drew, at least
     } cases[] = {
         // Fills, gradients, strokes with every cap and joint, a curved
         // stroke, a morph. Measured: interior 0, edges 63, none over 64.
@@ -832,9 +837,11 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // while the curves' sides moved along the unbiased curve.
         {"morphs", morphs.string(), "2", {1}, 3, 1, 69, 0, {1}},
         // Static text in an embedded font, large, small and translucent,
-        // and turned: its outline glyphs are the rasteriser's in gpu mode.
-        // Measured: equal.
-        {"static text", texts.string(), "2", {1}, 0, 0, 0, 0},
+        // and turned: its outline glyphs drawn by the GPU from one cached
+        // shape a glyph (equal frames while the rasteriser drew them).
+        // Measured: interior 0, edges 88 with 6 pixels over 64 of 6,025
+        // (not traced; see the 2,000 glyphs below for the kind).
+        {"static text", texts.string(), "2", {1}, 3, 0, 88, 0, {6}, "", 3},
         // The project's other test movies whose shapes and text gpu mode
         // draws, each held to what it measures. Rows of 450 small moving
         // squares: interior 0, edges 1.
@@ -852,6 +859,16 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         {"outline shapes", QX_CFF_SHAPES, "3", {1, 2}, 8, 0, 49, 0},
         // 2,000 distance-field glyphs in twenty fields: interior 0, edges 2.
         {"glyph text", QX_GLYPH_TEXT, "3", {1, 2}, 40, 0, 2, 0},
+        // The same 2,000 glyphs as twenty static texts of outline glyphs,
+        // 10 pixels high, repainted in each frame. Measured on frames 1 and
+        // 2: interior 0, edges 77 with 920 of 87,060 edge pixels over 64
+        // (1.1 %), nearly all on the rows of the lowercase letters' tops
+        // (the x-height at 14.5 pixels above the baseline's 20): the GPU
+        // covers the curves' tops a quarter pixel higher than the
+        // rasteriser, whose points lie on whole sub-samples (a quarter
+        // pixel) and whose walk leaves out the sub-row a curve turning
+        // level only enters.
+        {"static glyph text", QX_STATIC_GLYPH_TEXT, "3", {1, 2}, 40, 0, 77, 0, {920, 920}, "", 40},
         // Device-font fields beside a shape: equal.
         {"classic device text", QX_DEVICE_TEXT, "3", {1, 2}, 1, 0, 0, 0},
         // The lab's sheet of symbols (sprites of strokes, gradients,
@@ -887,6 +904,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         ASSERT_FALSE(summary.empty()) << errors;
         EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
         EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
+        EXPECT_GE(summaryValue(summary, "gpu-static-texts"), c.staticTexts) << summary;
         for (size_t k = 0; k < c.compared.size(); ++k) {
             const int frame = c.compared[k];
             SCOPED_TRACE(frame);

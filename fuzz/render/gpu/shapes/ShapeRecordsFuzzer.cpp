@@ -4,7 +4,8 @@
 // loop ends, and every shape (morphs at three ratios) draws with indices
 // inside its points. The first byte is the mode of the shape body corpus
 // (bits 0-1: 0 shape, 1 morph, 2 glyph outline; bit 2 alpha, bit 3
-// extended lines, bit 4 lenient indices; bit 5 wide coordinates).
+// extended lines, bit 4 lenient indices (a glyph outline: the nonzero
+// rule); bit 5 wide coordinates).
 
 #include "fuzz/render/gpu/tess/CheckingDrawTarget.h"
 #include "player/loading/shapes/ShapeParser.h"
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     coreplayer::ShapeParser parser(nullptr, body.data(), 0, int32_t(body.size()), {});
     if ((mode & 3) == 2) {
         parser.outlineOnly = true;
+        parser.fillRuleFlag = mode & 16;
         if (std::unique_ptr<render::TessellatedShape> glyph = ShapeRecordsToPathSink::sendGlyph(sink, parser, wide))
             drawTwice(*glyph, mode & 64);
         return 0;

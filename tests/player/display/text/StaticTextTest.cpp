@@ -1,13 +1,17 @@
 // Static text of writer movies: the glyph walk and its glyph boxes, the
 // text recovered from the fonts' code tables with its line breaks, the
 // reverse map of a DefineFont4 font, the point test, the selection table,
-// and the malformed records that end a walk or abort the content.
+// the malformed records that end a walk or abort the content, and the
+// glyphs the node drawer hands a raster that draws them itself.
 
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/GlyphSelection.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/renderpass/RenderRaster.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/text/FontCodeLookup.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +327,113 @@ TEST(StaticText, AVisitorStopsTheWalk)
     some.stopAfter = 2;
     EXPECT_EQ(node->walkGlyphs(nullptr, some), 0);
     EXPECT_EQ(some.glyphs.size(), 2u);
+}
+
+// A raster that draws definitions itself, keeping the glyphs of each.
+class DefinitionRecorder final : public RenderRaster {
+public:
+    int32_t antialias() const override { return 4; }
+    bool intersectsDirtyRects(const SubsampleRect&) const override { return true; }
+    bool addShape(render::REdge*, render::RColor*, uintptr_t, const BlendStack*) override { return true; }
+    void addClipEdges(render::REdge*) override { }
+    void nextLayer(const BlendStack&) override { }
+    bool drawsThroughDisplay() const override { return false; }
+    void paint() override { }
+    bool takesDefinitions() const override { return true; }
+    bool drawDefinition(const DefinitionDraw& d) override
+    {
+        ++draws;
+        glyphs = d.glyphs ? *d.glyphs : std::vector<DefinitionGlyph> {};
+        return true;
+    }
+    int draws = 0;
+    std::vector<DefinitionGlyph> glyphs;
+};
+
+// The outline glyphs go to such a raster in the text's order, each with
+// its font, glyph index and records, the em square to device matrix of its
+// run and pen (the node's matrix after it) and its run's colour; a glyph
+// index past the font's table draws nothing but still advances the pen.
+TEST(StaticText, OutlineGlyphsGoInOrderToARasterThatDrawsThem)
+{
+    RunnerFixture f;
+    qvx::Text t = text({ run({ { 0, 700 }, { 1, 600 }, { 0, 700 } }, 400, 512), run({ { 5, 300 }, { 2, 400 } }, 1000, 2048) });
+    t.runs[0].x = 100;
+    t.runs[1].colour = qvx::Rgba { 200, 10, 10, 255 };
+    SObject* node = showText(f, t);
+    ASSERT_NE(node, nullptr);
+    TransformState state;
+    render::MATRIX::setTranslation(40, -20, state.matrix, false);
+    SoftwareNodeDrawer drawer;
+    DefinitionRecorder raster;
+    ASSERT_TRUE(drawer.drawnByRaster(node, state, raster));
+    EXPECT_EQ(raster.draws, 1);
+    struct Expected {
+        uint32_t index;
+        double scale;
+        int32_t tx, ty;
+        uint32_t argb;
+    } expected[] = { { 0, 0.5, 140, 380, 0xff0000c8u }, { 1, 0.5, 840, 380, 0xff0000c8u }, { 0, 0.5, 1440, 380, 0xff0000c8u },
+        { 2, 2.0, 340, 980, 0xffc80a0au } };
+    ASSERT_EQ(raster.glyphs.size(), std::size(expected));
+    MovieCharacter* font = dynamic_cast<MovieCharacter*>(f.movies[0]->findCharacter(1));
+    ASSERT_NE(font, nullptr);
+    for (size_t i = 0; i < raster.glyphs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const DefinitionGlyph& g = raster.glyphs[i];
+        EXPECT_EQ(g.font, font);
+        EXPECT_EQ(g.index, expected[i].index);
+        EXPECT_EQ(g.argb, expected[i].argb);
+        EXPECT_NEAR(render::MATRIX::getA(g.matrix), expected[i].scale, 1e-4);
+        EXPECT_NEAR(render::MATRIX::getD(g.matrix), expected[i].scale, 1e-4);
+        EXPECT_EQ(g.matrix.tx, expected[i].tx);
+        EXPECT_EQ(g.matrix.ty, expected[i].ty);
+        EXPECT_GT(g.start, 0);
+        EXPECT_EQ(g.end, font->dataLength);
+    }
+    EXPECT_EQ(raster.glyphs[0].start, raster.glyphs[2].start) << "one glyph, one record span";
+    EXPECT_LT(raster.glyphs[0].start, raster.glyphs[1].start);
+    EXPECT_FALSE(f.tree.player->contentAborted());
+}
+
+// What stays with the edges: a text with selected glyphs (the highlight
+// lies under them), a clip layer, records the walk cannot read (whose
+// abort the edges report) and a text whose glyphs all lie past its font.
+TEST(StaticText, SelectedClippingOrUnreadableTextsStayWithTheEdges)
+{
+    enum class Kind { Plain, Selected, Clip, WideFields, NoGlyphs };
+    const struct Case {
+        Kind kind;
+        bool handed;
+    } cases[] = { { Kind::Plain, true }, { Kind::Selected, false }, { Kind::Clip, false }, { Kind::WideFields, false },
+        { Kind::NoGlyphs, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        RunnerFixture f;
+        const uint32_t first = c.kind == Kind::NoGlyphs ? 7 : 0;
+        qvx::Text t = text({ run({ { first, 600 }, { first + 1, 600 } }) });
+        if (c.kind == Kind::WideFields)
+            t.glyphBits = 33;
+        qvx::QvxWriter w = movieOf();
+        w.defineFont(2, 1, boxFont());
+        w.defineText(1, 2, t);
+        qvx::Placement p = placedAt(1, 2);
+        if (c.kind == Kind::Clip)
+            p.clipDepth = 5;
+        w.placeObject(p).showFrame().end();
+        ScriptPlayer* movie = f.load(w);
+        ASSERT_NE(movie, nullptr);
+        movie->advanceFrame();
+        SObject* node = childAtDepth(movie->displayNode(), 1);
+        ASSERT_NE(node, nullptr);
+        if (c.kind == Kind::Selected)
+            node->setGlyphsSelected(2, 0, 0, true);
+        SoftwareNodeDrawer drawer;
+        DefinitionRecorder raster;
+        EXPECT_EQ(drawer.drawnByRaster(node, TransformState {}, raster), c.handed);
+        EXPECT_EQ(raster.draws, c.handed ? 1 : 0);
+        EXPECT_EQ(raster.glyphs.size(), c.handed ? 2u : 0u);
+    }
 }
 
 } // namespace

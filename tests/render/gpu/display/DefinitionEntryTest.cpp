@@ -1,14 +1,15 @@
-// Shape and morph definitions drawn by the GPU renderer from entries kept
-// on their characters and in the renderer's resource cache: read once and
-// drawn like the rasteriser paints them, forgotten by the character when
-// the cache evicts them or empties itself (as it does before the renderer
-// drops its GL objects) and read again on the next draw, and taken out of
-// the cache when their character ends.
+// Shape and morph definitions, and fonts' outline glyphs, drawn by the GPU
+// renderer from entries kept on their characters and in the renderer's
+// resource cache: read once and drawn like the rasteriser paints them,
+// forgotten by the character when the cache evicts them or empties itself
+// (as it does before the renderer drops its GL objects) and read again on
+// the next draw, and taken out of the cache when their character ends.
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/renderpass/RenderRaster.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/gpu/display/DefinitionEntries.h"
+#include "render/gpu/display/TextGlyphDraws.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuResourceCache.h"
 #include "tests/render/gpu/renderer/SoftwareFrame.h"
@@ -220,6 +221,149 @@ TEST(DefinitionEntryTest, RecordsThatCannotBeReadGiveNoEntry)
         EXPECT_EQ(DefinitionEntry::of(broken.draw(state), renderer), nullptr);
         EXPECT_EQ(renderer.resourceCache().totalSize(), 0u);
         return true;
+    });
+}
+
+// A font of glyph outlines in the em square (1024 units): its offset table
+// then each glyph's records, as a font character holds them.
+struct GlyphFont {
+    explicit GlyphFont(const std::vector<qvx::ShapeRecords>& outlines)
+        : character(std::make_unique<coreplayer::SCharacter>(nullptr, 1, coreplayer::kCharFont, 48))
+    {
+        std::vector<std::vector<uint8_t>> bodies;
+        for (const qvx::ShapeRecords& r : outlines)
+            bodies.push_back(qvx::outlineBody(r));
+        size_t at = 2 * bodies.size();
+        for (const std::vector<uint8_t>& b : bodies) {
+            data.push_back(uint8_t(at));
+            data.push_back(uint8_t(at >> 8));
+            at += b.size();
+        }
+        for (const std::vector<uint8_t>& b : bodies)
+            data.insert(data.end(), b.begin(), b.end());
+        character->data = data.data();
+        character->dataLength = int32_t(data.size());
+    }
+    // Glyph 'index' as a static text places it: its em square 'pixels'
+    // wide with its top left corner at (x, y) pixels, at four sub-samples
+    // a pixel.
+    coreplayer::DefinitionGlyph glyph(uint32_t index, int32_t x, int32_t y, int32_t pixels, uint32_t argb) const
+    {
+        coreplayer::DefinitionGlyph g;
+        g.font = character.get();
+        g.index = index;
+        g.start = data[2 * index] | data[2 * index + 1] << 8;
+        g.end = int32_t(data.size());
+        const float scale = float(pixels * kSamples) / 1024.0f;
+        MATRIX::setIdentity(g.matrix, true);
+        MATRIX::setScaleFloat(scale, scale, g.matrix);
+        g.matrix.tx = x * kSamples;
+        g.matrix.ty = (y + pixels) * kSamples;
+        g.argb = argb;
+        return g;
+    }
+    std::vector<uint8_t> data;
+    std::unique_ptr<coreplayer::SCharacter> character;
+};
+
+// The em square above the baseline, and two of them overlapping by half,
+// one turning: even-odd leaves their overlap empty, as the rasteriser does.
+std::vector<qvx::ShapeRecords> squareGlyphs()
+{
+    auto square = [](qvx::ShapeRecords& r, int32_t x) {
+        qvx::ShapeRecords::Change c;
+        c.fill0 = 1;
+        c.move = std::pair {x, -1024};
+        r.change(c);
+        r.lineBy(1024, 0).lineBy(0, 1024).lineBy(-1024, 0).lineBy(0, -1024);
+    };
+    std::vector<qvx::ShapeRecords> glyphs(2);
+    square(glyphs[0], 0);
+    square(glyphs[1], 0);
+    square(glyphs[1], 512);
+    return glyphs;
+}
+
+// A text's glyphs: glyph 0 twice in two colours, glyph 1 once, under a
+// colour transform that takes the red out. One entry a glyph shape, kept on
+// the font by glyph index: the second use of glyph 0 finds the first's.
+TEST(DefinitionEntryTest, TextGlyphsShareOneEntryPerGlyphAndDrawInTheirRunsColours)
+{
+    GlyphFont font(squareGlyphs());
+    constexpr uint32_t kOther = 0x80ff4020u;
+    const std::vector<coreplayer::DefinitionGlyph> glyphs = {font.glyph(0, 4, 4, 8, kPaintArgb),
+        font.glyph(0, 20, 4, 8, kOther), font.glyph(1, 4, 18, 8, kPaintArgb)};
+    coreplayer::TransformState state = coreplayer::TransformState::identity(true);
+    state.colorTransform.terms.rMul = 0;
+    render::ColorTransform::updateKind(state.colorTransform);
+    uint32_t oneGlyph = 0;
+    const std::vector<uint32_t> gpu = drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        GpuResourceCache& cache = renderer.resourceCache();
+        EXPECT_TRUE(DefinitionEntry::ofGlyph(glyphs[0], renderer));
+        oneGlyph = cache.totalSize();
+        EXPECT_TRUE(readTextGlyphs(glyphs, renderer));
+        DefinitionEntry* first = static_cast<DefinitionEntry*>(font.character->findMesh(0));
+        DefinitionEntry* second = static_cast<DefinitionEntry*>(font.character->findMesh(1));
+        EXPECT_TRUE(first && second && first != second);
+        EXPECT_EQ(DefinitionEntry::ofGlyph(glyphs[1], renderer), first);
+        EXPECT_EQ(font.character->findMesh(DefinitionEntry::kKey), nullptr);
+        const uint32_t both = cache.totalSize();
+        EXPECT_GT(both, oneGlyph);
+        const bool drawn = drawTextGlyphs(glyphs, renderer, state);
+        EXPECT_EQ(cache.totalSize(), both) << "drawing reads nothing again";
+        return drawn;
+    });
+    // The translucent colour without its red over the background, as the
+    // rasteriser blends it.
+    const std::vector<uint32_t> software = softwareFrame({rectangle({4, 4, 12, 12}, kPaintArgb & 0xff00ffffu),
+        rectangle({20, 4, 28, 12}, kOther & 0xff00ffffu), rectangle({4, 18, 8, 26}, kPaintArgb & 0xff00ffffu),
+        rectangle({12, 18, 16, 26}, kPaintArgb & 0xff00ffffu)});
+    EXPECT_EQ(software[size_t(22 * kSize + 10)], kBackground) << "the overlap is empty";
+    EXPECT_EQ(difference(software, gpu), "");
+    ASSERT_FALSE(gpu.empty());
+    EXPECT_EQ(gpu[size_t(8 * kSize + 8)], kPaintArgb & 0xff00ffffu);
+    EXPECT_EQ(gpu[size_t(22 * kSize + 10)], kBackground) << "the overlap is empty";
+    EXPECT_NE(gpu[size_t(8 * kSize + 24)], kBackground);
+}
+
+// The cache's rules hold for glyphs: an eviction or a release makes the
+// font forget that glyph's entry (read again at its next use), the font's
+// end takes its entries out of the cache, and a glyph whose records cannot
+// be read leaves the text unread.
+TEST(DefinitionEntryTest, TextGlyphEntriesFollowTheCachesRules)
+{
+    GlyphFont font(squareGlyphs());
+    const std::vector<coreplayer::DefinitionGlyph> glyphs = {font.glyph(0, 4, 4, 8, kPaintArgb),
+        font.glyph(1, 4, 18, 8, kPaintArgb)};
+    drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        GpuResourceCache& cache = renderer.resourceCache();
+        EXPECT_TRUE(readTextGlyphs(glyphs, renderer));
+        cache.clear();
+        EXPECT_EQ(font.character->findMesh(0), nullptr);
+        EXPECT_EQ(font.character->findMesh(1), nullptr);
+        EXPECT_TRUE(DefinitionEntry::ofGlyph(glyphs[0], renderer));
+        const uint32_t one = cache.totalSize();
+        // A limit below two entries evicts glyph 0's when glyph 1's comes.
+        cache.setLimit(one + 1);
+        EXPECT_TRUE(DefinitionEntry::ofGlyph(glyphs[1], renderer));
+        EXPECT_EQ(font.character->findMesh(0), nullptr);
+        EXPECT_NE(font.character->findMesh(1), nullptr);
+        // Drawn all the same: each glyph is found or read as it is drawn.
+        cache.setLimit(20u << 20);
+        const bool drawn = drawTextGlyphs(glyphs, renderer, twipsToSubSamples());
+        EXPECT_NE(font.character->findMesh(0), nullptr);
+        font.character.reset();
+        EXPECT_EQ(cache.totalSize(), 0u);
+        EXPECT_EQ(cache.newest(), nullptr);
+        // Records cut inside glyph 1: glyph 0 is read, the text is not.
+        GlyphFont cut(squareGlyphs());
+        cut.data.resize(cut.data.size() - 3);
+        cut.character->dataLength = int32_t(cut.data.size());
+        std::vector<coreplayer::DefinitionGlyph> broken = {cut.glyph(0, 4, 4, 8, kPaintArgb),
+            cut.glyph(1, 4, 18, 8, kPaintArgb)};
+        EXPECT_FALSE(readTextGlyphs(broken, renderer));
+        EXPECT_EQ(DefinitionEntry::ofGlyph(broken[1], renderer), nullptr);
+        return drawn;
     });
 }
 

@@ -317,19 +317,45 @@ TEST(ShapeRecordsToPathSink, MorphRecordsArePairedInStep)
         nullptr);
 }
 
+// A glyph outline body of 'r' through sendGlyph; 'nonZero' as a parser
+// told of the nonzero rule.
+std::unique_ptr<TessellatedShape> sendGlyphOf(const ShapeRecords& r, bool nonZero = false)
+{
+    Bytes body = qvx::outlineBody(r);
+    ShapeParser p(nullptr, body.data(), 0, int32_t(body.size()), {});
+    p.fillRuleFlag = nonZero;
+    TessPathSink sink;
+    return ShapeRecordsToPathSink::sendGlyph(sink, p, false);
+}
+
 TEST(ShapeRecordsToPathSink, GlyphOutlinesHaveOneFill)
 {
     ShapeRecords r;
     r.change(change(std::pair {0, 0}, 1));
     square(r, 1024);
-    Bytes body = qvx::outlineBody(r);
-    ShapeParser p(nullptr, body.data(), 0, int32_t(body.size()), {});
-    TessPathSink sink;
-    std::unique_ptr<TessellatedShape> glyph = ShapeRecordsToPathSink::sendGlyph(sink, p, false);
+    std::unique_ptr<TessellatedShape> glyph = sendGlyphOf(r);
     ASSERT_TRUE(glyph);
     EXPECT_EQ(glyph->fillGroups().size(), 1u);
     EXPECT_EQ(glyph->lineStyleCount(), 1);
     EXPECT_NEAR(filledArea(*glyph), 1024.0 * 1024.0, 1.0);
+}
+
+// Glyph outlines fill as the rasteriser fills them: even-odd, so where two
+// contours of one turning overlap the glyph shows nothing; a parser told
+// of the nonzero rule fills their union, 1.5 squares.
+TEST(ShapeRecordsToPathSink, GlyphOutlinesFillEvenOdd)
+{
+    ShapeRecords r;
+    r.change(change(std::pair {0, 0}, 1));
+    square(r, 1024);
+    r.change(change(std::pair {512, 0}, {}));
+    square(r, 1024);
+    for (const auto& [nonZero, area] : {std::pair {false, 2 * 512.0 * 1024.0}, {true, 1.5 * 1024.0 * 1024.0}}) {
+        SCOPED_TRACE(nonZero);
+        std::unique_ptr<TessellatedShape> glyph = sendGlyphOf(r, nonZero);
+        ASSERT_TRUE(glyph);
+        EXPECT_NEAR(filledArea(*glyph), area, 1.0);
+    }
 }
 
 } // namespace
