@@ -116,6 +116,12 @@ void gradientSpanPlain(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) {
 
 void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
 {
+    // Source-over of the fixed linear kernel's run in one pass (without a
+    // ramp the run is transparent and every pixel below is kept).
+    if (source.seeThrough < 2 && source.pixel != gradientPixelFloat && dataOf(source).type == GradientData::kLinear) {
+        linearGradientSpanOver(source, x0, x1, buffer);
+        return;
+    }
     SpanPixels local;
     int32_t n = x1 - x0;
     if (!gradientRun(source, x0, x1, local))
