@@ -6,6 +6,7 @@
 #include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace render {
 
@@ -24,7 +25,7 @@ inline int32_t overlayLane(int32_t s, int32_t d, int32_t sA, int32_t dA, bool fi
     return div255(d * (255 - sA) + s * (2 * d - dA + 255));
 }
 
-inline int32_t colourLane(int32_t s, int32_t d, int32_t sA, int32_t dA, int32_t mode)
+[[gnu::always_inline]] inline int32_t colourLane(int32_t s, int32_t d, int32_t sA, int32_t dA, int32_t mode)
 {
     switch (mode) {
     case kBlendMultiply:
@@ -56,7 +57,7 @@ inline int32_t colourLane(int32_t s, int32_t d, int32_t sA, int32_t dA, int32_t 
     }
 }
 
-inline int32_t alphaLane(int32_t sA, int32_t dA, int32_t mode)
+[[gnu::always_inline]] inline int32_t alphaLane(int32_t sA, int32_t dA, int32_t mode)
 {
     switch (mode) {
     case kBlendAdd:
@@ -73,6 +74,39 @@ inline int32_t alphaLane(int32_t sA, int32_t dA, int32_t mode)
 
 inline uint16_t lane(int32_t v) { return uint16_t(v); }
 
+// One pixel by the formulas of 'mode' (3..14).
+[[gnu::always_inline]] inline void blendFormulas(const RPixel& s, RPixel& d, int32_t mode)
+{
+    int32_t sA = s.alpha & 0xff, dA = d.alpha & 0xff;
+    RPixel out;
+    out.blue = lane(colourLane(s.blue & 0xff, d.blue & 0xff, sA, dA, mode));
+    out.green = lane(colourLane(s.green & 0xff, d.green & 0xff, sA, dA, mode));
+    out.red = lane(colourLane(s.red & 0xff, d.red & 0xff, sA, dA, mode));
+    out.alpha = lane(alphaLane(sA, dA, mode));
+    d = out;
+}
+
+// A span of one mode, the mode a constant: the lane formulas are chosen
+// once for the span, not per channel of every pixel.
+template<int32_t Mode>
+void blendRun(const RPixel* source, RPixel* destination, int32_t count, bool singleSource)
+{
+    if (singleSource) {
+        const RPixel s = *source;
+        for (int32_t i = 0; i < count; ++i)
+            blendFormulas(s, destination[i], Mode);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        blendFormulas(source[i], destination[i], Mode);
+}
+
+using BlendRun = void (*)(const RPixel*, RPixel*, int32_t, bool);
+constexpr BlendRun kBlendRuns[] = { blendRun<kBlendMultiply>, blendRun<kBlendScreen>, blendRun<kBlendLighten>,
+    blendRun<kBlendDarken>, blendRun<kBlendDifference>, blendRun<kBlendAdd>, blendRun<kBlendSubtract>, blendRun<kBlendInvert>,
+    blendRun<kBlendAlpha>, blendRun<kBlendErase>, blendRun<kBlendOverlay>, blendRun<kBlendHardlight> };
+static_assert(std::size(kBlendRuns) == kBlendHardlight - kBlendMultiply + 1);
+
 } // namespace
 
 void blendPixel(const RPixel& s, RPixel& d, int32_t mode)
@@ -81,13 +115,7 @@ void blendPixel(const RPixel& s, RPixel& d, int32_t mode)
         compositeOver(&s, &d, 1);
         return;
     }
-    int32_t sA = s.alpha & 0xff, dA = d.alpha & 0xff;
-    RPixel out;
-    out.blue = lane(colourLane(s.blue & 0xff, d.blue & 0xff, sA, dA, mode));
-    out.green = lane(colourLane(s.green & 0xff, d.green & 0xff, sA, dA, mode));
-    out.red = lane(colourLane(s.red & 0xff, d.red & 0xff, sA, dA, mode));
-    out.alpha = lane(alphaLane(sA, dA, mode));
-    d = out;
+    blendFormulas(s, d, mode);
 }
 
 void blendSpan(const RPixel* source, RPixel* destination, int32_t count, int32_t mode, bool singleSource,
@@ -114,8 +142,7 @@ void blendSpan(const RPixel* source, RPixel* destination, int32_t count, int32_t
             compositeOver(source, destination, count);
         return;
     }
-    for (int32_t i = 0; i < count; ++i)
-        blendPixel(singleSource ? source[0] : source[i], destination[i], mode);
+    kBlendRuns[mode - kBlendMultiply](source, destination, count, singleSource);
 }
 
 } // namespace render

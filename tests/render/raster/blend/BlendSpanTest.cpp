@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 namespace coreplayer {
 
@@ -135,6 +136,34 @@ TEST(BlendSpan, SpansOfOneSourceEqualSpansOfItsCopies)
         for (int i = 0; i < 37; ++i)
             EXPECT_EQ(a[i], b[i]) << "mode " << mode << " pixel " << i;
     }
+}
+
+// A span of each formula mode (3..14, its formulas chosen once for the
+// span) against blendPixel of every pixel: one source or a run of them, premultiplied
+// pixels and any 16-bit lanes (the formulas read the low bytes), lengths
+// 0 to 40.
+TEST(BlendSpan, ASpanOfEachModeIsBlendPixelOfEachPixel)
+{
+    std::mt19937 random(219);
+    auto any = [&] {
+        if (random() & 1)
+            return randomPremultiplied(random);
+        return render::RPixel { uint16_t(random()), uint16_t(random()), uint16_t(random()), uint16_t(random()) };
+    };
+    for (int mode = render::kBlendMultiply; mode <= render::kBlendHardlight; ++mode)
+        for (bool single : { false, true })
+            for (int32_t n = 0; n <= 40; ++n) {
+                std::vector<render::RPixel> sources(size_t(std::max(n, 1))), span(static_cast<size_t>(n));
+                for (render::RPixel& p : sources)
+                    p = any();
+                for (render::RPixel& p : span)
+                    p = any();
+                std::vector<render::RPixel> want = span;
+                for (int32_t i = 0; i < n; ++i)
+                    render::blendPixel(sources[single ? 0 : size_t(i)], want[size_t(i)], mode);
+                render::blendSpan(sources.data(), span.data(), n, mode, single, nullptr);
+                ASSERT_EQ(span, want) << "mode " << mode << " single " << single << " n " << n;
+            }
 }
 
 TEST(BlendSpan, TheShaderModeWithoutAShaderPaintsLikeNormal)
