@@ -3,10 +3,16 @@
 #include "render/raster/blend/BlendMode.h"
 #include "render/raster/blend/BlendShader.h"
 #include "render/raster/kernels/SpanKernels.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace render {
 
@@ -86,11 +92,51 @@ inline uint16_t lane(int32_t v) { return uint16_t(v); }
     d = out;
 }
 
+#if defined(__SSE2__)
+// Screen on the low bytes of every lane: div255(255 (d + s) - d s) is
+// div255(65025 - (255 - s)(255 - d)), and alpha's alphaOver equals the same
+// expression on bytes (the tests check all 65,536 pairs), so two pixels
+// take one 16-bit lane form: the product is at most 65025 and the sum
+// div255 forms at most 65280. 'inverseS' holds 255 - each source byte.
+inline __m128i screenTwo(__m128i inverseS, __m128i d)
+{
+    __m128i product = _mm_mullo_epi16(inverseS, _mm_andnot_si128(d, _mm_set1_epi16(0xff)));
+    __m128i x = _mm_sub_epi16(_mm_set1_epi16(short(65025)), product);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), _mm_set1_epi16(1)), 8);
+}
+
+void screenRunVector(const RPixel* source, RPixel* destination, int32_t count, bool singleSource)
+{
+    const __m128i lowByte = _mm_set1_epi16(0xff);
+    const __m128i single = _mm_andnot_si128(_mm_set1_epi64x(std::bit_cast<long long>(*source)), lowByte);
+    int32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        __m128i* d = reinterpret_cast<__m128i*>(destination + i);
+        __m128i inverseS = singleSource ? single : _mm_andnot_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)), lowByte);
+        _mm_storeu_si128(d, screenTwo(inverseS, _mm_loadu_si128(d)));
+    }
+    if (i < count) {
+        __m128i* d = reinterpret_cast<__m128i*>(destination + i);
+        __m128i inverseS = singleSource ? single : _mm_andnot_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + i)), lowByte);
+        _mm_storel_epi64(d, screenTwo(inverseS, _mm_loadl_epi64(d)));
+    }
+}
+#endif
+
 // A span of one mode, the mode a constant: the lane formulas are chosen
-// once for the span, not per channel of every pixel.
+// once for the span, not per channel of every pixel; screen has a vector
+// form.
 template<int32_t Mode>
 void blendRun(const RPixel* source, RPixel* destination, int32_t count, bool singleSource)
 {
+#if defined(__SSE2__)
+    if constexpr (Mode == kBlendScreen) {
+        if (simdAvailable()) {
+            screenRunVector(source, destination, count, singleSource);
+            return;
+        }
+    }
+#endif
     if (singleSource) {
         const RPixel s = *source;
         for (int32_t i = 0; i < count; ++i)
