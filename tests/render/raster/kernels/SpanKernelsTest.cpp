@@ -197,6 +197,35 @@ TEST(SpanKernelsTest, FillRow32WritesExactlyItsWords)
     }
 }
 
+// The 32-bit row writer against toWord: lanes of any 16 bits (their low
+// bytes stored), opaque or not, every length to 13 from several columns
+// (the four, two and one pixel stores), the words beside the run kept.
+TEST(SpanKernelsTest, TheRowWriterStoresTheLowByteOfEachLane)
+{
+    SimdFlag restore;
+    std::mt19937 random(2194);
+    for (bool vector : { false, true }) {
+        render::setSimdAvailable(vector);
+        for (int32_t x0 = 0; x0 < 4; ++x0)
+            for (int32_t n = 0; n <= 13; ++n)
+                for (bool opaque : { false, true }) {
+                    Target t(24, 1, render::kStoreArgb);
+                    t.context.selectRow(0);
+                    uint32_t* row = reinterpret_cast<uint32_t*>(t.context.row().pixels);
+                    std::fill(row, row + 24, 0x5a5a5a5au);
+                    std::vector<render::RPixel> in(static_cast<size_t>(n));
+                    for (render::RPixel& p : in)
+                        p = { uint16_t(random()), uint16_t(random()), uint16_t(random()), uint16_t(random()) };
+                    t.context.row().writer(t.context.row(), x0, x0 + n, in.data(), opaque);
+                    for (int32_t x = 0; x < 24; ++x) {
+                        bool inside = x >= x0 && x < x0 + n;
+                        uint32_t want = inside ? in[size_t(x - x0)].toWord() | (opaque ? 0xff000000u : 0) : 0x5a5a5a5au;
+                        ASSERT_EQ(row[x], want) << "x0 " << x0 << " n " << n << " at " << x << " vector " << vector;
+                    }
+                }
+    }
+}
+
 TEST(SpanKernelsTest, BilinearEdgeCases)
 {
     std::mt19937 rng(7);
