@@ -214,6 +214,7 @@ void buildGradient(RColor& source, const RasterSettings& settings, GradientRampC
     // The ramp from the player's cache.
     d.cache = cache;
     d.ramp = d.cache ? d.cache->acquire(d) : nullptr;
+    d.rampHasClearEntries = !d.ramp || std::any_of(d.ramp, d.ramp + GradientData::kRampEntries, [](uint32_t w) { return w >> 24 == 0; });
     // The float ramp for the finer sizes.
     if (settings.antialias >= 5) {
         if (!d.floatRamp)

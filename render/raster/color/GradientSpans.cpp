@@ -195,6 +195,8 @@ struct StorePixels {
 #endif
 };
 
+// Kept: the run may hold a source alpha of 0; without, none is there.
+template<bool Kept>
 struct OverPixels {
     RPixel* below;
     void one(int32_t k, RPixel p) const { compositeOverPixel(p, below[k]); }
@@ -205,8 +207,9 @@ struct OverPixels {
         const __m128i zero = _mm_setzero_si128();
         __m128i* d = reinterpret_cast<__m128i*>(below + k);
         __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
-        _mm_storeu_si128(d, overlanes::overTwo(_mm_unpacklo_epi8(words, zero), d0));
-        _mm_storeu_si128(d + 1, overlanes::overTwo(_mm_unpackhi_epi8(words, zero), d1));
+        auto over = [](__m128i s, __m128i below) { return Kept ? overlanes::overTwo(s, below) : overlanes::overTwoNoneKept(s, below); };
+        _mm_storeu_si128(d, over(_mm_unpacklo_epi8(words, zero), d0));
+        _mm_storeu_si128(d + 1, over(_mm_unpackhi_epi8(words, zero), d1));
     }
 #endif
 };
@@ -331,7 +334,9 @@ bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
 
 bool linearGradientSpanOver(const RColor& source, int32_t x0, int32_t x1, RPixel* below)
 {
-    return linearSpanInto(source, x0, x1, OverPixels { below });
+    if (dataOf(source).rampHasClearEntries)
+        return linearSpanInto(source, x0, x1, OverPixels<true> { below });
+    return linearSpanInto(source, x0, x1, OverPixels<false> { below });
 }
 
 bool radialGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)

@@ -2,6 +2,7 @@
 // their stepping decides.
 
 #include "render/raster/color/Gradient.h"
+#include "render/raster/color/GradientRampCache.h"
 #include "render/raster/color/GradientSpans.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
@@ -558,47 +559,89 @@ TEST(GradientSpans, TheOverKernelIsTheRunCompositedOver)
         { "no pixels", 5, 0, 0 },
     };
     std::mt19937 random(2192);
-    for (uint8_t spread : kSpreads) {
-        Source s(true, spread);
-        for (uint32_t& word : s.ramp) {
-            uint32_t a = random() & 0xff;
-            a = a < 50 ? 0 : a > 205 ? 255 : a;
-            uint32_t colour = random() & 0xffffff;
-            if (random() & 3)
-                colour = a ? (random() % (a + 1)) * 0x010101u : 0;
-            word = a << 24 | colour;
-        }
-        auto check = [&](const char* what, int32_t x0, int32_t count, int32_t offset) {
-            std::vector<render::RPixel> run(static_cast<size_t>(count) + 1), below(static_cast<size_t>(count + 5), render::RPixel { 0xdead, 1, 2, 0xbeef });
-            for (int32_t i = 0; i < count; ++i)
-                below[size_t(offset + i)] = randomBelow(random);
-            std::vector<render::RPixel> want = below;
-            ASSERT_TRUE(render::linearGradientSpan(s.source, x0, x0 + count, run.data()));
-            render::compositeOverReference(run.data(), want.data() + offset, count);
-            ASSERT_TRUE(render::linearGradientSpanOver(s.source, x0, x0 + count, below.data() + offset));
-            ASSERT_EQ(below, want) << what << " spread " << int(spread) << " x0 " << x0 << " count " << count << " offset " << offset;
-        };
-        for (bool vector : { false, true }) {
-            render::setSimdAvailable(vector);
-            for (const Case& c : cases) {
-                s.setInverse(c.step << 8, 0, 0, 0x10000, c.start, 0);
-                s.context.selectRow(0);
-                for (int32_t offset = 0; offset < 4; ++offset)
-                    check(c.what, 0, c.count, offset);
+    for (uint8_t spread : kSpreads)
+        for (bool clearEntries : { true, false }) {
+            Source s(true, spread);
+            // Without clear entries the kernel may leave out the keep test.
+            s.data().rampHasClearEntries = clearEntries;
+            for (uint32_t& word : s.ramp) {
+                uint32_t a = random() & 0xff;
+                a = a < 50 ? (clearEntries ? 0 : 1 + a % 2) : a > 205 ? 255 : a;
+                uint32_t colour = random() & 0xffffff;
+                if (random() & 3)
+                    colour = a ? (random() % (a + 1)) * 0x010101u : 0;
+                word = a << 24 | colour;
             }
-            for (int round = 0; round < 1500; ++round) {
-                randomInverse(s, random, round % 4);
-                s.context.selectRow(randomIn(random, -5000, 5000));
-                check("random", randomIn(random, -70000, 70000), randomIn(random, 0, 90), randomIn(random, 0, 3));
+            auto check = [&](const char* what, int32_t x0, int32_t count, int32_t offset) {
+                std::vector<render::RPixel> run(static_cast<size_t>(count) + 1), below(static_cast<size_t>(count + 5), render::RPixel { 0xdead, 1, 2, 0xbeef });
+                for (int32_t i = 0; i < count; ++i)
+                    below[size_t(offset + i)] = randomBelow(random);
+                std::vector<render::RPixel> want = below;
+                ASSERT_TRUE(render::linearGradientSpan(s.source, x0, x0 + count, run.data()));
+                render::compositeOverReference(run.data(), want.data() + offset, count);
+                ASSERT_TRUE(render::linearGradientSpanOver(s.source, x0, x0 + count, below.data() + offset));
+                ASSERT_EQ(below, want) << what << " spread " << int(spread) << " x0 " << x0 << " count " << count << " offset " << offset
+                                       << " clear entries " << clearEntries;
+            };
+            for (bool vector : { false, true }) {
+                render::setSimdAvailable(vector);
+                for (const Case& c : cases) {
+                    s.setInverse(c.step << 8, 0, 0, 0x10000, c.start, 0);
+                    s.context.selectRow(0);
+                    for (int32_t offset = 0; offset < 4; ++offset)
+                        check(c.what, 0, c.count, offset);
+                }
+                for (int round = 0; round < 1500; ++round) {
+                    randomInverse(s, random, round % 4);
+                    s.context.selectRow(randomIn(random, -5000, 5000));
+                    check("random", randomIn(random, -70000, 70000), randomIn(random, 0, 90), randomIn(random, 0, 3));
+                }
             }
+            // Without the ramp the buffer is left alone.
+            s.data().ramp = nullptr;
+            render::RPixel below[3] = { { 1, 2, 3, 4 }, { 5, 6, 7, 8 }, { 9, 10, 11, 0 } };
+            EXPECT_FALSE(render::linearGradientSpanOver(s.source, 0, 3, below));
+            EXPECT_EQ(below[0], (render::RPixel { 1, 2, 3, 4 }));
+            EXPECT_EQ(below[2], (render::RPixel { 9, 10, 11, 0 }));
+            s.data().ramp = s.ramp;
         }
-        // Without the ramp the buffer is left alone.
-        s.data().ramp = nullptr;
-        render::RPixel below[3] = { { 1, 2, 3, 4 }, { 5, 6, 7, 8 }, { 9, 10, 11, 0 } };
-        EXPECT_FALSE(render::linearGradientSpanOver(s.source, 0, 3, below));
-        EXPECT_EQ(below[0], (render::RPixel { 1, 2, 3, 4 }));
-        EXPECT_EQ(below[2], (render::RPixel { 9, 10, 11, 0 }));
-        s.data().ramp = s.ramp;
+}
+
+// The build notes whether the ramp it takes has an entry of alpha 0:
+// opaque stops and stops of alpha 1 have none, a transparent stop (or a
+// ramp that fades to one) has; no ramp counts as having them.
+TEST(GradientSpans, TheBuildNotesClearRampEntries)
+{
+    struct Case {
+        const char* what;
+        uint32_t first, last;
+        bool cache, clear;
+    } cases[] = {
+        { "opaque", 0xff102030u, 0xff405060u, true, false },
+        { "alpha 1 throughout", 0x01ffffffu, 0x01000000u, true, false },
+        { "a transparent end", 0x00ffffffu, 0xff000000u, true, true },
+        { "fading to clear", 0x40ffffffu, 0x00ffffffu, true, true },
+        { "no cache, no ramp", 0xff102030u, 0xff405060u, false, true },
+    };
+    for (const Case& c : cases) {
+        render::GradientRecord record;
+        record.count = 2;
+        record.ratios[1] = 255;
+        record.colors[0] = c.first;
+        record.colors[1] = c.last;
+        render::RColor source;
+        render::setupGradient(source, nullptr, true, 0, 0, render::MATRIX(), record);
+        auto& d = *static_cast<render::GradientData*>(source.kindData);
+        d.rampHasClearEntries = !c.clear;
+        render::GradientRampCache cache;
+        render::RasterSettings settings;
+        render::buildGradient(source, settings, c.cache ? &cache : nullptr);
+        EXPECT_EQ(d.rampHasClearEntries, c.clear) << c.what;
+        bool any = false;
+        for (int32_t i = 0; d.ramp && i < render::GradientData::kRampEntries; ++i)
+            any = any || (d.ramp[i] >> 24) == 0;
+        EXPECT_EQ(any, c.clear && c.cache) << c.what;
+        render::releaseGradient(source);
     }
 }
 
