@@ -200,7 +200,11 @@ template<bool Kept>
 struct OverPixels {
     RPixel* below;
     void one(int32_t k, RPixel p) const { compositeOverPixel(p, below[k]); }
-    void run(int32_t k, int32_t n, RPixel p) const { compositeOverColour(p, below + k, n); }
+    void run(int32_t k, int32_t n, RPixel p) const
+    {
+        if (n > 0)
+            compositeOverColour(p, below + k, n);
+    }
 #if defined(__SSE2__)
     void four(int32_t k, __m128i words) const
     {
@@ -229,18 +233,27 @@ void linearRun(const uint32_t* ramp, int32_t start, int32_t step, int32_t count,
 constexpr int32_t kPadLow = -127 * 32768;
 constexpr int32_t kPadHigh = 128 * 32768;
 
+// How many of the positions at, at + step, at + 2 step, ... lie below
+// 'bound' stepping up (step > 0), or at or above it stepping down.
+int64_t positionsBefore(int64_t at, int32_t step, int64_t bound)
+{
+    if (step > 0)
+        return at < bound ? (bound - at + step - 1) / step : 0;
+    return at >= bound ? (at - bound) / -int64_t(step) + 1 : 0;
+}
+
 // Pixels k.. of a pad run that does not wrap, while its position (stepped
 // up or down) stays inside the ramp, from 'inside', the ramp's entry 128;
 // answers the first pixel past them. The vector form converts four entries
-// a pass, and takes four only when the last of them is still inside.
-template<bool Up, typename Sink>
-int32_t padInside(const uint32_t* inside, int64_t& at, int32_t step, int32_t k, int32_t count, const Sink& sink)
+// a pass.
+template<typename Sink>
+int32_t padInside(const uint32_t* inside, int64_t at, int32_t step, int32_t k, int32_t count, const Sink& sink)
 {
-    auto within = [](int64_t p) { return Up ? p < kPadHigh : p >= kPadLow; };
+    const int32_t end = k + int32_t(std::min<int64_t>(positionsBefore(at, step, step > 0 ? kPadHigh : kPadLow), count - k));
 #if defined(__SSE2__)
     if (simdAvailable()) {
         const int64_t s = step;
-        for (; k + 4 <= count && within(at + 3 * s); k += 4, at += 4 * s) {
+        for (; k + 4 <= end; k += 4, at += 4 * s) {
             __m128i w01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inside[at >> 15])),
                 _mm_cvtsi32_si128(int(inside[(at + s) >> 15])));
             __m128i w23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inside[(at + 2 * s) >> 15])),
@@ -249,14 +262,15 @@ int32_t padInside(const uint32_t* inside, int64_t& at, int32_t step, int32_t k, 
         }
     }
 #endif
-    for (; k < count && within(at); ++k, at += step)
+    for (; k < end; ++k, at += step)
         sink.one(k, RPixel::fromWord(inside[at >> 15]));
     return k;
 }
 
 // linearRun of the pad spread. A run whose sums do not wrap steps its
 // position one way, so it is at most three pieces: pixels padded with one
-// end's colour, pixels inside the ramp (no clamp needed), pixels padded
+// end's colour (those before kPadLow stepping up, at or above kPadHigh
+// stepping down), pixels inside the ramp (no clamp needed), pixels padded
 // with the other end's; a run that wraps takes the general loop.
 template<typename Sink>
 void linearRunPad(const uint32_t* ramp, int32_t start, int32_t step, int32_t count, const Sink& sink)
@@ -268,17 +282,9 @@ void linearRunPad(const uint32_t* ramp, int32_t start, int32_t step, int32_t cou
         linearRun<GradientData::kSpreadPad>(ramp, start, step, count, sink);
         return;
     }
-    // The padded pixels before the ramp: those whose position is below
-    // kPadLow stepping up, at or above kPadHigh stepping down.
-    int64_t before = 0;
-    if (step > 0 && start < kPadLow)
-        before = (int64_t(kPadLow) - start + step - 1) / step;
-    else if (step < 0 && start >= kPadHigh)
-        before = (int64_t(start) - kPadHigh) / -int64_t(step) + 1;
-    int32_t k = int32_t(std::min<int64_t>(before, count));
+    int32_t k = int32_t(std::min<int64_t>(positionsBefore(start, step, step > 0 ? kPadLow : kPadHigh), count));
     sink.run(0, k, RPixel::fromWord(ramp[step > 0 ? 0 : 256]));
-    int64_t at = start + int64_t(step) * k;
-    k = step > 0 ? padInside<true>(ramp + 128, at, step, k, count, sink) : padInside<false>(ramp + 128, at, step, k, count, sink);
+    k = padInside(ramp + 128, start + int64_t(step) * k, step, k, count, sink);
     sink.run(k, count - k, RPixel::fromWord(ramp[step > 0 ? 256 : 0]));
 }
 

@@ -178,6 +178,8 @@ TEST(GradientSpans, PadRunsTakeTheClampedEntryOfEveryWrappedPosition)
         // The last padded pixel more than an entry past the end.
         { "up, padded to a step before the ramp", kLow - 190000, 50000, 8 },
         { "down, padded to a step before the ramp", kHigh + 190000, -50000, 8 },
+        { "down from the low end itself", kLow, -1, 3 },
+        { "up from the low end itself", kLow, 1, 3 },
         { "wraps upward", 0x7fff0000, 0x00100000, 100 },
         { "wraps downward", -0x7fff0000, -0x00100000, 100 },
         { "largest steps", 0, 0x7fffff, 256 },
