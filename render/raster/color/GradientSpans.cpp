@@ -185,12 +185,16 @@ struct StorePixels {
     void one(int32_t k, RPixel p) const { out[k] = p; }
     void run(int32_t k, int32_t n, RPixel p) const { fillPixels(out + k, n, p); }
 #if defined(__SSE2__)
-    // Pixels k .. k + 3 from their words.
+    // Pixels k .. k + 3 from their words; k and k + 1 from the low two.
     void four(int32_t k, __m128i words) const
     {
         const __m128i zero = _mm_setzero_si128();
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(words, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 2), _mm_unpackhi_epi8(words, zero));
+    }
+    void two(int32_t k, __m128i words) const
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(words, _mm_setzero_si128()));
     }
 #endif
 };
@@ -211,10 +215,15 @@ struct OverPixels {
         const __m128i zero = _mm_setzero_si128();
         __m128i* d = reinterpret_cast<__m128i*>(below + k);
         __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
-        auto over = [](__m128i s, __m128i below) { return Kept ? overlanes::overTwo(s, below) : overlanes::overTwoNoneKept(s, below); };
         _mm_storeu_si128(d, over(_mm_unpacklo_epi8(words, zero), d0));
         _mm_storeu_si128(d + 1, over(_mm_unpackhi_epi8(words, zero), d1));
     }
+    void two(int32_t k, __m128i words) const
+    {
+        __m128i* d = reinterpret_cast<__m128i*>(below + k);
+        _mm_storeu_si128(d, over(_mm_unpacklo_epi8(words, _mm_setzero_si128()), _mm_loadu_si128(d)));
+    }
+    static __m128i over(__m128i s, __m128i d) { return Kept ? overlanes::overTwo(s, d) : overlanes::overTwoNoneKept(s, d); }
 #endif
 };
 
@@ -245,7 +254,7 @@ int64_t positionsBefore(int64_t at, int32_t step, int64_t bound)
 // Pixels k.. of a pad run that does not wrap, while its position (stepped
 // up or down) stays inside the ramp, from 'inside', the ramp's entry 128;
 // answers the first pixel past them. The vector form converts four entries
-// a pass.
+// a pass, then two.
 template<typename Sink>
 int32_t padInside(const uint32_t* inside, int64_t at, int32_t step, int32_t k, int32_t count, const Sink& sink)
 {
@@ -259,6 +268,11 @@ int32_t padInside(const uint32_t* inside, int64_t at, int32_t step, int32_t k, i
             __m128i w23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inside[(at + 2 * s) >> 15])),
                 _mm_cvtsi32_si128(int(inside[(at + 3 * s) >> 15])));
             sink.four(k, _mm_unpacklo_epi64(w01, w23));
+        }
+        if (k + 2 <= end) {
+            sink.two(k, _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inside[at >> 15])), _mm_cvtsi32_si128(int(inside[(at + s) >> 15]))));
+            k += 2;
+            at += 2 * s;
         }
     }
 #endif
