@@ -116,6 +116,12 @@ void gradientSpanPlain(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) {
 
 void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
 {
+    // Source-over of the fixed linear kernel's run in one pass (without a
+    // ramp the run is transparent and every pixel below is kept).
+    if (source.seeThrough < 2 && source.pixel != gradientPixelFloat && dataOf(source).type == GradientData::kLinear) {
+        linearGradientSpanOver(source, x0, x1, buffer);
+        return;
+    }
     SpanPixels local;
     int32_t n = x1 - x0;
     if (!gradientRun(source, x0, x1, local))
@@ -208,6 +214,7 @@ void buildGradient(RColor& source, const RasterSettings& settings, GradientRampC
     // The ramp from the player's cache.
     d.cache = cache;
     d.ramp = d.cache ? d.cache->acquire(d) : nullptr;
+    d.rampHasClearEntries = !d.ramp || std::any_of(d.ramp, d.ramp + GradientData::kRampEntries, [](uint32_t w) { return w >> 24 == 0; });
     // The float ramp for the finer sizes.
     if (settings.antialias >= 5) {
         if (!d.floatRamp)

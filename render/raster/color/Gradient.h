@@ -47,6 +47,9 @@ struct GradientData {
     MATRIX inverse;
     GradientRecord record;
     const uint32_t* ramp = nullptr;       // 257 premultiplied 0xAARRGGBB
+    // Whether 'ramp' may hold an entry of alpha 0 (which a source-over
+    // leaves the pixel below as it is); the build reads the ramp it takes.
+    bool rampHasClearEntries = true;
     float (*floatRamp)[4] = nullptr;      // 257 x (red, green, blue, alpha), or null
     uint8_t flags = 0;
     int16_t focal = 0;                    // -256..255, the ratio focal / 256

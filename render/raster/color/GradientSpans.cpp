@@ -5,6 +5,8 @@
 #include "render/raster/color/GradientMath.h"
 #include "render/raster/color/PointTransform.h"
 #include "render/raster/color/RColor.h"
+#include "render/raster/kernels/SourceOverLanes.h"
+#include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/primitives/FixedPoint.h"
 #include "render/raster/primitives/NeonOps.h"
 #include "render/raster/primitives/RasterFlags.h"
@@ -174,15 +176,65 @@ uint32_t radialWord(const uint32_t* ramp, int32_t gx, int32_t gy)
     return ramp[distance >= 65536 ? 256 : isqrt(distance)];
 }
 
+// Where a linear run's pixels go, pixel k of the run to element k: stored
+// in place of what is there, or composited source-over it by
+// compositeOverPixel's rule (the run's colours into a buffer and then
+// compositeOver, in one pass).
+struct StorePixels {
+    RPixel* out;
+    void one(int32_t k, RPixel p) const { out[k] = p; }
+    void run(int32_t k, int32_t n, RPixel p) const { fillPixels(out + k, n, p); }
+#if defined(__SSE2__)
+    // Pixels k .. k + 3 from their words; k and k + 1 from the low two.
+    void four(int32_t k, __m128i words) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(words, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 2), _mm_unpackhi_epi8(words, zero));
+    }
+    void two(int32_t k, __m128i words) const
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(words, _mm_setzero_si128()));
+    }
+#endif
+};
+
+// Kept: the run may hold a source alpha of 0; without, none is there.
+template<bool Kept>
+struct OverPixels {
+    RPixel* below;
+    void one(int32_t k, RPixel p) const { compositeOverPixel(p, below[k]); }
+    void run(int32_t k, int32_t n, RPixel p) const
+    {
+        if (n > 0)
+            compositeOverColour(p, below + k, n);
+    }
+#if defined(__SSE2__)
+    void four(int32_t k, __m128i words) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i* d = reinterpret_cast<__m128i*>(below + k);
+        __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
+        _mm_storeu_si128(d, over(_mm_unpacklo_epi8(words, zero), d0));
+        _mm_storeu_si128(d + 1, over(_mm_unpackhi_epi8(words, zero), d1));
+    }
+    void two(int32_t k, __m128i words) const
+    {
+        __m128i* d = reinterpret_cast<__m128i*>(below + k);
+        _mm_storeu_si128(d, over(_mm_unpacklo_epi8(words, _mm_setzero_si128()), _mm_loadu_si128(d)));
+    }
+    static __m128i over(__m128i s, __m128i d) { return Kept ? overlanes::overTwo(s, d) : overlanes::overTwoNoneKept(s, d); }
+#endif
+};
+
 // The ramp index of a linear run's pixels: spreadIndex for one spread,
 // with the position stepped by wrapping 32-bit sums.
-template<int Spread>
-void linearRun(const uint32_t* ramp, int32_t start, int32_t step, int32_t count, RPixel* out)
+template<int Spread, typename Sink>
+void linearRun(const uint32_t* ramp, int32_t start, int32_t step, int32_t count, const Sink& sink)
 {
     uint32_t at = uint32_t(start);
-    for (int32_t k = 0; k < count; ++k, at += uint32_t(step)) {
-        out[k] = RPixel::fromWord(linearWordOf<Spread>(ramp, int32_t(at)));
-    }
+    for (int32_t k = 0; k < count; ++k, at += uint32_t(step))
+        sink.one(k, RPixel::fromWord(linearWordOf<Spread>(ramp, int32_t(at))));
 }
 
 // Positions below this take entry 0 (128 + (at >> 15) <= 0), from this one
@@ -190,60 +242,88 @@ void linearRun(const uint32_t* ramp, int32_t start, int32_t step, int32_t count,
 constexpr int32_t kPadLow = -127 * 32768;
 constexpr int32_t kPadHigh = 128 * 32768;
 
+// How many of the positions at, at + step, at + 2 step, ... lie below
+// 'bound' stepping up (step > 0), or at or above it stepping down.
+int64_t positionsBefore(int64_t at, int32_t step, int64_t bound)
+{
+    if (step > 0)
+        return at < bound ? (bound - at + step - 1) / step : 0;
+    return at >= bound ? (at - bound) / -int64_t(step) + 1 : 0;
+}
+
 // Pixels k.. of a pad run that does not wrap, while its position (stepped
 // up or down) stays inside the ramp, from 'inside', the ramp's entry 128;
 // answers the first pixel past them. The vector form converts four entries
-// a pass, and takes four only when the last of them is still inside.
-template<bool Up>
-int32_t padInside(const uint32_t* inside, int64_t& at, int32_t step, int32_t k, int32_t count, RPixel* out)
+// a pass, then two.
+template<typename Sink>
+int32_t padInside(const uint32_t* inside, int64_t at, int32_t step, int32_t k, int32_t count, const Sink& sink)
 {
-    auto within = [](int64_t p) { return Up ? p < kPadHigh : p >= kPadLow; };
+    const int32_t end = k + int32_t(std::min<int64_t>(positionsBefore(at, step, step > 0 ? kPadHigh : kPadLow), count - k));
 #if defined(__SSE2__)
     if (simdAvailable()) {
-        const __m128i zero = _mm_setzero_si128();
         const int64_t s = step;
-        for (; k + 4 <= count && within(at + 3 * s); k += 4, at += 4 * s) {
+        for (; k + 4 <= end; k += 4, at += 4 * s) {
             __m128i w01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inside[at >> 15])),
                 _mm_cvtsi32_si128(int(inside[(at + s) >> 15])));
             __m128i w23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inside[(at + 2 * s) >> 15])),
                 _mm_cvtsi32_si128(int(inside[(at + 3 * s) >> 15])));
-            __m128i w = _mm_unpacklo_epi64(w01, w23);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(w, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 2), _mm_unpackhi_epi8(w, zero));
+            sink.four(k, _mm_unpacklo_epi64(w01, w23));
+        }
+        if (k + 2 <= end) {
+            sink.two(k, _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inside[at >> 15])), _mm_cvtsi32_si128(int(inside[(at + s) >> 15]))));
+            k += 2;
+            at += 2 * s;
         }
     }
 #endif
-    for (; k < count && within(at); ++k, at += step)
-        out[k] = RPixel::fromWord(inside[at >> 15]);
+    for (; k < end; ++k, at += step)
+        sink.one(k, RPixel::fromWord(inside[at >> 15]));
     return k;
 }
 
 // linearRun of the pad spread. A run whose sums do not wrap steps its
 // position one way, so it is at most three pieces: pixels padded with one
-// end's colour, pixels inside the ramp (no clamp needed), pixels padded
+// end's colour (those before kPadLow stepping up, at or above kPadHigh
+// stepping down), pixels inside the ramp (no clamp needed), pixels padded
 // with the other end's; a run that wraps takes the general loop.
-void linearRunPad(const uint32_t* ramp, int32_t start, int32_t step, int32_t count, RPixel* out)
+template<typename Sink>
+void linearRunPad(const uint32_t* ramp, int32_t start, int32_t step, int32_t count, const Sink& sink)
 {
     if (count <= 0)
         return;
     const int64_t last = int64_t(start) + int64_t(step) * (count - 1);
     if (last < INT32_MIN || last > INT32_MAX) {
-        linearRun<GradientData::kSpreadPad>(ramp, start, step, count, out);
+        linearRun<GradientData::kSpreadPad>(ramp, start, step, count, sink);
         return;
     }
-    int64_t at = start;
-    int32_t k = 0;
-    if (step > 0) {
-        for (; k < count && at < kPadLow; ++k, at += step)
-            out[k] = RPixel::fromWord(ramp[0]);
-        k = padInside<true>(ramp + 128, at, step, k, count, out);
-    } else {
-        for (; k < count && at >= kPadHigh; ++k, at += step)
-            out[k] = RPixel::fromWord(ramp[256]);
-        k = padInside<false>(ramp + 128, at, step, k, count, out);
+    int32_t k = int32_t(std::min<int64_t>(positionsBefore(start, step, step > 0 ? kPadLow : kPadHigh), count));
+    sink.run(0, k, RPixel::fromWord(ramp[step > 0 ? 0 : 256]));
+    k = padInside(ramp + 128, start + int64_t(step) * k, step, k, count, sink);
+    sink.run(k, count - k, RPixel::fromWord(ramp[step > 0 ? 256 : 0]));
+}
+
+// The fixed linear kernel into a sink.
+template<typename Sink>
+bool linearSpanInto(const RColor& source, int32_t x0, int32_t x1, const Sink& sink)
+{
+    const GradientData& d = dataOf(source);
+    if (!d.ramp)
+        return false;
+    int32_t px = firstX(d, x0, source.row->y);
+    int32_t sx = d.inverse.fx.a >> 8;   // 0 for a in 0..255: one colour
+    int32_t count = x1 - x0;
+    uint8_t spread = d.spread();
+    if (sx == 0) {
+        sink.run(0, count, RPixel::fromWord(linearWord(d.ramp, px, spread)));
+        return true;
     }
-    if (k < count)
-        fillPixels(out + k, count - k, RPixel::fromWord(ramp[step > 0 ? 256 : 0]));
+    if (spread == GradientData::kSpreadPad)
+        linearRunPad(d.ramp, px, sx, count, sink);
+    else if (spread == GradientData::kSpreadReflect)
+        linearRun<GradientData::kSpreadReflect>(d.ramp, px, sx, count, sink);
+    else
+        linearRun<GradientData::kSpreadRepeat>(d.ramp, px, sx, count, sink);
+    return true;
 }
 
 } // namespace
@@ -269,24 +349,14 @@ void focalEstimateIndicesReference(const FocalEstimateSteps& steps, uint8_t spre
 
 bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
 {
-    const GradientData& d = dataOf(source);
-    if (!d.ramp)
-        return false;
-    int32_t px = firstX(d, x0, source.row->y);
-    int32_t sx = d.inverse.fx.a >> 8;   // 0 for a in 0..255: one colour
-    int32_t count = x1 - x0;
-    uint8_t spread = d.spread();
-    if (sx == 0) {
-        fillPixels(out, count, RPixel::fromWord(linearWord(d.ramp, px, spread)));
-        return true;
-    }
-    if (spread == GradientData::kSpreadPad)
-        linearRunPad(d.ramp, px, sx, count, out);
-    else if (spread == GradientData::kSpreadReflect)
-        linearRun<GradientData::kSpreadReflect>(d.ramp, px, sx, count, out);
-    else
-        linearRun<GradientData::kSpreadRepeat>(d.ramp, px, sx, count, out);
-    return true;
+    return linearSpanInto(source, x0, x1, StorePixels { out });
+}
+
+bool linearGradientSpanOver(const RColor& source, int32_t x0, int32_t x1, RPixel* below)
+{
+    if (dataOf(source).rampHasClearEntries)
+        return linearSpanInto(source, x0, x1, OverPixels<true> { below });
+    return linearSpanInto(source, x0, x1, OverPixels<false> { below });
 }
 
 bool radialGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)

@@ -17,6 +17,9 @@ namespace render {
 class RColor;
 
 bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
+// linearGradientSpan's run composited source-over 'below' (compositeOver of
+// the run's colours) in one pass; false, 'below' untouched, without a ramp.
+bool linearGradientSpanOver(const RColor& source, int32_t x0, int32_t x1, RPixel* below);
 bool radialGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
 bool focalGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
 bool linearGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPixel* out);

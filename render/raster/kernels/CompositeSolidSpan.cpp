@@ -1,10 +1,12 @@
 // Source-over composites of premultiplied wide pixels: one colour over a
-// span, and a run over a run. 16-bit lane arithmetic (products keep their
+// span (the solid rule, and compositeOver's rule), and a run over a run. 16-bit lane arithmetic (products keep their
 // low 16 bits), so the vector forms equal the scalar ones for any input.
 
 #include "render/raster/kernels/SpanKernels.h"
+#include "render/raster/kernels/SourceOverLanes.h"
 #include "render/raster/primitives/RasterFlags.h"
 
+#include <bit>
 #include <emmintrin.h>
 
 namespace render {
@@ -55,41 +57,64 @@ void compositeOverReference(const RPixel* source, RPixel* destination, int32_t n
         compositeOverPixel(source[i], destination[i]);
 }
 
-namespace {
-
-// Two pixels: source over destination, kept where source alpha is 0.
-inline __m128i overTwo(__m128i s, __m128i d)
-{
-    const __m128i lowByte = _mm_set1_epi16(0xff);
-    const __m128i c256 = _mm_set1_epi16(256);
-    // Broadcast each pixel's alpha (lane 3 and lane 7) to its four lanes.
-    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
-    __m128i k = _mm_sub_epi16(c256, alpha);
-    __m128i result = _mm_and_si128(_mm_add_epi16(s, _mm_srli_epi16(_mm_mullo_epi16(d, k), 8)), lowByte);
-    __m128i keep = _mm_cmpeq_epi16(alpha, _mm_setzero_si128());
-    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, result));
-}
-
-} // namespace
-
 void compositeOverVector(const RPixel* source, RPixel* destination, int32_t n)
 {
+    using overlanes::overTwo;
+    // Four pixels a pass, both registers of each run loaded before either
+    // is stored; then two, and a last one in the low half.
     int32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int half = 0; half < 4; ++half) {
-            const __m128i* s = reinterpret_cast<const __m128i*>(source + i + half * 2);
-            __m128i* d = reinterpret_cast<__m128i*>(destination + i + half * 2);
-            _mm_storeu_si128(d, overTwo(_mm_loadu_si128(s), _mm_loadu_si128(d)));
-        }
-    for (; i + 2 <= n; i += 2) {
+    for (; i + 4 <= n; i += 4) {
         const __m128i* s = reinterpret_cast<const __m128i*>(source + i);
         __m128i* d = reinterpret_cast<__m128i*>(destination + i);
-        _mm_storeu_si128(d, overTwo(_mm_loadu_si128(s), _mm_loadu_si128(d)));
+        __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
+        __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
+        _mm_storeu_si128(d, overTwo(s0, d0));
+        _mm_storeu_si128(d + 1, overTwo(s1, d1));
+    }
+    if (i + 2 <= n) {
+        __m128i* d = reinterpret_cast<__m128i*>(destination + i);
+        _mm_storeu_si128(d, overTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)), _mm_loadu_si128(d)));
+        i += 2;
     }
     if (i < n) {
-        const __m128i* s = reinterpret_cast<const __m128i*>(source + i);
         __m128i* d = reinterpret_cast<__m128i*>(destination + i);
-        _mm_storel_epi64(d, overTwo(_mm_loadl_epi64(s), _mm_loadl_epi64(d)));
+        _mm_storel_epi64(d, overTwo(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + i)), _mm_loadl_epi64(d)));
+    }
+}
+
+void compositeOverColourReference(const RPixel& colour, RPixel* destination, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        compositeOverPixel(colour, destination[i]);
+}
+
+void compositeOverColour(const RPixel& colour, RPixel* destination, int32_t n)
+{
+    if (!simdAvailable()) {
+        compositeOverColourReference(colour, destination, n);
+        return;
+    }
+    // An alpha of 0 keeps every pixel; any other alpha replaces every one.
+    if (colour.alpha == 0)
+        return;
+    using overlanes::colourOverTwo;
+    const __m128i c = _mm_set1_epi64x(std::bit_cast<long long>(colour));
+    const __m128i k = _mm_set1_epi16(short(256 - colour.alpha));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i* d = reinterpret_cast<__m128i*>(destination + i);
+        __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
+        _mm_storeu_si128(d, colourOverTwo(c, k, d0));
+        _mm_storeu_si128(d + 1, colourOverTwo(c, k, d1));
+    }
+    if (i + 2 <= n) {
+        __m128i* d = reinterpret_cast<__m128i*>(destination + i);
+        _mm_storeu_si128(d, colourOverTwo(c, k, _mm_loadu_si128(d)));
+        i += 2;
+    }
+    if (i < n) {
+        __m128i* d = reinterpret_cast<__m128i*>(destination + i);
+        _mm_storel_epi64(d, colourOverTwo(c, k, _mm_loadl_epi64(d)));
     }
 }
 

@@ -71,6 +71,11 @@ bool perspectiveRepeats(const TextureMap3D& map);
 // compositeOver's vector path, for the runs of 8 and 4 (exposed for tests).
 void compositeOverReference(const RPixel* source, RPixel* destination, int32_t n);
 void compositeOverVector(const RPixel* source, RPixel* destination, int32_t n);
+// compositeOverReference of a run whose source pixels all equal 'colour'
+// (not compositeSolidSpan: an alpha of 0 keeps each pixel, and every
+// channel is kept to 8 bits); the vector path when the flag is set.
+void compositeOverColour(const RPixel& colour, RPixel* destination, int32_t n);
+void compositeOverColourReference(const RPixel& colour, RPixel* destination, int32_t n);
 
 // (channel * k) in 16 bits, shifted down by 8: the lane arithmetic of the
 // source-over kernels.

@@ -42,15 +42,28 @@ void writeRow32(const RasterRow& target, int32_t x0, int32_t x1, const RPixel* p
     uint32_t orMask = opaque ? 0xff000000u : 0;
     int32_t i = 0;
     if (simdAvailable()) {
+        // The low bytes of the lanes packed to words: four pixels a store,
+        // then two, then one (packed with zero lanes).
         const __m128i lowByte = _mm_set1_epi16(0xff);
         const __m128i mask = _mm_set1_epi32(int(orMask));
-        for (; i + 8 <= n; i += 8)
-            for (int q = 0; q < 2; ++q) {
-                const __m128i* src = reinterpret_cast<const __m128i*>(pixels + i + q * 4);
-                __m128i a = _mm_and_si128(_mm_loadu_si128(src), lowByte);
-                __m128i b = _mm_and_si128(_mm_loadu_si128(src + 1), lowByte);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i + q * 4), _mm_or_si128(_mm_packus_epi16(a, b), mask));
-            }
+        const __m128i* src = reinterpret_cast<const __m128i*>(pixels);
+        for (; i + 4 <= n; i += 4, src += 2) {
+            __m128i a = _mm_and_si128(_mm_loadu_si128(src), lowByte);
+            __m128i b = _mm_and_si128(_mm_loadu_si128(src + 1), lowByte);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_or_si128(_mm_packus_epi16(a, b), mask));
+        }
+        const __m128i zero = _mm_setzero_si128();
+        if (i + 2 <= n) {
+            __m128i a = _mm_and_si128(_mm_loadu_si128(src), lowByte);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i), _mm_or_si128(_mm_packus_epi16(a, zero), mask));
+            i += 2;
+            ++src;
+        }
+        if (i < n) {
+            __m128i a = _mm_and_si128(_mm_loadl_epi64(src), lowByte);
+            row[i] = uint32_t(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(a, zero), mask)));
+        }
+        return;
     }
     for (; i < n; ++i)
         row[i] = pixels[i].toWord() | orMask;

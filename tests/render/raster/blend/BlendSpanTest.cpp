@@ -7,12 +7,15 @@
 #include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/RasterFlags.h"
+#include "render/raster/tables/RasterTables.h"
 
 #include <gtest/gtest.h>
 #include <pixman.h>
 
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 namespace coreplayer {
 
@@ -135,6 +138,74 @@ TEST(BlendSpan, SpansOfOneSourceEqualSpansOfItsCopies)
         for (int i = 0; i < 37; ++i)
             EXPECT_EQ(a[i], b[i]) << "mode " << mode << " pixel " << i;
     }
+}
+
+// A span of each formula mode (3..14, its formulas chosen once for the
+// span) against blendPixel of every pixel: one source or a run of them, premultiplied
+// pixels and any 16-bit lanes (the formulas read the low bytes), lengths
+// 0 to 40.
+TEST(BlendSpan, ASpanOfEachModeIsBlendPixelOfEachPixel)
+{
+    std::mt19937 random(219);
+    auto any = [&] {
+        if (random() & 1)
+            return randomPremultiplied(random);
+        return render::RPixel { uint16_t(random()), uint16_t(random()), uint16_t(random()), uint16_t(random()) };
+    };
+    for (int mode = render::kBlendMultiply; mode <= render::kBlendHardlight; ++mode)
+        for (bool single : { false, true })
+            for (int32_t n = 0; n <= 40; ++n) {
+                std::vector<render::RPixel> sources(size_t(std::max(n, 1))), span(static_cast<size_t>(n));
+                for (render::RPixel& p : sources)
+                    p = any();
+                for (render::RPixel& p : span)
+                    p = any();
+                std::vector<render::RPixel> want = span;
+                for (int32_t i = 0; i < n; ++i)
+                    render::blendPixel(sources[single ? 0 : size_t(i)], want[size_t(i)], mode);
+                render::blendSpan(sources.data(), span.data(), n, mode, single, nullptr);
+                ASSERT_EQ(span, want) << "mode " << mode << " single " << single << " n " << n;
+            }
+}
+
+// Screen's vector form against its formulas: every pair of low bytes in
+// every lane (the upper bytes set at random: the formulas read only the
+// low ones), one source or a run, from an even and an odd start.
+TEST(BlendSpan, ScreenOfEveryPairOfBytesInEveryLane)
+{
+    struct VectorFlag {
+        VectorFlag() { render::rasterInitTables(); }
+        ~VectorFlag() { render::setSimdAvailable(true); }
+    } restore;
+    std::mt19937 random(2193);
+    std::vector<render::RPixel> sources(65536 + 1), below(65536 + 1);
+    for (int32_t i = 0; i < 65536; ++i) {
+        auto high = [&] { return uint16_t((random() & 1) ? (random() & 0xff00) : 0); };
+        // Lane j of pixel i: the pair (i >> 8, i & 0xff) turned by j.
+        uint16_t s[4], d[4];
+        for (int j = 0; j < 4; ++j) {
+            int32_t turned = (i + j * 0x4d2f) & 0xffff;
+            s[j] = uint16_t((turned >> 8) | high());
+            d[j] = uint16_t((turned & 0xff) | high());
+        }
+        sources[size_t(i)] = { s[0], s[1], s[2], s[3] };
+        below[size_t(i)] = { d[0], d[1], d[2], d[3] };
+    }
+    for (int32_t start : { 0, 1 })
+        for (bool single : { false, true }) {
+            std::vector<render::RPixel> want = below, got = below;
+            int32_t n = 65536 - start;
+            render::setSimdAvailable(false);
+            render::blendSpan(sources.data() + start, want.data() + start, n, render::kBlendScreen, single, nullptr);
+            for (int32_t i = start; i < 65536; ++i) {
+                render::RPixel p = below[size_t(i)];
+                render::blendPixel(sources[size_t(single ? start : i)], p, render::kBlendScreen);
+                ASSERT_EQ(want[size_t(i)], p) << "scalar " << i;
+            }
+            render::setSimdAvailable(true);
+            render::blendSpan(sources.data() + start, got.data() + start, n, render::kBlendScreen, single, nullptr);
+            ASSERT_EQ(got, want) << "start " << start << " single " << single;
+        }
 }
 
 TEST(BlendSpan, TheShaderModeWithoutAShaderPaintsLikeNormal)

@@ -2,9 +2,11 @@
 // their stepping decides.
 
 #include "render/raster/color/Gradient.h"
+#include "render/raster/color/GradientRampCache.h"
 #include "render/raster/color/GradientSpans.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/primitives/NeonOps.h"
 #include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/tables/RasterTables.h"
@@ -173,6 +175,11 @@ TEST(GradientSpans, PadRunsTakeTheClampedEntryOfEveryWrappedPosition)
         // The third of four pixels inside, the fourth entries past the end.
         { "up, leaving inside four", kHigh - 201000, 100000, 8 },
         { "down, leaving inside four", kLow + 201000, -100000, 8 },
+        // The last padded pixel more than an entry past the end.
+        { "up, padded to a step before the ramp", kLow - 190000, 50000, 8 },
+        { "down, padded to a step before the ramp", kHigh + 190000, -50000, 8 },
+        { "down from the low end itself", kLow, -1, 3 },
+        { "up from the low end itself", kLow, 1, 3 },
         { "wraps upward", 0x7fff0000, 0x00100000, 100 },
         { "wraps downward", -0x7fff0000, -0x00100000, 100 },
         { "largest steps", 0, 0x7fffff, 256 },
@@ -518,6 +525,126 @@ TEST(GradientSpans, TheSpanPixelEntryIsTheSpanProcedureOverOnePixel)
     render::RPixel below { 1, 2, 3, 4 };
     EXPECT_FALSE(render::gradientSpanPixel(other.source, 0, below));
     EXPECT_EQ(below, (render::RPixel { 1, 2, 3, 4 }));
+}
+
+// The linear kernel composited over a buffer in one pass against its run
+// composited by the pixel rule: each spread, one colour (a below 256), the
+// pad run's ends and wraps, random matrices; ramps with transparent
+// entries that keep colour and entries whose colour exceeds alpha; pixels
+// below with channels above 255; runs from unaligned starts with a guard
+// pixel after them; the vector flag set and clear.
+TEST(GradientSpans, TheOverKernelIsTheRunCompositedOver)
+{
+    struct VectorFlag {
+        VectorFlag() { render::rasterInitTables(); }
+        ~VectorFlag() { render::setSimdAvailable(true); }
+    } restore;
+    constexpr int32_t kLow = -127 * 32768, kHigh = 128 * 32768;
+    struct Case {
+        const char* what;
+        int32_t step, start, count;
+    } cases[] = {
+        { "up across both ends", 40000, kLow - 5 * 40000, 256 },
+        { "down across both ends", -50000, kHigh + 3 * 50000, 256 },
+        { "up onto the high end", 1, kHigh - 2, 4 },
+        { "down onto the low end", -1, kLow + 1, 4 },
+        { "all below", 100, kLow - 1000000, 37 },
+        { "all above", -100, kHigh + 1000000, 38 },
+        { "up, leaving inside four", 100000, kHigh - 201000, 8 },
+        // The last padded pixel more than an entry past the end.
+        { "up, padded to a step before the ramp", 50000, kLow - 190000, 8 },
+        { "down, padded to a step before the ramp", -50000, kHigh + 190000, 8 },
+        { "wraps upward", 0x00100000, 0x7fff0000, 100 },
+        { "largest steps down", -0x800000, 0, 77 },
+        { "one colour", 0, 0x123456, 19 },
+        { "one pixel", 5, kHigh - 1, 1 },
+        { "no pixels", 5, 0, 0 },
+    };
+    std::mt19937 random(2192);
+    for (uint8_t spread : kSpreads)
+        for (bool clearEntries : { true, false }) {
+            Source s(true, spread);
+            // Without clear entries the kernel may leave out the keep test.
+            s.data().rampHasClearEntries = clearEntries;
+            for (uint32_t& word : s.ramp) {
+                uint32_t a = random() & 0xff;
+                a = a < 50 ? (clearEntries ? 0 : 1 + a % 2) : a > 205 ? 255 : a;
+                uint32_t colour = random() & 0xffffff;
+                if (random() & 3)
+                    colour = a ? (random() % (a + 1)) * 0x010101u : 0;
+                word = a << 24 | colour;
+            }
+            auto check = [&](const char* what, int32_t x0, int32_t count, int32_t offset) {
+                std::vector<render::RPixel> run(static_cast<size_t>(count) + 1), below(static_cast<size_t>(count + 5), render::RPixel { 0xdead, 1, 2, 0xbeef });
+                for (int32_t i = 0; i < count; ++i)
+                    below[size_t(offset + i)] = randomBelow(random);
+                std::vector<render::RPixel> want = below;
+                ASSERT_TRUE(render::linearGradientSpan(s.source, x0, x0 + count, run.data()));
+                render::compositeOverReference(run.data(), want.data() + offset, count);
+                ASSERT_TRUE(render::linearGradientSpanOver(s.source, x0, x0 + count, below.data() + offset));
+                ASSERT_EQ(below, want) << what << " spread " << int(spread) << " x0 " << x0 << " count " << count << " offset " << offset
+                                       << " clear entries " << clearEntries;
+            };
+            for (bool vector : { false, true }) {
+                render::setSimdAvailable(vector);
+                for (const Case& c : cases) {
+                    s.setInverse(c.step << 8, 0, 0, 0x10000, c.start, 0);
+                    s.context.selectRow(0);
+                    for (int32_t offset = 0; offset < 4; ++offset)
+                        check(c.what, 0, c.count, offset);
+                }
+                for (int round = 0; round < 1500; ++round) {
+                    randomInverse(s, random, round % 4);
+                    s.context.selectRow(randomIn(random, -5000, 5000));
+                    check("random", randomIn(random, -70000, 70000), randomIn(random, 0, 90), randomIn(random, 0, 3));
+                }
+            }
+            // Without the ramp the buffer is left alone.
+            s.data().ramp = nullptr;
+            render::RPixel below[3] = { { 1, 2, 3, 4 }, { 5, 6, 7, 8 }, { 9, 10, 11, 0 } };
+            EXPECT_FALSE(render::linearGradientSpanOver(s.source, 0, 3, below));
+            EXPECT_EQ(below[0], (render::RPixel { 1, 2, 3, 4 }));
+            EXPECT_EQ(below[2], (render::RPixel { 9, 10, 11, 0 }));
+            s.data().ramp = s.ramp;
+        }
+}
+
+// The build notes whether the ramp it takes has an entry of alpha 0:
+// opaque stops and stops of alpha 1 have none, a transparent stop (or a
+// ramp that fades to one) has; no ramp counts as having them.
+TEST(GradientSpans, TheBuildNotesClearRampEntries)
+{
+    struct Case {
+        const char* what;
+        uint32_t first, last;
+        bool cache, clear;
+    } cases[] = {
+        { "opaque", 0xff102030u, 0xff405060u, true, false },
+        { "alpha 1 throughout", 0x01ffffffu, 0x01000000u, true, false },
+        { "a transparent end", 0x00ffffffu, 0xff000000u, true, true },
+        { "fading to clear", 0x40ffffffu, 0x00ffffffu, true, true },
+        { "no cache, no ramp", 0xff102030u, 0xff405060u, false, true },
+    };
+    for (const Case& c : cases) {
+        render::GradientRecord record;
+        record.count = 2;
+        record.ratios[1] = 255;
+        record.colors[0] = c.first;
+        record.colors[1] = c.last;
+        render::RColor source;
+        render::setupGradient(source, nullptr, true, 0, 0, render::MATRIX(), record);
+        auto& d = *static_cast<render::GradientData*>(source.kindData);
+        d.rampHasClearEntries = !c.clear;
+        render::GradientRampCache cache;
+        render::RasterSettings settings;
+        render::buildGradient(source, settings, c.cache ? &cache : nullptr);
+        EXPECT_EQ(d.rampHasClearEntries, c.clear) << c.what;
+        bool any = false;
+        for (int32_t i = 0; d.ramp && i < render::GradientData::kRampEntries; ++i)
+            any = any || (d.ramp[i] >> 24) == 0;
+        EXPECT_EQ(any, c.clear && c.cache) << c.what;
+        render::releaseGradient(source);
+    }
 }
 
 TEST(GradientSpans, AMissingRampLeavesTheBufferAlone)

@@ -197,6 +197,35 @@ TEST(SpanKernelsTest, FillRow32WritesExactlyItsWords)
     }
 }
 
+// The 32-bit row writer against toWord: lanes of any 16 bits (their low
+// bytes stored), opaque or not, every length to 13 from several columns
+// (the four, two and one pixel stores), the words beside the run kept.
+TEST(SpanKernelsTest, TheRowWriterStoresTheLowByteOfEachLane)
+{
+    SimdFlag restore;
+    std::mt19937 random(2194);
+    for (bool vector : { false, true }) {
+        render::setSimdAvailable(vector);
+        for (int32_t x0 = 0; x0 < 4; ++x0)
+            for (int32_t n = 0; n <= 13; ++n)
+                for (bool opaque : { false, true }) {
+                    Target t(24, 1, render::kStoreArgb);
+                    t.context.selectRow(0);
+                    uint32_t* row = reinterpret_cast<uint32_t*>(t.context.row().pixels);
+                    std::fill(row, row + 24, 0x5a5a5a5au);
+                    std::vector<render::RPixel> in(static_cast<size_t>(n));
+                    for (render::RPixel& p : in)
+                        p = { uint16_t(random()), uint16_t(random()), uint16_t(random()), uint16_t(random()) };
+                    t.context.row().writer(t.context.row(), x0, x0 + n, in.data(), opaque);
+                    for (int32_t x = 0; x < 24; ++x) {
+                        bool inside = x >= x0 && x < x0 + n;
+                        uint32_t want = inside ? in[size_t(x - x0)].toWord() | (opaque ? 0xff000000u : 0) : 0x5a5a5a5au;
+                        ASSERT_EQ(row[x], want) << "x0 " << x0 << " n " << n << " at " << x << " vector " << vector;
+                    }
+                }
+    }
+}
+
 TEST(SpanKernelsTest, BilinearEdgeCases)
 {
     std::mt19937 rng(7);
@@ -265,6 +294,58 @@ TEST(SpanKernelsTest, BilinearSevenPixelsAtHalfFractionsAcrossTheEdges)
             }
             EXPECT_EQ(out[column], expected) << (fast ? "vector " : "scalar ") << column;
         }
+    }
+}
+
+// The source-over runs against compositeOverPixel on every lane: sources
+// with an alpha of 0 and colour left in (kept below), of 255, of 1, with
+// channels above their alpha or above 255 and 16-bit alphas (k of 0 and
+// wrapping), over destinations whose channels exceed 255 (a kept pixel
+// keeps them, a composited one wraps its product to 16 bits); every length
+// to 11 from every start within two vectors, guard pixels untouched.
+TEST(SpanKernelsTest, SourceOverRunsEqualThePixelRuleOnEveryLane)
+{
+    SimdFlag restore;
+    const render::RPixel sources[] = {
+        { 0, 0, 0, 0 }, { 0x7f, 0xff, 1, 0 }, { 10, 20, 30, 255 }, { 0, 1, 0, 1 }, { 200, 150, 255, 128 },
+        { 0x1ff, 0x100, 0xffff, 0x80 }, { 5, 6, 7, 0x100 }, { 1, 2, 3, 0xffff }, { 0xff, 0xff, 0xff, 0xff },
+    };
+    const uint16_t lanes[] = { 0, 1, 0x7f, 0xff, 0x100, 0x1ff, 0x8000, 0xffff };
+    std::mt19937 random(2191);
+    auto destination = [&] {
+        auto c = [&] { return (random() & 3) ? lanes[random() % std::size(lanes)] : uint16_t(random()); };
+        return render::RPixel { c(), c(), c(), c() };
+    };
+    const render::RPixel guard { 0xdead, 0xbeef, 0xdead, 0xbeef };
+    for (bool vector : { false, true }) {
+        render::setSimdAvailable(vector);
+        for (int32_t offset = 0; offset < 4; ++offset)
+            for (int32_t n = 0; n <= 11; ++n)
+                for (int round = 0; round < 40; ++round) {
+                    std::vector<render::RPixel> below(static_cast<size_t>(n + 6), guard), source(static_cast<size_t>(n));
+                    for (int32_t i = 0; i < n; ++i) {
+                        below[size_t(offset + 1 + i)] = destination();
+                        source[size_t(i)] = (random() & 1) ? sources[random() % std::size(sources)] : randomWide(random);
+                    }
+                    // A run over a run.
+                    std::vector<render::RPixel> want = below, got = below;
+                    for (int32_t i = 0; i < n; ++i)
+                        render::compositeOverPixel(source[size_t(i)], want[size_t(offset + 1 + i)]);
+                    if (vector)
+                        render::compositeOverVector(source.data(), got.data() + offset + 1, n);
+                    else
+                        render::compositeOver(source.data(), got.data() + offset + 1, n);
+                    ASSERT_EQ(got, want) << "run over run, n " << n << " offset " << offset << " vector " << vector;
+                    // One colour over a run.
+                    const render::RPixel colour = sources[size_t(round) % std::size(sources)];
+                    want = below;
+                    got = below;
+                    for (int32_t i = 0; i < n; ++i)
+                        render::compositeOverPixel(colour, want[size_t(offset + 1 + i)]);
+                    render::compositeOverColour(colour, got.data() + offset + 1, n);
+                    ASSERT_EQ(got, want) << "colour " << colour.blue << "," << colour.green << "," << colour.red << ","
+                                         << colour.alpha << " n " << n << " offset " << offset << " vector " << vector;
+                }
     }
 }
 
