@@ -1,10 +1,13 @@
 // The composite of a pixel's stacks: plain solids under and over colours of
 // other kinds, in whole and partial pixels, against the sum of each
-// sub-sample's stack composited colour by colour.
+// sub-sample's stack composited colour by colour; the fold of the plain
+// solids against overPixel taken one by one.
 
+#include "render/raster/blend/FilterList.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/color/GradientRampCache.h"
 #include "render/raster/color/RColor.h"
+#include "render/raster/walk/PlainSolids.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -119,6 +123,90 @@ TEST(SpanStack, EachPixelIsTheSumOfItsSubSamplesStacksCompositedInOrder)
                 expected |= (sum[lane] / kSize) << (8 * lane);
             for (int32_t py = 0; py < kHeight; ++py)
                 ASSERT_EQ(pixelAt(scene.target, px, py), expected) << c.what << ": pixel " << px << ", " << py;
+        }
+    }
+}
+
+// A stack, topmost first, of the colours given bottom first; 'stops' is the
+// index (bottom first) of a colour that is not a plain solid (of another
+// kind, or a solid with a layer stack), or -1.
+struct SolidStack {
+    std::vector<std::unique_ptr<render::RColor>> colours;
+    std::vector<render::RColor*> topmostFirst;
+
+    SolidStack(const std::vector<render::RPixel>& bottomFirst, int32_t stops, render::ColorKind stopKind)
+    {
+        for (size_t i = 0; i < bottomFirst.size(); ++i) {
+            auto c = std::make_unique<render::RColor>(true);
+            c->color = bottomFirst[i];
+            if (int32_t(i) == stops && stopKind == render::ColorKind::Solid)
+                c->layerStack = new render::FilterList;
+            else if (int32_t(i) == stops)
+                c->kind = stopKind;
+            colours.push_back(std::move(c));
+        }
+        for (size_t i = colours.size(); i-- > 0;)
+            topmostFirst.push_back(colours[i].get());
+    }
+};
+
+TEST(SpanStack, PlainSolidsFoldAsOverPixelTakenOneByOne)
+{
+    SimdFlag flag;
+    auto reference = [](const SolidStack& s, int32_t from, render::RPixel& value) {
+        int32_t next = from;
+        for (; next >= 0 && s.topmostFirst[size_t(next)]->kind == render::ColorKind::Solid && !s.topmostFirst[size_t(next)]->layerStack;
+             --next)
+            value = render::overPixel(s.topmostFirst[size_t(next)]->color, value);
+        return next;
+    };
+    const render::RPixel white { 255, 255, 255, 255 }, clear {}, wide { 0xffff, 0x1234, 0x0100, 0x80ff };
+    struct Case {
+        const char* what;
+        render::RPixel below;
+        std::vector<render::RPixel> bottomFirst;   // folded in this order
+        int32_t stops;
+        render::ColorKind stopKind = render::ColorKind::Gradient;
+    } cases[] = {
+        { "nothing to fold", white, {}, -1 },
+        { "one solid", white, { { 10, 20, 30, 128 } }, -1 },
+        { "opaque over see-through", { 1, 2, 3, 4 }, { { 9, 9, 9, 9 }, { 200, 100, 50, 255 }, { 40, 40, 40, 80 } }, -1 },
+        { "alpha 0 adds the channels to what is below", white, { { 5, 6, 7, 0 } }, -1 },
+        { "alpha 0 over a solid", white, { { 1, 1, 1, 1 }, { 5, 6, 7, 0 } }, -1 },
+        { "a clear colour over that", white, { { 1, 1, 1, 1 }, { 5, 6, 7, 0 }, { 0, 0, 0, 0 } }, -1 },
+        { "full channels", white, { { 255, 255, 255, 255 }, { 255, 255, 255, 254 }, { 255, 0, 255, 1 } }, -1 },
+        { "wide channels below", wide, { { 3, 3, 3, 3 }, { 0, 0, 0, 0 } }, -1 },
+        { "wide channels below three solids", wide, { { 3, 3, 3, 3 }, { 100, 0, 0, 200 }, { 7, 8, 9, 10 } }, -1 },
+        { "wide channels and alpha above", clear, { { 0xff00, 0xfff0, 0x0101, 0x01ff }, { 0xfeff, 0x8000, 0xffff, 0x7f80 } }, -1 },
+        { "a gradient stops the fold", white, { { 10, 10, 10, 40 }, { 20, 20, 20, 60 }, { 30, 30, 30, 90 }, { 40, 40, 40, 120 } }, 2 },
+        { "a bitmap at the top stops it", white, { { 10, 10, 10, 40 }, { 20, 20, 20, 60 }, { 30, 30, 30, 90 } }, 2, render::ColorKind::Bitmap },
+        { "a layered solid stops it", white, { { 10, 10, 10, 40 }, { 20, 20, 20, 60 }, { 30, 30, 30, 90 } }, 1, render::ColorKind::Solid },
+        { "the first colour is not a solid", white, { { 10, 10, 10, 40 }, { 20, 20, 20, 60 } }, 0 },
+    };
+    std::mt19937 random(2191);
+    auto channel = [&] { return uint16_t(random() % 8 == 0 ? random() & 0xffff : random() & 0xff); };
+    for (bool vector : { true, false }) {
+        render::setSimdAvailable(vector);
+        for (const Case& c : cases) {
+            SolidStack s(c.bottomFirst, c.stops, c.stopKind);
+            int32_t from = int32_t(c.bottomFirst.size()) - 1;
+            render::RPixel folded = c.below, expected = c.below;
+            int32_t next = render::foldPlainSolids(s.topmostFirst.data(), from, folded);
+            EXPECT_EQ(next, reference(s, from, expected)) << c.what << " vector " << vector;
+            EXPECT_EQ(folded, expected) << c.what << " vector " << vector;
+        }
+        for (int round = 0; round < 20000; ++round) {
+            std::vector<render::RPixel> bottomFirst(random() % 13);
+            for (render::RPixel& p : bottomFirst)
+                p = { channel(), channel(), channel(), uint16_t(random() % 4 == 0 ? (random() & 1) * 255 : channel()) };
+            int32_t stops = bottomFirst.empty() || random() % 3 ? -1 : int32_t(random() % bottomFirst.size());
+            SolidStack s(bottomFirst, stops, render::ColorKind::Gradient);
+            render::RPixel below { channel(), channel(), channel(), channel() };
+            render::RPixel folded = below, expected = below;
+            int32_t from = int32_t(bottomFirst.size()) - 1;
+            int32_t next = render::foldPlainSolids(s.topmostFirst.data(), from, folded);
+            ASSERT_EQ(next, reference(s, from, expected)) << "round " << round << " vector " << vector;
+            ASSERT_EQ(folded, expected) << "round " << round << " vector " << vector;
         }
     }
 }
