@@ -153,17 +153,6 @@ void RasterContext::addPixelStack(const StackRecord& record, uint32_t weight)
     pixelStacks[pixelStackCount++] = { &record, weight };
 }
 
-void RasterContext::compositePixelStacks()
-{
-    int32_t x = accumulatorX;
-    const bool vector = simdAvailable();
-    for (int32_t i = 0; i < pixelStackCount; ++i) {
-        const StackRecord& r = *pixelStacks[i].record;
-        addWeightedLanes(accumulator, compositeRecordPixel(r, x), pixelStacks[i].weight, vector);
-    }
-    pixelStackCount = 0;
-}
-
 // Inline in resolveRuns: it runs before every run's whole pixels and at
 // every partial pixel.
 [[gnu::always_inline]] inline void RasterContext::flushAccumulator()

@@ -2,9 +2,10 @@
 // combined once (once for every use of a stack record, which holds them
 // combined), the other colours composite upward through their span
 // procedures (layered colours through their layer stack; gradients over one
-// pixel through their pixel entries).
+// pixel through their pixel entries); the partial pixels' stacks summed.
 
 #include "render/raster/color/Gradient.h"
+#include "render/raster/context/PixelRun.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/walk/PlainSolids.h"
 
@@ -72,7 +73,7 @@ void RasterContext::compositeRecord(const StackRecord& record, int32_t x0, int32
     compositeAbove(record.colors, record.above - 1, x0, x1, out);
 }
 
-RPixel RasterContext::compositeRecordPixel(const StackRecord& record, int32_t x)
+[[gnu::always_inline]] inline RPixel RasterContext::compositeRecordPixel(const StackRecord& record, int32_t x)
 {
     learnBottomFold(const_cast<StackRecord&>(record));
     RPixel pixel;
@@ -83,6 +84,17 @@ RPixel RasterContext::compositeRecordPixel(const StackRecord& record, int32_t x)
     pixel = record.solid;
     compositeAbove(record.colors, record.above - 1, x, x + 1, &pixel);
     return pixel;
+}
+
+// The partial pixel's stacks, each composited once and added with the
+// sub-samples it covers.
+void RasterContext::compositePixelStacks()
+{
+    int32_t x = accumulatorX;
+    const bool vector = simdAvailable();
+    for (int32_t i = 0; i < pixelStackCount; ++i)
+        addWeightedLanes(accumulator, compositeRecordPixel(*pixelStacks[i].record, x), pixelStacks[i].weight, vector);
+    pixelStackCount = 0;
 }
 
 void RasterContext::paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n)
