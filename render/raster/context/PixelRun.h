@@ -25,9 +25,17 @@ struct StackRecord {
     static constexpr uint8_t kSolidOnly = 1;      // 'solid' holds the composite
     static constexpr uint8_t kSeeThrough = 2;     // a see-through colour takes part
     static constexpr uint8_t kNeedsBackdrop = 4;  // a see-through bottom that is layered or a glyph run
+    // The bottom is an opaque plain solid: 'solid' holds it with the plain
+    // solids straight above it composited over it, and the first 'above'
+    // colours (none when the whole stack folds) are drawn over that. Known
+    // (kFoldKnown) from the first composite of the record: most records
+    // are shown only while the walk passes through them.
+    static constexpr uint8_t kFoldsBottom = 8;
+    static constexpr uint8_t kFoldKnown = 16;
 
     uint8_t count = 0;
     uint8_t flags = 0;
+    uint8_t above = 0;
     RPixel solid;
     RColor* colors[1];   // 'count' entries
 };

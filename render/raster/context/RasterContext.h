@@ -229,6 +229,14 @@ private:
     // 'underTransparent' a see-through bottom lies over transparent black
     // instead of what the under-reader gives.
     void compositeStack(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* out, bool underTransparent);
+    void compositeAbove(RColor* const* colors, int32_t next, int32_t x0, int32_t x1, RPixel* out);
+    // compositeStack of a record's stack, from the solids the record holds
+    // combined; a see-through bottom over transparent black unless the
+    // record needs the backdrop.
+    void compositeRecord(const StackRecord& record, int32_t x0, int32_t x1, RPixel* out);
+    RPixel compositeRecordPixel(const StackRecord& record, int32_t x);
+    // paintSpanStack of a record's stack.
+    void paintRecordSpan(int32_t x0, int32_t x1, const StackRecord& record);
 
     // ---- Layers (walk/PaintLayered.cpp)
     // Paints the bottom colours of 'colors' (topmost first) that share a

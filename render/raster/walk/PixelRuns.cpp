@@ -8,6 +8,7 @@
 
 #include "render/raster/context/PixelRun.h"
 #include "render/raster/rows/RowProcs.h"
+#include "render/raster/walk/PlainSolids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,18 +100,19 @@ StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
         const RColor& c = *stack[i];
         if (c.seeThrough)
             r->flags |= StackRecord::kSeeThrough;
-        if (c.kind != ColorKind::Solid || c.layerStack)
+        if (!isPlainSolid(c))
             solidOnly = false;
     }
     const RColor& bottom = *stack[n - 1];
     if (bottom.seeThrough && (bottom.layerStack || bottom.kind == ColorKind::SubpixelGlyphs))
         r->flags |= StackRecord::kNeedsBackdrop;
     if (solidOnly) {
-        r->flags |= StackRecord::kSolidOnly;
         RPixel value = bottom.color;
-        for (int32_t i = n - 2; i >= 0; --i)
-            value = overPixel(stack[i]->color, value);
+        foldPlainSolids(stack, n - 2, value);
         r->solid = value;
+        r->flags |= StackRecord::kSolidOnly | StackRecord::kFoldKnown;
+        if (bottom.seeThrough == 0)
+            r->flags |= StackRecord::kFoldsBottom;
     }
     known = r;
     return r;
@@ -132,7 +134,7 @@ void RasterContext::runColorSums(const PixelRun& run, int32_t x0, int32_t x1, ui
     SpanPixels pixels;
     for (const StackList* l = run.others; l; l = l->next) {
         const StackRecord& r = *l->record;
-        compositeStack(r.colors, r.count, x0, x1, pixels, !(r.flags & StackRecord::kNeedsBackdrop));
+        compositeRecord(r, x0, x1, pixels);
         for (int32_t i = 0; i < x1 - x0; ++i)
             addLanes(sums[i], pixels[i], l->count);
     }
@@ -149,19 +151,6 @@ void RasterContext::addPixelStack(const StackRecord& record, uint32_t weight)
     if (pixelStackCount == kMaxPixelStacks)
         compositePixelStacks();
     pixelStacks[pixelStackCount++] = { &record, weight };
-}
-
-void RasterContext::compositePixelStacks()
-{
-    int32_t x = accumulatorX;
-    const bool vector = simdAvailable();
-    for (int32_t i = 0; i < pixelStackCount; ++i) {
-        const StackRecord& r = *pixelStacks[i].record;
-        RPixel pixel;
-        compositeStack(r.colors, r.count, x, x + 1, &pixel, !(r.flags & StackRecord::kNeedsBackdrop));
-        addWeightedLanes(accumulator, pixel, pixelStacks[i].weight, vector);
-    }
-    pixelStackCount = 0;
 }
 
 // Inline in resolveRuns: it runs before every run's whole pixels and at
@@ -207,12 +196,8 @@ void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1
         const StackRecord& s = *run.first;
         if (s.count == 1 && s.colors[0]->seeThrough == 0)
             s.colors[0]->fill(*s.colors[0], x0, x1, true);
-        else if ((s.flags & StackRecord::kSolidOnly) && s.colors[s.count - 1]->seeThrough == 0)
-            // Plain solids over an opaque one: what compositeStack makes of
-            // the stack for every pixel, and the record already holds it.
-            paintConstant(x0, x1, s.solid);
         else
-            paintSpanStack(x0, x1, s.colors, s.count);
+            paintRecordSpan(x0, x1, s);
         return;
     }
     bool overTarget = run.len < paintSize || (run.flags & PixelRun::kSeeThrough);

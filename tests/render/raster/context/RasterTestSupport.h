@@ -20,8 +20,10 @@ struct TestHost final : render::RasterHost {
     bool floatMatrices = false;
     int aborts = 0;
     render::BitmapCache* cache = nullptr;
+    render::GradientRampCache* ramps = nullptr;
     int32_t contentVersion() const override { return version; }
     render::BitmapCache* bitmapCache() override { return cache; }
+    render::GradientRampCache* gradientRampCache() override { return ramps; }
     bool isVersion8Content() const override { return floatMatrices; }
     void abortContent() override { ++aborts; }
 };
