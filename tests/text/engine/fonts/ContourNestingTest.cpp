@@ -84,6 +84,11 @@ TEST(ContourNesting, ShowsOnlyContoursThatNeitherMeetNorNestTheSameWay)
         {"a closing vertex running back", {pixels({{0, 0}, {-2, 0}, {-2, 2}, {-1, 0}})}, 0},
         {"there and back", {pixels({{0, 0}, {3, 2}})}, 0},
         {"a straight run through a vertex", {pixels({{0, 0}, {0, 1.5}, {0, 3}, {3, 3}, {3, 0}})}, 1},
+        {"seven boxes in a row", {box(0, 0, 1, 3), box(2, 0, 3, 3), box(4, 0, 5, 3), box(6, 0, 7, 3), box(8, 0, 9, 3),
+                                  box(10, 0, 11, 3), box(12, 0, 13, 3)}, 1},
+        {"seven boxes in a row, the last touching its neighbour",
+         {box(0, 0, 1, 3), box(2, 0, 3, 3), box(4, 0, 5, 3), box(6, 0, 7, 3), box(8, 0, 9, 3), box(10, 0, 11, 3),
+          box(11, 1, 12.5, 2)}, 0},
         {"nothing", {}, 0},
         {"past the coordinate limit", {pixels({{0, 0}, {0, 3}, {8192, 3}, {8192, 0}})}, 0},
     };

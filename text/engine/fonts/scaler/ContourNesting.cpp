@@ -1,7 +1,10 @@
 #include "text/engine/fonts/scaler/ContourNesting.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+
+#include <emmintrin.h>
 
 namespace fontengine {
 
@@ -23,6 +26,9 @@ bool turnsBack(PathPoint in, PathPoint v, PathPoint out)
     const int64_t bx = int64_t(out.x) - v.x, by = int64_t(out.y) - v.y;
     return ax * by == ay * bx && ax * bx + ay * by < 0;
 }
+
+// Four lanes of a box array; the arrays have room past their last box.
+__m128i load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 bool inRange(PathPoint p)
 {
@@ -133,22 +139,21 @@ bool ContourNesting::edgesApart()
         lastRow = std::max(lastRow, edges[i].yMin >> 16);
     }
     const uint32_t rows = uint32_t(lastRow - firstRow) + 1;
-    if (!m_rowCounts.resize(0) || !m_rowCounts.resize(rows + 1) || !m_sweep.resize(7 * count))
+    if (!m_rowCounts.resize(0) || !m_rowCounts.resize(rows + 1) || !m_sweep.resize(6 * count + 20))
         return false;
     uint32_t* starts = m_rowCounts.data();
     for (uint32_t i = 0; i < count; ++i)
         ++starts[(edges[i].yMin >> 16) - firstRow + 1];
     for (uint32_t r = 0; r < rows; ++r)
         starts[r + 1] += starts[r];
-    // The edges by row; the active edges' index and box, one array each;
-    // the places of those whose boxes meet the edge being added.
+    // The edges by row; the active edges' index and box, one array each
+    // (the last five with four spare lanes).
     uint32_t* byRow = m_sweep.data();
     uint32_t* activeIndex = byRow + count;
-    int32_t* xMin = reinterpret_cast<int32_t*>(activeIndex + count);
-    int32_t* xMax = xMin + count;
-    int32_t* yMin = xMax + count;
-    int32_t* yMax = yMin + count;
-    uint32_t* meeting = reinterpret_cast<uint32_t*>(yMax + count);
+    int32_t* xMin = reinterpret_cast<int32_t*>(activeIndex + count + 4);
+    int32_t* xMax = xMin + count + 4;
+    int32_t* yMin = xMax + count + 4;
+    int32_t* yMax = yMin + count + 4;
     for (uint32_t i = 0; i < count; ++i)
         byRow[starts[(edges[i].yMin >> 16) - firstRow]++] = i;
     uint32_t activeCount = 0;
@@ -171,21 +176,33 @@ bool ContourNesting::edgesApart()
             // In locals: the stores below could alias the edge.
             const int32_t left = e.xMin, right = e.xMax, top = e.yMin, bottom = e.yMax;
             const uint32_t prev = e.prev, next = e.next;
-            uint32_t meetCount = 0;
-            for (uint32_t j = 0; j < activeCount; ++j) {
-                const uint32_t other = activeIndex[j];
-                meeting[meetCount] = other;
-                meetCount += (xMax[j] >= left) & (right >= xMin[j]) & (yMax[j] >= top) & (bottom >= yMin[j])
-                    & (other != prev) & (other != next);
-            }
-            for (uint32_t m = 0; m < meetCount; ++m) {
-                const Edge& f = edges[meeting[m]];
-                // With their boxes meeting, two edges share a point exactly
-                // when neither lies wholly on one side of the other's line
-                // (collinear edges whose boxes meet overlap).
-                if (orientation(f.a, f.b, e.a) * orientation(f.a, f.b, e.b) <= 0
-                    && orientation(e.a, e.b, f.a) * orientation(e.a, e.b, f.b) <= 0)
-                    return false;
+            // The boxes meeting this one, four at a time: a box misses
+            // when it lies wholly left, right, above or below, and the
+            // edge's neighbours, which meet it at their vertex, are left
+            // out.
+            const __m128i l = _mm_set1_epi32(left), r = _mm_set1_epi32(right);
+            const __m128i t = _mm_set1_epi32(top), b = _mm_set1_epi32(bottom);
+            const __m128i p = _mm_set1_epi32(int32_t(prev)), n = _mm_set1_epi32(int32_t(next));
+            for (uint32_t block = 0; block < activeCount; block += 4) {
+                const __m128i index = load4(reinterpret_cast<const int32_t*>(activeIndex + block));
+                const __m128i missed = _mm_or_si128(
+                    _mm_or_si128(
+                        _mm_or_si128(_mm_cmpgt_epi32(l, load4(xMax + block)), _mm_cmpgt_epi32(load4(xMin + block), r)),
+                        _mm_or_si128(_mm_cmpgt_epi32(t, load4(yMax + block)), _mm_cmpgt_epi32(load4(yMin + block), b))),
+                    _mm_or_si128(_mm_cmpeq_epi32(index, p), _mm_cmpeq_epi32(index, n)));
+                uint32_t meets = ~uint32_t(_mm_movemask_ps(_mm_castsi128_ps(missed))) & 15;
+                if (activeCount - block < 4)
+                    meets &= (1u << (activeCount - block)) - 1;
+                for (; meets; meets &= meets - 1) {
+                    const Edge& f = edges[activeIndex[block + uint32_t(std::countr_zero(meets))]];
+                    // With their boxes meeting, two edges share a point
+                    // exactly when neither lies wholly on one side of the
+                    // other's line (collinear edges whose boxes meet
+                    // overlap).
+                    if (orientation(f.a, f.b, e.a) * orientation(f.a, f.b, e.b) <= 0
+                        && orientation(e.a, e.b, f.a) * orientation(e.a, e.b, f.b) <= 0)
+                        return false;
+                }
             }
             activeIndex[activeCount] = id;
             xMin[activeCount] = left;
