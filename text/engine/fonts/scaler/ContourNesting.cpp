@@ -54,7 +54,7 @@ bool push(GrowableArray<T>& array, const T& value)
 
 ContourNesting::ContourNesting(FontEngineContext* context, uint32_t* error)
     : m_error(error), m_edges(context, error), m_contourEdges(context, error), m_turns(context, error),
-      m_rowCounts(context, error), m_sweep(context, error)
+      m_rowCounts(context, error), m_sweep(context, error), m_boxes(context, error)
 {
 }
 
@@ -229,20 +229,43 @@ int32_t ContourNesting::nestedSign()
     const int32_t* turns = m_turns.data();
     if (contours == 1)
         return turns[0];
-    int32_t sign = 0;
+    // A contour whose box does not hold the point adds nothing: above or
+    // below it no edge spans the point's y, wholly right of the point every
+    // edge passes right, and wholly left the crossings of a closed contour
+    // cancel (the winding far right of it is 0).
+    if (!m_boxes.resize(contours))
+        return 0;
+    Box* boxes = m_boxes.data();
     for (uint32_t k = 0; k < contours; ++k) {
         const uint32_t first = contourEdges[k], end = k + 1 < contours ? contourEdges[k + 1] : count;
-        const PathPoint p = edges[first].a;
+        Box box{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+        for (uint32_t i = first; i < end; ++i) {
+            box.xMin = std::min(box.xMin, edges[i].xMin);
+            box.xMax = std::max(box.xMax, edges[i].xMax);
+            box.yMin = std::min(box.yMin, edges[i].yMin);
+            box.yMax = std::max(box.yMax, edges[i].yMax);
+        }
+        boxes[k] = box;
+    }
+    int32_t sign = 0;
+    for (uint32_t k = 0; k < contours; ++k) {
+        const PathPoint p = edges[contourEdges[k]].a;
         int32_t outside = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            const Edge& e = edges[i];
-            if ((i >= first && i < end) || p.y < e.yMin || p.y >= e.yMax)
+        for (uint32_t other = 0; other < contours; ++other) {
+            const Box& box = boxes[other];
+            if (other == k || p.y < box.yMin || p.y >= box.yMax || p.x < box.xMin || p.x > box.xMax)
                 continue;
-            // An edge drawn downwards with p on its screen right (or one
-            // drawn upwards with p on its left) passes left of p.
-            const int32_t direction = e.b.y > e.a.y ? 1 : -1;
-            if (orientation(e.a, e.b, p) * direction < 0)
-                outside += direction;
+            const uint32_t end = other + 1 < contours ? contourEdges[other + 1] : count;
+            for (uint32_t i = contourEdges[other]; i < end; ++i) {
+                const Edge& e = edges[i];
+                if (p.y < e.yMin || p.y >= e.yMax)
+                    continue;
+                // An edge drawn downwards with p on its screen right (or one
+                // drawn upwards with p on its left) passes left of p.
+                const int32_t direction = e.b.y > e.a.y ? 1 : -1;
+                if (orientation(e.a, e.b, p) * direction < 0)
+                    outside += direction;
+            }
         }
         const int32_t turn = turns[k];
         int32_t wound;

@@ -55,6 +55,9 @@ private:
         int32_t xMin, xMax, yMin, yMax;
         uint32_t prev, next;  // the edges before and after it on its contour
     };
+    struct Box {
+        int32_t xMin, xMax, yMin, yMax;
+    };
     void addEdge(PathPoint from, PathPoint to);
     void endContour();
     bool edgesApart();
@@ -66,6 +69,7 @@ private:
     GrowableArray<int32_t> m_turns;          // per contour: its winding inside, +1 or -1
     GrowableArray<uint32_t> m_rowCounts;
     GrowableArray<uint32_t> m_sweep;
+    GrowableArray<Box> m_boxes;              // per contour, while counting crossings
     uint32_t m_lowest = 0;  // the open contour's edge leaving its lowest (then leftmost) vertex
     bool m_open = false;
     bool m_refused = false;
