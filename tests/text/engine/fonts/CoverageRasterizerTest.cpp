@@ -593,6 +593,31 @@ TEST(CoverageRasterizer, BoundsAndEmptyOutlines)
     EXPECT_EQ(testing::parts(small.error).kind, 15u);
 }
 
+TEST(CoverageRasterizer, OutlinesPastTheSegmentLimitAreRefused)
+{
+    // A zigzag of lines each one pixel down and 1000 across (1001 cell
+    // segments a line): 2000 of them stay well inside the limit, 4200 pass
+    // it. The rasterizer is reused: the second time past the limit, every
+    // line finds room already grown beyond it.
+    Raster r;
+    auto zigzag = [&](int32_t lines) {
+        r.raster.reset();
+        r.raster.move(element(PathKind::Move, {}, {0, 0}));
+        for (int32_t i = 1; i <= lines; ++i)
+            r.raster.line(element(PathKind::Line, {}, {i % 2 ? 1000 * kPx : 0, i * kPx}));
+        r.raster.close();
+        r.raster.pixelBounds(RenderMode::Gray, 0);
+    };
+    for (int32_t lines : {2000, 4200, 4200, 2000}) {
+        SCOPED_TRACE(lines);
+        r.error = 0;
+        zigzag(lines);
+        const bool past = int64_t(lines) * 1001 > int64_t(CoverageRasterizer::kMaxSegments);
+        EXPECT_EQ(r.error, past ? errors::kScanTooManySegments : 0u);
+        EXPECT_EQ(r.raster.imageSize(), past ? 0u : uint64_t(1000) * uint64_t(lines));
+    }
+}
+
 TEST(CoverageRasterizer, LcdMarginsFiltersAndMonochromePacking)
 {
     // One pixel wide at subpixel 10: two zero subpixels each side (one

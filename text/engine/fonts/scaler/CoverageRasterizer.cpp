@@ -140,26 +140,40 @@ void CoverageRasterizer::appendGrowing(const Segment& s)
     m_segments.append(s);
 }
 
-void CoverageRasterizer::addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t direction)
+namespace {
+
+// Cuts a line drawn down from 'from' to 'to' (from.y < to.y) at every whole
+// pixel row, and each row piece at every whole column strictly between its
+// ends, handing each piece, inside one pixel cell, to 'emit' with x at its
+// top and at its bottom. 'stop' ends the cutting between rows.
+template<typename Emit, typename Stop>
+inline void cutIntoCells(PathPoint from, PathPoint to, Emit emit, Stop stop)
 {
-    // ya < yb within one pixel row; cut at every whole column strictly
-    // between xa and xb. Segments keep x at their top and at their bottom.
-    int32_t px = xa, py = ya;
-    if (xa != xb) {
-        bool right = xb > xa;
-        int64_t boundary = right ? (int64_t(floorToPixel(xa)) + 1) << 16 : (int64_t(ceilToPixel(xa)) - 1) << 16;
-        int64_t step = right ? kOne : -kOne;
-        for (; right ? boundary < xb : boundary > xb; boundary += step) {
-            int32_t y = std::clamp(interpolate(ya, xa, yb, xb, int32_t(boundary)), py, yb);
-            if (y > py)
-                append(px, py, int32_t(boundary), y, direction);
-            px = int32_t(boundary);
-            py = y;
+    int32_t y = from.y, x = from.x;
+    while (y < to.y && !stop()) {
+        const int32_t rowEnd = std::min<int64_t>(to.y, (int64_t(floorToPixel(y)) + 1) << 16);
+        const int32_t xEnd = rowEnd == to.y ? to.x : interpolate(from.x, from.y, to.x, to.y, rowEnd);
+        int32_t px = x, py = y;
+        if (x != xEnd) {
+            const bool right = xEnd > x;
+            int64_t boundary = right ? (int64_t(floorToPixel(x)) + 1) << 16 : (int64_t(ceilToPixel(x)) - 1) << 16;
+            const int64_t step = right ? kOne : -kOne;
+            for (; right ? boundary < xEnd : boundary > xEnd; boundary += step) {
+                const int32_t cutY = std::clamp(interpolate(y, x, rowEnd, xEnd, int32_t(boundary)), py, rowEnd);
+                if (cutY > py)
+                    emit(px, py, int32_t(boundary), cutY);
+                px = int32_t(boundary);
+                py = cutY;
+            }
         }
+        if (rowEnd > py)
+            emit(px, py, xEnd, rowEnd);
+        x = xEnd;
+        y = rowEnd;
     }
-    if (yb > py)
-        append(px, py, xb, yb, direction);
 }
+
+} // namespace
 
 void CoverageRasterizer::lineTo(PathPoint to)
 {
@@ -178,18 +192,36 @@ void CoverageRasterizer::lineTo(PathPoint to)
     m_nesting.line(from, to);
     if (from.y == to.y)
         return;
-    int32_t direction = to.y > from.y ? 1 : -1;
+    const int32_t direction = to.y > from.y ? 1 : -1;
     if (direction < 0)
         std::swap(from, to);
-    // Cut at every whole row, then each row piece at every whole column.
-    int32_t y = from.y, x = from.x;
-    while (y < to.y && !*m_error) {
-        int32_t rowEnd = std::min<int64_t>(to.y, (int64_t(floorToPixel(y)) + 1) << 16);
-        int32_t xEnd = rowEnd == to.y ? to.x : interpolate(from.x, from.y, to.x, to.y, rowEnd);
-        addRowPiece(x, y, xEnd, rowEnd, direction);
-        x = xEnd;
-        y = rowEnd;
+    // A line makes at most one segment a row it enters plus one a column
+    // boundary it crosses. With room for that many, within the limit, the
+    // segments are written without a test each; otherwise each append
+    // tests the room, the limit and the error word.
+    const uint64_t most = ((int64_t(to.y) - from.y) >> 16) + 2 + (std::abs(int64_t(to.x) - from.x) >> 16) + 2;
+    const uint64_t count = m_segments.count();
+    if (count + most <= kMaxSegments && count + most <= m_segments.capacity()) {
+        Segment* const begin = m_segments.data();
+        Segment* out = begin + count;
+        cutIntoCells(
+            from, to,
+            [&out, direction](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                out->x0 = x0;
+                out->y0 = y0;
+                out->x1 = x1;
+                out->y1 = y1;
+                out->direction = direction;
+                ++out;
+            },
+            [] { return false; });
+        m_segments.setCount(uint32_t(out - begin));
+        return;
     }
+    cutIntoCells(
+        from, to,
+        [this, direction](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { append(x0, y0, x1, y1, direction); },
+        [this] { return *m_error != 0; });
 }
 
 void CoverageRasterizer::move(const PathElement& e)

@@ -88,7 +88,6 @@ private:
     };
     void lineTo(PathPoint to);
     void edgesToBottom(Edge* edges, uint32_t count, int32_t yb);
-    void addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t direction);
     // Stores a segment; while there is room and no error, without a call.
     void append(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t direction);
     void appendGrowing(const Segment& s);
