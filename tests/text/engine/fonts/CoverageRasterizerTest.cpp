@@ -500,14 +500,75 @@ TEST(CoverageRasterizer, ApartContoursDrawAsThePerRowMethodDrawsThem)
     EXPECT_LT(shown, polygons) << "every outline shown: the refusals went untried";
 }
 
+TEST(CoverageRasterizer, CellsOfManySegmentsSumAsTheBandWalkDrawsThem)
+{
+    // Outlines shown apart with more than 16 segments in a cell, which the
+    // per-row method walks in bands: summed whole they must give the same
+    // bytes, in gray and LCD.
+    using Polygon = std::vector<Point>;
+    auto ring = [](double cx, double cy, double radius, int n, bool reversed = false) {
+        Polygon points;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * std::numbers::pi * i / n + 0.1;
+            points.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+        }
+        if (reversed)
+            std::reverse(points.begin(), points.end());
+        return points;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Polygon> polygons;
+    };
+    const Case cases[] = {
+        {"a 40-gon in one pixel", {ring(3.5, 2.5, 0.45, 40)}},
+        {"a 40-gon with a 30-gon hole in one pixel", {ring(3.5, 2.5, 0.45, 40), ring(3.5, 2.5, 0.3, 30, true)}},
+        {"five rings turning by turns, nested in one pixel",
+         {ring(6.5, 1.5, 0.48, 24), ring(6.5, 1.5, 0.39, 21, true), ring(6.5, 1.5, 0.3, 18), ring(6.5, 1.5, 0.21, 15, true),
+          ring(6.5, 1.5, 0.12, 12)}},
+        {"a 64-gon over a pixel corner", {ring(3.0, 3.0, 0.3, 64)}},
+        {"a 200-gon across a few pixels beside a box",
+         {ring(2.3, 2.6, 1.7, 200), {{5, 0.3}, {7, 0.3}, {7, 4}, {5, 4}}}},
+    };
+    uint32_t nestingError = 0;
+    ContourNesting nesting(systemHeapContext(), &nestingError);
+    for (const Case& c : cases) {
+        // Shown apart, so that the two ways really differ.
+        nesting.reset();
+        for (const Polygon& polygon : c.polygons) {
+            for (size_t i = 0; i < polygon.size(); ++i) {
+                const Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+                nesting.line({int32_t(std::lround(a.x * kPx)), int32_t(std::lround(a.y * kPx))},
+                             {int32_t(std::lround(b.x * kPx)), int32_t(std::lround(b.y * kPx))});
+            }
+            nesting.end();
+        }
+        EXPECT_NE(nesting.windingSign(), 0) << c.name;
+        for (RenderMode mode : {RenderMode::Gray, RenderMode::Lcd}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == RenderMode::Lcd ? ", LCD" : ", gray"));
+            Raster summed, rowByRow;
+            rowByRow.raster.setNestedContourPath(false);
+            for (const Polygon& polygon : c.polygons) {
+                drawPolygon(summed.raster, polygon);
+                drawPolygon(rowByRow.raster, polygon);
+            }
+            summed.finish(mode);
+            rowByRow.finish(mode);
+            ASSERT_EQ(summed.error, 0u);
+            ASSERT_EQ(rowByRow.error, 0u);
+            EXPECT_EQ(summed.pixels, rowByRow.pixels);
+            EXPECT_NE(std::count(summed.pixels.begin(), summed.pixels.end(), 0), int64_t(summed.pixels.size()));
+        }
+    }
+}
+
 TEST(CoverageRasterizer, OutlinesLeftToThePerRowMethodLeaveTheGridClear)
 {
-    // Outlines shown apart but sent the per-row way after all: a 24-gon
-    // inside one pixel (more than 16 segments in a cell: the grid was
-    // partly summed, then cleared) and a box of 400 pixels (past the
-    // grid's size). The next outline (shown apart, summed in the grid) on
-    // the same converter must draw as on a fresh one, and each of the first
-    // as the per-row method draws it.
+    // A box of 400 pixels, shown apart but sent the per-row way after all
+    // (past the grid's size), and a 24-gon inside one pixel (more than 16
+    // segments in a cell, summed in the grid). The next outline (shown
+    // apart, summed in the grid) on the same converter must draw as on a
+    // fresh one, and each of the first as the per-row method draws it.
     auto ring = [](CoverageRasterizer& raster, double cx, double cy, double radius, int n, bool reversed = false) {
         std::vector<Point> points;
         for (int i = 0; i < n; ++i) {

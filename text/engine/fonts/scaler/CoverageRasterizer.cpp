@@ -90,7 +90,7 @@ CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* err
       m_cover(context, error), m_run(context, error), m_rowStarts(context, error), m_sorted(context, error),
       m_order(context, error), m_columns(context, error), m_columnStarts(context, error),
       m_columnBottoms(context, error), m_firstBand(context, error),
-      m_lastBand(context, error), m_winding(context, error), m_grid(context, error), m_cellCounts(context, error),
+      m_lastBand(context, error), m_winding(context, error), m_grid(context, error),
       m_nesting(context, &m_nestingError)
 {
     reset();
@@ -696,20 +696,19 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
 bool CoverageRasterizer::renderNested(uint8_t* pixels, int32_t sign)
 {
     // Every row's coverage is the sign times its cells' sums, the sums
-    // accumulateRow makes, with no row to sort. A cell of more than 16
-    // segments is one the per-row method orders by its band walk: those
-    // outlines go that way (false, the grid cleared again), as do grids
-    // past 2 MB.
+    // accumulateRow makes, with no row to sort. Where the per-row method
+    // would walk a row in bands (a cell of more than 16 segments), no two
+    // segments cross and every band winds 0 or the sign, so each segment's
+    // pieces are added whole and sum to its trapezoid: the same bytes.
+    // Grids past 2 MB go the per-row way (false).
     constexpr uint64_t kMaxCells = uint64_t(1) << 17;
-    constexpr uint8_t kMaxCellSegments = 16;
     const uint32_t pitch = uint32_t(m_rowWidth) + 2, rows = uint32_t(m_bounds.y1 - m_bounds.y0);
     const uint64_t cells = uint64_t(rows) * pitch;
     if (cells > kMaxCells)
         return false;
-    if (m_grid.count() < cells && (!m_grid.resize(uint32_t(cells)) || !m_cellCounts.resize(uint32_t(cells))))
+    if (m_grid.count() < cells && !m_grid.resize(uint32_t(cells)))
         return false;
     Cell* grid = m_grid.data();
-    uint8_t* counts = m_cellCounts.data();
     const Segment* segments = m_segments.data();
     const uint32_t count = m_segments.count();
     const int64_t origin = int64_t(m_bounds.x0) * 2 * kOne;
@@ -725,11 +724,6 @@ bool CoverageRasterizer::renderNested(uint8_t* pixels, int32_t sign)
         Cell* cell = grid + uint64_t(row) * pitch + c;
         cell[0].cover += height * ((c + 1) * kPixel2 - mean);
         cell[1].run += height * kPixel2;
-        if (++counts[uint64_t(row) * pitch + c] > kMaxCellSegments) {
-            std::memset(static_cast<void*>(grid), 0, size_t(cells) * sizeof(Cell));
-            std::memset(counts, 0, size_t(cells));
-            return false;
-        }
     }
     const int32_t width = m_rowWidth;
     for (uint32_t row = 0; row < rows; ++row) {
@@ -743,7 +737,6 @@ bool CoverageRasterizer::renderNested(uint8_t* pixels, int32_t sign)
             out[c] = uint8_t((v - (v >> 8) + 128) >> 8);
         }
         std::memset(static_cast<void*>(cell), 0, size_t(pitch) * sizeof(Cell));
-        std::memset(counts + uint64_t(row) * pitch, 0, pitch);
     }
     return true;
 }

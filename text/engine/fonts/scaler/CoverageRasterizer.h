@@ -118,7 +118,6 @@ private:
         int64_t cover, run;
     };
     GrowableArray<Cell> m_grid;          // rows of (width + 2) cells, zero between glyphs
-    GrowableArray<uint8_t> m_cellCounts; // per grid cell: its segments, zero between glyphs
     uint32_t m_nestingError = 0;
     ContourNesting m_nesting;
     bool m_nestedPath = true;
