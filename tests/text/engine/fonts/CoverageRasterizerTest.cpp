@@ -562,6 +562,52 @@ TEST(CoverageRasterizer, CellsOfManySegmentsSumAsTheBandWalkDrawsThem)
     }
 }
 
+TEST(CoverageRasterizer, LinesKeptUncutAreAllDrawnWhenTheOutlineIsRefused)
+{
+    // Lines wait uncut while the outline may be summed whole; refused on
+    // the way (a spike running back, a coordinate past 8192 pixels), at
+    // its end (touching contours) or switched to the per-row way in the
+    // middle, every line before and after must still be drawn: the same
+    // bytes as an outline drawn the per-row way from the start.
+    using Polygon = std::vector<Point>;
+    const Polygon ring{{1.2, 1.3}, {1.4, 6.6}, {6.7, 6.2}, {6.1, 1.1}};
+    const Polygon hole{{2.5, 2.5}, {5.1, 2.7}, {4.9, 5.3}, {2.6, 5.1}};
+    const Polygon spike{{9.2, 1.5}, {9.4, 5.5}, {12.5, 5.6}, {12.4, 3.1}, {14.5, 3.1}, {12.4, 3.1}, {12.3, 1.4}};
+    const Polygon touching{{6.7, 6.2}, {8.5, 7.9}, {9.1, 6.4}};
+    const Polygon far{{1.5, 8.5}, {1.5, 9.5}, {8200.5, 9.5}, {8200.5, 8.5}};
+    const Polygon after{{2.2, 10.4}, {2.6, 13.7}, {5.9, 13.1}};
+    struct Case {
+        const char* name;
+        std::vector<Polygon> polygons;
+        size_t switchedAt;  // the polygon before which the per-row way is set, or past the end
+    };
+    const Case cases[] = {
+        {"a spike in the middle", {ring, hole, spike, after}, 9},
+        {"a coordinate past 8192 pixels in the middle", {ring, hole, far, after}, 9},
+        {"touching contours", {ring, hole, touching, after}, 9},
+        {"the per-row way set in the middle", {ring, hole, after}, 2},
+        {"shown apart", {ring, hole, after}, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Raster kept, rowByRow;
+        rowByRow.raster.setNestedContourPath(false);
+        for (size_t i = 0; i < c.polygons.size(); ++i) {
+            if (i == c.switchedAt)
+                kept.raster.setNestedContourPath(false);
+            drawPolygon(kept.raster, c.polygons[i]);
+            drawPolygon(rowByRow.raster, c.polygons[i]);
+        }
+        kept.finish();
+        rowByRow.finish();
+        ASSERT_EQ(kept.error, 0u);
+        ASSERT_EQ(rowByRow.error, 0u);
+        EXPECT_EQ(kept.pixels, rowByRow.pixels);
+        // The last contour, drawn after the refusal, is there.
+        EXPECT_GT(kept.at(3, 12), 200);
+    }
+}
+
 TEST(CoverageRasterizer, OutlinesLeftToThePerRowMethodLeaveTheGridClear)
 {
     // A box of 400 pixels, shown apart but sent the per-row way after all

@@ -44,6 +44,13 @@ public:
             endContour();
     }
 
+    // Whether a line or an end has refused the outline already; the edges
+    // kept so far, in the order given (lines of no length left out).
+    bool refused() const { return m_refused; }
+    uint32_t edgeCount() const { return m_edges.count(); }
+    PathPoint edgeStart(uint32_t i) { return m_edges.data()[i].a; }
+    PathPoint edgeEnd(uint32_t i) { return m_edges.data()[i].b; }
+
     // +1 or -1 when the contours are shown to wind only 0 and that sign
     // (the sign of the scan converter's winding: +1 right of a line drawn
     // downwards); 0 when they are not, or when there are none.

@@ -100,6 +100,8 @@ void CoverageRasterizer::reset()
 {
     m_segments.clear();
     m_nesting.reset();
+    m_deferred = m_nestedPath;
+    m_deferredMost = 0;
     m_current = m_contourStart = PathPoint{};
     m_contourOpen = false;
     m_xMin = m_yMin = INT32_MAX;
@@ -173,6 +175,13 @@ inline void cutIntoCells(PathPoint from, PathPoint to, Emit emit, Stop stop)
     }
 }
 
+// At most one segment a row a line enters plus one a column boundary it
+// crosses.
+uint64_t mostSegments(PathPoint from, PathPoint to)
+{
+    return (std::abs(int64_t(to.y) - from.y) >> 16) + 2 + (std::abs(int64_t(to.x) - from.x) >> 16) + 2;
+}
+
 } // namespace
 
 void CoverageRasterizer::lineTo(PathPoint to)
@@ -187,19 +196,43 @@ void CoverageRasterizer::lineTo(PathPoint to)
     m_yMin = std::min(m_yMin, to.y);
     m_xMax = std::max(m_xMax, to.x);
     m_yMax = std::max(m_yMax, to.y);
-    PathPoint from = m_current;
+    const PathPoint from = m_current;
     m_current = to;
-    m_nesting.line(from, to);
+    if (m_deferred) {
+        // The line waits, kept as the nesting test's edge, while the
+        // outline may yet be shown apart and its segments could not reach
+        // the limit: the limit is then met at the same line as when every
+        // line is cut at once.
+        const uint32_t kept = m_nesting.edgeCount();
+        m_nesting.line(from, to);
+        const uint64_t most = mostSegments(from, to);
+        if (!m_nesting.refused() && m_deferredMost + most <= kMaxSegments) {
+            m_deferredMost += most;
+            return;
+        }
+        cutDeferred(kept);
+    }
+    cutLine(from, to);
+}
+
+void CoverageRasterizer::cutDeferred(uint32_t edges)
+{
+    m_deferred = false;
+    for (uint32_t i = 0; i < edges && !*m_error; ++i)
+        cutLine(m_nesting.edgeStart(i), m_nesting.edgeEnd(i));
+}
+
+void CoverageRasterizer::cutLine(PathPoint from, PathPoint to)
+{
     if (from.y == to.y)
         return;
     const int32_t direction = to.y > from.y ? 1 : -1;
     if (direction < 0)
         std::swap(from, to);
-    // A line makes at most one segment a row it enters plus one a column
-    // boundary it crosses. With room for that many, within the limit, the
-    // segments are written without a test each; otherwise each append
-    // tests the room, the limit and the error word.
-    const uint64_t most = ((int64_t(to.y) - from.y) >> 16) + 2 + (std::abs(int64_t(to.x) - from.x) >> 16) + 2;
+    // With room for the most segments the line can make, within the limit,
+    // they are written without a test each; otherwise each append tests
+    // the room, the limit and the error word.
+    const uint64_t most = mostSegments(from, to);
     const uint64_t count = m_segments.count();
     if (count + most <= kMaxSegments && count + most <= m_segments.capacity()) {
         Segment* const begin = m_segments.data();
@@ -222,6 +255,13 @@ void CoverageRasterizer::lineTo(PathPoint to)
         from, to,
         [this, direction](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { append(x0, y0, x1, y1, direction); },
         [this] { return *m_error != 0; });
+}
+
+void CoverageRasterizer::setNestedContourPath(bool enabled)
+{
+    m_nestedPath = enabled;
+    if (!enabled && m_deferred)
+        cutDeferred(m_nesting.edgeCount());
 }
 
 void CoverageRasterizer::move(const PathElement& e)
@@ -638,10 +678,13 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
         return false;
     }
     m_rowWidth = m_bounds.x1 - m_bounds.x0;
-    if (m_nestedPath) {
+    if (m_deferred) {
         const int32_t sign = m_nesting.windingSign();
         if (sign != 0 && renderNested(pixels, sign))
             return !*m_error;
+        if (*m_error)
+            return false;
+        cutDeferred(m_nesting.edgeCount());
         if (*m_error)
             return false;
     }
@@ -709,21 +752,32 @@ bool CoverageRasterizer::renderNested(uint8_t* pixels, int32_t sign)
     if (m_grid.count() < cells && !m_grid.resize(uint32_t(cells)))
         return false;
     Cell* grid = m_grid.data();
-    const Segment* segments = m_segments.data();
-    const uint32_t count = m_segments.count();
+    // The kept lines are cut here, each piece summed into its cell as the
+    // per-row method would store it.
     const int64_t origin = int64_t(m_bounds.x0) * 2 * kOne;
     const int32_t top = m_bounds.y0;
-    for (uint32_t k = 0; k < count; ++k) {
-        const Segment& s = segments[k];
-        const uint32_t row = uint32_t((s.y0 >> 16) - top);
-        if (row >= rows)
-            continue;  // never drawn, as in the per-row method
-        const int64_t height = int64_t(s.direction) * (int64_t(s.y1) - s.y0);
-        const int64_t mean = int64_t(s.x0) + s.x1 - origin;  // doubled
-        const int64_t c = mean >> 17;
-        Cell* cell = grid + uint64_t(row) * pitch + c;
-        cell[0].cover += height * ((c + 1) * kPixel2 - mean);
-        cell[1].run += height * kPixel2;
+    const uint32_t edges = m_nesting.edgeCount();
+    for (uint32_t i = 0; i < edges; ++i) {
+        PathPoint from = m_nesting.edgeStart(i), to = m_nesting.edgeEnd(i);
+        if (from.y == to.y)
+            continue;
+        const int64_t direction = to.y > from.y ? 1 : -1;
+        if (direction < 0)
+            std::swap(from, to);
+        cutIntoCells(
+            from, to,
+            [=](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                const uint32_t row = uint32_t((y0 >> 16) - top);
+                if (row >= rows)
+                    return;  // never drawn, as in the per-row method
+                const int64_t height = direction * (int64_t(y1) - y0);
+                const int64_t mean = int64_t(x0) + x1 - origin;  // doubled
+                const int64_t c = mean >> 17;
+                Cell* cell = grid + uint64_t(row) * pitch + c;
+                cell[0].cover += height * ((c + 1) * kPixel2 - mean);
+                cell[1].run += height * kPixel2;
+            },
+            [] { return false; });
     }
     const int32_t width = m_rowWidth;
     for (uint32_t row = 0; row < rows; ++row) {
