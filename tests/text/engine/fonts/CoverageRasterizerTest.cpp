@@ -500,14 +500,121 @@ TEST(CoverageRasterizer, ApartContoursDrawAsThePerRowMethodDrawsThem)
     EXPECT_LT(shown, polygons) << "every outline shown: the refusals went untried";
 }
 
+TEST(CoverageRasterizer, CellsOfManySegmentsSumAsTheBandWalkDrawsThem)
+{
+    // Outlines shown apart with more than 16 segments in a cell, which the
+    // per-row method walks in bands: summed whole they must give the same
+    // bytes, in gray and LCD.
+    using Polygon = std::vector<Point>;
+    auto ring = [](double cx, double cy, double radius, int n, bool reversed = false) {
+        Polygon points;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * std::numbers::pi * i / n + 0.1;
+            points.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+        }
+        if (reversed)
+            std::reverse(points.begin(), points.end());
+        return points;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Polygon> polygons;
+    };
+    const Case cases[] = {
+        {"a 40-gon in one pixel", {ring(3.5, 2.5, 0.45, 40)}},
+        {"a 40-gon with a 30-gon hole in one pixel", {ring(3.5, 2.5, 0.45, 40), ring(3.5, 2.5, 0.3, 30, true)}},
+        {"five rings turning by turns, nested in one pixel",
+         {ring(6.5, 1.5, 0.48, 24), ring(6.5, 1.5, 0.39, 21, true), ring(6.5, 1.5, 0.3, 18), ring(6.5, 1.5, 0.21, 15, true),
+          ring(6.5, 1.5, 0.12, 12)}},
+        {"a 64-gon over a pixel corner", {ring(3.0, 3.0, 0.3, 64)}},
+        {"a 200-gon across a few pixels beside a box",
+         {ring(2.3, 2.6, 1.7, 200), {{5, 0.3}, {7, 0.3}, {7, 4}, {5, 4}}}},
+    };
+    uint32_t nestingError = 0;
+    ContourNesting nesting(systemHeapContext(), &nestingError);
+    for (const Case& c : cases) {
+        // Shown apart, so that the two ways really differ.
+        nesting.reset();
+        for (const Polygon& polygon : c.polygons) {
+            for (size_t i = 0; i < polygon.size(); ++i) {
+                const Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+                nesting.line({int32_t(std::lround(a.x * kPx)), int32_t(std::lround(a.y * kPx))},
+                             {int32_t(std::lround(b.x * kPx)), int32_t(std::lround(b.y * kPx))});
+            }
+            nesting.end();
+        }
+        EXPECT_NE(nesting.windingSign(), 0) << c.name;
+        for (RenderMode mode : {RenderMode::Gray, RenderMode::Lcd}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == RenderMode::Lcd ? ", LCD" : ", gray"));
+            Raster summed, rowByRow;
+            rowByRow.raster.setNestedContourPath(false);
+            for (const Polygon& polygon : c.polygons) {
+                drawPolygon(summed.raster, polygon);
+                drawPolygon(rowByRow.raster, polygon);
+            }
+            summed.finish(mode);
+            rowByRow.finish(mode);
+            ASSERT_EQ(summed.error, 0u);
+            ASSERT_EQ(rowByRow.error, 0u);
+            EXPECT_EQ(summed.pixels, rowByRow.pixels);
+            EXPECT_NE(std::count(summed.pixels.begin(), summed.pixels.end(), 0), int64_t(summed.pixels.size()));
+        }
+    }
+}
+
+TEST(CoverageRasterizer, LinesKeptUncutAreAllDrawnWhenTheOutlineIsRefused)
+{
+    // Lines wait uncut while the outline may be summed whole; refused on
+    // the way (a spike running back, a coordinate past 8192 pixels), at
+    // its end (touching contours) or switched to the per-row way in the
+    // middle, every line before and after must still be drawn: the same
+    // bytes as an outline drawn the per-row way from the start.
+    using Polygon = std::vector<Point>;
+    const Polygon ring{{1.2, 1.3}, {1.4, 6.6}, {6.7, 6.2}, {6.1, 1.1}};
+    const Polygon hole{{2.5, 2.5}, {5.1, 2.7}, {4.9, 5.3}, {2.6, 5.1}};
+    const Polygon spike{{9.2, 1.5}, {9.4, 5.5}, {12.5, 5.6}, {12.4, 3.1}, {14.5, 3.1}, {12.4, 3.1}, {12.3, 1.4}};
+    const Polygon touching{{6.7, 6.2}, {8.5, 7.9}, {9.1, 6.4}};
+    const Polygon far{{1.5, 8.5}, {1.5, 9.5}, {8200.5, 9.5}, {8200.5, 8.5}};
+    const Polygon after{{2.2, 10.4}, {2.6, 13.7}, {5.9, 13.1}};
+    struct Case {
+        const char* name;
+        std::vector<Polygon> polygons;
+        size_t switchedAt;  // the polygon before which the per-row way is set, or past the end
+    };
+    const Case cases[] = {
+        {"a spike in the middle", {ring, hole, spike, after}, 9},
+        {"a coordinate past 8192 pixels in the middle", {ring, hole, far, after}, 9},
+        {"touching contours", {ring, hole, touching, after}, 9},
+        {"the per-row way set in the middle", {ring, hole, after}, 2},
+        {"shown apart", {ring, hole, after}, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Raster kept, rowByRow;
+        rowByRow.raster.setNestedContourPath(false);
+        for (size_t i = 0; i < c.polygons.size(); ++i) {
+            if (i == c.switchedAt)
+                kept.raster.setNestedContourPath(false);
+            drawPolygon(kept.raster, c.polygons[i]);
+            drawPolygon(rowByRow.raster, c.polygons[i]);
+        }
+        kept.finish();
+        rowByRow.finish();
+        ASSERT_EQ(kept.error, 0u);
+        ASSERT_EQ(rowByRow.error, 0u);
+        EXPECT_EQ(kept.pixels, rowByRow.pixels);
+        // The last contour, drawn after the refusal, is there.
+        EXPECT_GT(kept.at(3, 12), 200);
+    }
+}
+
 TEST(CoverageRasterizer, OutlinesLeftToThePerRowMethodLeaveTheGridClear)
 {
-    // Outlines shown apart but sent the per-row way after all: a 24-gon
-    // inside one pixel (more than 16 segments in a cell: the grid was
-    // partly summed, then cleared) and a box of 400 pixels (past the
-    // grid's size). The next outline (shown apart, summed in the grid) on
-    // the same converter must draw as on a fresh one, and each of the first
-    // as the per-row method draws it.
+    // A box of 400 pixels, shown apart but sent the per-row way after all
+    // (past the grid's size), and a 24-gon inside one pixel (more than 16
+    // segments in a cell, summed in the grid). The next outline (shown
+    // apart, summed in the grid) on the same converter must draw as on a
+    // fresh one, and each of the first as the per-row method draws it.
     auto ring = [](CoverageRasterizer& raster, double cx, double cy, double radius, int n, bool reversed = false) {
         std::vector<Point> points;
         for (int i = 0; i < n; ++i) {
@@ -591,6 +698,31 @@ TEST(CoverageRasterizer, BoundsAndEmptyOutlines)
     uint8_t buffer[15];
     EXPECT_FALSE(small.raster.render(buffer, sizeof buffer));
     EXPECT_EQ(testing::parts(small.error).kind, 15u);
+}
+
+TEST(CoverageRasterizer, OutlinesPastTheSegmentLimitAreRefused)
+{
+    // A zigzag of lines each one pixel down and 1000 across (1001 cell
+    // segments a line): 2000 of them stay well inside the limit, 4200 pass
+    // it. The rasterizer is reused: the second time past the limit, every
+    // line finds room already grown beyond it.
+    Raster r;
+    auto zigzag = [&](int32_t lines) {
+        r.raster.reset();
+        r.raster.move(element(PathKind::Move, {}, {0, 0}));
+        for (int32_t i = 1; i <= lines; ++i)
+            r.raster.line(element(PathKind::Line, {}, {i % 2 ? 1000 * kPx : 0, i * kPx}));
+        r.raster.close();
+        r.raster.pixelBounds(RenderMode::Gray, 0);
+    };
+    for (int32_t lines : {2000, 4200, 4200, 2000}) {
+        SCOPED_TRACE(lines);
+        r.error = 0;
+        zigzag(lines);
+        const bool past = int64_t(lines) * 1001 > int64_t(CoverageRasterizer::kMaxSegments);
+        EXPECT_EQ(r.error, past ? errors::kScanTooManySegments : 0u);
+        EXPECT_EQ(r.raster.imageSize(), past ? 0u : uint64_t(1000) * uint64_t(lines));
+    }
 }
 
 TEST(CoverageRasterizer, LcdMarginsFiltersAndMonochromePacking)

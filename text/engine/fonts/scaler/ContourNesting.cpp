@@ -1,7 +1,10 @@
 #include "text/engine/fonts/scaler/ContourNesting.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+
+#include <emmintrin.h>
 
 namespace fontengine {
 
@@ -23,6 +26,9 @@ bool turnsBack(PathPoint in, PathPoint v, PathPoint out)
     const int64_t bx = int64_t(out.x) - v.x, by = int64_t(out.y) - v.y;
     return ax * by == ay * bx && ax * bx + ay * by < 0;
 }
+
+// Four lanes of a box array; the arrays have room past their last box.
+__m128i load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 bool inRange(PathPoint p)
 {
@@ -48,7 +54,7 @@ bool push(GrowableArray<T>& array, const T& value)
 
 ContourNesting::ContourNesting(FontEngineContext* context, uint32_t* error)
     : m_error(error), m_edges(context, error), m_contourEdges(context, error), m_turns(context, error),
-      m_rowCounts(context, error), m_sweep(context, error)
+      m_rowCounts(context, error), m_sweep(context, error), m_boxes(context, error)
 {
 }
 
@@ -133,22 +139,21 @@ bool ContourNesting::edgesApart()
         lastRow = std::max(lastRow, edges[i].yMin >> 16);
     }
     const uint32_t rows = uint32_t(lastRow - firstRow) + 1;
-    if (!m_rowCounts.resize(0) || !m_rowCounts.resize(rows + 1) || !m_sweep.resize(7 * count))
+    if (!m_rowCounts.resize(0) || !m_rowCounts.resize(rows + 1) || !m_sweep.resize(6 * count + 20))
         return false;
     uint32_t* starts = m_rowCounts.data();
     for (uint32_t i = 0; i < count; ++i)
         ++starts[(edges[i].yMin >> 16) - firstRow + 1];
     for (uint32_t r = 0; r < rows; ++r)
         starts[r + 1] += starts[r];
-    // The edges by row; the active edges' index and box, one array each;
-    // the places of those whose boxes meet the edge being added.
+    // The edges by row; the active edges' index and box, one array each
+    // (the last five with four spare lanes).
     uint32_t* byRow = m_sweep.data();
     uint32_t* activeIndex = byRow + count;
-    int32_t* xMin = reinterpret_cast<int32_t*>(activeIndex + count);
-    int32_t* xMax = xMin + count;
-    int32_t* yMin = xMax + count;
-    int32_t* yMax = yMin + count;
-    uint32_t* meeting = reinterpret_cast<uint32_t*>(yMax + count);
+    int32_t* xMin = reinterpret_cast<int32_t*>(activeIndex + count + 4);
+    int32_t* xMax = xMin + count + 4;
+    int32_t* yMin = xMax + count + 4;
+    int32_t* yMax = yMin + count + 4;
     for (uint32_t i = 0; i < count; ++i)
         byRow[starts[(edges[i].yMin >> 16) - firstRow]++] = i;
     uint32_t activeCount = 0;
@@ -171,21 +176,33 @@ bool ContourNesting::edgesApart()
             // In locals: the stores below could alias the edge.
             const int32_t left = e.xMin, right = e.xMax, top = e.yMin, bottom = e.yMax;
             const uint32_t prev = e.prev, next = e.next;
-            uint32_t meetCount = 0;
-            for (uint32_t j = 0; j < activeCount; ++j) {
-                const uint32_t other = activeIndex[j];
-                meeting[meetCount] = other;
-                meetCount += (xMax[j] >= left) & (right >= xMin[j]) & (yMax[j] >= top) & (bottom >= yMin[j])
-                    & (other != prev) & (other != next);
-            }
-            for (uint32_t m = 0; m < meetCount; ++m) {
-                const Edge& f = edges[meeting[m]];
-                // With their boxes meeting, two edges share a point exactly
-                // when neither lies wholly on one side of the other's line
-                // (collinear edges whose boxes meet overlap).
-                if (orientation(f.a, f.b, e.a) * orientation(f.a, f.b, e.b) <= 0
-                    && orientation(e.a, e.b, f.a) * orientation(e.a, e.b, f.b) <= 0)
-                    return false;
+            // The boxes meeting this one, four at a time: a box misses
+            // when it lies wholly left, right, above or below, and the
+            // edge's neighbours, which meet it at their vertex, are left
+            // out.
+            const __m128i l = _mm_set1_epi32(left), r = _mm_set1_epi32(right);
+            const __m128i t = _mm_set1_epi32(top), b = _mm_set1_epi32(bottom);
+            const __m128i p = _mm_set1_epi32(int32_t(prev)), n = _mm_set1_epi32(int32_t(next));
+            for (uint32_t block = 0; block < activeCount; block += 4) {
+                const __m128i index = load4(reinterpret_cast<const int32_t*>(activeIndex + block));
+                const __m128i missed = _mm_or_si128(
+                    _mm_or_si128(
+                        _mm_or_si128(_mm_cmpgt_epi32(l, load4(xMax + block)), _mm_cmpgt_epi32(load4(xMin + block), r)),
+                        _mm_or_si128(_mm_cmpgt_epi32(t, load4(yMax + block)), _mm_cmpgt_epi32(load4(yMin + block), b))),
+                    _mm_or_si128(_mm_cmpeq_epi32(index, p), _mm_cmpeq_epi32(index, n)));
+                uint32_t meets = ~uint32_t(_mm_movemask_ps(_mm_castsi128_ps(missed))) & 15;
+                if (activeCount - block < 4)
+                    meets &= (1u << (activeCount - block)) - 1;
+                for (; meets; meets &= meets - 1) {
+                    const Edge& f = edges[activeIndex[block + uint32_t(std::countr_zero(meets))]];
+                    // With their boxes meeting, two edges share a point
+                    // exactly when neither lies wholly on one side of the
+                    // other's line (collinear edges whose boxes meet
+                    // overlap).
+                    if (orientation(f.a, f.b, e.a) * orientation(f.a, f.b, e.b) <= 0
+                        && orientation(e.a, e.b, f.a) * orientation(e.a, e.b, f.b) <= 0)
+                        return false;
+                }
             }
             activeIndex[activeCount] = id;
             xMin[activeCount] = left;
@@ -212,20 +229,43 @@ int32_t ContourNesting::nestedSign()
     const int32_t* turns = m_turns.data();
     if (contours == 1)
         return turns[0];
-    int32_t sign = 0;
+    // A contour whose box does not hold the point adds nothing: above or
+    // below it no edge spans the point's y, wholly right of the point every
+    // edge passes right, and wholly left the crossings of a closed contour
+    // cancel (the winding far right of it is 0).
+    if (!m_boxes.resize(contours))
+        return 0;
+    Box* boxes = m_boxes.data();
     for (uint32_t k = 0; k < contours; ++k) {
         const uint32_t first = contourEdges[k], end = k + 1 < contours ? contourEdges[k + 1] : count;
-        const PathPoint p = edges[first].a;
+        Box box{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+        for (uint32_t i = first; i < end; ++i) {
+            box.xMin = std::min(box.xMin, edges[i].xMin);
+            box.xMax = std::max(box.xMax, edges[i].xMax);
+            box.yMin = std::min(box.yMin, edges[i].yMin);
+            box.yMax = std::max(box.yMax, edges[i].yMax);
+        }
+        boxes[k] = box;
+    }
+    int32_t sign = 0;
+    for (uint32_t k = 0; k < contours; ++k) {
+        const PathPoint p = edges[contourEdges[k]].a;
         int32_t outside = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            const Edge& e = edges[i];
-            if ((i >= first && i < end) || p.y < e.yMin || p.y >= e.yMax)
+        for (uint32_t other = 0; other < contours; ++other) {
+            const Box& box = boxes[other];
+            if (other == k || p.y < box.yMin || p.y >= box.yMax || p.x < box.xMin || p.x > box.xMax)
                 continue;
-            // An edge drawn downwards with p on its screen right (or one
-            // drawn upwards with p on its left) passes left of p.
-            const int32_t direction = e.b.y > e.a.y ? 1 : -1;
-            if (orientation(e.a, e.b, p) * direction < 0)
-                outside += direction;
+            const uint32_t end = other + 1 < contours ? contourEdges[other + 1] : count;
+            for (uint32_t i = contourEdges[other]; i < end; ++i) {
+                const Edge& e = edges[i];
+                if (p.y < e.yMin || p.y >= e.yMax)
+                    continue;
+                // An edge drawn downwards with p on its screen right (or one
+                // drawn upwards with p on its left) passes left of p.
+                const int32_t direction = e.b.y > e.a.y ? 1 : -1;
+                if (orientation(e.a, e.b, p) * direction < 0)
+                    outside += direction;
+            }
         }
         const int32_t turn = turns[k];
         int32_t wound;

@@ -44,6 +44,13 @@ public:
             endContour();
     }
 
+    // Whether a line or an end has refused the outline already; the edges
+    // kept so far, in the order given (lines of no length left out).
+    bool refused() const { return m_refused; }
+    uint32_t edgeCount() const { return m_edges.count(); }
+    PathPoint edgeStart(uint32_t i) { return m_edges.data()[i].a; }
+    PathPoint edgeEnd(uint32_t i) { return m_edges.data()[i].b; }
+
     // +1 or -1 when the contours are shown to wind only 0 and that sign
     // (the sign of the scan converter's winding: +1 right of a line drawn
     // downwards); 0 when they are not, or when there are none.
@@ -54,6 +61,9 @@ private:
         PathPoint a, b;
         int32_t xMin, xMax, yMin, yMax;
         uint32_t prev, next;  // the edges before and after it on its contour
+    };
+    struct Box {
+        int32_t xMin, xMax, yMin, yMax;
     };
     void addEdge(PathPoint from, PathPoint to);
     void endContour();
@@ -66,6 +76,7 @@ private:
     GrowableArray<int32_t> m_turns;          // per contour: its winding inside, +1 or -1
     GrowableArray<uint32_t> m_rowCounts;
     GrowableArray<uint32_t> m_sweep;
+    GrowableArray<Box> m_boxes;              // per contour, while counting crossings
     uint32_t m_lowest = 0;  // the open contour's edge leaving its lowest (then leftmost) vertex
     bool m_open = false;
     bool m_refused = false;

@@ -90,7 +90,7 @@ CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* err
       m_cover(context, error), m_run(context, error), m_rowStarts(context, error), m_sorted(context, error),
       m_order(context, error), m_columns(context, error), m_columnStarts(context, error),
       m_columnBottoms(context, error), m_firstBand(context, error),
-      m_lastBand(context, error), m_winding(context, error), m_grid(context, error), m_cellCounts(context, error),
+      m_lastBand(context, error), m_winding(context, error), m_grid(context, error),
       m_nesting(context, &m_nestingError)
 {
     reset();
@@ -100,6 +100,8 @@ void CoverageRasterizer::reset()
 {
     m_segments.clear();
     m_nesting.reset();
+    m_deferred = m_nestedPath;
+    m_deferredMost = 0;
     m_current = m_contourStart = PathPoint{};
     m_contourOpen = false;
     m_xMin = m_yMin = INT32_MAX;
@@ -140,26 +142,47 @@ void CoverageRasterizer::appendGrowing(const Segment& s)
     m_segments.append(s);
 }
 
-void CoverageRasterizer::addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t direction)
+namespace {
+
+// Cuts a line drawn down from 'from' to 'to' (from.y < to.y) at every whole
+// pixel row, and each row piece at every whole column strictly between its
+// ends, handing each piece, inside one pixel cell, to 'emit' with x at its
+// top and at its bottom. 'stop' ends the cutting between rows.
+template<typename Emit, typename Stop>
+inline void cutIntoCells(PathPoint from, PathPoint to, Emit emit, Stop stop)
 {
-    // ya < yb within one pixel row; cut at every whole column strictly
-    // between xa and xb. Segments keep x at their top and at their bottom.
-    int32_t px = xa, py = ya;
-    if (xa != xb) {
-        bool right = xb > xa;
-        int64_t boundary = right ? (int64_t(floorToPixel(xa)) + 1) << 16 : (int64_t(ceilToPixel(xa)) - 1) << 16;
-        int64_t step = right ? kOne : -kOne;
-        for (; right ? boundary < xb : boundary > xb; boundary += step) {
-            int32_t y = std::clamp(interpolate(ya, xa, yb, xb, int32_t(boundary)), py, yb);
-            if (y > py)
-                append(px, py, int32_t(boundary), y, direction);
-            px = int32_t(boundary);
-            py = y;
+    int32_t y = from.y, x = from.x;
+    while (y < to.y && !stop()) {
+        const int32_t rowEnd = std::min<int64_t>(to.y, (int64_t(floorToPixel(y)) + 1) << 16);
+        const int32_t xEnd = rowEnd == to.y ? to.x : interpolate(from.x, from.y, to.x, to.y, rowEnd);
+        int32_t px = x, py = y;
+        if (x != xEnd) {
+            const bool right = xEnd > x;
+            int64_t boundary = right ? (int64_t(floorToPixel(x)) + 1) << 16 : (int64_t(ceilToPixel(x)) - 1) << 16;
+            const int64_t step = right ? kOne : -kOne;
+            for (; right ? boundary < xEnd : boundary > xEnd; boundary += step) {
+                const int32_t cutY = std::clamp(interpolate(y, x, rowEnd, xEnd, int32_t(boundary)), py, rowEnd);
+                if (cutY > py)
+                    emit(px, py, int32_t(boundary), cutY);
+                px = int32_t(boundary);
+                py = cutY;
+            }
         }
+        if (rowEnd > py)
+            emit(px, py, xEnd, rowEnd);
+        x = xEnd;
+        y = rowEnd;
     }
-    if (yb > py)
-        append(px, py, xb, yb, direction);
 }
+
+// At most one segment a row a line enters plus one a column boundary it
+// crosses.
+uint64_t mostSegments(PathPoint from, PathPoint to)
+{
+    return (std::abs(int64_t(to.y) - from.y) >> 16) + 2 + (std::abs(int64_t(to.x) - from.x) >> 16) + 2;
+}
+
+} // namespace
 
 void CoverageRasterizer::lineTo(PathPoint to)
 {
@@ -173,23 +196,72 @@ void CoverageRasterizer::lineTo(PathPoint to)
     m_yMin = std::min(m_yMin, to.y);
     m_xMax = std::max(m_xMax, to.x);
     m_yMax = std::max(m_yMax, to.y);
-    PathPoint from = m_current;
+    const PathPoint from = m_current;
     m_current = to;
-    m_nesting.line(from, to);
+    if (m_deferred) {
+        // The line waits, kept as the nesting test's edge, while the
+        // outline may yet be shown apart and its segments could not reach
+        // the limit: the limit is then met at the same line as when every
+        // line is cut at once.
+        const uint32_t kept = m_nesting.edgeCount();
+        m_nesting.line(from, to);
+        const uint64_t most = mostSegments(from, to);
+        if (!m_nesting.refused() && m_deferredMost + most <= kMaxSegments) {
+            m_deferredMost += most;
+            return;
+        }
+        cutDeferred(kept);
+    }
+    cutLine(from, to);
+}
+
+void CoverageRasterizer::cutDeferred(uint32_t edges)
+{
+    m_deferred = false;
+    for (uint32_t i = 0; i < edges && !*m_error; ++i)
+        cutLine(m_nesting.edgeStart(i), m_nesting.edgeEnd(i));
+}
+
+void CoverageRasterizer::cutLine(PathPoint from, PathPoint to)
+{
     if (from.y == to.y)
         return;
-    int32_t direction = to.y > from.y ? 1 : -1;
+    const int32_t direction = to.y > from.y ? 1 : -1;
     if (direction < 0)
         std::swap(from, to);
-    // Cut at every whole row, then each row piece at every whole column.
-    int32_t y = from.y, x = from.x;
-    while (y < to.y && !*m_error) {
-        int32_t rowEnd = std::min<int64_t>(to.y, (int64_t(floorToPixel(y)) + 1) << 16);
-        int32_t xEnd = rowEnd == to.y ? to.x : interpolate(from.x, from.y, to.x, to.y, rowEnd);
-        addRowPiece(x, y, xEnd, rowEnd, direction);
-        x = xEnd;
-        y = rowEnd;
+    // With room for the most segments the line can make, within the limit,
+    // they are written without a test each; otherwise each append tests
+    // the room, the limit and the error word.
+    const uint64_t most = mostSegments(from, to);
+    const uint64_t count = m_segments.count();
+    if (count + most <= kMaxSegments && count + most <= m_segments.capacity()) {
+        Segment* const begin = m_segments.data();
+        Segment* out = begin + count;
+        cutIntoCells(
+            from, to,
+            [&out, direction](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                out->x0 = x0;
+                out->y0 = y0;
+                out->x1 = x1;
+                out->y1 = y1;
+                out->direction = direction;
+                ++out;
+            },
+            [] { return false; });
+        m_segments.setCount(uint32_t(out - begin));
+        return;
     }
+    cutIntoCells(
+        from, to,
+        [this, direction](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { append(x0, y0, x1, y1, direction); },
+        [this] { return *m_error != 0; });
+}
+
+void CoverageRasterizer::setNestedContourPath(bool enabled)
+{
+    m_nestedPath = enabled;
+    if (!enabled && m_deferred)
+        cutDeferred(m_nesting.edgeCount());
 }
 
 void CoverageRasterizer::move(const PathElement& e)
@@ -606,10 +678,13 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
         return false;
     }
     m_rowWidth = m_bounds.x1 - m_bounds.x0;
-    if (m_nestedPath) {
+    if (m_deferred) {
         const int32_t sign = m_nesting.windingSign();
         if (sign != 0 && renderNested(pixels, sign))
             return !*m_error;
+        if (*m_error)
+            return false;
+        cutDeferred(m_nesting.edgeCount());
         if (*m_error)
             return false;
     }
@@ -664,40 +739,45 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
 bool CoverageRasterizer::renderNested(uint8_t* pixels, int32_t sign)
 {
     // Every row's coverage is the sign times its cells' sums, the sums
-    // accumulateRow makes, with no row to sort. A cell of more than 16
-    // segments is one the per-row method orders by its band walk: those
-    // outlines go that way (false, the grid cleared again), as do grids
-    // past 2 MB.
+    // accumulateRow makes, with no row to sort. Where the per-row method
+    // would walk a row in bands (a cell of more than 16 segments), no two
+    // segments cross and every band winds 0 or the sign, so each segment's
+    // pieces are added whole and sum to its trapezoid: the same bytes.
+    // Grids past 2 MB go the per-row way (false).
     constexpr uint64_t kMaxCells = uint64_t(1) << 17;
-    constexpr uint8_t kMaxCellSegments = 16;
     const uint32_t pitch = uint32_t(m_rowWidth) + 2, rows = uint32_t(m_bounds.y1 - m_bounds.y0);
     const uint64_t cells = uint64_t(rows) * pitch;
     if (cells > kMaxCells)
         return false;
-    if (m_grid.count() < cells && (!m_grid.resize(uint32_t(cells)) || !m_cellCounts.resize(uint32_t(cells))))
+    if (m_grid.count() < cells && !m_grid.resize(uint32_t(cells)))
         return false;
     Cell* grid = m_grid.data();
-    uint8_t* counts = m_cellCounts.data();
-    const Segment* segments = m_segments.data();
-    const uint32_t count = m_segments.count();
+    // The kept lines are cut here, each piece summed into its cell as the
+    // per-row method would store it.
     const int64_t origin = int64_t(m_bounds.x0) * 2 * kOne;
     const int32_t top = m_bounds.y0;
-    for (uint32_t k = 0; k < count; ++k) {
-        const Segment& s = segments[k];
-        const uint32_t row = uint32_t((s.y0 >> 16) - top);
-        if (row >= rows)
-            continue;  // never drawn, as in the per-row method
-        const int64_t height = int64_t(s.direction) * (int64_t(s.y1) - s.y0);
-        const int64_t mean = int64_t(s.x0) + s.x1 - origin;  // doubled
-        const int64_t c = mean >> 17;
-        Cell* cell = grid + uint64_t(row) * pitch + c;
-        cell[0].cover += height * ((c + 1) * kPixel2 - mean);
-        cell[1].run += height * kPixel2;
-        if (++counts[uint64_t(row) * pitch + c] > kMaxCellSegments) {
-            std::memset(static_cast<void*>(grid), 0, size_t(cells) * sizeof(Cell));
-            std::memset(counts, 0, size_t(cells));
-            return false;
-        }
+    const uint32_t edges = m_nesting.edgeCount();
+    for (uint32_t i = 0; i < edges; ++i) {
+        PathPoint from = m_nesting.edgeStart(i), to = m_nesting.edgeEnd(i);
+        if (from.y == to.y)
+            continue;
+        const int64_t direction = to.y > from.y ? 1 : -1;
+        if (direction < 0)
+            std::swap(from, to);
+        cutIntoCells(
+            from, to,
+            [=](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                const uint32_t row = uint32_t((y0 >> 16) - top);
+                if (row >= rows)
+                    return;  // never drawn, as in the per-row method
+                const int64_t height = direction * (int64_t(y1) - y0);
+                const int64_t mean = int64_t(x0) + x1 - origin;  // doubled
+                const int64_t c = mean >> 17;
+                Cell* cell = grid + uint64_t(row) * pitch + c;
+                cell[0].cover += height * ((c + 1) * kPixel2 - mean);
+                cell[1].run += height * kPixel2;
+            },
+            [] { return false; });
     }
     const int32_t width = m_rowWidth;
     for (uint32_t row = 0; row < rows; ++row) {
@@ -711,7 +791,6 @@ bool CoverageRasterizer::renderNested(uint8_t* pixels, int32_t sign)
             out[c] = uint8_t((v - (v >> 8) + 128) >> 8);
         }
         std::memset(static_cast<void*>(cell), 0, size_t(pitch) * sizeof(Cell));
-        std::memset(counts + uint64_t(row) * pitch, 0, pitch);
     }
     return true;
 }

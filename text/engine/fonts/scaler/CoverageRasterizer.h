@@ -21,7 +21,9 @@
 // Outlines whose contours neither cross nor touch and nest with alternating
 // turns (ContourNesting shows it) wind 0 or one sign everywhere: every row
 // would take the one-pass sum, so their segments are summed straight into a
-// grid of cells, without sorting rows or checking bands.
+// grid of cells, without sorting rows or checking bands. Until the outline
+// is refused, its lines wait uncut as ContourNesting's edges and are cut
+// into the grid itself, no segment stored.
 //
 // Per glyph: reset, feed, close, pixelBounds, imageSize, render. The arrays
 // keep their capacity between glyphs. Coordinates of 32767 pixels or more
@@ -70,7 +72,8 @@ public:
     bool render(uint8_t* pixels, uint64_t capacity);
     // With false, every row goes through the per-row method, shown or not
     // (the two give the same images; tests compare them).
-    void setNestedContourPath(bool enabled) { m_nestedPath = enabled; }
+    // Set before the outline, or the lines given so far are cut at once.
+    void setNestedContourPath(bool enabled);
 
 private:
     struct Segment {
@@ -87,8 +90,12 @@ private:
         int64_t sum() const { return int64_t(xa) + xb; }
     };
     void lineTo(PathPoint to);
+    // Cuts a line into cell segments and stores them.
+    void cutLine(PathPoint from, PathPoint to);
+    // Cuts the first 'edges' kept lines; from then on lines are cut as
+    // they come.
+    void cutDeferred(uint32_t edges);
     void edgesToBottom(Edge* edges, uint32_t count, int32_t yb);
-    void addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t direction);
     // Stores a segment; while there is room and no error, without a call.
     void append(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t direction);
     void appendGrowing(const Segment& s);
@@ -119,10 +126,14 @@ private:
         int64_t cover, run;
     };
     GrowableArray<Cell> m_grid;          // rows of (width + 2) cells, zero between glyphs
-    GrowableArray<uint8_t> m_cellCounts; // per grid cell: its segments, zero between glyphs
     uint32_t m_nestingError = 0;
     ContourNesting m_nesting;
     bool m_nestedPath = true;
+    // Lines are kept uncut, as the nesting test's edges, until the outline
+    // is refused or its segments could reach the limit; a grid summed from
+    // them needs no segment stored. The most segments the kept lines make.
+    bool m_deferred = true;
+    uint64_t m_deferredMost = 0;
     PathPoint m_current, m_contourStart;
     bool m_contourOpen = false;
     int32_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;
