@@ -89,8 +89,8 @@ public:
     // Keeps the node's edges aside for its next draw, which takes them
     // again, moved, when only its translation changed (MovedNodeEdges.h).
     void freeCacheForRebuild(SObject* node) override;
-    // Shapes and morph shapes of a movie's definitions, outside nine-slice
-    // grids, masks and drawing lists.
+    // Shapes and morph shapes of a movie's definitions (with the nine-slice
+    // mapping scale9For finds) and drawing lists, outside masks.
     bool drawnByRaster(SObject* node, const TransformState& state, RenderRaster& raster) override;
     bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
                     render::RColor* clip) override

@@ -5,6 +5,7 @@
 #include "render/gpu/display/DefinitionEntries.h"
 #include "render/gpu/display/DrawingListPaths.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
+#include "render/gpu/display/NineSliceGrid.h"
 #include "render/gpu/display/StoreLayer.h"
 #include "render/gpu/atlas/TextRunTextureCache.h"
 #include "render/gpu/renderer/GpuLayer.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace render {
@@ -368,6 +370,15 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
         paths = gpu::drawingListPaths(*draw.drawing, *gpuRenderer, draw.state->matrix, m_antialias, draw.host);
     else if (gpuRenderer)
         entry = gpu::DefinitionEntry::of(draw, *gpuRenderer);
+    // A shape in a nine-slice grid through the rasteriser's own mapping;
+    // one the vertex stage cannot map as the edges are mapped (strokes,
+    // curves across the grid's lines) is left to the rasteriser.
+    std::optional<gpu::GpuNineSlice> grid;
+    if (entry && draw.scale9) {
+        grid = gpu::nineSliceOf(*draw.scale9);
+        if (!entry->mapsAsEdges(*grid, draw.ratio))
+            return false;
+    }
     const bool drawable = entry || paths;
     gpu::GpuDisplayRenderer* renderer = drawable && !m_definitionLayer ? startGpuDraw() : drawable ? gpuRenderer : nullptr;
     if (!renderer)
@@ -392,7 +403,8 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     bool drawn = true;
     for (size_t i = 0; i < m_pieces.size() && drawn; ++i) {
         renderer->pushClipRect(m_pieces[i]);
-        drawn = paths ? gpu::drawGpuPaths(*paths, *renderer, *draw.state) : entry->draw(*renderer, *draw.state, draw.ratio);
+        drawn = paths ? gpu::drawGpuPaths(*paths, *renderer, *draw.state)
+                      : entry->draw(*renderer, *draw.state, draw.ratio, grid ? &*grid : nullptr);
         renderer->popClipRect();
     }
     renderer->setSampleScale(samples);

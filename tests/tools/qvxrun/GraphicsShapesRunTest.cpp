@@ -164,8 +164,11 @@ TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
         {"GraphicsScaleModesRoot", 5, 1, 3},
         // Measured: interior 0, edges 1.
         {"GraphicsHairlinesRoot", 2, 1, 4},
-        // Measured: equal (rasterised).
-        {"NineSliceRoot", 1, 0, 0},
+        // The GPU now draws the nine-slice Sprites' lists too: the ground
+        // and the six Sprites', which take no grid on either route.
+        // Measured: interior 0, edges 60, none over 64 (equal while the
+        // rasteriser drew the Sprites in gpu mode).
+        {"NineSliceRoot", 7, 1, 64},
         {"GraphicsBitmapTrianglesRoot", 0, 0, 0},
     };
     for (const auto& row : rows) {

@@ -1,0 +1,148 @@
+// The vertex stage's nine-slice grid made from the rasteriser's mapping:
+// every point lands where the rasteriser's mapping puts it (each region,
+// the grid's lines, a child shape's own matrix, both matrix forms), and the
+// shapes whose flattened points the grid maps as the rasteriser maps their
+// edges.
+
+#include "render/gpu/display/NineSliceGrid.h"
+
+#include "player/display/nodedraw/Scale9Mapping.h"
+#include "render/gpu/renderer/GpuShapeDraw.h"
+#include "render/gpu/tess/TessPathSink.h"
+#include "render/gpu/tess/TessPathText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace render::gpu {
+namespace {
+
+MATRIX matrixOf(bool floatForm, double a, double b, double c, double d, int32_t tx, int32_t ty)
+{
+    MATRIX m;
+    MATRIX::setIdentity(m, floatForm);
+    MATRIX::set(m, a, b, c, d, tx, ty);
+    return m;
+}
+
+// A 2000 x 1200 twips panel whose grid keeps 300-twip margins left and
+// top and 600-twip ones right and bottom, under a node scale 'sx', 'sy' at
+// (500, 400) in a parent scaled 1.5 about (100, 50) (twips to
+// sub-samples).
+coreplayer::Scale9Mapping panelMapping(bool floatForm, double sx, double sy)
+{
+    coreplayer::Scale9Mapping m;
+    m.init(floatForm, matrixOf(floatForm, 1.5, 0, 0, 1.5, 100, 50));
+    const SRECT content {0, 2000, 0, 1200};
+    const SRECT grid {300, 1400, 300, 600};
+    EXPECT_TRUE(m.build(matrixOf(floatForm, sx, 0, 0, sy, 500, 400), content, grid));
+    return m;
+}
+
+TEST(NineSliceGridTest, PointsLandWhereTheRasterisersMappingPutsThem)
+{
+    struct Case {
+        const char* name;
+        bool floatForm;
+        double sx, sy;
+        bool child;   // a child shape's matrix before the grid (an inherited mapping)
+    } cases[] = {
+        {"stretched, fixed matrices", false, 2.5, 1.7, false},
+        {"shrunk below the margins, float matrices", true, 0.3, 0.4, false},
+        {"a child shape moved and turned, fixed", false, 1.8, 2.2, true},
+        {"a child shape moved and turned, float", true, 0.9, 3.0, true},
+    };
+    // Points in each of the nine regions, on the grid's four lines and at
+    // the content's corners.
+    const int32_t xs[] = {0, 150, 300, 800, 1400, 1700, 2000};
+    const int32_t ys[] = {0, 120, 300, 450, 600, 900, 1200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        coreplayer::Scale9Mapping m = panelMapping(c.floatForm, c.sx, c.sy);
+        if (c.child)
+            m.inner = matrixOf(c.floatForm, 0.8, 0.1, -0.1, 0.8, 120, 80);
+        const GpuNineSlice grid = nineSliceOf(m);
+        int32_t moved = 0;
+        for (int32_t x : xs) {
+            for (int32_t y : ys) {
+                SPOINT expected;
+                m.mapPoint({x, y}, expected);
+                float gx, gy;
+                nineSlicePoint(grid, float(x), float(y), gx, gy);
+                // The rasteriser rounds to whole units after each of its
+                // three matrices.
+                EXPECT_NEAR(gx, expected.x, 2.0) << x << ", " << y;
+                EXPECT_NEAR(gy, expected.y, 2.0) << x << ", " << y;
+                // The grid does more than the node's plain scale would.
+                const double plainX = 100 + 1.5 * (500 + c.sx * x), plainY = 50 + 1.5 * (400 + c.sy * y);
+                moved += std::abs(expected.x - plainX) > 10 || std::abs(expected.y - plainY) > 10;
+            }
+        }
+        EXPECT_GT(moved, 20);
+    }
+}
+
+// A shape of path text (one fill), and the same stroked when 'stroked'.
+std::unique_ptr<TessellatedShape> shapeOf(const std::string& text, bool stroked)
+{
+    if (!stroked) {
+        TessPathResult result = readTessPath(text, true);
+        EXPECT_TRUE(result.shape) << result.error;
+        return std::move(result.shape);
+    }
+    TessPathSink sink;
+    sink.begin(1, 1);
+    sink.setFill1(1, true);
+    sink.setLine(1);
+    sink.moveTo(0, 0);
+    sink.lineTo(2000, 0);
+    sink.lineTo(2000, 1200);
+    sink.lineTo(0, 1200);
+    sink.lineTo(0, 0);
+    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    auto stroke = std::make_unique<GpuStroke>();
+    stroke->width = 60;
+    shape->setStroke(1, std::move(stroke));
+    return shape;
+}
+
+TEST(NineSliceGridTest, ShapesTheGridMapsAsTheRasteriserMapsTheirEdges)
+{
+    const GpuNineSlice grid = nineSliceOf(panelMapping(true, 2, 2));
+    coreplayer::Scale9Mapping moved = panelMapping(true, 2, 2);
+    // A child shape 500 twips right: its points meet the grid's lines 500
+    // twips further left.
+    moved.inner = matrixOf(true, 1, 0, 0, 1, 500, 0);
+    const GpuNineSlice movedGrid = nineSliceOf(moved);
+    const struct {
+        const char* name;
+        std::string text;
+        bool stroked;
+        const GpuNineSlice* grid;
+        bool maps;
+    } cases[] = {
+        {"lines across every grid line", "M 0 0\nL 2000 0\nL 2000 1200\nL 0 1200\nZ\n", false, &grid, true},
+        {"curved corners inside the corner slices",
+         "M 0 200\nQ 0 0 200 0\nL 1800 0\nQ 2000 0 2000 200\nL 2000 1000\nQ 2000 1200 1800 1200\nL 200 1200\n"
+         "Q 0 1200 0 1000\nZ\n",
+         false, &grid, true},
+        {"a curve ending on a grid line", "M 0 0\nQ 300 0 300 300\nL 0 300\nZ\n", false, &grid, true},
+        {"a curve across the left line", "M 0 0\nQ 600 0 600 200\nL 0 200\nZ\n", false, &grid, false},
+        {"a curve across the bottom line", "M 800 450\nQ 900 900 1000 450\nZ\n", false, &grid, false},
+        {"a curve inside the centre slice", "M 400 350\nQ 800 550 1200 350\nZ\n", false, &grid, true},
+        {"the same curve in a child moved across the right line", "M 400 350\nQ 800 550 1200 350\nZ\n", false,
+         &movedGrid, false},
+        {"an outline", "", true, &grid, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TessellatedShape> shape = shapeOf(c.text, c.stroked);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(nineSliceMapsAsEdges(*shape, *c.grid), c.maps);
+    }
+}
+
+} // namespace
+} // namespace render::gpu
