@@ -208,6 +208,37 @@ bool nineSliceMapsAsEdges(const TessellatedShape& shape, const GpuNineSlice& gri
     return true;
 }
 
+bool GpuShapeDraw::nineSliceKeepsTriangles(const float* points, const uint16_t* indices, size_t count) const
+{
+    if (!m_nineSlice)
+        return true;
+    // The grid's slices are positive scales: a triangle keeps the turn the
+    // composite and outer matrices give it.
+    const float turn = FloatMatrix::fromMatrix(m_nineSlice->matrices[10]).determinant()
+        * FloatMatrix::fromMatrix(m_nineSlice->matrices[9]).determinant();
+    for (size_t i = 0; i + 2 < count; i += 3) {
+        float x[3], y[3], gx[3], gy[3];
+        for (size_t k = 0; k < 3; ++k) {
+            x[k] = points[2 * size_t(indices[i + k])];
+            y[k] = points[2 * size_t(indices[i + k]) + 1];
+            nineSlicePoint(*m_nineSlice, x[k], y[k], gx[k], gy[k]);
+        }
+        const double before = (double(x[1]) - x[0]) * (double(y[2]) - y[0]) - (double(x[2]) - x[0]) * (double(y[1]) - y[0]);
+        const double after =
+            (double(gx[1]) - gx[0]) * (double(gy[2]) - gy[0]) - (double(gx[2]) - gx[0]) * (double(gy[1]) - gy[0]);
+        // Rounding of nearly flat triangles aside: a millionth of the
+        // mapped sides' product.
+        const double slack = 1e-6 * std::hypot(double(gx[1]) - gx[0], double(gy[1]) - gy[0])
+            * std::hypot(double(gx[2]) - gx[0], double(gy[2]) - gy[0]);
+        const double expected = before * turn;
+        if (std::abs(after) <= slack)
+            continue;
+        if (expected == 0 || (expected > 0) != (after > 0))
+            return false;
+    }
+    return true;
+}
+
 bool GpuShapeDraw::nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const
 {
     if (!m_nineSlice || !(bounds[2] >= bounds[0]) || !(bounds[3] >= bounds[1]))

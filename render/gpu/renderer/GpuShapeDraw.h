@@ -40,6 +40,7 @@ public:
     bool hasNineSlice() const override { return m_nineSlice != nullptr; }
     bool nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const override;
     bool nineSliceCornerMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const override;
+    bool nineSliceKeepsTriangles(const float* points, const uint16_t* indices, size_t count) const override;
     bool prepareFill(int32_t strokeType, const render::GpuFill& fill, const GpuStroke* line, int32_t styleIndex,
         std::unique_ptr<ShapeRendererData>& data, const std::array<float, 16>* mapping) override;
     void drawIndexedTriangles(const float* points, const float* vectors, const uint16_t* indices,

@@ -2,14 +2,16 @@
 // every point lands where the rasteriser's mapping puts it (each region,
 // the grid's lines, a child shape's own matrix, both matrix forms), and the
 // shapes whose flattened points the grid maps as the rasteriser maps their
-// edges.
+// edges, and the triangles it maps without turning one over.
 
 #include "render/gpu/display/NineSliceGrid.h"
 
 #include "player/display/nodedraw/Scale9Mapping.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/gpu/renderer/GpuShapeDraw.h"
 #include "render/gpu/tess/TessPathSink.h"
 #include "render/gpu/tess/TessPathText.h"
+#include "tests/render/gpu/renderer/RendererStage.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,42 @@ TEST(NineSliceGridTest, ShapesTheGridMapsAsTheRasteriserMapsTheirEdges)
         std::unique_ptr<TessellatedShape> shape = shapeOf(c.text, c.stroked);
         ASSERT_TRUE(shape);
         EXPECT_EQ(nineSliceMapsAsEdges(*shape, *c.grid), c.maps);
+    }
+}
+
+TEST(NineSliceGridTest, TrianglesTheGridTurnsOverAreFound)
+{
+    testing::RendererStage stage(16, 16);
+    ASSERT_TRUE(stage.renderer);
+    // Stretched 2.5 across: the left column (0-300 twips) keeps its size,
+    // the centre (300-1400) stretches 3.5 times (the sprite's 5000 twips
+    // less the margins' 300 and 1200, over 1100).
+    const coreplayer::Scale9Mapping mapping = panelMapping(true, 2.5, 1);
+    const GpuNineSlice grid = nineSliceOf(mapping);
+    const coreplayer::TransformState state = coreplayer::TransformState::identity(true);
+    GpuShapeDraw gridDraw(*stage.renderer, state, &grid);
+    GpuShapeDraw plainDraw(*stage.renderer, state, nullptr);
+    const struct {
+        const char* name;
+        std::vector<float> points;
+        bool kept;
+    } cases[] = {
+        {"a wide triangle across the left line", {0, 100, 1000, 100, 500, 1000}, true},
+        {"a triangle inside the centre slice", {400, 400, 1300, 420, 800, 580}, true},
+        // From (0, 0) to (1000, 500) with its third corner at (200, 99),
+        // just below the long side: stretched right of x 300 the long
+        // side climbs less steeply and passes below that corner.
+        {"a thin triangle across the left line", {0, 0, 1000, 500, 200, 99}, false},
+        // Three points of a slanted line, one in each column: the middle
+        // one leaves the mapped line.
+        {"a flat triangle along a slant", {0, 0, 800, 400, 1600, 800}, false},
+        {"a flat triangle along the top", {0, 0, 800, 0, 1600, 0}, true},
+    };
+    const uint16_t indices[] = {0, 1, 2};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gridDraw.nineSliceKeepsTriangles(c.points.data(), indices, 3), c.kept);
+        EXPECT_TRUE(plainDraw.nineSliceKeepsTriangles(c.points.data(), indices, 3));
     }
 }
 
