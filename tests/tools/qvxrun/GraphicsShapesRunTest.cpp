@@ -17,8 +17,7 @@
 // within the same bounds.
 
 #include "tests/tools/qvxrun/DocumentClassRun.h"
-
-#include "render/gpu/context/FrameCompare.h"
+#include "tests/tools/qvxrun/GpuFrameDiff.h"
 
 #include <gtest/gtest.h>
 
@@ -29,33 +28,10 @@
 namespace coreplayer::test {
 namespace {
 
-long long summaryValue(const std::string& summary, const std::string& key)
-{
-    const size_t at = summary.find(" " + key + "=");
-    return at == std::string::npos ? -1 : std::atoll(summary.c_str() + at + key.size() + 2);
-}
-
-std::vector<uint32_t> wordsOf(const RgbPicture& p)
-{
-    std::vector<uint32_t> words(size_t(p.width) * size_t(p.height));
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i] = 0xff000000u | uint32_t(p.rgb[3 * i]) << 16 | uint32_t(p.rgb[3 * i + 1]) << 8 | p.rgb[3 * i + 2];
-    return words;
-}
-
-// framediff's comparison of the two runs' last frames (interior bound 2,
-// edge bound 64), and what it measured.
+// framediff's comparison of the two runs' last frames.
 render::FrameComparison compareLastFrames(const DocumentClassRun& cpu, const DocumentClassRun& gpu, std::string& seen)
 {
-    const std::vector<uint32_t> a = wordsOf(cpu.last), b = wordsOf(gpu.last);
-    render::FrameComparison r;
-    std::string error;
-    EXPECT_TRUE(render::compareFrames({int32_t(cpu.last.width), int32_t(cpu.last.height), a},
-                                      {int32_t(gpu.last.width), int32_t(gpu.last.height), b}, 2, 64, r, error))
-        << error;
-    seen = "interior max " + std::to_string(r.maxInteriorDelta) + " over " + std::to_string(r.interiorOver) + ", edge max "
-        + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) + " of " + std::to_string(r.edgePixels);
-    return r;
+    return compareCpuAndGpuFrames(cpu.last, gpu.last, seen);
 }
 
 // Both runs of a document class, the gpu one with its summary.

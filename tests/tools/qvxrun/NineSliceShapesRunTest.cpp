@@ -4,22 +4,21 @@
 // names, whose document class (NineSliceShapesRoot) gives every sprite the
 // grid (20, 20, 60, 20) px. The solid and gradient panels' corners lie in
 // the corner slices and their sides are lines, so the GPU renderer draws
-// them itself through the rasteriser's own mapping; an outlined panel and
-// one with a bump across a grid line stay the rasteriser's. Both frames
+// them itself through the rasteriser's own mapping, and so a morph whose
+// side slants across the grid's lines; an outlined panel and one with a
+// bump across a grid line stay the rasteriser's. Both frames
 // show the grid (the corners keep their size) and agree within framediff's
 // bounds.
 
 #include "tests/tools/qvxrun/ClipBlockRun.h"
-#include "tests/tools/qvxrun/PngRgb.h"
+#include "tests/tools/qvxrun/GpuFrameDiff.h"
 
-#include "render/gpu/context/FrameCompare.h"
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tools/qvx/ShapeBodies.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -89,11 +88,33 @@ std::vector<uint8_t> nineSliceMovie()
         sprite.placeObject(p).showFrame();
         w.defineSprite(uint16_t(10 + id), sprite);
     }
+    {
+        // Morph 5, a 100 x 60 px rectangle whose bottom left corner moves
+        // 20 px right, half-way in sprite 15: its left side slants across
+        // the grid's top and bottom lines.
+        qvx::MorphBody m;
+        m.fills = {{solid, solid}};
+        m.startEdges.change(startAt(0, 0, 1, std::nullopt));
+        m.startEdges.lineBy(100 * px, 0).lineBy(0, 60 * px).lineBy(-100 * px, 0).lineBy(0, -60 * px);
+        qvx::ShapeRecords::Change move;
+        move.move = std::pair {0, 0};
+        m.endEdges.change(move);
+        m.endEdges.lineBy(100 * px, 0).lineBy(0, 60 * px).lineBy(-80 * px, 0).lineBy(-20 * px, -60 * px);
+        const qvx::Rect box {0, 100 * px, 0, 60 * px};
+        qvx::morphTag(w, 5, box, box, qvx::morphBody(m, false));
+        qvx::TagList sprite;
+        qvx::Placement p;
+        p.character = 5;
+        p.ratio = 0x8000;
+        sprite.placeObject(p).showFrame();
+        w.defineSprite(15, sprite);
+    }
     const struct {
         uint16_t sprite;
         double x, y, sx, sy;
     } placings[] = {{11, 10, 10, 2.5, 1.2}, {11, 290, 10, 0.8, 2.6}, {11, 400, 10, 0.4, 0.5}, {12, 10, 110, 2.2, 1.6},
-                    {12, 290, 200, 1.7, 0.9}, {13, 10, 230, 1.2, 2.2}, {14, 400, 280, 1.4, 1.0}};
+                    {12, 290, 200, 1.7, 0.9}, {13, 10, 230, 1.2, 2.2}, {14, 400, 280, 1.4, 1.0},
+                    {15, 160, 270, 2.0, 1.5}};
     uint16_t depth = 0;
     for (const auto& at : placings) {
         ++depth;
@@ -133,27 +154,13 @@ ModeRun runIn(const char* mode)
     return run;
 }
 
-long long summaryValue(const std::string& summary, const std::string& key)
-{
-    const size_t at = summary.find(" " + key + "=");
-    return at == std::string::npos ? -1 : std::atoll(summary.c_str() + at + key.size() + 2);
-}
-
-std::vector<uint32_t> wordsOf(const RgbPicture& p)
-{
-    std::vector<uint32_t> words(size_t(p.width) * size_t(p.height));
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i] = 0xff000000u | uint32_t(p.rgb[3 * i]) << 16 | uint32_t(p.rgb[3 * i + 1]) << 8 | p.rgb[3 * i + 2];
-    return words;
-}
-
 TEST(NineSliceShapesRun, GpuModeDrawsMovieShapesInGridsWithinTheSampleBounds)
 {
     const ModeRun cpu = runIn("cpu"), gpu = runIn("gpu");
     for (const ModeRun* run : {&cpu, &gpu}) {
         SCOPED_TRACE(run == &cpu ? "cpu" : "gpu");
         ASSERT_EQ(run->output.status, 0) << run->output.text;
-        EXPECT_NE(run->output.text.find("vm: grids 7"), std::string::npos) << run->output.text;
+        EXPECT_NE(run->output.text.find("vm: grids 8"), std::string::npos) << run->output.text;
         ASSERT_TRUE(run->last.error.empty() && !run->last.rgb.empty()) << run->last.error;
         // The first panel, 2.5 x 1.2 at (10, 10): with the grid its corner
         // keeps its 15-pixel curve and (15, 15) is inside; stretched as
@@ -162,7 +169,7 @@ TEST(NineSliceShapesRun, GpuModeDrawsMovieShapesInGridsWithinTheSampleBounds)
         const struct {
             uint32_t x, y;
             const uint8_t* rgb;
-        } points[] = {{15, 15, kSolid}, {135, 46, kSolid}, {5, 5, kGround}, {280, 100, kGround}};
+        } points[] = {{15, 15, kSolid}, {135, 46, kSolid}, {5, 5, kGround}, {280, 100, kGround}, {260, 315, kSolid}};
         for (const auto& p : points) {
             const uint8_t* seen = run->last.at(p.x, p.y);
             for (int c = 0; c < 3; ++c)
@@ -172,20 +179,13 @@ TEST(NineSliceShapesRun, GpuModeDrawsMovieShapesInGridsWithinTheSampleBounds)
     if (HasFatalFailure())
         return;
     EXPECT_NE(gpu.summary.find(" screen=gpu "), std::string::npos) << gpu.summary;
-    // The five solid and gradient panels, on the first frame (the second
-    // changes nothing); the outlined and the bumped one are the
-    // rasteriser's.
-    EXPECT_EQ(summaryValue(gpu.summary, "gpu-shapes"), 5) << gpu.summary;
-    const std::vector<uint32_t> a = wordsOf(cpu.last), b = wordsOf(gpu.last);
-    render::FrameComparison r;
-    std::string error;
-    ASSERT_TRUE(render::compareFrames({int32_t(cpu.last.width), int32_t(cpu.last.height), a},
-                                      {int32_t(gpu.last.width), int32_t(gpu.last.height), b}, 2, 64, r, error))
-        << error;
-    const std::string seen = "interior max " + std::to_string(r.maxInteriorDelta) + " over " + std::to_string(r.interiorOver)
-        + ", edge max " + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) + " of "
-        + std::to_string(r.edgePixels);
-    // Measured (llvmpipe): interior 1, edges 69 with 1 of 8,223 edge
+    // The five solid and gradient panels and the morph, on the first
+    // frame (the second changes nothing); the outlined and the bumped
+    // panel are the rasteriser's.
+    EXPECT_EQ(summaryValue(gpu.summary, "gpu-shapes"), 6) << gpu.summary;
+    std::string seen;
+    const render::FrameComparison r = compareCpuAndGpuFrames(cpu.last, gpu.last, seen);
+    // Measured (llvmpipe): interior 1, edges 69 with 1 of 9,452 edge
     // pixels over 64, at the flat bottom of a gradient panel's corner (the
     // solid panels' corners 36 at most): where a curve turns level the
     // rasteriser's walk reads it a sub-row at a time, as outside grids
