@@ -182,5 +182,39 @@ TEST(NineSliceGridTest, TrianglesTheGridTurnsOverAreFound)
     }
 }
 
+// The matrix the flattening's tolerance comes from: in a grid the slice
+// that magnifies most, not the node's own.
+TEST(NineSliceGridTest, TheFlatteningFollowsTheSliceThatMagnifiesMost)
+{
+    testing::RendererStage stage(16, 16);
+    ASSERT_TRUE(stage.renderer);
+    const struct {
+        const char* name;
+        double sx, sy;
+        int32_t slice;   // the slice that magnifies most
+    } cases[] = {
+        // The centre column stretches further than the node (3.7 times).
+        {"stretched across", 2.5, 1, 4},
+        // The corners keep more of their size than the node (0.67 of it
+        // against 0.3 and 0.4), and the centre vanishes.
+        {"shrunk below the margins", 0.3, 0.4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const coreplayer::Scale9Mapping mapping = panelMapping(true, c.sx, c.sy);
+        const GpuNineSlice grid = nineSliceOf(mapping);
+        coreplayer::TransformState state = coreplayer::TransformState::identity(true);
+        state.matrix = matrixOf(true, 1.5 * c.sx, 0, 0, 1.5 * c.sy, 850, 650);
+        const std::array<float, 6> plain = GpuShapeDraw(*stage.renderer, state, nullptr).matrix();
+        const std::array<float, 6> inGrid = GpuShapeDraw(*stage.renderer, state, &grid).matrix();
+        EXPECT_FLOAT_EQ(plain[0], float(1.5 * c.sx));
+        const float sliceA = float(MATRIX::getA(mapping.regions[c.slice])) * 1.5f;
+        const float sliceD = float(MATRIX::getD(mapping.regions[c.slice])) * 1.5f;
+        EXPECT_NEAR(inGrid[0], sliceA, 1e-4);
+        EXPECT_NEAR(inGrid[3], sliceD, 1e-4);
+        EXPECT_GT(std::max(inGrid[0], inGrid[3]), std::max(plain[0], plain[3]));
+    }
+}
+
 } // namespace
 } // namespace render::gpu
