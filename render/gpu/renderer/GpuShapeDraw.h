@@ -89,7 +89,8 @@ void nineSlicePoint(const GpuNineSlice& grid, float x, float y, float& outX, flo
 //   space at a width through the grid's inner and outer matrices alone
 //   (not stretched with the slices, nor with the node's own scale), where
 //   the stroke mesh's sides, joins and caps extrude with the node's matrix.
-// Such shapes are left to the rasteriser.
+// Such shapes are left to the rasteriser (and so, at the draw, shapes
+// whose fill triangles the grid turns over: nineSliceKeepsTriangles).
 bool nineSliceMapsAsEdges(const TessellatedShape& shape, const GpuNineSlice& grid);
 
 // A shape under 'state', with every fill replaced by 'fillOverride' when
