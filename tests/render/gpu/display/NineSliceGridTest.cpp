@@ -182,6 +182,31 @@ TEST(NineSliceGridTest, TrianglesTheGridTurnsOverAreFound)
     }
 }
 
+// A shape whose one triangle the grid turns over is refused whole before
+// anything is drawn (the rasteriser draws it); without the grid it draws.
+TEST(NineSliceGridTest, AShapeWhoseTriangleTurnsOverIsNotDrawn)
+{
+    testing::RendererStage stage(16, 16);
+    ASSERT_TRUE(stage.renderer);
+    const GpuNineSlice grid = nineSliceOf(panelMapping(true, 2.5, 1));
+    const coreplayer::TransformState state = coreplayer::TransformState::identity(true);
+    const struct {
+        const char* name;
+        std::string text;
+        bool drawnInGrid;
+    } cases[] = {
+        {"a thin triangle across the left line", "M 0 0\nL 1000 500\nL 200 99\nZ\n", false},
+        {"a panel of lines", "M 0 0\nL 2000 0\nL 2000 1200\nL 0 1200\nZ\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TessellatedShape> shape = shapeOf(c.text, false);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(drawTessellatedShape(*stage.renderer, *shape, state, &grid), c.drawnInGrid);
+        EXPECT_TRUE(drawTessellatedShape(*stage.renderer, *shape, state, nullptr));
+    }
+}
+
 // The matrix the flattening's tolerance comes from: in a grid the slice
 // that magnifies most, not the node's own.
 TEST(NineSliceGridTest, TheFlatteningFollowsTheSliceThatMagnifiesMost)
