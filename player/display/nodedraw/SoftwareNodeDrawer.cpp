@@ -306,15 +306,14 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
     const SObject* parent = node->parent();
     if (parent && (parent->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps))
         return false;
-    Scale9Mapping own, parentMapping;
-    if (scale9For(*node, state, own, parentMapping))
-        return false;
     if (versions::collapsedAxisDrawsNothing(node->movieVersion()) && collapsesAxis(state.matrix))
         return false;
     DefinitionDraw d;
     d.state = &state;
     d.bounds = node->drawnBounds;
     if (drawing) {
+        // A drawing list's edges take no grid mapping (drawList reads none),
+        // so a list in a nine-slice grid draws as any other.
         d.drawing = drawing;
         d.host = node->player() ? &node->player()->rasterHost() : nullptr;
         return raster.drawDefinition(d);
@@ -332,6 +331,10 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
         d.glyphs = &m_glyphs;
         return raster.drawDefinition(d);
     }
+    // Shapes and morphs in a grid draw through the mapping the edges would
+    // be built with; the raster refuses what it cannot map so.
+    Scale9Mapping own, parentMapping;
+    d.scale9 = scale9For(*node, state, own, parentMapping);
     d.character = c;
     d.movie = movieOf(*c);
     d.morph = !shape;

@@ -91,9 +91,9 @@ public:
     // Keeps the node's edges aside for its next draw, which takes them
     // again, moved, when only its translation changed (MovedNodeEdges.h).
     void freeCacheForRebuild(SObject* node) override;
-    // Shapes and morph shapes of a movie's definitions, drawing lists and
-    // static texts' outline glyphs, outside nine-slice grids and masks (a
-    // text with a selection stays with the edges).
+    // Shapes and morph shapes of a movie's definitions (with the nine-slice
+    // mapping scale9For finds), drawing lists and static texts' outline
+    // glyphs, outside masks (a text with a selection stays with the edges).
     bool drawnByRaster(SObject* node, const TransformState& state, RenderRaster& raster) override;
     bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
                     render::RColor* clip) override

@@ -21,6 +21,7 @@ class BlendStack;
 class DeviceTextRuns;
 class DrawingList;
 class SCharacter;
+class Scale9Mapping;
 class ScriptPlayer;
 struct TransformState;
 
@@ -36,9 +37,10 @@ struct DefinitionGlyph {
 };
 
 // A shape or morph definition of a movie, drawn from its records under a
-// node's state, a node's drawing list drawn from its commands, or a static
-// text's glyphs in their order: neither clipped, blended, scaled by a
-// nine-slice grid nor a mask.
+// A shape or morph definition of a movie, drawn from its records under a
+// node's state (through the node's nine-slice mapping when it has one), a
+// node's drawing list drawn from its commands, or a static text's glyphs in
+// their order: neither clipped, blended nor a mask.
 struct DefinitionDraw {
     SCharacter* character = nullptr;    // its data stands at the fill styles (a morph's at its end-edges offset)
     DrawingList* drawing = nullptr;     // set instead of the character for a drawing list
@@ -52,6 +54,10 @@ struct DefinitionDraw {
     bool colorsHaveAlpha = false;
     bool extendedLines = false;
     bool nonZeroRule = false;
+    // The grid mapping of a shape or morph in a nine-slice grid (its own or
+    // its parent's), as the rasteriser maps the records' points; null for
+    // drawing lists, whose edges the rasteriser takes unmapped.
+    const Scale9Mapping* scale9 = nullptr;
 };
 
 // A node's filter chain run by the raster's GPU renderer over the texture

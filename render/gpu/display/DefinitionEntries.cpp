@@ -138,13 +138,23 @@ void DefinitionEntry::evicted(void* self, GpuCacheEntry* entry)
     }
 }
 
-bool DefinitionEntry::draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state, uint16_t ratio)
+bool DefinitionEntry::draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state, uint16_t ratio,
+    const GpuNineSlice* nineSlice)
 {
     if (!m_entry)
         return false;
     if (m_morph)
-        return static_cast<CachedMorphEntry*>(m_entry)->draw(renderer, state, nullptr, float(ratio) / kRatioOne);
-    return static_cast<CachedShapeEntry*>(m_entry)->draw(renderer, state, nullptr);
+        return static_cast<CachedMorphEntry*>(m_entry)->draw(renderer, state, nineSlice, float(ratio) / kRatioOne);
+    return static_cast<CachedShapeEntry*>(m_entry)->draw(renderer, state, nineSlice);
+}
+
+bool DefinitionEntry::mapsAsEdges(const GpuNineSlice& grid, uint16_t ratio)
+{
+    if (!m_entry)
+        return false;
+    if (m_morph)
+        return static_cast<CachedMorphEntry*>(m_entry)->mapsAsEdges(grid, float(ratio) / kRatioOne);
+    return static_cast<CachedShapeEntry*>(m_entry)->mapsAsEdges(grid);
 }
 
 render::TessellatedShape* DefinitionEntry::useGlyphShape()

@@ -31,6 +31,7 @@ namespace render::gpu {
 class GpuCacheEntry;
 class GpuDisplayRenderer;
 class GpuResourceCache;
+struct GpuNineSlice;
 
 class DefinitionEntry final : public coreplayer::CharacterMesh {
 public:
@@ -48,8 +49,13 @@ public:
     ~DefinitionEntry() override;
     size_t byteSize() const override;
     // Draws under 'state' (sub-samples, as the renderer's sample scale
-    // says); false when a part could not be drawn.
-    bool draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state, uint16_t ratio);
+    // says), through 'nineSlice' when given; false when a part could not
+    // be drawn.
+    bool draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state, uint16_t ratio,
+        const GpuNineSlice* nineSlice = nullptr);
+    // Whether the definition at 'ratio' maps through 'grid' as the
+    // rasteriser maps its edges (nineSliceMapsAsEdges).
+    bool mapsAsEdges(const GpuNineSlice& grid, uint16_t ratio);
     // A glyph's shape, its use recorded in its cache; null when the entry
     // is not a glyph's.
     render::TessellatedShape* useGlyphShape();

@@ -5,6 +5,7 @@
 #include "render/gpu/display/DefinitionEntries.h"
 #include "render/gpu/display/DrawingListPaths.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
+#include "render/gpu/display/NineSliceGrid.h"
 #include "render/gpu/display/StoreLayer.h"
 #include "render/gpu/display/TextGlyphDraws.h"
 #include "render/gpu/atlas/TextRunTextureCache.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace render {
@@ -372,6 +374,15 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
         glyphs = gpu::readTextGlyphs(*draw.glyphs, *gpuRenderer);
     else if (gpuRenderer)
         entry = gpu::DefinitionEntry::of(draw, *gpuRenderer);
+    // A shape in a nine-slice grid through the rasteriser's own mapping;
+    // one the vertex stage cannot map as the edges are mapped (strokes,
+    // curves across the grid's lines) is left to the rasteriser.
+    std::optional<gpu::GpuNineSlice> grid;
+    if (entry && draw.scale9) {
+        grid = gpu::nineSliceOf(*draw.scale9);
+        if (!entry->mapsAsEdges(*grid, draw.ratio))
+            return false;
+    }
     const bool drawable = entry || paths || glyphs;
     gpu::GpuDisplayRenderer* renderer = drawable && !m_definitionLayer ? startGpuDraw() : drawable ? gpuRenderer : nullptr;
     if (!renderer)
@@ -398,7 +409,7 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
         renderer->pushClipRect(m_pieces[i]);
         drawn = paths    ? gpu::drawGpuPaths(*paths, *renderer, *draw.state)
                 : glyphs ? gpu::drawTextGlyphs(*draw.glyphs, *renderer, *draw.state)
-                         : entry->draw(*renderer, *draw.state, draw.ratio);
+                         : entry->draw(*renderer, *draw.state, draw.ratio, grid ? &*grid : nullptr);
         renderer->popClipRect();
     }
     renderer->setSampleScale(samples);

@@ -94,8 +94,27 @@ GpuShapeDraw::~GpuShapeDraw() = default;
 std::array<float, 6> GpuShapeDraw::matrix() const
 {
     const MATRIX& m = m_state.matrix;
-    return {float(MATRIX::getA(m)), float(MATRIX::getB(m)), float(MATRIX::getC(m)), float(MATRIX::getD(m)),
-        float(m.tx), float(m.ty)};
+    if (!m_nineSlice)
+        return {float(MATRIX::getA(m)), float(MATRIX::getB(m)), float(MATRIX::getC(m)), float(MATRIX::getD(m)),
+            float(m.tx), float(m.ty)};
+    // In a grid the shape's points go through a slice's matrix, not the
+    // node's: the slice that magnifies most (corners that keep their size
+    // under a node shrunk, a centre stretched further than the node), so
+    // that the flattening is fine enough for every slice.
+    const FloatMatrix composite = FloatMatrix::fromMatrix(m_nineSlice->matrices[10]);
+    const FloatMatrix toRoot = FloatMatrix::fromMatrix(m_nineSlice->matrices[9]);
+    FloatMatrix largest;
+    float scale = -1;
+    for (int32_t i = 0; i < GpuNineSlice::kSlices; ++i) {
+        const FloatMatrix slice = FloatMatrix::fromMatrix(m_nineSlice->matrices[size_t(i)]);
+        const FloatMatrix full = FloatMatrix::concat(FloatMatrix::concat(composite, slice), toRoot);
+        const float s = std::max(full.a * full.a + full.b * full.b, full.c * full.c + full.d * full.d);
+        if (s > scale) {
+            scale = s;
+            largest = full;
+        }
+    }
+    return {largest.a, largest.b, largest.c, largest.d, largest.tx, largest.ty};
 }
 
 int32_t GpuShapeDraw::antialiasSamples() const { return std::max(m_renderer.antialiasSamples(), 1); }
@@ -166,6 +185,60 @@ void nineSlicePoint(const GpuNineSlice& grid, float x, float y, float& outX, flo
     float sx, sy;
     FloatMatrix::fromMatrix(grid.matrices[size_t(slice)]).apply(cx, cy, sx, sy);
     FloatMatrix::fromMatrix(grid.matrices[9]).apply(sx, sy, outX, outY);
+}
+
+bool nineSliceMapsAsEdges(const TessellatedShape& shape, const GpuNineSlice& grid)
+{
+    if (shape.hasLineGroups())
+        return false;
+    const FloatMatrix composite = FloatMatrix::fromMatrix(grid.matrices[10]);
+    // A grid line strictly between a curve's lowest and highest point.
+    const auto crosses = [](float line, float low, float high) { return low < line && line < high; };
+    for (const TessEdge& e : shape.edges()) {
+        if (e.flags & TessEdge::kStraight)
+            continue;
+        const float in[6] = {float(e.x0), float(e.y0), float(e.cx), float(e.cy), float(e.x1), float(e.y1)};
+        float x[3], y[3];
+        for (int32_t i = 0; i < 3; ++i)
+            composite.apply(in[2 * i], in[2 * i + 1], x[i], y[i]);
+        const auto [xmin, xmax] = std::minmax({x[0], x[1], x[2]});
+        const auto [ymin, ymax] = std::minmax({y[0], y[1], y[2]});
+        if (crosses(grid.inner[0], xmin, xmax) || crosses(grid.inner[2], xmin, xmax) || crosses(grid.inner[1], ymin, ymax)
+            || crosses(grid.inner[3], ymin, ymax))
+            return false;
+    }
+    return true;
+}
+
+bool GpuShapeDraw::nineSliceKeepsTriangles(const float* points, const uint16_t* indices, size_t count) const
+{
+    if (!m_nineSlice)
+        return true;
+    // The grid's slices are positive scales: a triangle keeps the turn the
+    // composite and outer matrices give it.
+    const float turn = FloatMatrix::fromMatrix(m_nineSlice->matrices[10]).determinant()
+        * FloatMatrix::fromMatrix(m_nineSlice->matrices[9]).determinant();
+    for (size_t i = 0; i + 2 < count; i += 3) {
+        float x[3], y[3], gx[3], gy[3];
+        for (size_t k = 0; k < 3; ++k) {
+            x[k] = points[2 * size_t(indices[i + k])];
+            y[k] = points[2 * size_t(indices[i + k]) + 1];
+            nineSlicePoint(*m_nineSlice, x[k], y[k], gx[k], gy[k]);
+        }
+        const double before = (double(x[1]) - x[0]) * (double(y[2]) - y[0]) - (double(x[2]) - x[0]) * (double(y[1]) - y[0]);
+        const double after =
+            (double(gx[1]) - gx[0]) * (double(gy[2]) - gy[0]) - (double(gx[2]) - gx[0]) * (double(gy[1]) - gy[0]);
+        // Rounding of nearly flat triangles aside: a millionth of the
+        // mapped sides' product.
+        const double slack = 1e-6 * std::hypot(double(gx[1]) - gx[0], double(gy[1]) - gy[0])
+            * std::hypot(double(gx[2]) - gx[0], double(gy[2]) - gy[0]);
+        const double expected = before * turn;
+        if (std::abs(after) <= slack)
+            continue;
+        if (expected == 0 || (expected > 0) != (after > 0))
+            return false;
+    }
+    return true;
 }
 
 bool GpuShapeDraw::nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const

@@ -40,6 +40,7 @@ public:
     bool hasNineSlice() const override { return m_nineSlice != nullptr; }
     bool nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const override;
     bool nineSliceCornerMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const override;
+    bool nineSliceKeepsTriangles(const float* points, const uint16_t* indices, size_t count) const override;
     bool prepareFill(int32_t strokeType, const render::GpuFill& fill, const GpuStroke* line, int32_t styleIndex,
         std::unique_ptr<ShapeRendererData>& data, const std::array<float, 16>* mapping) override;
     void drawIndexedTriangles(const float* points, const float* vectors, const uint16_t* indices,
@@ -76,6 +77,25 @@ private:
 
 // Where a point of the shape lands through a nine-slice grid.
 void nineSlicePoint(const GpuNineSlice& grid, float x, float y, float& outX, float& outY);
+
+// Whether the vertex stage's grid mapping of 'shape' draws what the
+// rasteriser's edges of the same records fill: the rasteriser maps each
+// record's points (anchors and a curve's control) through the slice each
+// lies in and draws the mapped lines and curves, the vertex stage maps the
+// flattened points one by one. They agree for lines, whose two ends are
+// their only vertices, and for curves whose three points share a slice
+// (its lines included), which one slice's matrix maps whole. They differ
+// for:
+// - a curve with points on both sides of a grid line: the rasteriser's
+//   curve through the mapped control bends otherwise than the flattened
+//   points mapped piecewise, by up to the slices' difference in scale;
+// - strokes: the rasteriser strokes the mapped centre line in device
+//   space at a width through the grid's inner and outer matrices alone
+//   (not stretched with the slices, nor with the node's own scale), where
+//   the stroke mesh's sides, joins and caps extrude with the node's matrix.
+// Such shapes are left to the rasteriser (and so, at the draw, shapes
+// whose fill triangles the grid turns over: nineSliceKeepsTriangles).
+bool nineSliceMapsAsEdges(const TessellatedShape& shape, const GpuNineSlice& grid);
 
 // A shape under 'state', with every fill replaced by 'fillOverride' when
 // given (a record of the path sink's kind).

@@ -23,7 +23,25 @@ bool CachedShapeEntry::draw(GpuDisplayRenderer& renderer, const coreplayer::Tran
     return drawn;
 }
 
+bool CachedShapeEntry::mapsAsEdges(const GpuNineSlice& grid) const
+{
+    for (const std::unique_ptr<TessellatedShape>& shape : m_shapes)
+        if (!nineSliceMapsAsEdges(*shape, grid))
+            return false;
+    return true;
+}
+
 CachedMorphEntry::~CachedMorphEntry() = default;
+
+bool CachedMorphEntry::mapsAsEdges(const GpuNineSlice& grid, float ratio)
+{
+    for (const std::unique_ptr<MorphShapeRecorder>& recorder : m_recorders) {
+        const TessellatedShape* shape = recorder->shapeAt(ratio);
+        if (!shape || !nineSliceMapsAsEdges(*shape, grid))
+            return false;
+    }
+    return true;
+}
 
 void CachedMorphEntry::addRecorder(std::unique_ptr<MorphShapeRecorder> recorder)
 {

@@ -26,6 +26,9 @@ public:
     const std::vector<std::unique_ptr<TessellatedShape>>& shapes() const { return m_shapes; }
     // Every shape under 'state'; false when one could not be drawn.
     bool draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state, const GpuNineSlice* nineSlice);
+    // Whether every shape maps through 'grid' as the rasteriser maps its
+    // edges (nineSliceMapsAsEdges).
+    bool mapsAsEdges(const GpuNineSlice& grid) const;
 
 private:
     std::vector<std::unique_ptr<TessellatedShape>> m_shapes;
@@ -38,6 +41,8 @@ public:
     const std::vector<std::unique_ptr<MorphShapeRecorder>>& recorders() const { return m_recorders; }
     bool draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state, const GpuNineSlice* nineSlice,
         float ratio);
+    // The same for the shapes at 'ratio'; false when one cannot be made.
+    bool mapsAsEdges(const GpuNineSlice& grid, float ratio);
 
 private:
     std::vector<std::unique_ptr<MorphShapeRecorder>> m_recorders;

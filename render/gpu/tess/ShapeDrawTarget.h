@@ -74,6 +74,17 @@ public:
     // mapping is the identity.
     virtual bool nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const = 0;
     virtual bool nineSliceCornerMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const = 0;
+    // Whether the grid maps every triangle ('count' indices into the (x, y)
+    // pairs of 'points') without turning it over or opening a flat one: the
+    // grid maps the corners of a triangle that spans slices of different
+    // scales by different matrices, and a thin one can come out the other
+    // way round, so that the mapped triangles no longer tile the mapped
+    // outline the rasteriser fills. True without a grid.
+    virtual bool nineSliceKeepsTriangles(const float* points, const uint16_t* indices, size_t count) const
+    {
+        (void)points, (void)indices, (void)count;
+        return true;
+    }
 
     // Selects the program of a fill (stroke type kFill) or a line style's
     // fill (kHairline, kMesh) and its uniforms; 'data' is the shape's slot

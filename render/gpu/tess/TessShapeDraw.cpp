@@ -135,6 +135,17 @@ bool TessellatedShape::drawWithFill(ShapeDrawTarget& target, const GpuFill* fill
     bool flattened = false;
     if (!ensureFlattened(tolerance, flattened))
         return false;
+    // In a nine-slice grid the fills' triangles must tile the mapped
+    // outline; the shape is refused (drawn by the rasteriser) before any
+    // of it is drawn when the grid turns one over.
+    if (target.hasNineSlice()) {
+        for (const std::unique_ptr<FillGroup>& group : m_fillGroups) {
+            if (flattened || group->triangles().empty())
+                group->triangulate();
+            if (!target.nineSliceKeepsTriangles(m_points.data(), group->triangles().data(), group->triangles().size()))
+                return false;
+        }
+    }
     if (!uploadPoints(target, flattened))
         return false;
     if (!drawFills(target, fillOverride, flattened))

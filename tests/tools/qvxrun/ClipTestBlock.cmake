@@ -6,7 +6,7 @@ set(qx_cliptest_dir ${CMAKE_CURRENT_LIST_DIR})
 
 function(qx_add_cliptest_block)
   set(decls ClipTestBlock.decl SoundTransformRoot.decl ImeRoot.decl MenuRoot.decl RunawayRoot.decl TimerRoot.decl
-      LabelRoot.decl RenderRoot.decl CameraRoot.decl VideoShareRoot.decl EditRoot.decl RedrawRoot.decl FocusRoot.decl Stage3DRoot.decl Stage3DProgramRoot.decl FlatTrianglesRoot.decl HintedLinesRoot.decl GraphicsShapesRoot.decl LongCurvesRoot.decl GraphicsRowsRoot.decl CachedTurnRoot.decl TexturedQuadRoot.decl Stage3DCompositeRoot.decl Stage3DRequestsRoot.decl StreamPlayRoot.decl StageVideoPlayRoot.decl VideoStateRoot.decl TwinRoots.decl
+      LabelRoot.decl RenderRoot.decl CameraRoot.decl VideoShareRoot.decl EditRoot.decl RedrawRoot.decl FocusRoot.decl Stage3DRoot.decl Stage3DProgramRoot.decl FlatTrianglesRoot.decl HintedLinesRoot.decl GraphicsShapesRoot.decl LongCurvesRoot.decl GraphicsRowsRoot.decl CachedTurnRoot.decl TexturedQuadRoot.decl Stage3DCompositeRoot.decl Stage3DRequestsRoot.decl StreamPlayRoot.decl StageVideoPlayRoot.decl VideoStateRoot.decl TwinRoots.decl NineSliceShapesRoot.decl
       LateSoundTransformRoot.decl)
   set(uses vm/builtins/decls/Object.decl vm/builtins/decls/Primitives.decl player/events/decls/Events.decl
       player/display/script/objects/DisplayObjects.decl player/display/script/objects/TimelineClasses.decl
@@ -15,7 +15,7 @@ function(qx_add_cliptest_block)
   set(bodies ClipTestBodies DragRootBodies TargetRootBodies NodelessBodies PhaseRootBodies TurnRootBodies
       TouchDragRootBodies TouchSamplesRootBodies HandCursorRootBodies ResizeRootBodies SoundTransformRootBodies ImeRootBodies MenuRootBodies
       LoaderInfoRootBodies RunawayRootBodies TimerRootBodies LabelRootBodies RenderRootBodies MetaDataRootBodies
-      CameraRootBodies VideoShareRootBodies EditRootBodies RedrawRootBodies FocusRootBodies Stage3DRootBodies Stage3DProgramRootBodies FlatTrianglesRootBodies HintedLinesRootBodies GraphicsShapesRootBodies LongCurvesRootBodies GraphicsRowsRootBodies CachedTurnRootBodies TexturedQuadRootBodies Stage3DCompositeRootBodies Stage3DRequestsRootBodies StreamPlayRootBodies StageVideoPlayRootBodies VideoStateRootBodies TwinRootsBodies
+      CameraRootBodies VideoShareRootBodies EditRootBodies RedrawRootBodies FocusRootBodies Stage3DRootBodies Stage3DProgramRootBodies FlatTrianglesRootBodies HintedLinesRootBodies GraphicsShapesRootBodies LongCurvesRootBodies GraphicsRowsRootBodies CachedTurnRootBodies TexturedQuadRootBodies Stage3DCompositeRootBodies Stage3DRequestsRootBodies StreamPlayRootBodies StageVideoPlayRootBodies VideoStateRootBodies TwinRootsBodies NineSliceShapesRootBodies
       LateSoundTransformRootBodies)
   # qx_add_script_block takes paths relative to the calling folder.
   file(RELATIVE_PATH here ${CMAKE_CURRENT_SOURCE_DIR} ${qx_cliptest_dir})

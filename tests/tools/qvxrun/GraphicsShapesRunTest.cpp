@@ -17,8 +17,7 @@
 // within the same bounds.
 
 #include "tests/tools/qvxrun/DocumentClassRun.h"
-
-#include "render/gpu/context/FrameCompare.h"
+#include "tests/tools/qvxrun/GpuFrameDiff.h"
 
 #include <gtest/gtest.h>
 
@@ -29,33 +28,10 @@
 namespace coreplayer::test {
 namespace {
 
-long long summaryValue(const std::string& summary, const std::string& key)
-{
-    const size_t at = summary.find(" " + key + "=");
-    return at == std::string::npos ? -1 : std::atoll(summary.c_str() + at + key.size() + 2);
-}
-
-std::vector<uint32_t> wordsOf(const RgbPicture& p)
-{
-    std::vector<uint32_t> words(size_t(p.width) * size_t(p.height));
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i] = 0xff000000u | uint32_t(p.rgb[3 * i]) << 16 | uint32_t(p.rgb[3 * i + 1]) << 8 | p.rgb[3 * i + 2];
-    return words;
-}
-
-// framediff's comparison of the two runs' last frames (interior bound 2,
-// edge bound 64), and what it measured.
+// framediff's comparison of the two runs' last frames.
 render::FrameComparison compareLastFrames(const DocumentClassRun& cpu, const DocumentClassRun& gpu, std::string& seen)
 {
-    const std::vector<uint32_t> a = wordsOf(cpu.last), b = wordsOf(gpu.last);
-    render::FrameComparison r;
-    std::string error;
-    EXPECT_TRUE(render::compareFrames({int32_t(cpu.last.width), int32_t(cpu.last.height), a},
-                                      {int32_t(gpu.last.width), int32_t(gpu.last.height), b}, 2, 64, r, error))
-        << error;
-    seen = "interior max " + std::to_string(r.maxInteriorDelta) + " over " + std::to_string(r.interiorOver) + ", edge max "
-        + std::to_string(r.maxEdgeDelta) + " over " + std::to_string(r.edgeOver) + " of " + std::to_string(r.edgePixels);
-    return r;
+    return compareCpuAndGpuFrames(cpu.last, gpu.last, seen);
 }
 
 // Both runs of a document class, the gpu one with its summary.
@@ -146,10 +122,9 @@ TEST(GraphicsShapesRun, GpuModeStrokesLongCurvesAndTightTurnsWhereTheRasteriserD
 // as curves with the GPU's own samples (the tops of rings, where the walk
 // reads the sub-row a curve only enters as empty); the strokes of every
 // scale mode, filled so, 78 with 29 of 14,451 over (where curves turn
-// upright); hairlines 57. In gpu mode the rasteriser still draws Sprites
-// with a scale9Grid and drawings with bitmap-filled triangles that stroke,
-// so those frames are equal (the ground of the nine-slice movie is the one
-// list the GPU draws there). Bitmap-filled triangles are
+// upright); hairlines 57. In gpu mode the rasteriser still draws
+// drawings with bitmap-filled triangles that stroke, so those frames are
+// equal. Bitmap-filled triangles are
 // the GPU's meshes, each pixel reading its texels where the rasteriser's
 // perspective walk reads them, at the pixel's top left corner: read at
 // the pixel's centre instead, 656 of 27,376 edge pixels were over 64 in
@@ -171,8 +146,11 @@ TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
         {"GraphicsScaleModesRoot", 5, 1, 3, 0},
         // Measured: interior 0, edges 1.
         {"GraphicsHairlinesRoot", 2, 1, 4, 0},
-        // Measured: equal (rasterised).
-        {"NineSliceRoot", 1, 0, 0, 0},
+        // The GPU now draws the nine-slice Sprites' lists too: the ground
+        // and the six Sprites', which take no grid on either route.
+        // Measured: interior 0, edges 60, none over 64 (equal while the
+        // rasteriser drew the Sprites in gpu mode).
+        {"NineSliceRoot", 7, 1, 64, 0},
         // Measured: interior 0, edges 52 (the triangles' slanted sides,
         // where the rasteriser's coverage of a side and the GPU's samples
         // differ by up to a fifth of a pixel).
