@@ -17,6 +17,7 @@
 #include "render/raster/blend/BlendMode.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/context/RasterHost.h"
 #include "render/raster/glyphs/GlyphGpu.h"
 #include "render/raster/glyphs/GlyphImage.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
@@ -404,6 +405,9 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     // The node's matrix maps twips to the list's sub-samples.
     const int32_t samples = renderer->antialiasSamples();
     renderer->setSampleScale(m_antialias);
+    // Stroke sides are read under the edge rules the rasteriser takes from
+    // the same host.
+    renderer->setContentVersion(draw.host ? draw.host->contentVersion() : INT32_MAX);
     bool drawn = true;
     for (size_t i = 0; i < m_pieces.size() && drawn; ++i) {
         renderer->pushClipRect(m_pieces[i]);

@@ -218,6 +218,10 @@ public:
     // scaled down as they end (GLFramebufferChain::setSupersample).
     void setLayerSupersample(int32_t factor) { m_layerSupersample = factor; }
     int32_t antialiasSamples() const { return m_antialiasSamples; }
+    // The content version whose edge rules the shapes drawn from now on
+    // follow (the raster host's of the movie drawn; the newest until set).
+    void setContentVersion(int32_t version) { m_contentVersion = version; }
+    int32_t contentVersion() const { return m_contentVersion; }
     int32_t antialiasLevel() const { return m_antialiasLevel; }
     int32_t antialiasShift() const { return m_antialiasShift; }
 
@@ -411,6 +415,7 @@ private:
     int32_t m_blendStateId = -1;
     int32_t m_vertexColorBlend = 1;
     int32_t m_antialiasSamples = 0;
+    int32_t m_contentVersion = INT32_MAX;
     bool m_layerScreenModes = false;
     int32_t m_layerSupersample = 1;
     int32_t m_antialiasLevel = 0;

@@ -119,6 +119,8 @@ std::array<float, 6> GpuShapeDraw::matrix() const
 
 int32_t GpuShapeDraw::antialiasSamples() const { return std::max(m_renderer.antialiasSamples(), 1); }
 
+int32_t GpuShapeDraw::contentVersion() const { return m_renderer.contentVersion(); }
+
 bool GpuShapeDraw::isDrawingClipMask() const { return m_renderer.isDrawingClipMask(); }
 
 bool GpuShapeDraw::needsBlendLayer(bool force) const

@@ -27,6 +27,7 @@ public:
 
     std::array<float, 6> matrix() const override;
     int32_t antialiasSamples() const override;
+    int32_t contentVersion() const override;
     bool isDrawingClipMask() const override;
     bool needsBlendLayer(bool force) const override;
     bool colorTransformTranslucent() const override;

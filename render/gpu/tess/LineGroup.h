@@ -210,9 +210,10 @@ public:
     // vectors (device sub-samples). 'asWalked': each point then moves to
     // the nearest point of the side as the rasteriser's walk paints it
     // (SideReader: the centre line of its staircase of sub-rows, from the
-    // walk's own steps of the edges the edge builder makes of the side).
+    // walk's own steps of the edges the edge builder makes of the side,
+    // under the rules of content 'contentVersion').
     void moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points,
-        bool asWalked = true) const;
+        bool asWalked = true, int32_t contentVersion = INT32_MAX) const;
     // The round joins' vertices in 'points' moved onto the rasteriser's arcs
     // for a stroke 'width' whole sub-samples wide (strokearcs::roundArc from
     // the stroker's side ends around the corner under 'matrix'), each along

@@ -249,7 +249,7 @@ bool LineGroup::hasCurvedMesh() const
 }
 
 void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& m,
-    std::vector<float>& points, bool asWalked) const
+    std::vector<float>& points, bool asWalked, int32_t contentVersion) const
 {
     const DrawMapping map(m);
     if (!map.invertible())
@@ -259,7 +259,7 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
     const float tolerance = float(m_shape.lastTolerance());
     float params[TessEdge::kMaxFlattenPoints];
     std::vector<Piece> pieces;
-    SideReader reader;
+    SideReader reader(contentVersion);
     for (size_t g = 0; g < m_edges.size() && g < m_sources.size(); ++g) {
         const TessEdge& e = edges[m_edges[g]];
         const StrokeSource& source = m_sources[g];

@@ -45,6 +45,10 @@ public:
     // d, tx, ty.
     virtual std::array<float, 6> matrix() const = 0;
     virtual int32_t antialiasSamples() const = 0;
+    // The content version whose edge rules the rasteriser would draw the
+    // shape under (its stroke sides are read as that content's walk paints
+    // them); the newest by default.
+    virtual int32_t contentVersion() const { return INT32_MAX; }
     virtual bool isDrawingClipMask() const = 0;
     // True when overlapping parts of one stroke must be drawn depth ordered
     // to blend once; 'force' says a stroke or the colour transform is

@@ -2,6 +2,7 @@
 
 #include "render/raster/context/REdge.h"
 #include "render/raster/edges/EdgeBuilder.h"
+#include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/primitives/SRect.h"
 #include "render/raster/walk/EdgeReading.h"
 
@@ -15,8 +16,9 @@ constexpr size_t kPoolBlockBytes = 4096;
 
 } // namespace
 
-SideReader::SideReader(bool floatStepping)
-    : m_floatStepping(floatStepping)
+SideReader::SideReader(int32_t contentVersion)
+    : m_contentVersion(contentVersion)
+    , m_floatStepping(versions::stepsPaintInFloats(contentVersion))
     , m_pool(kPoolBlockBytes)
 {
 }
@@ -32,9 +34,7 @@ void SideReader::read(const QuadCurve& side, bool backwards, int32_t depth, std:
     if (backwards)
         QuadCurve::setReversed(handed, side);
     m_pool.rewind();
-    // The newest content's rules (wide curves are halved too), as the
-    // stroke's draw gives no version.
-    EdgeBuilder builder(m_pool, nullptr, nullptr);
+    EdgeBuilder builder(m_pool, m_contentVersion, nullptr);
     builder.depth = depth;
     builder.addCurve(handed);
     // The builder lists its edges last first.

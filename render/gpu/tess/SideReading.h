@@ -29,8 +29,11 @@ public:
     // row by row, would cost more than the draw.
     static constexpr int64_t kMaxReadSpan = 4096;
 
-    // 'floatStepping': the walk of content past version 12.
-    explicit SideReader(bool floatStepping = true);
+    // Read under the rules of content 'contentVersion' (the raster host's,
+    // as the rasteriser's stroker and walk take them): the edge builder's
+    // splits and the walk's stepping, in floats past version 12.
+    explicit SideReader(int32_t contentVersion = kNewestContent);
+    static constexpr int32_t kNewestContent = INT32_MAX;
 
     // The centre line of 'side' (device sub-samples) as painted, in the
     // side's order: its start, the middle of each sub-row's riser, its end.
@@ -41,6 +44,7 @@ public:
     void read(const QuadCurve& side, bool backwards, int32_t depth, std::vector<ReadPoint>& line);
 
 private:
+    int32_t m_contentVersion;
     bool m_floatStepping;
     RasterPool m_pool;
     std::vector<int32_t> m_columns;

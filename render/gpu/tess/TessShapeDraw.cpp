@@ -228,7 +228,8 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
                 snapped.assign(m_points.begin(), m_points.end());
                 points = snapped.data();
             }
-            group->moveCurveSides(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped);
+            group->moveCurveSides(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped, true,
+                target.contentVersion());
         }
         // Round joins at the rasteriser's arc radius.
         if (!style->pixelHinting && !hairline && !mapped && style->joints == GpuStroke::kRoundJoint && group->joinCount()) {

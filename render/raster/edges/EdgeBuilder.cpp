@@ -68,7 +68,12 @@ uint8_t flatFlag(const QuadCurve& w)
 } // namespace
 
 EdgeBuilder::EdgeBuilder(RasterPool& memory, const RasterHost* player, const EdgeDisplayState* displayList)
-    : m_memory(memory), m_displayList(displayList), m_contentVersion(player ? player->contentVersion() : INT32_MAX)
+    : EdgeBuilder(memory, player ? player->contentVersion() : INT32_MAX, displayList)
+{
+}
+
+EdgeBuilder::EdgeBuilder(RasterPool& memory, int32_t contentVersion, const EdgeDisplayState* displayList)
+    : m_memory(memory), m_displayList(displayList), m_contentVersion(contentVersion)
 {
 }
 

@@ -60,6 +60,9 @@ public:
     // 'player' gives the content version (none: the newest rules);
     // 'displayList' may be absent.
     EdgeBuilder(RasterPool& memory, const RasterHost* player, const EdgeDisplayState* displayList);
+    // The rules of content 'contentVersion', for a reader of edges that
+    // has no player.
+    EdgeBuilder(RasterPool& memory, int32_t contentVersion, const EdgeDisplayState* displayList);
 
     // The mode word's bits: bounds only (no edges); grow the second
     // rectangle of bitmap and gradient sources; grow the first rectangle of

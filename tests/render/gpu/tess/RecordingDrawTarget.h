@@ -32,6 +32,7 @@ class RecordingDrawTarget final : public ShapeDrawTarget {
 public:
     std::array<float, 6> m {20, 0, 0, 20, 0, 0};
     int32_t samples = 4;
+    int32_t version = INT32_MAX;
     bool clipMask = false;
     bool blendLayer = false;
     int32_t nextError = 0;
@@ -52,6 +53,7 @@ public:
 
     std::array<float, 6> matrix() const override { return m; }
     int32_t antialiasSamples() const override { return samples; }
+    int32_t contentVersion() const override { return version; }
     bool isDrawingClipMask() const override { return clipMask; }
     bool needsBlendLayer(bool) const override { return blendLayer; }
     bool colorTransformTranslucent() const override { return false; }

@@ -2,9 +2,19 @@
 
 #include "render/gpu/tess/SideReading.h"
 
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/context/RasterHost.h"
+#include "render/raster/primitives/RasterVersionRules.h"
+#include "render/raster/stroke/StrokeOffsets.h"
+#include "render/raster/stroke/Stroker.h"
+#include "render/raster/walk/EdgeReading.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace render {
@@ -61,6 +71,63 @@ TEST(SideReading, TheNearestPointLiesOnTheLine)
         const ReadPoint q = nearestOn(line, c.p);
         EXPECT_DOUBLE_EQ(q.x, c.nearest.x) << c.p.x << ", " << c.p.y;
         EXPECT_DOUBLE_EQ(q.y, c.nearest.y) << c.p.x << ", " << c.p.y;
+    }
+}
+
+// A player of one content version, for the stroker's rules.
+class VersionHost final : public RasterHost {
+public:
+    explicit VersionHost(int32_t version) : m_version(version) { }
+    int32_t contentVersion() const override { return m_version; }
+    bool isVersion8Content() const override { return m_version >= 8; }
+    void abortContent() override { }
+
+private:
+    int32_t m_version;
+};
+
+// Each side of a stroked curve is read where the rasteriser's walk paints
+// the stroker's edges of it under the same content's rules: every sub-row
+// middle read lies on a sub-row some edge of the stroker crosses, at the
+// x the walk takes there (stepped in floats past version 12, in fixed
+// point up to it). The curve is wider than an edge's row bound, so from
+// version 8 the edge builder halves it by its width as well; below, by its
+// height only. Measured: read under the newest builder's splits, version 7
+// misses 504 of its 600 sub-rows; stepped in floats, 7 misses 44, 8 and 12
+// one each.
+TEST(SideReading, SidesAreReadUnderTheContentVersionsRules)
+{
+    QuadCurve segment = curve({40, 30}, {760, 90}, {1430, 330});
+    const int32_t width = 24;
+    for (int32_t version : {7, 8, 12, 13, SideReader::kNewestContent}) {
+        SCOPED_TRACE(version);
+        const VersionHost host(version);
+        RasterPool pool;
+        RColor colour;
+        Stroker stroker(pool, &host, nullptr, 0, LineStyle::kDefaultMiterLimit);
+        stroker.beginStroke(width, &colour);
+        stroker.addSegment(segment);
+        stroker.endStroke();
+        std::set<std::pair<int32_t, int32_t>> painted;
+        std::vector<int32_t> xs;
+        for (const REdge* e = stroker.edges(); e; e = e->next) {
+            walkedColumns(*e, versions::stepsPaintInFloats(version), xs);
+            for (size_t k = 0; k < xs.size(); ++k)
+                painted.insert({e->anchor1.y + int32_t(k), xs[k]});
+        }
+        SideReader reader(version);
+        size_t rows = 0, missed = 0;
+        int32_t depth = 0;
+        strokeoffsets::forEachPiece(segment, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
+            for (bool left : {true, false}) {
+                std::vector<ReadPoint> line;
+                reader.read(left ? s.left : s.right, left, depth, line);
+                for (size_t k = 1; k + 1 < line.size(); ++k, ++rows)
+                    missed += !painted.count({int32_t(std::floor(line[k].y)), int32_t(line[k].x)});
+            }
+        });
+        EXPECT_GT(rows, 500u);
+        EXPECT_EQ(missed, 0u) << "of " << rows << " sub-rows read";
     }
 }
 

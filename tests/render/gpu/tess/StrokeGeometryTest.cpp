@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <set>
 #include <vector>
 
 namespace render {
@@ -730,6 +731,54 @@ TEST(StrokeGeometry, CurvedMeshSidesCrossEachSubRowWhereTheWalkFillsIt)
         }
         EXPECT_LT(std::sqrt(level[1] / std::max(level[2], 1.0)), 1.25) << "level rows: root mean square";
     }
+}
+
+// A draw reads its curved sides under the content version its target
+// gives. This curve is wider than an edge's row bound: from version 8 the
+// edge builder halves it by its width too, so at version 7 moveCurveSides
+// places its side points elsewhere. The version-7 draw shows 29 of the 30
+// points placed under version 7's rules and 1 of the newest's (the newest
+// draw 26 and 1: the draw's joins and caps move a few more); a version-13
+// draw is the newest's.
+TEST(StrokeGeometry, ADrawReadsCurveSidesUnderItsTargetsContentVersion)
+{
+    const DrawnCurve drawn({185, 160}, {3785, 460}, {7135, 1660}, 120);
+    ASSERT_TRUE(drawn.ready);
+    using Points = std::set<std::pair<float, float>>;
+    // The side points moveCurveSides moves under a version's rules.
+    auto placed = [&](int32_t version) {
+        Points out;
+        std::vector<float> moved = drawn.shape->points();
+        drawn.group().moveCurveSides(drawn.width, drawn.halfWidth, DrawnCurve::kMatrix, moved, true, version);
+        for (size_t i = 0; i + 1 < moved.size(); i += 2)
+            if (moved[i] != drawn.shape->points()[i] || moved[i + 1] != drawn.shape->points()[i + 1])
+                out.insert({moved[i], moved[i + 1]});
+        return out;
+    };
+    auto drawnAt = [&](int32_t version) {
+        RecordingDrawTarget target;
+        target.m = DrawnCurve::kMatrix;
+        target.version = version;
+        EXPECT_TRUE(drawn.shape->draw(target));
+        Points out;
+        for (size_t i = 0; i + 1 < target.drawnPoints.size(); i += 2)
+            out.insert({target.drawnPoints[i], target.drawnPoints[i + 1]});
+        return out;
+    };
+    auto shown = [](const Points& points, const Points& seen) {
+        size_t n = 0;
+        for (const auto& p : points)
+            n += seen.count(p);
+        return n;
+    };
+    const Points oldPlaced = placed(7), newestPlaced = placed(INT32_MAX);
+    ASSERT_GE(oldPlaced.size(), 30u);
+    ASSERT_NE(oldPlaced, newestPlaced);
+    const Points oldDrawn = drawnAt(7), newestDrawn = drawnAt(INT32_MAX);
+    EXPECT_GE(shown(oldPlaced, oldDrawn), oldPlaced.size() - 2);
+    EXPECT_LE(shown(newestPlaced, oldDrawn), 2u);
+    EXPECT_GE(shown(newestPlaced, newestDrawn), newestPlaced.size() - 5);
+    EXPECT_EQ(drawnAt(13), newestDrawn);
 }
 
 // A stroker's edges as fine polylines, a NaN pair after each. The edge
