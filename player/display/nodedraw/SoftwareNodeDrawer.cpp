@@ -311,11 +311,11 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
     DefinitionDraw d;
     d.state = &state;
     d.bounds = node->drawnBounds;
+    d.host = node->player() ? &node->player()->rasterHost() : nullptr;
     if (drawing) {
         // A drawing list's edges take no grid mapping (drawList reads none),
         // so a list in a nine-slice grid draws as any other.
         d.drawing = drawing;
-        d.host = node->player() ? &node->player()->rasterHost() : nullptr;
         return raster.drawDefinition(d);
     }
     if (text) {

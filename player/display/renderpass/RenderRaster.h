@@ -45,7 +45,7 @@ struct DefinitionDraw {
     SCharacter* character = nullptr;    // its data stands at the fill styles (a morph's at its end-edges offset)
     DrawingList* drawing = nullptr;     // set instead of the character for a drawing list
     const std::vector<DefinitionGlyph>* glyphs = nullptr;   // set instead of both for a static text
-    const render::RasterHost* host = nullptr;   // the player's, whose rules the list's edges follow
+    const render::RasterHost* host = nullptr;   // the player's, whose rules the edges follow
     ScriptPlayer* movie = nullptr;      // the bitmaps its fills name
     const TransformState* state = nullptr;
     SubsampleRect bounds;               // where the node draws

@@ -344,10 +344,12 @@ public:
     {
         ++draws;
         glyphs = d.glyphs ? *d.glyphs : std::vector<DefinitionGlyph> {};
+        host = d.host;
         return true;
     }
     int draws = 0;
     std::vector<DefinitionGlyph> glyphs;
+    const render::RasterHost* host = nullptr;
 };
 
 // The outline glyphs go to such a raster in the text's order, each with
@@ -368,6 +370,8 @@ TEST(StaticText, OutlineGlyphsGoInOrderToARasterThatDrawsThem)
     DefinitionRecorder raster;
     ASSERT_TRUE(drawer.drawnByRaster(node, state, raster));
     EXPECT_EQ(raster.draws, 1);
+    // The player's host, whose content version the GPU reads outlines under.
+    EXPECT_EQ(raster.host, &node->player()->rasterHost());
     struct Expected {
         uint32_t index;
         double scale;
