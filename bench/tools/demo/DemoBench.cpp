@@ -31,7 +31,9 @@
 // the GPU renderer; at load 12.5: cpu 1.8, direct 6.1, gpu 13.3, gpu with
 // the shapes 24.7 ms per frame; at load 13.9: 1.63, 5.43, 9.87 and 15.1
 // (a four-sample layer's clear, resolve and draw and a read-back per run
-// of shapes).
+// of shapes). With the screen keeping the last frame, the layer drawn again
+// only where the list painted, at load 47-49 with the runs alternated:
+// gpu 85.7 ms before, 52.4 after; --cpu-shapes 43.3 and 11.6.
 //
 // GlyphTextRenderModes: 2,000 glyphs of distance-field text (20 edit texts
 // of 100 characters moved by a pixel every frame, so that all of it is

@@ -778,7 +778,7 @@ void GLFramebufferChain::discardAfterRead(int32_t framebuffer)
         return;
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[framebuffer]);
     const GLenum attachments[] = { GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT, GL_COLOR_ATTACHMENT0 };
-    m_platform.discardAttachments(GL_FRAMEBUFFER, 3, attachments);
+    m_platform.discardAttachments(GL_FRAMEBUFFER, m_keepsColour ? 2 : 3, attachments);
 }
 
 bool GLFramebufferChain::resolve(const SRECT* rect)

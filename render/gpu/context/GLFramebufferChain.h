@@ -69,6 +69,11 @@ public:
     // 1 for a target of the "direct" mode (the pool matches on it).
     void setModeFlag(int32_t flag) { m_modeFlag = flag; }
     int32_t modeFlag() const { return m_modeFlag; }
+    // A screen chain whose colour outlives the resolve at present (only
+    // depth and stencil are discarded after it), for a display context
+    // that redraws only what changed since the last frame.
+    void setKeepsColour(bool keeps) { m_keepsColour = keeps; }
+    bool keepsColour() const { return m_keepsColour; }
     int32_t logicalWidth() const { return m_logicalWidth; }
     int32_t logicalHeight() const { return m_logicalHeight; }
     void scheduleCopy(const SRECT& rect);
@@ -172,6 +177,7 @@ private:
     bool m_attachPending = false;
     int32_t m_buildCount = 0;
     int32_t m_modeFlag = 0;
+    bool m_keepsColour = false;
 };
 
 } // namespace render

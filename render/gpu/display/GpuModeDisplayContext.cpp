@@ -3,6 +3,7 @@
 #include "platform/eagl/GlFunctions.h"
 #include "player/display/context/DisplayGPULock.h"
 #include "player/display/renderpass/TransformState.h"
+#include "render/gpu/context/GLFramebufferChain.h"
 #include "render/gpu/context/GlPlatformContext.h"
 #include "render/gpu/display/GLVideoPlane.h"
 #include "render/gpu/display/GpuFrameSurface.h"
@@ -23,7 +24,7 @@ using eagl::gl;
 // as RGBA, so its texels hold red and blue exchanged.
 class FrameLayerSource final : public TextureSource {
 public:
-    explicit FrameLayerSource(std::unique_ptr<GLTexture>& layer)
+    explicit FrameLayerSource(std::unique_ptr<FrameLayer>& layer)
         : m_layer(layer)
     {
     }
@@ -45,7 +46,7 @@ public:
     }
 
 private:
-    std::unique_ptr<GLTexture>& m_layer;
+    std::unique_ptr<FrameLayer>& m_layer;
 };
 
 GpuModeDisplayContext::GpuModeDisplayContext(coreplayer::View* view, GlDisplayHost& host, base::SpinLock& globalsLock,
@@ -59,7 +60,7 @@ GpuModeDisplayContext::GpuModeDisplayContext(coreplayer::View* view, GlDisplayHo
     , m_painter(*this)
 {
     // Allocated by initialize, with the context's other resources.
-    m_layer = std::make_unique<GLTexture>(m_textures, width, height, kLayerFlags);
+    m_layer = std::make_unique<FrameLayer>(m_textures, width, height, kLayerFlags);
 }
 
 GpuModeDisplayContext::~GpuModeDisplayContext()
@@ -68,17 +69,24 @@ GpuModeDisplayContext::~GpuModeDisplayContext()
     m_layer.reset();
 }
 
-bool GpuModeDisplayContext::initialize() { return GLDisplayContext::initialize() && m_layer && m_layer->allocate(); }
+bool GpuModeDisplayContext::initialize()
+{
+    m_shown = {};
+    return GLDisplayContext::initialize() && m_layer && m_layer->allocate();
+}
 
 bool GpuModeDisplayContext::buildLayer(int32_t width, int32_t height)
 {
+    m_shown = {};
     m_layer.reset();
-    m_layer = std::make_unique<GLTexture>(m_textures, width, height, kLayerFlags);
+    m_layer = std::make_unique<FrameLayer>(m_textures, width, height, kLayerFlags);
     return m_layer->allocate();
 }
 
 bool GpuModeDisplayContext::resizeScreen(int32_t width, int32_t height)
 {
+    // Resizing the drawable clears the screen.
+    m_shown = {};
     if (!resizeDrawable(width, height) || !m_layer)
         return false;
     if (m_layer->width() == width && m_layer->height() == height && m_layer->textureName())
@@ -98,20 +106,49 @@ bool GpuModeDisplayContext::begin(int32_t antialiasFactor)
 void GpuModeDisplayContext::end()
 {
     gpu::GpuDisplayRenderer* renderer = m_renderer ? m_renderer.get() : gpu::GpuDisplayRenderer::from(getGpuRenderer());
-    if (!renderer || !m_layer || !m_layer->textureName())
+    const std::vector<PixelRect> changed = m_layer ? m_layer->takeChangedAreas() : std::vector<PixelRect> {};
+    if (!renderer || !m_layer || !m_layer->textureName()) {
+        m_shown = {};
         return;
+    }
     const SRECT whole {0, m_layer->width(), 0, m_layer->height()};
     m_videoPlanesDrawn = 0;
-    if (m_videoPlanes.count() > 0) {
+    const bool planes = m_videoPlanes.count() > 0;
+    if (planes) {
         drawVideoPlanes();
         // The renderer finds GL as the planes left it.
         renderer->resetGLState();
     }
-    if (!renderer->beginFrame(m_screenTarget, whole, true))
-        return;
-    drawFrameLayer(*renderer);
-    renderer->endFrame();
-    ++m_gpuFrames;
+    // The screen keeps the last frame where nothing was painted since
+    // (the planes clear it whole).
+    GLFramebufferChain* screen = offscreenTargetInUse() ? renderTarget() : nullptr;
+    if (screen)
+        screen->setKeepsColour(true);
+    const ShownFrame now {screen, screen ? screen->buildCount() : -1, renderer, whole};
+    std::vector<SRECT> areas;
+    if (planes || !now.chain || !(now == m_shown))
+        areas.push_back(whole);
+    else
+        for (const PixelRect& area : changed)
+            areas.push_back({area.x0, area.x1, area.y0, area.y1});
+    m_shown = {};
+    bool drawn = true;
+    for (SRECT area : areas) {
+        SRECT::intersect(area, area, whole);
+        if (area.isEmpty() || area.xmin >= area.xmax || area.ymin >= area.ymax)
+            continue;
+        if (!renderer->beginFrame(m_screenTarget, area, true)) {
+            drawn = false;
+            continue;
+        }
+        drawFrameLayer(*renderer);
+        renderer->endFrame();
+    }
+    // A frame that drew planes or missed an area is drawn whole next time.
+    if (drawn && !planes)
+        m_shown = now;
+    if (drawn)
+        ++m_gpuFrames;
 }
 
 void GpuModeDisplayContext::drawVideoPlanes()
@@ -189,6 +226,7 @@ void GpuModeDisplayContext::releaseGpu()
 
 void GpuModeDisplayContext::dropGpu()
 {
+    m_shown = {};
     {
         coreplayer::DisplayGPULockScope scope(lock(), coreplayer::DisplayGPULock::Reason::Configuring);
         makeCurrent();

@@ -14,6 +14,7 @@
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/display/AttachedVideoPlanes.h"
 #include "render/gpu/display/DrawableReadBack.h"
+#include "render/gpu/display/FrameLayer.h"
 #include "render/gpu/display/GpuFramePainter.h"
 #include "render/gpu/renderer/ScreenRenderTarget.h"
 #include "render/gpu/textures/GLTexture.h"
@@ -45,7 +46,10 @@ public:
     coreplayer::DisplayContextKind kind() const override { return coreplayer::DisplayContextKind::Gpu; }
     bool resizeScreen(int32_t width, int32_t height) override;
     bool begin(int32_t antialiasFactor) override;
-    // Draws the frame layer onto the screen through the renderer.
+    // Draws the frame layer onto the screen through the renderer: where the
+    // list painted this frame, or whole when the screen does not hold the
+    // last frame (the first, after a loss, a resize or a rebuilt screen
+    // target, or with video planes under the layer).
     void end() override;
     // 0x1000 gives null (a frame surface comes from createGpuSurface);
     // without 0x100 a texture surface no larger than the maximum texture
@@ -113,18 +117,34 @@ private:
     void drawVideoPlanes();
     void dropGpu();
 
+    // What the screen target holds from the last frame: the whole layer as
+    // drawn by that renderer into that build of the chain at that size.
+    // Equal at the next end, only the areas painted since are drawn again.
+    struct ShownFrame {
+        const GLFramebufferChain* chain = nullptr;
+        int32_t build = -1;
+        const gpu::GpuDisplayRenderer* renderer = nullptr;
+        SRECT size;
+        bool operator==(const ShownFrame& o) const
+        {
+            return chain == o.chain && build == o.build && renderer == o.renderer && size.xmin == o.size.xmin
+                && size.xmax == o.size.xmax && size.ymin == o.size.ymin && size.ymax == o.size.ymax;
+        }
+    };
+
     BasicTextureHost m_textures;
     PlaneProgramLink m_planePrograms;
     AttachedVideoPlanes m_videoPlanes { *this };
     int32_t m_videoPlanesDrawn = 0;
     gpu::ScreenRenderTarget m_screenTarget;
-    std::unique_ptr<GLTexture> m_layer;
+    std::unique_ptr<FrameLayer> m_layer;
     std::unique_ptr<FrameLayerSource> m_layerSource;
     std::unique_ptr<gpu::GpuDisplayRenderer> m_renderer;
     DrawableReadBack m_readBack;
     LockablePixelStore* m_presented = nullptr;
     GpuFramePainter m_painter;
     int64_t m_gpuFrames = 0;
+    ShownFrame m_shown;
     // The drawable was read since the last present.
     bool m_presentedRead = false;
 };

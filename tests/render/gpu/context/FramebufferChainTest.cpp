@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace render::testing {
 namespace {
@@ -403,6 +405,57 @@ TEST(FramebufferChain, DrawStepKeepsEveryRowOfATallStage)
         }
         frame->unlock(false);
         EXPECT_EQ(wrong, std::vector<std::string> {});
+    }
+}
+
+// A screen chain discards what it read after the resolve; one that keeps
+// its colour for the next frame discards only depth and stencil, and the
+// colour it drew is there to resolve again.
+TEST(FramebufferChain, AScreenThatKeepsItsColourDiscardsOnlyDepthAndStencil)
+{
+    constexpr int32_t kWidth = 48;
+    constexpr int32_t kHeight = 32;
+    struct Row {
+        bool keeps;
+        const char* discarded;
+    } rows[] = {
+        { false, "glInvalidateFramebuffer(36160, 3, " },
+        { true, "glInvalidateFramebuffer(36160, 2, " },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keeps ? "keeps its colour" : "discards its colour");
+        GlStage stage(kWidth, kHeight, true);
+        ASSERT_NE(stage.platformContext, nullptr);
+        ASSERT_TRUE(stage.context->initialize());
+        GLFramebufferChain chain(stage.platform(), *stage.context);
+        chain.setWindowSize(kWidth, kHeight);
+        chain.setSingleSample(true);
+        chain.setKeepsColour(row.keeps);
+        ASSERT_TRUE(chain.bind(nullptr, true));
+        ASSERT_GT(chain.stepCount(), 0);
+        ASSERT_GE(chain.step(0).source, 0) << "the resolve reads the chain's framebuffer";
+        stage.context->setScissor(nullptr);
+        stage.context->clear(0.2f, 0.4f, 0.6f, 1, true, 1, true, 0);
+        std::vector<std::string> discards;
+        {
+            RecordingGl recording;
+            ASSERT_TRUE(chain.resolve(nullptr));
+            for (const std::string& call : recording.callTexts())
+                if (call.rfind("glInvalidateFramebuffer", 0) == 0)
+                    discards.push_back(call.substr(0, std::string(row.discarded).size()));
+        }
+        EXPECT_EQ(discards, std::vector<std::string> { row.discarded });
+        if (!row.keeps)
+            continue;
+        // The next frame resolves what the last one drew without drawing it again.
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, stage.platform().windowFramebuffer());
+        gl().glClearColor(0, 0, 0, 1);
+        gl().glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(chain.bind(nullptr, true));
+        ASSERT_TRUE(chain.resolve(nullptr));
+        std::unique_ptr<CpuPixelStore> frame = readFramebuffer(stage.globalsLock, stage.platform().windowFramebuffer(), kWidth, kHeight);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(pixelsOtherThan(*frame, kClear), std::vector<std::string> {});
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,100 @@ TEST(GpuModeContext, ReleaseThenResizeGivesTheSameFrame)
     paintFrame(*s.context, patternAt);
     s.context->present();
     EXPECT_EQ(presented(*s.context), before);
+}
+
+// A second pattern, to tell repainted pixels from kept ones.
+uint32_t otherPatternAt(int32_t x, int32_t y) { return 0xff000000u | uint32_t(y * 7) << 16 | uint32_t(x * 5) << 8 | 0x40u; }
+
+// Paints 'areas' of the layer (one lock each, as the display list locks a
+// dirty rectangle) and ends the frame.
+void paintAreas(GpuModeDisplayContext& context, const std::vector<SRECT>& areas, uint32_t (*pixel)(int32_t, int32_t))
+{
+    LockablePixelStore& layer = *context.getScreenSurface();
+    ASSERT_TRUE(context.begin(1));
+    for (const SRECT& area : areas) {
+        const PixelRect rect {area.xmin, area.xmax, area.ymin, area.ymax};
+        ASSERT_TRUE(layer.lock(&rect, 0));
+        for (int32_t y = area.ymin; y < area.ymax; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(layer.getPixels() + intptr_t(y) * layer.getRowBytes());
+            for (int32_t x = area.xmin; x < area.xmax; ++x)
+                row[x] = pixel(x, y);
+        }
+        layer.unlock(false);
+    }
+    context.end();
+}
+
+// The scissor box (GL's x, y, width, height, or "off") each glDrawArrays of
+// the recording drew under.
+std::vector<std::string> drawScissors(const RecordingGl& recording)
+{
+    std::vector<std::string> out;
+    bool on = false;
+    std::string box;
+    const std::string scissorTest = std::to_string(GL_SCISSOR_TEST);
+    for (const std::string& call : recording.callTexts()) {
+        if (call == "glEnable(" + scissorTest + ")")
+            on = true;
+        else if (call == "glDisable(" + scissorTest + ")")
+            on = false;
+        else if (call.rfind("glScissor(", 0) == 0)
+            box = call.substr(10, call.size() - 11);
+        else if (call.rfind("glDrawArrays(", 0) == 0)
+            out.push_back(on ? box : "off");
+    }
+    return out;
+}
+
+// After a whole frame the screen keeps it: a frame draws the layer again
+// only over the areas locked since (GL rows run up), and where nothing was
+// locked nothing is drawn; the frame shown is the layer all the same.
+// After a resize the screen is cleared, and the next frame draws it whole.
+TEST(GpuModeContext, AFrameDrawsTheLayerOnlyWhereItWasPaintedSinceTheLast)
+{
+    constexpr SRECT kLeft {2, 12, 3, 9};
+    constexpr SRECT kRight {25, 37, 14, 22};
+    struct Row {
+        const char* name;
+        std::vector<SRECT> areas;
+        bool resizeFirst;
+        std::vector<std::string> scissors;
+    } rows[] = {
+        {"one area", {kLeft}, false, {"2, 15, 10, 6"}},
+        {"two areas", {kLeft, kRight}, false, {"2, 15, 10, 6", "25, 2, 12, 8"}},
+        {"nothing painted", {}, false, {}},
+        {"after a resize", {kRight}, true, {"off"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GpuStage s;
+        ASSERT_NE(s.platform, nullptr);
+        ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+        paintFrame(*s.context, patternAt);
+        s.context->present();
+        ASSERT_EQ(mismatches(presented(*s.context), patternAt), std::vector<std::string>());
+        if (row.resizeFirst) {
+            ASSERT_TRUE(s.context->resizeScreen(kWidth, kHeight));
+        }
+        std::vector<std::string> scissors;
+        {
+            RecordingGl recording;
+            paintAreas(*s.context, row.areas, otherPatternAt);
+            scissors = drawScissors(recording);
+        }
+        EXPECT_EQ(scissors, row.scissors);
+        EXPECT_EQ(s.context->gpuFrames(), 2);
+        s.context->present();
+        std::vector<uint32_t> expected;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const bool repainted = std::any_of(row.areas.begin(), row.areas.end(),
+                    [&](const SRECT& r) { return x >= r.xmin && x < r.xmax && y >= r.ymin && y < r.ymax; });
+                expected.push_back(repainted ? otherPatternAt(x, y) : patternAt(x, y));
+            }
+        }
+        EXPECT_EQ(presented(*s.context), expected);
+    }
 }
 
 // An attached GL video plane lies under the frame layer: the layer's clear
