@@ -114,6 +114,21 @@ TEST(ContourNesting, ShowsOnlyContoursThatNeitherMeetNorNestTheSameWay)
             std::reverse(contour.begin(), contour.end());
         EXPECT_EQ(signOf(nesting, turned), -c.sign);
     }
+    // Starting each contour at another of its points changes nothing: the
+    // contour's turn is read at its lowest vertex, and taken at any other
+    // (a reflex vertex of the U, say) it would come out the wrong way.
+    for (const Case& c : cases) {
+        size_t longest = 0;
+        for (const Contour& contour : c.contours)
+            longest = std::max(longest, contour.size());
+        for (size_t start = 1; start < longest; ++start) {
+            SCOPED_TRACE(c.name + ", started at point " + std::to_string(start));
+            std::vector<Contour> rotated = c.contours;
+            for (Contour& contour : rotated)
+                std::rotate(contour.begin(), contour.begin() + ptrdiff_t(start % contour.size()), contour.end());
+            EXPECT_EQ(signOf(nesting, rotated), c.sign);
+        }
+    }
 }
 
 } // namespace

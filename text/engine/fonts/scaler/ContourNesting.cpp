@@ -88,11 +88,14 @@ void ContourNesting::addEdge(PathPoint from, PathPoint to)
             m_refused = true;
             return;
         }
-        if (from.y < low.y || (from.y == low.y && from.x < low.x))
-            m_lowest = id;
+        // By a mask: whether a vertex is the lowest so far follows the
+        // outline, and a branch on it mispredicts.
+        const bool lower = (from.y < low.y) | ((from.y == low.y) & (from.x < low.x));
+        m_lowest ^= (m_lowest ^ id) & (0u - uint32_t(lower));
     }
-    const Edge e{from, to, std::min(from.x, to.x), std::max(from.x, to.x), std::min(from.y, to.y),
-                 std::max(from.y, to.y), id - 1, id + 1};
+    // The box by masks, for the same reason.
+    const int32_t swapX = (from.x ^ to.x) & -int32_t(to.x < from.x), swapY = (from.y ^ to.y) & -int32_t(to.y < from.y);
+    const Edge e{from, to, from.x ^ swapX, to.x ^ swapX, from.y ^ swapY, to.y ^ swapY, id - 1, id + 1};
     if (!inRange(to) || !push(m_edges, e))
         m_refused = true;
 }

@@ -761,9 +761,13 @@ bool CoverageRasterizer::renderNested(uint8_t* pixels, int32_t sign)
         PathPoint from = m_nesting.edgeStart(i), to = m_nesting.edgeEnd(i);
         if (from.y == to.y)
             continue;
-        const int64_t direction = to.y > from.y ? 1 : -1;
-        if (direction < 0)
-            std::swap(from, to);
+        // The ends put top first by masks: which way a line runs follows
+        // the outline, and a branch on it mispredicts.
+        const int32_t up = -int32_t(to.y < from.y);
+        const int64_t direction = 1 + 2 * int64_t(up);
+        const int32_t swapX = (from.x ^ to.x) & up, swapY = (from.y ^ to.y) & up;
+        from = {from.x ^ swapX, from.y ^ swapY};
+        to = {to.x ^ swapX, to.y ^ swapY};
         cutIntoCells(
             from, to,
             [=](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -50,16 +50,18 @@ void emitLine(PathSink& sink, PathPoint& current, PathPoint to)
     current = to;
 }
 
+// Both tests below are taken whole, without a branch a comparison: which of
+// them fails first depends on the curve, and mispredicts.
 bool monotonic(const int32_t v[4])
 {
-    return (v[0] <= v[1] && v[1] <= v[2] && v[2] <= v[3]) || (v[0] >= v[1] && v[1] >= v[2] && v[2] >= v[3]);
+    return ((v[0] <= v[1]) & (v[1] <= v[2]) & (v[2] <= v[3])) | ((v[0] >= v[1]) & (v[1] >= v[2]) & (v[2] >= v[3]));
 }
 
 // The control points lie close to uniform steps along the chord.
 bool flatEnough(const int32_t v[4])
 {
     int32_t s = std::abs(v[3] - v[0]);
-    return std::abs(s - 3 * std::abs(v[1] - v[0])) <= 150 && std::abs(2 * s - 3 * std::abs(v[2] - v[0])) <= 150;
+    return (std::abs(s - 3 * std::abs(v[1] - v[0])) <= 150) & (std::abs(2 * s - 3 * std::abs(v[2] - v[0])) <= 150);
 }
 
 // 2. The cubic in 1/256 pixel relative to its box, up to five halvings.
@@ -84,8 +86,8 @@ void flattenSmall(const PathPoint pts[4], int32_t minX, int32_t minY, PathPoint 
     // which stalls.
     while (top > 0) {
         Piece& piece = stack[top - 1];
-        bool accept = piece.level == 5
-            || (monotonic(piece.x) && monotonic(piece.y) && flatEnough(piece.x) && flatEnough(piece.y));
+        const bool accept = (piece.level == 5)
+            | (monotonic(piece.x) & monotonic(piece.y) & flatEnough(piece.x) & flatEnough(piece.y));
         if (accept) {
             PathPoint to{minX + (piece.x[3] << 8), minY + (piece.y[3] << 8)};
             if (--top == 0)
