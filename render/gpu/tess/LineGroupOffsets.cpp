@@ -5,6 +5,7 @@
 
 #include "render/gpu/tess/LineGroup.h"
 
+#include "render/gpu/tess/DeviceMapping.h"
 #include "render/gpu/tess/SideReading.h"
 #include "render/gpu/tess/TessellatedShape.h"
 #include "render/raster/edges/EdgeBuilder.h"
@@ -20,49 +21,9 @@ namespace render {
 
 namespace {
 
-// Beyond this a device coordinate is left where it is (the stroker works in
-// 32-bit sub-samples).
-constexpr double kLargestCoordinate = 1 << 28;
-
 // Parameters on a segment nearer than this are the same point (the two
 // edges a split ends reach it by different sums).
 constexpr double kSameParameter = 1e-9;
-
-struct DevicePoint {
-    double x = 0, y = 0;
-};
-
-// A draw's matrix (path to device sub-samples) and the inverse steps the
-// moves need: the extrusion the vertex stage forms from a vertex's vector,
-// and a device point back into path space.
-struct DrawMapping {
-    explicit DrawMapping(const std::array<float, 6>& m)
-        : a(m[0]), b(m[1]), c(m[2]), d(m[3]), tx(m[4]), ty(m[5]), det(a * d - b * c)
-    {
-    }
-    bool invertible() const { return std::fabs(det) > 0 && std::isfinite(det); }
-    DevicePoint extrusion(double nx, double ny) const { return {(d * nx - b * ny) / det, (-c * nx + a * ny) / det}; }
-    // Stores the path-space point at device (x, y) into points[i], points[i + 1].
-    void storeInPath(double x, double y, std::vector<float>& points, size_t i) const
-    {
-        x -= tx;
-        y -= ty;
-        points[i] = float((d * x - c * y) / det);
-        points[i + 1] = float((-b * x + a * y) / det);
-    }
-
-    double a, b, c, d, tx, ty, det;
-};
-
-bool toDevice(double x, double y, const std::array<float, 6>& m, SPOINT& out)
-{
-    const double u = double(m[0]) * x + double(m[2]) * y + m[4];
-    const double v = double(m[1]) * x + double(m[3]) * y + m[5];
-    if (!(std::fabs(u) < kLargestCoordinate) || !(std::fabs(v) < kLargestCoordinate))
-        return false;
-    out = {int32_t(std::lround(u)), int32_t(std::lround(v))};
-    return true;
-}
 
 DevicePoint pointOn(const QuadCurve& q, double t)
 {

@@ -41,23 +41,44 @@ float TessellatedShape::strokeScale(int32_t scaleMode, const std::array<float, 6
     }
 }
 
-bool TessellatedShape::uploadPoints(ShapeDrawTarget& target, bool flattened)
+bool TessellatedShape::uploadPoints(ShapeDrawTarget& target, const std::vector<float>& points, bool changed)
 {
     if (m_noGpuBuffers)
         return true;
     if (m_pointBuffer && !m_pointBuffer->isValid())
         m_pointBuffer.reset();
-    if (!flattened && m_pointBuffer)
+    if (!changed && m_pointBuffer)
         return true;
     if (!m_pointBuffer)
         m_pointBuffer = target.createBuffer();
     if (!m_pointBuffer)
         return true;
-    target.uploadVertices(*m_pointBuffer, m_points.data(), int32_t(pointCount()));
+    target.uploadVertices(*m_pointBuffer, points.data(), int32_t(points.size() / 2));
     return target.checkGlError() != ShapeDrawTarget::kOutOfMemory;
 }
 
-bool TessellatedShape::drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, bool flattened)
+const std::vector<float>& TessellatedShape::fillPoints(const ShapeDrawTarget& target, bool flattened, bool& changed)
+{
+    const std::array<float, 6> m = target.matrix();
+    // Inside a nine-slice grid the grid's mapping moves the points after
+    // the matrix: they stay where they are.
+    const bool read = !m_fillGroups.empty() && !target.hasNineSlice() && hasCurvedFillEdge();
+    changed = flattened || read != m_readValid || (read && m != m_readMatrix);
+    if (!read) {
+        m_readValid = false;
+        m_readPoints.clear();
+        return m_points;
+    }
+    if (changed) {
+        readFillCurves(m, m_readPoints);
+        m_readMatrix = m;
+        m_readValid = true;
+    }
+    return m_readPoints;
+}
+
+bool TessellatedShape::drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, const std::vector<float>& points,
+    bool flattened)
 {
     if (m_indexBuffers.size() != m_fillGroups.size())
         m_indexBuffers.resize(m_fillGroups.size());
@@ -113,7 +134,7 @@ bool TessellatedShape::drawFills(ShapeDrawTarget& target, const GpuFill* fillOve
         if (!m_noGpuBuffers && m_pointBuffer && indices)
             target.drawBufferedMesh(*m_pointBuffer, *indices);
         else
-            target.drawIndexedTriangles(m_points.data(), nullptr, group.triangles().data(),
+            target.drawIndexedTriangles(points.data(), nullptr, group.triangles().data(),
                 int32_t(group.triangles().size()));
         if (ordered)
             target.endDepthOrdered();
@@ -146,9 +167,11 @@ bool TessellatedShape::drawWithFill(ShapeDrawTarget& target, const GpuFill* fill
                 return false;
         }
     }
-    if (!uploadPoints(target, flattened))
+    bool changed = false;
+    const std::vector<float>& points = fillPoints(target, flattened, changed);
+    if (!uploadPoints(target, points, changed))
         return false;
-    if (!drawFills(target, fillOverride, flattened))
+    if (!drawFills(target, fillOverride, points, flattened))
         return false;
     if (strokesShow)
         drawStrokes(target, flattened, float(m_lastTolerance));

@@ -211,6 +211,7 @@ int32_t TessellatedShape::appendVertex(float x, float y, float vx, float vy)
 
 bool TessellatedShape::flatten(float tolerance)
 {
+    m_readValid = false;
     m_points.clear();
     m_vectors.clear();
     for (const auto& group : m_lineGroups) {

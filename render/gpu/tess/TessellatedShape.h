@@ -123,6 +123,13 @@ public:
     const ShapeBuffer* pointBuffer() const { return m_pointBuffer.get(); }
     const ShapeBuffer* indexBuffer(size_t group) const { return m_indexBuffers[group].get(); }
 
+    // Whether an edge is a curve flattened to more than a chord.
+    bool hasCurvedFillEdge() const;
+    // The points with every curved edge's inner points moved (under the
+    // draw's matrix 'm', path to device sub-samples) onto where the
+    // rasteriser's walk paints that curve; the fills are drawn from them.
+    void readFillCurves(const std::array<float, 6>& m, std::vector<float>& out) const;
+
     void shrinkToFit();
     // Bytes of the shape's arrays and groups, styles not counted.
     size_t memorySize() const;
@@ -133,8 +140,13 @@ private:
         StrokeSource source);
     void appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line, const StrokeSource& source);
     void putPoint(float x, float y, float vx, float vy);
-    bool uploadPoints(ShapeDrawTarget& target, bool flattened);
-    bool drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, bool flattened);
+    // Uploads the fills' points when they changed (a new flattening, or
+    // their curves read under another matrix).
+    bool uploadPoints(ShapeDrawTarget& target, const std::vector<float>& points, bool changed);
+    // The fills' points for the draw's matrix: the curves read where the
+    // walk paints them (kept while the matrix stays), else the points.
+    const std::vector<float>& fillPoints(const ShapeDrawTarget& target, bool flattened, bool& changed);
+    bool drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, const std::vector<float>& points, bool flattened);
 
     std::vector<std::unique_ptr<GpuFill>> m_fills;
     std::vector<std::unique_ptr<GpuStroke>> m_strokes;
@@ -144,6 +156,10 @@ private:
     int32_t m_lineGroupCount = 0;
     std::vector<float> m_points;
     std::vector<float> m_vectors;
+    // The points with the fills' curves read under m_readMatrix.
+    std::vector<float> m_readPoints;
+    std::array<float, 6> m_readMatrix {};
+    bool m_readValid = false;
     // One index buffer a fill group, in the groups' order.
     std::vector<std::unique_ptr<ShapeBuffer>> m_indexBuffers;
     std::unique_ptr<ShapeBuffer> m_pointBuffer;

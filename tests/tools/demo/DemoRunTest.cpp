@@ -873,8 +873,10 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         {"classic device text", QX_DEVICE_TEXT, "3", {1, 2}, 1, 0, 0, 0},
         // The lab's sheet of symbols (sprites of strokes, gradients,
         // fields). Measured on frames 0 and 1: interior 9 and 9, edges 175
-        // and 148 with 62 and 60 pixels over 64, all in the GPU's shapes
-        // (with --cpu-shapes the frames are equal). The interior ones are
+        // and 148 with 51 and 48 pixels over 64, all in the GPU's shapes
+        // (with --cpu-shapes the frames are equal); 62 and 60 over while
+        // the fills' curves lay on the exact curve, not on the staircase
+        // the walk's steps paint. The interior ones are
         // solid fills thinner than a sub-row: the ruler's ticks (ink a
         // ninth of a pixel tall; the rasteriser reads four rows of samples
         // a pixel, at the sub-rows' tops, and drops most ticks, the GPU's
@@ -884,7 +886,8 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // pixels over 64: 18 on the round icons' 1.5-pixel rims a few
         // pixels short of where two of their curves meet (near 45 degrees,
         // the GPU's outline 0.3-0.4 pixels inside), 23 along the flat tops
-        // of ellipses (12 a fill's, 11 a stroke's outer side), 16 at the
+        // of ellipses (12 a fill's, 11 a stroke's outer side; counted
+        // before the fills' curves were read), 16 at the
         // small rounded corners of 1-1.5-pixel outlines, and 5 of a
         // hairline around a 1.7-pixel circle whose left side lies 0.06
         // pixels right of a pixel boundary (the rasteriser draws it in the
@@ -895,7 +898,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // places: frame 1 (its repainted area 14-421) showed the burner
         // bars at y 415-418 a pixel lower than frame 0 did (interior 14,
         // edges 157, 720 over).
-        {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 9, 175, 0, {62, 60}},
+        {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 9, 175, 0, {51, 48}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,6 +31,8 @@ struct RecordedBuffer final : ShapeBuffer {
 class RecordingDrawTarget final : public ShapeDrawTarget {
 public:
     std::array<float, 6> m {20, 0, 0, 20, 0, 0};
+    // The (x, y) pairs of the last points upload.
+    std::vector<float> uploadedPoints;
     int32_t samples = 4;
     int32_t version = INT32_MAX;
     bool clipMask = false;
@@ -67,8 +69,9 @@ public:
         ++createdBuffers;
         return buffer;
     }
-    void uploadVertices(ShapeBuffer& buffer, const float*, int32_t count) override
+    void uploadVertices(ShapeBuffer& buffer, const float* points, int32_t count) override
     {
+        uploadedPoints.assign(points, points + 2 * size_t(std::max(count, 0)));
         upload(buffer, count);
         calls.push_back("upload points");
     }

@@ -2,7 +2,9 @@
 // shape flattens again, its GPU buffers, and the shapes that are never
 // drawn.
 
+#include "render/gpu/tess/DeviceMapping.h"
 #include "render/gpu/tess/ShapeMemoryLayout.h"
+#include "render/gpu/tess/SideReading.h"
 #include "render/gpu/tess/TessEdge.h"
 #include "render/gpu/tess/TessPathSink.h"
 #include "tests/render/gpu/tess/RecordingDrawTarget.h"
@@ -144,8 +146,13 @@ TEST(TessShape, FlattensAgainOnlyWhenTheScaleMovesByMoreThanTwo)
         target.m = {kScale * c.second, 0, 0, kScale * c.second, 0, 0};
         ASSERT_TRUE(shape->draw(target));
         EXPECT_EQ(shape->lastTolerance() != first, c.again);
-        EXPECT_EQ(count(target.calls, "upload points"), c.again ? 2 : 1);
+        // The fills' curves are read again under the new matrix either way.
+        EXPECT_EQ(count(target.calls, "upload points"), 2);
         EXPECT_EQ(count(target.calls, "buffered"), 2);
+        // The same matrix again: neither flattened nor uploaded.
+        ASSERT_TRUE(shape->draw(target));
+        EXPECT_EQ(count(target.calls, "upload points"), 2);
+        EXPECT_EQ(count(target.calls, "buffered"), 3);
     }
     // The tolerance: a sixteenth of a pixel squared in path units, capped, at
     // least 1.
@@ -184,6 +191,67 @@ TEST(TessShape, FlattenedCurvesStayWithinASixteenthOfAPixel)
         SCOPED_TRACE(k);
         EXPECT_LE(inside, 0.0625 + 0.01);
         EXPECT_GT(inside, 0.0);   // still chords, not points on the circle
+    }
+}
+
+// A fill's curves are drawn where the rasteriser's walk paints them: each
+// curve's inner points on the centre line of the staircase its sub-rows
+// make (x at the walk's step past each sub-row's top), its ends where the
+// flattening put them; read again when the matrix moves the shape. Where a
+// curve runs level the walk's steps leave the exact curve by a sub-sample
+// or more, and the GPU's flattened points on the exact curve missed them.
+TEST(TessShape, FillCurvesAreDrawnWhereTheWalkPaintsThem)
+{
+    const struct {
+        std::array<float, 6> m;
+    } cases[] = {{{0.2f, 0, 0, 0.2f, 800, 600}}, {{0.2f, 0, 0, 0.2f, 801.5f, 600.25f}}, {{0.1f, 0.15f, -0.15f, 0.1f, 500, 500}}};
+    auto shape = curvedFill();
+    RecordingDrawTarget target;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m[4]);
+        target.m = c.m;
+        const int32_t uploads = count(target.calls, "upload points");
+        ASSERT_TRUE(shape->draw(target));
+        EXPECT_EQ(count(target.calls, "upload points"), uploads + 1);
+        const std::vector<float>& drawn = target.uploadedPoints;
+        const std::vector<float>& flat = shape->points();
+        ASSERT_EQ(drawn.size(), flat.size());
+        const auto device = [&](const std::vector<float>& p, size_t i) {
+            return ReadPoint {c.m[0] * double(p[i]) + c.m[2] * double(p[i + 1]) + c.m[4],
+                c.m[1] * double(p[i]) + c.m[3] * double(p[i + 1]) + c.m[5]};
+        };
+        SideReader reader;
+        std::vector<ReadPoint> line;
+        int32_t curves = 0;
+        double mostMoved = 0;
+        for (const TessEdge& e : shape->edges()) {
+            if (e.straight())
+                continue;
+            ++curves;
+            SPOINT a, k, b;
+            ASSERT_TRUE(toDevice(e.x0, e.y0, c.m, a) && toDevice(e.cx, e.cy, c.m, k) && toDevice(e.x1, e.y1, c.m, b));
+            QuadCurve q;
+            QuadCurve::setCurve(q, a, k, b);
+            reader.read(q, false, 0, line);
+            ASSERT_FALSE(line.empty());
+            ASSERT_GE(e.pointCount, 3);
+            for (size_t j = 0; j < e.pointCount; ++j) {
+                const size_t i = 2 * (e.firstPoint + j);
+                const ReadPoint p = device(drawn, i), f = device(flat, i);
+                if (j == 0 || j + 1 == e.pointCount) {
+                    EXPECT_EQ(drawn[i], flat[i]);
+                    EXPECT_EQ(drawn[i + 1], flat[i + 1]);
+                    continue;
+                }
+                const ReadPoint on = nearestOn(line, p);
+                EXPECT_NEAR(std::hypot(on.x - p.x, on.y - p.y), 0, 0.01) << j;
+                mostMoved = std::max(mostMoved, std::hypot(p.x - f.x, p.y - f.y));
+            }
+        }
+        EXPECT_EQ(curves, 4);   // the four quarter curves, each monotone
+        // The walk's steps leave the flattened curve by more than half a sub-sample somewhere.
+        EXPECT_GT(mostMoved, 0.5);
+        EXPECT_LT(mostMoved, 3);
     }
 }
 
