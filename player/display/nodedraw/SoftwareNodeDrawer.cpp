@@ -89,6 +89,7 @@ public:
     {
         m_argb = argb;
         m_coloured = true;
+        ++m_run;
         return true;
     }
 
@@ -104,6 +105,7 @@ public:
         d.end = g.end;
         d.matrix = g.device;
         d.argb = m_argb;
+        d.run = m_run;
         return true;
     }
 
@@ -111,6 +113,7 @@ private:
     std::vector<DefinitionGlyph>& m_out;
     uint32_t m_argb = 0;
     bool m_coloured = false;
+    int32_t m_run = 0;
 };
 
 void abortContent(const SObject& node)
@@ -330,6 +333,8 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
         if (!walkStaticText(*c, state.matrix, steps) || m_glyphs.empty())
             return false;
         d.glyphs = &m_glyphs;
+        d.character = c;
+        d.host = node->player() ? &node->player()->rasterHost() : nullptr;
         return raster.drawDefinition(d);
     }
     d.character = c;
