@@ -46,15 +46,17 @@ std::unique_ptr<CachedShapeEntry> textEdgeShapes(const std::vector<coreplayer::D
     RasterPool pool(kPoolBlockBytes);
     EdgeDisplayState display;
     display.antialias = antialias;
-    // One colour source a run: the tag its edges carry.
+    // One colour source a run: the tag its edges carry, kept with the
+    // run's own edges (each run's outline reads only its own).
     std::vector<std::unique_ptr<RColor>> runs;
     std::vector<uint32_t> colours;
-    REdge* edges = nullptr;
+    std::vector<REdge*> edges;
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const coreplayer::DefinitionGlyph& g = glyphs[i];
         if (i == 0 || g.run != glyphs[i - 1].run) {
             runs.push_back(std::make_unique<RColor>(true));
             colours.push_back(g.argb);
+            edges.push_back(nullptr);
         }
         MATRIX device;
         if (!g.font || !untranslated(g.matrix, node, device))
@@ -69,19 +71,20 @@ std::unique_ptr<CachedShapeEntry> textEdgeShapes(const std::vector<coreplayer::D
         request.glyphColor = runs.back().get();
         REdge* made = nullptr;
         const bool read = coreplayer::buildShapeEdges(parser, request, made);
-        coreplayer::prependEdges(made, edges);
+        coreplayer::prependEdges(made, edges.back());
         if (!read)
             return nullptr;
     }
     // A glyph filled on both sides of an edge has no one source's outline.
-    for (const REdge* e = edges; e; e = e->next)
-        if (e->color2 || e->centreLineWidth != 0)
-            return nullptr;
+    for (const REdge* list : edges)
+        for (const REdge* e = list; e; e = e->next)
+            if (e->color2 || e->centreLineWidth != 0)
+                return nullptr;
     const bool floatStepping = !host || versions::stepsPaintInFloats(host->contentVersion());
     std::vector<std::unique_ptr<GpuRendererPath>> paths;
     for (size_t k = 0; k < runs.size(); ++k) {
         const uint32_t argb = colours[k];
-        if (!sourcePaths(edges, runs[k].get(), floatStepping, antialias, sink,
+        if (!sourcePaths(edges[k], runs[k].get(), floatStepping, antialias, sink,
                 [argb] {
                     auto fill = std::make_unique<render::GpuFill>();
                     fill->argb = argb;
