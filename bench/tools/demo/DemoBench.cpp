@@ -46,15 +46,21 @@
 //
 // StaticTextRenderModes: the same 2,000 glyphs as twenty static texts of
 // outline glyphs (10 pixels high, moved by a pixel every frame), cpu (the
-// anchor), gpu with the glyphs drawn by the GPU renderer from one cached
-// tessellation a glyph, and gpu with them left to the rasteriser
+// anchor), gpu with the glyphs drawn by the GPU renderer (from the
+// rasteriser's edges of each text, kept while it moves by whole pixels; one
+// cached tessellation a glyph before), and gpu with them left to the rasteriser
 // (--cpu-shapes, as gpu mode drew them before), llvmpipe as above. At load
 // 35: cpu 5.8 ms per frame, gpu 120 ms, gpu --cpu-shapes 37.7 ms
 // (GlyphTextRenderModes 1.8 and 75 ms in the same run); at load 21, with
 // the glyphs still drawn one call each: 5.2, 90 and 36 ms. Profiled, 79 %
 // of the gpu run is llvmpipe's shader code and 1.5 % the player's own:
 // the sixteen-sample layer over the text's area (its clear, the glyphs'
-// samples, the resolve and the scaling down) and its read-back.
+// samples, the resolve and the scaling down) and its read-back. With the
+// texts drawn from their edges, at load 22: cpu 8.2 -> 9.0 ms, gpu 161 ->
+// 211 ms, gpu --cpu-shapes 34 -> 46 ms (the whole run slower, the ratios
+// kept); qvxrun's gpu runs of 40 frames back to back at load 42-54, before
+// and after: 196 and 206, 233 and 226 ms a frame. 77 % of the profile is
+// still llvmpipe's generated code, 2 % the player's own.
 //
 // FilterRenderModes: 24 filtered sprites (blur, drop shadow, glow, bevel,
 // colour matrix, convolution and a chain of two, three rows of them)

@@ -89,6 +89,7 @@ public:
     {
         m_argb = argb;
         m_coloured = true;
+        ++m_run;
         return true;
     }
 
@@ -104,6 +105,7 @@ public:
         d.end = g.end;
         d.matrix = g.device;
         d.argb = m_argb;
+        d.run = m_run;
         return true;
     }
 
@@ -111,6 +113,7 @@ private:
     std::vector<DefinitionGlyph>& m_out;
     uint32_t m_argb = 0;
     bool m_coloured = false;
+    int32_t m_run = 0;
 };
 
 void abortContent(const SObject& node)
@@ -329,6 +332,7 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
         if (!walkStaticText(*c, state.matrix, steps) || m_glyphs.empty())
             return false;
         d.glyphs = &m_glyphs;
+        d.character = c;
         return raster.drawDefinition(d);
     }
     // Shapes and morphs in a grid draw through the mapping the edges would

@@ -34,6 +34,9 @@ struct DefinitionGlyph {
     int32_t start = 0, end = 0;         // the glyph's records in the font's data
     render::MATRIX matrix;              // em square to the node's device space
     uint32_t argb = 0;                  // 0xAARRGGBB, not premultiplied
+    // The colour record it follows: the glyphs after one record are one
+    // fill under one even-odd rule, as the rasteriser paints them.
+    int32_t run = 0;
 };
 
 // A shape or morph definition of a movie, drawn from its records under a
@@ -44,7 +47,7 @@ struct DefinitionGlyph {
 struct DefinitionDraw {
     SCharacter* character = nullptr;    // its data stands at the fill styles (a morph's at its end-edges offset)
     DrawingList* drawing = nullptr;     // set instead of the character for a drawing list
-    const std::vector<DefinitionGlyph>* glyphs = nullptr;   // set instead of both for a static text
+    const std::vector<DefinitionGlyph>* glyphs = nullptr;   // set instead of a drawing for a static text (character: the text)
     const render::RasterHost* host = nullptr;   // the player's, whose rules the edges follow
     ScriptPlayer* movie = nullptr;      // the bitmaps its fills name
     const TransformState* state = nullptr;

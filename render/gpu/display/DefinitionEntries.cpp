@@ -49,6 +49,11 @@ std::unique_ptr<GpuCacheEntry> readGlyph(const coreplayer::DefinitionGlyph& g, G
     return entry;
 }
 
+bool sameLinearPart(const MATRIX& a, const MATRIX& b)
+{
+    return a.type == b.type && a.fx.a == b.fx.a && a.fx.b == b.fx.b && a.fx.c == b.fx.c && a.fx.d == b.fx.d;
+}
+
 } // namespace
 
 DefinitionEntry::DefinitionEntry(coreplayer::SCharacter& character, int32_t key, GpuResourceCache& cache,
@@ -71,7 +76,7 @@ size_t DefinitionEntry::byteSize() const { return (m_entry ? m_entry->size() : 0
 
 template<typename Read>
 DefinitionEntry* DefinitionEntry::entryFor(coreplayer::SCharacter& c, int32_t key, bool morph,
-    GpuDisplayRenderer& renderer, Read read)
+    GpuDisplayRenderer& renderer, Read read, const MATRIX* matrix)
 {
     GpuResourceCache& cache = renderer.resourceCache();
     auto* first = static_cast<DefinitionEntry*>(c.findMesh(key));
@@ -88,6 +93,8 @@ DefinitionEntry* DefinitionEntry::entryFor(coreplayer::SCharacter& c, int32_t ke
     GpuCacheEntry* entry = made.release();
     std::unique_ptr<DefinitionEntry> holder(new DefinitionEntry(c, key, cache, entry, morph));
     DefinitionEntry* stored = holder.get();
+    if (matrix)
+        stored->m_matrix = *matrix;
     if (last)
         last->m_next = std::move(holder);
     else if (!c.storeMesh(nullptr, key, std::move(holder)))
@@ -110,6 +117,29 @@ DefinitionEntry* DefinitionEntry::ofGlyph(const coreplayer::DefinitionGlyph& g, 
     if (!g.font || g.index > uint32_t(INT32_MAX))
         return nullptr;
     return entryFor(*g.font, int32_t(g.index), false, renderer, [&] { return readGlyph(g, renderer); });
+}
+
+DefinitionEntry* DefinitionEntry::ofText(coreplayer::SCharacter& text, const MATRIX& matrix, GpuDisplayRenderer& renderer,
+    const std::function<std::unique_ptr<GpuCacheEntry>()>& read)
+{
+    GpuResourceCache& cache = renderer.resourceCache();
+    for (auto* held = static_cast<DefinitionEntry*>(text.findMesh(kKey)); held; held = held->m_next.get()) {
+        if (held->m_cache != &cache)
+            continue;
+        if (sameLinearPart(held->m_matrix, matrix))
+            return held->m_entry ? held : nullptr;
+        // Made again under the new matrix; the old entry's end takes it
+        // out of the cache.
+        delete held->m_entry;
+        held->m_matrix = matrix;
+        held->m_entry = read().release();
+        if (!held->m_entry)
+            return nullptr;
+        held->m_entry->setEvictionCallback(&DefinitionEntry::evicted, held);
+        cache.add(*held->m_entry);
+        return held;
+    }
+    return entryFor(text, kKey, false, renderer, read, &matrix);
 }
 
 void DefinitionEntry::evicted(void* self, GpuCacheEntry* entry)

@@ -12,8 +12,10 @@
 // no entry to any renderer.
 
 #include "player/display/character/CharacterMeshCache.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace coreplayer {
@@ -45,6 +47,11 @@ public:
     // The glyph's entry for 'renderer' (one shape), read from its records
     // when its font holds none for it; null when they cannot be read.
     static DefinitionEntry* ofGlyph(const coreplayer::DefinitionGlyph& glyph, GpuDisplayRenderer& renderer);
+    // A static text's entry for 'renderer' under 'matrix' (the node's; its
+    // translation aside), kept while that stays and made by 'read' when
+    // there is none or it changed; null when 'read' gives none.
+    static DefinitionEntry* ofText(coreplayer::SCharacter& text, const MATRIX& matrix, GpuDisplayRenderer& renderer,
+        const std::function<std::unique_ptr<GpuCacheEntry>()>& read);
 
     ~DefinitionEntry() override;
     size_t byteSize() const override;
@@ -67,7 +74,7 @@ private:
     // 'read' gives when there is none.
     template<typename Read>
     static DefinitionEntry* entryFor(coreplayer::SCharacter& character, int32_t key, bool morph,
-        GpuDisplayRenderer& renderer, Read read);
+        GpuDisplayRenderer& renderer, Read read, const MATRIX* matrix = nullptr);
     static void evicted(void* self, GpuCacheEntry* entry);
 
     coreplayer::SCharacter& m_character;
@@ -75,6 +82,8 @@ private:
     GpuResourceCache* m_cache;
     GpuCacheEntry* m_entry; // the cache's; null when the records failed
     bool m_morph;
+    // A text's: the node's matrix its entry was made under.
+    MATRIX m_matrix;
     // The next renderer's entry of the same character.
     std::unique_ptr<DefinitionEntry> m_next;
 };

@@ -211,6 +211,37 @@ bool sendEdgeOutline(const REdge* edges, const void* color, GpuPathSink& sink, b
         std::numeric_limits<int32_t>::max(), sink);
 }
 
+bool sourcePaths(const REdge* edges, const void* color, bool floatStepping, int32_t antialias, GpuPathSink& sink,
+    const std::function<std::unique_ptr<GpuFill>()>& fill, std::vector<std::unique_ptr<GpuRendererPath>>& out,
+    size_t piecesAPath)
+{
+    const REdge* first = edges;
+    while (first && first->color1 != color)
+        first = first->next;
+    if (!first)
+        return true;
+    // An outline of more pieces than one path's 16-bit indices reach goes
+    // in bands of whole pixel rows, one path each: every band holds the
+    // pieces on its rows, so the bands fill what the outline fills.
+    const std::vector<Chain> chains = walkedEdges(edges, color, floatStepping);
+    std::vector<int32_t> rows = bandCuts(chains, piecesAPath, antialias);
+    rows.insert(rows.begin(), std::numeric_limits<int32_t>::min());
+    rows.push_back(std::numeric_limits<int32_t>::max());
+    for (size_t band = 0; band + 1 < rows.size(); ++band) {
+        sink.begin(1, 0);
+        sink.setFill0(1, first->rule != REdge::kRuleNonZero);
+        const bool closed = sendChainsBetween(chains, rows[band], rows[band + 1], sink);
+        std::unique_ptr<GpuRendererPath> path = sink.end();
+        if (!closed)
+            return false;
+        if (!path || path->isEmpty())
+            continue;
+        path->setFill(1, fill());
+        out.push_back(std::move(path));
+    }
+    return true;
+}
+
 std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& list, const MATRIX& matrix, int32_t antialias,
     const RasterHost* host, GpuPathSink& sink, size_t piecesAPath)
 {
@@ -230,32 +261,10 @@ std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& l
     const bool floatStepping = !host || versions::stepsPaintInFloats(host->contentVersion());
     auto out = std::make_unique<coreplayer::GpuPaths>();
     // Sources are noted as they are made, so in their paint order.
-    for (const coreplayer::DrawingSource& source : sources) {
-        const REdge* first = shape.edges;
-        while (first && first->color1 != source.color)
-            first = first->next;
-        if (!first)
-            continue;
-        // An outline of more pieces than one path's 16-bit indices reach
-        // goes in bands of whole pixel rows, one path each: every band holds
-        // the pieces on its rows, so the bands fill what the outline fills.
-        const std::vector<Chain> chains = walkedEdges(shape.edges, source.color, floatStepping);
-        std::vector<int32_t> rows = bandCuts(chains, piecesAPath, antialias);
-        rows.insert(rows.begin(), std::numeric_limits<int32_t>::min());
-        rows.push_back(std::numeric_limits<int32_t>::max());
-        for (size_t band = 0; band + 1 < rows.size(); ++band) {
-            sink.begin(1, 0);
-            sink.setFill0(1, first->rule != REdge::kRuleNonZero);
-            const bool closed = sendChainsBetween(chains, rows[band], rows[band + 1], sink);
-            std::unique_ptr<GpuRendererPath> path = sink.end();
-            if (!closed)
-                return nullptr;
-            if (!path || path->isEmpty())
-                continue;
-            path->setFill(1, fillOf(list, source.command, matrix));
-            out->paths.push_back(std::move(path));
-        }
-    }
+    for (const coreplayer::DrawingSource& source : sources)
+        if (!sourcePaths(shape.edges, source.color, floatStepping, antialias, sink,
+                [&] { return fillOf(list, source.command, matrix); }, out->paths, piecesAPath))
+            return nullptr;
     return out;
 }
 

@@ -40,7 +40,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace coreplayer {
 class DrawingList;
@@ -48,7 +50,9 @@ class GpuPaths;
 }
 
 namespace render {
+struct GpuFill;
 class GpuPathSink;
+class GpuRendererPath;
 class RasterHost;
 struct REdge;
 }
@@ -69,6 +73,15 @@ bool drawsFromEdges(const coreplayer::DrawingList& list);
 inline constexpr size_t kEdgePiecesAPath = 8000;
 std::unique_ptr<coreplayer::GpuPaths> edgePaths(const coreplayer::DrawingList& list, const MATRIX& matrix, int32_t antialias,
     const RasterHost* host, GpuPathSink& sink, size_t piecesAPath = kEdgePiecesAPath);
+
+// The edges of 'edges' whose colour is 'color' as paths filled under their
+// rule with what 'fill' makes (one a path), appended to 'out': one path, or
+// bands of whole pixel rows of 'antialias' sub-samples past 'piecesAPath'
+// pieces. None when no edge has the colour; false when an outline stays
+// open.
+bool sourcePaths(const REdge* edges, const void* color, bool floatStepping, int32_t antialias, GpuPathSink& sink,
+    const std::function<std::unique_ptr<GpuFill>()>& fill, std::vector<std::unique_ptr<GpuRendererPath>>& out,
+    size_t piecesAPath = kEdgePiecesAPath);
 
 // Sends the edges of one colour source to 'sink' as a closed outline: each
 // edge in its own direction as the walk reads it (stepped in floats, as

@@ -7,6 +7,7 @@
 #include "render/gpu/display/GpuModeDisplayContext.h"
 #include "render/gpu/display/NineSliceGrid.h"
 #include "render/gpu/display/StoreLayer.h"
+#include "render/gpu/display/TextEdgePaths.h"
 #include "render/gpu/display/TextGlyphDraws.h"
 #include "render/gpu/atlas/TextRunTextureCache.h"
 #include "render/gpu/renderer/GpuLayer.h"
@@ -368,10 +369,15 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     auto* gpuRenderer = m_layer && m_drawsDefinitions ? gpu::GpuDisplayRenderer::from(m_context.getGpuRenderer()) : nullptr;
     gpu::DefinitionEntry* entry = nullptr;
     coreplayer::GpuPaths* paths = nullptr;
+    gpu::DefinitionEntry* text = nullptr;
     bool glyphs = false;
     if (gpuRenderer && draw.drawing)
         paths = gpu::drawingListPaths(*draw.drawing, *gpuRenderer, draw.state->matrix, m_antialias, draw.host);
+    else if (gpuRenderer && draw.glyphs && draw.character
+        && (text = gpu::textEdgeEntry(*draw.character, *draw.glyphs, draw.state->matrix, m_antialias, draw.host, *gpuRenderer)))
+        glyphs = true;
     else if (gpuRenderer && draw.glyphs)
+        // A text whose edges cannot be sent whole takes its glyph shapes.
         glyphs = gpu::readTextGlyphs(*draw.glyphs, *gpuRenderer);
     else if (gpuRenderer)
         entry = gpu::DefinitionEntry::of(draw, *gpuRenderer);
@@ -412,6 +418,7 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     for (size_t i = 0; i < m_pieces.size() && drawn; ++i) {
         renderer->pushClipRect(m_pieces[i]);
         drawn = paths    ? gpu::drawGpuPaths(*paths, *renderer, *draw.state)
+                : text   ? gpu::drawTextEdges(*text, *renderer, *draw.state)
                 : glyphs ? gpu::drawTextGlyphs(*draw.glyphs, *renderer, *draw.state)
                          : entry->draw(*renderer, *draw.state, draw.ratio, grid ? &*grid : nullptr);
         renderer->popClipRect();

@@ -1,6 +1,7 @@
 #pragma once
 // A static text's outline glyphs drawn by the GPU renderer from their
-// entries, one a glyph shape kept on its font (DefinitionEntry::ofGlyph),
+// entries, when its edges cannot be sent whole (TextEdgePaths.h): one a
+// glyph shape kept on its font (DefinitionEntry::ofGlyph),
 // so that every run and frame using a glyph takes the one tessellation.
 // Each glyph's triangles are placed by its matrix into one array of the
 // text, drawn at each change of colour (and when the 16-bit indices are

@@ -323,8 +323,8 @@ std::vector<uint8_t> morphRatiosMovie()
 
 // A 640 x 480 movie of static texts in an embedded font of three glyphs
 // (a ring of curves, a slanted bar, a box; em 1024): one at 48 pixels,
-// one at 14 pixels in a translucent colour, and one at 30 pixels turned
-// by 30 degrees.
+// one at 14 pixels in a translucent colour, one at 30 pixels turned by 30
+// degrees, and four boxes overlapping in a translucent colour.
 std::vector<uint8_t> staticTextMovie()
 {
     constexpr int32_t px = 20;
@@ -350,7 +350,8 @@ std::vector<uint8_t> staticTextMovie()
     glyph('/', 600).moveTo(350, -800).fill0(1).lineBy(150, 0).lineBy(-350, 800).lineBy(-150, 0).lineBy(350, -800);
     glyph('x', 700).moveTo(100, -700).fill0(1).lineBy(500, 0).lineBy(0, 700).lineBy(-500, 0).lineBy(0, -700);
     w.defineFont(2, 1, font);
-    auto text = [&](uint16_t id, uint16_t height, qvx::Rgba colour) {
+    auto text = [&](uint16_t id, uint16_t height, qvx::Rgba colour, std::vector<uint32_t> glyphs = {0, 1, 2, 0, 2, 1, 0},
+                    int32_t advance = 0) {
         qvx::Text t;
         t.bounds = {0, 400 * px, -60 * px, 20 * px};
         qvx::Text::Run r;
@@ -359,18 +360,22 @@ std::vector<uint8_t> staticTextMovie()
         r.colour = colour;
         r.x = 0;
         r.y = 0;
-        for (uint32_t g : {0u, 1u, 2u, 0u, 2u, 1u, 0u})
-            r.glyphs.push_back({g, int32_t(std::lround(height * font.glyphs[g].advance / 1024.0))});
+        for (uint32_t g : glyphs)
+            r.glyphs.push_back({g, int32_t(std::lround(height * (advance ? advance : font.glyphs[g].advance) / 1024.0))});
         t.runs = {r};
         w.defineText(2, id, t);
     };
     text(2, 48 * px, {250, 240, 200, 255});
     text(3, 14 * px, {120, 230, 255, 160});
     text(4, 30 * px, {255, 120, 160, 255});
+    // Boxes of one translucent run half a box apart: the rasteriser's one
+    // even-odd rule for the run leaves their overlaps empty.
+    text(5, 40 * px, {255, 255, 255, 150}, {2, 2, 2, 2}, 350);
     const qvx::Matrix places[] = {{0x10000, 0, 0, 0x10000, 40 * px, 120 * px},
                                   {0x10000, 0, 0, 0x10000, 60 * px, 200 * px},
-                                  {56756, 32768, -32768, 56756, 80 * px, 300 * px}};
-    for (int i = 0; i < 3; ++i)
+                                  {56756, 32768, -32768, 56756, 80 * px, 300 * px},
+                                  {0x10000, 0, 0, 0x10000, 300 * px, 460 * px}};
+    for (int i = 0; i < 4; ++i)
         placeAt(w, uint16_t(i + 1), uint16_t(i + 2), places[i]);
     w.showFrame().showFrame().end();
     return w.finish();
@@ -837,11 +842,15 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // while the curves' sides moved along the unbiased curve.
         {"morphs", morphs.string(), "2", {1}, 3, 1, 69, 0, {1}},
         // Static text in an embedded font, large, small and translucent,
-        // and turned: its outline glyphs drawn by the GPU from one cached
-        // shape a glyph (equal frames while the rasteriser drew them).
-        // Measured: interior 0, edges 88 with 6 pixels over 64 of 6,025
-        // (not traced; see the 2,000 glyphs below for the kind).
-        {"static text", texts.string(), "2", {1}, 3, 0, 88, 0, {6}, "", 3},
+        // turned, and four translucent boxes of one run overlapping: its
+        // outline glyphs drawn by the GPU from the rasteriser's own edges
+        // of them, each run one even-odd fill (equal frames while the
+        // rasteriser drew them). Measured: interior 1, edges 3, none over
+        // 64 of 6,843; interior 136 with 252 pixels over 2 and 249 edge
+        // pixels over 64 while each glyph was a cached shape of its own
+        // (the boxes' overlaps filled once, where the rasteriser's one
+        // rule for the run leaves them empty).
+        {"static text", texts.string(), "2", {1}, 3, 1, 3, 0, {0}, "", 3},
         // The project's other test movies whose shapes and text gpu mode
         // draws, each held to what it measures. Rows of 450 small moving
         // squares: interior 0, edges 1.
@@ -860,15 +869,17 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // 2,000 distance-field glyphs in twenty fields: interior 0, edges 2.
         {"glyph text", QX_GLYPH_TEXT, "3", {1, 2}, 40, 0, 2, 0},
         // The same 2,000 glyphs as twenty static texts of outline glyphs,
-        // 10 pixels high, repainted in each frame. Measured on frames 1 and
-        // 2: interior 0, edges 77 with 920 of 87,060 edge pixels over 64
-        // (1.1 %), nearly all on the rows of the lowercase letters' tops
-        // (the x-height at 14.5 pixels above the baseline's 20): the GPU
-        // covers the curves' tops a quarter pixel higher than the
+        // 10 pixels high, moved by a pixel in each frame (whole
+        // sub-samples: the text's paths are kept). Measured on frames 1
+        // and 2: interior 0, edges 1 of 87,060 edge pixels. Edges 77 with
+        // 920 over 64 (1.1 %) while each glyph was a cached shape of its
+        // own, nearly all on the rows of the lowercase letters' tops (the
+        // x-height at 14.5 pixels above the baseline's 20): the GPU
+        // covered the curves' tops a quarter pixel higher than the
         // rasteriser, whose points lie on whole sub-samples (a quarter
         // pixel) and whose walk leaves out the sub-row a curve turning
         // level only enters.
-        {"static glyph text", QX_STATIC_GLYPH_TEXT, "3", {1, 2}, 40, 0, 77, 0, {920, 920}, "", 40},
+        {"static glyph text", QX_STATIC_GLYPH_TEXT, "3", {1, 2}, 40, 0, 1, 0, {0, 0}, "", 40},
         // Device-font fields beside a shape: equal.
         {"classic device text", QX_DEVICE_TEXT, "3", {1, 2}, 1, 0, 0, 0},
         // The lab's sheet of symbols (sprites of strokes, gradients,

@@ -345,11 +345,13 @@ public:
         ++draws;
         glyphs = d.glyphs ? *d.glyphs : std::vector<DefinitionGlyph> {};
         host = d.host;
+        character = d.character;
         return true;
     }
     int draws = 0;
     std::vector<DefinitionGlyph> glyphs;
     const render::RasterHost* host = nullptr;
+    const SCharacter* character = nullptr;
 };
 
 // The outline glyphs go to such a raster in the text's order, each with
@@ -372,13 +374,15 @@ TEST(StaticText, OutlineGlyphsGoInOrderToARasterThatDrawsThem)
     EXPECT_EQ(raster.draws, 1);
     // The player's host, whose content version the GPU reads outlines under.
     EXPECT_EQ(raster.host, &node->player()->rasterHost());
+    EXPECT_EQ(raster.character, node->character()) << "the text, whose GPU form it keeps";
     struct Expected {
         uint32_t index;
         double scale;
         int32_t tx, ty;
         uint32_t argb;
-    } expected[] = { { 0, 0.5, 140, 380, 0xff0000c8u }, { 1, 0.5, 840, 380, 0xff0000c8u }, { 0, 0.5, 1440, 380, 0xff0000c8u },
-        { 2, 2.0, 340, 980, 0xffc80a0au } };
+        int32_t run;   // the colour record it follows
+    } expected[] = { { 0, 0.5, 140, 380, 0xff0000c8u, 1 }, { 1, 0.5, 840, 380, 0xff0000c8u, 1 },
+        { 0, 0.5, 1440, 380, 0xff0000c8u, 1 }, { 2, 2.0, 340, 980, 0xffc80a0au, 2 } };
     ASSERT_EQ(raster.glyphs.size(), std::size(expected));
     MovieCharacter* font = dynamic_cast<MovieCharacter*>(f.movies[0]->findCharacter(1));
     ASSERT_NE(font, nullptr);
@@ -388,6 +392,7 @@ TEST(StaticText, OutlineGlyphsGoInOrderToARasterThatDrawsThem)
         EXPECT_EQ(g.font, font);
         EXPECT_EQ(g.index, expected[i].index);
         EXPECT_EQ(g.argb, expected[i].argb);
+        EXPECT_EQ(g.run, expected[i].run);
         EXPECT_NEAR(render::MATRIX::getA(g.matrix), expected[i].scale, 1e-4);
         EXPECT_NEAR(render::MATRIX::getD(g.matrix), expected[i].scale, 1e-4);
         EXPECT_EQ(g.matrix.tx, expected[i].tx);
