@@ -6,6 +6,7 @@
 #include "render/raster/walk/StackAfterChange.h"
 
 #include "render/raster/color/RColor.h"
+#include "tests/render/raster/walk/ZeroedColour.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@
 namespace coreplayer::testing {
 
 namespace {
-
-// A colour in zero-filled memory, as owners place them.
-struct Colour {
-    Colour() : source(render::RColor::create(memory, false)) { }
-    ~Colour() { source->~RColor(); }
-    Colour(const Colour&) = delete;
-    Colour& operator=(const Colour&) = delete;
-
-    alignas(render::RColor) std::byte memory[sizeof(render::RColor)] {};
-    render::RColor* source;
-};
 
 // A record of the colours (topmost first) with their hash, as the walk
 // makes them.
@@ -85,9 +75,9 @@ void expectChange(const Change& change, const char* what)
 
 TEST(StackAfterChange, TheStackIsTheActiveListCutAndItsHashIsCountedAfresh)
 {
-    std::vector<std::unique_ptr<Colour>> colours;
+    std::vector<std::unique_ptr<ZeroedColour>> colours;
     auto colour = [&](int32_t order, bool opaque) {
-        render::RColor* c = colours.emplace_back(std::make_unique<Colour>())->source;
+        render::RColor* c = colours.emplace_back(std::make_unique<ZeroedColour>())->source;
         c->layerOrder = order;
         c->seeThrough = opaque ? 0 : 1;
         return c;
