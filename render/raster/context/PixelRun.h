@@ -37,6 +37,7 @@ struct StackRecord {
     uint8_t flags = 0;
     uint8_t above = 0;
     RPixel solid;
+    uint32_t hash = 0;   // stackHash of the colours (StackAfterChange.h)
     RColor* colors[1];   // 'count' entries
 };
 

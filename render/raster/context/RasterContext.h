@@ -276,7 +276,9 @@ private:
     // Runs of the anti-aliased walk.
     void startRuns();
     void forgetStackRecords();
-    StackRecord* makeStackRecord(RColor* const* stack, int32_t n);
+    // The record of the stack (one already made, or a new one); hash is
+    // its stackHash (StackAfterChange.h).
+    StackRecord* makeStackRecord(RColor* const* stack, int32_t n, uint32_t hash);
     const StackRecord* stackRecordAt(const PixelRun& run, RColor* const* stack, int32_t n);
     // The visible colours, topmost first (at most stackLimit: the last is
     // the last one reached); returns how many.
@@ -357,7 +359,8 @@ private:
     // sub-rows and rows showing the same stack share one record. They live
     // in the record pool until the band ends or the pool outgrows
     // kRecordPoolBytes (then forgotten before the next pixel row).
-    static constexpr int32_t kRecordTableSize = 1024;
+    static constexpr int32_t kRecordTableBits = 10;
+    static constexpr int32_t kRecordTableSize = 1 << kRecordTableBits;
     static constexpr size_t kRecordPoolBytes = 256 * 1024;
     StackRecord* recordTable[kRecordTableSize] = {};
     size_t recordBytes = 0;

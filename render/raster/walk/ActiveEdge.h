@@ -33,7 +33,7 @@ struct ActiveEdge {
     RColor* color2 = nullptr;
     int8_t direction = 1;
     uint8_t rowClass = 0;
-    uint8_t rule = 0;
+    uint8_t rule = 0;       // once active: even-odd, non-zero, or two-colour for any other rule
     uint8_t type = 0;
 };
 

@@ -8,28 +8,13 @@
 
 #include "render/raster/context/PixelRun.h"
 #include "render/raster/rows/RowProcs.h"
+#include "render/raster/walk/StackAfterChange.h"
 #include "render/raster/walk/PlainSolids.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace render {
-
-namespace {
-
-// The products are independent of each other (one odd multiplier per
-// place), so a deep stack does not wait on a chain of multiplies. Records
-// are found again by their colours, so the hash decides only how often a
-// stack's record is shared, never a pixel.
-uint32_t stackHash(RColor* const* stack, int32_t n)
-{
-    uint64_t h = uint64_t(n);
-    for (int32_t i = 0; i < n; ++i)
-        h += (uint64_t(reinterpret_cast<uintptr_t>(stack[i])) >> 4) * (0x9e3779b97f4a7c15ull + (uint64_t(i) << 33));
-    return uint32_t((h * 0xff51afd7ed558ccdull) >> 40);
-}
-
-} // namespace
 
 void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
 {
@@ -81,10 +66,9 @@ void RasterContext::startRuns()
     spans.startRow(m_target.clip.xmin, m_target.clip.xmax);
 }
 
-StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
+StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n, uint32_t hash)
 {
-    uint32_t slot = stackHash(stack, n) & (kRecordTableSize - 1);
-    StackRecord*& known = recordTable[slot];
+    StackRecord*& known = recordTable[stackSlot(hash, n, kRecordTableBits)];
     if (known && holdsStack(*known, stack, n))
         return known;
     size_t bytes = sizeof(StackRecord) + sizeof(RColor*) * size_t(n - 1);
@@ -94,6 +78,7 @@ StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
     recordBytes += bytes;
     auto* r = new (memory) StackRecord;
     r->count = uint8_t(n);
+    r->hash = hash;
     std::memcpy(r->colors, stack, sizeof(RColor*) * size_t(n));
     bool solidOnly = true;
     for (int32_t i = 0; i < n; ++i) {
@@ -122,7 +107,7 @@ const StackRecord* RasterContext::stackRecordAt(const PixelRun& run, RColor* con
 {
     // A sub-row showing the run's first stack again (the common case) takes
     // that record without looking it up.
-    return run.len && holdsStack(*run.first, stack, n) ? run.first : makeStackRecord(stack, n);
+    return run.len && holdsStack(*run.first, stack, n) ? run.first : makeStackRecord(stack, n, stackHash(stack, n));
 }
 
 // ---- Resolution

@@ -96,6 +96,8 @@ void RasterContext::activateBucketAt(int32_t bucketRow, int32_t y)
         } else {
             startActiveEdge(*e, y, floatStepping, antialiased, *a);
         }
+        // The walk reads the rule's class (its loops are made per class).
+        a->rule = ruleClass(a->rule);
         a->color1 = e->color1->forWorker(m_workerIndex);
         a->color2 = e->color2 ? e->color2->forWorker(m_workerIndex) : nullptr;
         // The row class: 2 needs sub-samples, 1 is pixel-aligned, 0 a mask.
@@ -105,7 +107,7 @@ void RasterContext::activateBucketAt(int32_t bucketRow, int32_t y)
             && !(inside(e->bottom()) && !isMultipleOf(e->bottom(), paintSize));
         a->rowClass = !aligned ? 2 : a->color1->kind == ColorKind::ClipMask ? 0 : 1;
         ++activeEdgeCounts[a->rowClass];
-        ++activeRuleCounts[ruleClass(a->rule)];
+        ++activeRuleCounts[a->rule];
         insertActiveEdge(*a);
     }
 }
@@ -153,7 +155,7 @@ void RasterContext::removeActiveEdge(ActiveEdge& a)
     if (a.next)
         a.next->previous = a.previous;
     --activeEdgeCounts[a.rowClass];
-    --activeRuleCounts[ruleClass(a.rule)];
+    --activeRuleCounts[a.rule];
 }
 
 void RasterContext::sortActiveEdges()
@@ -338,7 +340,9 @@ void RasterContext::leaveColor(RColor& c, int32_t x)
     followShownStack(c, true);
 }
 
-void RasterContext::setColorState(RColor& c, int8_t state, int32_t x)
+// Inline in the sub-row's loop (through the rules below): it runs at every
+// edge.
+[[gnu::always_inline]] inline void RasterContext::setColorState(RColor& c, int8_t state, int32_t x)
 {
     int8_t before = c.inState;
     if (before == state)
@@ -354,16 +358,16 @@ void RasterContext::setColorState(RColor& c, int8_t state, int32_t x)
     }
 }
 
-void RasterContext::toggleColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a.color1->inState ^ 1), a.x); }
+[[gnu::always_inline]] inline void RasterContext::toggleColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a.color1->inState ^ 1), a.x); }
 
-void RasterContext::toggleTwoColors(ActiveEdge& a)
+[[gnu::always_inline]] inline void RasterContext::toggleTwoColors(ActiveEdge& a)
 {
     setColorState(*a.color1, int8_t(a.color1->inState ^ 1), a.x);
     if (a.color2)
         setColorState(*a.color2, int8_t(a.color2->inState ^ 1), a.x);
 }
 
-void RasterContext::windColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a.color1->inState + a.direction), a.x); }
+[[gnu::always_inline]] inline void RasterContext::windColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a.color1->inState + a.direction), a.x); }
 
 // Inline in the sub-row's loop over the active edges, which is made for
 // each rule that all its edges apply (no test of the rule per edge) and for
@@ -371,7 +375,7 @@ void RasterContext::windColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a
 template<uint8_t Rule>
 [[gnu::always_inline]] inline void RasterContext::applyRule(ActiveEdge& a)
 {
-    switch (Rule == kAnyRule ? ruleClass(a.rule) : Rule) {
+    switch (Rule == kAnyRule ? a.rule : Rule) {
     case REdge::kRuleEvenOdd:
         toggleColor(a);
         break;

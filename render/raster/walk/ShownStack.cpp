@@ -24,48 +24,17 @@
 #include "render/raster/context/StackChange.h"
 
 #include "render/raster/context/PixelRun.h"
+#include "render/raster/walk/StackAfterChange.h"
 
 namespace render {
-
-namespace {
-
-// The stack after a change that follows from the shown stack 'from' (see
-// above), made from it alone: the leaving colour taken out, or the entering
-// one put above the first colour of a lower order (no colour of its order
-// is active) unless an opaque colour above it ends the stack, and the stack
-// cut after it where it is opaque. 'from' is shorter than the stack limit,
-// so the stack made here is never cut by it.
-int32_t stackAfterChange(const StackRecord& from, uintptr_t key, RColor** stack)
-{
-    RColor* c = reinterpret_cast<RColor*>(key & ~uintptr_t(1));
-    int32_t n = 0;
-    if (key & 1) {
-        for (int32_t i = 0; i < from.count; ++i)
-            if (from.colors[i] != c)
-                stack[n++] = from.colors[i];
-        return n;
-    }
-    int32_t i = 0;
-    while (i < from.count && from.colors[i]->layerOrder > c->layerOrder)
-        stack[n++] = from.colors[i++];
-    if (i == from.count && n && stack[n - 1]->seeThrough == 0)
-        return n;
-    stack[n++] = c;
-    if (c->seeThrough == 0)
-        return n;
-    while (i < from.count)
-        stack[n++] = from.colors[i++];
-    return n;
-}
-
-} // namespace
 
 void RasterContext::learnStackChange(StackChange& slot, const StackRecord* from, uintptr_t key)
 {
     // Made now, so that the stack stays known for the changes after it.
     RColor* stack[256];
-    int32_t n = stackAfterChange(*from, key, stack);
-    const StackRecord* to = n ? makeStackRecord(stack, n) : emptyStack;
+    uint32_t hash = 0;
+    int32_t n = stackAfterChange(*from, key, stack, hash);
+    const StackRecord* to = n ? makeStackRecord(stack, n, hash) : emptyStack;
     if (!to)
         return;
     slot = { from, key, to, stackChangeBand };

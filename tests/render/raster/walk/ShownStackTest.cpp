@@ -8,6 +8,7 @@
 
 #include "render/raster/color/RColor.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
+#include "tests/render/raster/walk/ZeroedColour.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +25,16 @@ namespace {
 
 constexpr int32_t kWidth = 48, kHeight = 40;
 
-// A colour in zero-filled memory, as owners place them (its layer order
-// starts at 0).
-struct Colour {
-    Colour() : source(render::RColor::create(memory, false)) { }
-    ~Colour() { source->~RColor(); }
-    Colour(const Colour&) = delete;
-    Colour& operator=(const Colour&) = delete;
-
-    alignas(render::RColor) std::byte memory[sizeof(render::RColor)] {};
-    render::RColor* source;
-};
-
 struct Scene {
     std::deque<render::REdge> edges;
-    std::vector<std::unique_ptr<Colour>> colours;
+    std::vector<std::unique_ptr<ZeroedColour>> colours;
     std::mt19937 random;
 
     explicit Scene(uint32_t seed) : random(seed) { }
 
     int32_t below(int32_t n) { return int32_t(random() % uint32_t(n)); }
 
-    render::RColor* colour() { return colours.emplace_back(std::make_unique<Colour>())->source; }
+    render::RColor* colour() { return colours.emplace_back(std::make_unique<ZeroedColour>())->source; }
 
     render::RColor* solid(Target& t, bool opaque)
     {
