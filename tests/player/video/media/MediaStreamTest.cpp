@@ -228,13 +228,15 @@ TEST(MediaStream, CloseDuringTheDeliveryGivesOneCloseAndNoCompleteAndReopeningSt
     MediaRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.load());
-        auto source = sourceOf(pictureStore(run.player(), 128, 128, true, noise(128, 128, false, 11)));
+        // Fifty steps and more: a loaded machine's late service passes, each
+        // running several steps, still leave most of it undelivered.
+        auto source = sourceOf(pictureStore(run.player(), 512, 512, true, noise(512, 512, false, 11)));
         std::shared_ptr<MediaBuffer> buffer = source->buffer();
         Atom stream = run.streamOver(std::move(source));
         run.call(stream, "open");
         ASSERT_TRUE(run.serveUntil([&] { return !run.events().empty(); }));
         const uint32_t total = buffer->availableSize();
-        ASSERT_GT(total, 5 * MediaStreamReader::kStepBytes);
+        ASSERT_GT(total, 50 * MediaStreamReader::kStepBytes);
         // The first step; a loaded machine may have run a few more.
         EXPECT_EQ(run.events().front(), "progress 8192/" + std::to_string(total));
         ASSERT_EQ(run.count("complete"), 0u) << "closed during the delivery";
