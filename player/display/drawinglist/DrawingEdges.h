@@ -29,6 +29,7 @@ namespace coreplayer {
 
 class DrawingList;
 class SObject;
+class Scale9Mapper;
 
 // Where a build puts its edges and colour sources: edges in 'pool',
 // sources at the head of 'colors' (heap objects, deleted by whoever owns
@@ -83,6 +84,10 @@ struct DrawingBuild {
     bool strokesOnly = false;
     // When set, every colour source made is noted here with its command.
     std::vector<DrawingSource>* sources = nullptr;
+    // The node's nine-slice mapping (it includes 'matrix'): when set, pen
+    // points and scaled stroke widths go through it instead, as a shape's
+    // records do. Path and triangle commands still use 'matrix'.
+    const Scale9Mapper* scale9 = nullptr;
 };
 
 // The device width of a line style's stroke.

@@ -3,6 +3,7 @@
 #include "player/display/drawinglist/DrawingEdges.h"
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/list/SObject.h"
+#include "player/display/nodedraw/Scale9Mapping.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/raster/context/RasterHost.h"
 
@@ -27,6 +28,7 @@ void DrawingListContent::drawList(const NodeDrawRequest& r, NodeEdges& out)
         build.display = *r.display;
     build.floatPlayer = !r.host || r.host->isVersion8Content();
     build.hitTestOnly = r.hitTestOnly;
+    build.scale9 = r.scale9;
     buildDrawingEdges(*list, build, DrawingOutput { out.pool, out.edges, out.colors, out.layerCounter });
 }
 
