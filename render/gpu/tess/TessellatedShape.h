@@ -104,6 +104,11 @@ public:
     // draw; false when the shape cannot be drawn or GL ran out of memory.
     bool draw(ShapeDrawTarget& target) { return drawWithFill(target, nullptr); }
     bool drawWithFill(ShapeDrawTarget& target, const GpuFill* fillOverride);
+    // Flattens for the draw and tells whether the draw's nine-slice grid
+    // keeps every fill triangle (true without a grid); false as well when
+    // the shape is unusable. A definition of several shapes asks this of
+    // each before drawing any, so that a refused one leaves nothing drawn.
+    bool keepsNineSliceTriangles(ShapeDrawTarget& target);
     // Every line group, under the draw's matrix; 'rebuild' after a new
     // flattening.
     void drawStrokes(ShapeDrawTarget& target, bool rebuild, float tolerance);
@@ -134,6 +139,10 @@ private:
     void appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line, const StrokeSource& source);
     void putPoint(float x, float y, float vx, float vy);
     bool uploadPoints(ShapeDrawTarget& target, bool flattened);
+    // Flattens at the draw's tolerance; 'flattened' also reports a
+    // flattening made by an earlier check that no draw has uploaded yet.
+    bool flattenForDraw(ShapeDrawTarget& target, bool& flattened);
+    bool triangulatedInGrid(ShapeDrawTarget& target, bool flattened);
     bool drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, bool flattened);
 
     std::vector<std::unique_ptr<GpuFill>> m_fills;
@@ -149,6 +158,8 @@ private:
     std::unique_ptr<ShapeBuffer> m_pointBuffer;
     std::unique_ptr<ShapeRendererData> m_rendererData;
     bool m_noGpuBuffers = false;
+    // Flattened by keepsNineSliceTriangles since the last draw.
+    bool m_flattenedUndrawn = false;
     int32_t m_lastTolerance = -1;
     int32_t m_minTolerance = 1;
 };
