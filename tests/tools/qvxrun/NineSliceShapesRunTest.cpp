@@ -8,7 +8,8 @@
 // side slants across the grid's lines; an outlined panel and one with a
 // bump across a grid line stay the rasteriser's. Both frames
 // show the grid (the corners keep their size) and agree within framediff's
-// bounds.
+// bounds. The same movie made with the movie's own scaling-grid tags in
+// place of the document class shows the same frames without script.
 
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/GpuFrameDiff.h"
@@ -202,16 +203,27 @@ void expectGpuWithinBounds(const ModeRun& cpu, const ModeRun& gpu)
     EXPECT_LE(r.edgeOver, 1) << seen;
 }
 
-TEST(NineSliceShapesRun, GpuModeDrawsMovieShapesInGridsWithinTheSampleBounds)
+// Both runs played, showed their frames and the grids' panels; the
+// script's console says how many sprites it gave a grid, and a movie
+// without script logs nothing.
+void expectBothRunsShowGrids(const ModeRun& cpu, const ModeRun& gpu, Grids grids)
 {
-    const ModeRun cpu = runIn("cpu"), gpu = runIn("gpu");
     for (const ModeRun* run : {&cpu, &gpu}) {
         SCOPED_TRACE(run == &cpu ? "cpu" : "gpu");
         ASSERT_EQ(run->output.status, 0) << run->output.text;
-        EXPECT_NE(run->output.text.find("vm: grids 8"), std::string::npos) << run->output.text;
+        if (grids == Grids::Script)
+            EXPECT_NE(run->output.text.find("vm: grids 8"), std::string::npos) << run->output.text;
+        else
+            EXPECT_EQ(run->output.text.find("vm: "), std::string::npos) << run->output.text;
         ASSERT_TRUE(run->last.error.empty() && !run->last.rgb.empty()) << run->last.error;
         expectGridPanels(*run);
     }
+}
+
+TEST(NineSliceShapesRun, GpuModeDrawsMovieShapesInGridsWithinTheSampleBounds)
+{
+    const ModeRun cpu = runIn("cpu"), gpu = runIn("gpu");
+    expectBothRunsShowGrids(cpu, gpu, Grids::Script);
     if (HasFatalFailure())
         return;
     expectGpuWithinBounds(cpu, gpu);
@@ -224,13 +236,7 @@ TEST(NineSliceShapesRun, GpuModeDrawsMovieShapesInGridsWithinTheSampleBounds)
 TEST(NineSliceShapesRun, MovieDefinedGridsApplyWithoutScript)
 {
     const ModeRun cpu = runIn("cpu", Grids::Tags), gpu = runIn("gpu", Grids::Tags);
-    for (const ModeRun* run : {&cpu, &gpu}) {
-        SCOPED_TRACE(run == &cpu ? "cpu" : "gpu");
-        ASSERT_EQ(run->output.status, 0) << run->output.text;
-        EXPECT_EQ(run->output.text.find("vm: "), std::string::npos) << run->output.text;
-        ASSERT_TRUE(run->last.error.empty() && !run->last.rgb.empty()) << run->last.error;
-        expectGridPanels(*run);
-    }
+    expectBothRunsShowGrids(cpu, gpu, Grids::Tags);
     if (HasFatalFailure())
         return;
     const ModeRun scripted = runIn("cpu");
