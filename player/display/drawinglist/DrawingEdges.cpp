@@ -2,7 +2,6 @@
 
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/fills/BitmapFills.h"
-#include "player/loading/shapes/ShapeParser.h"
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/bitmap/TriangleFill.h"
