@@ -362,6 +362,14 @@ TagList& TagList::defineBinaryData(uint16_t id, std::span<const uint8_t> data)
     return raw(tag::DefineBinaryData, w.data());
 }
 
+TagList& TagList::defineScalingGrid(uint16_t id, const Rect& grid)
+{
+    BitWriter w;
+    w.u16(id);
+    writeRect(w, grid);
+    return raw(tag::DefineScalingGrid, w.data());
+}
+
 TagList& TagList::jpegTables(std::span<const uint8_t> tables)
 {
     return raw(tag::JPEGTables, tables);

@@ -21,7 +21,7 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     SetBackgroundColor = 9, DefineShape2 = 22, PlaceObject2 = 26, RemoveObject2 = 28, DefineShape3 = 32,
     FrameLabel = 43, ExportAssets = 56, DefineSprite = 39, FileAttributes = 69, PlaceObject3 = 70,
     ImportAssets2 = 71, DoTVX = 72, SymbolClass = 76, DoTVX2 = 82, DefineShape4 = 83,
-    DefineSceneAndFrameLabelData = 86, DefineBinaryData = 87, PlaceObject4 = 94,
+    DefineSceneAndFrameLabelData = 86, DefineBinaryData = 87, PlaceObject4 = 94, DefineScalingGrid = 78,
     DefineBits = 6, JPEGTables = 8, DefineBitsLossless = 20, DefineBitsJPEG2 = 21, DefineBitsJPEG3 = 35,
     DefineBitsLossless2 = 36, DefineBitsJPEG4 = 90,
     FreeCharacter = 3, DefineFont = 10, DoAction = 12, DefineFontInfo = 13, DefineButton2 = 34, DefineFont2 = 48,
@@ -307,6 +307,8 @@ public:
     TagList& exportAssets(const NamedIds& assets);
     TagList& importAssets2(const std::string& url, const NamedIds& assets);
     TagList& defineBinaryData(uint16_t id, std::span<const uint8_t> data);
+    // The nine-slice grid (local twips) of an already defined character.
+    TagList& defineScalingGrid(uint16_t id, const Rect& grid);
 
     // Bitmap characters. Tag 6 holds JPEG data that uses the movie's shared
     // tables (tag 8); tags 21, 35 and 90 hold a whole image file.

@@ -46,6 +46,8 @@ std::vector<uint8_t> placements(int variant)
     qvx::TagList inner;
     inner.placeObject(at(1, 1, 2, 0)).showFrame().placeObject(at(1, std::nullopt, 2, 10)).showFrame();
     w.defineSprite(3, inner);
+    // Scaling grids: the sprite's whole, the first shape's cut short.
+    w.defineScalingGrid(3, { 20, 80, 20, 80 }).raw(78, std::vector<uint8_t> { 1, 0, 0x78 });
     qvx::LosslessBitmap b;
     b.width = 1;
     b.height = 1;

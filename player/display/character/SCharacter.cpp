@@ -3,6 +3,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/CharacterMeshCache.h"
 #include "player/display/drawinglist/DrawingRecords.h"
+#include "player/loading/parser/StreamParser.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 namespace coreplayer {
@@ -82,6 +83,20 @@ void SCharacter::dropMesh(int32_t key)
 }
 
 void SCharacter::clearMeshes() { m_meshes.reset(); }
+
+render::SRECT SCharacter::readScale9Grid() const
+{
+    render::SRECT grid;
+    if (!scale9Record || scale9Length <= 0)
+        return grid;
+    StreamParser parser;
+    parser.attach(scale9Record, 0, scale9Length);
+    render::SRECT read;
+    parser.getRect(read);
+    if (!parser.underrun())
+        grid = read;
+    return grid;
+}
 
 SCharacter* SCharacter::initRuntimeFont(CorePlayer* player, GlyphSource* face)
 {

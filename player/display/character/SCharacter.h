@@ -94,6 +94,10 @@ public:
     // curve with its midpoint as control, or a curve) or kOutlineEnd.
     int nextOutlineSegment(const render::MATRIX* matrix, render::QuadCurve& segment);
 
+    // The scaling grid stored with the character, in local twips: the empty
+    // rectangle without a grid record or when the record is cut short.
+    render::SRECT readScale9Grid() const;
+
     // Releases the kind data (nothing once the player's content was aborted).
     void freeData(CorePlayer* player);
 
@@ -139,6 +143,8 @@ public:
     // Morph shapes: bounds and edge bounds at the end (the start ones above).
     render::SRECT morphEndBounds;
     render::SRECT morphEndEdgeBounds;
+    // The rest of a scaling-grid tag naming this character: a RECT, read
+    // when a node is placed (readScale9Grid).
     const uint8_t* scale9Record = nullptr;
     int32_t scale9Length = 0;
     SCharacter* next = nullptr;

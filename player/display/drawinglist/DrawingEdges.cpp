@@ -98,8 +98,7 @@ public:
     {
         m_fill.fillRule = render::REdge::kRuleEvenOdd;
         m_stroker.fillRule = render::REdge::kRuleNonZero;
-        render::MATRIX::transformPoint(build.matrix, { 0, 0 }, m_device);
-        m_deviceStart = m_device;
+        m_device = m_deviceStart = toDevice({ 0, 0 });
     }
 
     void run();
@@ -108,7 +107,10 @@ private:
     render::SPOINT toDevice(const render::SPOINT& p) const
     {
         render::SPOINT out;
-        render::MATRIX::transformPoint(m_build.matrix, p, out);
+        if (m_build.scale9)
+            m_build.scale9->mapPoint(p, out);
+        else
+            render::MATRIX::transformPoint(m_build.matrix, p, out);
         return out;
     }
     int32_t antialias() const { return std::max(1, m_build.display.antialias); }
@@ -425,8 +427,13 @@ void EdgeWalk::lineStyle(const Command& c)
         return;
     m_lineStyleCommand = c;
     const uint16_t flags = c.half(Offset::kStyleFlags);
-    m_strokeWidth = deviceStrokeWidth(c.half(Offset::kWidth), flags, m_build.matrix, antialias(),
-        m_build.display.allStrokesAsCentreLines);
+    // In a grid a scaled stroke keeps the width the mapping gives it, as
+    // a shape's strokes do.
+    const bool mappedWidth = m_build.scale9 && (flags & Style::kScaleMask) == Style::kScaleNormal
+        && !m_build.display.allStrokesAsCentreLines;
+    m_strokeWidth = mappedWidth ? m_build.scale9->mapLength(c.half(Offset::kWidth))
+                                : deviceStrokeWidth(c.half(Offset::kWidth), flags, m_build.matrix, antialias(),
+                                      m_build.display.allStrokesAsCentreLines);
     m_stroker.flags = uint16_t(flags & ~0x8);
     m_stroker.miterLimit = c.half(Offset::kMiter);
     m_strokeColor = c.word(Offset::kLineColor);

@@ -11,6 +11,7 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/QuadCurve.h"
 #include "render/raster/primitives/RasterPool.h"
+#include "render/raster/primitives/SPoint.h"
 
 #include "player/display/drawinglist/DrawingCommands.h"
 
@@ -29,6 +30,15 @@ namespace coreplayer {
 
 class DrawingList;
 class SObject;
+
+// Where a node's nine-slice grid puts a list's points (list twips to
+// device sub-samples) and its scaled stroke widths.
+class DrawingGridMap {
+public:
+    virtual ~DrawingGridMap() = default;
+    virtual void mapPoint(const render::SPOINT& twips, render::SPOINT& out) const = 0;
+    virtual int32_t mapLength(int32_t twips) const = 0;
+};
 
 // Where a build puts its edges and colour sources: edges in 'pool',
 // sources at the head of 'colors' (heap objects, deleted by whoever owns
@@ -83,6 +93,10 @@ struct DrawingBuild {
     bool strokesOnly = false;
     // When set, every colour source made is noted here with its command.
     std::vector<DrawingSource>* sources = nullptr;
+    // The node's nine-slice mapping (it includes 'matrix'): when set, pen
+    // points and scaled stroke widths go through it instead, as a shape's
+    // records do. Path and triangle commands still use 'matrix'.
+    const DrawingGridMap* scale9 = nullptr;
 };
 
 // The device width of a line style's stroke.

@@ -243,6 +243,9 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
             hooks->bindScriptObject(node, record.scriptObject);
     }
     node->xScale = node->yScale = 100.0;
+    // A movie-defined scaling grid applies without script.
+    if (character->scale9Record)
+        node->setScale9Grid(character->readScale9Grid());
     node->setBlendMode(record.blendMode);
     applyCacheOptions(player, node, record, versions::placedFiltersReplaceOptions(contentVersionOf(player)), false);
     applyVisibility(player, node, record);

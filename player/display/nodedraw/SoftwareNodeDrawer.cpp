@@ -316,8 +316,11 @@ bool SoftwareNodeDrawer::drawnByRaster(SObject* node, const TransformState& stat
     d.bounds = node->drawnBounds;
     d.host = node->player() ? &node->player()->rasterHost() : nullptr;
     if (drawing) {
-        // A drawing list's edges take no grid mapping (drawList reads none),
-        // so a list in a nine-slice grid draws as any other.
+        // A list in a nine-slice grid is the rasteriser's: its edges are
+        // built through the grid's mapping, which the GPU lists do not take.
+        Scale9Mapping own, parentMapping;
+        if (scale9For(*node, state, own, parentMapping))
+            return false;
         d.drawing = drawing;
         return raster.drawDefinition(d);
     }

@@ -412,6 +412,13 @@ bool drawTessellatedShape(GpuDisplayRenderer& renderer, TessellatedShape& shape,
     return shape.drawWithFill(target, fillOverride);
 }
 
+bool keepsNineSliceTriangles(GpuDisplayRenderer& renderer, TessellatedShape& shape,
+    const coreplayer::TransformState& state, const GpuNineSlice& nineSlice)
+{
+    GpuShapeDraw target(renderer, state, &nineSlice);
+    return shape.keepsNineSliceTriangles(target);
+}
+
 bool drawTriangleMesh(GpuDisplayRenderer& renderer, TessTriangleMesh& mesh, const coreplayer::TransformState& state)
 {
     GpuShapeDraw target(renderer, state, nullptr);

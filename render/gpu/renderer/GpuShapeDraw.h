@@ -103,5 +103,10 @@ bool nineSliceMapsAsEdges(const TessellatedShape& shape, const GpuNineSlice& gri
 bool drawTessellatedShape(GpuDisplayRenderer& renderer, TessellatedShape& shape, const coreplayer::TransformState& state,
     const GpuNineSlice* nineSlice = nullptr, const render::GpuFill* fillOverride = nullptr);
 bool drawTriangleMesh(GpuDisplayRenderer& renderer, TessTriangleMesh& mesh, const coreplayer::TransformState& state);
+// Whether 'shape' drawn so keeps its fill triangles in the grid (its
+// flattening for the draw made now): a definition's shapes are all asked
+// before any is drawn.
+bool keepsNineSliceTriangles(GpuDisplayRenderer& renderer, TessellatedShape& shape,
+    const coreplayer::TransformState& state, const GpuNineSlice& nineSlice);
 
 } // namespace render::gpu

@@ -15,6 +15,13 @@ void CachedShapeEntry::addShape(std::unique_ptr<TessellatedShape> shape)
 bool CachedShapeEntry::draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state,
     const GpuNineSlice* nineSlice)
 {
+    // In a grid every shape is checked before any is drawn: a refused
+    // one leaves the whole definition to the rasteriser.
+    if (nineSlice) {
+        for (const std::unique_ptr<TessellatedShape>& shape : m_shapes)
+            if (!keepsNineSliceTriangles(renderer, *shape, state, *nineSlice))
+                return false;
+    }
     bool drawn = true;
     for (const std::unique_ptr<TessellatedShape>& shape : m_shapes)
         drawn = drawTessellatedShape(renderer, *shape, state, nineSlice) && drawn;
@@ -52,6 +59,13 @@ void CachedMorphEntry::addRecorder(std::unique_ptr<MorphShapeRecorder> recorder)
 bool CachedMorphEntry::draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state,
     const GpuNineSlice* nineSlice, float ratio)
 {
+    if (nineSlice) {
+        for (const std::unique_ptr<MorphShapeRecorder>& recorder : m_recorders) {
+            TessellatedShape* shape = recorder->shapeAt(ratio);
+            if (shape && !keepsNineSliceTriangles(renderer, *shape, state, *nineSlice))
+                return false;
+        }
+    }
     bool drawn = true;
     for (const std::unique_ptr<MorphShapeRecorder>& recorder : m_recorders)
         drawn = recorder->draw(renderer, state, nineSlice, ratio) && drawn;

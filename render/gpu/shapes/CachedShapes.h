@@ -24,7 +24,9 @@ public:
     ~CachedShapeEntry() override;
     void addShape(std::unique_ptr<TessellatedShape> shape);
     const std::vector<std::unique_ptr<TessellatedShape>>& shapes() const { return m_shapes; }
-    // Every shape under 'state'; false when one could not be drawn.
+    // Every shape under 'state'; false when one could not be drawn. In a
+    // grid, false before any is drawn when the grid turns a triangle of
+    // one over (keepsNineSliceTriangles).
     bool draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state, const GpuNineSlice* nineSlice);
     // Whether every shape maps through 'grid' as the rasteriser maps its
     // edges (nineSliceMapsAsEdges).
@@ -42,6 +44,7 @@ public:
     bool draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state, const GpuNineSlice* nineSlice,
         float ratio);
     // The same for the shapes at 'ratio'; false when one cannot be made.
+    // 'draw' checks the triangles as a shape entry's does.
     bool mapsAsEdges(const GpuNineSlice& grid, float ratio);
 
 private:

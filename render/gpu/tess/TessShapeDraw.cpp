@@ -149,24 +149,14 @@ bool TessellatedShape::drawWithFill(ShapeDrawTarget& target, const GpuFill* fill
     const bool strokesShow = hasLineGroups() && !fillOverride && !target.isDrawingClipMask();
     if (m_fillGroups.empty() && !strokesShow)
         return true;
-    if (!usable())
-        return false;
-    const std::array<float, 6> m = target.matrix();
-    const int32_t tolerance = toleranceFor(m, target.antialiasSamples(), m_minTolerance);
     bool flattened = false;
-    if (!ensureFlattened(tolerance, flattened))
+    if (!flattenForDraw(target, flattened))
         return false;
-    // In a nine-slice grid the fills' triangles must tile the mapped
-    // outline; the shape is refused (drawn by the rasteriser) before any
-    // of it is drawn when the grid turns one over.
-    if (target.hasNineSlice()) {
-        for (const std::unique_ptr<FillGroup>& group : m_fillGroups) {
-            if (flattened || group->triangles().empty())
-                group->triangulate();
-            if (!target.nineSliceKeepsTriangles(m_points.data(), group->triangles().data(), group->triangles().size()))
-                return false;
-        }
-    }
+    // The shape is refused (drawn by the rasteriser) before any of it is
+    // drawn when the grid turns a triangle over.
+    if (!triangulatedInGrid(target, flattened))
+        return false;
+    m_flattenedUndrawn = false;
     bool changed = false;
     const std::vector<float>& points = fillPoints(target, flattened, changed);
     if (!uploadPoints(target, points, changed))
@@ -176,6 +166,42 @@ bool TessellatedShape::drawWithFill(ShapeDrawTarget& target, const GpuFill* fill
     if (strokesShow)
         drawStrokes(target, flattened, float(m_lastTolerance));
     return true;
+}
+
+bool TessellatedShape::flattenForDraw(ShapeDrawTarget& target, bool& flattened)
+{
+    if (!usable())
+        return false;
+    const int32_t tolerance = toleranceFor(target.matrix(), target.antialiasSamples(), m_minTolerance);
+    if (!ensureFlattened(tolerance, flattened))
+        return false;
+    flattened = flattened || m_flattenedUndrawn;
+    return true;
+}
+
+// In a nine-slice grid the fills' triangles must tile the mapped outline.
+bool TessellatedShape::triangulatedInGrid(ShapeDrawTarget& target, bool flattened)
+{
+    if (!target.hasNineSlice())
+        return true;
+    for (const std::unique_ptr<FillGroup>& group : m_fillGroups) {
+        if (flattened || group->triangles().empty())
+            group->triangulate();
+        if (!target.nineSliceKeepsTriangles(m_points.data(), group->triangles().data(), group->triangles().size()))
+            return false;
+    }
+    return true;
+}
+
+bool TessellatedShape::keepsNineSliceTriangles(ShapeDrawTarget& target)
+{
+    if (!target.hasNineSlice() || m_edges.empty())
+        return true;
+    bool flattened = false;
+    if (!flattenForDraw(target, flattened))
+        return false;
+    m_flattenedUndrawn = flattened;
+    return triangulatedInGrid(target, flattened);
 }
 
 void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float tolerance)

@@ -104,6 +104,11 @@ public:
     // draw; false when the shape cannot be drawn or GL ran out of memory.
     bool draw(ShapeDrawTarget& target) { return drawWithFill(target, nullptr); }
     bool drawWithFill(ShapeDrawTarget& target, const GpuFill* fillOverride);
+    // Flattens for the draw and tells whether the draw's nine-slice grid
+    // keeps every fill triangle (true without a grid); false as well when
+    // the shape is unusable. A definition of several shapes asks this of
+    // each before drawing any, so that a refused one leaves nothing drawn.
+    bool keepsNineSliceTriangles(ShapeDrawTarget& target);
     // Every line group, under the draw's matrix; 'rebuild' after a new
     // flattening.
     void drawStrokes(ShapeDrawTarget& target, bool rebuild, float tolerance);
@@ -146,6 +151,10 @@ private:
     // The fills' points for the draw's matrix: the curves read where the
     // walk paints them (kept while the matrix stays), else the points.
     const std::vector<float>& fillPoints(const ShapeDrawTarget& target, bool flattened, bool& changed);
+    // Flattens at the draw's tolerance; 'flattened' also reports a
+    // flattening made by an earlier check that no draw has uploaded yet.
+    bool flattenForDraw(ShapeDrawTarget& target, bool& flattened);
+    bool triangulatedInGrid(ShapeDrawTarget& target, bool flattened);
     bool drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, const std::vector<float>& points, bool flattened);
 
     std::vector<std::unique_ptr<GpuFill>> m_fills;
@@ -165,6 +174,8 @@ private:
     std::unique_ptr<ShapeBuffer> m_pointBuffer;
     std::unique_ptr<ShapeRendererData> m_rendererData;
     bool m_noGpuBuffers = false;
+    // Flattened by keepsNineSliceTriangles since the last draw.
+    bool m_flattenedUndrawn = false;
     int32_t m_lastTolerance = -1;
     int32_t m_minTolerance = 1;
 };

@@ -144,6 +144,38 @@ TEST(NodePlacement, PlacementCopiesTheRecord)
     EXPECT_TRUE(t.root()->flags() & SObject::kChildChanged);
 }
 
+// A character's scaling-grid record (a RECT: 8-bit fields 20, 80, 20,
+// 40) is read at placement into the node's grid; without one, or cut
+// short, the node has none.
+TEST(NodePlacement, ANodeTakesItsCharactersScalingGrid)
+{
+    static const uint8_t kGrid[] = { 0x40, 0xa2, 0x80, 0xa1, 0x40 };
+    const struct {
+        const char* name;
+        int32_t kind;
+        int32_t length;   // of kGrid; 0: no record
+        render::SRECT grid;
+    } cases[] = {
+        { "a sprite's grid", kCharSprite, 5, { 20, 80, 20, 40 } },
+        { "a shape's grid", kCharShape, 5, { 20, 80, 20, 40 } },
+        { "no grid record", kCharSprite, 0, render::SRECT::empty() },
+        { "a record cut short", kCharSprite, 3, render::SRECT::empty() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeFixture t({}, 10);
+        SCharacter* character = t.character(c.kind);
+        if (c.length) {
+            character->scale9Record = kGrid;
+            character->scale9Length = c.length;
+        }
+        EXPECT_EQ(character->readScale9Grid(), c.grid);
+        SObject* n = t.place(t.root(), character, 1);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->aux().scale9Grid, c.grid);
+    }
+}
+
 TEST(NodePlacement, SpritesGetTimelinesSeekedOrQueuedByVersion)
 {
     // Before version 6 the sprite goes to its first frame at once; later

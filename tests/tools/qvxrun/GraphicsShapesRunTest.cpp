@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -146,11 +147,11 @@ TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
         {"GraphicsScaleModesRoot", 5, 1, 3, 0},
         // Measured: interior 0, edges 1.
         {"GraphicsHairlinesRoot", 2, 1, 4, 0},
-        // The GPU now draws the nine-slice Sprites' lists too: the ground
-        // and the six Sprites', which take no grid on either route.
-        // Measured: interior 0, edges 60, none over 64 (equal while the
-        // rasteriser drew the Sprites in gpu mode).
-        {"NineSliceRoot", 7, 1, 64, 0},
+        // The ground's list only: the six Sprites' lists are mapped
+        // through their grids, which the GPU lists do not take, so the
+        // rasteriser draws them in gpu mode too. Measured: equal (interior
+        // 0, edges 60, none over 64 while the GPU drew them unmapped).
+        {"NineSliceRoot", 1, 0, 0, 0},
         // Measured: interior 0, edges 52 (the triangles' slanted sides,
         // where the rasteriser's coverage of a side and the GPU's samples
         // differ by up to a fifth of a pixel).
@@ -183,6 +184,54 @@ TEST(GraphicsShapesRun, GpuModeDrawsEachKindOfDrawingWithinTheSampleBounds)
         EXPECT_LE(r.maxInteriorDelta, row.interiorMax) << seen;
         EXPECT_LE(r.maxEdgeDelta, row.edgeMax) << seen;
         EXPECT_LE(r.edgeOver, row.edgeOver) << seen;
+    }
+}
+
+// NineSliceRoot's first two Sprites draw one outlined 100 x 60 px
+// rounded panel (15 px corners) in the grid (15, 15, 70, 30), stretched
+// 2.5 x 1.2 at (10, 10) and 0.8 x 2.6 at (290, 10): their drawing lists'
+// corners keep their size, so the two Sprites' corners, 20 px blocks
+// reaching 3 px past each corner, match pixel for pixel (up to the
+// mapping's rounding); stretched with the Sprites, the first corner's
+// curve runs 37 px across and the second's 12. The gpu run leaves lists
+// in a grid to the rasteriser, so it shows the same.
+TEST(GraphicsShapesRun, DrawingListsInANineSliceGridKeepTheirCorners)
+{
+    constexpr uint8_t kGround[3] = {0x20, 0x30, 0x40};
+    constexpr uint8_t kFill[3] = {0x40, 0x80, 0xC0};
+    const struct {
+        const char* corner;
+        uint32_t x1, y1, x2, y2;   // the two blocks' top left pixels
+    } blocks[] = {
+        {"top left", 10 - 3, 10 - 3, 290 - 3, 10 - 3},
+        {"bottom right", 260 - 17, 82 - 17, 370 - 17, 166 - 17},
+    };
+    for (const char* mode : {"cpu", "gpu"}) {
+        SCOPED_TRACE(mode);
+        const DocumentClassRun run = runDocumentClass("NineSliceRoot", mode, 2);
+        ASSERT_TRUE(run.last.error.empty() && !run.last.rgb.empty()) << run.last.error;
+        for (const auto& b : blocks) {
+            SCOPED_TRACE(b.corner);
+            int32_t largest = 0, ground = 0, fill = 0;
+            for (uint32_t dy = 0; dy < 20; ++dy) {
+                for (uint32_t dx = 0; dx < 20; ++dx) {
+                    const uint8_t* one = run.last.at(b.x1 + dx, b.y1 + dy);
+                    const uint8_t* two = run.last.at(b.x2 + dx, b.y2 + dy);
+                    bool isGround = true, isFill = true;
+                    for (int c = 0; c < 3; ++c) {
+                        largest = std::max(largest, std::abs(int32_t(one[c]) - int32_t(two[c])));
+                        isGround = isGround && std::abs(one[c] - kGround[c]) <= 2;
+                        isFill = isFill && std::abs(one[c] - kFill[c]) <= 2;
+                    }
+                    ground += isGround;
+                    fill += isFill;
+                }
+            }
+            // Both blocks hold ground outside the corner and fill inside it.
+            EXPECT_GT(ground, 20);
+            EXPECT_GT(fill, 20);
+            EXPECT_LE(largest, 8);
+        }
     }
 }
 

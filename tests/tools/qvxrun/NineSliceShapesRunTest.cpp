@@ -8,7 +8,8 @@
 // side slants across the grid's lines; an outlined panel and one with a
 // bump across a grid line stay the rasteriser's. Both frames
 // show the grid (the corners keep their size) and agree within framediff's
-// bounds.
+// bounds. The same movie made with the movie's own scaling-grid tags in
+// place of the document class shows the same frames without script.
 
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/GpuFrameDiff.h"
@@ -57,10 +58,14 @@ qvx::ShapeRecords panel(std::optional<uint32_t> line, bool bump)
     return s;
 }
 
+// Where the sprites' grids come from: the document class's script, or
+// the movie's own scaling-grid tags (no script at all).
+enum class Grids { Script, Tags };
+
 // Shapes 1 (solid), 2 (a linear gradient across), 3 (solid under a 3 px
 // outline) and 4 (solid with the bump), sprites 11-14 holding one each, and
 // the sprites placed, named s1, s2, ..., by the table below.
-std::vector<uint8_t> nineSliceMovie()
+std::vector<uint8_t> nineSliceMovie(Grids grids)
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
@@ -109,6 +114,10 @@ std::vector<uint8_t> nineSliceMovie()
         sprite.placeObject(p).showFrame();
         w.defineSprite(15, sprite);
     }
+    // The script's grid, (20, 20, 60, 20) px, in twips.
+    if (grids == Grids::Tags)
+        for (uint16_t id = 11; id <= 15; ++id)
+            w.defineScalingGrid(id, qvx::Rect {20 * px, 80 * px, 20 * px, 40 * px});
     const struct {
         uint16_t sprite;
         double x, y, sx, sy;
@@ -125,8 +134,10 @@ std::vector<uint8_t> nineSliceMovie()
         p.matrix = qvx::Matrix::fromDoubles(at.sx, 0, 0, at.sy, int32_t(at.x * px), int32_t(at.y * px));
         w.placeObject(p);
     }
-    w.doTvxReference(block);
-    w.symbolClass({{0, "NineSliceShapesRoot"}});
+    if (grids == Grids::Script) {
+        w.doTvxReference(block);
+        w.symbolClass({{0, "NineSliceShapesRoot"}});
+    }
     w.showFrame().showFrame().end();
     return w.finish();
 }
@@ -137,11 +148,11 @@ struct ModeRun {
     std::string summary;
 };
 
-ModeRun runIn(const char* mode)
+ModeRun runIn(const char* mode, Grids grids = Grids::Script)
 {
     const std::string dir = testing::TempDir() + "nine-slice-shapes-" + mode + "-" + std::to_string(getpid());
     ModeRun run;
-    run.output = runClipBlockMovieToPngs(nineSliceMovie(), dir, 2, [&](MovieRunOptions& o) {
+    run.output = runClipBlockMovieToPngs(nineSliceMovie(grids), dir, 2, [&](MovieRunOptions& o) {
         o.framesGiven = true;
         o.renderMode = mode;
         o.summary = true;
@@ -154,30 +165,26 @@ ModeRun runIn(const char* mode)
     return run;
 }
 
-TEST(NineSliceShapesRun, GpuModeDrawsMovieShapesInGridsWithinTheSampleBounds)
+// The first panel, 2.5 x 1.2 at (10, 10): with the grid its corner keeps
+// its 15-pixel curve and (15, 15) is inside; stretched as the sprite is,
+// the curve would pass below it. Its centre is filled either way; the
+// ground lies between the panels.
+void expectGridPanels(const ModeRun& run)
 {
-    const ModeRun cpu = runIn("cpu"), gpu = runIn("gpu");
-    for (const ModeRun* run : {&cpu, &gpu}) {
-        SCOPED_TRACE(run == &cpu ? "cpu" : "gpu");
-        ASSERT_EQ(run->output.status, 0) << run->output.text;
-        EXPECT_NE(run->output.text.find("vm: grids 8"), std::string::npos) << run->output.text;
-        ASSERT_TRUE(run->last.error.empty() && !run->last.rgb.empty()) << run->last.error;
-        // The first panel, 2.5 x 1.2 at (10, 10): with the grid its corner
-        // keeps its 15-pixel curve and (15, 15) is inside; stretched as
-        // the sprite is, the curve would pass below it. Its centre is
-        // filled either way; the ground lies between the panels.
-        const struct {
-            uint32_t x, y;
-            const uint8_t* rgb;
-        } points[] = {{15, 15, kSolid}, {135, 46, kSolid}, {5, 5, kGround}, {280, 100, kGround}, {260, 315, kSolid}};
-        for (const auto& p : points) {
-            const uint8_t* seen = run->last.at(p.x, p.y);
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(seen[c], p.rgb[c], 2) << p.x << ", " << p.y << " channel " << c;
-        }
+    const struct {
+        uint32_t x, y;
+        const uint8_t* rgb;
+    } points[] = {{15, 15, kSolid}, {135, 46, kSolid}, {5, 5, kGround}, {280, 100, kGround}, {260, 315, kSolid}};
+    for (const auto& p : points) {
+        const uint8_t* seen = run.last.at(p.x, p.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(seen[c], p.rgb[c], 2) << p.x << ", " << p.y << " channel " << c;
     }
-    if (HasFatalFailure())
-        return;
+}
+
+// The gpu frame against the cpu one, and how much of it the GPU drew.
+void expectGpuWithinBounds(const ModeRun& cpu, const ModeRun& gpu)
+{
     EXPECT_NE(gpu.summary.find(" screen=gpu "), std::string::npos) << gpu.summary;
     // The five solid and gradient panels and the morph, on the first
     // frame (the second changes nothing); the outlined and the bumped
@@ -194,6 +201,52 @@ TEST(NineSliceShapesRun, GpuModeDrawsMovieShapesInGridsWithinTheSampleBounds)
     EXPECT_LE(r.maxInteriorDelta, 2) << seen;
     EXPECT_LE(r.maxEdgeDelta, 72) << seen;
     EXPECT_LE(r.edgeOver, 1) << seen;
+}
+
+// Both runs played, showed their frames and the grids' panels; the
+// script's console says how many sprites it gave a grid, and a movie
+// without script logs nothing.
+void expectBothRunsShowGrids(const ModeRun& cpu, const ModeRun& gpu, Grids grids)
+{
+    for (const ModeRun* run : {&cpu, &gpu}) {
+        SCOPED_TRACE(run == &cpu ? "cpu" : "gpu");
+        ASSERT_EQ(run->output.status, 0) << run->output.text;
+        if (grids == Grids::Script)
+            EXPECT_NE(run->output.text.find("vm: grids 8"), std::string::npos) << run->output.text;
+        else
+            EXPECT_EQ(run->output.text.find("vm: "), std::string::npos) << run->output.text;
+        ASSERT_TRUE(run->last.error.empty() && !run->last.rgb.empty()) << run->last.error;
+        expectGridPanels(*run);
+    }
+}
+
+TEST(NineSliceShapesRun, GpuModeDrawsMovieShapesInGridsWithinTheSampleBounds)
+{
+    const ModeRun cpu = runIn("cpu"), gpu = runIn("gpu");
+    expectBothRunsShowGrids(cpu, gpu, Grids::Script);
+    if (HasFatalFailure())
+        return;
+    expectGpuWithinBounds(cpu, gpu);
+}
+
+// The same sprites with their grids from the movie's scaling-grid tags
+// and no script: placing each sprite gives it its character's grid, so
+// the cpu frame is the script-given one's, and the gpu frame keeps to the
+// same bounds.
+TEST(NineSliceShapesRun, MovieDefinedGridsApplyWithoutScript)
+{
+    const ModeRun cpu = runIn("cpu", Grids::Tags), gpu = runIn("gpu", Grids::Tags);
+    expectBothRunsShowGrids(cpu, gpu, Grids::Tags);
+    if (HasFatalFailure())
+        return;
+    const ModeRun scripted = runIn("cpu");
+    ASSERT_TRUE(scripted.last.error.empty() && !scripted.last.rgb.empty()) << scripted.last.error;
+    ASSERT_EQ(scripted.last.rgb.size(), cpu.last.rgb.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < cpu.last.rgb.size(); ++i)
+        differing += cpu.last.rgb[i] != scripted.last.rgb[i];
+    EXPECT_EQ(differing, 0u);
+    expectGpuWithinBounds(cpu, gpu);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "player/display/nodedraw/Scale9Mapping.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/gpu/renderer/GpuShapeDraw.h"
+#include "render/gpu/shapes/CachedShapes.h"
 #include "render/gpu/tess/TessPathSink.h"
 #include "render/gpu/tess/TessPathText.h"
 #include "tests/render/gpu/renderer/RendererStage.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 
 namespace render::gpu {
@@ -31,12 +33,13 @@ MATRIX matrixOf(bool floatForm, double a, double b, double c, double d, int32_t 
 
 // A 2000 x 1200 twips panel whose grid keeps 300-twip margins left and
 // top and 600-twip ones right and bottom, under a node scale 'sx', 'sy' at
-// (500, 400) in a parent scaled 1.5 about (100, 50) (twips to
+// (500, 400) in a parent scaled 'parent' and moved by (px, py) (twips to
 // sub-samples).
-coreplayer::Scale9Mapping panelMapping(bool floatForm, double sx, double sy)
+coreplayer::Scale9Mapping panelMapping(bool floatForm, double sx, double sy, double parent = 1.5, int32_t px = 100,
+    int32_t py = 50)
 {
     coreplayer::Scale9Mapping m;
-    m.init(floatForm, matrixOf(floatForm, 1.5, 0, 0, 1.5, 100, 50));
+    m.init(floatForm, matrixOf(floatForm, parent, 0, 0, parent, px, py));
     const SRECT content {0, 2000, 0, 1200};
     const SRECT grid {300, 1400, 300, 600};
     EXPECT_TRUE(m.build(matrixOf(floatForm, sx, 0, 0, sy, 500, 400), content, grid));
@@ -204,6 +207,64 @@ TEST(NineSliceGridTest, AShapeWhoseTriangleTurnsOverIsNotDrawn)
         ASSERT_TRUE(shape);
         EXPECT_EQ(drawTessellatedShape(*stage.renderer, *shape, state, &grid), c.drawnInGrid);
         EXPECT_TRUE(drawTessellatedShape(*stage.renderer, *shape, state, nullptr));
+    }
+}
+
+// A definition of two style blocks, the second refused in the grid: the
+// first is not drawn either (the rasteriser draws the whole node), where
+// the first alone draws. The panel lies on the 32 x 32 px screen (a parent
+// scale of 0.02 to 4 sub-samples a pixel: 2.5 to 27.5 px across, 2 to 8
+// down).
+TEST(NineSliceGridTest, ADefinitionIsRefusedBeforeAnyOfItsShapesIsDrawn)
+{
+    constexpr int32_t kSize = 32;
+    constexpr uint32_t kBackground = 0xff204060u;
+    constexpr double kParent = 0.02;
+    const GpuNineSlice grid = nineSliceOf(panelMapping(true, 2.5, 1, kParent, 0, 0));
+    coreplayer::TransformState state = coreplayer::TransformState::identity(true);
+    state.matrix = matrixOf(true, kParent * 2.5, 0, 0, kParent, int32_t(kParent * 500), int32_t(kParent * 400));
+    const auto filled = [](const std::string& text) {
+        std::unique_ptr<TessellatedShape> shape = shapeOf(text, false);
+        auto fill = std::make_unique<render::GpuFill>();
+        fill->argb = 0xfff0c020u;
+        if (shape)
+            shape->setFill(1, std::move(fill));
+        return shape;
+    };
+    const std::string panel = "M 0 0\nL 2000 0\nL 2000 1200\nL 0 1200\nZ\n";
+    const std::string thin = "M 0 0\nL 1000 500\nL 200 99\nZ\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> blocks;
+        bool drawn;
+    } cases[] = {
+        {"the panel alone", {panel}, true},
+        {"the panel, then a block the grid turns over", {panel, thin}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RendererStage stage(kSize, kSize);
+        ASSERT_TRUE(stage.renderer);
+        stage.renderer->setAntialiasSamples(4);
+        CachedShapeEntry entry;
+        for (const std::string& text : c.blocks) {
+            std::unique_ptr<TessellatedShape> shape = filled(text);
+            ASSERT_TRUE(shape);
+            entry.addShape(std::move(shape));
+        }
+        const SRECT bounds {0, kSize, 0, kSize};
+        ASSERT_TRUE(stage.renderer->beginFrameRects(*stage.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        EXPECT_EQ(entry.draw(*stage.renderer, state, &grid), c.drawn);
+        stage.renderer->endFrame();
+        const std::vector<uint32_t> pixels = stage.pixels();
+        ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
+        int32_t painted = 0;
+        for (uint32_t p : pixels)
+            painted += p != kBackground;
+        if (c.drawn)
+            EXPECT_GT(painted, 100);
+        else
+            EXPECT_EQ(painted, 0);
     }
 }
 
