@@ -873,7 +873,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         {"classic device text", QX_DEVICE_TEXT, "3", {1, 2}, 1, 0, 0, 0},
         // The lab's sheet of symbols (sprites of strokes, gradients,
         // fields). Measured on frames 0 and 1: interior 9 and 9, edges 175
-        // and 148 with 62 and 60 pixels over 64, all in the GPU's shapes
+        // and 109 with 37 and 35 pixels over 64 (62 and 60 while hairline curves kept to the curve), all in the GPU's shapes
         // (with --cpu-shapes the frames are equal). The interior ones are
         // solid fills thinner than a sub-row: the ruler's ticks (ink a
         // ninth of a pixel tall; the rasteriser reads four rows of samples
@@ -895,7 +895,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // places: frame 1 (its repainted area 14-421) showed the burner
         // bars at y 415-418 a pixel lower than frame 0 did (interior 14,
         // edges 157, 720 over).
-        {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 9, 175, 0, {62, 60}},
+        {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 9, 175, 0, {37, 35}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
