@@ -214,6 +214,12 @@ public:
     // under the rules of content 'contentVersion').
     void moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points,
         bool asWalked = true, int32_t contentVersion = INT32_MAX) const;
+    // A hairline's curved centre line in 'points' (the first side's inner
+    // points, which its GL lines join) moved half way between the walked
+    // sides the stroker gives a curve 'width' whole sub-samples wide: the
+    // rasteriser strokes even its thinnest curves as two offset sides.
+    void moveHairlineCurves(int32_t width, const std::array<float, 6>& matrix, std::vector<float>& points,
+        int32_t contentVersion = INT32_MAX) const;
     // The round joins' vertices in 'points' moved onto the rasteriser's arcs
     // for a stroke 'width' whole sub-samples wide (strokearcs::roundArc from
     // the stroker's side ends around the corner under 'matrix'), each along
@@ -245,6 +251,9 @@ public:
     }
 
 private:
+    // moveCurveSides, or with 'centres' moveHairlineCurves.
+    void placeOnCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& matrix, std::vector<float>& points,
+        bool asWalked, int32_t contentVersion, bool centres) const;
     struct Vec {
         float x = 0, y = 0;
     };

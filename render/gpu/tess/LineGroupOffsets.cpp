@@ -212,6 +212,18 @@ bool LineGroup::hasCurvedMesh() const
 void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& m,
     std::vector<float>& points, bool asWalked, int32_t contentVersion) const
 {
+    placeOnCurveSides(width, halfWidth, m, points, asWalked, contentVersion, false);
+}
+
+void LineGroup::moveHairlineCurves(int32_t width, const std::array<float, 6>& m, std::vector<float>& points,
+    int32_t contentVersion) const
+{
+    placeOnCurveSides(width, 0, m, points, true, contentVersion, true);
+}
+
+void LineGroup::placeOnCurveSides(int32_t width, float halfWidth, const std::array<float, 6>& m,
+    std::vector<float>& points, bool asWalked, int32_t contentVersion, bool centres) const
+{
     const DrawMapping map(m);
     if (!map.invertible())
         return;
@@ -250,7 +262,8 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
             }
             pieces.push_back(std::move(piece));
         });
-        for (size_t side = 0; side < 2; ++side) {
+        // Centres: the line runs on the first side's points only.
+        for (size_t side = 0; side < (centres ? 1u : 2u); ++side) {
             const size_t base = first + side * count;
             for (size_t k = 0; k < count; ++k) {
                 const double t = source.base + source.scale * params[k];
@@ -265,8 +278,15 @@ void LineGroup::moveCurveSides(int32_t width, float halfWidth, const std::array<
                 const Piece& piece = pieces[p];
                 const double u = piece.t1 > piece.t0 ? (t - piece.t0) / (piece.t1 - piece.t0) : 0;
                 const DevicePoint left = pointOn(piece.left, u), right = pointOn(piece.right, u);
-                // The extrusion as the vertex stage forms it.
                 const size_t i = 2 * (base + k);
+                if (centres) {
+                    // Half way between the two sides where the walk paints them.
+                    const ReadPoint l = nearestOn(piece.leftRead, {left.x, left.y});
+                    const ReadPoint r = nearestOn(piece.rightRead, {right.x, right.y});
+                    map.storeInPath((l.x + r.x) / 2, (l.y + r.y) / 2, points, i);
+                    continue;
+                }
+                // The extrusion as the vertex stage forms it.
                 const double nx = vectors[i], ny = vectors[i + 1];
                 const DevicePoint ext = map.extrusion(nx, ny);
                 const double wx = ext.x, wy = ext.y;

@@ -280,6 +280,14 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
             group->moveCurveSides(wholeWidth, std::max(width, float(samples)) * 0.5f, m, snapped, true,
                 target.contentVersion());
         }
+        // Hairline curves on the middle of the sides the stroker gives them.
+        if (!style->pixelHinting && hairline && !mapped && group->hasCurvedMesh()) {
+            if (points != snapped.data()) {
+                snapped.assign(m_points.begin(), m_points.end());
+                points = snapped.data();
+            }
+            group->moveHairlineCurves(wholeWidth, m, snapped, target.contentVersion());
+        }
         // Round joins at the rasteriser's arc radius.
         if (!style->pixelHinting && !hairline && !mapped && style->joints == GpuStroke::kRoundJoint && group->joinCount()) {
             if (points != snapped.data()) {

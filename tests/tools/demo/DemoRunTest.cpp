@@ -884,10 +884,13 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         {"classic device text", QX_DEVICE_TEXT, "3", {1, 2}, 1, 0, 0, 0},
         // The lab's sheet of symbols (sprites of strokes, gradients,
         // fields). Measured on frames 0 and 1: interior 9 and 9, edges 175
-        // and 148 with 51 and 48 pixels over 64, all in the GPU's shapes
-        // (with --cpu-shapes the frames are equal); 62 and 60 over while
-        // the fills' curves lay on the exact curve, not on the staircase
-        // the walk's steps paint. The interior ones are
+        // and 109 with 26 and 23 pixels over 64, all in the GPU's
+        // shapes (with --cpu-shapes the frames are equal); 62 and 60 over
+        // while the fills' curves lay on the exact curve, not on the
+        // staircase the walk's steps paint, and curved hairlines' lines on
+        // the curve, not half way between the sides the stroker gives them
+        // (51 and 48 with the fills read alone, 37 and 35 with the
+        // hairlines alone). The interior ones are
         // solid fills thinner than a sub-row: the ruler's ticks (ink a
         // ninth of a pixel tall; the rasteriser reads four rows of samples
         // a pixel, at the sub-rows' tops, and drops most ticks, the GPU's
@@ -909,7 +912,7 @@ TEST_F(DemoRun, GpuModeDrawsMovieShapesOnTheGpuWithinTheSampleBounds)
         // places: frame 1 (its repainted area 14-421) showed the burner
         // bars at y 415-418 a pixel lower than frame 0 did (interior 14,
         // edges 157, 720 over).
-        {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 9, 175, 0, {51, 48}},
+        {"lab sheet", QX_LAB_SHEET, "2", {0, 1}, 780, 9, 175, 0, {26, 23}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,13 @@
 // Strokes: the hairline choice, caps and joins of the cached mesh and the
 // square caps and miters built for each draw.
 
+#include "render/gpu/tess/SideReading.h"
 #include "render/gpu/tess/TessPathSink.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/primitives/RasterPool.h"
 #include "render/raster/stroke/PixelGrid.h"
+#include "render/raster/stroke/StrokeOffsets.h"
 #include "render/raster/stroke/Stroker.h"
 #include "render/raster/walk/ActiveEdge.h"
 #include "render/raster/walk/EdgeStep.h"
@@ -1274,6 +1276,86 @@ TEST(StrokeGeometry, TranslucentStrokesDrawDepthOrderedWhenTheRendererAsks)
     auto shape = polyline({{0, 0}, {1000, 0}, {1000, 1000}}, strokeOf(100, 0, 0));
     // Without the renderer asking, nothing is ordered.
     EXPECT_EQ(testing::depthOrderedDraws(*shape, "prepare 3", "mesh"), "");
+}
+
+
+// A hairline curve's GL line runs half way between the two sides of the
+// stroke the rasteriser makes of it (at least 4 sub-samples wide: its
+// stroker offsets even the thinnest curve's sides), where its walk paints
+// them (the side reader's staircase centre lines, which SideReading checks
+// against the walk): each inner point of the line lies as far from one
+// side as from the other. Measured: placed, the two distances differ by at
+// most 0.19 and 0.011 sub-samples; left on the curve, by 1.25 in both.
+TEST(StrokeGeometry, HairlineCurvesRunBetweenTheWalkedSides)
+{
+    struct Case {
+        const char* what;
+        Pt from, control, to;
+    } cases[] = {
+        {"a quarter of a 2 px circle", {0, 0}, {40, 0}, {40, 40}},
+        {"a shallow arch, 20 px", {100, 100}, {600, 40}, {1100, 100}},
+    };
+    const std::array<float, 6>& m = DrawnCurve::kMatrix;
+    const int32_t width = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DrawnCurve drawn(c.from, c.control, c.to, 10);
+        ASSERT_TRUE(drawn.ready);
+        const TessellatedShape& shape = *drawn.shape;
+        ASSERT_TRUE(drawn.group().hasCurvedMesh());
+        std::vector<float> moved = shape.points();
+        drawn.group().moveHairlineCurves(width, m, moved);
+        // Both sides of the segment as the walk paints them.
+        std::vector<ReadPoint> sides[2];
+        SideReader reader;
+        int32_t depth = 0;
+        QuadCurve segment;
+        QuadCurve::setCurve(segment, RasterStroke::device(c.from), RasterStroke::device(c.control), RasterStroke::device(c.to));
+        strokeoffsets::forEachPiece(segment, width, depth, [&](const QuadCurve&, const strokeoffsets::Sides& s, double, double) {
+            for (int left : {1, 0}) {
+                std::vector<ReadPoint> line;
+                reader.read(left ? s.left : s.right, left, depth, line);
+                sides[left].insert(sides[left].end(), line.begin(), line.end());
+            }
+        });
+        ASSERT_FALSE(sides[0].empty() || sides[1].empty());
+        auto distance = [](const std::vector<ReadPoint>& line, ReadPoint p) {
+            const ReadPoint q = nearestOn(line, p);
+            return std::hypot(q.x - p.x, q.y - p.y);
+        };
+        // The worst difference of an inner point's distances from the sides.
+        auto unequal = [&](const std::vector<float>& points) {
+            double worst = 0;
+            size_t seen = 0;
+            for (const TessEdge& edge : shape.edges())
+                for (size_t k = 1; !edge.straight() && k + 1 < edge.pointCount; ++k, ++seen) {
+                    const size_t i = 2 * (edge.firstPoint + k);
+                    const ReadPoint p {m[0] * points[i] + m[4], m[3] * points[i + 1] + m[5]};
+                    const double l = distance(sides[1], p), r = distance(sides[0], p);
+                    EXPECT_NEAR(l + r, width, 1.0) << "between the sides";
+                    worst = std::max(worst, std::fabs(l - r));
+                }
+            EXPECT_GE(seen, 2u);
+            return worst;
+        };
+        EXPECT_LT(unequal(moved), 0.25);
+        EXPECT_GT(unequal(shape.points()), 1.0);
+        // The draw's lines join the moved points.
+        RecordingDrawTarget target;
+        target.m = m;
+        EXPECT_TRUE(drawn.shape->draw(target));
+        size_t shown = 0, inner = 0;
+        for (const TessEdge& edge : shape.edges())
+            for (size_t k = 1; !edge.straight() && k + 1 < edge.pointCount; ++k, ++inner) {
+                const size_t i = 2 * (edge.firstPoint + k);
+                for (size_t j = 0; j + 1 < target.drawnPoints.size(); j += 2)
+                    if (target.drawnPoints[j] == moved[i] && target.drawnPoints[j + 1] == moved[i + 1]) {
+                        ++shown;
+                        break;
+                    }
+            }
+        EXPECT_EQ(shown, inner);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Debian's relay server (coturn, without credentials) on a free UDP port of
-// 127.0.0.1, relaying on 127.0.0.1, with its files in the test's folder;
+// Debian's relay server (coturn, without credentials) on a port of 127.0.0.1
+// free for UDP and TCP, relaying on 127.0.0.1, with its files in the test's folder;
 // ready once it answers a Binding request. The relay client asks for no
 // permissions, so the server runs with its permission check off
 // (--server-relay).
@@ -38,16 +38,37 @@ inline int boundUdpSocket(uint16_t* port)
     return s;
 }
 
+// A port of 127.0.0.1 free for UDP and for TCP alike (the server listens
+// on both), or 0.
+inline uint16_t freeUdpAndTcpPort()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        uint16_t port = 0;
+        const int udp = boundUdpSocket(&port);
+        if (udp < 0)
+            return 0;
+        const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool both = tcp >= 0 && bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (tcp >= 0)
+            ::close(tcp);
+        ::close(udp);
+        if (both)
+            return port;
+    }
+    return 0;
+}
+
 struct RelayServer {
     // On 'wanted' (0: a free port).
     explicit RelayServer(uint16_t wanted = 0)
     {
         folder = qx::test::temporaryPath("coturn");
         std::filesystem::create_directories(folder);
-        port = wanted;
-        const int probe = wanted ? -1 : boundUdpSocket(&port);
-        if (probe >= 0)
-            ::close(probe);
+        port = wanted ? wanted : freeUdpAndTcpPort();
         process = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
             .argv = { "/usr/bin/turnserver", "-n", "--no-auth", "--listening-ip", "127.0.0.1", "--relay-ip", "127.0.0.1",
                       "--listening-port", std::to_string(port), "--min-port", "40000", "--max-port", "60000", "--no-tls", "--no-dtls",
