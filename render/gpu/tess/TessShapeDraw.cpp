@@ -78,7 +78,7 @@ const std::vector<float>& TessellatedShape::fillPoints(const ShapeDrawTarget& ta
 }
 
 bool TessellatedShape::drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, const std::vector<float>& points,
-    bool flattened)
+    bool flattened, bool triangulated)
 {
     if (m_indexBuffers.size() != m_fillGroups.size())
         m_indexBuffers.resize(m_fillGroups.size());
@@ -89,7 +89,8 @@ bool TessellatedShape::drawFills(ShapeDrawTarget& target, const GpuFill* fillOve
             continue;
         std::unique_ptr<ShapeBuffer>& indices = m_indexBuffers[g];
         if (flattened || group.triangles().empty()) {
-            group.triangulate();
+            if (!triangulated)
+                group.triangulate();
             indices.reset();
         }
         if (group.triangles().empty())
@@ -161,7 +162,8 @@ bool TessellatedShape::drawWithFill(ShapeDrawTarget& target, const GpuFill* fill
     const std::vector<float>& points = fillPoints(target, flattened, changed);
     if (!uploadPoints(target, points, changed))
         return false;
-    if (!drawFills(target, fillOverride, points, flattened))
+    // In a grid the check above has made this flattening's triangles.
+    if (!drawFills(target, fillOverride, points, flattened, target.hasNineSlice()))
         return false;
     if (strokesShow)
         drawStrokes(target, flattened, float(m_lastTolerance));

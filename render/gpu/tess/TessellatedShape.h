@@ -155,7 +155,9 @@ private:
     // flattening made by an earlier check that no draw has uploaded yet.
     bool flattenForDraw(ShapeDrawTarget& target, bool& flattened);
     bool triangulatedInGrid(ShapeDrawTarget& target, bool flattened);
-    bool drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, const std::vector<float>& points, bool flattened);
+    // 'triangulated': the groups' triangles are already this flattening's.
+    bool drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, const std::vector<float>& points, bool flattened,
+        bool triangulated);
 
     std::vector<std::unique_ptr<GpuFill>> m_fills;
     std::vector<std::unique_ptr<GpuStroke>> m_strokes;
